@@ -1,0 +1,44 @@
+#pragma once
+// The one-instance templates. The constructor publishes the object, the destructor clears it;
+// nothing tests for an existing instance (owners create each singleton exactly once). The base
+// pointer is stored and converted on access, when the derived object is complete.
+
+template <typename T>
+class CSingleton
+{
+public:
+	CSingleton()          { ms_pkSingleton = this; }
+	virtual ~CSingleton() { ms_pkSingleton = nullptr; }
+
+	CSingleton(const CSingleton&)            = delete;
+	CSingleton& operator=(const CSingleton&) = delete;
+
+	static T&   Instance()      { return *static_cast<T*>(ms_pkSingleton); }
+	static T*   InstancePtr()   { return static_cast<T*>(ms_pkSingleton); }
+	static T&   GetSingleton()  { return *static_cast<T*>(ms_pkSingleton); }
+	static bool IsInstance()    { return ms_pkSingleton != nullptr; }
+
+private:
+	static inline CSingleton* ms_pkSingleton = nullptr;
+};
+
+// The same for an abstract interface I: I (or its implementation) derives from
+// TAbstractSingleton<I>, and lower subsystems reach the one implementation through I only.
+template <typename I>
+class TAbstractSingleton
+{
+public:
+	TAbstractSingleton()          { ms_pkSingleton = this; }
+	virtual ~TAbstractSingleton() { ms_pkSingleton = nullptr; }
+
+	TAbstractSingleton(const TAbstractSingleton&)            = delete;
+	TAbstractSingleton& operator=(const TAbstractSingleton&) = delete;
+
+	static I&   Instance()      { return *static_cast<I*>(ms_pkSingleton); }
+	static I*   InstancePtr()   { return static_cast<I*>(ms_pkSingleton); }
+	static I&   GetSingleton()  { return *static_cast<I*>(ms_pkSingleton); }
+	static bool IsInstance()    { return ms_pkSingleton != nullptr; }
+
+private:
+	static inline TAbstractSingleton* ms_pkSingleton = nullptr;
+};

@@ -1,0 +1,352 @@
+#include "platform/File.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+	struct SFile
+	{
+		int iFd;
+	};
+
+	struct SMapping
+	{
+		int      iFd;	// duplicate of the file's descriptor, so the mapping outlives the file handle
+		uint64_t uMaxSize;
+	};
+
+	namespace
+	{
+		std::atomic<uint32_t> s_dwGranularityOverride{0};
+		thread_local int      s_iLastError = 0;
+
+		int SaveError()
+		{
+			s_iLastError = errno;
+			return s_iLastError;
+		}
+	}
+
+	std::string ToSystemPath(const char* c_szName)
+	{
+		std::string s = c_szName ? c_szName : "";
+		for (char& c : s)
+			if (c == '\\')
+				c = '/';
+		return s;
+	}
+
+	SFile* OpenFile(const char* c_szName, bool bWrite)
+	{
+		if (!c_szName || !*c_szName)
+			return nullptr;
+		std::string path = ToSystemPath(c_szName);
+		int fd = bWrite ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+		{
+			SaveError();
+			return nullptr;
+		}
+		struct stat st;
+		if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+		{
+			SaveError();
+			close(fd);
+			return nullptr;
+		}
+		return new SFile{fd};
+	}
+
+	void CloseFile(SFile* pkFile)
+	{
+		if (!pkFile)
+			return;
+		close(pkFile->iFd);
+		delete pkFile;
+	}
+
+	uint64_t GetFileSize(SFile* pkFile)
+	{
+		if (!pkFile)
+			return 0;
+		struct stat st;
+		if (fstat(pkFile->iFd, &st) != 0)
+			return 0;
+		return static_cast<uint64_t>(st.st_size);
+	}
+
+	bool ReadFile(SFile* pkFile, void* pvDst, size_t uSize)
+	{
+		if (!pkFile)
+			return false;
+		auto* p = static_cast<uint8_t*>(pvDst);
+		while (uSize > 0)
+		{
+			ssize_t n = read(pkFile->iFd, p, uSize);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+			{
+				SaveError();
+				return false;
+			}
+			p += n;
+			uSize -= static_cast<size_t>(n);
+		}
+		return true;
+	}
+
+	bool WriteFile(SFile* pkFile, const void* pvSrc, size_t uSize)
+	{
+		if (!pkFile)
+			return false;
+		auto* p = static_cast<const uint8_t*>(pvSrc);
+		while (uSize > 0)
+		{
+			ssize_t n = write(pkFile->iFd, p, uSize);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+			{
+				SaveError();
+				return false;
+			}
+			p += n;
+			uSize -= static_cast<size_t>(n);
+		}
+		return true;
+	}
+
+	bool SeekFile(SFile* pkFile, uint64_t uOffset)
+	{
+		if (!pkFile || uOffset > static_cast<uint64_t>(LLONG_MAX))
+			return false;
+		return lseek(pkFile->iFd, static_cast<off_t>(uOffset), SEEK_SET) != static_cast<off_t>(-1);
+	}
+
+	SMapping* CreateFileMapping(SFile* pkFile, uint64_t uMaxSize)
+	{
+		if (!pkFile || uMaxSize == 0 || GetFileSize(pkFile) < uMaxSize)
+			return nullptr;
+		int fd = fcntl(pkFile->iFd, F_DUPFD_CLOEXEC, 0);
+		if (fd < 0)
+		{
+			SaveError();
+			return nullptr;
+		}
+		return new SMapping{fd, uMaxSize};
+	}
+
+	void CloseFileMapping(SMapping* pkMapping)
+	{
+		if (!pkMapping)
+			return;
+		close(pkMapping->iFd);
+		delete pkMapping;
+	}
+
+	void* MapView(SMapping* pkMapping, uint64_t uOffset, size_t uSize)
+	{
+		if (!pkMapping || uSize == 0 || uOffset > pkMapping->uMaxSize || uSize > pkMapping->uMaxSize - uOffset)
+			return nullptr;
+		if (uOffset % GetAllocationGranularity() != 0)
+			return nullptr;
+		void* p = mmap(nullptr, uSize, PROT_READ, MAP_PRIVATE, pkMapping->iFd, static_cast<off_t>(uOffset));
+		if (p == MAP_FAILED)
+		{
+			SaveError();
+			return nullptr;
+		}
+		return p;
+	}
+
+	bool UnmapView(void* pvBase, size_t uSize)
+	{
+		if (!pvBase)
+			return false;
+		if (munmap(pvBase, uSize) != 0)
+		{
+			SaveError();
+			return false;
+		}
+		return true;
+	}
+
+	uint32_t GetAllocationGranularity()
+	{
+		uint32_t o = s_dwGranularityOverride.load(std::memory_order_relaxed);
+		if (o)
+			return o;
+		static const uint32_t s_dwPage = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+		return s_dwPage;
+	}
+
+	void SetAllocationGranularity(uint32_t dwGranularity)
+	{
+		s_dwGranularityOverride.store(dwGranularity, std::memory_order_relaxed);
+	}
+
+	int GetLastErrorCode()
+	{
+		return s_iLastError;
+	}
+
+	bool ListDirectory(const char* c_szPattern, std::vector<SDirEntry>& rkOut)
+	{
+		rkOut.clear();
+		std::string pattern = ToSystemPath(c_szPattern);
+		std::string folder, mask;
+		size_t slash = pattern.rfind('/');
+		if (slash == std::string::npos)
+		{
+			folder = ".";
+			mask = pattern;
+		}
+		else
+		{
+			folder = slash == 0 ? "/" : pattern.substr(0, slash);
+			mask = pattern.substr(slash + 1);
+		}
+		if (mask.empty() || mask == "*.*")
+			mask = "*";
+
+		DIR* d = opendir(folder.c_str());
+		if (!d)
+			return false;
+		while (dirent* e = readdir(d))
+		{
+			if (fnmatch(mask.c_str(), e->d_name, 0) != 0)
+				continue;
+			bool bDir = false;
+			if (e->d_type == DT_DIR)
+				bDir = true;
+			else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+			{
+				std::string full = folder + "/" + e->d_name;
+				struct stat st;
+				bDir = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+			}
+			rkOut.push_back({e->d_name, bDir});
+		}
+		closedir(d);
+		return !rkOut.empty();
+	}
+
+	bool FileExists(const char* c_szName)
+	{
+		struct stat st;
+		return c_szName && stat(ToSystemPath(c_szName).c_str(), &st) == 0;
+	}
+
+	bool IsDirectory(const char* c_szName)
+	{
+		struct stat st;
+		return c_szName && stat(ToSystemPath(c_szName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	}
+
+	bool CreateDirectory(const char* c_szName)
+	{
+		return c_szName && *c_szName && mkdir(ToSystemPath(c_szName).c_str(), 0755) == 0;
+	}
+
+	bool RemoveFile(const char* c_szName)
+	{
+		return c_szName && unlink(ToSystemPath(c_szName).c_str()) == 0;
+	}
+
+	bool RenameFile(const char* c_szFrom, const char* c_szTo)
+	{
+		return c_szFrom && c_szTo && rename(ToSystemPath(c_szFrom).c_str(), ToSystemPath(c_szTo).c_str()) == 0;
+	}
+
+	bool WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize)
+	{
+		if (!c_szName || !*c_szName)
+			return false;
+		std::string path = ToSystemPath(c_szName);
+		std::string tmp = path + ".tmp" + std::to_string(getpid());
+		int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		if (fd < 0)
+			return false;
+		SFile f{fd};
+		bool ok = WriteFile(&f, pvData, uSize) && fsync(fd) == 0;
+		ok = close(fd) == 0 && ok;
+		if (!ok || rename(tmp.c_str(), path.c_str()) != 0)
+		{
+			unlink(tmp.c_str());
+			return false;
+		}
+		return true;
+	}
+
+	bool ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut)
+	{
+		rkOut.clear();
+		SFile* f = OpenFile(c_szName, false);
+		if (!f)
+			return false;
+		uint64_t size = GetFileSize(f);
+		bool ok = size <= SIZE_MAX;
+		if (ok)
+		{
+			rkOut.resize(static_cast<size_t>(size));
+			ok = size == 0 || ReadFile(f, rkOut.data(), rkOut.size());
+		}
+		CloseFile(f);
+		if (!ok)
+			rkOut.clear();
+		return ok;
+	}
+
+	std::string GetCurrentDirectory()
+	{
+		char buf[4096];
+		if (!getcwd(buf, sizeof(buf)))
+			return {};
+		return buf;
+	}
+
+	bool SetCurrentDirectory(const char* c_szName)
+	{
+		return c_szName && chdir(ToSystemPath(c_szName).c_str()) == 0;
+	}
+
+	std::string GetExecutablePath()
+	{
+		char buf[4096];
+		ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+		if (n <= 0)
+			return {};
+		buf[n] = 0;
+		return buf;
+	}
+
+	bool IsSafeRelativePath(const char* c_szName)
+	{
+		if (!c_szName || !*c_szName)
+			return false;
+		if (c_szName[0] == '/' || c_szName[0] == '\\')
+			return false;
+		const char* p = c_szName;
+		while (*p)
+		{
+			const char* e = p;
+			while (*e && *e != '/' && *e != '\\')
+				++e;
+			if (e - p == 2 && p[0] == '.' && p[1] == '.')
+				return false;
+			p = *e ? e + 1 : e;
+		}
+		return true;
+	}
+}

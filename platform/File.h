@@ -1,0 +1,53 @@
+#pragma once
+// Files, read-only mapped views, folders and paths. Names may use "\" or "/" between folders;
+// both mean the folder separator here. Every call returns null, 0 or false on failure.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+	struct SFile;		// an open file
+	struct SMapping;	// a read-only mapping of an open file
+
+	SFile*   OpenFile(const char* c_szName, bool bWrite);	// read-only (must exist) or read-write (created when missing)
+	void     CloseFile(SFile* pkFile);						// nothing for null
+	uint64_t GetFileSize(SFile* pkFile);					// 0 for null
+	bool     ReadFile(SFile* pkFile, void* pvDst, size_t uSize);		// exactly uSize bytes from the current position
+	bool     WriteFile(SFile* pkFile, const void* pvSrc, size_t uSize);	// at the current position
+	bool     SeekFile(SFile* pkFile, uint64_t uOffset);
+
+	SMapping* CreateFileMapping(SFile* pkFile, uint64_t uMaxSize);	// null when the file is shorter than uMaxSize or empty
+	void      CloseFileMapping(SMapping* pkMapping);
+	// Maps uSize bytes from uOffset, which must be a multiple of GetAllocationGranularity().
+	void*     MapView(SMapping* pkMapping, uint64_t uOffset, size_t uSize);
+	bool      UnmapView(void* pvBase, size_t uSize);
+	uint32_t  GetAllocationGranularity();	// the system's; tests may set their own (a multiple of the page size)
+	void      SetAllocationGranularity(uint32_t dwGranularity);	// 0 restores the system's
+	int       GetLastErrorCode();
+
+	struct SDirEntry
+	{
+		std::string strName;
+		bool        bIsDirectory;
+	};
+	// Lists a folder by a pattern "folder/" + "*.*" (every entry) or "*.ext"; "." and ".." are
+	// listed as the system lists them. False when nothing matches.
+	bool ListDirectory(const char* c_szPattern, std::vector<SDirEntry>& rkOut);
+
+	bool        FileExists(const char* c_szName);
+	bool        IsDirectory(const char* c_szName);
+	bool        CreateDirectory(const char* c_szName);	// false when it exists already or cannot be made
+	bool        RemoveFile(const char* c_szName);
+	bool        RenameFile(const char* c_szFrom, const char* c_szTo);	// replaces c_szTo
+	// Writes the whole file under a temporary name, then renames it into place.
+	bool        WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize);
+	bool        ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut);
+	std::string GetCurrentDirectory();		// empty on failure
+	bool        SetCurrentDirectory(const char* c_szName);
+	std::string GetExecutablePath();		// full path of the running program, empty on failure
+	std::string ToSystemPath(const char* c_szName);	// "\" turned into "/"
+	// A relative name that stays below its folder: not absolute, no ".." component.
+	bool        IsSafeRelativePath(const char* c_szName);
+}

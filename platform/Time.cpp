@@ -1,0 +1,57 @@
+#include "platform/Time.h"
+
+#include <ctime>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform
+{
+	uint32_t TimeGetTime()
+	{
+		timespec ts;
+		clock_gettime(CLOCK_MONOTONIC, &ts);
+		return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+	}
+
+	uint64_t QueryPerformanceCounter()
+	{
+		timespec ts;
+		clock_gettime(CLOCK_MONOTONIC, &ts);
+		return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+	}
+
+	uint64_t QueryPerformanceFrequency()
+	{
+		return 1000000000ull;
+	}
+
+	void SleepMs(uint32_t dwMilliseconds)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+	}
+
+	void GetLocalTime(SLocalTime& rkOut)
+	{
+		time_t now = time(nullptr);
+		tm t{};
+		localtime_r(&now, &t);
+		rkOut.iYear   = t.tm_year + 1900;
+		rkOut.iMonth  = t.tm_mon + 1;
+		rkOut.iDay    = t.tm_mday;
+		rkOut.iHour   = t.tm_hour;
+		rkOut.iMinute = t.tm_min;
+		rkOut.iSecond = t.tm_sec;
+	}
+
+	int64_t GetCalendarSeconds()
+	{
+		return static_cast<int64_t>(time(nullptr));
+	}
+
+	int GetProcessorCount()
+	{
+		long n = sysconf(_SC_NPROCESSORS_ONLN);
+		return n > 0 ? static_cast<int>(n) : 1;
+	}
+}

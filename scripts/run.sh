@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the client on the bundled sample data
+# (headless when there is no display).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  export K4_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
+fi
+if [ -x "$root/build/app/ruvak2" ]; then
+  cd "$root/build/data" && exec "$root/build/app/ruvak2" "$@"
+fi
+echo "Built. The client program does not exist yet; the libraries and tests are in $root/build."
