@@ -2,8 +2,8 @@
 // Object pools. Freed objects are kept for reuse, not destroyed: each owner resets an object
 // before freeing it. Destroy deletes every object the pool ever made; it runs only when no
 // pooled object is in use.
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -38,9 +38,10 @@ public:
 		return p;
 	}
 
-	void Free(T* p)
+	void Free(T* p)	// null is ignored
 	{
-		m_kFree.push_back(p);
+		if (p)
+			m_kFree.push_back(p);
 	}
 
 	void Destroy()
@@ -62,8 +63,8 @@ private:
 	uint32_t        m_dwCapacity = 0;
 };
 
-// The pool of polymorphic objects: T's storage comes from raw blocks, constructed as T by Alloc
-// and never destructed by the pool; the destructor frees every block.
+// The pool of polymorphic objects: T's storage comes from raw blocks, constructed as T by Alloc;
+// Destroy (and the destructor) ends every object's life and frees every block.
 template <typename T>
 class CDynamicPoolEx
 {
@@ -82,23 +83,37 @@ public:
 			m_kFree.pop_back();
 			return p;
 		}
-		void* pv = std::malloc(sizeof(T));
-		if (!pv)
-			return nullptr;
-		T* p = new (pv) T;
+		// Raw storage aligned for T (a step class may ask for more than malloc's alignment).
+		void* pv = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
+		T* p;
+		try
+		{
+			p = new (pv) T;
+		}
+		catch (...)
+		{
+			::operator delete(pv, std::align_val_t(alignof(T)));
+			throw;
+		}
 		m_kAll.push_back(p);
 		return p;
 	}
 
-	void Free(T* p)
+	void Free(T* p)	// null is ignored
 	{
-		m_kFree.push_back(p);
+		if (p)
+			m_kFree.push_back(p);
 	}
 
 	void Destroy()
 	{
+		// Every object ever made is still constructed (Free keeps them): end each one's life
+		// before its block goes back, so members that own memory release it.
 		for (T* p : m_kAll)
-			std::free(static_cast<void*>(p));
+		{
+			p->~T();
+			::operator delete(static_cast<void*>(p), std::align_val_t(alignof(T)));
+		}
 		m_kAll.clear();
 		m_kFree.clear();
 	}

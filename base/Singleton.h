@@ -1,6 +1,7 @@
 #pragma once
 // The one-instance templates. The constructor publishes the object, the destructor clears it;
-// nothing tests for an existing instance (owners create each singleton exactly once). The base
+// nothing tests for an existing instance (owners create each singleton exactly once), and an
+// older object's destructor leaves a newer object's publication alone. The base
 // pointer is stored and converted on access, when the derived object is complete.
 
 template <typename T>
@@ -8,7 +9,7 @@ class CSingleton
 {
 public:
 	CSingleton()          { ms_pkSingleton = this; }
-	virtual ~CSingleton() { ms_pkSingleton = nullptr; }
+	virtual ~CSingleton() { if (ms_pkSingleton == this) ms_pkSingleton = nullptr; }
 
 	CSingleton(const CSingleton&)            = delete;
 	CSingleton& operator=(const CSingleton&) = delete;
@@ -29,7 +30,7 @@ class TAbstractSingleton
 {
 public:
 	TAbstractSingleton()          { ms_pkSingleton = this; }
-	virtual ~TAbstractSingleton() { ms_pkSingleton = nullptr; }
+	virtual ~TAbstractSingleton() { if (ms_pkSingleton == this) ms_pkSingleton = nullptr; }
 
 	TAbstractSingleton(const TAbstractSingleton&)            = delete;
 	TAbstractSingleton& operator=(const TAbstractSingleton&) = delete;
