@@ -21,6 +21,13 @@ LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp \
 rc=$?; tail -3 "$root/build-asan/ctest.log"
 [ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*" "$root/build-asan/ctest.log" | head -40; status=1; }
 
+# ThreadSanitizer tree: only the tests labelled "tsan" (llvmpipe's own threads off).
+K4_BUILD_TARGETS="k4_gfx_thread_tests" "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
+LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir "$root/build-tsan" -L tsan --output-on-failure --no-tests=error -j"$jobs" > "$root/build-tsan/ctest.log" 2>&1
+rc=$?; tail -3 "$root/build-tsan/ctest.log"
+[ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
+
 # Fuzz tree: every target for a bounded number of runs, from its seed corpus when it has one.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_FUZZ=ON -DK4_TESTS=OFF -DK4_BENCH=OFF || exit 1
 for f in "$root"/build-fuzz/fuzz/k4_fuzz_*; do

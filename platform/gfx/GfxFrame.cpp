@@ -1,0 +1,697 @@
+// frame(): carries out the queued resource work, runs every touched or drawn view in id order
+// with its draws in submission order, draws the debug text, delivers screen shots and presents.
+#include "platform/gfx/GfxDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx
+{
+	namespace
+	{
+		const GLenum s_aeBlendFactor[16] = {
+			GL_ONE, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,
+			GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE, GL_CONSTANT_COLOR,
+			GL_ONE_MINUS_CONSTANT_COLOR, GL_ONE, GL_ONE};
+		const GLenum s_aeBlendEq[8] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX, GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_ADD};
+		const GLenum s_aeDepth[16] = {GL_ALWAYS, GL_LESS, GL_LEQUAL, GL_EQUAL, GL_GEQUAL, GL_GREATER, GL_NOTEQUAL, GL_NEVER, GL_ALWAYS,
+		                              GL_ALWAYS, GL_ALWAYS, GL_ALWAYS, GL_ALWAYS, GL_ALWAYS, GL_ALWAYS, GL_ALWAYS};
+
+		const uint8_t s_aabyVga[16][3] = {
+			{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
+			{85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+		GLuint CompileInternal(GLenum eStage, const char* c_szText)
+		{
+			GLuint s = glCreateShader(eStage);
+			glShaderSource(s, 1, &c_szText, nullptr);
+			glCompileShader(s);
+			GLint iOk = 0;
+			glGetShaderiv(s, GL_COMPILE_STATUS, &iOk);
+			if (!iOk)
+			{
+				glDeleteShader(s);
+				return 0;
+			}
+			return s;
+		}
+
+		uint32_t g_uEnabledAttribs = 0, g_uDivisorAttribs = 0;
+	}
+
+	bool CGfxDevice::CreateInternalPrograms()
+	{
+		static const char* const s_szVS =
+			"#version 330 core\n"
+			"in vec2 a_pos; in vec2 a_uv; in vec4 a_fg; in vec4 a_bg;\n"
+			"uniform vec2 u_scale;\n"
+			"out vec2 v_uv; out vec4 v_fg; out vec4 v_bg;\n"
+			"void main() { v_uv = a_uv; v_fg = a_fg; v_bg = a_bg;\n"
+			"  gl_Position = vec4(a_pos.x * u_scale.x * 2.0 - 1.0, 1.0 - a_pos.y * u_scale.y * 2.0, 0.5, 1.0); }\n";
+		static const char* const s_szFS =
+			"#version 330 core\n"
+			"in vec2 v_uv; in vec4 v_fg; in vec4 v_bg; uniform sampler2D s_font; out vec4 o_color;\n"
+			"void main() { float g = texture(s_font, v_uv).r; o_color = mix(v_bg, v_fg, g); }\n";
+		GLuint vs = CompileInternal(GL_VERTEX_SHADER, s_szVS), fs = CompileInternal(GL_FRAGMENT_SHADER, s_szFS);
+		if (!vs || !fs)
+			return false;
+		m_uTextProgram = glCreateProgram();
+		glAttachShader(m_uTextProgram, vs);
+		glAttachShader(m_uTextProgram, fs);
+		glBindAttribLocation(m_uTextProgram, 0, "a_pos");
+		glBindAttribLocation(m_uTextProgram, 1, "a_uv");
+		glBindAttribLocation(m_uTextProgram, 2, "a_fg");
+		glBindAttribLocation(m_uTextProgram, 3, "a_bg");
+		glLinkProgram(m_uTextProgram);
+		glDeleteShader(vs);
+		glDeleteShader(fs);
+		GLint iOk = 0;
+		glGetProgramiv(m_uTextProgram, GL_LINK_STATUS, &iOk);
+		if (!iOk)
+			return false;
+		m_iTextScaleLoc = glGetUniformLocation(m_uTextProgram, "u_scale");
+		glUseProgram(m_uTextProgram);
+		glUniform1i(glGetUniformLocation(m_uTextProgram, "s_font"), 0);
+		glUseProgram(0);
+		std::vector<uint8_t> vecAtlas;
+		BuildDebugFont(vecAtlas);
+		glGenTextures(1, &m_uFontTex);
+		glBindTexture(GL_TEXTURE_2D, m_uFontTex);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 128, 256, 0, GL_RED, GL_UNSIGNED_BYTE, vecAtlas.data());
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glGenBuffers(1, &m_uTextVBO);
+		return true;
+	}
+
+	void CGfxDevice::ApplyState(uint64_t ulState, uint32_t dwRGBA)
+	{
+		uint64_t ulOld = m_kGL.m_ulState;
+		const uint64_t ulMaskBits = ~(BGFX_STATE_PT_MASK | BGFX_STATE_MSAA);
+		if (((ulOld ^ ulState) & ulMaskBits) == 0 && m_kGL.m_dwBlendRGBA == dwRGBA)
+			return;
+		bool bFirst = ulOld == ~0ull;
+		uint64_t ulDiff = bFirst ? ~0ull : (ulOld ^ ulState);
+		if (ulDiff & BGFX_STATE_WRITE_MASK & ~BGFX_STATE_WRITE_Z)
+			glColorMask((ulState & BGFX_STATE_WRITE_R) != 0, (ulState & BGFX_STATE_WRITE_G) != 0, (ulState & BGFX_STATE_WRITE_B) != 0,
+			            (ulState & BGFX_STATE_WRITE_A) != 0);
+		if (ulDiff & (BGFX_STATE_DEPTH_TEST_MASK | BGFX_STATE_WRITE_Z))
+		{
+			uint32_t uTest = uint32_t((ulState & BGFX_STATE_DEPTH_TEST_MASK) >> BGFX_STATE_DEPTH_TEST_SHIFT);
+			bool bWrite = (ulState & BGFX_STATE_WRITE_Z) != 0;
+			if (uTest || bWrite)
+			{
+				glEnable(GL_DEPTH_TEST);
+				glDepthFunc(uTest ? s_aeDepth[uTest] : GL_ALWAYS);
+			}
+			else
+				glDisable(GL_DEPTH_TEST);
+			glDepthMask(bWrite ? GL_TRUE : GL_FALSE);
+		}
+		if (ulDiff & BGFX_STATE_CULL_MASK)
+		{
+			uint64_t ulCull = ulState & BGFX_STATE_CULL_MASK;
+			if (ulCull == 0)
+				glDisable(GL_CULL_FACE);
+			else
+			{
+				// Winding as seen on screen: clockwise triangles are GL's back faces.
+				glEnable(GL_CULL_FACE);
+				glFrontFace(GL_CCW);
+				glCullFace(ulCull == BGFX_STATE_CULL_CW ? GL_BACK : GL_FRONT);
+			}
+		}
+		if ((ulDiff & (BGFX_STATE_BLEND_MASK | BGFX_STATE_BLEND_EQUATION_MASK)) || m_kGL.m_dwBlendRGBA != dwRGBA)
+		{
+			uint32_t uFunc = uint32_t((ulState & BGFX_STATE_BLEND_MASK) >> BGFX_STATE_BLEND_SHIFT);
+			if (uFunc == 0)
+				glDisable(GL_BLEND);
+			else
+			{
+				glEnable(GL_BLEND);
+				uint32_t uEq = uint32_t((ulState & BGFX_STATE_BLEND_EQUATION_MASK) >> BGFX_STATE_BLEND_EQUATION_SHIFT);
+				glBlendFuncSeparate(s_aeBlendFactor[uFunc & 15], s_aeBlendFactor[(uFunc >> 4) & 15], s_aeBlendFactor[(uFunc >> 8) & 15],
+				                    s_aeBlendFactor[(uFunc >> 12) & 15]);
+				glBlendEquationSeparate(s_aeBlendEq[uEq & 7], s_aeBlendEq[(uEq >> 3) & 7]);
+				glBlendColor(float((dwRGBA >> 24) & 0xFF) / 255.0f, float((dwRGBA >> 16) & 0xFF) / 255.0f,
+				             float((dwRGBA >> 8) & 0xFF) / 255.0f, float(dwRGBA & 0xFF) / 255.0f);
+			}
+		}
+		m_kGL.m_ulState = ulState;
+		m_kGL.m_dwBlendRGBA = dwRGBA;
+	}
+
+	void CGfxDevice::BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH)
+	{
+		if (wFB != kInvalid && m_kFrameBuffers.IsLive(wFB) && m_kFrameBuffers[wFB].m_uFBO)
+		{
+			SFrameBufferSlot& fb = m_kFrameBuffers[wFB];
+			glBindFramebuffer(GL_FRAMEBUFFER, fb.m_uFBO);
+			rwW = fb.m_wWidth;
+			rwH = fb.m_wHeight;
+			return;
+		}
+		glBindFramebuffer(GL_FRAMEBUFFER, m_uBackFBO);
+		rwW = uint16_t(m_uWidth);
+		rwH = uint16_t(m_uHeight);
+	}
+
+	void CGfxDevice::ExecuteDraw(const SDraw& d, const SView& kView)
+	{
+		SProgramSlot& p = m_kPrograms[d.m_wProgram];
+		if (!p.m_uGL)
+		{
+			if (!p.m_bFailed)
+			{
+				p.m_bFailed = true;
+				Error("draw skipped: program 0x%04x did not build", d.m_wProgram);
+			}
+			return;
+		}
+		// Geometry first: a draw whose ranges do not fit is refused before any state changes.
+		const bgfx::VertexLayout* pkLayout = nullptr;
+		GLuint uVBO = 0;
+		uint32_t uTotalVerts = 0;
+		if (d.m_byVBKind == STREAM_TRANSIENT)
+		{
+			uVBO = m_uTvbGL;
+			pkLayout = &m_kLayouts[d.m_wLayout].m_kLayout;
+			uTotalVerts = pkLayout->getStride() ? m_kRec.m_uTvbUsed / pkLayout->getStride() : 0;
+		}
+		else
+		{
+			SBufferSlot& b = d.m_byVBKind == STREAM_STATIC ? m_kVBs[d.m_wVB] : m_kDVBs[d.m_wVB];
+			uVBO = b.m_uGL;
+			pkLayout = d.m_wLayout != kInvalid ? &m_kLayouts[d.m_wLayout].m_kLayout : &b.m_kLayout;
+			uTotalVerts = pkLayout->getStride() ? b.m_uSize / pkLayout->getStride() : 0;
+		}
+		if (!uVBO || d.m_uStartVertex > uTotalVerts)
+		{
+			Error("draw skipped: vertex range from %u beyond the %u vertices of its buffer", d.m_uStartVertex, uTotalVerts);
+			return;
+		}
+		uint32_t uVerts = std::min(d.m_uNumVertices, uTotalVerts - d.m_uStartVertex);
+		GLuint uIBO = 0;
+		uint32_t uIndexSize = d.m_bIndex32 ? 4 : 2, uIndices = 0;
+		if (d.m_byIBKind != STREAM_NONE)
+		{
+			uint32_t uTotal;
+			if (d.m_byIBKind == STREAM_TRANSIENT)
+			{
+				uIBO = m_uTibGL;
+				uTotal = m_kRec.m_uTibUsed / uIndexSize;
+			}
+			else
+			{
+				SBufferSlot& b = d.m_byIBKind == STREAM_STATIC ? m_kIBs[d.m_wIB] : m_kDIBs[d.m_wIB];
+				uIBO = b.m_uGL;
+				uTotal = b.m_uSize / uIndexSize;
+			}
+			if (!uIBO || d.m_uFirstIndex > uTotal)
+			{
+				Error("draw skipped: index range from %u beyond the %u indices of its buffer", d.m_uFirstIndex, uTotal);
+				return;
+			}
+			uIndices = std::min(d.m_uNumIndices, uTotal - d.m_uFirstIndex);
+		}
+
+		if (m_kGL.m_uProgram != p.m_uGL)
+		{
+			glUseProgram(p.m_uGL);
+			m_kGL.m_uProgram = p.m_uGL;
+		}
+		// The view's transform feeds u_view, u_proj and u_viewProj (row-vector products, as stored).
+		if ((p.m_aiViewLoc[0] >= 0 || p.m_aiViewLoc[1] >= 0 || p.m_aiViewLoc[2] >= 0)
+		    && (p.m_pvLastView != &kView || p.m_uLastViewVersion != kView.m_uTransformVersion))
+		{
+			p.m_pvLastView = &kView;
+			p.m_uLastViewVersion = kView.m_uTransformVersion;
+			static const float s_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+			const float* v = kView.m_bHasTransform ? kView.m_afView : s_afIdentity;
+			const float* pr = kView.m_bHasTransform ? kView.m_afProj : s_afIdentity;
+			float afVP[16];
+			for (int i = 0; i < 4; ++i)
+				for (int j = 0; j < 4; ++j)
+					afVP[i * 4 + j] = v[i * 4 + 0] * pr[0 * 4 + j] + v[i * 4 + 1] * pr[1 * 4 + j] + v[i * 4 + 2] * pr[2 * 4 + j] + v[i * 4 + 3] * pr[3 * 4 + j];
+			if (p.m_aiViewLoc[0] >= 0)
+				glUniformMatrix4fv(p.m_aiViewLoc[0], 1, GL_FALSE, v);
+			if (p.m_aiViewLoc[1] >= 0)
+				glUniformMatrix4fv(p.m_aiViewLoc[1], 1, GL_FALSE, pr);
+			if (p.m_aiViewLoc[2] >= 0)
+				glUniformMatrix4fv(p.m_aiViewLoc[2], 1, GL_FALSE, afVP);
+		}
+		if (p.m_uUniformEpoch != m_uUniformEpoch.load(std::memory_order_relaxed))
+			ResolveProgramUniforms(p);
+		for (size_t i = 0; i < p.m_vecUniforms.size(); ++i)
+		{
+			SProgramUniform& e = p.m_vecUniforms[i];
+			SUniformSlot& u = m_kUniforms[e.m_wUniform];
+			if (u.m_eType == bgfx::UniformType::Sampler || e.m_uVersion == u.m_uVersion)
+				continue;
+			e.m_uVersion = u.m_uVersion;
+			GLsizei n = GLsizei(std::min<GLint>(u.m_wNum, e.m_iSize));
+			switch (u.m_eType)
+			{
+			case bgfx::UniformType::Mat4: glUniformMatrix4fv(e.m_iLoc, n, GL_FALSE, u.m_vecValue.data()); break;
+			case bgfx::UniformType::Mat3: glUniformMatrix3fv(e.m_iLoc, n, GL_FALSE, u.m_vecValue.data()); break;
+			default: glUniform4fv(e.m_iLoc, n, u.m_vecValue.data()); break;
+			}
+		}
+		for (uint32_t s = 0; s < kMaxStages; ++s)
+		{
+			if (!(d.m_byTexMask & (1u << s)))
+				continue;
+			STextureSlot& t = m_kTextures[d.m_awTex[s]];
+			uint32_t dwFlags = d.m_adwTexFlags[s] == UINT32_MAX ? uint32_t(t.m_ulFlags) : d.m_adwTexFlags[s];
+			GLuint uSampler = SamplerFor(dwFlags);
+			if (m_kGL.m_auTex[s] != t.m_uGL)
+			{
+				glActiveTexture(GL_TEXTURE0 + s);
+				glBindTexture(GL_TEXTURE_2D, t.m_uGL);
+				m_kGL.m_auTex[s] = t.m_uGL;
+			}
+			if (m_kGL.m_auSampler[s] != uSampler)
+			{
+				glBindSampler(s, uSampler);
+				m_kGL.m_auSampler[s] = uSampler;
+			}
+			for (size_t i = 0; i < p.m_vecUniforms.size(); ++i)
+				if (p.m_vecUniforms[i].m_wUniform == d.m_awSampler[s])
+				{
+					if (p.m_vecSamplerStage[i] != s)
+					{
+						glUniform1i(p.m_vecUniforms[i].m_iLoc, GLint(s));
+						p.m_vecSamplerStage[i] = uint8_t(s);
+					}
+					break;
+				}
+		}
+
+		ApplyState(d.m_ulState, d.m_dwRGBA);
+
+		uint64_t aulKey[4] = {uint64_t(p.m_uGL) | (uint64_t(uVBO) << 32), pkLayout->m_hash, uint64_t(d.m_uInstNum ? d.m_uInstOffset : ~0u) | (uint64_t(d.m_wInstStride) << 32),
+		                      uIBO};
+		if (std::memcmp(aulKey, m_kGL.m_ulBindKey, sizeof(aulKey[0]) * 3) != 0)
+		{
+			std::memcpy(m_kGL.m_ulBindKey, aulKey, sizeof(aulKey[0]) * 3);
+			uint32_t uWanted = 0, uDivisor = 0;
+			glBindBuffer(GL_ARRAY_BUFFER, uVBO);
+			for (int a = 0; a < bgfx::Attrib::Count; ++a)
+			{
+				GLint loc = p.m_aiAttrib[a];
+				if (loc < 0 || loc >= 32)
+					continue;
+				if (!pkLayout->has(bgfx::Attrib::Enum(a)))
+				{
+					glVertexAttrib4f(GLuint(loc), 0.0f, 0.0f, 0.0f, 1.0f);
+					continue;
+				}
+				uint8_t num;
+				bgfx::AttribType::Enum type;
+				bool bNorm, bInt;
+				pkLayout->decode(bgfx::Attrib::Enum(a), num, type, bNorm, bInt);
+				static const GLenum s_aeType[] = {GL_UNSIGNED_BYTE, GL_UNSIGNED_INT_2_10_10_10_REV, GL_SHORT, GL_HALF_FLOAT, GL_FLOAT};
+				glVertexAttribPointer(GLuint(loc), type == bgfx::AttribType::Uint10 ? 4 : num, s_aeType[type], bNorm ? GL_TRUE : GL_FALSE,
+				                      pkLayout->getStride(), reinterpret_cast<const void*>(uintptr_t(pkLayout->getOffset(bgfx::Attrib::Enum(a)))));
+				uWanted |= 1u << loc;
+			}
+			if (d.m_uInstNum)
+			{
+				glBindBuffer(GL_ARRAY_BUFFER, m_uTvbGL);
+				for (uint32_t i = 0; i < kMaxInstAttrs; ++i)
+				{
+					GLint loc = p.m_aiInstance[i];
+					if (loc < 0 || loc >= 32 || i * 16u >= d.m_wInstStride)
+						continue;
+					glVertexAttribPointer(GLuint(loc), 4, GL_FLOAT, GL_FALSE, d.m_wInstStride,
+					                      reinterpret_cast<const void*>(uintptr_t(d.m_uInstOffset + i * 16u)));
+					uWanted |= 1u << loc;
+					uDivisor |= 1u << loc;
+				}
+			}
+			for (uint32_t loc = 0; loc < 32; ++loc)
+			{
+				uint32_t bit = 1u << loc;
+				if ((uWanted & bit) && !(g_uEnabledAttribs & bit))
+					glEnableVertexAttribArray(loc);
+				else if (!(uWanted & bit) && (g_uEnabledAttribs & bit))
+					glDisableVertexAttribArray(loc);
+				if ((uDivisor & bit) != (g_uDivisorAttribs & bit))
+					glVertexAttribDivisor(loc, (uDivisor & bit) ? 1 : 0);
+			}
+			g_uEnabledAttribs = uWanted;
+			g_uDivisorAttribs = uDivisor;
+		}
+		if (m_kGL.m_ulBindKey[3] != uIBO)
+		{
+			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uIBO);
+			m_kGL.m_ulBindKey[3] = uIBO;
+		}
+
+		GLenum eMode = GL_TRIANGLES;
+		switch (d.m_ulState & BGFX_STATE_PT_MASK)
+		{
+		case BGFX_STATE_PT_TRISTRIP: eMode = GL_TRIANGLE_STRIP; break;
+		case BGFX_STATE_PT_LINES: eMode = GL_LINES; break;
+		case BGFX_STATE_PT_LINESTRIP: eMode = GL_LINE_STRIP; break;
+		case BGFX_STATE_PT_POINTS: eMode = GL_POINTS; break;
+		default: break;
+		}
+		if (uIBO)
+		{
+			const void* pvOffset = reinterpret_cast<const void*>(uintptr_t(d.m_uFirstIndex) * uIndexSize);
+			GLenum eType = d.m_bIndex32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+			if (d.m_uInstNum)
+				glDrawElementsInstancedBaseVertex(eMode, GLsizei(uIndices), eType, pvOffset, GLsizei(d.m_uInstNum), GLint(d.m_uStartVertex));
+			else
+				glDrawElementsBaseVertex(eMode, GLsizei(uIndices), eType, pvOffset, GLint(d.m_uStartVertex));
+		}
+		else if (d.m_uInstNum)
+			glDrawArraysInstanced(eMode, GLint(d.m_uStartVertex), GLsizei(uVerts), GLsizei(d.m_uInstNum));
+		else
+			glDrawArrays(eMode, GLint(d.m_uStartVertex), GLsizei(uVerts));
+		++m_kStats.numDraw;
+		uint32_t uPrimKind = eMode == GL_TRIANGLES ? 0 : eMode == GL_TRIANGLE_STRIP ? 1 : eMode == GL_LINES ? 2 : eMode == GL_LINE_STRIP ? 3 : 4;
+		m_kStats.numPrims[uPrimKind] += (uIBO ? uIndices : uVerts) * (d.m_uInstNum ? d.m_uInstNum : 1);
+	}
+
+	void CGfxDevice::ExecuteFrame()
+	{
+		SRecorder& r = m_kRec;
+		glBindVertexArray(m_uVAO);
+		if (r.m_uTvbUsed)
+		{
+			glBindBuffer(GL_ARRAY_BUFFER, m_uTvbGL);
+			glBufferData(GL_ARRAY_BUFFER, r.m_uTvbUsed, m_vecTvb.data(), GL_STREAM_DRAW);
+		}
+		if (r.m_uTibUsed)
+		{
+			glBindBuffer(GL_ARRAY_BUFFER, m_uTibGL);
+			glBufferData(GL_ARRAY_BUFFER, r.m_uTibUsed, m_vecTib.data(), GL_STREAM_DRAW);
+		}
+		m_kGL.Invalidate();
+		// Attribute arrays in a known state: none enabled, no divisors.
+		GLint iMaxAttribs = 16;
+		glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &iMaxAttribs);
+		for (GLint loc = 0; loc < iMaxAttribs && loc < 32; ++loc)
+		{
+			glDisableVertexAttribArray(GLuint(loc));
+			glVertexAttribDivisor(GLuint(loc), 0);
+		}
+		g_uEnabledAttribs = 0;
+		g_uDivisorAttribs = 0;
+
+		// Draws in view order, submission order within a view.
+		std::vector<uint32_t> vecOrder(r.m_vecDraws.size());
+		for (uint32_t i = 0; i < vecOrder.size(); ++i)
+			vecOrder[i] = i;
+		std::stable_sort(vecOrder.begin(), vecOrder.end(), [&r](uint32_t a, uint32_t b) { return r.m_vecDraws[a].m_wView < r.m_vecDraws[b].m_wView; });
+
+		m_kStats.numDraw = 0;
+		std::memset(m_kStats.numPrims, 0, sizeof(m_kStats.numPrims));
+		m_vecViewStats.clear();
+		size_t uNext = 0;
+		for (uint32_t v = 0; v < kViewCount; ++v)
+		{
+			bool bHasDraws = uNext < vecOrder.size() && r.m_vecDraws[vecOrder[uNext]].m_wView == v;
+			if (!bHasDraws && !r.m_kTouched.test(v))
+				continue;
+			auto tBegin = std::chrono::steady_clock::now();
+			const SView& kView = m_akViews[v];
+			uint16_t wW, wH;
+			BindFrameBuffer(kView.m_wFrameBuffer, wW, wH);
+			uint16_t x = kView.m_awRect[0], y = kView.m_awRect[1], w = kView.m_awRect[2], h = kView.m_awRect[3];
+			if (w == 0 || h == 0)
+			{
+				x = y = 0;
+				w = wW;
+				h = wH;
+			}
+			GLint iGLY = GLint(wH) - GLint(y) - GLint(h);	// view rectangles run from the top
+			glViewport(x, iGLY, w, h);
+			if (kView.m_wClearFlags)
+			{
+				glEnable(GL_SCISSOR_TEST);
+				glScissor(x, iGLY, w, h);
+				GLbitfield uMask = 0;
+				if (kView.m_wClearFlags & BGFX_CLEAR_COLOR)
+				{
+					uint32_t c = kView.m_dwClearRGBA;
+					glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+					glClearColor(float((c >> 24) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+					             float(c & 0xFF) / 255.0f);
+					uMask |= GL_COLOR_BUFFER_BIT;
+				}
+				if (kView.m_wClearFlags & BGFX_CLEAR_DEPTH)
+				{
+					glDepthMask(GL_TRUE);
+					glClearDepth(kView.m_fClearDepth);
+					uMask |= GL_DEPTH_BUFFER_BIT;
+				}
+				if (kView.m_wClearFlags & BGFX_CLEAR_STENCIL)
+				{
+					glStencilMask(0xFF);
+					glClearStencil(kView.m_byClearStencil);
+					uMask |= GL_STENCIL_BUFFER_BIT;
+				}
+				glClear(uMask);
+				glDisable(GL_SCISSOR_TEST);
+				m_kGL.m_ulState = ~0ull;	// masks changed
+			}
+			bool bScissor = false;
+			uint32_t uViewDraws = 0;
+			uint32_t uSetBegin = 0;
+			while (uNext < vecOrder.size() && r.m_vecDraws[vecOrder[uNext]].m_wView == v)
+			{
+				uint32_t i = vecOrder[uNext++];
+				const SDraw& d = r.m_vecDraws[i];
+				uSetBegin = i ? r.m_vecDraws[i - 1].m_uUniformEnd : 0;
+				for (uint32_t k = uSetBegin; k < d.m_uUniformEnd; ++k)
+				{
+					const SUniformSet& s = r.m_vecUniformSets[k];
+					SUniformSlot& u = m_kUniforms[s.m_wHandle];
+					size_t uFloats = u.m_vecValue.size() / u.m_wNum * s.m_wNum;
+					std::memcpy(u.m_vecValue.data(), &r.m_vecUniformBytes[s.m_uOffset], uFloats * sizeof(float));
+					++u.m_uVersion;
+				}
+				const uint16_t* sc = d.m_awScissor[2] ? d.m_awScissor : kView.m_awScissor;
+				bool bWant = sc[2] != 0 && sc[3] != 0;
+				if (bWant)
+				{
+					glEnable(GL_SCISSOR_TEST);
+					glScissor(sc[0], GLint(wH) - sc[1] - sc[3], sc[2], sc[3]);
+				}
+				else if (bScissor)
+					glDisable(GL_SCISSOR_TEST);
+				bScissor = bWant;
+				ExecuteDraw(d, kView);
+				++uViewDraws;
+			}
+			if (bScissor)
+				glDisable(GL_SCISSOR_TEST);
+			// Multisampled targets are resolved at the end of their view, before later views sample them.
+			if (kView.m_wFrameBuffer != kInvalid && m_kFrameBuffers.IsLive(kView.m_wFrameBuffer))
+			{
+				SFrameBufferSlot& fb = m_kFrameBuffers[kView.m_wFrameBuffer];
+				if (fb.m_uResolveFBO)
+				{
+					glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.m_uFBO);
+					glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb.m_uResolveFBO);
+					glBlitFramebuffer(0, 0, fb.m_wWidth, fb.m_wHeight, 0, 0, fb.m_wWidth, fb.m_wHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+					glBindFramebuffer(GL_FRAMEBUFFER, 0);
+				}
+			}
+			bgfx::ViewStats kStats = {};
+			std::snprintf(kStats.name, sizeof(kStats.name), "%s", kView.m_szName);
+			kStats.view = bgfx::ViewId(v);
+			kStats.cpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(tBegin.time_since_epoch()).count();
+			kStats.cpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+			kStats.gpuFrameNum = m_uFrame;
+			kStats.numDraw = uViewDraws;
+			m_vecViewStats.push_back(kStats);
+		}
+		// Uniform values set after the last draw still hold for the next frame.
+		for (uint32_t k = r.m_vecDraws.empty() ? 0 : r.m_vecDraws.back().m_uUniformEnd; k < r.m_vecUniformSets.size(); ++k)
+		{
+			const SUniformSet& s = r.m_vecUniformSets[k];
+			if (!m_kUniforms.IsLive(s.m_wHandle))
+				continue;
+			SUniformSlot& u = m_kUniforms[s.m_wHandle];
+			size_t uFloats = u.m_vecValue.size() / u.m_wNum * s.m_wNum;
+			std::memcpy(u.m_vecValue.data(), &r.m_vecUniformBytes[s.m_uOffset], uFloats * sizeof(float));
+			++u.m_uVersion;
+		}
+	}
+
+	void CGfxDevice::DrawDebugText()
+	{
+		if (!(m_dwDebug & BGFX_DEBUG_TEXT) || !m_uTextProgram)
+			return;
+		struct SVertex { float x, y, u, v; uint8_t fg[4], bg[4]; };
+		std::vector<SVertex> vecVerts;
+		for (uint32_t cy = 0; cy < m_wTextH; ++cy)
+			for (uint32_t cx = 0; cx < m_wTextW; ++cx)
+			{
+				uint16_t wCell = m_vecText[cy * m_wTextW + cx];
+				uint8_t ch = uint8_t(wCell & 0xFF), attr = uint8_t(wCell >> 8);
+				uint8_t fgi = attr & 15, bgi = attr >> 4;
+				if ((ch == ' ' || ch == 0) && bgi == 0)
+					continue;
+				SVertex q[4];
+				float x0 = float(cx * 8), y0 = float(cy * 16), u0 = float((ch & 15) * 8) / 128.0f, v0 = float((ch >> 4) * 16) / 256.0f;
+				const float du = 8.0f / 128.0f, dv = 16.0f / 256.0f;
+				const float aCorner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+				for (int k = 0; k < 4; ++k)
+				{
+					q[k].x = x0 + aCorner[k][0] * 8.0f;
+					q[k].y = y0 + aCorner[k][1] * 16.0f;
+					q[k].u = u0 + aCorner[k][0] * du;
+					q[k].v = v0 + aCorner[k][1] * dv;
+					for (int c = 0; c < 3; ++c)
+					{
+						q[k].fg[c] = s_aabyVga[fgi][c];
+						q[k].bg[c] = s_aabyVga[bgi][c];
+					}
+					q[k].fg[3] = 255;
+					q[k].bg[3] = bgi ? 255 : 0;	// background colour 0 lets the picture show through
+				}
+				const int aiOrder[6] = {0, 1, 2, 2, 1, 3};
+				for (int k : aiOrder)
+					vecVerts.push_back(q[k]);
+			}
+		if (vecVerts.empty())
+			return;
+		glBindFramebuffer(GL_FRAMEBUFFER, m_uBackFBO);
+		glViewport(0, 0, GLsizei(m_uWidth), GLsizei(m_uHeight));
+		ApplyState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A | BGFX_STATE_BLEND_ALPHA, 0);
+		glUseProgram(m_uTextProgram);
+		m_kGL.m_uProgram = m_uTextProgram;
+		glUniform2f(m_iTextScaleLoc, 1.0f / float(m_uWidth), 1.0f / float(m_uHeight));
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, m_uFontTex);
+		glBindSampler(0, 0);
+		m_kGL.m_auTex[0] = m_uFontTex;
+		m_kGL.m_auSampler[0] = 0;
+		glBindBuffer(GL_ARRAY_BUFFER, m_uTextVBO);
+		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vecVerts.size() * sizeof(SVertex)), vecVerts.data(), GL_STREAM_DRAW);
+		for (uint32_t loc = 0; loc < 32; ++loc)
+			if (g_uEnabledAttribs & (1u << loc))
+				glDisableVertexAttribArray(loc);
+		for (uint32_t loc = 0; loc < 32; ++loc)
+			if (g_uDivisorAttribs & (1u << loc))
+				glVertexAttribDivisor(loc, 0);
+		g_uEnabledAttribs = 0xF;
+		g_uDivisorAttribs = 0;
+		for (GLuint loc = 0; loc < 4; ++loc)
+			glEnableVertexAttribArray(loc);
+		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SVertex), reinterpret_cast<const void*>(offsetof(SVertex, x)));
+		glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SVertex), reinterpret_cast<const void*>(offsetof(SVertex, u)));
+		glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertex), reinterpret_cast<const void*>(offsetof(SVertex, fg)));
+		glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertex), reinterpret_cast<const void*>(offsetof(SVertex, bg)));
+		glDrawArrays(GL_TRIANGLES, 0, GLsizei(vecVerts.size()));
+		m_kGL.m_ulBindKey[0] = ~0ull;
+	}
+
+	void CGfxDevice::CaptureScreenShots()
+	{
+		for (const SShot& s : m_vecShots)
+		{
+			uint32_t w = m_uWidth, h = m_uHeight;
+			GLuint uRead = m_uResolveFBO;
+			if (s.m_wFB != kInvalid)
+			{
+				if (!m_kFrameBuffers.IsLive(s.m_wFB))
+				{
+					Error("screen shot skipped: frame buffer 0x%04x was destroyed", s.m_wFB);
+					continue;
+				}
+				SFrameBufferSlot& fb = m_kFrameBuffers[s.m_wFB];
+				uRead = fb.m_uResolveFBO ? fb.m_uResolveFBO : fb.m_uFBO;
+				w = fb.m_wWidth;
+				h = fb.m_wHeight;
+			}
+			std::vector<uint8_t> vecPixels(size_t(w) * h * 4);
+			glBindFramebuffer(GL_READ_FRAMEBUFFER, uRead);
+			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, vecPixels.data());
+			glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+			// GL rows come bottom first: the receiver flips them.
+			if (m_pkCallback)
+				m_pkCallback->screenShot(s.m_strPath.c_str(), w, h, w * 4, bgfx::TextureFormat::BGRA8, vecPixels.data(),
+				                         uint32_t(vecPixels.size()), true);
+		}
+		m_vecShots.clear();
+	}
+
+	uint32_t CGfxDevice::Frame()
+	{
+		auto tBegin = std::chrono::steady_clock::now();
+		DrainQueue();
+		ExecuteFrame();
+		DrawDebugText();
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uBackFBO);
+		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uResolveFBO);
+		glBlitFramebuffer(0, 0, GLint(m_uWidth), GLint(m_uHeight), 0, 0, GLint(m_uWidth), GLint(m_uHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		CaptureScreenShots();
+		int iDW = 0, iDH = 0;
+		SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_pvWindow), &iDW, &iDH);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uResolveFBO);
+		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+		glBlitFramebuffer(0, 0, GLint(m_uWidth), GLint(m_uHeight), 0, 0, iDW, iDH, GL_COLOR_BUFFER_BIT,
+		                  (iDW == int(m_uWidth) && iDH == int(m_uHeight)) ? GL_NEAREST : GL_LINEAR);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_pvWindow));
+
+		// Objects destroyed during the frame go now that no draw of it needs them.
+		std::vector<std::function<void()>> vecDeferred;
+		vecDeferred.swap(m_vecDeferred);
+		for (auto& fn : vecDeferred)
+			fn();
+
+		bgfx::Stats& s = m_kStats;
+		auto tEnd = std::chrono::steady_clock::now();
+		s.cpuTimeFrame = std::chrono::duration_cast<std::chrono::nanoseconds>(tEnd - m_kLastFrame).count();
+		s.cpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(tBegin.time_since_epoch()).count();
+		s.cpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(tEnd.time_since_epoch()).count();
+		s.cpuTimerFreq = 1000000000;
+		s.gpuTimeBegin = s.gpuTimeEnd = s.gpuTimerFreq = 0;
+		m_kLastFrame = tEnd;
+		{
+			std::lock_guard<std::mutex> kLock(m_kMutex);
+			s.numTextures = uint16_t(m_kTextures.Count());
+			s.numFrameBuffers = uint16_t(m_kFrameBuffers.Count());
+			s.numVertexBuffers = uint16_t(m_kVBs.Count());
+			s.numIndexBuffers = uint16_t(m_kIBs.Count());
+			s.numDynamicVertexBuffers = uint16_t(m_kDVBs.Count());
+			s.numDynamicIndexBuffers = uint16_t(m_kDIBs.Count());
+			s.numPrograms = uint16_t(m_kPrograms.Count());
+			s.numShaders = uint16_t(m_kShaders.Count());
+			s.numUniforms = uint16_t(m_kUniforms.Count());
+			s.numVertexLayouts = uint16_t(m_kLayouts.Count());
+		}
+		s.textureMemoryUsed = m_lTextureBytes.load();
+		s.rtMemoryUsed = m_lRTBytes.load();
+		s.transientVbUsed = int32_t(m_kRec.m_uTvbUsed);
+		s.transientIbUsed = int32_t(m_kRec.m_uTibUsed);
+		s.gpuMemoryMax = s.gpuMemoryUsed = 0;
+		s.width = uint16_t(m_uWidth);
+		s.height = uint16_t(m_uHeight);
+		s.textWidth = m_wTextW;
+		s.textHeight = m_wTextH;
+		s.numViews = uint16_t(m_vecViewStats.size());
+		s.viewStats = m_vecViewStats.data();
+		s.numEncoders = 1;
+		s.encoderStats = nullptr;
+
+		m_kRec.m_vecDraws.clear();
+		m_kRec.m_vecUniformSets.clear();
+		m_kRec.m_vecUniformBytes.clear();
+		m_kRec.m_kTouched.reset();
+		m_kRec.m_uTvbUsed = m_kRec.m_uTibUsed = 0;
+		return ++m_uFrame;
+	}
+}
