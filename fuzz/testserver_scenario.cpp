@@ -1,0 +1,26 @@
+// The test server's scenario reader over arbitrary text: it must accept or refuse with a
+// reason, never crash, and keep what it accepts within its stated limits.
+#include "tools/testserver/Scenario.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
+{
+	CTestScenario kScenario;
+	std::string   strError;
+	const bool bOk = kScenario.Parse(std::string(reinterpret_cast<const char*>(c_pbData), uSize), strError);
+	if (!bOk && strError.empty())
+		std::abort();
+	if (bOk && (kScenario.dwTimeoutMs == 0 || kScenario.dwTimeoutMs > 60000 || kScenario.kFaults.iReplyPieces < 1))
+		std::abort();
+	uint32_t dwLast = 0;
+	for (const SScenarioStep& c_rk : kScenario.kSteps)
+	{
+		if (c_rk.dwAtMs < dwLast)
+			std::abort();
+		dwLast = c_rk.dwAtMs;
+	}
+	return 0;
+}

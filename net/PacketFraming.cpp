@@ -1,0 +1,120 @@
+#include "net/PacketFraming.h"
+#include "net/NetworkStream.h"
+#include "net/PacketHeaderMap.h"
+
+#include "base/Debug.h"
+
+namespace
+{
+	enum
+	{
+		HEADER_GUILDWAR_RANKING  = 233,
+		GUILDWAR_RANKING_HEADER  = 7,	// header, count (16-bit), total length (32-bit)
+		GUILDWAR_RANKING_RECORD  = 44,
+		DYNAMIC_HEADER           = 3,	// header, total length (16-bit)
+	};
+
+	const CMainPacketHeaderMap& HeaderMap()
+	{
+		static const CMainPacketHeaderMap s_kMap;
+		return s_kMap;
+	}
+}
+
+CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSize, int iCapacity)
+{
+	SCheck kCheck;
+	while (kCheck.iSkip < iSize && c_pbData[kCheck.iSkip] == 0)
+		++kCheck.iSkip;
+	if (kCheck.iSkip >= iSize)
+		return kCheck;
+
+	const uint8_t* c_pbPacket = c_pbData + kCheck.iSkip;
+	const int      iLeft      = iSize - kCheck.iSkip;
+	const uint8_t  byHeader   = c_pbPacket[0];
+
+	SPacketHeaderEntry kEntry;
+	if (!HeaderMap().Get(byHeader, kEntry))
+	{
+		TraceError("Unknown packet header: %d, last: %d %d", byHeader, m_dwBeforeLastHeader, m_dwLastHeader);
+		kCheck.eResult = PACKET_CLOSE;
+		return kCheck;
+	}
+
+	uint64_t qwSize = kEntry.dwSize;
+	if (byHeader == HEADER_GUILDWAR_RANKING)
+	{
+		if (iLeft < GUILDWAR_RANKING_HEADER)
+			return kCheck;
+		const uint32_t dwCount = uint32_t(c_pbPacket[1] | (c_pbPacket[2] << 8));
+		const uint32_t dwTotal = uint32_t(c_pbPacket[3]) | (uint32_t(c_pbPacket[4]) << 8) | (uint32_t(c_pbPacket[5]) << 16) |
+		                         (uint32_t(c_pbPacket[6]) << 24);
+		if (uint64_t(dwTotal) != uint64_t(dwCount) * GUILDWAR_RANKING_RECORD + GUILDWAR_RANKING_HEADER)
+		{
+			TraceError("CheckPacket - invalid guildwar ranking packet: count %u size %u", dwCount, dwTotal);
+			kCheck.eResult = PACKET_DISCARD;
+			return kCheck;
+		}
+		qwSize = dwTotal;
+	}
+	else if (kEntry.isDynamic)
+	{
+		if (iLeft < DYNAMIC_HEADER)
+			return kCheck;
+		qwSize = uint32_t(c_pbPacket[1] | (c_pbPacket[2] << 8));
+		const uint64_t qwMinimum = kEntry.dwSize > DYNAMIC_HEADER ? kEntry.dwSize : uint32_t(DYNAMIC_HEADER);
+		if (qwSize < qwMinimum)
+		{
+			TraceError("CheckPacket - dynamic packet too short: header %d size %u (at least %u)", byHeader,
+			           unsigned(qwSize), unsigned(qwMinimum));
+			kCheck.eResult = PACKET_CLOSE;
+			return kCheck;
+		}
+	}
+
+	if (qwSize > uint64_t(iCapacity > 0 ? iCapacity : 0))
+	{
+		TraceError("CheckPacket - packet larger than the input buffer: header %d size %llu (room %d)", byHeader,
+		           static_cast<unsigned long long>(qwSize), iCapacity);
+		kCheck.eResult = PACKET_CLOSE;
+		return kCheck;
+	}
+	if (uint64_t(iLeft) < qwSize)
+	{
+		if (kEntry.isDynamic && byHeader != HEADER_GUILDWAR_RANKING)
+			Tracef("CPythonNetworkStream::CheckPacket - Not enough dynamic packet size: header %d packet size: %d\n", byHeader,
+			       int(qwSize));
+		return kCheck;
+	}
+
+	kCheck.eResult       = PACKET_READY;
+	kCheck.byHeader      = byHeader;
+	kCheck.dwSize        = uint32_t(qwSize);
+	m_dwBeforeLastHeader = m_dwLastHeader;
+	m_dwLastHeader       = byHeader;
+	return kCheck;
+}
+
+bool CPacketFraming::CheckPacket(CNetworkStream& rkStream, uint8_t& rbyHeader, uint32_t* pdwSize)
+{
+	const SCheck kCheck = Inspect(rkStream.GetRecvData(), rkStream.GetRecvBufferSize(), rkStream.GetRecvBufferCapacity());
+	rkStream.RecvSkip(kCheck.iSkip);
+	switch (kCheck.eResult)
+	{
+	case PACKET_READY:
+		rbyHeader = kCheck.byHeader;
+		if (pdwSize)
+			*pdwSize = kCheck.dwSize;
+		return true;
+	case PACKET_WAIT:
+		return false;
+	case PACKET_DISCARD:
+		rkStream.ClearRecvBuffer();
+		return false;
+	case PACKET_CLOSE:
+		rkStream.ClearRecvBuffer();
+		rkStream.BreakConnection();
+		return false;
+	}
+	return false;
+}

@@ -1,0 +1,195 @@
+#include "platform/Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/tcp.h>	// tcp_info with tcpi_bytes_sent/tcpi_bytes_retrans (glibc's copy lacks them)
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform
+{
+	namespace
+	{
+		int Fd(TSocket hSocket) { return static_cast<int>(hSocket); }
+
+		void PrepareSocket(int iFd)
+		{
+			int iFlags = fcntl(iFd, F_GETFL, 0);
+			if (iFlags >= 0)
+				fcntl(iFd, F_SETFL, iFlags | O_NONBLOCK);
+			int iOne = 1;
+			setsockopt(iFd, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof(iOne));
+		}
+
+		bool IsWouldBlock(int iErr) { return iErr == EAGAIN || iErr == EWOULDBLOCK; }
+	}
+
+	bool ResolveIPv4(const char* c_szHost, uint32_t& rdwAddressOut)
+	{
+		if (!c_szHost || !*c_szHost)
+			return false;
+		in_addr kAddr{};
+		if (inet_pton(AF_INET, c_szHost, &kAddr) == 1)
+		{
+			rdwAddressOut = kAddr.s_addr;
+			return true;
+		}
+		addrinfo kHints{};
+		kHints.ai_family   = AF_INET;
+		kHints.ai_socktype = SOCK_STREAM;
+		addrinfo* pkList   = nullptr;
+		if (getaddrinfo(c_szHost, nullptr, &kHints, &pkList) != 0 || !pkList)
+			return false;
+		bool bFound = false;
+		for (addrinfo* p = pkList; p; p = p->ai_next)
+		{
+			if (p->ai_family == AF_INET && p->ai_addrlen >= sizeof(sockaddr_in))
+			{
+				rdwAddressOut = reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr.s_addr;
+				bFound = true;
+				break;
+			}
+		}
+		freeaddrinfo(pkList);
+		return bFound;
+	}
+
+	uint32_t LoopbackAddress()
+	{
+		return htonl(INADDR_LOOPBACK);
+	}
+
+	TSocket CreateTcpSocket()
+	{
+		int iFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (iFd < 0)
+			return INVALID_SOCKET_HANDLE;
+		PrepareSocket(iFd);
+		return iFd;
+	}
+
+	EConnectResult ConnectSocket(TSocket hSocket, const SSocketAddress& c_rkAddress)
+	{
+		sockaddr_in kAddr{};
+		kAddr.sin_family      = AF_INET;
+		kAddr.sin_port        = htons(c_rkAddress.wPort);
+		kAddr.sin_addr.s_addr = c_rkAddress.dwAddress;
+		if (connect(Fd(hSocket), reinterpret_cast<const sockaddr*>(&kAddr), sizeof(kAddr)) == 0)
+			return CONNECT_DONE;
+		if (errno == EINPROGRESS || IsWouldBlock(errno))
+			return CONNECT_PENDING;
+		return CONNECT_FAILED;
+	}
+
+	bool PollSocket(TSocket hSocket, int iTimeoutMs, bool& rbReadable, bool& rbWritable)
+	{
+		rbReadable = rbWritable = false;
+		pollfd kPoll{};
+		kPoll.fd     = Fd(hSocket);
+		kPoll.events = POLLIN | POLLOUT;
+		int iRet = poll(&kPoll, 1, iTimeoutMs);
+		if (iRet < 0)
+			return errno == EINTR;
+		if (kPoll.revents & POLLNVAL)
+			return false;
+		const bool bBroken = (kPoll.revents & (POLLERR | POLLHUP)) != 0;
+		rbReadable = bBroken || (kPoll.revents & POLLIN);
+		rbWritable = bBroken || (kPoll.revents & POLLOUT);
+		return true;
+	}
+
+	int GetSocketError(TSocket hSocket)
+	{
+		int       iErr = 0;
+		socklen_t uLen = sizeof(iErr);
+		if (getsockopt(Fd(hSocket), SOL_SOCKET, SO_ERROR, &iErr, &uLen) != 0)
+			return errno ? errno : -1;
+		return iErr;
+	}
+
+	int SendSocket(TSocket hSocket, const void* c_pvData, int iSize)
+	{
+		if (iSize <= 0)
+			return 0;
+		ssize_t iSent = send(Fd(hSocket), c_pvData, static_cast<size_t>(iSize), MSG_NOSIGNAL);
+		if (iSent >= 0)
+			return static_cast<int>(iSent);
+		return IsWouldBlock(errno) || errno == EINTR ? SOCKET_WOULD_BLOCK : SOCKET_ERROR_RESULT;
+	}
+
+	int RecvSocket(TSocket hSocket, void* pvData, int iSize)
+	{
+		if (iSize <= 0)
+			return SOCKET_WOULD_BLOCK;
+		ssize_t iRead = recv(Fd(hSocket), pvData, static_cast<size_t>(iSize), 0);
+		if (iRead >= 0)
+			return static_cast<int>(iRead);
+		return IsWouldBlock(errno) || errno == EINTR ? SOCKET_WOULD_BLOCK : SOCKET_ERROR_RESULT;
+	}
+
+	void CloseSocket(TSocket hSocket)
+	{
+		if (hSocket != INVALID_SOCKET_HANDLE)
+			close(Fd(hSocket));
+	}
+
+	bool GetTcpInfo(TSocket hSocket, uint32_t& rdwRttUs, uint64_t& rqwBytesSent, uint64_t& rqwBytesRetrans)
+	{
+		tcp_info  kInfo{};
+		socklen_t uLen = sizeof(kInfo);
+		if (hSocket == INVALID_SOCKET_HANDLE || getsockopt(Fd(hSocket), IPPROTO_TCP, TCP_INFO, &kInfo, &uLen) != 0)
+			return false;
+		rdwRttUs = kInfo.tcpi_rtt;
+		// Older kernels fill a shorter record: the byte counts are then unknown (0).
+		const socklen_t uNeed = offsetof(tcp_info, tcpi_bytes_retrans) + sizeof(kInfo.tcpi_bytes_retrans);
+		rqwBytesSent    = uLen >= uNeed ? kInfo.tcpi_bytes_sent : 0;
+		rqwBytesRetrans = uLen >= uNeed ? kInfo.tcpi_bytes_retrans : 0;
+		return true;
+	}
+
+	TSocket ListenLoopback(uint16_t wPort)
+	{
+		int iFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (iFd < 0)
+			return INVALID_SOCKET_HANDLE;
+		int iOne = 1;
+		setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof(iOne));
+		sockaddr_in kAddr{};
+		kAddr.sin_family      = AF_INET;
+		kAddr.sin_port        = htons(wPort);
+		kAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (bind(iFd, reinterpret_cast<const sockaddr*>(&kAddr), sizeof(kAddr)) != 0 || listen(iFd, 8) != 0)
+		{
+			close(iFd);
+			return INVALID_SOCKET_HANDLE;
+		}
+		int iFlags = fcntl(iFd, F_GETFL, 0);
+		if (iFlags >= 0)
+			fcntl(iFd, F_SETFL, iFlags | O_NONBLOCK);
+		return iFd;
+	}
+
+	uint16_t GetSocketPort(TSocket hSocket)
+	{
+		sockaddr_in kAddr{};
+		socklen_t   uLen = sizeof(kAddr);
+		if (getsockname(Fd(hSocket), reinterpret_cast<sockaddr*>(&kAddr), &uLen) != 0)
+			return 0;
+		return ntohs(kAddr.sin_port);
+	}
+
+	TSocket AcceptSocket(TSocket hListen)
+	{
+		int iFd = accept4(Fd(hListen), nullptr, nullptr, SOCK_CLOEXEC);
+		if (iFd < 0)
+			return INVALID_SOCKET_HANDLE;
+		PrepareSocket(iFd);
+		return iFd;
+	}
+}

@@ -1,0 +1,191 @@
+#include "tools/testserver/Scenario.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace
+{
+	bool ParseNumber(const std::string& c_rstr, uint32_t dwMax, uint32_t& rdwOut)
+	{
+		if (c_rstr.empty() || c_rstr.size() > 10)
+			return false;
+		uint64_t qw = 0;
+		for (char c : c_rstr)
+		{
+			if (c < '0' || c > '9')
+				return false;
+			qw = qw * 10 + uint64_t(c - '0');
+		}
+		if (qw > dwMax)
+			return false;
+		rdwOut = uint32_t(qw);
+		return true;
+	}
+
+	int HexDigit(char c)
+	{
+		if (c >= '0' && c <= '9') return c - '0';
+		if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+		return -1;
+	}
+
+	// Hex bytes, spaces allowed between pairs.
+	bool ParseHex(std::istringstream& rkIn, std::vector<uint8_t>& rkOut)
+	{
+		std::string strWord;
+		while (rkIn >> strWord)
+		{
+			if (strWord.size() % 2)
+				return false;
+			for (size_t i = 0; i < strWord.size(); i += 2)
+			{
+				const int iHi = HexDigit(strWord[i]), iLo = HexDigit(strWord[i + 1]);
+				if (iHi < 0 || iLo < 0)
+					return false;
+				rkOut.push_back(uint8_t(iHi * 16 + iLo));
+			}
+		}
+		return true;
+	}
+}
+
+bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
+{
+	std::istringstream kLines(c_rstrText);
+	std::string        strLine;
+	int                iLine = 0;
+	uint32_t           dwLastAt = 0;
+	auto Fail = [&](const char* c_szWhy) {
+		rstrError = "line " + std::to_string(iLine) + ": " + c_szWhy;
+		return false;
+	};
+	while (std::getline(kLines, strLine))
+	{
+		++iLine;
+		const size_t uHash = strLine.find('#');
+		if (uHash != std::string::npos)
+			strLine.resize(uHash);
+		std::istringstream kIn(strLine);
+		std::string        strWord;
+		if (!(kIn >> strWord))
+			continue;
+
+		if (strWord == "option")
+		{
+			std::string strName, strValue;
+			kIn >> strName;
+			uint32_t dwValue = 0;
+			const bool bHasValue = bool(kIn >> strValue) && ParseNumber(strValue, 0xFFFFFFFFu, dwValue);
+			if (strName == "bad-signature")                  kFaults.bBadSignature = true;
+			else if (strName == "join-reply")                kFaults.bJoinReplyWithFrames = true;
+			else if (strName == "reply-pieces" && bHasValue && dwValue >= 1 && dwValue <= 128) kFaults.iReplyPieces = int(dwValue);
+			else if (strName == "segment" && bHasValue && dwValue <= 65536) kFaults.iSegmentSize = int(dwValue);
+			else if (strName == "trickle-ms" && bHasValue && dwValue <= 1000) kFaults.iTrickleMs = int(dwValue);
+			else if (strName == "timeout-ms" && bHasValue && dwValue >= 1 && dwValue <= 60000) dwTimeoutMs = dwValue;
+			else if (strName == "build" && bHasValue)        dwBuild = dwValue;
+			else return Fail("unknown option or bad value");
+			continue;
+		}
+		if (strWord == "expect")
+		{
+			if (!ParseHex(kIn, kExpected))
+				return Fail("bad hex");
+			continue;
+		}
+		if (strWord != "at")
+			return Fail("expected 'option', 'at' or 'expect'");
+
+		SScenarioStep kStep;
+		std::string   strAt, strKind;
+		if (!(kIn >> strAt) || !ParseNumber(strAt, 600000, kStep.dwAtMs) || !(kIn >> strKind))
+			return Fail("expected 'at MS KIND'");
+		if (kStep.dwAtMs < dwLastAt)
+			return Fail("times must not decrease");
+		dwLastAt = kStep.dwAtMs;
+		if (strKind == "send")        kStep.eKind = SScenarioStep::SEND;
+		else if (strKind == "tamper") kStep.eKind = SScenarioStep::TAMPER;
+		else if (strKind == "raw")    kStep.eKind = SScenarioStep::RAW;
+		else if (strKind == "replay") kStep.eKind = SScenarioStep::REPLAY;
+		else if (strKind == "close")  kStep.eKind = SScenarioStep::CLOSE;
+		else if (strKind == "frame")
+		{
+			kStep.eKind = SScenarioStep::FRAME;
+			std::vector<uint8_t> kFlags;
+			std::string          strFlags;
+			if (!(kIn >> strFlags) || strFlags.size() != 2)
+				return Fail("expected a flags byte");
+			std::istringstream kFlagIn(strFlags);
+			if (!ParseHex(kFlagIn, kFlags) || kFlags.size() != 1)
+				return Fail("bad flags byte");
+			kStep.byFlags = kFlags[0];
+		}
+		else
+			return Fail("unknown step");
+		if (!ParseHex(kIn, kStep.kBytes))
+			return Fail("bad hex");
+		if ((kStep.eKind == SScenarioStep::SEND || kStep.eKind == SScenarioStep::RAW) && kStep.kBytes.empty())
+			return Fail("nothing to send");
+		if ((kStep.eKind == SScenarioStep::FRAME || kStep.eKind == SScenarioStep::TAMPER) && kStep.kBytes.size() > 16384)
+			return Fail("a frame holds at most 16384 bytes");
+		kSteps.push_back(std::move(kStep));
+	}
+	return true;
+}
+
+CScenarioRunner::CScenarioRunner(CTestServer& rkServer, const CTestScenario& c_rkScenario)
+	: m_rkServer(rkServer), m_rkScenario(c_rkScenario)
+{
+	m_rkServer.Faults() = c_rkScenario.kFaults;
+	m_rkServer.SetExpectedBuild(c_rkScenario.dwBuild);
+}
+
+void CScenarioRunner::Tick(uint32_t dwNowMs)
+{
+	if (!m_isStarted)
+	{
+		if (!m_rkServer.IsEstablished())
+			return;
+		m_isStarted = true;
+		m_dwStartMs = dwNowMs;
+	}
+	const uint32_t dwAt = dwNowMs - m_dwStartMs;
+	while (m_uNextStep < m_rkScenario.kSteps.size() && m_rkScenario.kSteps[m_uNextStep].dwAtMs <= dwAt)
+	{
+		const SScenarioStep& c_rkStep = m_rkScenario.kSteps[m_uNextStep++];
+		switch (c_rkStep.eKind)
+		{
+		case SScenarioStep::SEND:   m_rkServer.SendData(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
+		case SScenarioStep::FRAME:  m_rkServer.SendFrame(c_rkStep.kBytes.data(), c_rkStep.kBytes.size(), c_rkStep.byFlags); break;
+		case SScenarioStep::TAMPER: m_rkServer.SendTamperedFrame(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
+		case SScenarioStep::REPLAY: m_rkServer.ReplayLastFrame(); break;
+		case SScenarioStep::RAW:    m_rkServer.SendRaw(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
+		case SScenarioStep::CLOSE:  m_rkServer.CloseClient(); break;
+		}
+	}
+}
+
+bool CScenarioRunner::HasMismatch() const
+{
+	const std::vector<uint8_t>& c_rkGot  = m_rkServer.Received();
+	const std::vector<uint8_t>& c_rkWant = m_rkScenario.kExpected;
+	const size_t uCommon = c_rkGot.size() < c_rkWant.size() ? c_rkGot.size() : c_rkWant.size();
+	return c_rkGot.size() > c_rkWant.size() || (uCommon > 0 && std::memcmp(c_rkGot.data(), c_rkWant.data(), uCommon) != 0);
+}
+
+bool CScenarioRunner::IsFinished() const
+{
+	return m_isStarted && m_uNextStep == m_rkScenario.kSteps.size() && m_rkServer.GetPendingWire() == 0 &&
+	       m_rkServer.Received().size() == m_rkScenario.kExpected.size() && !HasMismatch();
+}
+
+std::string CScenarioRunner::Describe() const
+{
+	char szLine[256];
+	std::snprintf(szLine, sizeof(szLine), "steps %zu/%zu, received %zu/%zu bytes%s%s%s", m_uNextStep, m_rkScenario.kSteps.size(),
+	              m_rkServer.Received().size(), m_rkScenario.kExpected.size(), HasMismatch() ? ", MISMATCH" : "",
+	              m_rkServer.HasFailed() ? ", server failed: " : "", m_rkServer.HasFailed() ? m_rkServer.GetError().c_str() : "");
+	return szLine;
+}

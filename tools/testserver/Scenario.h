@@ -1,0 +1,54 @@
+#pragma once
+// Scenario files for the test server: timed sends and the bytes the client is expected to send.
+// One step a line, '#' starts a comment, times in milliseconds after the channel is up:
+//   option bad-signature | join-reply | reply-pieces N | segment N | trickle-ms N | timeout-ms N | build N
+//   at MS send HEX..        data frames        at MS frame FLAGS HEX..  one frame, flags byte in hex
+//   at MS tamper HEX..      flipped tag bit    at MS replay             the last frame again
+//   at MS raw HEX..         bytes as they are  at MS close              the server closes
+//   expect HEX..            bytes the client must send next (all expects joined, in order)
+#include "tools/testserver/TestServer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SScenarioStep
+{
+	enum EKind { SEND, FRAME, TAMPER, REPLAY, RAW, CLOSE };
+	uint32_t             dwAtMs  = 0;
+	EKind                eKind   = SEND;
+	uint8_t              byFlags = 0;
+	std::vector<uint8_t> kBytes;
+};
+
+class CTestScenario
+{
+public:
+	// False with a line-numbered reason for any line it cannot read.
+	bool Parse(const std::string& c_rstrText, std::string& rstrError);
+
+	STestServerFaults          kFaults;
+	uint32_t                   dwTimeoutMs = 10000;	// every run is bounded (at most 60000)
+	uint32_t                   dwBuild     = 0x4B340001u;
+	std::vector<SScenarioStep> kSteps;				// in file order; times must not decrease
+	std::vector<uint8_t>       kExpected;
+};
+
+// Plays a scenario against a server, one Tick per loop turn.
+class CScenarioRunner
+{
+public:
+	CScenarioRunner(CTestServer& rkServer, const CTestScenario& c_rkScenario);
+
+	void Tick(uint32_t dwNowMs);		// runs the steps that are due
+	bool IsFinished() const;			// every step ran, the wire is empty, every expected byte arrived
+	bool HasMismatch() const;			// the client sent something other than expected
+	std::string Describe() const;		// a one-line state for the program's output
+
+private:
+	CTestServer&         m_rkServer;
+	const CTestScenario& m_rkScenario;
+	size_t               m_uNextStep     = 0;
+	bool                 m_isStarted     = false;
+	uint32_t             m_dwStartMs     = 0;
+};
