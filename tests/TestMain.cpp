@@ -33,6 +33,12 @@ int main(int argc, char** argv)
 	}
 	g_strWorkDir = tmpl;
 	std::atexit(RemoveWorkDir);
+	// Headless by default: no message boxes, SDL's offscreen video, GL 3.3 core on Mesa, and
+	// llvmpipe without rasteriser threads of its own (ThreadSanitizer would report them).
 	setenv("K4_HEADLESS", "1", 0);
+	setenv("SDL_VIDEODRIVER", "offscreen", 0);
+	setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+	setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+	setenv("ALSOFT_DRIVERS", "null", 0);
 	return RUN_ALL_TESTS();
 }
