@@ -1,5 +1,6 @@
 #include "base/MappedFile.h"
 #include "base/Debug.h"
+#include "base/LZObject.h"
 
 #include <cstring>
 
@@ -165,9 +166,25 @@ bool CMappedFile::SetPackBuffer(std::vector<uint8_t>&& rkBuffer)
 {
 	if (rkBuffer.size() > UINT32_MAX)
 		return false;
+	LZObject* pkBuffer = new LZObject;
+	if (!pkBuffer->AllocBuffer(static_cast<uint32_t>(rkBuffer.size())))
+	{
+		delete pkBuffer;
+		return false;
+	}
+	if (!rkBuffer.empty())
+		std::memcpy(pkBuffer->GetBuffer(), rkBuffer.data(), rkBuffer.size());
+	rkBuffer.clear();
+	return SetMappedFileBuffer(pkBuffer);
+}
+
+bool CMappedFile::SetMappedFileBuffer(LZObject* pkBuffer)
+{
+	if (!pkBuffer)
+		return false;
 	delete m_pkPackBuffer;
-	m_pkPackBuffer = new std::vector<uint8_t>(std::move(rkBuffer));
+	m_pkPackBuffer = pkBuffer;
 	static const uint8_t s_abEmpty[1] = {0};
-	SetData(static_cast<uint32_t>(m_pkPackBuffer->size()), m_pkPackBuffer->empty() ? s_abEmpty : m_pkPackBuffer->data());
+	SetData(pkBuffer->GetBufferSize(), pkBuffer->GetBufferSize() ? pkBuffer->GetBuffer() : s_abEmpty);
 	return true;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class LZObject;
+
 class CMappedFile : public CFileBase
 {
 public:
@@ -35,6 +37,9 @@ public:
 	// Takes over a decoded pack entry: the object owns the buffer and its bytes become the data.
 	// Buffers of 4 GiB or more are refused (false, nothing changed).
 	bool SetPackBuffer(std::vector<uint8_t>&& rkBuffer);
+	// The same for the pack reader's own output buffer, which the object owns (and deletes)
+	// from now on; null is refused.
+	bool SetMappedFileBuffer(LZObject* pkBuffer);
 	bool HasPackBuffer() const { return m_pkPackBuffer != nullptr; }
 
 private:
@@ -47,7 +52,7 @@ private:
 	void*                 m_pvViewBase;		// as the system returned it, for the unmap
 	size_t                m_uViewLength;	// bytes mapped from m_pvViewBase
 	const void*           m_pvMapData;
-	std::vector<uint8_t>* m_pkPackBuffer;
+	LZObject*             m_pkPackBuffer;
 };
 
 // Maps uSize bytes of a mapping from uOffset. The view starts at the offset rounded down to the

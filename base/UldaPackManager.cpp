@@ -1,5 +1,15 @@
 #include "base/UldaPackManager.h"
+
 #include "base/Debug.h"
+#include "base/LoadStatistics.h"
+#include "base/MemoryTextFileLoader.h"
+#include "base/Profiler.h"
+#include "base/TextFileLoader.h"
+
+#include "platform/File.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -13,14 +23,129 @@ namespace
 		TraceError("CUldaPackManager: refused file name outside the client folder: %s", c_szFileName);
 		return false;
 	}
+
+	char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }
 
-CUldaPackManager::CUldaPackManager()  = default;
-CUldaPackManager::~CUldaPackManager() = default;
+CUldaPackManager::CUldaPackManager() = default;
+
+CUldaPackManager::~CUldaPackManager()
+{
+	m_kFiles.clear();
+	m_kPacks.clear();
+	m_pkRoot.reset();
+}
+
+uint32_t CUldaPackManager::ConvertFileName(const char* c_szFileName, std::string& rstrOut)
+{
+	rstrOut.clear();
+	uint32_t dwSeparators = 0;
+	for (const char* p = c_szFileName ? c_szFileName : ""; *p; ++p)
+	{
+		char c = *p;
+		if (c == '\\' || c == '/')
+		{
+			++dwSeparators;
+			c = '/';
+		}
+		rstrOut.push_back(LowerAscii(c));
+	}
+	return dwSeparators;
+}
+
+bool CUldaPackManager::RegisterPack(const char* c_szKey, const char* /*c_szPrefix*/)
+{
+	if (!c_szKey)
+		return false;
+	std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
+	if (m_kPacks.count(c_szKey))
+		return true;
+	std::string strPath = std::string(c_szKey) + ".pck";
+	if (!platform::FileExists(strPath.c_str()))
+		return false;
+
+	auto pkPack = std::make_unique<CPackFile>();
+	if (!pkPack->Load(strPath.c_str()))
+		return false;
+	// A name keeps the archive registered first; inside one archive, the record FindEntry gives
+	// (the later one, should a name be listed twice).
+	for (const SPackEntry& c_rkEntry : pkPack->GetEntries())
+	{
+		if (!m_kFiles.count(c_rkEntry.strName))
+			m_kFiles.emplace(c_rkEntry.strName, SFileRef{pkPack.get(), pkPack->FindEntry(c_rkEntry.strName)});
+	}
+	m_kPacks.emplace(c_szKey, std::move(pkPack));
+	return true;
+}
+
+bool CUldaPackManager::RegisterRootPack(const char* c_szPath)
+{
+	std::string strPath = std::string(c_szPath ? c_szPath : "") + ".pck";
+	auto pkPack = std::make_unique<CPackFile>();
+	if (!pkPack->Load(strPath.c_str()))
+	{
+		TraceError("%s: Pack file does not exist", strPath.c_str());
+		return false;
+	}
+	std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
+	m_pkRoot = std::move(pkPack);
+	return true;
+}
+
+bool CUldaPackManager::__Find(const char* c_szFileName, SFileRef& rkOut) const
+{
+	std::string strName;
+	if (ConvertFileName(c_szFileName, strName) > 0)
+	{
+		auto it = m_kFiles.find(strName);
+		if (it == m_kFiles.end())
+			return false;
+		rkOut = it->second;
+		return true;
+	}
+	if (!m_pkRoot)
+		return false;
+	const SPackEntry* c_pkEntry = m_pkRoot->FindEntry(strName);
+	if (!c_pkEntry)
+		return false;
+	rkOut = SFileRef{m_pkRoot.get(), c_pkEntry};
+	return true;
+}
 
 bool CUldaPackManager::Get(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData)
 {
-	return GetFromDisk(rkFile, c_szFileName, ppvData);
+	ProfileScope kZone("Pack::Get");
+	const bool c_bLog  = IsPackLoadLogEnabled();
+	const auto c_kStart = c_bLog ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+	bool bOk;
+	if (m_bySearchMode == PACK_SEARCH_PACK_FIRST)
+		bOk = GetFromPack(rkFile, c_szFileName, ppvData) || GetFromDisk(rkFile, c_szFileName, ppvData);
+	else
+		bOk = GetFromDisk(rkFile, c_szFileName, ppvData) || GetFromPack(rkFile, c_szFileName, ppvData);
+	if (c_bLog)
+	{
+		double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c_kStart).count();
+		AddPackManagerReadStatistics(dMs, bOk ? rkFile.Size() : 0);
+	}
+	return bOk;
+}
+
+bool CUldaPackManager::GetFromPack(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData)
+{
+	SFileRef kRef{};
+	bool     bFound;
+	{
+		std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
+		bFound = __Find(c_szFileName, kRef);
+	}
+	if (!bFound)
+	{
+		rkFile.Close();
+		if (ppvData)
+			*ppvData = nullptr;
+		return false;
+	}
+	return kRef.c_pkPack->Get(rkFile, kRef.c_pkEntry, ppvData);
 }
 
 bool CUldaPackManager::GetFromDisk(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData)
@@ -35,10 +160,101 @@ bool CUldaPackManager::GetFromDisk(CMappedFile& rkFile, const char* c_szFileName
 
 bool CUldaPackManager::IsExist(const char* c_szFileName)
 {
-	return IsExistOnDisk(c_szFileName);
+	if (m_bySearchMode == PACK_SEARCH_PACK_FIRST)
+		return IsExistInPack(c_szFileName) || IsExistOnDisk(c_szFileName);
+	return IsExistOnDisk(c_szFileName) || IsExistInPack(c_szFileName);
+}
+
+bool CUldaPackManager::IsExistInPack(const char* c_szFileName)
+{
+	SFileRef kRef{};
+	return __Find(c_szFileName, kRef);	// the tables are fixed after start-up
 }
 
 bool CUldaPackManager::IsExistOnDisk(const char* c_szFileName)
 {
 	return IsAllowedDiskName(c_szFileName) && platform::FileExists(c_szFileName);
+}
+
+CPackFile* CUldaPackManager::GetPack(const char* c_szKey)
+{
+	std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
+	auto it = m_kPacks.find(c_szKey ? c_szKey : "");
+	return it == m_kPacks.end() ? nullptr : it->second.get();
+}
+
+void CUldaPackManager::GetFileNamesByPrefix(const char* c_szPrefix, std::vector<std::string>& rkNames,
+                                            const char* c_szSkipKey)
+{
+	std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
+	std::string_view kPrefix = c_szPrefix ? c_szPrefix : "";
+	std::vector<const std::string*> kKeys;
+	for (const auto& c_rkPair : m_kPacks)
+	{
+		if (!c_szSkipKey || c_rkPair.first != c_szSkipKey)
+			kKeys.push_back(&c_rkPair.first);
+	}
+	std::sort(kKeys.begin(), kKeys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+	for (const std::string* c_pstrKey : kKeys)
+	{
+		for (const SPackEntry& c_rkEntry : m_kPacks.find(*c_pstrKey)->second->GetEntries())
+		{
+			const std::string& c_rstrName = c_rkEntry.strName;
+			if (c_rstrName.size() < kPrefix.size())
+				continue;
+			bool bMatch = true;
+			for (size_t i = 0; i < kPrefix.size() && bMatch; ++i)
+				bMatch = LowerAscii(c_rstrName[i]) == LowerAscii(kPrefix[i]);
+			if (bMatch)
+				rkNames.push_back(c_rstrName);
+		}
+	}
+}
+
+bool ReadPackIndexText(const char* c_szDirectory, const void* c_pvData, uint32_t dwSize)
+{
+	CMemoryTextFileLoader kLines;
+	kLines.Bind(dwSize, c_pvData);
+	const std::string& c_rstrFirst = kLines.GetLineString(0);
+	if (kLines.GetLineCount() == 0 || (c_rstrFirst != "PACK" && c_rstrFirst != "FILE"))
+	{
+		TraceError("Pack/Index has invalid syntax. First line must be 'PACK' or 'FILE'");
+		return false;
+	}
+	Tracef("\xBE\xCB\xB8\xB2: \xC6\xD1 \xB8\xF0\xB5\xE5\xC0\xD4\xB4\xCF\xB4\xD9.\n");	// code page 949
+	SetTextFileLoaderCacheKeep(true);
+	CUldaPackManager& rkManager = CUldaPackManager::Instance();
+	rkManager.SetSearchMode(PACK_SEARCH_PACK_FIRST);
+
+	std::string strDirectory = c_szDirectory ? c_szDirectory : "";
+	for (uint32_t i = 1; i + 1 < kLines.GetLineCount(); i += 2)
+	{
+		const std::string& c_rstrPrefix = kLines.GetLineString(i);
+		const std::string& c_rstrName   = kLines.GetLineString(i + 1);
+		if (!platform::IsSafeRelativePath(c_rstrName.c_str()))
+		{
+			// Archive names stay inside the pack folder.
+			TraceError("Pack/Index: refused archive name %s", c_rstrName.c_str());
+			continue;
+		}
+		std::string strKey = strDirectory + "/" + c_rstrName;
+		rkManager.RegisterPack(strKey.c_str(), c_rstrPrefix.c_str());
+		rkManager.RegisterPack((strKey + "_texcache").c_str(), c_rstrPrefix.c_str());
+	}
+	rkManager.RegisterRootPack((strDirectory + "/root").c_str());
+	return true;
+}
+
+bool ReadPackIndexFile(const char* c_szDirectory)
+{
+	std::string strName = std::string(c_szDirectory ? c_szDirectory : "") + "/Index";
+	CMappedFile kFile;
+	const void* c_pvData = nullptr;
+	if (!kFile.Create(strName.c_str(), &c_pvData, 0, 0))
+	{
+		LogBoxf("FATAL ERROR! File not exist: %s", strName.c_str());
+		TraceError("FATAL ERROR! File not exist: %s", strName.c_str());
+		return true;
+	}
+	return ReadPackIndexText(c_szDirectory, c_pvData, kFile.Size());
 }

@@ -1,0 +1,376 @@
+#include "base/PackFile.h"
+
+#include "base/Debug.h"
+#include "base/LZObject.h"
+#include "base/LoadStatistics.h"
+#include "base/MappedFile.h"
+#include "base/PackKeys.h"
+
+#include "platform/File.h"
+
+#include <sodium.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+	uint16_t LoadLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+	uint32_t LoadLE32(const uint8_t* p)
+	{
+		return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+	}
+
+	uint64_t LoadLE64(const uint8_t* p) { return uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32; }
+
+	// True when [qwOffset, qwOffset + qwSize) lies inside qwLimit bytes; never overflows.
+	bool FitsInside(uint64_t qwOffset, uint64_t qwSize, uint64_t qwLimit)
+	{
+		return qwOffset <= qwLimit && qwSize <= qwLimit - qwOffset;
+	}
+
+	// The key lives in this scope only and is wiped however the scope ends.
+	struct SKeyScope
+	{
+		uint8_t abyKey[32];
+		bool    bBuilt = false;
+
+		void Build()
+		{
+			BuildPackKey(abyKey);
+			bBuilt = true;
+		}
+		~SKeyScope()
+		{
+			if (bBuilt)
+				sodium_memzero(abyKey, sizeof(abyKey));
+		}
+	};
+
+	struct SThreadZstd
+	{
+		ZSTD_DCtx* pkContext = nullptr;
+		~SThreadZstd() { ZSTD_freeDCtx(pkContext); }
+	};
+
+	// The reader's steps for the load statistics; inert unless load logging is on for this thread.
+	struct SStepClock
+	{
+		bool                                  bOn;
+		std::chrono::steady_clock::time_point kLast;
+		SPackStepStatistics                   kStats = {};
+
+		SStepClock() : bOn(IsPackLoadLogEnabled()), kLast(bOn ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point()) {}
+		void Step(int iSlot)	// 0 map, 1 touch, 2 digest, 3 allocation, 4 decipher, 5 decompress or copy, 6 unmap
+		{
+			if (!bOn)
+				return;
+			auto kNow = std::chrono::steady_clock::now();
+			kStats.adStepMs[iSlot] += std::chrono::duration<double, std::milli>(kNow - kLast).count();
+			kLast = kNow;
+		}
+	};
+
+	thread_local SThreadZstd          t_kZstd;
+	thread_local std::vector<uint8_t> t_kPackBuffer;
+}
+
+ZSTD_DCtx_s* GetThreadZstdContext()
+{
+	if (!t_kZstd.pkContext)
+		t_kZstd.pkContext = ZSTD_createDCtx();
+	return t_kZstd.pkContext;
+}
+
+std::vector<uint8_t>& GetThreadPackBuffer()
+{
+	return t_kPackBuffer;
+}
+
+void ParsePackHeader(const uint8_t* c_pbyBytes, SPackHeader& rkOut)
+{
+	std::memcpy(rkOut.abyMagic, c_pbyBytes, 4);
+	rkOut.iVersion      = int32_t(LoadLE32(c_pbyBytes + 4));
+	rkOut.dwEntryCount  = LoadLE32(c_pbyBytes + 8);
+	rkOut.dwIndexSize   = LoadLE32(c_pbyBytes + 12);
+	rkOut.qwIndexOffset = LoadLE64(c_pbyBytes + 16);
+	std::memcpy(rkOut.abyIndexNonce, c_pbyBytes + 24, 24);
+	std::memcpy(rkOut.abySignature, c_pbyBytes + 48, 64);
+	std::memcpy(rkOut.abyReserved, c_pbyBytes + 112, 16);
+}
+
+bool ParsePackIndex(const uint8_t* c_pbyIndex, size_t uSize, uint32_t dwEntryCount, uint64_t qwFileSize,
+                    std::vector<SPackEntry>& rkEntries, TPackNameTable& rkNames)
+{
+	rkEntries.clear();
+	rkNames.clear();
+	// The count comes from the file: never reserve more records than the index can hold.
+	rkEntries.reserve(std::min<size_t>(dwEntryCount, uSize / PACK_RECORD_SIZE));
+
+	size_t uPos = 0;
+	while (rkEntries.size() < dwEntryCount && uSize - uPos >= PACK_RECORD_SIZE)
+	{
+		const uint8_t* c_pbyRecord = c_pbyIndex + uPos;
+		uint16_t wNameLength = LoadLE16(c_pbyRecord + 73);
+		if (wNameLength == 0 || wNameLength > PACK_MAX_NAME_LENGTH)
+			return false;
+		if (wNameLength > uSize - uPos - PACK_RECORD_SIZE)
+			return false;
+
+		SPackEntry kEntry;
+		kEntry.qwDataOffset   = LoadLE64(c_pbyRecord);
+		kEntry.dwStoredSize   = LoadLE32(c_pbyRecord + 8);
+		kEntry.dwUnpackedSize = LoadLE32(c_pbyRecord + 12);
+		kEntry.byFlags        = c_pbyRecord[16];
+		std::memcpy(kEntry.abyNonce, c_pbyRecord + 17, 24);
+		std::memcpy(kEntry.abyDigest, c_pbyRecord + 41, 32);
+		if (!FitsInside(kEntry.qwDataOffset, kEntry.dwStoredSize, qwFileSize))
+			return false;
+		kEntry.strName.assign(reinterpret_cast<const char*>(c_pbyRecord + PACK_RECORD_SIZE), wNameLength);
+
+		uint32_t dwPosition = uint32_t(rkEntries.size());
+		rkEntries.push_back(std::move(kEntry));
+		rkNames.insert_or_assign(rkEntries.back().strName, dwPosition);	// the later record wins
+		uPos += PACK_RECORD_SIZE + wNameLength;
+	}
+	return uPos == uSize;
+}
+
+CPackFile::~CPackFile()
+{
+	Close();
+}
+
+void CPackFile::Close()
+{
+	if (m_c_pbyView)
+		platform::UnmapView(const_cast<uint8_t*>(m_c_pbyView), size_t(m_qwFileSize));
+	m_c_pbyView = nullptr;
+	platform::CloseFileMapping(m_pkMapping);
+	m_pkMapping = nullptr;
+	platform::CloseFile(m_pkFile);
+	m_pkFile     = nullptr;
+	m_qwFileSize = 0;
+	m_kEntries.clear();
+	m_kNames.clear();
+}
+
+bool CPackFile::ReadIndex(const SPackHeader& c_rkHeader, std::vector<uint8_t>& rkOut)
+{
+	if (!FitsInside(c_rkHeader.qwIndexOffset, c_rkHeader.dwIndexSize, m_qwFileSize))
+		return false;
+	rkOut.resize(c_rkHeader.dwIndexSize);
+	if (c_rkHeader.dwIndexSize == 0)
+		return true;
+	if (!platform::SeekFile(m_pkFile, c_rkHeader.qwIndexOffset) || !platform::ReadFile(m_pkFile, rkOut.data(), rkOut.size()))
+		return false;
+
+	SKeyScope kKey;
+	kKey.Build();
+	crypto_stream_xchacha20_xor(rkOut.data(), rkOut.data(), rkOut.size(), c_rkHeader.abyIndexNonce, kKey.abyKey);
+	return true;
+}
+
+bool CPackFile::Load(const char* c_szFileName)
+{
+	Close();
+	if (!InitSodiumOnce())
+	{
+		TraceError("CPackFile::Load - libsodium baslatilamadi");
+		return false;
+	}
+	m_strPath = c_szFileName ? c_szFileName : "";
+	m_pkFile  = platform::OpenFile(m_strPath.c_str(), false);
+	if (!m_pkFile)
+		return false;
+
+	m_qwFileSize = platform::GetFileSize(m_pkFile);
+	uint8_t     abyHeader[PACK_HEADER_SIZE];
+	SPackHeader kHeader;
+	if (m_qwFileSize < PACK_HEADER_SIZE || !platform::ReadFile(m_pkFile, abyHeader, sizeof(abyHeader)) ||
+	    (ParsePackHeader(abyHeader, kHeader), std::memcmp(kHeader.abyMagic, "K4PK", 4) != 0) ||
+	    kHeader.iVersion != int32_t(PACK_VERSION))
+	{
+		TraceError("CPackFile::Load - gecersiz baslik: %s", m_strPath.c_str());
+		Close();
+		return false;
+	}
+
+	std::vector<uint8_t> kIndex;
+	if (!ReadIndex(kHeader, kIndex))
+	{
+		TraceError("CPackFile::Load - index okunamadi: %s", m_strPath.c_str());
+		Close();
+		return false;
+	}
+
+	// The signed message: header bytes 0..47, zeros where the signature stands, bytes 112..127,
+	// then the deciphered index.
+	std::vector<uint8_t> kMessage(PACK_HEADER_SIZE + kIndex.size());
+	std::memcpy(kMessage.data(), abyHeader, 48);
+	std::memset(kMessage.data() + 48, 0, 64);
+	std::memcpy(kMessage.data() + 112, abyHeader + 112, 16);
+	if (!kIndex.empty())
+		std::memcpy(kMessage.data() + PACK_HEADER_SIZE, kIndex.data(), kIndex.size());
+	uint8_t abyPublic[32];
+	BuildPackPublicKey(abyPublic);
+	int iVerify = crypto_sign_verify_detached(kHeader.abySignature, kMessage.data(), kMessage.size(), abyPublic);
+	sodium_memzero(abyPublic, sizeof(abyPublic));
+	if (iVerify != 0)
+	{
+		TraceError("CPackFile::Load - imza gecersiz, pack reddedildi: %s", m_strPath.c_str());
+		Close();
+		return false;
+	}
+
+	if (!ParsePackIndex(kIndex.data(), kIndex.size(), kHeader.dwEntryCount, m_qwFileSize, m_kEntries, m_kNames))
+	{
+		TraceError("CPackFile::Load - index bozuk: %s", m_strPath.c_str());
+		Close();
+		return false;
+	}
+
+	if (m_qwFileSize > SIZE_MAX)
+		m_pkMapping = nullptr;
+	else if ((m_pkMapping = platform::CreateFileMapping(m_pkFile, m_qwFileSize)) != nullptr)
+		m_c_pbyView = static_cast<const uint8_t*>(platform::MapView(m_pkMapping, 0, size_t(m_qwFileSize)));
+	if (!m_c_pbyView)
+	{
+		TraceError("CPackFile::Load - eslenemedi: %s", m_strPath.c_str());
+		Close();
+		return false;
+	}
+	return true;
+}
+
+const SPackEntry* CPackFile::FindEntry(std::string_view c_kName) const
+{
+	auto it = m_kNames.find(c_kName);
+	return it == m_kNames.end() ? nullptr : &m_kEntries[it->second];
+}
+
+bool CPackFile::ReadEntry(const SPackEntry* c_pkEntry, LZObject& rkOut) const
+{
+	rkOut.Clear();
+	if (!c_pkEntry || !m_c_pbyView || !FitsInside(c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, m_qwFileSize))
+	{
+		TraceError("CPackFile::Get - eslenemedi: %s", c_pkEntry ? c_pkEntry->strName.c_str() : "(null)");
+		return false;
+	}
+	const uint8_t* c_pbyStored = m_c_pbyView + c_pkEntry->qwDataOffset;
+	const uint32_t c_dwStored  = c_pkEntry->dwStoredSize;
+	SStepClock     kClock;
+	kClock.Step(0);	// the archive is mapped whole at load: no view to map here
+	if (kClock.bOn)
+	{
+		// One byte of every page, so that page reading is timed apart from the digest.
+		volatile uint8_t byTouch = 0;
+		for (uint32_t i = 0; i < c_dwStored; i += 4096)
+			byTouch = uint8_t(byTouch + c_pbyStored[i]);
+		kClock.Step(1);
+	}
+
+	// The digest is checked before any other byte of the entry is trusted.
+	uint8_t abyDigest[32];
+	crypto_generichash(abyDigest, sizeof(abyDigest), c_pbyStored, c_dwStored, nullptr, 0);
+	if (sodium_memcmp(abyDigest, c_pkEntry->abyDigest, sizeof(abyDigest)) != 0)
+	{
+		TraceError("CPackFile::Get - dosya ozeti uyusmuyor, reddedildi: %s (%s)", c_pkEntry->strName.c_str(),
+		           m_strPath.c_str());
+		return false;
+	}
+	kClock.Step(2);
+
+	const uint32_t c_dwUnpacked = c_pkEntry->dwUnpackedSize;
+	const bool     c_bZstd      = (c_pkEntry->byFlags & PACK_FLAG_COMPRESSED) != 0;
+	const bool     c_bCipher    = (c_pkEntry->byFlags & PACK_FLAG_ENCIPHERED) != 0;
+	bool           bOk          = false;
+	bool bAllocated = rkOut.AllocBuffer(c_dwUnpacked);
+	kClock.Step(3);
+	if (bAllocated)
+	{
+		SKeyScope kKey;
+		if (c_bCipher)
+			kKey.Build();
+		uint8_t* pbyOut = rkOut.GetBuffer();
+		if (c_bZstd)
+		{
+			const uint8_t* c_pbySource = c_pbyStored;
+			if (c_bCipher)
+			{
+				std::vector<uint8_t>& rkScratch = GetThreadPackBuffer();
+				if (rkScratch.size() < c_dwStored)
+					rkScratch.resize(c_dwStored);
+				crypto_stream_xchacha20_xor(rkScratch.data(), c_pbyStored, c_dwStored, c_pkEntry->abyNonce, kKey.abyKey);
+				c_pbySource = rkScratch.data();
+				kClock.Step(4);
+			}
+			ZSTD_DCtx* pkContext = GetThreadZstdContext();
+			if (pkContext)
+			{
+				size_t uDone = ZSTD_decompressDCtx(pkContext, pbyOut, c_dwUnpacked, c_pbySource, c_dwStored);
+				bOk = !ZSTD_isError(uDone) && uDone == c_dwUnpacked;
+			}
+			kClock.Step(5);
+		}
+		else if (c_dwStored == c_dwUnpacked)
+		{
+			if (c_bCipher)
+			{
+				crypto_stream_xchacha20_xor(pbyOut, c_pbyStored, c_dwStored, c_pkEntry->abyNonce, kKey.abyKey);
+				kClock.Step(4);	// an uncompressed enciphered entry counts under deciphering
+			}
+			else
+			{
+				std::memcpy(pbyOut, c_pbyStored, c_dwStored);
+				kClock.Step(5);
+			}
+			bOk = true;
+		}
+	}
+	if (kClock.bOn)
+	{
+		kClock.Step(6);
+		kClock.kStats.qwStoredBytes   = c_dwStored;
+		kClock.kStats.qwUnpackedBytes = c_dwUnpacked;
+		kClock.kStats.dwEntries       = 1;
+		kClock.kStats.dwEnciphered    = c_bCipher ? 1 : 0;
+		kClock.kStats.dwCompressed    = c_bZstd ? 1 : 0;
+		AddPackStepStatistics(kClock.kStats);
+	}
+	if (!bOk)
+	{
+		rkOut.Clear();
+		TraceError("CPackFile::Get - acilamadi: %s (%s)", c_pkEntry->strName.c_str(), m_strPath.c_str());
+	}
+	return bOk;
+}
+
+bool CPackFile::Get(CMappedFile& rkFile, const SPackEntry* c_pkEntry, const void** ppvData) const
+{
+	rkFile.Close();
+	if (ppvData)
+		*ppvData = nullptr;
+	if (!c_pkEntry)
+		return false;
+	// An empty entry needs no bytes: no view, no digest.
+	static const char s_szEmpty[1] = "";
+	if (c_pkEntry->dwUnpackedSize == 0)
+	{
+		rkFile.SetData(0, s_szEmpty);
+		if (ppvData)
+			*ppvData = s_szEmpty;
+		return true;
+	}
+	auto pkBuffer = std::make_unique<LZObject>();
+	if (!ReadEntry(c_pkEntry, *pkBuffer))
+		return false;
+	rkFile.SetMappedFileBuffer(pkBuffer.release());
+	if (ppvData)
+		*ppvData = rkFile.GetData();
+	return true;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// One mounted pack archive (".pck", "K4PK"): a 128-byte header, an XChaCha20-enciphered index of
+// entry records, an Ed25519 signature over header and index, and per entry a BLAKE2b digest of
+// its stored bytes, optional zstd and optional XChaCha20. The whole file is mapped once at load;
+// entries are read from that mapping by any thread.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform
+{
+	struct SFile;
+	struct SMapping;
+}
+
+class CMappedFile;
+class LZObject;
+
+enum : uint32_t
+{
+	PACK_HEADER_SIZE      = 128,
+	PACK_VERSION          = 1,
+	PACK_RECORD_SIZE      = 75,	// an index record before its name
+	PACK_MAX_NAME_LENGTH  = 1024,
+	PACK_FLAG_COMPRESSED  = 1,	// one zstd frame
+	PACK_FLAG_ENCIPHERED  = 2,	// XChaCha20 under the archive key and the entry nonce
+};
+
+// The header as read (the file holds it little-endian at fixed offsets).
+struct SPackHeader
+{
+	uint8_t  abyMagic[4];		// "K4PK"
+	int32_t  iVersion;
+	uint32_t dwEntryCount;
+	uint32_t dwIndexSize;
+	uint64_t qwIndexOffset;
+	uint8_t  abyIndexNonce[24];
+	uint8_t  abySignature[64];
+	uint8_t  abyReserved[16];
+};
+
+struct SPackEntry
+{
+	std::string strName;
+	uint64_t    qwDataOffset   = 0;
+	uint32_t    dwStoredSize   = 0;
+	uint32_t    dwUnpackedSize = 0;
+	uint8_t     byFlags        = 0;
+	uint8_t     abyNonce[24]   = {};
+	uint8_t     abyDigest[32]  = {};
+};
+
+// Lookup by exact bytes without building a std::string.
+struct SPackNameHash
+{
+	using is_transparent = void;
+	size_t operator()(std::string_view c_kName) const { return std::hash<std::string_view>()(c_kName); }
+};
+using TPackNameTable = std::unordered_map<std::string, uint32_t, SPackNameHash, std::equal_to<>>;
+
+// Decodes the 128 header bytes; no check beyond the layout.
+void ParsePackHeader(const uint8_t* c_pbyBytes, SPackHeader& rkOut);
+// The record parser of a deciphered index: fills the entries (in index order) and the name table
+// (a name listed twice maps to the later record). True only when the records end exactly at the
+// index end, none is corrupt (name length 0 or above 1024, a name past the index end, data
+// beyond qwFileSize) and at most dwEntryCount records were needed.
+bool ParsePackIndex(const uint8_t* c_pbyIndex, size_t uSize, uint32_t dwEntryCount, uint64_t qwFileSize,
+                    std::vector<SPackEntry>& rkEntries, TPackNameTable& rkNames);
+
+class CPackFile
+{
+public:
+	CPackFile() = default;
+	~CPackFile();
+
+	CPackFile(const CPackFile&)            = delete;
+	CPackFile& operator=(const CPackFile&) = delete;
+
+	bool Load(const char* c_szFileName);	// true when the archive is open and verified
+	// Reads and deciphers the index named by the header; false when it lies outside the file.
+	bool ReadIndex(const SPackHeader& c_rkHeader, std::vector<uint8_t>& rkOut);
+	const SPackEntry* FindEntry(std::string_view c_kName) const;	// exact bytes; null when absent
+	// The entry's unpacked bytes into the mapped file, which owns them from then on.
+	bool Get(CMappedFile& rkFile, const SPackEntry* c_pkEntry, const void** ppvData) const;
+	// The same decoding into an output buffer; false (with the error line) when the entry fails.
+	bool ReadEntry(const SPackEntry* c_pkEntry, LZObject& rkOut) const;
+	void Close();
+
+	bool                           IsOpen() const     { return m_pkFile != nullptr; }
+	const std::string&             GetPath() const    { return m_strPath; }
+	uint64_t                       GetFileSize() const { return m_qwFileSize; }
+	const std::vector<SPackEntry>& GetEntries() const { return m_kEntries; }
+
+private:
+	std::string             m_strPath;
+	platform::SFile*        m_pkFile      = nullptr;
+	platform::SMapping*     m_pkMapping   = nullptr;
+	const uint8_t*          m_c_pbyView   = nullptr;	// the whole file, read-only
+	uint64_t                m_qwFileSize  = 0;
+	std::vector<SPackEntry> m_kEntries;
+	TPackNameTable          m_kNames;
+};
+
+struct ZSTD_DCtx_s;
+ZSTD_DCtx_s*          GetThreadZstdContext();	// the calling thread's, created on first use
+std::vector<uint8_t>& GetThreadPackBuffer();		// the calling thread's scratch; grows, never shrinks

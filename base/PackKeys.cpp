@@ -1,0 +1,88 @@
+#include "base/PackKeys.h"
+
+#include "base/Debug.h"
+#include "base/PackKeyTables.h"
+
+#include "platform/File.h"
+
+#include <sodium.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+	// The run-time key source; set only before reading threads start.
+	SPackKeySet       g_kOverride;
+	std::atomic<bool> g_bOverride{false};
+}
+
+bool InitSodiumOnce()
+{
+	static const bool s_bReady = sodium_init() >= 0;
+	return s_bReady;
+}
+
+void BuildPackKey(uint8_t (&abyOut)[32])
+{
+	if (g_bOverride.load(std::memory_order_acquire))
+		std::memcpy(abyOut, g_kOverride.abyArchiveKey, 32);
+	else
+		AssemblePackKey(g_kPackArchiveKeyTable, abyOut);
+}
+
+void BuildPackPublicKey(uint8_t (&abyOut)[32])
+{
+	if (g_bOverride.load(std::memory_order_acquire))
+		std::memcpy(abyOut, g_kOverride.abyPublicKey, 32);
+	else
+		AssemblePackKey(g_kPackPublicKeyTable, abyOut);
+}
+
+void BuildObjectKey(uint32_t (&adwOut)[4])
+{
+	uint8_t aby[32];
+	if (g_bOverride.load(std::memory_order_acquire))
+		std::memcpy(aby, g_kOverride.abyObjectKey, 16);
+	else
+		AssemblePackKey(g_kObjectKeyTable, aby);
+	for (uint32_t i = 0; i < 4; ++i)
+		adwOut[i] = uint32_t(aby[i * 4]) | uint32_t(aby[i * 4 + 1]) << 8 | uint32_t(aby[i * 4 + 2]) << 16 |
+		            uint32_t(aby[i * 4 + 3]) << 24;
+	sodium_memzero(aby, sizeof(aby));
+}
+
+void SetPackKeySource(const SPackKeySet* c_pkKeys)
+{
+	g_bOverride.store(false, std::memory_order_release);
+	WipePackKeySet(g_kOverride);
+	if (!c_pkKeys)
+		return;
+	std::memcpy(g_kOverride.abyArchiveKey, c_pkKeys->abyArchiveKey, 32);
+	std::memcpy(g_kOverride.abyPublicKey, c_pkKeys->abyPublicKey, 32);
+	std::memcpy(g_kOverride.abyObjectKey, c_pkKeys->abyObjectKey, 16);
+	g_bOverride.store(true, std::memory_order_release);
+}
+
+bool LoadPackKeySource(const char* c_szFileName)
+{
+	std::vector<uint8_t> kBytes;
+	if (!c_szFileName || !platform::ReadWholeFile(c_szFileName, kBytes))
+	{
+		TraceError("LoadPackKeySource: cannot read the key file %s", c_szFileName ? c_szFileName : "(null)");
+		return false;
+	}
+	SPackKeySet kKeys;
+	std::string strError;
+	bool bOk = ParsePackKeyFile(reinterpret_cast<const char*>(kBytes.data()), kBytes.size(), kKeys, &strError);
+	sodium_memzero(kBytes.data(), kBytes.size());
+	if (!bOk)
+	{
+		TraceError("LoadPackKeySource: %s: %s", c_szFileName, strError.c_str());
+		return false;
+	}
+	SetPackKeySource(&kKeys);
+	WipePackKeySet(kKeys);
+	return true;
+}

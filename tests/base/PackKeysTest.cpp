@@ -1,0 +1,97 @@
+#include "base/PackKeyFile.h"
+#include "base/PackKeyTables.h"
+#include "base/PackKeys.h"
+
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+TEST(PackKeys, KeyFileRoundTripsAndBecomesTheKeySource)
+{
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys, kRead;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	std::string strText = FormatPackKeyFile(kKeys, true);
+	ASSERT_TRUE(ParsePackKeyFile(strText.data(), strText.size(), kRead, nullptr));
+	EXPECT_EQ(std::memcmp(&kKeys, &kRead, sizeof(kKeys)), 0);
+
+	std::string strPublic = FormatPackKeyFile(kKeys, false);
+	EXPECT_EQ(strPublic.find("seed"), std::string::npos);
+	ASSERT_TRUE(platform::WriteFileAtomic("k.txt", strPublic.data(), strPublic.size()));
+	ASSERT_TRUE(LoadPackKeySource("k.txt"));
+	uint8_t abyArchive[32], abyPublic[32];
+	uint32_t adwObject[4];
+	BuildPackKey(abyArchive);
+	BuildPackPublicKey(abyPublic);
+	BuildObjectKey(adwObject);
+	EXPECT_EQ(std::memcmp(abyArchive, kKeys.abyArchiveKey, 32), 0);
+	EXPECT_EQ(std::memcmp(abyPublic, kKeys.abyPublicKey, 32), 0);
+	EXPECT_EQ(adwObject[0], uint32_t(kKeys.abyObjectKey[0]) | uint32_t(kKeys.abyObjectKey[1]) << 8 |
+	                            uint32_t(kKeys.abyObjectKey[2]) << 16 | uint32_t(kKeys.abyObjectKey[3]) << 24);
+	SetPackKeySource(nullptr);
+	BuildPackKey(abyArchive);	// back to the build's tables
+	EXPECT_NE(std::memcmp(abyArchive, kKeys.abyArchiveKey, 32), 0);
+}
+
+TEST(PackKeys, TablesAssembleWhatTheGeneratorScrambled)
+{
+	uint8_t abyKey[32];
+	for (int i = 0; i < 32; ++i)
+		abyKey[i] = uint8_t(i * 37 + 11);
+	SPackKeyTable kTable;
+	for (int i = 0; i < 32; ++i)
+	{
+		kTable.abyPermutation[i] = uint8_t((i * 13 + 5) % 32);
+		kTable.abyMask[i]        = uint8_t(0xA5 ^ (i * 3));
+	}
+	ScramblePackKey(abyKey, kTable);
+	EXPECT_NE(std::memcmp(kTable.abySource, abyKey, 32), 0);	// the key does not stand whole in the table
+	uint8_t abyOut[32];
+	AssemblePackKey(kTable, abyOut);
+	EXPECT_EQ(std::memcmp(abyOut, abyKey, 32), 0);
+}
+
+TEST(PackKeys, BadKeyFilesAreRefused)
+{
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys, kOther;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	ASSERT_TRUE(GeneratePackKeySet(kOther));
+	std::string strGood = FormatPackKeyFile(kKeys, true);
+	std::string strOtherSeed = FormatPackKeyFile(kOther, true);
+	std::string strWrongSeed = strGood.substr(0, strGood.find("seed ")) + strOtherSeed.substr(strOtherSeed.find("seed "));
+	std::string strShortHex = strGood;
+	strShortHex.erase(strShortHex.find('\n', strShortHex.find("archive ")) - 1, 1);
+	struct SCase
+	{
+		const char* c_szName;
+		std::string strText;
+	};
+	const SCase c_akCases[] = {
+		{"empty", ""},
+		{"no object key", strGood.substr(0, strGood.find("object "))},
+		{"seed of another key", strWrongSeed},
+		{"hex one digit short", strShortHex},
+		{"repeated key", strGood + strGood.substr(strGood.find("archive "))},
+		{"unknown name", strGood + "secret 00\n"},
+		{"no value", strGood + "archive\n"},
+		{"not hex", "archive " + std::string(64, 'g') + "\n"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SPackKeySet kRead;
+		std::string strError;
+		EXPECT_FALSE(ParsePackKeyFile(c.strText.data(), c.strText.size(), kRead, &strError)) << c.c_szName;
+		EXPECT_FALSE(strError.empty()) << c.c_szName;
+		EXPECT_FALSE(kRead.bHasSignSeed) << c.c_szName;
+	}
+	CaptureStderr();
+	EXPECT_FALSE(LoadPackKeySource("absent.txt"));
+	EXPECT_NE(GetCapturedStderr().find("LoadPackKeySource: cannot read the key file absent.txt"), std::string::npos);
+}
