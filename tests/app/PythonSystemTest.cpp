@@ -1,0 +1,550 @@
+// The settings record: "ruvak2.cfg" reading and writing, the crash guard, the interface block,
+// the display-mode table, the graphic options, the volumes and the screen scale.
+#include "PythonSystemTestSupport.h"
+
+#include "platform/Env.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+using SConfig = CPythonSystem::SConfig;
+
+namespace
+{
+	class PythonSystemTest : public k4test::CSettingsFolder {};
+
+	std::unique_ptr<CPythonSystem> StartWithConfig(const std::string& c_rstrText)
+	{
+		k4test::WriteText("ruvak2.cfg", c_rstrText);
+		auto system = std::make_unique<CPythonSystem>();
+		CPythonSystem::RemoveCrashGuard();
+		return system;
+	}
+}
+
+TEST_F(PythonSystemTest, MissingFileKeepsEveryDefault)
+{
+	CPythonSystem system;
+	const SConfig& c = system.GetConfig();
+	EXPECT_FALSE(platform::FileExists("ruvak2.cfg"));	// nothing is saved at a clean start
+	EXPECT_EQ(c.dwWidth, 1024u);
+	EXPECT_EQ(c.dwHeight, 768u);
+	EXPECT_EQ(c.dwBPP, 32u);
+	EXPECT_EQ(c.dwFrequency, 0u);
+	EXPECT_FALSE(c.bSoftwareCursor);
+	EXPECT_TRUE(c.bObjectCulling);
+	EXPECT_EQ(c.iVisibility, 3);
+	EXPECT_EQ(c.iShadowLevel, 1);
+	EXPECT_EQ(c.iAntiAlias, 4);
+	EXPECT_EQ(c.dwToastMask, 4095u);
+	EXPECT_EQ(c.iVsync, 1);
+	EXPECT_EQ(c.iSharpen, 2);
+	EXPECT_EQ(c.iNotifyOff, 0);
+	EXPECT_EQ(c.iPip, 1);
+	EXPECT_FLOAT_EQ(c.fMusicVolume, 1.0f);
+	EXPECT_EQ(c.byVoiceVolume, 5);
+	EXPECT_EQ(c.iGamma, 3);
+	EXPECT_STREQ(c.szSaveID, "");
+	EXPECT_FALSE(c.bWindowed);
+	EXPECT_TRUE(c.bViewChat);
+	EXPECT_TRUE(c.bAlwaysShowName);
+	EXPECT_TRUE(c.bShowDamage);
+	EXPECT_FALSE(c.bColoredDamage);
+	for (bool effect : c.abEffect)
+		EXPECT_TRUE(effect);
+	EXPECT_EQ(c.iFogLevel, 2);
+	EXPECT_TRUE(c.bPremium);
+	EXPECT_EQ(system.GetGraphicReset(), 0);
+	EXPECT_FALSE(system.IsInterfaceConfig());
+	// The applied copy stays cleared, so the first ApplyConfig sets gamma and the cursor mode.
+	EXPECT_EQ(system.GetAppliedConfig().iGamma, 0);
+}
+
+TEST_F(PythonSystemTest, EachLineSetsItsSettingWithItsConversion)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		const char* c_szText;
+		std::function<void(const SConfig&)> fnCheck;
+	};
+	const SCase c_akCases[] = {
+		{"old volume scale 4", "music_volume 4\n", [](const SConfig& c) { EXPECT_NEAR(c.fMusicVolume, 0.631f, 0.001f); }},
+		{"old volume scale 0", "MUSIC_VOLUME 0\n", [](const SConfig& c) { EXPECT_EQ(c.fMusicVolume, 0.0f); }},
+		{"decimal volume", "MUSIC_VOLUME\t0.5\n", [](const SConfig& c) { EXPECT_EQ(c.fMusicVolume, 0.5f); }},
+		{"broken decimal volume", "MUSIC_VOLUME .x\n", [](const SConfig& c) { EXPECT_EQ(c.fMusicVolume, 0.0f); }},
+		{"anti-alias 3", "ANTI_ALIAS 3\n", [](const SConfig& c) { EXPECT_EQ(c.iAntiAlias, 2); }},
+		{"anti-alias 1", "ANTI_ALIAS 1\n", [](const SConfig& c) { EXPECT_EQ(c.iAntiAlias, 0); }},
+		{"anti-alias 9", "ANTI_ALIAS 9\n", [](const SConfig& c) { EXPECT_EQ(c.iAntiAlias, 4); }},
+		{"effect range", "EFFECT_RANGE 500\n", [](const SConfig& c) { EXPECT_EQ(c.iEffectRange, 200); }},
+		{"char view range 7", "CHAR_VIEW_RANGE 7\n", [](const SConfig& c) { EXPECT_EQ(c.byCharViewRange, 0); }},
+		{"char view range -1", "CHAR_VIEW_RANGE -1\n", [](const SConfig& c) { EXPECT_EQ(c.byCharViewRange, 0); }},
+		{"char view max 3", "CHAR_VIEW_MAX 3\n", [](const SConfig& c) { EXPECT_EQ(c.byCharViewMax, 3); }},
+		{"fog level", "FOG_LEVEL -3\n", [](const SConfig& c) { EXPECT_EQ(c.iFogLevel, 0); }},
+		{"only 1 turns VIEW_CHAT on", "VIEW_CHAT 2\n", [](const SConfig& c) { EXPECT_FALSE(c.bViewChat); }},
+		{"non-zero cursor", "SOFTWARE_CURSOR 2\n", [](const SConfig& c) { EXPECT_TRUE(c.bSoftwareCursor); }},
+		{"voice low 8 bits", "VOICE_VOLUME 261\n", [](const SConfig& c) { EXPECT_EQ(c.byVoiceVolume, 5); }},
+		{"integer up to a non-digit", "WIDTH 1280x\n", [](const SConfig& c) { EXPECT_EQ(c.dwWidth, 1280u); }},
+		{"key without value", "HEIGHT\n", [](const SConfig& c) { EXPECT_EQ(c.dwHeight, 0u); }},
+		{"huge integer clamps", "VISIBILITY 99999999999999\n", [](const SConfig& c) { EXPECT_EQ(c.iVisibility, INT32_MAX); }},
+		{"save id cut", "SAVE_ID abcdefghijklmnopqrstuvwxyz\n", [](const SConfig& c) { EXPECT_STREQ(c.szSaveID, "abcdefghijklmnopqrs"); }},
+		{"extended unclamped from file", "sharpen 9\nNOTIFY_OFF 5\n",
+			[](const SConfig& c) { EXPECT_EQ(c.iSharpen, 9); EXPECT_EQ(c.iNotifyOff, 5); }},
+		{"unknown keys ignored", "NO_SUCH_KEY 5\nWIDTH 800\n", [](const SConfig& c) { EXPECT_EQ(c.dwWidth, 800u); }},
+		{"no toast version", "WIDTH 800\n", [](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 4095u); }},
+		{"toast version 3", "TOAST_MASK 0\nTOAST_MASK_VER 3\n", [](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 2080u); }},
+		{"toast version 2", "TOAST_MASK_VER 2\nTOAST_MASK 32\n", [](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 4064u); }},
+		{"toast version 1 sets bit 4", "TOAST_MASK_VER 1\nTOAST_MASK 0\n",
+			[](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 0x10u | 0x7C0u | 0x20u | 0x800u); }},
+		{"toast version 4 kept", "TOAST_MASK_VER 4\nTOAST_MASK 70000\n", [](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 70000u & 0xFFFu); }},
+		{"rank follows buff", "BUFF_EFFECT 0\n", [](const SConfig& c) { EXPECT_FALSE(c.abEffect[CPythonSystem::EFFECT_RANK]); }},
+		{"rank of its own", "BUFF_EFFECT 0\nRANK_EFFECT 1\n", [](const SConfig& c) { EXPECT_TRUE(c.abEffect[CPythonSystem::EFFECT_RANK]); }},
+		{"blank lines are skipped", "WIDTH 800\n\n   \r\nHEIGHT 600\nGAMMA 1\n",
+			[](const SConfig& c) { EXPECT_EQ(c.dwWidth, 800u); EXPECT_EQ(c.dwHeight, 600u); EXPECT_EQ(c.iGamma, 1); }},
+		{"CR LF lines", "WIDTH 800\r\nHEIGHT 600\r\n", [](const SConfig& c) { EXPECT_EQ(c.dwHeight, 600u); }},
+	};
+	for (const SCase& test : c_akCases)
+	{
+		SCOPED_TRACE(test.c_szName);
+		auto system = StartWithConfig(test.c_szText);
+		test.fnCheck(system->GetConfig());
+	}
+
+	// A value beyond the 255 characters of its line is not read; the next line still is.
+	auto system = StartWithConfig("WIDTH" + std::string(250, ' ') + "12345\nHEIGHT 600\n");
+	EXPECT_EQ(system->GetConfig().dwWidth, 0u);
+	EXPECT_EQ(system->GetConfig().dwHeight, 600u);
+
+	StartWithConfig("PRE_LOADING_DELAY_TIME 7\n");
+	EXPECT_EQ(GetPreLoadingDelayTime(), 7);
+}
+
+TEST_F(PythonSystemTest, DefaultsWriteOnlyTheirLinesAndReadBackEqual)
+{
+	auto first = std::make_unique<CPythonSystem>();
+	ASSERT_TRUE(first->SaveConfig());
+	std::string text = k4test::ReadText("ruvak2.cfg");
+	EXPECT_EQ(text.rfind("WIDTH\t\t\t\t\t\t1024\nHEIGHT\t\t\t\t\t\t768\nBPP\t\t\t\t\t\t32\n", 0), 0u);
+	EXPECT_NE(text.find("MUSIC_VOLUME\t\t\t\t1.000\n"), std::string::npos);
+	EXPECT_NE(text.find("\nSAVE_ID\t\t\t\t\t\n"), std::string::npos);
+	for (const char* absent : {"WINDOWED", "VIEW_CHAT", "COLORED_DAMAGE", "ALWAYS_VIEW_NAME", "NO_SOUND_CARD", "LOW_POWER_ACTIVE"})
+		EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+	EXPECT_EQ(text.substr(text.size() - 19), "TOAST_MASK_VER\t\t4\n\n");
+
+	CPythonSystem::RemoveCrashGuard();
+	first.reset();
+	first = std::make_unique<CPythonSystem>();
+	EXPECT_EQ(first->MakeConfigText(), text);
+	ASSERT_TRUE(first->SaveConfig());
+	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"), text);
+}
+
+TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
+{
+	platform::SDisplayOverride desktop;
+	desktop.iUsableWidth = 4000;
+	desktop.iUsableHeight = 3000;
+	platform::SetDisplayOverride(&desktop);
+
+	SConfig changed;
+	{
+		CPythonSystem system;
+		CPythonSystem::RemoveCrashGuard();
+		SConfig& c = system.GetConfig();
+		c.dwWidth = 1600; c.dwHeight = 900; c.dwBPP = 16; c.dwFrequency = 75;
+		c.bSoftwareCursor = true; c.bObjectCulling = false; c.iVisibility = 1; c.iShadowLevel = 4; c.iAntiAlias = 2;
+		c.dwToastMask = 0x123;
+		int32_t* extended[] = {&c.iVsync, &c.iAniso, &c.iGpuSkin, &c.iSharpen, &c.iIconSharp, &c.iFps30, &c.iBgFps,
+			&c.iCoolTimeText, &c.iTexQuality, &c.iPreset, &c.iCameraDistance, &c.iDpiNative, &c.iVibrateNotify,
+			&c.iBatteryShow, &c.iBatterySaver, &c.iShowPing, &c.iShowFps, &c.iShowSignal, &c.iNotifyOff, &c.iPip};
+		int32_t n = 10;
+		for (int32_t* field : extended)
+			*field = n++;
+		c.iDpiNative = 1;	// keeps the screen scale out of the sizes
+		c.fMusicVolume = 0.25f; c.byVoiceVolume = 3; c.iGamma = 0; c.iIsSaveID = 1;
+		system.SetSaveID(1, "player01");
+		c.bWindowed = true; c.bDecompressedTexture = true; c.bUseDefaultIME = true; c.bySoftwareTiling = 2;
+		c.bViewChat = false; c.bAlwaysShowName = false; c.bShowDamage = false; c.bColoredDamage = true; c.bShowSalesText = false;
+		for (int i = 0; i < CPythonSystem::EFFECT_FLAG_COUNT; ++i)
+			c.abEffect[i] = (i % 2) == 0;
+		c.bPickup = true; c.bNight = true; c.bSnow = true; c.iFogLevel = 1; c.bPremium = false; c.bNotify = false;
+		c.byShopRange = 7; c.iEffectRange = 150; c.bOutline = true; c.byCharViewRange = 2; c.byCharViewMax = 3;
+		SetPreLoadingDelayTime(9);
+		ASSERT_TRUE(system.SaveConfig());
+		changed = c;
+	}
+	SetPreLoadingDelayTime(1);
+	CPythonSystem loaded;
+	const SConfig& c = loaded.GetConfig();
+	EXPECT_EQ(c.dwWidth, 1600u);
+	EXPECT_EQ(c.dwHeight, 900u);
+	EXPECT_EQ(c.dwBPP, 16u);
+	EXPECT_EQ(c.dwFrequency, 75u);
+	EXPECT_EQ(c.dwToastMask, 0x123u);
+	EXPECT_EQ(c.iNotifyOff, changed.iNotifyOff);
+	EXPECT_EQ(c.iPip, changed.iPip);
+	EXPECT_EQ(c.iDpiNative, 1);
+	EXPECT_FLOAT_EQ(c.fMusicVolume, 0.25f);
+	EXPECT_STREQ(c.szSaveID, "player01");
+	EXPECT_FALSE(c.abEffect[1]);
+	EXPECT_TRUE(c.abEffect[10]);
+	EXPECT_EQ(GetPreLoadingDelayTime(), 9);
+	// Everything else: the record writes the same text as the one it was read from.
+	CPythonSystem::RemoveCrashGuard();
+	SConfig copy = loaded.GetConfig();
+	loaded.SetConfig(changed);
+	std::string written = loaded.MakeConfigText();
+	loaded.SetConfig(copy);
+	EXPECT_EQ(loaded.MakeConfigText(), written);
+}
+
+TEST_F(PythonSystemTest, SavedIdNeverCarriesALineIntoTheFile)
+{
+	CPythonSystem system;
+	system.SetSaveID(0, "ignored");
+	EXPECT_EQ(system.GetConfig().iIsSaveID, 0);
+	system.SetSaveID(1, "abc\nWIDTH 1");
+	EXPECT_STREQ(system.GetConfig().szSaveID, "abc");
+	system.SetSaveID(1, "abcdefghijklmnopqrstuvwxyz");
+	EXPECT_STREQ(system.GetConfig().szSaveID, "abcdefghijklmnopqrs");
+	EXPECT_EQ(system.GetConfig().iIsSaveID, 1);
+}
+
+TEST_F(PythonSystemTest, CrashGuardFallsBackOverConsecutiveEarlyDeaths)
+{
+	k4test::WriteText("ruvak2.cfg", "WIDTH 1920\nHEIGHT 1080\nANTI_ALIAS 4\nSHARPEN 3\nVSYNC 0\n");
+	struct SStart { int iLevel; const char* c_szFileAfter; bool bWindowed; int iGpuSkin; bool bReported; };
+	const SStart c_akStarts[] = {
+		{0, "0\n", false, 1, false},
+		{1, "1\n", true, 1, true},
+		{2, "2\n", true, 0, true},
+		{2, "3\n", true, 0, true},
+	};
+	for (const SStart& start : c_akStarts)
+	{
+		SCOPED_TRACE(start.c_szFileAfter);
+		CaptureStderr();
+		CPythonSystem system;
+		std::string err = GetCapturedStderr();
+		EXPECT_EQ(system.GetGraphicReset(), start.iLevel);
+		EXPECT_EQ(k4test::ReadText("grafik_kontrol.tmp"), start.c_szFileAfter);
+		const SConfig& c = system.GetConfig();
+		EXPECT_EQ(c.bWindowed, start.bWindowed);
+		EXPECT_EQ(c.iGpuSkin, start.iGpuSkin);
+		if (start.iLevel >= 1)
+		{
+			EXPECT_EQ(c.dwWidth, 1024u);
+			EXPECT_EQ(c.dwHeight, 768u);
+			EXPECT_EQ(c.iAntiAlias, 0);
+			EXPECT_EQ(c.iSharpen, 0);
+			EXPECT_EQ(c.iVsync, 1);
+			EXPECT_NE(k4test::ReadText("ruvak2.cfg").find("WINDOWED"), std::string::npos);	// the safe settings are saved
+		}
+		else
+			EXPECT_EQ(c.dwWidth, 1920u);
+		std::string line = "Grafik ayarlari guvenli degerlere dondu: onceki acilis ilk karelerden once kapandi (";
+		EXPECT_EQ(err.find(line) != std::string::npos, start.bReported) << err;
+		if (start.bReported)
+		{
+			EXPECT_NE(err.find(line + std::string(1, start.c_szFileAfter[0]) + ". kez)"), std::string::npos) << err;
+		}
+	}
+	// A start that reached its first frames removes the marker: the next start is a clean one.
+	CPythonSystem::RemoveCrashGuard();
+	auto clean = std::make_unique<CPythonSystem>();
+	EXPECT_EQ(clean->GetGraphicReset(), 0);
+	EXPECT_EQ(k4test::ReadText("grafik_kontrol.tmp"), "0\n");
+	clean.reset();
+
+	// A marker that holds no number counts as 0.
+	k4test::WriteText("grafik_kontrol.tmp", "");
+	clean = std::make_unique<CPythonSystem>();
+	EXPECT_EQ(clean->GetGraphicReset(), 1);
+}
+
+TEST_F(PythonSystemTest, InterfaceBlockNeedsAllItsBytes)
+{
+	std::string block(200, '\0');
+	block[0] = 1;			// window 0, value 0 = 1
+	block[196] = '\xFE';	// window 9, value 4 = -2
+	block[197] = block[198] = block[199] = '\xFF';
+	k4test::WriteText("interface.cfg", block);
+	{
+		CPythonSystem system;
+		ASSERT_TRUE(system.IsInterfaceConfig());
+		EXPECT_EQ(system.GetWindowStatus(0)->aiValue[0], 1);
+		EXPECT_EQ(system.GetWindowStatus(9)->aiValue[4], -2);
+		EXPECT_EQ(system.GetWindowStatus(10), nullptr);
+		EXPECT_EQ(system.GetWindowStatus(-1), nullptr);
+		EXPECT_FALSE(system.SaveWindowStatus(10, 1, 2, 3, 4, 5));
+		EXPECT_TRUE(system.SaveWindowStatus(3, 1, 2, 3, 4, 5));
+		EXPECT_EQ(system.GetWindowStatus(3)->aiValue[4], 5);
+		system.SaveInterfaceStatus();	// no handler: nothing written
+		EXPECT_EQ(k4test::ReadText("interface.cfg"), block);
+	}
+	CPythonSystem::RemoveCrashGuard();
+	k4test::WriteText("interface.cfg", block.substr(0, 199));
+	CPythonSystem shortBlock;
+	EXPECT_FALSE(shortBlock.IsInterfaceConfig());
+	EXPECT_EQ(shortBlock.GetWindowStatus(0)->aiValue[0], 0);
+}
+
+TEST_F(PythonSystemTest, DisplayModeTableKeepsUsableDistinctModes)
+{
+	CPythonSystem system;
+	std::vector<platform::SDisplayModeInfo> modes = {
+		{1920, 1080, 32, 60}, {1920, 1080, 32, 144}, {1920, 1080, 32, 60},	// one entry, rates 60 and 144
+		{1920, 1080, 16, 60},			// another depth, another entry
+		{799, 600, 32, 60}, {800, 599, 32, 60}, {1024, 768, 0, 60},	// too small, no depth
+		{800, 600, 32, 0},
+	};
+	for (uint32_t rate = 1; rate <= 25; ++rate)
+		modes.push_back({1280, 720, 32, rate});	// at most 20 rates
+	system.SetDisplayModes(modes);
+	ASSERT_EQ(system.GetResolutionCount(), 4);
+	uint32_t w, h, bpp, rate;
+	ASSERT_TRUE(system.GetResolution(0, &w, &h, &bpp));
+	EXPECT_EQ(w * 10000 + h, 19201080u);
+	EXPECT_EQ(bpp, 32u);
+	EXPECT_EQ(system.GetFrequencyCount(0), 2);
+	ASSERT_TRUE(system.GetFrequency(0, 1, &rate));
+	EXPECT_EQ(rate, 144u);
+	EXPECT_FALSE(system.GetFrequency(0, 2, &rate));
+	EXPECT_FALSE(system.GetFrequency(4, 0, &rate));
+	EXPECT_FALSE(system.GetResolution(4, &w, &h, &bpp));
+	EXPECT_FALSE(system.GetResolution(-1, &w, &h, &bpp));
+	EXPECT_EQ(system.GetFrequencyCount(4), 0);
+	EXPECT_EQ(system.GetFrequencyCount(3), 20);
+	EXPECT_EQ(system.GetResolutionIndex(1920, 1080, 16), 1);
+	EXPECT_EQ(system.GetResolutionIndex(640, 480, 32), 0);
+	EXPECT_EQ(system.GetFrequencyIndex(0, 144), 1);
+	EXPECT_EQ(system.GetFrequencyIndex(0, 50), 0);
+
+	std::vector<platform::SDisplayModeInfo> many;
+	for (uint32_t i = 0; i < 150; ++i)
+		many.push_back({800 + i, 600, 32, 60});
+	system.SetDisplayModes(many);
+	EXPECT_EQ(system.GetResolutionCount(), 100);
+
+	// Through the platform: an injected desktop, then the offscreen driver's single 0x0 mode.
+	platform::SDisplayOverride desktop;
+	desktop.kModes = {{1024, 768, 32, 60}, {640, 480, 32, 60}};
+	platform::SetDisplayOverride(&desktop);
+	EXPECT_TRUE(system.RefreshDisplayModes());
+	EXPECT_EQ(system.GetResolutionCount(), 1);
+	platform::SetDisplayOverride(nullptr);
+	platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
+	std::vector<platform::SDisplayModeInfo> offscreen;
+	if (platform::ListDisplayModes(offscreen))
+	{
+		system.RefreshDisplayModes();
+		EXPECT_EQ(system.GetResolutionCount(), 0);
+	}
+	EXPECT_EQ(platform::GetDesktopDpi(), 0.0f);
+}
+
+TEST_F(PythonSystemTest, GraphicOptionsByName)
+{
+	static int s_iVsync = -1, s_iSharpen = -1;
+	GetSystemSettingHooks().pfnSetVsync = [](bool bOn) { s_iVsync = bOn ? 1 : 0; };
+	GetSystemSettingHooks().pfnSetSharpen = [](int iLevel) { s_iSharpen = iLevel; };
+	CPythonSystem system;
+	system.SetDisplayModes({{1024, 768, 16, 60}, {1600, 900, 32, 60}});
+
+	struct SCase { const char* c_szName; int32_t iSet; int32_t iGet; };
+	const SCase c_akCases[] = {
+		{"SHARPEN", 9, 3}, {"sharpen", -1, 0}, {"NOTIFY_OFF", 2000000000, 1073741823}, {"BG_FPS", 2, 2},
+		{"WINDOWED", 5, 1}, {"COLORED_DAMAGE", 1, 1}, {"software_cursor", 0, 0}, {"VSYNC", 0, 0},
+	};
+	for (const SCase& test : c_akCases)
+	{
+		system.SetGraphicOption(test.c_szName, test.iSet);
+		EXPECT_EQ(system.GetGraphicOption(test.c_szName), test.iGet) << test.c_szName;
+	}
+	EXPECT_EQ(s_iVsync, 0);
+	EXPECT_EQ(s_iSharpen, 0);
+	EXPECT_EQ(system.GetGraphicOption("NO_SUCH"), -1);
+	system.SetGraphicOption("NO_SUCH", 5);
+	EXPECT_EQ(system.GetGraphicOption("RAM_MB"), 0);
+	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 0);
+	GetSystemSettingHooks().pfnGetGraphicsOptionFlag = [] { return 1; };
+	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 1);
+
+	EXPECT_EQ(system.GetGraphicOption("RESOLUTION"), 0);	// 1024x768, depth not compared
+	system.SetGraphicOption("RESOLUTION", 1);
+	EXPECT_EQ(system.GetGraphicOption("WIDTH"), 1600);
+	EXPECT_EQ(system.GetGraphicOption("HEIGHT"), 900);
+	EXPECT_EQ(system.GetConfig().dwBPP, 32u);
+	system.SetGraphicOption("RESOLUTION", 2);	// no such mode
+	EXPECT_EQ(system.GetGraphicOption("RESOLUTION"), 1);
+	system.GetConfig().dwWidth = 1234;
+	EXPECT_EQ(system.GetGraphicOption("RESOLUTION"), -1);
+
+	int32_t max = 0;
+	ASSERT_NE(system.FindExtendedKey("preset", &max), nullptr);
+	EXPECT_EQ(max, 4);
+	EXPECT_EQ(system.FindExtendedKey("WIDTH"), nullptr);
+}
+
+TEST_F(PythonSystemTest, EffectShadowAndFogSetters)
+{
+	static int s_iFlag = -1, s_iShadowRefreshes = 0;
+	static bool s_bOn = true;
+	GetSystemSettingHooks().pfnSetEffectVisibility = [](uint8_t byFlag, bool bOn) { s_iFlag = byFlag; s_bOn = bOn; };
+	GetSystemSettingHooks().pfnRefreshShadowLevel = [] { ++s_iShadowRefreshes; };
+	CPythonSystem system;
+	system.SetEffectOption(9, false);
+	EXPECT_EQ(s_iFlag, 9);
+	EXPECT_FALSE(s_bOn);
+	EXPECT_FALSE(system.GetEffectOption(9));
+	system.SetEffectOption(11, false);
+	EXPECT_EQ(s_iFlag, 9);
+	EXPECT_FALSE(system.GetEffectOption(11));
+	system.SetShadowLevel(9);
+	EXPECT_EQ(system.GetConfig().iShadowLevel, 5);
+	EXPECT_EQ(s_iShadowRefreshes, 1);
+	system.SetFogLevel(7);
+	EXPECT_EQ(system.GetConfig().iFogLevel, 2);
+	system.SetFogLevel(-1);
+	EXPECT_EQ(system.GetConfig().iFogLevel, 0);
+}
+
+TEST_F(PythonSystemTest, ApplyConfigSendsWhatChangedAndTheVolumes)
+{
+	static std::vector<float> s_afGamma;
+	static std::vector<int> s_aiCursor;
+	static float s_fMusic = -1.0f, s_fSound = -1.0f;
+	GetSystemSettingHooks().pfnSetGamma = [](float fFactor) { s_afGamma.push_back(fFactor); };
+	GetSystemSettingHooks().pfnSetCursorMode = [](int iMode) { s_aiCursor.push_back(iMode); };
+	GetSoundVolumeSink().SetSetters([](float f) { s_fMusic = f; }, [](float f) { s_fSound = f; });
+
+	k4test::WriteText("ruvak2.cfg", "GAMMA 0\nMUSIC_VOLUME 0.5\nVOICE_VOLUME 4\n");
+	CPythonSystem system;
+	EXPECT_FLOAT_EQ(s_fMusic, 0.5f);	// handed over at construction
+	EXPECT_NEAR(s_fSound, std::pow(10.0f, 0.8f - 1.0f), 1e-6);
+	system.ApplyConfig();
+	EXPECT_TRUE(s_afGamma.empty());		// nothing changed since the file was read
+	EXPECT_TRUE(s_aiCursor.empty());
+
+	const float c_afFactors[] = {0.4f, 0.7f, 1.0f, 1.2f, 1.4f, 1.0f};
+	for (int level = 1; level <= 5; ++level)
+	{
+		system.GetConfig().iGamma = level;
+		system.ApplyConfig();
+		ASSERT_EQ(s_afGamma.size(), static_cast<size_t>(level));
+		EXPECT_FLOAT_EQ(s_afGamma.back(), c_afFactors[level]);
+	}
+	system.ApplyConfig();
+	EXPECT_EQ(s_afGamma.size(), 5u);
+	system.GetConfig().bSoftwareCursor = true;
+	system.GetConfig().fMusicVolume = 3.0f;
+	system.GetConfig().byVoiceVolume = 0;
+	system.ApplyConfig();
+	EXPECT_EQ(s_aiCursor, std::vector<int>{1});
+	EXPECT_EQ(s_fMusic, 1.0f);
+	EXPECT_EQ(s_fSound, 0.0f);
+	system.GetConfig().fMusicVolume = NAN;
+	system.GetConfig().byVoiceVolume = 200;
+	system.ApplyConfig();
+	EXPECT_EQ(s_fMusic, 0.0f);
+	EXPECT_EQ(s_fSound, 1.0f);
+}
+
+TEST(SoundVolume, CurveAndClamps)
+{
+	struct SCase { float fIn; float fOut; };
+	const SCase c_akCurve[] = {{0.0f, 0.0f}, {0.05f, 0.05f}, {0.1f, std::pow(10.0f, -0.9f)}, {0.5f, std::pow(10.0f, -0.5f)}, {1.0f, 1.0f}};
+	for (const SCase& c : c_akCurve)
+		EXPECT_NEAR(VolumeCurve(c.fIn), c.fOut, 1e-6) << c.fIn;
+	CSoundVolumeSink sink;
+	const SCase c_akClamp[] = {{-0.5f, 0.0f}, {0.25f, 0.25f}, {1.5f, 1.0f}, {INFINITY, 1.0f}, {NAN, 0.0f}};
+	for (const SCase& c : c_akClamp)
+	{
+		sink.SetMusicVolume(c.fIn);
+		sink.SetSoundVolume(c.fIn);
+		EXPECT_EQ(sink.GetMusicVolume(), c.fOut) << c.fIn;
+		EXPECT_EQ(sink.GetSoundVolume(), c.fOut) << c.fIn;
+	}
+}
+
+TEST_F(PythonSystemTest, ScreenScaleFollowsDpiOfAWindow)
+{
+	struct SCase { const char* c_szName; const char* c_szConfig; const char* c_szIni; float fDpi; float fScale; };
+	const SCase c_akCases[] = {
+		{"windowed 144 dpi", "WINDOWED 1\n", nullptr, 144.0f, 1.5f},
+		{"windowed 96 dpi", "WINDOWED 1\n", nullptr, 96.0f, 1.0f},
+		{"windowed unknown dpi", "WINDOWED 1\n", nullptr, 0.0f, 1.0f},
+		{"windowed 96.5 dpi below the threshold", "WINDOWED 1\n", nullptr, 96.5f, 1.0f},
+		{"windowed 97 dpi above it", "WINDOWED 1\n", nullptr, 97.0f, 97.0f / 96.0f},
+		{"full screen", "WIDTH 1024\n", nullptr, 144.0f, 1.0f},
+		{"native dpi", "WINDOWED 1\nDPI_NATIVE 1\n", nullptr, 144.0f, 1.0f},
+		{"upscale off", "WINDOWED 1\n", "[bgfx]\nK4_UPSCALE=0\n", 144.0f, 1.0f},
+		{"upscale 2 counts as on", "WINDOWED 1\n", "[bgfx]\nK4_UPSCALE=2\n", 192.0f, 2.0f},
+	};
+	for (const SCase& test : c_akCases)
+	{
+		SCOPED_TRACE(test.c_szName);
+		SetScreenScale(1.0f);
+		platform::RemoveFile("bgfx.ini");
+		if (test.c_szIni)
+			k4test::WriteText("bgfx.ini", test.c_szIni);
+		platform::SDisplayOverride desktop;
+		desktop.fDpi = test.fDpi;
+		platform::SetDisplayOverride(&desktop);
+		StartWithConfig(test.c_szConfig);
+		EXPECT_FLOAT_EQ(GetScreenScale(), test.fScale);
+	}
+
+	SetScreenScale(1.5f);
+	struct SValue { int32_t iIn; int32_t iScaled; int32_t iUnscaled; };
+	const SValue c_akValues[] = {{101, 152, 67}, {151, 227, 101}, {-101, -152, -67}, {0, 0, 0}, {INT32_MAX, INT32_MAX, 1431655765}};
+	for (const SValue& v : c_akValues)
+	{
+		EXPECT_EQ(ScaleByDpi(v.iIn), v.iScaled) << v.iIn;
+		EXPECT_EQ(UnscaleByDpi(v.iIn), v.iUnscaled) << v.iIn;
+	}
+	SScreenRect rect{150, 300, 151, -3};
+	UnscaleRectByDpi(&rect);
+	EXPECT_EQ(rect.iLeft, 100);
+	EXPECT_EQ(rect.iTop, 200);
+	EXPECT_EQ(rect.iRight, 101);
+	EXPECT_EQ(rect.iBottom, -2);
+
+	platform::SDisplayOverride desktop;
+	desktop.iScreenWidth = 3000; desktop.iScreenHeight = 1500;
+	desktop.bHasCursor = true; desktop.iCursorX = 300; desktop.iCursorY = 151;
+	platform::SetDisplayOverride(&desktop);
+	int32_t x, y;
+	ASSERT_TRUE(GetCursorPosUnscaled(&x, &y));
+	EXPECT_EQ(x, 200);
+	EXPECT_EQ(y, 101);
+	EXPECT_EQ(GetScreenWidthUnscaled(), 2000);
+	EXPECT_EQ(GetScreenHeightUnscaled(), 1000);
+	EXPECT_FALSE(GetFullScreenSizeUnscaled(&x, &y));
+}
+
+TEST_F(PythonSystemTest, WindowFitsTheDesktopWhenItsSizeIsKnown)
+{
+	auto unknown = StartWithConfig("WINDOWED 1\nWIDTH 5000\nHEIGHT 4000\n");
+	EXPECT_EQ(unknown->GetConfig().dwWidth, 5000u);	// no desktop size: kept as asked
+	unknown.reset();
+
+	platform::SDisplayOverride desktop;
+	desktop.iUsableWidth = 1920;
+	desktop.iUsableHeight = 1040;
+	platform::SetDisplayOverride(&desktop);
+	auto system = StartWithConfig("WINDOWED 1\nWIDTH 1920\nHEIGHT 1080\n");
+	EXPECT_EQ(system->GetConfig().dwWidth, 1920u);
+	EXPECT_EQ(system->GetConfig().dwHeight, 1033u);
+	system.reset();
+	system = StartWithConfig("WINDOWED 1\nWIDTH 1280\nHEIGHT 720\n");
+	EXPECT_EQ(system->GetConfig().dwWidth, 1280u);
+	EXPECT_EQ(system->GetConfig().dwHeight, 720u);
+	system.reset();
+	system = StartWithConfig("WIDTH 2560\nHEIGHT 1440\n");	// full screen is not clamped
+	EXPECT_EQ(system->GetConfig().dwWidth, 2560u);
+}
