@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export K4_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 fi
-if [ -x "$root/build/app/ruvak2" ]; then
-  cd "$root/build/data" && exec "$root/build/app/ruvak2" "$@"
-fi
-echo "Built. The client program does not exist yet; the libraries and tests are in $root/build."
+# The client program with its window does not exist yet: the headless script host starts the
+# client's script side on the sample packs and runs their main script "system".
+cd "$root/build/data"
+exec "$root/build/tools/scripthost/k4_scripthost" "$@"
