@@ -21,13 +21,13 @@ def read_names(path):
 
 
 def compile_module(name):
-    spec = importlib.util.find_spec(name)
-    if spec is None or spec.origin is None or not spec.origin.endswith(".py"):
+    found = importlib.util.find_spec(name)
+    if found is None or found.origin is None or not found.origin.endswith(".py"):
         raise SystemExit("make_frozen_modules: %s has no source file" % name)
-    with open(spec.origin, "rb") as fp:
+    with open(found.origin, "rb") as fp:
         source = fp.read()
     code = compile(source, "<frozen %s>" % name, "exec", dont_inherit=True, optimize=0)
-    return marshal.dumps(code), spec.submodule_search_locations is not None
+    return marshal.dumps(code), found.submodule_search_locations is not None
 
 
 def c_ident(name):
