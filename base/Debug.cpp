@@ -40,6 +40,16 @@ namespace
 		szOut[len] = 0;
 		return len;
 	}
+
+	// One formatted trace line: at most 1023 characters, then the line end.
+	void TraceLineV(const char* c_szFormat, va_list args)
+	{
+		char buf[1025];
+		size_t len = FormatCut(buf, sizeof(buf), 1023, c_szFormat, args);
+		buf[len]     = '\n';
+		buf[len + 1] = 0;
+		CLogFile::Instance().Write(buf);
+	}
 }
 
 void WritePrefixedLine(FILE* fp, const char* c_szText)
@@ -156,14 +166,10 @@ void Tracenf(const char* c_szFormat, ...)
 {
 	if (!s_bTraceEnabled)
 		return;
-	char buf[1025];
 	va_list args;
 	va_start(args, c_szFormat);
-	size_t len = FormatCut(buf, sizeof(buf), 1023, c_szFormat, args);
+	TraceLineV(c_szFormat, args);
 	va_end(args);
-	buf[len]     = '\n';
-	buf[len + 1] = 0;
-	LogFile(buf);
 }
 
 void SetLogLevel(uint32_t dwThreshold)
@@ -181,14 +187,10 @@ void LogLevelf(uint32_t dwLevel, const char* c_szFormat, ...)
 {
 	if (!s_bTraceEnabled || dwLevel < s_dwLogLevel)
 		return;
-	char buf[1025];
 	va_list args;
 	va_start(args, c_szFormat);
-	size_t len = FormatCut(buf, sizeof(buf), 1023, c_szFormat, args);
+	TraceLineV(c_szFormat, args);
 	va_end(args);
-	buf[len]     = '\n';
-	buf[len + 1] = 0;
-	LogFile(buf);
 }
 
 void SetMessageBoxTextConverter(TMessageBoxTextConverter pfn)

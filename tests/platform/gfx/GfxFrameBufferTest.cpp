@@ -9,14 +9,6 @@ using TF = bgfx::TextureFormat;
 
 namespace
 {
-	const char* const s_szTexVS =
-		"#version 330 core\n"
-		"in vec3 a_position; in vec2 a_texcoord0; out vec2 v_uv;\n"
-		"void main() { v_uv = a_texcoord0; gl_Position = vec4(a_position, 1.0); }\n";
-	const char* const s_szTexFS =
-		"#version 330 core\n"
-		"in vec2 v_uv; uniform sampler2D s_tex; out vec4 o_color;\n"
-		"void main() { o_color = texture(s_tex, v_uv); }\n";
 
 	uint32_t Abgr(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
 
@@ -31,7 +23,7 @@ namespace
 		void Prepare()
 		{
 			m_kColor = MakeProgram(g_szColorVS, g_szColorFS);
-			m_kTex = MakeProgram(s_szTexVS, s_szTexFS);
+			m_kTex = MakeProgram(c_szTexturedVS, c_szTexturedFS);
 			m_kSampler = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
 			ASSERT_TRUE(bgfx::isValid(m_kColor) && bgfx::isValid(m_kTex));
 		}

@@ -11,6 +11,16 @@
 
 namespace gfxtest
 {
+	// A position and texture-coordinate pass-through, and the plain texture lookup.
+	inline constexpr const char* c_szTexturedVS =
+		"#version 330 core\n"
+		"in vec3 a_position; in vec2 a_texcoord0; out vec2 v_uv;\n"
+		"void main() { v_uv = a_texcoord0; gl_Position = vec4(a_position, 1.0); }\n";
+	inline constexpr const char* c_szTexturedFS =
+		"#version 330 core\n"
+		"in vec2 v_uv; uniform sampler2D s_tex; out vec4 o_color;\n"
+		"void main() { o_color = texture(s_tex, v_uv); }\n";
+
 	struct SImage
 	{
 		uint32_t             m_uWidth = 0, m_uHeight = 0;

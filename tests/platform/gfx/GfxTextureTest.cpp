@@ -9,10 +9,6 @@ using TF = bgfx::TextureFormat;
 
 namespace
 {
-	const char* const s_szTexVS =
-		"#version 330 core\n"
-		"in vec3 a_position; in vec2 a_texcoord0; out vec2 v_uv;\n"
-		"void main() { v_uv = a_texcoord0; gl_Position = vec4(a_position, 1.0); }\n";
 	// Alpha is shown over grey so that the golden shows it.
 	const char* const s_szTexFS =
 		"#version 330 core\n"
@@ -144,7 +140,7 @@ namespace
 		}
 		void Prepare()
 		{
-			m_kProgram = MakeProgram(s_szTexVS, s_szTexFS);
+			m_kProgram = MakeProgram(c_szTexturedVS, s_szTexFS);
 			m_kSampler = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
 			m_kMode = bgfx::createUniform("u_mode", bgfx::UniformType::Vec4);
 			ASSERT_TRUE(bgfx::isValid(m_kProgram));

@@ -12,14 +12,6 @@ using TF = bgfx::TextureFormat;
 
 namespace
 {
-	const char* const s_szTexVS =
-		"#version 330 core\n"
-		"in vec3 a_position; in vec2 a_texcoord0; out vec2 v_uv;\n"
-		"void main() { v_uv = a_texcoord0; gl_Position = vec4(a_position, 1.0); }\n";
-	const char* const s_szTexFS =
-		"#version 330 core\n"
-		"in vec2 v_uv; uniform sampler2D s_tex; out vec4 o_color;\n"
-		"void main() { o_color = texture(s_tex, v_uv); }\n";
 
 	class GfxThreads : public CGfxTest
 	{
@@ -49,7 +41,7 @@ namespace
 
 	TEST_F(GfxThreads, WorkerCreatesUpdatesAndDestroysWhileFramesRun)
 	{
-		bgfx::ProgramHandle p = MakeProgram(s_szTexVS, s_szTexFS);
+		bgfx::ProgramHandle p = MakeProgram(c_szTexturedVS, c_szTexturedFS);
 		bgfx::UniformHandle s = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
 		ASSERT_TRUE(bgfx::isValid(p));
 		std::atomic<bool> bDone{false};
