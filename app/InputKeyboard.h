@@ -1,0 +1,71 @@
+#pragma once
+// The keyboard and mouse-button half of the application: the key events are queued as they
+// arrive and drained once a frame, which keeps a table of the keys that are down and reports
+// each change once; mouse buttons are handled as they arrive, with double clicks detected here
+// and the mouse capture counted. The application overrides the handlers.
+#include "app/InputEvent.h"
+
+#include <cstdint>
+#include <vector>
+
+class CInputKeyboard
+{
+public:
+	enum
+	{
+		KEY_COUNT                = 256,
+		DOUBLE_CLICK_TIME_MS     = 300,	// a second left down sooner than this ...
+		DOUBLE_CLICK_DISTANCE_PX = 5,	// ... and nearer than this on both axes is a double click
+	};
+
+	CInputKeyboard();
+	virtual ~CInputKeyboard();
+
+	virtual void OnKeyDown(uint8_t byScanCode) = 0;
+	virtual void OnKeyUp(uint8_t byScanCode)   = 0;
+
+	void QueueKey(uint32_t dwScanCode, bool bDown);	// codes of 256 and above are ignored
+	void ProcessQueuedKeys();						// once a frame: each change of a key, once
+	bool IsPressed(int iScanCode) const;			// false outside 0..255
+	void ReleaseStaleKeys();						// queues an up for every key marked down that is not down any more
+
+	// The input half of the application's event handling: mouse buttons, wheel, capture loss,
+	// keys and characters. False for the types it does not handle (window events, touch). dwNow:
+	// the event's ElapsedMSec, for the double clicks.
+	bool DispatchInputEvent(const SInputEvent& c_rkEvent, uint32_t dwNow);
+
+	void SetCapture();		// one more button holds the mouse; the first takes the capture
+	void ReleaseCapture();	// the last one lets it go
+	bool HasCapture() const { return m_iCaptureCount > 0; }
+	void LoseCapture();		// another window took it: the count drops to 0
+
+protected:
+	// What the keyboard says now; the stale-key release asks it.
+	virtual bool IsKeyPhysicallyDown(uint8_t byScanCode) const;
+
+	// The mouse handlers, in logical client pixels. The defaults do nothing.
+	virtual void OnMouseLeftButtonDown(int32_t /*iX*/, int32_t /*iY*/)        {}
+	virtual void OnMouseLeftButtonDoubleClick(int32_t /*iX*/, int32_t /*iY*/) {}
+	virtual void OnMouseLeftButtonUp(int32_t /*iX*/, int32_t /*iY*/)          {}
+	virtual void OnMouseMiddleButtonDown(int32_t /*iX*/, int32_t /*iY*/)      {}
+	virtual void OnMouseMiddleButtonUp(int32_t /*iX*/, int32_t /*iY*/)        {}
+	virtual void OnMouseRightButtonDown(int32_t /*iX*/, int32_t /*iY*/)       {}
+	virtual void OnMouseRightButtonUp(int32_t /*iX*/, int32_t /*iY*/)         {}
+	virtual void OnMouseWheel(int32_t /*iDelta*/)                             {}
+	virtual void OnWindowDragEnd()                                            {}	// a left up or a capture loss ends the caption drag
+	virtual void OnVirtualKeyDown(uint32_t /*dwVirtualKey*/)                  {}	// text editing keys
+	virtual void OnCharacter(uint32_t /*dwCodeUnit*/)                         {}	// one UTF-16 code unit
+	virtual void OnInputLanguageChanged()                                     {}
+
+private:
+	void __OnButtonDown(const SInputEvent& c_rkEvent, uint32_t dwNow);
+	void __OnButtonUp(const SInputEvent& c_rkEvent);
+
+	uint8_t               m_abyKeyState[KEY_COUNT];
+	std::vector<uint16_t> m_kKeyQueue;				// low byte the code, high byte 1 down, 0 up
+	int                   m_iCaptureCount      = 0;
+	bool                  m_bHasLastLeftDown   = false;	// cleared by a double click
+	uint32_t              m_dwLastLeftDownTime = 0;
+	int32_t               m_iLastLeftDownX     = 0;
+	int32_t               m_iLastLeftDownY     = 0;
+};

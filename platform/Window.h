@@ -1,0 +1,145 @@
+#pragma once
+// The program's top-level window over the video system, its event queue and the mouse cursors.
+// Sizes and positions here are the window system's (physical) pixels. The event queue is read one
+// event per call and each event comes out as a plain record of ours.
+#include <cstdint>
+
+namespace platform
+{
+	enum EWindowEventType : uint32_t
+	{
+		WINDOW_EVENT_NONE,				// a system event the program has no use for
+		WINDOW_EVENT_KEY_DOWN,			// byScanCode, iSystemKey, iVirtualKey, bRepeat
+		WINDOW_EVENT_KEY_UP,			// byScanCode, iSystemKey, iVirtualKey
+		WINDOW_EVENT_TEXT_INPUT,		// szText: UTF-8
+		WINDOW_EVENT_MOUSE_MOVE,		// iX, iY
+		WINDOW_EVENT_MOUSE_BUTTON_DOWN,	// dwButton, iX, iY
+		WINDOW_EVENT_MOUSE_BUTTON_UP,	// dwButton, iX, iY
+		WINDOW_EVENT_MOUSE_WHEEL,		// iWheel: steps, positive away from the user
+		WINDOW_EVENT_FOCUS_GAINED,
+		WINDOW_EVENT_FOCUS_LOST,
+		WINDOW_EVENT_MINIMIZED,
+		WINDOW_EVENT_RESTORED,			// from minimised or maximised
+		WINDOW_EVENT_RESIZED,			// iWidth, iHeight: the new client size
+		WINDOW_EVENT_SHOWN,
+		WINDOW_EVENT_HIDDEN,
+		WINDOW_EVENT_CLOSE_REQUESTED,	// the close box or the system's close key; never quits by itself
+		WINDOW_EVENT_QUIT,				// PostQuitEvent: the end of the frame loop
+	};
+
+	enum EMouseButton : uint32_t
+	{
+		MOUSE_BUTTON_LEFT   = 1,
+		MOUSE_BUTTON_MIDDLE = 2,
+		MOUSE_BUTTON_RIGHT  = 3,
+	};
+
+	enum
+	{
+		WINDOW_EVENT_TEXT_MAX = 32,		// bytes of one text event, terminator included
+	};
+
+	struct SWindowEvent
+	{
+		EWindowEventType eType      = WINDOW_EVENT_NONE;
+		int32_t          iX         = 0;
+		int32_t          iY         = 0;
+		uint32_t         dwButton   = 0;		// EMouseButton
+		int32_t          iWheel     = 0;
+		uint8_t          byScanCode = 0;		// the game's scan code (KeyCodes.h); 0 for a key it does not know
+		int32_t          iSystemKey = 0;		// the video system's scan code
+		int32_t          iVirtualKey = 0;		// the video system's key symbol
+		bool             bRepeat    = false;	// an automatic repeat of a key already down
+		int32_t          iWidth     = 0;
+		int32_t          iHeight    = 0;
+		char             szText[WINDOW_EVENT_TEXT_MAX] = {};
+	};
+
+	// Reads one event; false when none waits (the record is then NONE). Every call takes at most
+	// one event off the queue, so a caller dispatching one event per turn sees each in order.
+	bool PollWindowEvent(SWindowEvent& rkOut);
+	bool HasWindowEvent();								// whether an event waits (nothing is taken)
+	bool PushWindowEvent(const SWindowEvent& c_rkEvent);	// queues the event as if the system had sent it
+	void PostQuitEvent();								// queues WINDOW_EVENT_QUIT
+
+	// The mouse and keyboard state, as of the last event read.
+	bool GetMouseButtonDown(uint32_t dwButton);			// false while no window of ours has the mouse
+	void SetMouseCapture(bool bCapture);					// keeps the mouse events coming while a button is held outside
+	void StartTextInput();
+	void StopTextInput();
+
+	class CCursor;
+	// The system cursor over our windows: null hides it.
+	void SetSystemCursor(const CCursor* c_pkCursor);
+
+	class CCursor
+	{
+	public:
+		CCursor() = default;
+		~CCursor();
+		CCursor(const CCursor&)            = delete;
+		CCursor& operator=(const CCursor&) = delete;
+
+		// pdwPixels: iWidth x iHeight 32-bit ARGB values, rows from the top; the hot spot inside the
+		// image. False for an empty or missing image, a hot spot outside it, or a system refusal.
+		// A video driver that draws no cursors at all (the headless ones) takes every valid image
+		// and shows nothing.
+		bool Create(const uint32_t* c_pdwPixels, int iWidth, int iHeight, int iHotX, int iHotY);
+		void Destroy();
+		bool IsCreated() const { return m_bCreated; }
+
+	private:
+		friend void SetSystemCursor(const CCursor* c_pkCursor);
+
+		void* m_pvCursor = nullptr;		// the system cursor; null on a driver without cursors
+		bool  m_bCreated = false;
+	};
+
+	const char* GetWindowError();	// the video system's last complaint, for the caller's log
+
+	class CWindow
+	{
+	public:
+		enum EStyle : uint32_t
+		{
+			STYLE_WINDOWED   = 0,
+			STYLE_FULLSCREEN = 1 << 0,	// the desktop size, no frame
+			STYLE_HIDDEN     = 1 << 1,	// created hidden; Show makes it visible
+			STYLE_OPENGL     = 1 << 2,	// the renderer draws into it with OpenGL
+		};
+
+		CWindow() = default;
+		~CWindow();
+		CWindow(const CWindow&)            = delete;
+		CWindow& operator=(const CWindow&) = delete;
+
+		// Any previous window of this object goes first. False when the video system cannot start
+		// or refuses the window (the reason goes to the error log).
+		bool  Create(const char* c_szTitle, int iWidth, int iHeight, uint32_t dwStyle);
+		void  Destroy();
+		bool  IsCreated() const { return m_pvWindow != nullptr; }
+		void* GetSystemHandle() const { return m_pvWindow; }	// the video system's window, for the renderer
+
+		void  SetTitle(const char* c_szTitle);
+		void  Show();
+		void  Hide();
+		void  Minimize();
+		void  Restore();
+		bool  SetFullscreen(bool bFullscreen);		// false when the system refuses
+		void  BringToFront();						// restores a minimised window, raises it and asks for the focus
+
+		bool  SetClientSize(int iWidth, int iHeight);	// false for a size below 1 or no window
+		bool  GetClientSize(int* piWidth, int* piHeight) const;
+		bool  SetPosition(int iX, int iY);
+		bool  GetPosition(int* piX, int* piY) const;	// the client area's top-left on the desktop
+		bool  GetCursorPosition(int* piX, int* piY) const;	// client pixels; false while the mouse is elsewhere
+
+		bool  IsMinimized() const;
+		bool  IsHidden() const;
+		bool  HasInputFocus() const;
+		float GetDpi() const;							// the display's DPI; 96 when unknown
+
+	private:
+		void* m_pvWindow = nullptr;
+	};
+}
