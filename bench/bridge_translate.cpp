@@ -1,0 +1,138 @@
+// 2000 textured, vertex-coloured quads per frame with a blend change every fourth draw: once as
+// recorded draws (SXlatDrawCommand over Direct3D 9 state blocks) translated inline by the
+// bridge, once issued to the layer directly with the same program, texture and state words.
+// Reported: draws per second of each; the ratio bridge / direct is the figure of merit. Frame
+// execution is excluded from both (paused), so the ratio is the cost of translation.
+#include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxPrograms.h"
+#include "render_bridge/BgfxTexture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+	constexpr int kDraws = 2000;
+	struct SVertex { float x, y, z; uint32_t c; float u, v; };
+
+	struct SScene
+	{
+		bool          bUp = false;
+		SBgfxTexture* pkTexture = nullptr;
+		uint32_t      adwRS[256], adwStage[3][128], adwSampler[2][128];
+		float         afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		SD3DMaterial  kMaterial = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+		SVertex       akQuad[kDraws][4];
+
+		bool Start()
+		{
+			if (bUp)
+				return true;
+			setenv("SDL_VIDEODRIVER", "offscreen", 0);
+			setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+			setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+			if (!Bgfx::Init(nullptr, 256, 256, false))
+				return false;
+			pkTexture = Bgfx::CreateLockableTexture(4, 4, 1, 21);
+			for (uint32_t& v : adwRS) v = XLAT_STATE_UNSET;
+			for (auto& s : adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			for (auto& s : adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			adwRS[22] = 1;
+			for (int i = 0; i < kDraws; ++i)
+			{
+				const float x = float(i % 50) / 25.0f - 1.0f, y = float(i / 50) / 20.0f - 1.0f;
+				const SVertex q[4] = {{x, y + 0.04f, 0.5f, 0xFFFFFFFF, 0, 0}, {x + 0.04f, y + 0.04f, 0.5f, 0xFF808080, 1, 0},
+				                      {x, y, 0.5f, 0xFF808080, 0, 1}, {x + 0.04f, y, 0.5f, 0xFFFFFFFF, 1, 1}};
+				std::memcpy(akQuad[i], q, sizeof(q));
+			}
+			bUp = true;
+			return true;
+		}
+
+		SXlatDrawCommand Command(int i)
+		{
+			SXlatDrawCommand c{};
+			c.iKind = XLAT_DRAW_USER;
+			c.ePrimType = 5;
+			c.uPrimCount = 2;
+			c.pVertexData = akQuad[i];
+			c.uVertexStride = sizeof(SVertex);
+			c.pRenderStates = adwRS;
+			c.apStageStates[0] = adwStage[0];
+			c.apStageStates[1] = adwStage[1];
+			c.apStageStates[2] = adwStage[2];
+			c.apSamplerStates[0] = adwSampler[0];
+			c.apSamplerStates[1] = adwSampler[1];
+			c.apTextures[0] = pkTexture;
+			c.pWorld = c.pView = c.pProjection = afIdentity;
+			c.apTexMatrices[0] = c.apTexMatrices[1] = afIdentity;
+			c.pMaterial = &kMaterial;
+			c.dwFVF = 0x142;
+			Bgfx::GetCurrentViewport(&c.viewport);
+			return c;
+		}
+	} g_kScene;
+
+	void BM_BridgeInlineTranslation(benchmark::State& state)
+	{
+		if (!g_kScene.Start())
+		{
+			state.SkipWithError("no GL context");
+			return;
+		}
+		for (auto _ : state)
+		{
+			Bgfx::BeginFrame();
+			for (int i = 0; i < kDraws; ++i)
+			{
+				g_kScene.adwRS[27] = (i % 4 == 0) ? 1 : 0;	// blending every fourth draw
+				Bgfx::SubmitDraw(g_kScene.Command(i));
+			}
+			state.PauseTiming();
+			Bgfx::EndFrame();
+			state.ResumeTiming();
+		}
+		state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+	}
+	BENCHMARK(BM_BridgeInlineTranslation)->Unit(benchmark::kMillisecond);
+
+	void BM_LayerDirect(benchmark::State& state)
+	{
+		if (!g_kScene.Start())
+		{
+			state.SkipWithError("no GL context");
+			return;
+		}
+		const bgfx::ProgramHandle hProgram = Bgfx::GetProgram(Bgfx::VS_PDT, Bgfx::FS_PDT);
+		const Bgfx::SLayoutEntry& e = Bgfx::GetFVFLayout(0x142);
+		const Bgfx::SUniforms& u = Bgfx::Uniforms();
+		const float afStage[4] = {4, 2, 1, 0}, afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		const uint16_t awStrip[6] = {0, 1, 2, 2, 1, 3};
+		(void)awStrip;
+		for (auto _ : state)
+		{
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF000000, 1.0f);
+			for (int i = 0; i < kDraws; ++i)
+			{
+				bgfx::TransientVertexBuffer tvb;
+				bgfx::allocTransientVertexBuffer(&tvb, 4, e.kLayout);
+				std::memcpy(tvb.data, g_kScene.akQuad[i], sizeof(g_kScene.akQuad[i]));
+				bgfx::setVertexBuffer(0, &tvb);
+				bgfx::setUniform(u.stage0Color, afStage);
+				bgfx::setUniform(u.mvp, afIdentity);
+				bgfx::setTexture(0, u.tex0, bgfx::TextureHandle{g_kScene.pkTexture->m_wHandle}, BGFX_SAMPLER_POINT);
+				bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_Z | BGFX_STATE_DEPTH_TEST_LEQUAL | BGFX_STATE_PT_TRISTRIP |
+				               ((i % 4 == 0) ? BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO) : 0));
+				bgfx::submit(1, hProgram);
+			}
+			state.PauseTiming();
+			Bgfx::EndFrame();
+			state.ResumeTiming();
+		}
+		state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+	}
+	BENCHMARK(BM_LayerDirect)->Unit(benchmark::kMillisecond);
+}

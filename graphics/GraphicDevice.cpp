@@ -1,0 +1,178 @@
+// Device creation and teardown.
+#include "graphics/GraphicDevice.h"
+
+#include "base/Debug.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxPrograms.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+	// Direct3D 9 vertex elements: stream, offset, type, method, usage, usage index.
+	struct SVertexElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byUsage, byUsageIndex; };
+	const SVertexElement s_akPNT[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, {0xFF, 0, 17, 0, 0, 0}};
+	const SVertexElement s_akPNT2[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, {0, 32, 1, 0, 5, 1}, {0xFF, 0, 17, 0, 0, 0}};
+
+	const std::vector<uint16_t> s_avecSharedIndices[CGraphicBase::SHARED_INDEX_BUFFER_COUNT] = {
+		{0, 1},
+		{0, 1, 0, 2, 1, 2},
+		{0, 1, 0, 2, 1, 3, 2, 3},
+		{0, 1, 0, 2, 1, 3, 2, 3, 0, 4, 1, 5, 2, 6, 3, 7, 4, 5, 4, 6, 5, 7, 6, 7},
+		{0, 1, 2},
+		{0, 2, 1, 2, 3, 1},
+		{0, 1, 2, 1, 3, 2, 2, 0, 6, 0, 4, 6, 0, 1, 4, 1, 5, 4, 1, 3, 5, 3, 7, 5, 3, 2, 7, 2, 6, 7, 4, 5, 6, 5, 7, 6}};
+
+	void Sphere(float fRadius, int iSlices, int iStacks, std::vector<SPNVertex>* pvecV, std::vector<uint16_t>* pvecI)
+	{
+		for (int st = 0; st <= iStacks; ++st)
+		{
+			const float fPhi = c_fPi * float(st) / float(iStacks);
+			for (int sl = 0; sl <= iSlices; ++sl)
+			{
+				const float fTheta = 2.0f * c_fPi * float(sl) / float(iSlices);
+				const float nx = std::sin(fPhi) * std::cos(fTheta), ny = std::sin(fPhi) * std::sin(fTheta), nz = std::cos(fPhi);
+				pvecV->push_back(SPNVertex{nx * fRadius, ny * fRadius, nz * fRadius, nx, ny, nz});
+			}
+		}
+		for (int st = 0; st < iStacks; ++st)
+			for (int sl = 0; sl < iSlices; ++sl)
+			{
+				const uint16_t a = uint16_t(st * (iSlices + 1) + sl), b = uint16_t(a + iSlices + 1);
+				pvecI->insert(pvecI->end(), {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)});
+			}
+	}
+
+	void Cylinder(float fRadius, float fLength, int iSlices, int iStacks, std::vector<SPNVertex>* pvecV, std::vector<uint16_t>* pvecI)
+	{
+		for (int st = 0; st <= iStacks; ++st)
+			for (int sl = 0; sl <= iSlices; ++sl)
+			{
+				const float fTheta = 2.0f * c_fPi * float(sl) / float(iSlices);
+				const float nx = std::cos(fTheta), ny = std::sin(fTheta);
+				pvecV->push_back(SPNVertex{nx * fRadius, ny * fRadius, fLength * (float(st) / float(iStacks) - 0.5f), nx, ny, 0.0f});
+			}
+		for (int st = 0; st < iStacks; ++st)
+			for (int sl = 0; sl < iSlices; ++sl)
+			{
+				const uint16_t a = uint16_t(st * (iSlices + 1) + sl), b = uint16_t(a + iSlices + 1);
+				pvecI->insert(pvecI->end(), {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)});
+			}
+	}
+}
+
+CGraphicDevice::~CGraphicDevice() { Destroy(); }
+
+int CGraphicDevice::Create(void* pvWindow, int iWidth, int iHeight)
+{
+	Destroy();
+	ms_iWidth = iWidth;
+	ms_iHeight = iHeight;
+	ms_pvWindow = pvWindow;
+	ms_pvDeviceContext = pvWindow;
+	Bgfx::LogRenderers();
+	Bgfx::SetMSAAOption(m_iAntiAliasLevel);
+	if (!Bgfx::Init(pvWindow, iWidth, iHeight, true))
+		return CREATE_BRIDGE_FAILED;
+	m_bCreated = true;
+	ms_iBackBufferWidth = iWidth;
+	ms_iBackBufferHeight = iHeight;
+	ms_dwMaxVertexShaderConstants = 64;
+	ms_dwVertexShaderVersion = 0xFFFE0300;
+	ms_kViewport = SGraphicViewport{0, 0, iWidth, iHeight, 0.0f, 1.0f};
+	m_pkStateManager = new CStateManager;
+	ms_pvecMatrixStack = new std::vector<SMatrix>;
+	ms_pvecMatrixStack->reserve(32);
+	ms_pvecMatrixStack->push_back(SMatrix::Identity());
+	ms_pdwPNTDeclaration = Bgfx::GetDeclarationFVF(s_akPNT);
+	if (!ms_pdwPNTDeclaration || *ms_pdwPNTDeclaration == 0)
+		ShowMessageBox("Failed to create CreatePNTStreamVertexShader", "Vertex Shader Error", nullptr, 3);
+	ms_pdwPNT2Declaration = Bgfx::GetDeclarationFVF(s_akPNT2);
+	if (!ms_pdwPNT2Declaration || *ms_pdwPNT2Declaration == 0)
+		ShowMessageBox("Failed to create CreatePNT2StreamVertexShader", "Vertex Shader Error", nullptr, 3);
+	ms_kIdentity = ms_kView = ms_kProjection = ms_kInverseView = ms_kWorldSnapshot = ms_kWorldView = SMatrix::Identity();
+	__CreateDebugMeshes();
+	if (!__CreateSharedIndexBuffers() || !__CreatePDTRing())
+		return CREATE_FAILED;
+	ms_bLowTextureMemory = GetAvailableTextureMemory() < 0x4000000;
+	return CREATE_OK;
+}
+
+void CGraphicDevice::__CreateDebugMeshes()
+{
+	std::vector<SPNVertex> vecV;
+	std::vector<uint16_t> vecI;
+	Sphere(1.0f, 32, 32, &vecV, &vecI);
+	ms_pkSphereMesh = CreateVertexIndexBufferPair(vecV, vecI);
+	vecV.clear();
+	vecI.clear();
+	Cylinder(1.0f, 1.0f, 8, 8, &vecV, &vecI);
+	ms_pkCylinderMesh = CreateVertexIndexBufferPair(vecV, vecI);
+}
+
+bool CGraphicDevice::__CreateSharedIndexBuffers()
+{
+	for (uint32_t i = 0; i < SHARED_INDEX_BUFFER_COUNT; ++i)
+	{
+		const std::vector<uint16_t>& v = s_avecSharedIndices[i];
+		SBgfxBuffer* p = SBgfxBuffer::CreateIndexBuffer(uint32_t(v.size() * 2), 101);
+		if (!p)
+			return false;
+		ms_apkSharedIndexBuffers[i] = p;
+		void* pv = nullptr;
+		if (p->Lock(0, 0, &pv) < 0)
+			return false;
+		std::memcpy(pv, v.data(), v.size() * 2);
+		p->Unlock();
+	}
+	return true;
+}
+
+bool CGraphicDevice::__CreatePDTRing()
+{
+	for (uint32_t i = 0; i < PDT_RING_SIZE; ++i)
+	{
+		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(384, 0x142);
+		if (!p)
+			return false;
+		p->m_byCopyOnRecord = 1;	// refilled by later draws: the bridge draws it from copies
+		ms_apkPDTRing[i] = p;
+	}
+	ms_uPDTRingPosition = 0;
+	return true;
+}
+
+void CGraphicDevice::Destroy()
+{
+	for (SBgfxBuffer*& p : ms_apkPDTRing)
+	{
+		if (p)
+			p->Release();
+		p = nullptr;
+	}
+	for (SBgfxBuffer*& p : ms_apkSharedIndexBuffers)
+	{
+		if (p)
+			p->Release();
+		p = nullptr;
+	}
+	ms_pvDeviceContext = nullptr;
+	delete ms_pdwPNTDeclaration;
+	delete ms_pdwPNT2Declaration;
+	ms_pdwPNTDeclaration = ms_pdwPNT2Declaration = nullptr;
+	delete ms_pkSphereMesh;
+	delete ms_pkCylinderMesh;
+	ms_pkSphereMesh = ms_pkCylinderMesh = nullptr;
+	// The cache's references go before the bridge stops.
+	delete m_pkStateManager;
+	m_pkStateManager = nullptr;
+	delete ms_pvecMatrixStack;
+	ms_pvecMatrixStack = nullptr;
+	if (m_bCreated)
+		Bgfx::Shutdown();
+	m_bCreated = false;
+	ms_uPDTRingPosition = 0;
+}

@@ -1,0 +1,110 @@
+// Engine vertex and index buffers over the bridge buffers.
+#include "graphics/GraphicVertexBuffer.h"
+
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+CGraphicVertexBuffer::~CGraphicVertexBuffer() { DestroyDeviceBuffer(); }
+
+void CGraphicVertexBuffer::DestroyDeviceBuffer()
+{
+	if (m_pkBuffer)
+		m_pkBuffer->Release();
+	m_pkBuffer = nullptr;
+}
+
+bool CGraphicVertexBuffer::Create(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool)
+{
+	DestroyDeviceBuffer();
+	m_uVertexCount = uVertexCount;
+	m_dwFVF = dwFVF;
+	m_dwUsage = dwUsage;
+	m_dwPool = dwPool;
+	m_uSize = uVertexCount * Bgfx::GetFVFVertexSize(dwFVF);
+	m_dwLockFlags = (dwUsage & (8 | 512)) ? 0 : 16;
+	return CreateDeviceObjects();
+}
+
+bool CGraphicVertexBuffer::CreateDeviceObjects()
+{
+	m_pkBuffer = SBgfxBuffer::CreateVertexBuffer(m_uSize, m_dwFVF);
+	return m_pkBuffer != nullptr;
+}
+
+bool CGraphicVertexBuffer::CreateSkinned(uint32_t uVertexCount, uint32_t uLayoutKind)
+{
+	DestroyDeviceBuffer();
+	m_uVertexCount = uVertexCount;
+	m_dwFVF = 0;
+	m_dwUsage = 8;
+	m_dwPool = 1;
+	m_uSize = uVertexCount * (40 + 8 * uLayoutKind);
+	m_pkBuffer = SBgfxBuffer::CreateDynamic(m_uSize, uLayoutKind);
+	return m_pkBuffer != nullptr;
+}
+
+bool CGraphicVertexBuffer::Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut)
+{
+	return m_pkBuffer && m_pkBuffer->Lock(uOffset, uSize, ppvOut, m_dwLockFlags) >= 0;
+}
+
+bool CGraphicVertexBuffer::Lock(void** ppvOut) { return Lock(0, 0, ppvOut); }
+bool CGraphicVertexBuffer::LockRange(uint32_t uVertexCount, void** ppvOut) { return Lock(0, uVertexCount * GetVertexSize(), ppvOut); }
+bool CGraphicVertexBuffer::Unlock() { return m_pkBuffer && m_pkBuffer->Unlock() >= 0; }
+
+bool CGraphicVertexBuffer::Copy(uint32_t uBytes, const void* c_pvSource)
+{
+	void* pv = nullptr;
+	if (!Lock(&pv))
+		return false;
+	std::memcpy(pv, c_pvSource, std::min(uBytes, m_uSize));
+	Unlock();
+	return true;
+}
+
+void CGraphicVertexBuffer::SetStream(uint32_t uStride, uint32_t uStream) { STATEMANAGER.SetStreamSource(uStream, m_pkBuffer, uStride); }
+
+void CGraphicVertexBuffer::AllowMirrorRelease()
+{
+	if (m_pkBuffer)
+		m_pkBuffer->m_bMirrorReleaseAllowed = true;
+}
+
+uint32_t CGraphicVertexBuffer::GetVertexSize() const { return m_dwFVF ? Bgfx::GetFVFVertexSize(m_dwFVF) : (m_pkBuffer ? m_pkBuffer->m_uStride : 0); }
+
+CGraphicIndexBuffer::~CGraphicIndexBuffer() { DestroyDeviceBuffer(); }
+
+void CGraphicIndexBuffer::DestroyDeviceBuffer()
+{
+	if (m_pkBuffer)
+		m_pkBuffer->Release();
+	m_pkBuffer = nullptr;
+}
+
+bool CGraphicIndexBuffer::Create(uint32_t uIndexCount, uint32_t dwFormat)
+{
+	DestroyDeviceBuffer();
+	m_uIndexCount = uIndexCount;
+	m_dwFormat = dwFormat;
+	m_uSize = uIndexCount * (dwFormat == 102 ? 4 : 2);
+	m_pkBuffer = SBgfxBuffer::CreateIndexBuffer(m_uSize, dwFormat);
+	return m_pkBuffer != nullptr;
+}
+
+bool CGraphicIndexBuffer::Lock(void** ppvOut) { return m_pkBuffer && m_pkBuffer->Lock(0, 0, ppvOut) >= 0; }
+bool CGraphicIndexBuffer::Unlock() { return m_pkBuffer && m_pkBuffer->Unlock() >= 0; }
+
+bool CGraphicIndexBuffer::Copy(uint32_t uBytes, const void* c_pvSource)
+{
+	void* pv = nullptr;
+	if (!Lock(&pv))
+		return false;
+	std::memcpy(pv, c_pvSource, std::min(uBytes, m_uSize));
+	Unlock();
+	return true;
+}
+
+void CGraphicIndexBuffer::SetIndices(uint32_t uBaseVertex) { STATEMANAGER.SetIndices(m_pkBuffer, uBaseVertex); }

@@ -1,0 +1,442 @@
+// The render-state cache and its draw recording.
+#include "graphics/StateManager.h"
+
+#include "graphics/GraphicBase.h"
+#include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxTexture.h"
+
+#include <cstring>
+
+namespace
+{
+	struct SDefaultRenderState { uint32_t dwState, dwValue; };
+	const SDefaultRenderState s_akDefaultRenderStates[] = {
+		{7, 1}, {8, 3}, {9, 2}, {14, 1}, {15, 0}, {16, 0}, {19, 5}, {20, 6}, {22, 2}, {23, 4}, {24, 1}, {25, 7}, {26, 1}, {27, 0},
+		{28, 0}, {29, 0}, {34, 0xFF000000}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {48, 0}, {52, 0}, {59, 0xFFFFFFFF},
+		{128, 0}, {129, 0}, {130, 0}, {131, 0}, {132, 0}, {133, 0}, {134, 0}, {135, 0}, {136, 1}, {137, 0}, {139, 0}, {140, 3},
+		{141, 0}, {142, 0}, {143, 0}, {145, 0}, {146, 0}, {147, 0}, {148, 0}, {151, 0}, {152, 0}, {161, 1}, {162, 0xFFFFFFFF},
+		{167, 0}, {168, 0xFFFFFFFF}, {171, 1}};
+
+	const SMatrix& Identity()
+	{
+		static const SMatrix s_kIdentity;
+		return s_kIdentity;
+	}
+
+	// The block a texture stage or sampler stage belongs to, -1 for the unversioned stages.
+	int StageBlock(uint32_t dwStage) { return dwStage < 3 ? int(1 + dwStage) : -1; }
+	int SamplerBlock(uint32_t dwStage) { return dwStage < 2 ? int(4 + dwStage) : -1; }
+}
+
+CStateManager::CStateManager()
+{
+	m_kCurrent.m_kMaterial = SD3DMaterial{};
+	m_kSaved.m_kMaterial = SD3DMaterial{};
+	__Initialize();
+}
+
+CStateManager::~CStateManager() { __ReleaseAll(); }
+
+void CStateManager::__Initialize()
+{
+	if (Bgfx::IsAnisotropyEnabled())
+	{
+		m_dwBestMinFilter = 3;
+		m_dwBestMagFilter = 3;
+	}
+	SetDefaultState();
+}
+
+void CStateManager::__ReleaseAll()
+{
+	for (SBgfxTexture*& p : m_kCurrent.m_apTextures)
+	{
+		if (p)
+			p->Release();
+		p = nullptr;
+	}
+	for (SStreamEntry& e : m_kCurrent.m_akStreams)
+	{
+		if (e.pkBuffer)
+			e.pkBuffer->Release();
+		e = SStreamEntry{};
+	}
+	if (m_kCurrent.m_kIndices.pkBuffer)
+		m_kCurrent.m_kIndices.pkBuffer->Release();
+	m_kCurrent.m_kIndices = SIndexEntry{};
+}
+
+void CStateManager::__ResetRecord(SState* p)
+{
+	for (uint32_t& v : p->m_adwRenderStates) v = XLAT_STATE_UNSET;
+	for (auto& stage : p->m_adwTextureStageStates)
+		for (uint32_t& v : stage) v = XLAT_STATE_UNSET;
+	for (auto& stage : p->m_adwSamplerStates)
+		for (uint32_t& v : stage) v = XLAT_STATE_UNSET;
+	std::memset(p->m_afVertexShaderConstants, 0, sizeof(p->m_afVertexShaderConstants));
+	std::memset(p->m_afPixelShaderConstants, 0, sizeof(p->m_afPixelShaderConstants));
+	for (SBgfxTexture*& t : p->m_apTextures) t = nullptr;
+	p->m_pdwVertexDeclaration = nullptr;
+	p->m_dwFVF = 2;
+	for (SMatrix& m : p->m_akTransforms) std::memset(m.m, 0, sizeof(m.m));
+	for (SStreamEntry& e : p->m_akStreams) e = SStreamEntry{};
+	p->m_kIndices = SIndexEntry{};
+}
+
+void CStateManager::__Bump(int iBlock)
+{
+	if (iBlock < 0)
+		return;
+	m_auVersions[iBlock] = ++m_uVersionCounter;
+}
+
+void CStateManager::SetDefaultState()
+{
+	// Runs while the cache holds no references (construction).
+	__ResetRecord(&m_kCurrent);
+	__ResetRecord(&m_kSaved);
+	m_bDeclarationMode = false;
+	for (int i = 0; i < 6; ++i)
+		__Bump(i);
+	SetTransform(TS_WORLD, &Identity());
+	SetTransform(TS_VIEW, &Identity());
+	SetTransform(TS_PROJECTION, &Identity());
+	const SD3DMaterial kMaterial = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+	SetMaterial(&kMaterial);
+	for (const SDefaultRenderState& r : s_akDefaultRenderStates)
+		SetRenderState(r.dwState, r.dwValue);
+	SetTextureStageState(0, 1, 4);
+	SetTextureStageState(0, 2, 2);
+	SetTextureStageState(0, 3, 1);
+	SetTextureStageState(0, 4, 2);
+	SetTextureStageState(0, 5, 2);
+	SetTextureStageState(0, 6, 1);
+	for (uint32_t s = 1; s < STATEMANAGER_MAX_STAGES; ++s)
+	{
+		SetTextureStageState(s, 1, 1);
+		SetTextureStageState(s, 2, 2);
+		SetTextureStageState(s, 3, 0);
+		SetTextureStageState(s, 4, 1);
+		SetTextureStageState(s, 5, 2);
+		SetTextureStageState(s, 6, 0);
+	}
+	for (uint32_t s = 0; s < STATEMANAGER_MAX_STAGES; ++s)
+	{
+		SetTextureStageState(s, 11, s);
+		SetTextureStageState(s, 24, 0);
+		SetSamplerState(s, 6, 2);
+		SetSamplerState(s, 5, 2);
+		SetSamplerState(s, 7, 2);
+		SetSamplerState(s, 1, 1);
+		SetSamplerState(s, 2, 1);
+		SetTexture(s, nullptr);
+	}
+	SetFVF(2);
+}
+
+bool CStateManager::BeginScene()
+{
+	m_bScene = true;
+	return true;
+}
+
+void CStateManager::EndScene() { m_bScene = false; }
+
+void CStateManager::SetRenderState(uint32_t dwState, uint32_t dwValue)
+{
+	if (m_kCurrent.m_adwRenderStates[dwState] == dwValue)
+		return;
+	m_kCurrent.m_adwRenderStates[dwState] = dwValue;
+	__Bump(0);
+}
+
+void CStateManager::SaveRenderState(uint32_t dwState, uint32_t dwValue)
+{
+	m_kSaved.m_adwRenderStates[dwState] = m_kCurrent.m_adwRenderStates[dwState];
+	SetRenderState(dwState, dwValue);
+}
+
+void CStateManager::RestoreRenderState(uint32_t dwState) { SetRenderState(dwState, m_kSaved.m_adwRenderStates[dwState]); }
+
+void CStateManager::SetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
+{
+	if (m_kCurrent.m_adwTextureStageStates[dwStage][dwType] == dwValue)
+		return;
+	m_kCurrent.m_adwTextureStageStates[dwStage][dwType] = dwValue;
+	__Bump(StageBlock(dwStage));
+}
+
+void CStateManager::GetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t* pdwValue) const
+{
+	*pdwValue = m_kCurrent.m_adwTextureStageStates[dwStage][dwType];
+}
+
+void CStateManager::SaveTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
+{
+	m_kSaved.m_adwTextureStageStates[dwStage][dwType] = m_kCurrent.m_adwTextureStageStates[dwStage][dwType];
+	SetTextureStageState(dwStage, dwType, dwValue);
+}
+
+void CStateManager::RestoreTextureStageState(uint32_t dwStage, uint32_t dwType)
+{
+	SetTextureStageState(dwStage, dwType, m_kSaved.m_adwTextureStageStates[dwStage][dwType]);
+}
+
+void CStateManager::SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
+{
+	if (m_kCurrent.m_adwSamplerStates[dwStage][dwType] == dwValue)
+		return;
+	m_kCurrent.m_adwSamplerStates[dwStage][dwType] = dwValue;
+	__Bump(SamplerBlock(dwStage));
+}
+
+void CStateManager::SaveSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
+{
+	m_kSaved.m_adwSamplerStates[dwStage][dwType] = m_kCurrent.m_adwSamplerStates[dwStage][dwType];
+	SetSamplerState(dwStage, dwType, dwValue);
+}
+
+void CStateManager::RestoreSamplerState(uint32_t dwStage, uint32_t dwType)
+{
+	SetSamplerState(dwStage, dwType, m_kSaved.m_adwSamplerStates[dwStage][dwType]);
+}
+
+void CStateManager::SetTexture(uint32_t dwStage, SBgfxTexture* pkTexture)
+{
+	SBgfxTexture*& rp = m_kCurrent.m_apTextures[dwStage];
+	if (rp == pkTexture)
+		return;
+	if (pkTexture)
+		pkTexture->AddRef();
+	if (rp)
+		rp->Release();
+	rp = pkTexture;
+}
+
+void CStateManager::SetStreamSource(uint32_t dwStream, SBgfxBuffer* pkBuffer, uint32_t uStride)
+{
+	SStreamEntry& e = m_kCurrent.m_akStreams[dwStream];
+	if (e.pkBuffer == pkBuffer && e.uStride == uStride)
+		return;
+	if (pkBuffer)
+		pkBuffer->AddRef();
+	if (e.pkBuffer)
+		e.pkBuffer->Release();
+	e.pkBuffer = pkBuffer;
+	e.uStride = uStride;
+}
+
+void CStateManager::SetIndices(SBgfxBuffer* pkBuffer, uint32_t uBaseVertex)
+{
+	SIndexEntry& e = m_kCurrent.m_kIndices;
+	if (e.pkBuffer == pkBuffer && e.uBaseVertex == uBaseVertex)
+		return;
+	if (pkBuffer)
+		pkBuffer->AddRef();
+	if (e.pkBuffer)
+		e.pkBuffer->Release();
+	e.pkBuffer = pkBuffer;
+	e.uBaseVertex = uBaseVertex;
+}
+
+void CStateManager::SetFVF(uint32_t dwFVF)
+{
+	m_kCurrent.m_dwFVF = dwFVF;
+	m_bDeclarationMode = false;
+}
+
+void CStateManager::RestoreFVF() { SetFVF(m_kSaved.m_dwFVF); }
+
+void CStateManager::SetVertexDeclaration(const uint32_t* c_pdwDeclaration)
+{
+	m_kCurrent.m_pdwVertexDeclaration = c_pdwDeclaration;
+	m_bDeclarationMode = true;
+}
+
+void CStateManager::SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix) { m_kCurrent.m_akTransforms[dwSlot] = *c_pkMatrix; }
+
+void CStateManager::SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
+{
+	m_kSaved.m_akTransforms[dwSlot] = m_kCurrent.m_akTransforms[dwSlot];
+	SetTransform(dwSlot, c_pkMatrix);
+}
+
+void CStateManager::RestoreTransform(uint32_t dwSlot) { SetTransform(dwSlot, &m_kSaved.m_akTransforms[dwSlot]); }
+
+void CStateManager::SetLight(uint32_t dwIndex, const SD3DLight* c_pkLight)
+{
+	if (m_vecLights.size() <= dwIndex)
+	{
+		m_vecLights.resize(dwIndex + 1, SD3DLight{});
+		m_vecLightEnables.resize(dwIndex + 1, 0);
+	}
+	m_vecLights[dwIndex] = *c_pkLight;
+}
+
+void CStateManager::LightEnable(uint32_t dwIndex, bool bEnable)
+{
+	if (m_vecLights.size() <= dwIndex)
+	{
+		m_vecLights.resize(dwIndex + 1, SD3DLight{});
+		m_vecLightEnables.resize(dwIndex + 1, 0);
+	}
+	m_vecLightEnables[dwIndex] = bEnable ? 1 : 0;
+}
+
+void CStateManager::SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount)
+{
+	std::memcpy(m_kCurrent.m_afVertexShaderConstants[dwStart], c_pfData, size_t(dwCount) * 16);
+}
+
+void CStateManager::SetPixelShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount)
+{
+	std::memcpy(m_kCurrent.m_afPixelShaderConstants[dwStart], c_pfData, size_t(dwCount) * 16);
+}
+
+void CStateManager::SetSkinningData(const float* c_pfBones, uint32_t uBoneCount)
+{
+	m_c_pfSkinData = c_pfBones;
+	m_uBoneCount = c_pfBones ? uBoneCount : 0;
+}
+
+int32_t CStateManager::SetViewport(const SBgfxViewport* c_pkViewport)
+{
+	if (c_pkViewport)
+		Bgfx::SetViewportOverride(*c_pkViewport);
+	return 0;
+}
+
+uint32_t CStateManager::GetFaceCount() const { return CGraphicBase::ms_dwFaceCount; }
+
+void CStateManager::RecordDraw(SXlatDrawCommand* c)
+{
+	SState& s = m_kCurrent;
+	c->pRenderStates = s.m_adwRenderStates;
+	for (int i = 0; i < 3; ++i)
+		c->apStageStates[i] = s.m_adwTextureStageStates[i];
+	c->apSamplerStates[0] = s.m_adwSamplerStates[0];
+	c->apSamplerStates[1] = s.m_adwSamplerStates[1];
+	c->apTextures[0] = s.m_apTextures[0];
+	c->apTextures[1] = s.m_apTextures[1];
+	c->pWorld = &s.m_akTransforms[TS_WORLD].m[0][0];
+	c->pView = &s.m_akTransforms[TS_VIEW].m[0][0];
+	c->pProjection = &s.m_akTransforms[TS_PROJECTION].m[0][0];
+	c->apTexMatrices[0] = &s.m_akTransforms[TS_TEXTURE0].m[0][0];
+	c->apTexMatrices[1] = &s.m_akTransforms[TS_TEXTURE1].m[0][0];
+	c->pMaterial = &s.m_kMaterial;
+	c->uLightCount = uint32_t(m_vecLights.size());
+	c->pLights = m_vecLights.empty() ? nullptr : m_vecLights.data();
+	c->pLightEnables = m_vecLightEnables.empty() ? nullptr : m_vecLightEnables.data();
+	c->dwFVF = m_bDeclarationMode ? (s.m_pdwVertexDeclaration ? *s.m_pdwVertexDeclaration : 0) : s.m_dwFVF;
+	c->pStreamBuffer = s.m_akStreams[0].pkBuffer;
+	c->uStreamStride = s.m_akStreams[0].uStride;
+	c->pIndexBuffer = s.m_kIndices.pkBuffer;
+	Bgfx::GetCurrentViewport(&c->viewport);
+	c->pSkinData = m_c_pfSkinData;
+	c->uBoneCount = m_uBoneCount;
+	std::memcpy(c->auVersions, m_auVersions, sizeof(m_auVersions));
+	Bgfx::SubmitDraw(*c);
+}
+
+int32_t CStateManager::DrawPrimitive(int32_t ePrimType, uint32_t uStartVertex, uint32_t uPrimCount)
+{
+	CountStateManagerDraw();
+	if (IsBgfxTranslationActive())
+	{
+		SXlatDrawCommand k{};
+		k.iKind = XLAT_DRAW_STREAM;
+		k.ePrimType = ePrimType;
+		k.uPrimCount = uPrimCount;
+		k.uStartVertex = uStartVertex;
+		RecordDraw(&k);
+	}
+	return 0;
+}
+
+int32_t CStateManager::DrawPrimitiveUP(int32_t ePrimType, uint32_t uPrimCount, const void* c_pvVertices, uint32_t uStride)
+{
+	CountStateManagerDraw();
+	if (IsBgfxTranslationActive())
+	{
+		SXlatDrawCommand k{};
+		k.iKind = XLAT_DRAW_USER;
+		k.ePrimType = ePrimType;
+		k.uPrimCount = uPrimCount;
+		k.pVertexData = c_pvVertices;
+		k.uVertexStride = uStride;
+		RecordDraw(&k);
+	}
+	SetStreamSource(0, nullptr, 0);
+	return 0;
+}
+
+int32_t CStateManager::DrawIndexedPrimitive(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount)
+{
+	CountStateManagerDraw();
+	if (IsBgfxTranslationActive())
+	{
+		SXlatDrawCommand k{};
+		k.iKind = XLAT_DRAW_INDEXED_STREAM;
+		k.ePrimType = ePrimType;
+		k.uPrimCount = uPrimCount;
+		k.uBaseVertex = uMinIndex;
+		k.uNumVertices = uNumVertices;
+		k.uStartIndex = uStartIndex;
+		RecordDraw(&k);
+	}
+	return 0;
+}
+
+int32_t CStateManager::DrawIndexedPrimitiveUP(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount,
+                                              const void* c_pvIndices, uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride)
+{
+	CountStateManagerDraw();
+	if (IsBgfxTranslationActive())
+	{
+		SXlatDrawCommand k{};
+		k.iKind = XLAT_DRAW_INDEXED_USER;
+		k.ePrimType = ePrimType;
+		k.uPrimCount = uPrimCount;
+		k.uMinVertexIndex = uMinVertexIndex;
+		k.uNumVertices = uNumVertices;
+		k.pIndexData = c_pvIndices;
+		k.eIndexFormat = dwIndexFormat;
+		k.pVertexData = c_pvVertices;
+		k.uVertexStride = uStride;
+		RecordDraw(&k);
+	}
+	SetIndices(nullptr, 0);
+	SetStreamSource(0, nullptr, 0);
+	return 0;
+}
+
+bool SetPDTStream(const SPDTVertex* c_pkVertices, uint32_t uCount)
+{
+	if (uCount == 0)
+		return false;
+	const uint32_t uSlot = CGraphicBase::ms_uPDTRingPosition;
+	CGraphicBase::ms_uPDTRingPosition = (uSlot + 1) % CGraphicBase::PDT_RING_SIZE;
+	if (uCount >= 16)
+		return false;
+	SBgfxBuffer* pkBuffer = CGraphicBase::ms_apkPDTRing[uSlot];
+	void* pv = nullptr;
+	if (!pkBuffer || pkBuffer->Lock(0, uCount * sizeof(SPDTVertex), &pv, 0x2000) < 0)
+	{
+		STATEMANAGER.SetStreamSource(0, nullptr, 0);
+		return false;
+	}
+	std::memcpy(pv, c_pkVertices, uCount * sizeof(SPDTVertex));
+	pkBuffer->Unlock();
+	STATEMANAGER.SetStreamSource(0, pkBuffer, sizeof(SPDTVertex));
+	return true;
+}
+
+bool SetPDTStreamVertices(const SPDTVertex* c_pkVertices, uint32_t uCount) { return SetPDTStream(c_pkVertices, uCount); }
+
+void SetSharedIndexBuffer(uint32_t uIndex)
+{
+	if (uIndex >= CGraphicBase::SHARED_INDEX_BUFFER_COUNT)
+		return;
+	STATEMANAGER.SetIndices(CGraphicBase::ms_apkSharedIndexBuffers[uIndex], 0);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The render-state cache: the fixed-function state of a Direct3D 9 style device (render, texture
+// stage and sampler states, textures, transforms, material, lights, vertex format, streams,
+// indices) with one-level save/restore per slot. Draws are recorded as commands that point at
+// this state; the render bridge copies what it needs when the draw is submitted.
+#include "base/Singleton.h"
+#include "graphics/EterMath.h"
+#include "render_bridge/XlatDrawCommand.h"
+
+#include <cstdint>
+#include <vector>
+
+enum
+{
+	STATEMANAGER_MAX_RENDERSTATES    = 256,
+	STATEMANAGER_MAX_STAGES          = 8,
+	STATEMANAGER_MAX_STAGESTATES     = 128,
+	STATEMANAGER_MAX_TRANSFORMSTATES = 300,
+	STATEMANAGER_MAX_VCONSTANTS      = 96,
+	STATEMANAGER_MAX_PCONSTANTS      = 8,
+	STATEMANAGER_MAX_STREAMS         = 16,
+};
+
+// Direct3D 9 transform slots used by the engine.
+enum ETransformSlot : uint32_t
+{
+	TS_VIEW = 2, TS_PROJECTION = 3, TS_TEXTURE0 = 16, TS_TEXTURE1 = 17, TS_WORLD = 256,
+};
+
+class CStateManager : public CSingleton<CStateManager>
+{
+public:
+	struct SStreamEntry { SBgfxBuffer* pkBuffer = nullptr; uint32_t uStride = 0; };
+	struct SIndexEntry  { SBgfxBuffer* pkBuffer = nullptr; uint32_t uBaseVertex = 0; };
+
+	// One record of the whole state, in the order the engine keeps it.
+	struct SState
+	{
+		uint32_t        m_adwRenderStates[STATEMANAGER_MAX_RENDERSTATES];
+		uint32_t        m_adwTextureStageStates[STATEMANAGER_MAX_STAGES][STATEMANAGER_MAX_STAGESTATES];
+		uint32_t        m_adwSamplerStates[STATEMANAGER_MAX_STAGES][STATEMANAGER_MAX_STAGESTATES];
+		float           m_afVertexShaderConstants[STATEMANAGER_MAX_VCONSTANTS][4];
+		float           m_afPixelShaderConstants[STATEMANAGER_MAX_PCONSTANTS][4];
+		SBgfxTexture*   m_apTextures[STATEMANAGER_MAX_STAGES];
+		const uint32_t* m_pdwVertexDeclaration;	// a declaration object begins with its FVF code
+		uint32_t        m_dwFVF;
+		SMatrix         m_akTransforms[STATEMANAGER_MAX_TRANSFORMSTATES];
+		SD3DMaterial    m_kMaterial;
+		SStreamEntry    m_akStreams[STATEMANAGER_MAX_STREAMS];
+		SIndexEntry     m_kIndices;
+	};
+
+	CStateManager();
+	~CStateManager() override;	// releases every reference it holds
+
+	void     SetDefaultState();
+
+	bool     BeginScene();
+	void     EndScene();
+	bool     IsSceneBegun() const { return m_bScene; }
+
+	// Render, texture stage and sampler states. Stage and state numbers are not checked.
+	void     SetRenderState(uint32_t dwState, uint32_t dwValue);
+	uint32_t GetRenderState(uint32_t dwState) const { return m_kCurrent.m_adwRenderStates[dwState]; }
+	void     SaveRenderState(uint32_t dwState, uint32_t dwValue);
+	void     RestoreRenderState(uint32_t dwState);
+	void     SetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);
+	void     GetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t* pdwValue) const;
+	void     SaveTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);
+	void     RestoreTextureStageState(uint32_t dwStage, uint32_t dwType);
+	void     SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);
+	uint32_t GetSamplerState(uint32_t dwStage, uint32_t dwType) const { return m_kCurrent.m_adwSamplerStates[dwStage][dwType]; }
+	void     SaveSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);
+	void     RestoreSamplerState(uint32_t dwStage, uint32_t dwType);
+
+	// Counted references: the cache holds one on what it stores.
+	void     SetTexture(uint32_t dwStage, SBgfxTexture* pkTexture);
+	SBgfxTexture* GetTexture(uint32_t dwStage) const { return m_kCurrent.m_apTextures[dwStage]; }
+	void     SetStreamSource(uint32_t dwStream, SBgfxBuffer* pkBuffer, uint32_t uStride);
+	void     SetIndices(SBgfxBuffer* pkBuffer, uint32_t uBaseVertex);
+	const SStreamEntry& GetStream(uint32_t dwStream) const { return m_kCurrent.m_akStreams[dwStream]; }
+	const SIndexEntry&  GetIndices() const { return m_kCurrent.m_kIndices; }
+
+	void     SetFVF(uint32_t dwFVF);
+	void     GetFVF(uint32_t* pdwFVF) const { *pdwFVF = m_kCurrent.m_dwFVF; }
+	void     RestoreFVF();
+	void     SetVertexDeclaration(const uint32_t* c_pdwDeclaration);	// not counted; sets declaration mode
+	bool     IsDeclarationMode() const { return m_bDeclarationMode; }
+
+	void     SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix);
+	void     GetTransform(uint32_t dwSlot, SMatrix* pkOut) const { *pkOut = m_kCurrent.m_akTransforms[dwSlot]; }
+	void     SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix);
+	void     RestoreTransform(uint32_t dwSlot);
+	void     SetMaterial(const SD3DMaterial* c_pkMaterial) { m_kCurrent.m_kMaterial = *c_pkMaterial; }
+	void     GetMaterial(SD3DMaterial* pkOut) const { *pkOut = m_kCurrent.m_kMaterial; }
+	void     SetLight(uint32_t dwIndex, const SD3DLight* c_pkLight);	// grows the tables to index + 1
+	void     LightEnable(uint32_t dwIndex, bool bEnable);
+	const std::vector<SD3DLight>& GetLights() const { return m_vecLights; }
+	const std::vector<uint32_t>&  GetLightEnables() const { return m_vecLightEnables; }
+	void     SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount);
+	void     SetPixelShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount);
+	void     SetSkinningData(const float* c_pfBones, uint32_t uBoneCount);	// 3 rows of 4 floats per bone
+	int32_t  SetViewport(const SBgfxViewport* c_pkViewport);			// null is ignored
+
+	uint32_t GetBestMinFilter() const { return m_dwBestMinFilter; }
+	uint32_t GetBestMagFilter() const { return m_dwBestMagFilter; }
+	uint32_t GetVersion(int iBlock) const { return m_auVersions[iBlock]; }	// 0 render states, 1..3 stages, 4..5 samplers
+	uint32_t GetVersionCounter() const { return m_uVersionCounter; }
+	uint32_t GetFaceCount() const;
+
+	// Draw entries: each returns 0, counts the call and records it while the bridge translates.
+	int32_t  DrawPrimitive(int32_t ePrimType, uint32_t uStartVertex, uint32_t uPrimCount);
+	int32_t  DrawPrimitiveUP(int32_t ePrimType, uint32_t uPrimCount, const void* c_pvVertices, uint32_t uStride);
+	int32_t  DrawIndexedPrimitive(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount);
+	int32_t  DrawIndexedPrimitiveUP(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount,
+	                                const void* c_pvIndices, uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride);
+	// Adds the references to the current state and submits the command.
+	void     RecordDraw(SXlatDrawCommand* pkCommand);
+
+private:
+	void     __Initialize();
+	void     __ResetRecord(SState* pkState);
+	void     __Bump(int iBlock);
+	void     __ReleaseAll();
+
+	SState   m_kCurrent;
+	SState   m_kSaved;
+	uint32_t m_auVersions[6]      = {1, 2, 3, 4, 5, 6};
+	uint32_t m_uVersionCounter    = 6;
+	const float* m_c_pfSkinData   = nullptr;
+	uint32_t m_uBoneCount         = 0;
+	uint32_t m_dwBestMinFilter    = 2;
+	uint32_t m_dwBestMagFilter    = 2;
+	bool     m_bDeclarationMode   = false;
+	bool     m_bScene             = false;
+	std::vector<SD3DLight> m_vecLights;
+	std::vector<uint32_t>  m_vecLightEnables;
+};
+
+// Immediate position-colour-texture geometry (24-byte vertices, FVF 0x142) through the device's
+// ring of 100 small buffers; at most 15 vertices per call. False: nothing to draw.
+struct SPDTVertex
+{
+	float    x, y, z;
+	uint32_t dwColor;
+	float    u, v;
+};
+bool SetPDTStream(const SPDTVertex* c_pkVertices, uint32_t uCount);
+bool SetPDTStreamVertices(const SPDTVertex* c_pkVertices, uint32_t uCount);
+void SetSharedIndexBuffer(uint32_t uIndex);	// 0..6; other numbers are ignored
+
+#define STATEMANAGER (CStateManager::Instance())

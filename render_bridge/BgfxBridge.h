@@ -1,0 +1,114 @@
+#pragma once
+// The render back-end bridge's free functions: start-up and shutdown, frame begin and end,
+// targets, clears, screen shots, capability queries and the draw statistics. Every operation
+// does nothing (or returns null/false) before Bgfx::Init succeeded and after Bgfx::Shutdown.
+#include "render_bridge/XlatDrawCommand.h"
+
+#include <cstdint>
+
+struct SBgfxTexture;
+
+namespace Bgfx
+{
+	// ---- settings, start-up and shutdown ----
+	void LogRenderers();
+	void SetMSAAOption(int iSamples);
+	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen);
+	void SetMSAALevel(int iLevel);											// sharpen level, clamped to 0..3
+	bool Init(void* pvWindow, int iWidth, int iHeight, bool bVSync);		// a second call after success returns true
+	void Shutdown();
+	bool IsInitialized();
+	void SetVSync(bool bOn);
+	bool ResizeBackBuffer(int iWidth, int iHeight);							// always true; records the size
+	bool IsAnisotropyEnabled();												// answered once per run
+	bool IsGpuSkinning();													// answered once, only after Init
+	bool IsTerrainAlphaA8();
+	bool IsOriginBottomLeft();
+	int  GetGameWidth();
+	int  GetGameHeight();
+	uint32_t GetFrameCounter();
+
+	// A fatal report of the layer marks the bridge failed (later calls do nothing) and raises this
+	// hook once; the frame loop connects it to its quit request. The message for the user is kept
+	// until the main thread shows it with ShowPendingFatalMessage.
+	using TQuitHook = void (*)();
+	void SetQuitHook(TQuitHook pfnHook);
+	bool HasFailed();
+	bool ShowPendingFatalMessage();											// true when a box was due (main thread)
+
+	// ---- frames ----
+	void BeginFrame();
+	void EndFrame();
+	bool Frame(void* pvDevice, int iUnused);								// ends and presents the frame
+	bool IsInFrame();
+	void ProcessDiagnosticKeys();
+	// The application's key state (DirectInput scan codes) and whether the game window has the
+	// focus; with K4_DIAG_KEYS=1 the Ctrl+Shift digit keys toggle the diagnostic switches.
+	using TIsKeyDown = bool (*)(uint8_t byScanCode);
+	using TIsForeground = bool (*)();
+	void SetDiagnosticKeyReader(TIsKeyDown pfnKeyDown, TIsForeground pfnForeground);
+	enum EDiagSwitch { DIAG_ALPHA_TEST_OFF, DIAG_FOG_OFF, DIAG_DEPTH_TEST_OFF, DIAG_TERRAIN_BATCH_OFF, DIAG_PARALLEL_POSE_OFF,
+	                   DIAG_SKIN_FAST_PATH_OFF, DIAG_EFFECT_MERGE_OFF, DIAG_SWITCH_COUNT };
+	bool IsDiagnosticSwitchOn(int iSwitch);
+
+	// ---- profiler regions ----
+	void BeginPhase(const char* c_szName);
+	void EndPhase();
+	class PhaseGuard
+	{
+	public:
+		explicit PhaseGuard(const char* c_szName) { BeginPhase(c_szName); }
+		~PhaseGuard() { EndPhase(); }
+		PhaseGuard(const PhaseGuard&)            = delete;
+		PhaseGuard& operator=(const PhaseGuard&) = delete;
+	};
+	void WriteMeasurementDump();											// the "olcum" lines, then the zone table is emptied
+
+	// ---- targets, clears, screen shots ----
+	SBgfxTexture* CreateRenderTargetFrameBuffer(uint32_t uWidth, uint32_t uHeight, int iD3DFormat);
+	void PushRenderTarget(SBgfxTexture* pkTarget);							// null: the back buffer
+	void PopRenderTarget();
+	void Clear(uint32_t dwFlags, uint32_t dwARGB, float fDepth);			// 1 colour, 2 depth, 4 stencil
+	void ClearBlack();
+	void GetCurrentViewport(SBgfxViewport* pkOut);
+	void SetViewportOverride(const SBgfxViewport& c_rkViewport);
+	using TScreenShotSave = bool (*)(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight);
+	void RequestScreenShot(const char* c_szPath, TScreenShotSave pfnSave);
+	bool IsScreenShotPending();
+
+	// ---- draw submission helpers ----
+	void SetEffectInstancingDraw(const void* c_pvVertices);						// vertices that live until the frame is translated
+	void SetEffectInstanceData(const void* c_pvData, uint32_t uCount, const void* c_pvMesh);	// for the next draw of that mesh
+	void SetCurrentPass(const void* c_pvPassRecord);							// the terrain pass record of the next draws
+	const void* GetCurrentPass();
+	const uint16_t* GetQuadIndexData();	// 4096 quads x 6 indices: 4q + 0, 1, 2, 2, 1, 3; never changes
+
+	// ---- seams of later work (answer "unavailable") ----
+	bool IsEffectInstancingEnabled();
+	bool IsSkinInstancingAvailable();
+	bool IsTerrainBatchAvailable();
+	bool IsSharpeningActive();
+	bool IsHudShown();
+
+	// ---- statistics ----
+	enum ESkipReason
+	{
+		SKIP_RT, SKIP_SHADER, SKIP_LIGHT, SKIP_TEXGEN, SKIP_STAGE2, SKIP_FVF, SKIP_RT_TEXTURE, SKIP_BUFFER, SKIP_PRIM, SKIP_TRANSIENT,
+		SKIP_REASON_COUNT
+	};
+	const char* GetSkipReasonName(int iReason);
+	struct SDrawCounters
+	{
+		uint32_t auSkips[SKIP_REASON_COUNT];
+		uint32_t uSubmitted;			// draws handed to the layer
+		uint32_t uStateManagerDraws;	// draw entries of the state cache
+		uint32_t uOutsideFrame;			// draws dropped between frames
+		uint32_t uUniformUploads;
+		uint32_t uUniformsDropped;		// equal to the last upload
+		uint32_t uViews;				// views opened this frame
+		uint32_t auPassDraws[3];		// "dunya", "UI", "RT"
+	};
+	bool GetStat(int iIndex);			// the statistics switches come with the statistics dump: none is set
+	const SDrawCounters& GetDrawCounters();
+	void ResetDrawCounters();
+}

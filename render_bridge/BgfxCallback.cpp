@@ -1,0 +1,102 @@
+// The layer's callback object: the fatal report and the screen shot delivery.
+#include "render_bridge/BgfxCallback.h"
+
+#include "base/Debug.h"
+#include "render_bridge/BgfxBridgeState.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Bgfx
+{
+	namespace
+	{
+		SBgfxCallback     s_kCallback;
+		TScreenShotSave   s_pfnSave = nullptr;
+		TQuitHook         s_pfnQuit = nullptr;
+		std::mutex        s_kFatalMutex;
+		bool              s_bFatalBoxDue = false;
+		std::string       s_strRequestedShot;	// the latest request: an older one still on its way is dropped
+	}
+
+	SBgfxCallback& GetCallback() { return s_kCallback; }
+	void StoreScreenShotSave(void* pfnSave, const char* c_szPath)
+	{
+		s_pfnSave = reinterpret_cast<TScreenShotSave>(pfnSave);
+		s_strRequestedShot = c_szPath ? c_szPath : "";
+	}
+	void SetQuitHook(TQuitHook pfnHook) { s_pfnQuit = pfnHook; }
+	bool HasFailed() { return State().bFailed.load(); }
+
+	bool ShowPendingFatalMessage()
+	{
+		{
+			std::lock_guard<std::mutex> kLock(s_kFatalMutex);
+			if (!s_bFatalBoxDue)
+				return false;
+			s_bFatalBoxDue = false;
+		}
+		// Code page 1254 text; the box also reaches standard error when no display can show it.
+		ShowMessageBox(kDriverMessage, "QRV", nullptr, 3);
+		return true;
+	}
+}
+
+void SBgfxCallback::fatal(const char* c_szFilePath, uint16_t wLine, bgfx::Fatal::Enum eCode, const char* c_szText)
+{
+	TraceError("[BGFX] FATAL %d: %s (%s:%u)", int(eCode), c_szText ? c_szText : "", c_szFilePath ? c_szFilePath : "", unsigned(wLine));
+	if (eCode == bgfx::Fatal::DebugCheck)
+		return;
+	// Not survivable for the layer: stop using it, and let the frame loop end in order (settings
+	// saved) instead of aborting the process here.
+	if (Bgfx::State().bFailed.exchange(true))
+		return;
+	{
+		std::lock_guard<std::mutex> kLock(Bgfx::s_kFatalMutex);
+		Bgfx::s_bFatalBoxDue = true;
+	}
+	if (Bgfx::s_pfnQuit)
+		Bgfx::s_pfnQuit();
+}
+
+void SBgfxCallback::screenShot(const char* c_szFilePath, uint32_t uWidth, uint32_t uHeight, uint32_t uPitch, bgfx::TextureFormat::Enum eFormat,
+                               const void* c_pvData, uint32_t uSize, bool bYFlip)
+{
+	// A shot requested twice before the first arrived saves only the second.
+	if (Bgfx::s_strRequestedShot != (c_szFilePath ? c_szFilePath : ""))
+		return;
+	Bgfx::State().bScreenShotPending = false;
+	Bgfx::s_strRequestedShot.clear();
+	if (!Bgfx::s_pfnSave)
+		return;
+	if (eFormat != bgfx::TextureFormat::BGRA8 && eFormat != bgfx::TextureFormat::RGBA8)
+	{
+		TraceError("[BGFX] screenshot: desteklenmeyen format %d", int(eFormat));
+		return;
+	}
+	// The rows must lie inside what was delivered.
+	if (!c_pvData || uWidth == 0 || uHeight == 0 || uint64_t(uPitch) < uint64_t(uWidth) * 4 || uint64_t(uPitch) * uHeight > uSize)
+	{
+		TraceError("[BGFX] screenshot: eksik veri (%ux%u, %u bayt)", uWidth, uHeight, uSize);
+		return;
+	}
+	std::vector<uint8_t> vecRGB(size_t(uWidth) * uHeight * 3);
+	const uint8_t* c_pSrc = static_cast<const uint8_t*>(c_pvData);
+	const bool bBGRA = eFormat == bgfx::TextureFormat::BGRA8;
+	for (uint32_t y = 0; y < uHeight; ++y)
+	{
+		const uint8_t* c_pRow = c_pSrc + size_t(bYFlip ? uHeight - 1 - y : y) * uPitch;
+		uint8_t* pOut = &vecRGB[size_t(y) * uWidth * 3];
+		for (uint32_t x = 0; x < uWidth; ++x)
+		{
+			pOut[x * 3 + 0] = c_pRow[x * 4 + (bBGRA ? 2 : 0)];
+			pOut[x * 3 + 1] = c_pRow[x * 4 + 1];
+			pOut[x * 3 + 2] = c_pRow[x * 4 + (bBGRA ? 0 : 2)];
+		}
+	}
+	// No render thread on this layer: the shot arrives inside the frame on the main thread.
+	const bool bSaved = Bgfx::s_pfnSave(c_szFilePath, vecRGB.data(), uWidth, uHeight);
+	TraceDebugError("[BGFX] screenshot %s: %s (%ux%u)", bSaved ? "kaydedildi" : "KAYDEDILEMEDI", c_szFilePath ? c_szFilePath : "", uWidth, uHeight);
+}

@@ -1,0 +1,275 @@
+// Bridge settings, start-up and shutdown over our OpenGL layer.
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxCallback.h"
+
+#include "base/BgfxIni.h"
+#include "base/Debug.h"
+#include "base/Profiler.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace Bgfx
+{
+	namespace
+	{
+		SBridgeState s_kState;
+		// Answers cached for the run; -1 not asked yet.
+		int s_iAnisotropy = -1;
+		int s_iGpuSkinning = -1;
+		int s_iTerrainA8 = -1;
+
+		const char* VendorName(uint16_t wVendor)
+		{
+			switch (wVendor)
+			{
+			case 0x10DE: return "NVIDIA";
+			case 0x8086: return "Intel";
+			case 0x1002: return "AMD";
+			case 0x5143: return "Qualcomm";
+			case 0x13B5: return "ARM";
+			case 0x1010: return "ImgTec";
+			case 0x0000: return "yazilim/bilinmiyor";
+			default: return "?";
+			}
+		}
+
+		bool VSyncWanted(bool bOn) { return bOn && !ReadFlagSetting("K4_BGFX_NOVSYNC"); }
+	}
+
+	SBridgeState& State() { return s_kState; }
+	bool IsUsable() { return s_kState.bInitialised && !s_kState.bFailed.load(); }
+	bool IsInitialized() { return s_kState.bInitialised; }
+	int  GetGameWidth() { return s_kState.iGameWidth; }
+	int  GetGameHeight() { return s_kState.iGameHeight; }
+	uint32_t GetFrameCounter() { return s_kState.uFrameCounter; }
+
+	void LogRenderers()
+	{
+		bgfx::RendererType::Enum aeTypes[bgfx::RendererType::Count];
+		const uint8_t uCount = bgfx::getSupportedRenderers(bgfx::RendererType::Count, aeTypes);
+		std::string strNames;
+		for (uint8_t i = 0; i < uCount; ++i)
+		{
+			if (i)
+				strNames += ", ";
+			strNames += bgfx::getRendererName(aeTypes[i]);
+		}
+		TraceDebugError("[BGFX] linked (API %d): %u renderer: %s", 166, unsigned(uCount), strNames.c_str());
+	}
+
+	void SetMSAAOption(int iSamples) { s_kState.iMSAAOption = iSamples; }
+	void SetMSAALevel(int iLevel) { s_kState.iSharpenLevel = std::clamp(iLevel, 0, 3); }
+
+	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen)
+	{
+		s_kState.bOptVSync = bVSync;
+		s_kState.bOptAniso = bAniso;
+		s_kState.bOptGpuSkin = bGpuSkin;
+		s_kState.bOptIconSharpen = bIconSharpen;
+		SetMSAALevel(iSharpenLevel);
+	}
+
+	bool Init(void* pvWindow, int iWidth, int iHeight, bool bVSync)
+	{
+		SBridgeState& s = s_kState;
+		if (s.bInitialised)
+			return true;
+
+		// The layer has no render thread: bgfx::renderFrame reports that, and we stay on this thread.
+		const int32_t iRenderThread = ReadIniInt("bgfx.ini", "bgfx", "K4_BGFX_RENDER_THREAD", 1);
+		bgfx::renderFrame(-1);
+		s.bRenderThread = false;
+
+		const bool bVSyncOn = bVSync && s.bOptVSync && VSyncWanted(true);
+		s.iGameWidth = iWidth;
+		s.iGameHeight = iHeight;
+		s.pvWindow = pvWindow;
+		s.dwResetFlags = bVSyncOn ? BGFX_RESET_VSYNC : 0;
+		if (IsAnisotropyEnabled())
+			s.dwResetFlags |= BGFX_RESET_MAXANISOTROPY;
+		const char* c_szMSAA = "kapali";
+		if (s.iMSAAOption >= 4)
+		{
+			s.dwResetFlags |= BGFX_RESET_MSAA_X4;
+			c_szMSAA = "4x";
+		}
+		else if (s.iMSAAOption >= 2)
+		{
+			s.dwResetFlags |= BGFX_RESET_MSAA_X2;
+			c_szMSAA = "2x";
+		}
+		TraceDebugError("[BGFX] kenar yumusatma (MSAA): %s", c_szMSAA);
+
+		bgfx::Init kInit;
+		kInit.type = bgfx::RendererType::OpenGL;
+		kInit.platformData.nwh = pvWindow;
+		const int32_t iBlt = ReadIntSetting("K4_BGFX_BLT");
+		TraceDebugError("[BGFX] sunum kipi: %s (Windows olcegi %s, bgfx.ini K4_BGFX_BLT=%d)", iBlt == 1 ? "blt" : "flip", "yok", iBlt);
+		// Windowed upscaling comes with the post effects; until then the game size is the window size.
+		TraceDebugError("[BGFX] pencereli buyutme: %s (pencere %dx%d, oyun %dx%d, olcek %.2f)", "kapali", 0, 0, iWidth, iHeight, 1.0);
+		kInit.resolution.width = uint32_t(std::max(iWidth, 1));
+		kInit.resolution.height = uint32_t(std::max(iHeight, 1));
+		kInit.resolution.reset = s.dwResetFlags;
+		kInit.callback = &GetCallback();
+		int32_t iTransientMB = ReadIntSetting("K4_BGFX_TRANSIENT_MB");
+		if (iTransientMB < 1)
+			iTransientMB = 32;
+		iTransientMB = std::min(iTransientMB, 1024);
+		TraceDebugError("[BGFX] transient vertex buffer %d MB (bgfx.ini K4_BGFX_TRANSIENT_MB)", iTransientMB);
+		kInit.limits.transientVbSize = uint32_t(iTransientMB) << 20;
+		kInit.limits.transientIbSize = 8388608;
+
+		if (!bgfx::init(kInit))
+		{
+			TraceError("[BGFX] bgfx::init (OpenGL) BASARISIZ");
+			ShowMessageBox(kDriverMessage, "QRV", nullptr, 3);
+			return false;
+		}
+		s.bInitialised = true;
+		s.bFailed = false;
+		s.uFrameCounter = 0;
+		ResetFrameSettings();
+		SetProfilerEnabled(true, true);
+
+		s.bCharacterSteps = ReadFlagSetting("K4_CPU_STEPS");
+		if (s.bCharacterSteps)
+			TraceDebugError("[BGFX] karakter adim olcumu acik (K4_CPU_STEPS): olcum dokumunde InstUpdate::* / ActorTransform::*");
+		TraceDebugError("[BGFX] render thread: %s", iRenderThread == 1 && s.bRenderThread ? "acik" : "kapali (tek thread)");
+		s.bHudHidden = ReadIniInt("bgfx.ini", "bgfx", "K4_BGFX_NOHUD", 1) != 0;
+		s.bProfiler = ReadFlagSetting("K4_BGFX_PROFILER");
+		s.bSplitViews = ReadFlagSetting("K4_BGFX_SPLITVIEWS");
+		s.bNoUniformCache = ReadFlagSetting("K4_BGFX_NOUNIFORMCACHE");
+		s.bNoXformCache = ReadFlagSetting("K4_BGFX_NOXFORMCACHE");
+		// Static buffers are a Direct3D 11 path; the OpenGL branch uses dynamic buffers.
+		s.bStaticBuffers = false;
+		TraceDebugError("[BGFX] statik tampon: %s", "kapali (dinamik tampon)");
+		InvalidateTransformCache();
+		ResetUniformCache();
+		s.bMeasuring = ReadIntSetting("K4_BGFX_DUMP_SEC") > 0 || ReadFlagSetting("K4_BGFX_PHASES");
+		s.dMsPerTick = 1000.0 / double(ProfileTicksPerSecond());
+		bgfx::setDebug(BGFX_DEBUG_TEXT | (s.bProfiler ? BGFX_DEBUG_PROFILER : 0));
+		bgfx::setViewClear(0, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH, 0x202838FF, 1.0f, 0);
+		bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
+
+		const bgfx::Caps* c_pkCaps = bgfx::getCaps();
+		s.uMaxTextureSize = c_pkCaps ? c_pkCaps->limits.maxTextureSize : 2048;
+		s.bOriginBottomLeft = c_pkCaps && c_pkCaps->originBottomLeft;
+		ResetTargetState();
+		s.bProgramsReady = CreateFixedFunctionPrograms();
+		// The translation worker comes later: draws are translated on this thread.
+		TraceDebugError("[BGFX] ceviri thread'i: kapali (K4_XLAT_THREAD=%d, satir ici ceviri)", ReadIniInt("bgfx.ini", "bgfx", "K4_XLAT_THREAD", 1));
+		TraceDebugError("[BGFX] init OK: %s, %dx%d, vsync=%d, maxTex=%u", bgfx::getRendererName(bgfx::getRendererType()), s.iGameWidth,
+		                s.iGameHeight, bVSyncOn ? 1 : 0, s.uMaxTextureSize);
+
+		if (c_pkCaps)
+		{
+			std::string strList;
+			const unsigned uGPUs = std::min<unsigned>(c_pkCaps->numGPUs, 4);
+			for (unsigned i = 0; i < uGPUs; ++i)
+			{
+				char szOne[64];
+				std::snprintf(szOne, sizeof(szOne), "%s%s 0x%04x/0x%04x", i ? ", " : "", VendorName(c_pkCaps->gpu[i].vendorId),
+				              unsigned(c_pkCaps->gpu[i].vendorId), unsigned(c_pkCaps->gpu[i].deviceId));
+				strList += szOne;
+			}
+			if (strList.size() > 159)
+				strList.resize(159);
+			TraceError("[BGFX] ekran karti: %s (vendor 0x%04x, device 0x%04x) | sistemdeki GPU'lar (%u): %s", VendorName(c_pkCaps->vendorId),
+			           unsigned(c_pkCaps->vendorId), unsigned(c_pkCaps->deviceId), unsigned(c_pkCaps->numGPUs), strList.c_str());
+		}
+		return true;
+	}
+
+	void Shutdown()
+	{
+		SBridgeState& s = s_kState;
+		if (!s.bInitialised)
+			return;
+		ForgetPendingTextures();
+		DestroySharedGeometry();
+		DestroyFixedFunctionPrograms();
+		bgfx::shutdown();
+		s.bInitialised = false;
+		s.bProgramsReady = false;
+		s.bInFrame = false;
+		s.bFailed = false;
+		TraceDebugError("[BGFX] shutdown (%u frame)", s.uFrameCounter);
+	}
+
+	void SetVSync(bool bOn)
+	{
+		SBridgeState& s = s_kState;
+		s.bOptVSync = bOn;
+		if (!IsUsable())
+			return;
+		const uint32_t dwFlags = VSyncWanted(bOn) ? (s.dwResetFlags | BGFX_RESET_VSYNC) : (s.dwResetFlags & ~BGFX_RESET_VSYNC);
+		if (dwFlags == s.dwResetFlags)
+			return;
+		s.dwResetFlags = dwFlags;
+		bgfx::reset(uint32_t(s.iGameWidth), uint32_t(s.iGameHeight), s.dwResetFlags);
+		TraceDebugError("[BGFX] vsync %s (oyun ayari)", (dwFlags & BGFX_RESET_VSYNC) ? "acik" : "kapali");
+	}
+
+	bool ResizeBackBuffer(int iWidth, int iHeight)
+	{
+		SBridgeState& s = s_kState;
+		if (IsUsable() && iWidth > 0 && iHeight > 0 && (iWidth != s.iGameWidth || iHeight != s.iGameHeight))
+		{
+			s.iGameWidth = iWidth;
+			s.iGameHeight = iHeight;
+			bgfx::reset(uint32_t(iWidth), uint32_t(iHeight), s.dwResetFlags);
+			bgfx::setViewRect(0, 0, 0, uint16_t(iWidth), uint16_t(iHeight));
+			if (!IsTargetPushed())
+				SetViewportOverride(SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f});
+		}
+		return true;
+	}
+
+	bool IsAnisotropyEnabled()
+	{
+		if (s_iAnisotropy < 0)
+		{
+			const bool bOff = ReadFlagSetting("K4_BGFX_NOANISO");
+			s_iAnisotropy = (!bOff && s_kState.bOptAniso) ? 1 : 0;
+			TraceDebugError("[BGFX] anizotropik filtre (arazi/golge, SetBestFiltering): %s", s_iAnisotropy ? "acik" : "kapali (K4_BGFX_NOANISO=1)");
+		}
+		return s_iAnisotropy == 1;
+	}
+
+	bool IsGpuSkinning()
+	{
+		if (s_iGpuSkinning >= 0)
+			return s_iGpuSkinning == 1;
+		const bool bForcedCpu = ReadFlagSetting("K4_BGFX_CPU_SKIN") || !s_kState.bOptGpuSkin;
+		// Before start-up the renderer is not known: answer, but do not keep the answer.
+		if (!bForcedCpu && !s_kState.bInitialised)
+			return true;
+		// On OpenGL bones travel through the instance texture, which skin instancing brings.
+		const bool bGpu = !bForcedCpu && IsSkinInstancingAvailable();
+		s_iGpuSkinning = bGpu ? 1 : 0;
+		TraceDebugError("[BGFX] Granny skinning: %s", bGpu ? "GPU" : (bForcedCpu ? "CPU (K4_BGFX_CPU_SKIN=1)" : "CPU (vertex dokusu yok)"));
+		return bGpu;
+	}
+
+	bool IsTerrainAlphaA8()
+	{
+		if (s_iTerrainA8 < 0)
+		{
+			s_iTerrainA8 = ReadIniInt("bgfx.ini", "bgfx", "K4_TERRAIN_A8", 1) == 1 ? 1 : 0;
+			TraceDebugError("[BGFX] terrain alfa haritasi: %s", s_iTerrainA8 ? "A8" : "BGRA8");
+		}
+		return s_iTerrainA8 == 1;
+	}
+
+	bool IsOriginBottomLeft() { return s_kState.bInitialised && s_kState.bOriginBottomLeft; }
+
+	// Seams of the later instancing, terrain, post-effect and HUD work.
+	bool IsEffectInstancingEnabled() { return false; }
+	bool IsSkinInstancingAvailable() { return false; }
+	bool IsTerrainBatchAvailable() { return false; }
+	bool IsSharpeningActive() { return false; }
+	bool IsHudShown() { return false; }
+}

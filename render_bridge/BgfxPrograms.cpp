@@ -1,0 +1,309 @@
+// Fixed-function programs, their uniforms, the program cache and the vertex layouts of the
+// flexible vertex format codes.
+#include "render_bridge/BgfxPrograms.h"
+
+#include "base/BgfxIni.h"
+#include "base/Debug.h"
+#include "render_bridge/BgfxBridgeState.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace Bgfx
+{
+	namespace
+	{
+		SUniforms s_kUniforms;
+		bgfx::ShaderHandle s_ahVertex[VS_COUNT];
+		bgfx::ShaderHandle s_ahFragment[FS_COUNT];
+		bgfx::ProgramHandle s_ahPrograms[VS_COUNT][FS_COUNT];
+		std::unordered_map<uint32_t, SLayoutEntry> s_mapLayouts;
+
+		bgfx::ShaderHandle MakeShader(const char* c_szName, const char* c_szText)
+		{
+			if (!c_szText)
+			{
+				TraceError("[BGFX] %s: %s icin gomulu shader yok", c_szName, bgfx::getRendererName(bgfx::getRendererType()));
+				return BGFX_INVALID_HANDLE;
+			}
+			// The text lives for the run; the layer reads it in place.
+			bgfx::ShaderHandle h = bgfx::createShader(bgfx::makeRef(c_szText, uint32_t(std::strlen(c_szText))));
+			if (bgfx::isValid(h))
+				bgfx::setName(h, c_szName);
+			return h;
+		}
+
+		void InvalidateAll()
+		{
+			for (auto& h : s_ahVertex) h = BGFX_INVALID_HANDLE;
+			for (auto& h : s_ahFragment) h = BGFX_INVALID_HANDLE;
+			for (auto& row : s_ahPrograms)
+				for (auto& h : row) h = BGFX_INVALID_HANDLE;
+		}
+
+		uint32_t TexSetSize(uint32_t dwFVF, uint32_t uSet)
+		{
+			switch ((dwFVF >> (16 + 2 * uSet)) & 3)
+			{
+			case 0: return 8;
+			case 1: return 12;
+			case 2: return 16;
+			default: return 4;
+			}
+		}
+	}
+
+	const SUniforms& Uniforms() { return s_kUniforms; }
+
+	bool CreateFixedFunctionPrograms()
+	{
+		InvalidateAll();
+		const int aiOrder[] = {VS_PD, VS_PT, VS_PT_INST, VS_PDT, VS_PDT2, VS_PN, VS_PNT, VS_PNT2, VS_PNT_SKIN, VS_PNT2_SKIN, VS_PNT_SKIN48,
+		                       VS_PNT2_SKIN48, VS_PNT_SKIN_TEX, VS_PNT2_SKIN_TEX};
+		for (int v : aiOrder)
+		{
+			// Skinned and instanced programs are written with skin and effect instancing.
+			if (v > VS_PNT2)
+				continue;
+			s_ahVertex[v] = MakeShader(GetVertexProgramName(v), GetVertexShaderSource(v));
+			if (v == VS_PT)
+				TraceDebugError("[BGFX] efekt mesh instancing: %s", "KAPALI (destek / shader yok)");
+		}
+		const int iSkinDirect = ReadIniInt("bgfx.ini", "bgfx", "K4_SKIN_DIRECT", 1);
+		TraceDebugError("[BGFX] tek elemanli skin grubu dogrudan cizim: %s (K4_SKIN_DIRECT)", iSkinDirect == 1 ? "acik" : "kapali");
+		static const char* const s_aszFS[FS_COUNT] = {"fs_pd", "fs_pdt", "fs_pdtt"};
+		for (int f = 0; f < FS_COUNT; ++f)
+			s_ahFragment[f] = MakeShader(s_aszFS[f], GetFragmentShaderSource(f));
+
+		using UT = bgfx::UniformType;
+		SUniforms& u = s_kUniforms;
+		u.stage0Color = bgfx::createUniform("u_stage0Color", UT::Vec4);
+		u.stage0Alpha = bgfx::createUniform("u_stage0Alpha", UT::Vec4);
+		u.stage1Color = bgfx::createUniform("u_stage1Color", UT::Vec4);
+		u.stage1Alpha = bgfx::createUniform("u_stage1Alpha", UT::Vec4);
+		u.textureFactor = bgfx::createUniform("u_textureFactor", UT::Vec4);
+		u.alphaTest = bgfx::createUniform("u_alphaTest", UT::Vec4);
+		u.fogColor = bgfx::createUniform("u_fogColor", UT::Vec4);
+		u.fsFlags = bgfx::createUniform("u_fsFlags", UT::Vec4);
+		u.mvp = bgfx::createUniform("u_mvp", UT::Mat4);
+		u.worldView = bgfx::createUniform("u_worldView", UT::Mat4);
+		u.normalMtx = bgfx::createUniform("u_normalMtx", UT::Mat4);
+		u.texMtx0 = bgfx::createUniform("u_texMtx0", UT::Mat4);
+		u.texMtx1 = bgfx::createUniform("u_texMtx1", UT::Mat4);
+		u.texGen = bgfx::createUniform("u_texGen", UT::Vec4);
+		u.texXform = bgfx::createUniform("u_texXform", UT::Vec4);
+		u.lightParams = bgfx::createUniform("u_lightParams", UT::Vec4);
+		u.lightPos = bgfx::createUniform("u_lightPos", UT::Vec4, 8);
+		u.lightDir = bgfx::createUniform("u_lightDir", UT::Vec4, 8);
+		u.lightDiffuse = bgfx::createUniform("u_lightDiffuse", UT::Vec4, 8);
+		u.lightSpecular = bgfx::createUniform("u_lightSpecular", UT::Vec4, 8);
+		u.lightAmbient = bgfx::createUniform("u_lightAmbient", UT::Vec4, 8);
+		u.lightAtt = bgfx::createUniform("u_lightAtt", UT::Vec4, 8);
+		u.matDiffuse = bgfx::createUniform("u_matDiffuse", UT::Vec4);
+		u.matAmbient = bgfx::createUniform("u_matAmbient", UT::Vec4);
+		u.matSpecular = bgfx::createUniform("u_matSpecular", UT::Vec4);
+		u.matEmissive = bgfx::createUniform("u_matEmissive", UT::Vec4);
+		u.matPower = bgfx::createUniform("u_matPower", UT::Vec4);
+		u.matSource = bgfx::createUniform("u_matSource", UT::Vec4);
+		u.globalAmbient = bgfx::createUniform("u_globalAmbient", UT::Vec4);
+		u.fogParams = bgfx::createUniform("u_fogParams", UT::Vec4);
+		u.fogFlags = bgfx::createUniform("u_fogFlags", UT::Vec4);
+		u.tex0 = bgfx::createUniform("s_tex0", UT::Sampler);
+		u.tex1 = bgfx::createUniform("s_tex1", UT::Sampler);
+		u.instData = bgfx::createUniform("s_instData", UT::Sampler);
+		u.bones = bgfx::createUniform("u_bones", UT::Vec4, 384);
+		u.skinBase = bgfx::createUniform("u_skinBase", UT::Vec4);
+		// Skin instancing and the terrain batch start here once they exist.
+		return bgfx::isValid(s_ahFragment[FS_PD]) && bgfx::isValid(s_ahVertex[VS_PD]);
+	}
+
+	void DestroyFixedFunctionPrograms()
+	{
+		for (auto& row : s_ahPrograms)
+			for (auto& h : row)
+				if (bgfx::isValid(h))
+					bgfx::destroy(h);
+		for (auto& h : s_ahVertex)
+			if (bgfx::isValid(h))
+				bgfx::destroy(h);
+		for (auto& h : s_ahFragment)
+			if (bgfx::isValid(h))
+				bgfx::destroy(h);
+		InvalidateAll();
+		bgfx::UniformHandle* pkAll = reinterpret_cast<bgfx::UniformHandle*>(&s_kUniforms);
+		for (size_t i = 0; i < sizeof(SUniforms) / sizeof(bgfx::UniformHandle); ++i)
+		{
+			if (bgfx::isValid(pkAll[i]))
+				bgfx::destroy(pkAll[i]);
+			pkAll[i] = BGFX_INVALID_HANDLE;
+		}
+		for (auto& kv : s_mapLayouts)
+			if (bgfx::isValid(kv.second.hHandle))
+				bgfx::destroy(kv.second.hHandle);
+		s_mapLayouts.clear();
+	}
+
+	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment)
+	{
+		if (iVertex < 0 || iVertex >= VS_COUNT || iFragment < 0 || iFragment >= FS_COUNT)
+			return BGFX_INVALID_HANDLE;
+		bgfx::ProgramHandle& h = s_ahPrograms[iVertex][iFragment];
+		if (!bgfx::isValid(h) && bgfx::isValid(s_ahVertex[iVertex]) && bgfx::isValid(s_ahFragment[iFragment]))
+		{
+			h = bgfx::createProgram(s_ahVertex[iVertex], s_ahFragment[iFragment], false);
+			if (!bgfx::isValid(h))
+				TraceError("[BGFX] FFP programi olusturulamadi: vs=%d fs=%d", iVertex, iFragment);
+		}
+		return h;
+	}
+
+	uint32_t GetFVFVertexSize(uint32_t dwFVF)
+	{
+		uint32_t u = 0;
+		switch (dwFVF & 0x400E)
+		{
+		case 0x2: u = 12; break;
+		case 0x4: u = 16; break;
+		case 0x6: u = 16; break;
+		case 0x8: u = 20; break;
+		case 0xA: u = 24; break;
+		case 0xC: u = 28; break;
+		case 0xE: u = 32; break;
+		case 0x4002: u = 16; break;
+		default: return 0;
+		}
+		if (dwFVF & 0x10) u += 12;
+		if (dwFVF & 0x20) u += 4;
+		if (dwFVF & 0x40) u += 4;
+		if (dwFVF & 0x80) u += 4;
+		const uint32_t uSets = (dwFVF >> 8) & 0xF;
+		for (uint32_t i = 0; i < uSets && i < 8; ++i)
+			u += TexSetSize(dwFVF, i);
+		return u;
+	}
+
+	bool BuildFVFLayout(uint32_t dwFVF, bgfx::VertexLayout* pkOut)
+	{
+		using A = bgfx::Attrib;
+		using T = bgfx::AttribType;
+		bgfx::VertexLayout& l = *pkOut;
+		l.begin();
+		switch (dwFVF & 0x400E)
+		{
+		case 0x2: l.add(A::Position, 3, T::Float); break;
+		case 0x4: case 0x4002: l.add(A::Position, 4, T::Float); break;
+		case 0x6: l.add(A::Position, 3, T::Float).add(A::Weight, 1, T::Float); break;
+		case 0x8: l.add(A::Position, 3, T::Float).add(A::Weight, 2, T::Float); break;
+		case 0xA: l.add(A::Position, 3, T::Float).add(A::Weight, 3, T::Float); break;
+		case 0xC: l.add(A::Position, 3, T::Float).add(A::Weight, 4, T::Float); break;
+		default: l.end(); return false;
+		}
+		if (dwFVF & (0x1000 | 0x8000))
+		{
+			l.end();
+			return false;
+		}
+		if (dwFVF & 0x10) l.add(A::Normal, 3, T::Float);
+		if (dwFVF & 0x20) l.add(A::TexCoord7, 1, T::Float);
+		if (dwFVF & 0x40) l.add(A::Color0, 4, T::Uint8, true);
+		if (dwFVF & 0x80) l.add(A::Color1, 4, T::Uint8, true);
+		const uint32_t uSets = (dwFVF >> 8) & 0xF;
+		for (uint32_t i = 0; i < uSets && i < 7; ++i)
+		{
+			const uint8_t n = uint8_t(TexSetSize(dwFVF, i) / 4);
+			l.add(bgfx::Attrib::Enum(A::TexCoord0 + i), n, T::Float);
+		}
+		l.end();
+		return l.getStride() == GetFVFVertexSize(dwFVF);
+	}
+
+	const SLayoutEntry& GetFVFLayout(uint32_t dwFVF)
+	{
+		auto it = s_mapLayouts.find(dwFVF);
+		if (it != s_mapLayouts.end())
+			return it->second;
+		SLayoutEntry& e = s_mapLayouts[dwFVF];
+		e.bValid = BuildFVFLayout(dwFVF, &e.kLayout);
+		if (e.bValid && State().bInitialised)
+			e.hHandle = bgfx::createVertexLayout(e.kLayout);
+		return e;
+	}
+
+	uint32_t DeclarationToFVFCode(const void* c_pvElements)
+	{
+		if (!c_pvElements)
+			return 0;
+		const uint8_t* p = static_cast<const uint8_t*>(c_pvElements);
+		uint32_t dwFVF = 0, uOffset = 0, uSets = 0;
+		enum { NONE, POS, NORMAL, DIFFUSE, SPECULAR, TEX } eLast = NONE;
+		for (int i = 0; i < 64; ++i, p += 8)
+		{
+			uint16_t wStream, wOffset;
+			std::memcpy(&wStream, p, 2);
+			std::memcpy(&wOffset, p + 2, 2);
+			const uint8_t byType = p[4], byMethod = p[5], byUsage = p[6], byIndex = p[7];
+			if (wStream == 0xFF)
+				break;
+			if (wStream != 0 || wOffset != uOffset || byMethod != 0)
+				return 0;
+			if (byUsage == 0)	// position
+			{
+				if (eLast != NONE || byType != 2)
+					return 0;
+				dwFVF |= 0x2;
+				uOffset += 12;
+				eLast = POS;
+			}
+			else if (byUsage == 3)	// normal
+			{
+				if (eLast != POS || byType != 2)
+					return 0;
+				dwFVF |= 0x10;
+				uOffset += 12;
+				eLast = NORMAL;
+			}
+			else if (byUsage == 10)	// colour
+			{
+				if (byType != 4)
+					return 0;
+				if (byIndex == 0 && (eLast == POS || eLast == NORMAL))
+				{
+					dwFVF |= 0x40;
+					eLast = DIFFUSE;
+				}
+				else if (byIndex == 1 && (eLast == POS || eLast == NORMAL || eLast == DIFFUSE))
+				{
+					dwFVF |= 0x80;
+					eLast = SPECULAR;
+				}
+				else
+					return 0;
+				uOffset += 4;
+			}
+			else if (byUsage == 5)	// texture coordinate
+			{
+				if (eLast == NONE || byType > 3 || uSets >= 8)
+					return 0;
+				static const uint32_t s_auSizeBits[4] = {3, 0, 1, 2};	// FLOAT1..FLOAT4
+				dwFVF |= s_auSizeBits[byType] << (16 + 2 * uSets);
+				++uSets;
+				uOffset += 4 * (byType + 1u);
+				eLast = TEX;
+			}
+			else
+				return 0;
+		}
+		if (!(dwFVF & 0x2))
+			return 0;
+		return dwFVF | (uSets << 8);
+	}
+
+	uint32_t* GetDeclarationFVF(const void* c_pvElements)
+	{
+		if (!c_pvElements)
+			return nullptr;
+		uint32_t* p = new uint32_t(DeclarationToFVFCode(c_pvElements));
+		TraceDebugError("[BGFX] vertex declaration -> FVF 0x%x", *p);
+		return p;
+	}
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The fixed-function programs (GLSL 330 text of ours), their uniforms, and the layer vertex
+// layouts of the flexible vertex format codes.
+#include "platform/gfx/bgfx.h"
+
+#include <cstdint>
+
+namespace Bgfx
+{
+	enum EVertexProgram
+	{
+		VS_PD, VS_PT, VS_PDT, VS_PDT2, VS_PN, VS_PNT, VS_PNT2, VS_PNT_SKIN, VS_PNT2_SKIN, VS_PNT_SKIN48, VS_PNT2_SKIN48,
+		VS_PNT_SKIN_INST, VS_PNT2_SKIN_INST, VS_PNT_SKIN_TEX, VS_PNT2_SKIN_TEX, VS_PT_INST, VS_COUNT
+	};
+	enum EFragmentProgram { FS_PD, FS_PDT, FS_PDTT, FS_COUNT };
+
+	struct SLayoutEntry
+	{
+		bgfx::VertexLayout       kLayout;
+		bool                     bValid = false;
+		bgfx::VertexLayoutHandle hHandle = BGFX_INVALID_HANDLE;
+	};
+
+	// The uniforms of the programs, created at start-up.
+	struct SUniforms
+	{
+		bgfx::UniformHandle stage0Color, stage0Alpha, stage1Color, stage1Alpha, textureFactor, alphaTest, fogColor, fsFlags;
+		bgfx::UniformHandle mvp, worldView, normalMtx, texMtx0, texMtx1, texGen, texXform, lightParams;
+		bgfx::UniformHandle lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtt;
+		bgfx::UniformHandle matDiffuse, matAmbient, matSpecular, matEmissive, matPower, matSource, globalAmbient, fogParams, fogFlags;
+		bgfx::UniformHandle tex0, tex1, instData, bones, skinBase;
+	};
+	const SUniforms& Uniforms();
+
+	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment);	// made on first use; invalid on failure
+	const char*         GetVertexProgramName(int iVertex);
+
+	bool                BuildFVFLayout(uint32_t dwFVF, bgfx::VertexLayout* pkOut);	// false: no valid layout
+	const SLayoutEntry& GetFVFLayout(uint32_t dwFVF);				// cached; a handle only while the bridge runs
+	uint32_t            DeclarationToFVFCode(const void* c_pvElements);	// Direct3D 9 vertex elements, 0 when not expressible
+	uint32_t*           GetDeclarationFVF(const void* c_pvElements);	// new code (delete it), null for a null list
+
+	// The GLSL text of a program, as the layer compiles it (exposed for the tests).
+	const char*         GetVertexShaderSource(int iVertex);
+	const char*         GetFragmentShaderSource(int iFragment);
+}

@@ -1,0 +1,280 @@
+// Render-state and sampler mapping, the border palette, the uniform and transform caches.
+#include "render_bridge/BgfxRenderState.h"
+
+#include "render_bridge/BgfxBridgeState.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Bgfx
+{
+	namespace
+	{
+		uint32_t s_adwPalette[16];
+		uint32_t s_uPaletteCount = 0;
+
+		struct SUniformEntry { std::vector<uint8_t> vecLast; uint32_t uElementSize = 0; uint16_t wCount = 0; bool bKnown = false; };
+		std::vector<SUniformEntry> s_vecUniforms;	// by uniform handle
+
+		struct STransformCache
+		{
+			float afWorld[16], afView[16], afProj[16];
+			uint32_t uVpW = 0, uVpH = 0;
+			bool bFlipY = false;
+			bool bWorldViewValid = false, bProjValid = false;
+			STransformResult kResult;
+		} s_kXform;
+
+		uint64_t BlendFactor(uint32_t v)
+		{
+			switch (v)
+			{
+			case 1: return BGFX_STATE_BLEND_ZERO;
+			case 3: return BGFX_STATE_BLEND_SRC_COLOR;
+			case 4: return BGFX_STATE_BLEND_INV_SRC_COLOR;
+			case 5: return BGFX_STATE_BLEND_SRC_ALPHA;
+			case 6: return BGFX_STATE_BLEND_INV_SRC_ALPHA;
+			case 7: return BGFX_STATE_BLEND_DST_ALPHA;
+			case 8: return BGFX_STATE_BLEND_INV_DST_ALPHA;
+			case 9: return BGFX_STATE_BLEND_DST_COLOR;
+			case 10: return BGFX_STATE_BLEND_INV_DST_COLOR;
+			case 11: return BGFX_STATE_BLEND_SRC_ALPHA_SAT;
+			case 14: return BGFX_STATE_BLEND_FACTOR;
+			case 15: return BGFX_STATE_BLEND_INV_FACTOR;
+			default: return BGFX_STATE_BLEND_ONE;
+			}
+		}
+
+		uint32_t DestAlphaAsOne(uint32_t v)
+		{
+			if (v == 7) return 2;
+			if (v == 8 || v == 11) return 1;
+			return v;
+		}
+	}
+
+	uint64_t GetRenderState(const SXlatDrawCommand& c, uint32_t* pdwRGBA, bool bDestAlphaIsOne)
+	{
+		const uint32_t* rs = c.pRenderStates;
+		uint64_t qw = 0;
+		const uint32_t dwWrite = StateOr(rs, 168, 0xF) & 0xF;
+		if (dwWrite & 1) qw |= BGFX_STATE_WRITE_R;
+		if (dwWrite & 2) qw |= BGFX_STATE_WRITE_G;
+		if (dwWrite & 4) qw |= BGFX_STATE_WRITE_B;
+		if (dwWrite & 8) qw |= BGFX_STATE_WRITE_A;
+		if (StateOr(rs, 7, 1) != 0)
+		{
+			static const uint64_t s_aqwDepth[9] = {BGFX_STATE_DEPTH_TEST_ALWAYS, BGFX_STATE_DEPTH_TEST_NEVER, BGFX_STATE_DEPTH_TEST_LESS,
+			                                       BGFX_STATE_DEPTH_TEST_EQUAL, BGFX_STATE_DEPTH_TEST_LEQUAL, BGFX_STATE_DEPTH_TEST_GREATER,
+			                                       BGFX_STATE_DEPTH_TEST_NOTEQUAL, BGFX_STATE_DEPTH_TEST_GEQUAL, BGFX_STATE_DEPTH_TEST_ALWAYS};
+			const uint32_t dwFunc = StateOr(rs, 23, 4);
+			qw |= dwFunc <= 8 ? s_aqwDepth[dwFunc] : BGFX_STATE_DEPTH_TEST_ALWAYS;
+			if (StateOr(rs, 14, 1) != 0)
+				qw |= BGFX_STATE_WRITE_Z;
+		}
+		const uint32_t dwCull = StateOr(rs, 22, 3);
+		if (dwCull == 2) qw |= BGFX_STATE_CULL_CW;
+		else if (dwCull == 3) qw |= BGFX_STATE_CULL_CCW;
+
+		uint32_t dwRGBA = 0;
+		if (StateOr(rs, 27, 0) != 0)
+		{
+			uint32_t dwSrc = StateOr(rs, 19, 2), dwDst = StateOr(rs, 20, 1);
+			if (dwSrc == 12) { dwSrc = 5; dwDst = 6; }
+			else if (dwSrc == 13) { dwSrc = 6; dwDst = 5; }
+			if (bDestAlphaIsOne)
+			{
+				dwSrc = DestAlphaAsOne(dwSrc);
+				dwDst = DestAlphaAsOne(dwDst);
+			}
+			qw |= BGFX_STATE_BLEND_FUNC(BlendFactor(dwSrc), BlendFactor(dwDst));
+			switch (StateOr(rs, 171, 1))
+			{
+			case 2: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_SUB); break;
+			case 3: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_REVSUB); break;
+			case 4: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MIN); break;
+			case 5: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MAX); break;
+			default: break;
+			}
+			if (dwSrc == 14 || dwSrc == 15 || dwDst == 14 || dwDst == 15)
+			{
+				const uint32_t dwFactor = StateOr(rs, 193, 0xFFFFFFFF);
+				dwRGBA = (dwFactor << 8) | (dwFactor >> 24);
+			}
+		}
+		switch (c.ePrimType)
+		{
+		case 1: qw |= BGFX_STATE_PT_POINTS; break;
+		case 2: qw |= BGFX_STATE_PT_LINES; break;
+		case 3: qw |= BGFX_STATE_PT_LINESTRIP; break;
+		case 5: qw |= BGFX_STATE_PT_TRISTRIP; break;
+		default: break;
+		}
+		if (pdwRGBA)
+			*pdwRGBA = dwRGBA;
+		return qw;
+	}
+
+	uint8_t GetBorderColorIndex(uint32_t dwARGB)
+	{
+		for (uint32_t i = 0; i < s_uPaletteCount; ++i)
+			if (s_adwPalette[i] == dwARGB)
+				return uint8_t(i);
+		if (s_uPaletteCount >= 16)
+			return 0;
+		const uint32_t n = s_uPaletteCount++;
+		s_adwPalette[n] = dwARGB;
+		if (State().bInitialised)
+		{
+			float af[4];
+			ARGBToFloats(dwARGB, af);
+			bgfx::setPaletteColor(uint8_t(n), af);
+		}
+		return uint8_t(n);
+	}
+
+	void ResetBorderPalette() { s_uPaletteCount = 0; }
+
+	uint32_t GetSamplerFlags(const uint32_t* c_pBlock)
+	{
+		uint32_t dw = 0;
+		const uint32_t dwMin = StateOr(c_pBlock, 6, 1);
+		if (dwMin == 1) dw |= BGFX_SAMPLER_MIN_POINT;
+		else if (dwMin == 3) dw |= BGFX_SAMPLER_MIN_ANISOTROPIC;
+		const uint32_t dwMag = StateOr(c_pBlock, 5, 1);
+		if (dwMag == 1) dw |= BGFX_SAMPLER_MAG_POINT;
+		else if (dwMag == 3) dw |= BGFX_SAMPLER_MAG_ANISOTROPIC;
+		if (StateOr(c_pBlock, 7, 0) != 2)
+			dw |= BGFX_SAMPLER_MIP_POINT;
+		static const uint32_t s_adwU[6] = {0, 0, BGFX_SAMPLER_U_MIRROR, BGFX_SAMPLER_U_CLAMP, BGFX_SAMPLER_U_BORDER, BGFX_SAMPLER_U_CLAMP};
+		const uint32_t dwU = StateOr(c_pBlock, 1, 1), dwV = StateOr(c_pBlock, 2, 1);
+		const uint32_t dwAddr = (dwU < 6 ? s_adwU[dwU] : 0) | ((dwV < 6 ? s_adwU[dwV] : 0) << 2);
+		dw |= dwAddr;
+		if (dwAddr != 0)
+			dw |= BGFX_SAMPLER_BORDER_COLOR(GetBorderColorIndex(StateOr(c_pBlock, 4, 0)));
+		return dw;
+	}
+
+	void ResetUniformCache() { s_vecUniforms.clear(); }
+
+	void SetCachedUniform(bgfx::UniformHandle h, const void* c_pvValues, uint16_t wCount)
+	{
+		if (!bgfx::isValid(h))
+			return;
+		if (h.idx >= s_vecUniforms.size())
+			s_vecUniforms.resize(size_t(h.idx) + 1);
+		SUniformEntry& e = s_vecUniforms[h.idx];
+		if (!e.bKnown)
+		{
+			bgfx::UniformInfo kInfo;
+			bgfx::getUniformInfo(h, kInfo);
+			e.uElementSize = kInfo.type == bgfx::UniformType::Mat4 ? 64 : kInfo.type == bgfx::UniformType::Mat3 ? 36 : 16;
+			e.wCount = kInfo.num;
+			e.bKnown = true;
+		}
+		if (wCount == 0xFFFF)
+			wCount = e.wCount;
+		const size_t uBytes = size_t(wCount) * e.uElementSize;
+		SDrawCounters& k = MutableCounters();
+		if (!State().bNoUniformCache && e.vecLast.size() == uBytes && std::memcmp(e.vecLast.data(), c_pvValues, uBytes) == 0)
+		{
+			k.uUniformsDropped++;
+			return;
+		}
+		e.vecLast.assign(static_cast<const uint8_t*>(c_pvValues), static_cast<const uint8_t*>(c_pvValues) + uBytes);
+		bgfx::setUniform(h, c_pvValues, wCount);
+		k.uUniformUploads++;
+	}
+
+	void MatrixMultiply4(float* pOut, const float* a, const float* b)
+	{
+		float r[16];
+		for (int i = 0; i < 4; ++i)
+			for (int j = 0; j < 4; ++j)
+				r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j] + a[i * 4 + 3] * b[3 * 4 + j];
+		std::memcpy(pOut, r, sizeof(r));
+	}
+
+	bool MatrixInverse4(float* pOut, const float* m)
+	{
+		double inv[16], a[16];
+		for (int i = 0; i < 16; ++i)
+			a[i] = m[i];
+		inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] + a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
+		inv[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] - a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
+		inv[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] + a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
+		inv[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] - a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
+		inv[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] - a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
+		inv[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] + a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
+		inv[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
+		inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
+		inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+		inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
+		inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] + a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
+		inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
+		inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
+		inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+		inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+		inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+		const double det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
+		if (det == 0.0 || !std::isfinite(det))
+			return false;
+		for (int i = 0; i < 16; ++i)
+			pOut[i] = float(inv[i] / det);
+		return true;
+	}
+
+	void InvalidateTransformCache()
+	{
+		s_kXform.bWorldViewValid = false;
+		s_kXform.bProjValid = false;
+	}
+
+	const STransformResult& UpdateTransforms(const SXlatDrawCommand& c, bool bFlipY)
+	{
+		static const float s_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		const float* w = c.pWorld ? c.pWorld : s_afIdentity;
+		const float* v = c.pView ? c.pView : s_afIdentity;
+		const float* p = c.pProjection ? c.pProjection : s_afIdentity;
+		STransformCache& x = s_kXform;
+		const bool bCache = !State().bNoXformCache;
+		if (!(bCache && x.bWorldViewValid && std::memcmp(x.afWorld, w, 64) == 0 && std::memcmp(x.afView, v, 64) == 0))
+		{
+			std::memcpy(x.afWorld, w, 64);
+			std::memcpy(x.afView, v, 64);
+			MatrixMultiply4(x.kResult.afWorldView, w, v);
+			float afInv[16];
+			if (MatrixInverse4(afInv, x.kResult.afWorldView))
+			{
+				for (int i = 0; i < 4; ++i)
+					for (int j = 0; j < 4; ++j)
+						x.kResult.afNormal[i * 4 + j] = afInv[j * 4 + i];
+			}
+			else
+				std::memcpy(x.kResult.afNormal, x.kResult.afWorldView, 64);
+			x.bWorldViewValid = true;
+			x.bProjValid = false;
+		}
+		const uint32_t uW = c.viewport.dwWidth, uH = c.viewport.dwHeight;
+		if (!(bCache && x.bProjValid && x.uVpW == uW && x.uVpH == uH && x.bFlipY == bFlipY && std::memcmp(x.afProj, p, 64) == 0))
+		{
+			std::memcpy(x.afProj, p, 64);
+			x.uVpW = uW;
+			x.uVpH = uH;
+			x.bFlipY = bFlipY;
+			MatrixMultiply4(x.kResult.afMvp, x.kResult.afWorldView, p);
+			if (uW && uH)
+			{
+				// Half a pixel left and up: texels meet pixels as on a Direct3D 9 device.
+				const float afOffset[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f / float(uW), -1.0f / float(uH), 0, 1};
+				MatrixMultiply4(x.kResult.afMvp, x.kResult.afMvp, afOffset);
+			}
+			if (bFlipY)
+				for (int i = 0; i < 4; ++i)
+					x.kResult.afMvp[i * 4 + 1] = -x.kResult.afMvp[i * 4 + 1];
+			x.bProjValid = true;
+		}
+		return x.kResult;
+	}
+}

@@ -1,0 +1,333 @@
+// The GLSL 330 text of the fixed-function programs. One vertex body and one fragment body,
+// specialised per program by a few defines: which vertex inputs exist, how many texture
+// coordinate sets, how many textures are sampled.
+#include "render_bridge/BgfxPrograms.h"
+
+#include <string>
+
+namespace Bgfx
+{
+	namespace
+	{
+		const char* const s_szVertexBody = R"GLSL(
+in vec3 a_position;
+#if HAS_NORMAL
+in vec3 a_normal;
+#endif
+#if HAS_COLOR
+in vec4 a_color0;
+in vec4 a_color1;
+#endif
+#if TEXSETS >= 1
+in vec2 a_texcoord0;
+#endif
+#if TEXSETS >= 2
+in vec2 a_texcoord1;
+#endif
+
+uniform mat4 u_mvp;
+uniform mat4 u_worldView;
+uniform mat4 u_normalMtx;
+uniform mat4 u_texMtx0;
+uniform mat4 u_texMtx1;
+uniform vec4 u_texGen;
+uniform vec4 u_texXform;
+uniform vec4 u_lightParams;
+uniform vec4 u_lightPos[8];
+uniform vec4 u_lightDir[8];
+uniform vec4 u_lightDiffuse[8];
+uniform vec4 u_lightSpecular[8];
+uniform vec4 u_lightAmbient[8];
+uniform vec4 u_lightAtt[8];
+uniform vec4 u_matDiffuse;
+uniform vec4 u_matAmbient;
+uniform vec4 u_matSpecular;
+uniform vec4 u_matEmissive;
+uniform vec4 u_matPower;
+uniform vec4 u_matSource;
+uniform vec4 u_globalAmbient;
+uniform vec4 u_fogParams;
+uniform vec4 u_fogFlags;
+
+out vec4 v_color;
+out vec4 v_specular;
+out vec2 v_tex0;
+out vec2 v_tex1;
+out float v_fog;
+
+// Matrices arrive in the engine's row-vector layout: M * v here is v x M there.
+vec2 TexCoord(float fMode, float fSet, float fCount, float fProjected, mat4 mTex, vec3 vViewPos, vec3 vViewNormal)
+{
+	vec4 t = vec4(0.0, 0.0, 1.0, 0.0);
+	int iMode = int(fMode + 0.5);
+	if (iMode == 0)
+	{
+#if TEXSETS >= 2
+		t.xy = fSet > 0.5 ? a_texcoord1 : a_texcoord0;
+#elif TEXSETS >= 1
+		t.xy = a_texcoord0;
+#endif
+	}
+	else if (iMode == 1)
+		t = vec4(vViewNormal, 1.0);
+	else if (iMode == 2)
+		t = vec4(vViewPos, 1.0);
+	else
+		t = vec4(reflect(normalize(vViewPos), vViewNormal), 1.0);
+	int iCount = int(fCount + 0.5);
+	if (iCount == 0)
+		return t.xy;
+	vec4 r = mTex * t;
+	if (fProjected > 0.5)
+	{
+		float w = iCount == 2 ? r.y : (iCount == 3 ? r.z : r.w);
+		if (abs(w) > 1e-8)
+			r.xy /= w;
+	}
+	return r.xy;
+}
+
+void main()
+{
+	vec4 vPos = vec4(a_position, 1.0);
+	gl_Position = u_mvp * vPos;
+	vec3 vViewPos = (u_worldView * vPos).xyz;
+#if HAS_NORMAL
+	vec3 vN = (u_normalMtx * vec4(a_normal, 0.0)).xyz;
+	if (u_matPower.y > 0.5)
+		vN = normalize(vN);
+#else
+	vec3 vN = vec3(0.0, 0.0, 0.0);
+#endif
+#if HAS_COLOR
+	vec4 vDiffuseIn = a_color0.zyxw;	// ARGB in memory: blue, green, red, alpha
+	vec4 vSpecularIn = a_color1.zyxw;
+#else
+	vec4 vDiffuseIn = vec4(1.0);
+	vec4 vSpecularIn = vec4(0.0);
+#endif
+	if (u_lightParams.x > 0.5)
+	{
+		vec4 vMatDiffuse  = u_matSource.x > 0.5 ? vDiffuseIn : u_matDiffuse;
+		vec4 vMatAmbient  = u_matSource.y > 0.5 ? vDiffuseIn : u_matAmbient;
+		vec4 vMatSpecular = u_matSource.z > 0.5 ? vDiffuseIn : u_matSpecular;
+		vec4 vMatEmissive = u_matSource.w > 0.5 ? vDiffuseIn : u_matEmissive;
+		vec3 vAmbient = u_globalAmbient.rgb;
+		vec3 vDiffuse = vec3(0.0);
+		vec3 vSpecular = vec3(0.0);
+		vec3 vEye = u_lightParams.w > 0.5 ? normalize(-vViewPos) : vec3(0.0, 0.0, 1.0);
+		int iLights = int(u_lightParams.y + 0.5);
+		for (int i = 0; i < 8; ++i)
+		{
+			if (i >= iLights)
+				break;
+			int iType = int(u_lightPos[i].w + 0.5);
+			vec3 vL;
+			float fAtt = 1.0;
+			if (iType == 3)
+				vL = -u_lightDir[i].xyz;
+			else
+			{
+				vec3 vD = u_lightPos[i].xyz - vViewPos;
+				float d = length(vD);
+				vL = d > 0.0 ? vD / d : vec3(0.0, 0.0, 1.0);
+				vec4 a = u_lightAtt[i];
+				if (a.x > 0.0 && d > a.x)
+					fAtt = 0.0;
+				else
+				{
+					float fDen = a.y + a.z * d + a.w * d * d;
+					fAtt = fDen > 0.0 ? 1.0 / fDen : 1.0;
+				}
+			}
+			vAmbient += fAtt * u_lightAmbient[i].rgb;
+#if HAS_NORMAL
+			float fNL = max(dot(vN, vL), 0.0);
+			vDiffuse += fAtt * fNL * u_lightDiffuse[i].rgb;
+			if (u_lightParams.z > 0.5 && fNL > 0.0)
+			{
+				float fNH = max(dot(vN, normalize(vL + vEye)), 0.0);
+				vSpecular += fAtt * pow(fNH, max(u_matPower.x, 0.0001)) * u_lightSpecular[i].rgb;
+			}
+#endif
+		}
+		v_color = vec4(clamp(vMatEmissive.rgb + vAmbient * vMatAmbient.rgb + vDiffuse * vMatDiffuse.rgb, 0.0, 1.0), clamp(vMatDiffuse.a, 0.0, 1.0));
+		v_specular = vec4(clamp(vSpecular * vMatSpecular.rgb, 0.0, 1.0), 0.0);
+	}
+	else
+	{
+		v_color = vDiffuseIn;
+		v_specular = vSpecularIn;
+	}
+	v_tex0 = TexCoord(u_texGen.x, u_texGen.y, u_texXform.x, u_texXform.y, u_texMtx0, vViewPos, vN);
+	v_tex1 = TexCoord(u_texGen.z, u_texGen.w, u_texXform.z, u_texXform.w, u_texMtx1, vViewPos, vN);
+
+	// Fog factor: 1 keeps the colour, 0 is all fog colour.
+	int iFog = int(u_fogParams.x + 0.5);
+	float fDepth = u_fogFlags.x > 0.5 ? length(vViewPos) : abs(vViewPos.z);
+	if (iFog == 1)
+		v_fog = exp(-u_fogParams.w * fDepth);
+	else if (iFog == 2)
+		v_fog = exp(-(u_fogParams.w * fDepth) * (u_fogParams.w * fDepth));
+	else if (iFog == 3)
+		v_fog = u_fogParams.z != u_fogParams.y ? (u_fogParams.z - fDepth) / (u_fogParams.z - u_fogParams.y) : 1.0;
+	else
+		v_fog = 1.0;
+	v_fog = clamp(v_fog, 0.0, 1.0);
+}
+)GLSL";
+
+		const char* const s_szFragmentBody = R"GLSL(
+in vec4 v_color;
+in vec4 v_specular;
+in vec2 v_tex0;
+in vec2 v_tex1;
+in float v_fog;
+out vec4 o_color;
+
+#if TEXTURES >= 1
+uniform sampler2D s_tex0;
+#endif
+#if TEXTURES >= 2
+uniform sampler2D s_tex1;
+#endif
+uniform vec4 u_stage0Color;
+uniform vec4 u_stage0Alpha;
+uniform vec4 u_stage1Color;
+uniform vec4 u_stage1Alpha;
+uniform vec4 u_textureFactor;
+uniform vec4 u_alphaTest;
+uniform vec4 u_fogColor;
+uniform vec4 u_fsFlags;
+
+// One texture-stage argument: source in the low four bits, complement 0x10, alpha replicate 0x20.
+vec4 Arg(float fArg, vec4 vCurrent, vec4 vTex)
+{
+	int a = int(fArg + 0.5);
+	int iSource = a & 15;
+	vec4 v;
+	if (iSource == 0)      v = v_color;
+	else if (iSource == 1) v = vCurrent;
+	else if (iSource == 2) v = vTex;
+	else if (iSource == 3) v = u_textureFactor;
+	else if (iSource == 4) v = v_specular;
+	else                   v = vCurrent;
+	if ((a & 16) != 0) v = vec4(1.0) - v;
+	if ((a & 32) != 0) v = vec4(v.a);
+	return v;
+}
+
+vec4 Op(float fOp, vec4 a1, vec4 a2, vec4 vCurrent, vec4 vTex)
+{
+	int o = int(fOp + 0.5);
+	if (o == 2)  return a1;
+	if (o == 3)  return a2;
+	if (o == 4)  return a1 * a2;
+	if (o == 5)  return a1 * a2 * 2.0;
+	if (o == 6)  return a1 * a2 * 4.0;
+	if (o == 7)  return a1 + a2;
+	if (o == 8)  return a1 + a2 - vec4(0.5);
+	if (o == 9)  return (a1 + a2 - vec4(0.5)) * 2.0;
+	if (o == 10) return a1 - a2;
+	if (o == 11) return a1 + a2 - a1 * a2;
+	if (o == 12) return mix(a2, a1, v_color.a);
+	if (o == 13) return mix(a2, a1, vTex.a);
+	if (o == 14) return mix(a2, a1, u_textureFactor.a);
+	if (o == 15) return a1 + a2 * (1.0 - vTex.a);
+	if (o == 16) return mix(a2, a1, vCurrent.a);
+	if (o == 18) return vec4(a1.rgb + a1.a * a2.rgb, a1.a);
+	if (o == 19) return vec4(a1.rgb * a2.rgb + a1.a, a1.a);
+	if (o == 24) { float d = clamp(dot(a1.rgb - 0.5, a2.rgb - 0.5) * 4.0, 0.0, 1.0); return vec4(d); }
+	return vCurrent;
+}
+
+vec4 Stage(vec4 vColorOps, vec4 vAlphaOps, vec4 vCurrent, vec4 vTex)
+{
+	vec4 c = Op(vColorOps.x, Arg(vColorOps.y, vCurrent, vTex), Arg(vColorOps.z, vCurrent, vTex), vCurrent, vTex);
+	float fAlpha = vCurrent.a;
+	if (int(vAlphaOps.x + 0.5) != 1)
+		fAlpha = Op(vAlphaOps.x, Arg(vAlphaOps.y, vCurrent, vTex), Arg(vAlphaOps.z, vCurrent, vTex), vCurrent, vTex).a;
+	return clamp(vec4(c.rgb, fAlpha), 0.0, 1.0);
+}
+
+bool AlphaPasses(float fAlpha)
+{
+	float a = floor(fAlpha * 255.0 + 0.5);
+	float r = u_alphaTest.x;
+	int f = int(u_alphaTest.z + 0.5);
+	if (f == 1) return false;
+	if (f == 2) return a < r;
+	if (f == 3) return a == r;
+	if (f == 4) return a <= r;
+	if (f == 5) return a > r;
+	if (f == 6) return a != r;
+	if (f == 7) return a >= r;
+	return true;
+}
+
+void main()
+{
+#if TEXTURES >= 1
+	vec4 vTex0 = texture(s_tex0, v_tex0);
+#else
+	vec4 vTex0 = vec4(1.0);
+#endif
+#if TEXTURES >= 2
+	vec4 vTex1 = texture(s_tex1, v_tex1);
+#else
+	vec4 vTex1 = vec4(1.0);
+#endif
+	vec4 c = v_color;
+	if (int(u_stage0Color.x + 0.5) != 1)
+	{
+		c = Stage(u_stage0Color, u_stage0Alpha, c, vTex0);
+		if (int(u_stage1Color.x + 0.5) != 1)
+			c = Stage(u_stage1Color, u_stage1Alpha, c, vTex1);
+	}
+	if (u_fsFlags.x > 0.5)
+		c.rgb = clamp(c.rgb + v_specular.rgb, 0.0, 1.0);
+	if (u_alphaTest.y > 0.5 && !AlphaPasses(c.a))
+		discard;
+	c.rgb = mix(u_fogColor.rgb, c.rgb, v_fog);
+	o_color = c;
+}
+)GLSL";
+
+		struct SVertexVariant { const char* c_szName; int iNormal, iColor, iSets; };
+		const SVertexVariant s_akVariants[VS_COUNT] = {
+			{"vs_pd", 0, 1, 0}, {"vs_pt", 0, 0, 1}, {"vs_pdt", 0, 1, 1}, {"vs_pdt2", 0, 1, 2}, {"vs_pn", 1, 0, 0}, {"vs_pnt", 1, 0, 1},
+			{"vs_pnt2", 1, 0, 2}, {"vs_pnt_skin", 0, 0, 0}, {"vs_pnt2_skin", 0, 0, 0}, {"vs_pnt_skin48", 0, 0, 0}, {"vs_pnt2_skin48", 0, 0, 0},
+			{"vs_pnt_skin_inst", 0, 0, 0}, {"vs_pnt2_skin_inst", 0, 0, 0}, {"vs_pnt_skin_tex", 0, 0, 0}, {"vs_pnt2_skin_tex", 0, 0, 0},
+			{"vs_pt_inst", 0, 0, 0}};
+
+		std::string s_astrVertex[VS_COUNT];
+		std::string s_astrFragment[FS_COUNT];
+	}
+
+	const char* GetVertexProgramName(int iVertex) { return iVertex >= 0 && iVertex < VS_COUNT ? s_akVariants[iVertex].c_szName : "?"; }
+
+	const char* GetVertexShaderSource(int iVertex)
+	{
+		// The skinned and instanced programs come with skin and effect instancing.
+		if (iVertex < 0 || iVertex > VS_PNT2)
+			return nullptr;
+		std::string& str = s_astrVertex[iVertex];
+		if (str.empty())
+		{
+			const SVertexVariant& v = s_akVariants[iVertex];
+			str = "#version 330 core\n#define HAS_NORMAL " + std::to_string(v.iNormal) + "\n#define HAS_COLOR " + std::to_string(v.iColor) +
+			      "\n#define TEXSETS " + std::to_string(v.iSets) + "\n" + s_szVertexBody;
+		}
+		return str.c_str();
+	}
+
+	const char* GetFragmentShaderSource(int iFragment)
+	{
+		if (iFragment < 0 || iFragment >= FS_COUNT)
+			return nullptr;
+		std::string& str = s_astrFragment[iFragment];
+		if (str.empty())
+			str = "#version 330 core\n#define TEXTURES " + std::to_string(iFragment) + "\n" + s_szFragmentBody;
+		return str.c_str();
+	}
+}

@@ -1,0 +1,168 @@
+// Render targets, the target stack, clears that open views (passes), and screen shot requests.
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxCallback.h"
+#include "render_bridge/BgfxTexture.h"
+
+#include "base/Debug.h"
+
+#include <vector>
+
+namespace Bgfx
+{
+	namespace
+	{
+		SPassState s_kPass;
+		// Main-thread target state.
+		uint32_t s_uTargetWidth = 0, s_uTargetHeight = 0;	// 0, 0: the back buffer
+		std::vector<std::pair<uint32_t, uint32_t>> s_vecSizeStack;
+		SBgfxViewport s_kOverride{0, 0, 0, 0, 0.0f, 1.0f};
+	}
+
+	SPassState& Pass() { return s_kPass; }
+	bool IsTargetPushed() { return bgfx::isValid(s_kPass.hCurrentFB); }
+	bool CurrentTargetHasAlpha() { return IsTargetPushed() && !s_kPass.bCurrentOpaque; }
+
+	void ResetTargetState()
+	{
+		s_kPass = SPassState{};
+		s_uTargetWidth = s_uTargetHeight = 0;
+		s_vecSizeStack.clear();
+		s_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
+	}
+
+	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth)
+	{
+		SPassState& p = s_kPass;
+		if (p.bViewOpened && p.uViewId < 254)
+			++p.uViewId;
+		p.uPassCount++;
+		p.kViewViewport = c_rkViewport;
+		p.bViewOpened = true;
+		p.bNewViewNeeded = false;
+		MutableCounters().uViews++;
+		const bgfx::ViewId v = p.uViewId;
+		bgfx::setViewFrameBuffer(v, p.hCurrentFB);
+		bgfx::setViewRect(v, uint16_t(c_rkViewport.dwX), uint16_t(c_rkViewport.dwY), uint16_t(c_rkViewport.dwWidth), uint16_t(c_rkViewport.dwHeight));
+		if (p.bCurrentOpaque)
+			dwRGBA |= 0xFF;
+		bgfx::setViewClear(v, wClearFlags, dwRGBA, fDepth, 0);
+		bgfx::setViewMode(v, bgfx::ViewMode::Sequential);
+		bgfx::setViewTransform(v, nullptr, nullptr);
+		bgfx::touch(v);
+	}
+
+	void GetCurrentViewport(SBgfxViewport* pkOut)
+	{
+		if (!pkOut)
+			return;
+		if (s_kOverride.dwWidth && s_kOverride.dwHeight)
+		{
+			*pkOut = s_kOverride;
+			return;
+		}
+		const bool bBack = s_uTargetWidth == 0 && s_uTargetHeight == 0;
+		*pkOut = SBgfxViewport{0, 0, bBack ? uint32_t(State().iGameWidth) : s_uTargetWidth, bBack ? uint32_t(State().iGameHeight) : s_uTargetHeight,
+		                       0.0f, 1.0f};
+	}
+
+	void SetViewportOverride(const SBgfxViewport& c_rkViewport) { s_kOverride = c_rkViewport; }
+
+	SBgfxTexture* CreateRenderTargetFrameBuffer(uint32_t uWidth, uint32_t uHeight, int iD3DFormat)
+	{
+		if (!IsUsable() || uWidth == 0 || uHeight == 0)
+			return nullptr;
+		STextureCounters& k = MutableTextureCounters();
+		if (uWidth > State().uMaxTextureSize || uHeight > State().uMaxTextureSize)
+		{
+			TraceError("[BGFX] doku cok buyuk: %ux%u (%s)", uWidth, uHeight, "render target");
+			k.uErrors++;
+			return nullptr;
+		}
+		bgfx::TextureHandle ahTex[2];
+		ahTex[0] = bgfx::createTexture2D(uint16_t(uWidth), uint16_t(uHeight), false, 1, bgfx::TextureFormat::BGRA8,
+		                                 BGFX_TEXTURE_RT | BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP);
+		ahTex[1] = bgfx::createTexture2D(uint16_t(uWidth), uint16_t(uHeight), false, 1, bgfx::TextureFormat::D24S8, BGFX_TEXTURE_RT_WRITE_ONLY);
+		bgfx::FrameBufferHandle hFB = BGFX_INVALID_HANDLE;
+		if (bgfx::isValid(ahTex[0]) && bgfx::isValid(ahTex[1]))
+			hFB = bgfx::createFrameBuffer(2, ahTex, true);
+		if (!bgfx::isValid(hFB))
+		{
+			k.uErrors++;
+			TraceError("[BGFX] render target framebuffer olusturulamadi: %ux%u fmt=%d", uWidth, uHeight, iD3DFormat);
+			for (bgfx::TextureHandle h : ahTex)
+				if (bgfx::isValid(h))
+					bgfx::destroy(h);
+			return nullptr;
+		}
+		SBgfxTexture* t = new SBgfxTexture;
+		t->m_wHandle = ahTex[0].idx;
+		t->m_wFrameBuffer = hFB.idx;
+		t->m_bOpaqueTarget = iD3DFormat == 22 || iD3DFormat == 23 || iD3DFormat == 24 || iD3DFormat == 30;
+		t->m_c_pkFormat = FindTextureFormat(21);
+		t->m_uWidth = uWidth;
+		t->m_uHeight = uHeight;
+		t->m_strName = "render target";
+		k.uRenderTargets++;
+		TraceDebugError("[BGFX] render target -> framebuffer %ux%u (D3D9 fmt=%d)", uWidth, uHeight, iD3DFormat);
+		return t;
+	}
+
+	void PushRenderTarget(SBgfxTexture* pkTarget)
+	{
+		if (!IsUsable())
+			return;
+		const bool bTarget = pkTarget && pkTarget->m_wFrameBuffer != 0xFFFF;
+		s_vecSizeStack.push_back({s_uTargetWidth, s_uTargetHeight});
+		s_uTargetWidth = bTarget ? pkTarget->m_uWidth : 0;
+		s_uTargetHeight = bTarget ? pkTarget->m_uHeight : 0;
+		s_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
+		// Inline: applied at once (the translation worker records it instead, later).
+		SPassState& p = s_kPass;
+		p.vecTargetStack.push_back({p.hCurrentFB, p.bCurrentOpaque});
+		p.hCurrentFB = bgfx::FrameBufferHandle{bTarget ? pkTarget->m_wFrameBuffer : uint16_t(0xFFFF)};
+		p.bCurrentOpaque = bTarget && pkTarget->m_bOpaqueTarget;
+		p.bBackBufferPushed = !bTarget;
+		p.bNewViewNeeded = true;
+	}
+
+	void PopRenderTarget()
+	{
+		if (!IsUsable() || s_vecSizeStack.empty())
+			return;
+		s_uTargetWidth = s_vecSizeStack.back().first;
+		s_uTargetHeight = s_vecSizeStack.back().second;
+		s_vecSizeStack.pop_back();
+		s_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
+		SPassState& p = s_kPass;
+		if (p.vecTargetStack.empty())
+			return;
+		p.hCurrentFB = p.vecTargetStack.back().first;
+		p.bCurrentOpaque = p.vecTargetStack.back().second;
+		p.vecTargetStack.pop_back();
+		p.bBackBufferPushed = !bgfx::isValid(p.hCurrentFB) && !p.vecTargetStack.empty();
+		p.bNewViewNeeded = true;
+	}
+
+	void Clear(uint32_t dwFlags, uint32_t dwARGB, float fDepth)
+	{
+		if (!IsUsable() || !State().bProgramsReady || s_kPass.bBackBufferPushed)
+			return;
+		SBgfxViewport kViewport;
+		GetCurrentViewport(&kViewport);
+		const uint32_t dwRGBA = (dwARGB << 8) | (dwARGB >> 24);
+		OpenView(kViewport, uint16_t(dwFlags & 7), dwRGBA, fDepth);
+	}
+
+	void ClearBlack() { Clear(3, 0xFF000000, 1.0f); }
+
+	void RequestScreenShot(const char* c_szPath, TScreenShotSave pfnSave)
+	{
+		if (!IsUsable() || !c_szPath)
+			return;
+		StoreScreenShotSave(reinterpret_cast<void*>(pfnSave), c_szPath);
+		State().bScreenShotPending = true;
+		bgfx::requestScreenShot(BGFX_INVALID_HANDLE, c_szPath);
+	}
+
+	bool IsScreenShotPending() { return State().bScreenShotPending; }
+}

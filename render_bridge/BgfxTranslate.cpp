@@ -1,0 +1,603 @@
+// The inline draw translator: one recorded fixed-function draw becomes one submission to the
+// layer, or a counted skip with its reason. Geometry binding per draw kind lives here too.
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxPrograms.h"
+#include "render_bridge/BgfxRenderState.h"
+#include "render_bridge/BgfxTexture.h"
+
+#include "base/Debug.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+#include <tuple>
+
+namespace Bgfx
+{
+	namespace
+	{
+		const char* const s_aszReasons[SKIP_REASON_COUNT] = {"RT", "shader", "isik", "texgen", "stage2", "fvf", "RTdoku", "buffer", "prim", "transient"};
+		std::set<std::tuple<int, uint32_t, uint32_t>> s_setLoggedSkips;
+		bool s_bOutsideFrameLogged = false;
+		bgfx::IndexBufferHandle s_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
+		bool s_bQuadIndexBufferFailed = false;
+		uint32_t s_uTransientFullFrame = UINT32_MAX;
+
+		uint32_t VertexCount(int32_t ePrim, uint32_t n)
+		{
+			switch (ePrim)
+			{
+			case 1: return n;
+			case 2: return 2 * n;
+			case 3: return n ? n + 1 : 0;
+			case 4: return 3 * n;
+			case 5: case 6: return n ? n + 2 : 0;
+			default: return 0;
+			}
+		}
+
+		// The index count the draw needs (fans arrive as lists of 3n).
+		uint32_t IndexCount(int32_t ePrim, uint32_t n) { return ePrim == 6 ? 3 * n : VertexCount(ePrim, n); }
+
+		bool Fail(int iReason)
+		{
+			MutableCounters().auSkips[iReason]++;
+			bgfx::discard(BGFX_DISCARD_ALL);
+			return false;
+		}
+
+		bool CheckTransientSpace(uint32_t uAvailable, uint32_t uRequested)
+		{
+			if (uAvailable == uRequested)
+				return true;
+			MutableCounters().auSkips[SKIP_TRANSIENT]++;
+			if (s_uTransientFullFrame != State().uFrameCounter)
+			{
+				s_uTransientFullFrame = State().uFrameCounter;
+				TraceError("[BGFX] transient buffer bu karede doldu (istenen %u, bgfx %u%s, karede kopyalanan %u KB): ayirma atlaniyor", uRequested,
+				           uAvailable, uAvailable > uRequested ? " = bgfx hesap tasmasi" : "", GetBufferCounters().uUploadedBytes / 1024);
+			}
+			return false;
+		}
+
+		bool CopyVertices(const void* c_pvData, uint32_t uCount, const bgfx::VertexLayout& c_rkLayout)
+		{
+			if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(uCount, c_rkLayout), uCount))
+				return false;
+			bgfx::TransientVertexBuffer tvb;
+			bgfx::allocTransientVertexBuffer(&tvb, uCount, c_rkLayout);
+			std::memcpy(tvb.data, c_pvData, size_t(uCount) * c_rkLayout.getStride());
+			bgfx::setVertexBuffer(0, &tvb);
+			return true;
+		}
+
+		bool CopyIndices(const void* c_pvData, uint32_t uCount, bool bIs32)
+		{
+			if (!CheckTransientSpace(bgfx::getAvailTransientIndexBuffer(uCount, bIs32), uCount))
+				return false;
+			bgfx::TransientIndexBuffer tib;
+			bgfx::allocTransientIndexBuffer(&tib, uCount, bIs32);
+			std::memcpy(tib.data, c_pvData, size_t(uCount) * (bIs32 ? 4 : 2));
+			bgfx::setIndexBuffer(&tib);
+			return true;
+		}
+
+		bool BuildFanIndices(uint32_t uTriangles)
+		{
+			const uint32_t uCount = uTriangles * 3;
+			if (!CheckTransientSpace(bgfx::getAvailTransientIndexBuffer(uCount, false), uCount))
+				return false;
+			bgfx::TransientIndexBuffer tib;
+			bgfx::allocTransientIndexBuffer(&tib, uCount, false);
+			uint16_t* p = reinterpret_cast<uint16_t*>(tib.data);
+			for (uint32_t i = 0; i < uTriangles; ++i)
+			{
+				p[i * 3 + 0] = 0;
+				p[i * 3 + 1] = uint16_t(i + 1);
+				p[i * 3 + 2] = uint16_t(i + 2);
+			}
+			bgfx::setIndexBuffer(&tib);
+			return true;
+		}
+
+		uint32_t MaxIndex(const uint8_t* c_pIndices, uint32_t uCount, bool bIs32)
+		{
+			uint32_t m = 0;
+			for (uint32_t i = 0; i < uCount; ++i)
+			{
+				uint32_t v;
+				if (bIs32)
+					std::memcpy(&v, c_pIndices + size_t(i) * 4, 4);
+				else
+				{
+					uint16_t w;
+					std::memcpy(&w, c_pIndices + size_t(i) * 2, 2);
+					v = w;
+				}
+				m = std::max(m, v);
+			}
+			return m;
+		}
+
+		// Returns -1 on success, else the skip reason; a stride mismatch is logged as "fvf".
+		int BindGeometry(const SXlatDrawCommand& c, uint32_t dwFVF, const SLayoutEntry& e, uint32_t uVertexCount, uint32_t uIndexCount)
+		{
+			const uint32_t uStride = e.kLayout.getStride();
+			const bool bFan = c.ePrimType == 6;
+			switch (c.iKind)
+			{
+			case XLAT_DRAW_STREAM:
+			{
+				SBgfxBuffer* b = c.pStreamBuffer;
+				if (!b || b->m_bIsIndex)
+					return SKIP_BUFFER;
+				if (c.uStreamStride != 0 && c.uStreamStride != uStride)
+				{
+					SkipDrawLogged(SKIP_FVF, dwFVF, c.uStreamStride | 0x100);
+					return -2;
+				}
+				// Copy-on-record buffers are refilled by the next draws: always draw from a copy.
+				const bool bTransient = b->PrepareForDraw(b->m_uStride != 0 && b->m_uStride != uStride) || b->m_byCopyOnRecord;
+				if (bTransient)
+				{
+					if (b->IsMirrorReleasedForDraw() || uint64_t(c.uStartVertex + uint64_t(uVertexCount)) * uStride > b->m_vecMirror.size())
+						return SKIP_BUFFER;
+					if (!CopyVertices(b->m_vecMirror.data() + size_t(c.uStartVertex) * uStride, uVertexCount, e.kLayout))
+						return SKIP_TRANSIENT;
+				}
+				else
+				{
+					if (uint64_t(c.uStartVertex + uint64_t(uVertexCount)) * uStride > b->m_uSize)
+						return SKIP_BUFFER;
+					bgfx::setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{b->m_wDynVB}, c.uStartVertex, uVertexCount,
+					                      b->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
+				}
+				if (bFan && !BuildFanIndices(c.uPrimCount))
+					return SKIP_TRANSIENT;
+				return -1;
+			}
+			case XLAT_DRAW_USER:
+			{
+				if (!c.pVertexData)
+					return SKIP_BUFFER;
+				if (c.uVertexStride != uStride)
+					return SKIP_FVF;
+				if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(uVertexCount, e.kLayout), uVertexCount))
+					return SKIP_TRANSIENT;
+				if (bFan && !BuildFanIndices(c.uPrimCount))
+					return SKIP_TRANSIENT;
+				if (!CopyVertices(c.pVertexData, uVertexCount, e.kLayout))
+					return SKIP_TRANSIENT;
+				return -1;
+			}
+			case XLAT_DRAW_INDEXED_STREAM:
+			{
+				if (bFan)
+					return SKIP_PRIM;
+				SBgfxBuffer* vb = c.pStreamBuffer;
+				SBgfxBuffer* ib = c.pIndexBuffer;
+				if (!vb || !ib || vb->m_bIsIndex || !ib->m_bIsIndex)
+					return SKIP_BUFFER;
+				if (c.uStreamStride != 0 && c.uStreamStride != uStride)
+				{
+					SkipDrawLogged(SKIP_FVF, dwFVF, c.uStreamStride | 0x200);
+					return -2;
+				}
+				const bool bVTransient = vb->PrepareForDraw(vb->m_uStride != 0 && vb->m_uStride != uStride) || vb->m_byCopyOnRecord;
+				const bool bITransient = ib->PrepareForDraw(false);
+				const uint32_t V = vb->m_uSize / uStride;
+				const uint32_t uIndexSize = ib->m_uStride;
+				if (c.uBaseVertex >= V || (uint64_t(c.uStartIndex) + uIndexCount) * uIndexSize > ib->m_uSize)
+					return SKIP_BUFFER;
+				if (bVTransient || bITransient)
+				{
+					if (ib->IsMirrorReleasedForDraw() || (bVTransient && vb->IsMirrorReleasedForDraw()))
+						return SKIP_BUFFER;
+				}
+				const uint8_t* c_pIdx = ib->m_vecMirror.data() + size_t(c.uStartIndex) * uIndexSize;
+				if (bVTransient)
+				{
+					const uint32_t m = MaxIndex(c_pIdx, uIndexCount, uIndexSize == 4);
+					if (uint64_t(c.uBaseVertex) + m + 1 > V)
+						return SKIP_BUFFER;
+					if (!CopyVertices(vb->m_vecMirror.data() + size_t(c.uBaseVertex) * uStride, m + 1, e.kLayout))
+						return SKIP_TRANSIENT;
+				}
+				else
+					bgfx::setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{vb->m_wDynVB}, c.uBaseVertex, V - c.uBaseVertex,
+					                      vb->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
+				if (bITransient)
+				{
+					if (!CopyIndices(c_pIdx, uIndexCount, uIndexSize == 4))
+						return SKIP_TRANSIENT;
+				}
+				else
+					bgfx::setIndexBuffer(bgfx::DynamicIndexBufferHandle{ib->m_wDynIB}, c.uStartIndex, uIndexCount);
+				return -1;
+			}
+			case XLAT_DRAW_INDEXED_USER:
+			{
+				if (bFan)
+					return SKIP_PRIM;
+				if (!c.pVertexData || !c.pIndexData)
+					return SKIP_BUFFER;
+				if (c.uVertexStride != uStride)
+					return SKIP_FVF;
+				const uint32_t n = c.uMinVertexIndex + c.uNumVertices;
+				const bool bIs32 = c.eIndexFormat == 102;
+				// Particle quads through the shared quad list: only the vertices are copied.
+				if (!bIs32 && c.pIndexData == GetQuadIndexData() && uIndexCount <= 24576 && !s_bQuadIndexBufferFailed)
+				{
+					if (!bgfx::isValid(s_hQuadIndexBuffer))
+					{
+						s_hQuadIndexBuffer = bgfx::createIndexBuffer(bgfx::makeRef(GetQuadIndexData(), 4096 * 6 * 2));
+						s_bQuadIndexBufferFailed = !bgfx::isValid(s_hQuadIndexBuffer);
+					}
+					if (bgfx::isValid(s_hQuadIndexBuffer))
+					{
+						// Quad q uses vertices 4q .. 4q + 3: the indices reach 4 x quads - 1.
+						if ((uint64_t(uIndexCount) / 6) * 4 > n)
+							return SKIP_BUFFER;
+						if (!CopyVertices(c.pVertexData, n, e.kLayout))
+							return SKIP_TRANSIENT;
+						bgfx::setIndexBuffer(s_hQuadIndexBuffer, 0, uIndexCount);
+						return -1;
+					}
+				}
+				// Indices past the vertices the caller declared would read beyond its array.
+				if (MaxIndex(static_cast<const uint8_t*>(c.pIndexData), uIndexCount, bIs32) >= n)
+					return SKIP_BUFFER;
+				if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(n, e.kLayout), n) ||
+				    !CheckTransientSpace(bgfx::getAvailTransientIndexBuffer(uIndexCount, bIs32), uIndexCount))
+					return SKIP_TRANSIENT;
+				if (!CopyVertices(c.pVertexData, n, e.kLayout) || !CopyIndices(c.pIndexData, uIndexCount, bIs32))
+					return SKIP_TRANSIENT;
+				return -1;
+			}
+			default: return SKIP_BUFFER;
+			}
+		}
+
+		void SetFloat4(bgfx::UniformHandle h, float x, float y, float z, float w)
+		{
+			const float af[4] = {x, y, z, w};
+			SetCachedUniform(h, af, 1);
+		}
+
+		float AsFloat(uint32_t dw)
+		{
+			float f;
+			std::memcpy(&f, &dw, 4);
+			return f;
+		}
+
+		void TransformPoint(const float* m, const float* p, float* pOut)
+		{
+			float r[4];
+			for (int j = 0; j < 4; ++j)
+				r[j] = p[0] * m[0 * 4 + j] + p[1] * m[1 * 4 + j] + p[2] * m[2 * 4 + j] + m[3 * 4 + j];
+			const float w = r[3] != 0.0f ? r[3] : 1.0f;
+			pOut[0] = r[0] / w;
+			pOut[1] = r[1] / w;
+			pOut[2] = r[2] / w;
+		}
+	}
+
+	void DestroySharedGeometry()
+	{
+		if (bgfx::isValid(s_hQuadIndexBuffer))
+			bgfx::destroy(s_hQuadIndexBuffer);
+		s_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
+		s_bQuadIndexBufferFailed = false;
+	}
+
+	const char* GetSkipReasonName(int iReason) { return iReason >= 0 && iReason < SKIP_REASON_COUNT ? s_aszReasons[iReason] : "?"; }
+
+	bool SkipDrawLogged(int iReason, uint32_t dwFVF, uint32_t dwExtra)
+	{
+		if (s_setLoggedSkips.size() < 64 && s_setLoggedSkips.insert({iReason, dwFVF, dwExtra}).second)
+			TraceDebugError("[BGFX] atlanan draw: neden=%s fvf=0x%x ek=0x%x", GetSkipReasonName(iReason), dwFVF, dwExtra);
+		return Fail(iReason);
+	}
+
+	bool TranslateDraw(const SXlatDrawCommand& c)
+	{
+		SPassState& p = Pass();
+		if (p.bBackBufferPushed)
+			return Fail(SKIP_RT);
+
+		// Vertex format; a buffer made with its own format wins when the recorded one does not fit its stride.
+		uint32_t f = c.dwFVF;
+		if (f == 0)
+			return SkipDrawLogged(SKIP_FVF, f, 1);
+		if ((c.iKind == 0 || c.iKind == 2) && c.pStreamBuffer && c.uStreamStride && c.pStreamBuffer->m_dwFVF)
+		{
+			const SLayoutEntry& eOwn = GetFVFLayout(f);
+			const SLayoutEntry& eBuf = GetFVFLayout(c.pStreamBuffer->m_dwFVF);
+			if ((!eOwn.bValid || eOwn.kLayout.getStride() != c.uStreamStride) && eBuf.bValid && eBuf.kLayout.getStride() == c.uStreamStride)
+				f = c.pStreamBuffer->m_dwFVF;
+		}
+		if ((f & 0x400E) != 0x2)
+			return SkipDrawLogged(SKIP_FVF, f, 1);
+		if ((f & 0x10) && (f & 0x40))
+			return SkipDrawLogged(SKIP_FVF, f, 2);
+
+		// Texture stages.
+		const uint32_t* s0 = c.apStageStates[0];
+		const uint32_t* s1 = c.apStageStates[1];
+		const uint32_t aS0[9] = {StateOr(s0, 1, 4), StateOr(s0, 2, 2), StateOr(s0, 3, 1), StateOr(s0, 4, 2), StateOr(s0, 5, 2), StateOr(s0, 6, 1),
+		                         StateOr(s0, 11, 0), StateOr(s0, 24, 0), 0};
+		const uint32_t aS1[9] = {StateOr(s1, 1, 1), StateOr(s1, 2, 2), StateOr(s1, 3, 1), StateOr(s1, 4, 1), StateOr(s1, 5, 2), StateOr(s1, 6, 1),
+		                         StateOr(s1, 11, 1), StateOr(s1, 24, 0), 0};
+		bool abSamples[2] = {false, false};
+		auto Samples = [](const uint32_t* a) { return (a[1] & 0xF) == 2 || (a[2] & 0xF) == 2 || (a[4] & 0xF) == 2 || (a[5] & 0xF) == 2; };
+		if (aS0[0] != 1)
+		{
+			abSamples[0] = Samples(aS0);
+			if (aS1[0] != 1)
+			{
+				const uint32_t dwStage2 = c.apStageStates[2] ? c.apStageStates[2][1] : XLAT_STATE_UNSET;
+				if (dwStage2 != XLAT_STATE_UNSET && dwStage2 != 1)
+					return SkipDrawLogged(SKIP_STAGE2, f, dwStage2);
+				abSamples[1] = Samples(aS1);
+			}
+		}
+		const uint32_t* aStages[2] = {aS0, aS1};
+		for (int i = 0; i < 2; ++i)
+		{
+			if (!abSamples[i])
+				continue;
+			const uint32_t v = aStages[i][6], uMode = v >> 16, uSet = v & 0xFFFF;
+			if (uMode > 3 || uSet > 1 || ((uMode == 1 || uMode == 3) && !(f & 0x10)))
+				return SkipDrawLogged(SKIP_TEXGEN, f, v);
+		}
+		bgfx::TextureHandle ahTex[2] = {BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
+		for (int i = 0; i < 2; ++i)
+		{
+			if (!abSamples[i] || !c.apTextures[i])
+				continue;
+			if (!c.apTextures[i]->HasHandle())
+			{
+				if (i == 0)
+					return Fail(SKIP_RT_TEXTURE);
+				abSamples[1] = false;	// a stage-1 texture without a layer texture: the stage does not sample
+				continue;
+			}
+			ahTex[i] = bgfx::TextureHandle{c.apTextures[i]->m_wHandle};
+		}
+		const int iFragment = bgfx::isValid(ahTex[1]) ? FS_PDTT : bgfx::isValid(ahTex[0]) ? FS_PDT : FS_PD;
+
+		const uint32_t t = (f >> 8) & 0xF;
+		int iVertex;
+		if (f & 0x10)
+			iVertex = t == 0 ? VS_PN : t == 1 ? VS_PNT : VS_PNT2;
+		else if (f & 0x40)
+			iVertex = t == 0 ? VS_PD : t == 1 ? VS_PDT : VS_PDT2;
+		else if (t == 0)
+			return SkipDrawLogged(SKIP_FVF, f, 3);
+		else
+			iVertex = VS_PT;
+		if (c.pInstanceData && c.uInstanceCount > 0)
+			return Fail(SKIP_FVF);	// effect instancing comes later: unavailable
+		const bgfx::ProgramHandle hProgram = GetProgram(iVertex, iFragment);
+		if (!bgfx::isValid(hProgram))
+			return Fail(SKIP_FVF);
+		const SLayoutEntry& e = GetFVFLayout(f);
+		if (!e.bValid)
+			return Fail(SKIP_FVF);
+		const uint32_t uIndexCount = IndexCount(c.ePrimType, c.uPrimCount);
+		if (uIndexCount == 0)
+			return Fail(SKIP_PRIM);
+		const uint32_t uVertexCount = VertexCount(c.ePrimType, c.uPrimCount);
+
+		// A new view when the viewport changes (or a target change asked for one).
+		const SBgfxViewport& vp = c.viewport;
+		if (p.bNewViewNeeded || !p.bViewOpened || vp.dwX != p.kViewViewport.dwX || vp.dwY != p.kViewViewport.dwY ||
+		    vp.dwWidth != p.kViewViewport.dwWidth || vp.dwHeight != p.kViewViewport.dwHeight)
+			OpenView(vp, 0, 0, 1.0f);
+
+		const int iGeometry = BindGeometry(c, f, e, uVertexCount, uIndexCount);
+		if (iGeometry == -2)
+			return false;
+		if (iGeometry >= 0)
+			return iGeometry == SKIP_FVF ? SkipDrawLogged(SKIP_FVF, f, c.uVertexStride) : Fail(iGeometry);
+
+		// Fragment uniforms.
+		const Bgfx::SUniforms& u = Uniforms();
+		const uint32_t* rs = c.pRenderStates;
+		SetFloat4(u.stage0Color, float(aS0[0]), float(aS0[1]), float(aS0[2]), 0);
+		SetFloat4(u.stage0Alpha, float(aS0[3]), float(aS0[4]), float(aS0[5]), 0);
+		SetFloat4(u.stage1Color, float(aS1[0]), float(aS1[1]), float(aS1[2]), 0);
+		SetFloat4(u.stage1Alpha, float(aS1[3]), float(aS1[4]), float(aS1[5]), 0);
+		float af[4];
+		ARGBToFloats(StateOr(rs, 60, 0xFFFFFFFF), af);
+		SetCachedUniform(u.textureFactor, af, 1);
+		SetFloat4(u.alphaTest, float(StateOr(rs, 24, 0)), StateOr(rs, 15, 0) != 0 && !IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF) ? 1.0f : 0.0f,
+		          float(StateOr(rs, 25, 8)), 0);
+		ARGBToFloats(StateOr(rs, 34, 0), af);
+		SetCachedUniform(u.fogColor, af, 1);
+		const bool bLighting = StateOr(rs, 137, 1) != 0;
+		const bool bSpecular = bLighting && StateOr(rs, 29, 0) != 0;
+		SetFloat4(u.fsFlags, bSpecular ? 1.0f : 0.0f, 0, 0, 0);
+
+		for (int i = 0; i < 2; ++i)
+			if (bgfx::isValid(ahTex[i]))
+				bgfx::setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, ahTex[i], GetSamplerFlags(c.apSamplerStates[i]));
+
+		const bool bFlipY = IsTargetPushed() && State().bOriginBottomLeft;
+		const STransformResult& x = UpdateTransforms(c, bFlipY);
+		SetCachedUniform(u.worldView, x.afWorldView, 1);
+		SetCachedUniform(u.normalMtx, x.afNormal, 1);
+
+		SetFloat4(u.texGen, float(aS0[6] >> 16), float(aS0[6] & 0xFFFF), float(aS1[6] >> 16), float(aS1[6] & 0xFFFF));
+		SetFloat4(u.texXform, float(aS0[7] & 0xFF), (aS0[7] & 0x100) ? 1.0f : 0.0f, float(aS1[7] & 0xFF), (aS1[7] & 0x100) ? 1.0f : 0.0f);
+		if ((aS0[7] & 0xFF) && c.apTexMatrices[0])
+			SetCachedUniform(u.texMtx0, c.apTexMatrices[0], 1);
+		if ((aS1[7] & 0xFF) && c.apTexMatrices[1])
+			SetCachedUniform(u.texMtx1, c.apTexMatrices[1], 1);
+
+		// Lighting in view space.
+		uint32_t uLights = 0;
+		if (bLighting)
+		{
+			float afPos[32] = {}, afDir[32] = {}, afDiff[32] = {}, afSpec[32] = {}, afAmb[32] = {}, afAtt[32] = {};
+			static const float s_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+			const float* v = c.pView ? c.pView : s_afIdentity;
+			for (uint32_t i = 0; i < c.uLightCount && uLights < 8; ++i)
+			{
+				if (!c.pLightEnables || !c.pLightEnables[i])
+					continue;
+				const SD3DLight& l = c.pLights[i];
+				float* pPos = afPos + uLights * 4;
+				TransformPoint(v, &l.Position.x, pPos);
+				pPos[3] = float(l.Type);
+				float d[3];
+				for (int j = 0; j < 3; ++j)
+					d[j] = l.Direction.x * v[0 * 4 + j] + l.Direction.y * v[1 * 4 + j] + l.Direction.z * v[2 * 4 + j];
+				const float fLen = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+				for (int j = 0; j < 3; ++j)
+					afDir[uLights * 4 + j] = fLen > 0.0f ? d[j] / fLen : 0.0f;
+				std::memcpy(afDiff + uLights * 4, &l.Diffuse, 16);
+				std::memcpy(afSpec + uLights * 4, &l.Specular, 16);
+				std::memcpy(afAmb + uLights * 4, &l.Ambient, 16);
+				afAtt[uLights * 4 + 0] = l.Range;
+				afAtt[uLights * 4 + 1] = l.Attenuation0;
+				afAtt[uLights * 4 + 2] = l.Attenuation1;
+				afAtt[uLights * 4 + 3] = l.Attenuation2;
+				++uLights;
+			}
+			if (uLights)
+			{
+				SetCachedUniform(u.lightPos, afPos, uint16_t(uLights));
+				SetCachedUniform(u.lightDir, afDir, uint16_t(uLights));
+				SetCachedUniform(u.lightDiffuse, afDiff, uint16_t(uLights));
+				SetCachedUniform(u.lightSpecular, afSpec, uint16_t(uLights));
+				SetCachedUniform(u.lightAmbient, afAmb, uint16_t(uLights));
+				SetCachedUniform(u.lightAtt, afAtt, uint16_t(uLights));
+			}
+			static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+			const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
+			SetCachedUniform(u.matDiffuse, &m.Diffuse, 1);
+			SetCachedUniform(u.matAmbient, &m.Ambient, 1);
+			SetCachedUniform(u.matSpecular, &m.Specular, 1);
+			SetCachedUniform(u.matEmissive, &m.Emissive, 1);
+			SetFloat4(u.matPower, m.Power, StateOr(rs, 143, 0) ? 1.0f : 0.0f, 0, 0);
+			const bool bVertexColor = (f & 0x40) && StateOr(rs, 141, 1) != 0;
+			SetFloat4(u.matSource, bVertexColor && StateOr(rs, 145, 1) == 1 ? 1.0f : 0.0f, bVertexColor && StateOr(rs, 147, 0) == 1 ? 1.0f : 0.0f,
+			          bVertexColor && StateOr(rs, 146, 2) == 1 ? 1.0f : 0.0f, bVertexColor && StateOr(rs, 148, 0) == 1 ? 1.0f : 0.0f);
+			ARGBToFloats(StateOr(rs, 139, 0), af);
+			SetCachedUniform(u.globalAmbient, af, 1);
+		}
+		SetFloat4(u.lightParams, bLighting ? 1.0f : 0.0f, float(uLights), bSpecular ? 1.0f : 0.0f, StateOr(rs, 142, 1) ? 1.0f : 0.0f);
+
+		if (StateOr(rs, 28, 0) != 0 && !IsDiagnosticSwitchOn(DIAG_FOG_OFF))
+		{
+			uint32_t dwMode = StateOr(rs, 35, 0);
+			if (dwMode == 0)
+				dwMode = StateOr(rs, 140, 0);
+			SetFloat4(u.fogParams, float(dwMode), AsFloat(StateOr(rs, 36, 0)), AsFloat(StateOr(rs, 37, 0x3F800000)),
+			          AsFloat(StateOr(rs, 38, 0x3F800000)));
+		}
+		else
+			SetFloat4(u.fogParams, 0, 0, 1, 0);
+		SetFloat4(u.fogFlags, StateOr(rs, 48, 0) ? 1.0f : 0.0f, 0, 0, 0);
+		SetCachedUniform(u.mvp, x.afMvp, 1);
+
+		uint32_t dwRGBA = 0;
+		const bool bNoDestAlpha = !CurrentTargetHasAlpha();
+		uint64_t qwState = GetRenderState(c, &dwRGBA, bNoDestAlpha);
+		if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF))
+			qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
+		if (bNoDestAlpha)
+			qwState &= ~BGFX_STATE_WRITE_A;
+		if (bFlipY)
+		{
+			// Turning y over turns the winding over too.
+			const uint64_t qwCull = qwState & BGFX_STATE_CULL_MASK;
+			qwState &= ~BGFX_STATE_CULL_MASK;
+			if (qwCull == BGFX_STATE_CULL_CW) qwState |= BGFX_STATE_CULL_CCW;
+			else if (qwCull == BGFX_STATE_CULL_CCW) qwState |= BGFX_STATE_CULL_CW;
+		}
+		bgfx::setState(qwState, dwRGBA);
+		bgfx::submit(p.uViewId, hProgram, 0, BGFX_DISCARD_ALL);
+		MutableCounters().uSubmitted++;
+		// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
+		const float* c_pfProj = c.pProjection;
+		const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
+		MutableCounters().auPassDraws[iPass]++;
+		CountRegionDraw(CurrentRegion(), c.uPrimCount);
+		return true;
+	}
+
+	namespace
+	{
+		const void* s_c_pvEffectMarker = nullptr;
+		const void* s_c_pvInstanceData = nullptr;
+		uint32_t    s_uInstanceCount = 0;
+		const void* s_c_pvInstanceMesh = nullptr;
+		const void* s_c_pvPassRecord = nullptr;
+		std::vector<uint16_t> s_vecQuadIndices;
+	}
+
+	void SetEffectInstancingDraw(const void* c_pvVertices) { s_c_pvEffectMarker = c_pvVertices; }
+
+	void SetEffectInstanceData(const void* c_pvData, uint32_t uCount, const void* c_pvMesh)
+	{
+		s_c_pvInstanceData = uCount ? c_pvData : nullptr;
+		s_uInstanceCount = uCount;
+		s_c_pvInstanceMesh = c_pvMesh;
+	}
+
+	void SetCurrentPass(const void* c_pvPassRecord) { s_c_pvPassRecord = c_pvPassRecord; }
+	const void* GetCurrentPass() { return s_c_pvPassRecord; }
+
+	const uint16_t* GetQuadIndexData()
+	{
+		static std::once_flag s_kOnce;
+		std::call_once(s_kOnce, [] {
+			s_vecQuadIndices.resize(4096 * 6);
+			for (uint32_t q = 0; q < 4096; ++q)
+			{
+				const uint16_t b = uint16_t(q * 4);
+				const uint16_t aw[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+				std::memcpy(&s_vecQuadIndices[q * 6], aw, sizeof(aw));
+			}
+		});
+		return s_vecQuadIndices.data();
+	}
+
+	void SubmitDraw(const SXlatDrawCommand& c_rkCommand)
+	{
+		// The effect marker only matters for the translation worker's copies; it is consumed here.
+		s_c_pvEffectMarker = nullptr;
+		SXlatDrawCommand c = c_rkCommand;
+		if (s_c_pvInstanceData && s_c_pvInstanceMesh == c.pVertexData)
+		{
+			c.pInstanceData = s_c_pvInstanceData;
+			c.uInstanceCount = s_uInstanceCount;
+		}
+		s_c_pvInstanceData = nullptr;
+		s_uInstanceCount = 0;
+		s_c_pvInstanceMesh = nullptr;
+		if (!IsBgfxTranslationActive())
+			return;
+		if (!State().bInFrame)
+		{
+			MutableCounters().uOutsideFrame++;
+			if (!s_bOutsideFrameLogged)
+			{
+				s_bOutsideFrameLogged = true;
+				TraceDebugError("[BGFX] kare disi draw atlaniyor (simge durumu vb.; ilk kez)");
+			}
+			return;
+		}
+		TranslateDraw(c);
+	}
+}
+
+bool IsBgfxTranslationActive() { return Bgfx::IsUsable() && Bgfx::State().bProgramsReady; }
+void CountStateManagerDraw() { Bgfx::MutableCounters().uStateManagerDraws++; }

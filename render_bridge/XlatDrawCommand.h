@@ -1,0 +1,108 @@
+#pragma once
+// One recorded fixed-function draw, in the Direct3D 9 vocabulary, and the records it points at.
+// The graphics core's state cache fills it (pointers into its live state) and hands it to
+// Bgfx::SubmitDraw; the bridge never includes the graphics core.
+#include <cstdint>
+
+struct SBgfxBuffer;
+struct SBgfxTexture;
+
+// Viewport: x, y, width, height in pixels, depth range.
+struct SBgfxViewport
+{
+	uint32_t dwX      = 0;
+	uint32_t dwY      = 0;
+	uint32_t dwWidth  = 0;
+	uint32_t dwHeight = 0;
+	float    fMinZ    = 0.0f;
+	float    fMaxZ    = 1.0f;
+};
+
+struct SD3DColorValue { float r, g, b, a; };
+struct SD3DVector     { float x, y, z; };
+
+// The Direct3D 9 material layout (68 bytes).
+struct SD3DMaterial
+{
+	SD3DColorValue Diffuse, Ambient, Specular, Emissive;
+	float          Power;
+};
+static_assert(sizeof(SD3DMaterial) == 68, "material layout");
+
+// The Direct3D 9 light layout (104 bytes): type 1 point, 2 spot, 3 directional.
+struct SD3DLight
+{
+	int32_t        Type;
+	SD3DColorValue Diffuse, Specular, Ambient;
+	SD3DVector     Position, Direction;
+	float          Range, Falloff, Attenuation0, Attenuation1, Attenuation2, Theta, Phi;
+};
+static_assert(sizeof(SD3DLight) == 104, "light layout");
+
+enum EXlatDrawKind : int32_t
+{
+	XLAT_DRAW_STREAM          = 0,	// DrawPrimitive
+	XLAT_DRAW_USER            = 1,	// DrawPrimitiveUP
+	XLAT_DRAW_INDEXED_STREAM  = 2,	// DrawIndexedPrimitive
+	XLAT_DRAW_INDEXED_USER    = 3,	// DrawIndexedPrimitiveUP
+};
+
+struct SXlatDrawCommand
+{
+	int32_t               iKind;
+	int32_t               ePrimType;		// 1 points .. 6 fan
+	uint32_t              uPrimCount;
+	uint32_t              uStartVertex;		// kind 0
+	uint32_t              uBaseVertex;		// kind 2: index values count from it
+	uint32_t              uNumVertices;		// kinds 2, 3
+	uint32_t              uStartIndex;		// kind 2
+	uint32_t              uMinVertexIndex;	// kind 3
+	const void*           pVertexData;		// kinds 1, 3
+	uint32_t              uVertexStride;
+	const void*           pIndexData;		// kind 3
+	uint32_t              eIndexFormat;		// 101 16-bit, 102 32-bit
+	const uint32_t*       pRenderStates;	// 256 values
+	const uint32_t*       apStageStates[3];	// 128 values each
+	const uint32_t*       apSamplerStates[2];	// 128 values each
+	SBgfxTexture*         apTextures[2];
+	const float*          pWorld;			// 4x4 row-major, row vectors
+	const float*          pView;
+	const float*          pProjection;
+	const float*          apTexMatrices[2];
+	const SD3DMaterial*   pMaterial;
+	const SD3DLight*      pLights;
+	const uint32_t*       pLightEnables;
+	uint32_t              uLightCount;
+	uint32_t              dwFVF;
+	SBgfxBuffer*          pStreamBuffer;
+	uint32_t              uStreamStride;
+	SBgfxBuffer*          pIndexBuffer;
+	SBgfxViewport         viewport;
+	const float*          pSkinData;		// 3 rows of 4 floats per bone
+	uint32_t              uBoneCount;
+	const void*           pInstanceData;
+	uint32_t              uInstanceCount;
+	uint32_t              auVersions[6];	// render states, stages 0..2, samplers 0..1
+};
+static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 304, "the recorded draw keeps its 304-byte shape");
+
+// A state value the cache never set.
+constexpr uint32_t XLAT_STATE_UNSET = 0x7FFFFFFF;
+constexpr int32_t  D3DERR_INVALIDCALL_CODE = int32_t(0x8876086C);
+
+namespace Bgfx
+{
+	void SubmitDraw(const SXlatDrawCommand& c_rkCommand);	// translates at once inside a frame; drops (and counts) outside
+	uint32_t GetFVFVertexSize(uint32_t dwFVF);				// bytes of one vertex of the code, 0 for an unknown position type
+	// Reads a state value with the Direct3D 9 default for the unset sentinel.
+	inline uint32_t StateOr(const uint32_t* c_pBlock, uint32_t uIndex, uint32_t uDefault)
+	{
+		if (!c_pBlock)
+			return uDefault;
+		const uint32_t v = c_pBlock[uIndex];
+		return v == XLAT_STATE_UNSET ? uDefault : v;
+	}
+}
+
+bool IsBgfxTranslationActive();	// the bridge is started and its programs exist
+void CountStateManagerDraw();		// one draw entry call of the state cache

@@ -1,0 +1,106 @@
+// The drawing tests' fixture; also holds the stb_image and stb_image_write implementations of
+// this test program (the bridge keeps its own decoder private).
+#include "tests/graphics/RenderFixture.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <cstdlib>
+#include <cstring>
+
+namespace rendertest
+{
+	namespace
+	{
+		SRGBImage s_kShot;
+		bool SaveShot(const char*, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight)
+		{
+			s_kShot.uWidth = uWidth;
+			s_kShot.uHeight = uHeight;
+			s_kShot.vecRGB.assign(c_pRGB, c_pRGB + size_t(uWidth) * uHeight * 3);
+			return true;
+		}
+
+		void AppendBytes(void* pvContext, void* pvData, int iSize)
+		{
+			std::vector<uint8_t>* p = static_cast<std::vector<uint8_t>*>(pvContext);
+			p->insert(p->end(), static_cast<uint8_t*>(pvData), static_cast<uint8_t*>(pvData) + iSize);
+		}
+	}
+
+	std::vector<uint8_t> EncodePNG(const uint8_t* c_pRGBA, uint32_t uWidth, uint32_t uHeight)
+	{
+		std::vector<uint8_t> vec;
+		stbi_write_png_to_func(AppendBytes, &vec, int(uWidth), int(uHeight), 4, c_pRGBA, int(uWidth * 4));
+		return vec;
+	}
+
+	::testing::AssertionResult MatchesGolden(const SRGBImage& k, const char* c_szName, int iTolerance)
+	{
+		if (k.vecRGB.empty())
+			return ::testing::AssertionFailure() << "no image was captured";
+		const std::string strPath = std::string(K4_SOURCE_DIR) + "/tests/graphics/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		if (c_szUpdate && c_szUpdate[0] == '1')
+		{
+			if (!stbi_write_png(strPath.c_str(), int(k.uWidth), int(k.uHeight), 3, k.vecRGB.data(), int(k.uWidth * 3)))
+				return ::testing::AssertionFailure() << "cannot write " << strPath;
+			return ::testing::AssertionSuccess();
+		}
+		int w = 0, h = 0, n = 0;
+		stbi_uc* p = stbi_load(strPath.c_str(), &w, &h, &n, 3);
+		if (!p)
+			return ::testing::AssertionFailure() << "no golden " << strPath << " (run with K4_UPDATE_GOLDEN=1)";
+		if (uint32_t(w) != k.uWidth || uint32_t(h) != k.uHeight)
+		{
+			stbi_image_free(p);
+			return ::testing::AssertionFailure() << "size " << k.uWidth << "x" << k.uHeight << " against golden " << w << "x" << h;
+		}
+		uint32_t uBad = 0, uFirst = 0;
+		for (size_t i = 0; i < k.vecRGB.size(); ++i)
+			if (std::abs(int(k.vecRGB[i]) - int(p[i])) > iTolerance)
+			{
+				if (uBad++ == 0)
+					uFirst = uint32_t(i);
+			}
+		stbi_image_free(p);
+		if (uBad)
+			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName << ", first at pixel " << (uFirst / 3) % k.uWidth
+			                                     << "," << (uFirst / 3) / k.uWidth;
+		return ::testing::AssertionSuccess();
+	}
+
+	void CRenderTest::SetUp()
+	{
+		setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+		setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+		ASSERT_EQ(m_kDevice.Create(nullptr, int(m_uWidth), int(m_uHeight)), CGraphicDevice::CREATE_OK);
+		Bgfx::ResetDrawCounters();
+	}
+
+	void CRenderTest::TearDown() { m_kDevice.Destroy(); }
+
+	void CRenderTest::BeginFrame(uint32_t dwClearARGB)
+	{
+		Bgfx::BeginFrame();
+		STATEMANAGER.BeginScene();
+		Bgfx::Clear(3, dwClearARGB, 1.0f);
+	}
+
+	SRGBImage CRenderTest::EndFrameAndCapture()
+	{
+		s_kShot = SRGBImage{};
+		STATEMANAGER.EndScene();
+		Bgfx::RequestScreenShot("shot.jpg", SaveShot);
+		Bgfx::EndFrame();
+		return s_kShot;
+	}
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Test fixture of the drawing tests: a headless device on llvmpipe, one frame per capture, the
+// back buffer read through the bridge's screen shot, golden images under tests/graphics/golden.
+#include "graphics/GraphicDevice.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rendertest
+{
+	struct SRGBImage
+	{
+		uint32_t uWidth = 0, uHeight = 0;
+		std::vector<uint8_t> vecRGB;	// top row first
+		const uint8_t* At(uint32_t x, uint32_t y) const { return &vecRGB[(size_t(y) * uWidth + x) * 3]; }
+	};
+
+	// Compares with tests/graphics/golden/<name>.png (per channel tolerance); with
+	// K4_UPDATE_GOLDEN=1 the golden is written instead.
+	::testing::AssertionResult MatchesGolden(const SRGBImage& c_rkImage, const char* c_szName, int iTolerance = 3);
+	std::vector<uint8_t> EncodePNG(const uint8_t* c_pRGBA, uint32_t uWidth, uint32_t uHeight);
+
+	class CRenderTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override;
+		void TearDown() override;
+		void BeginFrame(uint32_t dwClearARGB = 0xFF203040);
+		SRGBImage EndFrameAndCapture();	// requests the shot, ends the frame
+
+		CGraphicDevice m_kDevice;
+		uint32_t       m_uWidth = 64, m_uHeight = 64;
+	};
+
+	// Position, diffuse, one texture pair (FVF 0x142).
+	inline SPDTVertex V(float x, float y, float z, uint32_t c, float u = 0, float v = 0) { return SPDTVertex{x, y, z, c, u, v}; }
+	struct SPDVertex { float x, y, z; uint32_t dwColor; };	// FVF 0x42
+}

@@ -1,0 +1,469 @@
+// Direct3D 9-style state scripts driven through the state cache and the bridge onto llvmpipe,
+// compared with golden images; draws the bridge cannot translate are counted by reason.
+#include "tests/graphics/RenderFixture.h"
+
+#include "graphics/EterMath.h"
+#include "graphics/GraphicVertexBuffer.h"
+#include "render_bridge/BgfxTexture.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace rendertest;
+
+namespace
+{
+	enum : uint32_t
+	{
+		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15, RS_CULLMODE = 22, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
+		RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_FOGCOLOR = 34, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38,
+		RS_LIGHTING = 137, RS_AMBIENT = 139, RS_FOGVERTEXMODE = 140, RS_COLORVERTEX = 141, RS_DIFFUSEMATERIALSOURCE = 145,
+		RS_AMBIENTMATERIALSOURCE = 147,
+		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
+		TSS_TEXCOORDINDEX = 11, TSS_TEXTURETRANSFORMFLAGS = 24,
+		SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
+		TOP_SELECTARG1 = 2, TOP_MODULATE = 4, TA_DIFFUSE = 0, TA_TEXTURE = 2,
+	};
+
+	uint32_t FloatBits(float f)
+	{
+		uint32_t dw;
+		std::memcpy(&dw, &f, 4);
+		return dw;
+	}
+
+	// A lockable A8R8G8B8 texture filled from ARGB values, top row first.
+	SBgfxTexture* MakeTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& c_rvecARGB)
+	{
+		SBgfxTexture* t = Bgfx::CreateLockableTexture(w, h, 1, 21);
+		if (!t)
+			return nullptr;
+		int32_t iPitch = 0;
+		void* pv = nullptr;
+		if (t->LockRect(0, &iPitch, &pv, nullptr) != 0)
+			return t;
+		for (uint32_t y = 0; y < h; ++y)
+			std::memcpy(static_cast<uint8_t*>(pv) + size_t(y) * iPitch, &c_rvecARGB[size_t(y) * w], w * 4);
+		t->UnlockRect(0);
+		return t;
+	}
+
+	void PointSampling(uint32_t dwStage)
+	{
+		STATEMANAGER.SetSamplerState(dwStage, SAMP_MINFILTER, 1);
+		STATEMANAGER.SetSamplerState(dwStage, SAMP_MAGFILTER, 1);
+		STATEMANAGER.SetSamplerState(dwStage, SAMP_MIPFILTER, 0);
+	}
+
+	void DrawQuad(float x0, float y0, float x1, float y1, float z, uint32_t c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
+	{
+		const SPDTVertex av[4] = {V(x0, y1, z, c, u0, v0), V(x1, y1, z, c, u1, v0), V(x0, y0, z, c, u0, v1), V(x1, y0, z, c, u1, v1)};
+		STATEMANAGER.SetFVF(0x142);
+		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDTVertex));
+	}
+
+	class StateManagerRender : public CRenderTest
+	{
+	protected:
+		void SetUp() override
+		{
+			CRenderTest::SetUp();
+			STATEMANAGER.SetRenderState(RS_CULLMODE, 1);
+		}
+	};
+
+	TEST_F(StateManagerRender, TexturedQuadModulatesVertexColour)
+	{
+		SBgfxTexture* t = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+		ASSERT_NE(t, nullptr);
+		BeginFrame();
+		STATEMANAGER.SetTexture(0, t);
+		PointSampling(0);
+		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+		DrawQuad(-0.75f, -0.75f, 0.75f, 0.75f, 0.5f, 0xFF808080);
+		STATEMANAGER.SetTexture(0, nullptr);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_textured_modulate"));
+		const uint8_t* c_p = k.At(20, 20);	// top-left texel: red, halved
+		EXPECT_NEAR(c_p[0], 128, 3);
+		EXPECT_NEAR(c_p[1], 0, 3);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
+		t->Release();
+	}
+
+	TEST_F(StateManagerRender, AlphaTestAtReference128)
+	{
+		SBgfxTexture* t = MakeTexture(4, 1, {0x00FFFFFF, 0x7FFFFFFF, 0x80FFFFFF, 0xFFFFFFFF});
+		ASSERT_NE(t, nullptr);
+		BeginFrame(0xFF000000);
+		STATEMANAGER.SetTexture(0, t);
+		PointSampling(0);
+		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+		STATEMANAGER.SetRenderState(RS_ALPHATESTENABLE, 1);
+		STATEMANAGER.SetRenderState(RS_ALPHAREF, 128);
+		STATEMANAGER.SetRenderState(RS_ALPHAFUNC, 7);	// greater or equal
+		DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF);
+		STATEMANAGER.SetTexture(0, nullptr);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_alpha_test_128"));
+		EXPECT_EQ(k.At(8, 32)[0], 0);	// alpha 0: discarded
+		EXPECT_EQ(k.At(24, 32)[0], 0);	// alpha 127: discarded
+		EXPECT_EQ(k.At(40, 32)[0], 255);	// alpha 128 passes
+		EXPECT_EQ(k.At(56, 32)[0], 255);
+		t->Release();
+	}
+
+	TEST_F(StateManagerRender, LinearAndExponentialFog)
+	{
+		SMatrix kProj;
+		MatrixPerspectiveFov(&kProj, 1.0f, 1.0f, 1.0f, 100.0f);
+		BeginFrame(0xFF000000);
+		STATEMANAGER.SetTransform(TS_PROJECTION, &kProj);
+		STATEMANAGER.SetRenderState(RS_FOGENABLE, 1);
+		STATEMANAGER.SetRenderState(RS_FOGCOLOR, 0xFFFF0000);
+		STATEMANAGER.SetFVF(0x42);
+		// Two floors receding from z = -2 to z = -40 (right-handed view looks down -z).
+		const SPDVertex avLeft[4] = {{-3, -1, -2, 0xFF00FF00}, {-0.2f, -1, -2, 0xFF00FF00}, {-3, -1, -40, 0xFF00FF00}, {-0.2f, -1, -40, 0xFF00FF00}};
+		const SPDVertex avRight[4] = {{0.2f, -1, -2, 0xFF00FF00}, {3, -1, -2, 0xFF00FF00}, {0.2f, -1, -40, 0xFF00FF00}, {3, -1, -40, 0xFF00FF00}};
+		STATEMANAGER.SetRenderState(RS_FOGVERTEXMODE, 3);	// linear
+		STATEMANAGER.SetRenderState(RS_FOGSTART, FloatBits(2.0f));
+		STATEMANAGER.SetRenderState(RS_FOGEND, FloatBits(20.0f));
+		STATEMANAGER.DrawPrimitiveUP(5, 2, avLeft, sizeof(SPDVertex));
+		STATEMANAGER.SetRenderState(RS_FOGVERTEXMODE, 1);	// exponential
+		STATEMANAGER.SetRenderState(RS_FOGDENSITY, FloatBits(0.15f));
+		STATEMANAGER.DrawPrimitiveUP(5, 2, avRight, sizeof(SPDVertex));
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_fog_linear_exp"));
+		// Near rows keep more green than the rows toward the horizon.
+		EXPECT_GT(k.At(12, 58)[1], k.At(12, 40)[1]);
+		EXPECT_LT(k.At(12, 58)[0], k.At(12, 40)[0]);
+		EXPECT_GT(k.At(52, 58)[1], k.At(52, 40)[1]);
+		EXPECT_GT(k.At(52, 50)[0], k.At(12, 50)[0]);	// the exponential side is foggier up close
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
+	}
+
+	TEST_F(StateManagerRender, SphereLitByTwoLightsAndVertexColourAmbient)
+	{
+		ASSERT_NE(CGraphicBase::ms_pkSphereMesh, nullptr);
+		SMatrix kProj, kView, kWorld;
+		MatrixPerspectiveFov(&kProj, 1.0f, 1.0f, 1.0f, 100.0f);
+		MatrixLookAt(&kView, SVector3{0, 0, 4}, SVector3{0, 0, 0}, SVector3{0, 1, 0});
+		MatrixTranslation(&kWorld, 0.0f, 0.3f, 0.0f);
+		BeginFrame(0xFF000000);
+		STATEMANAGER.SetTransform(TS_PROJECTION, &kProj);
+		STATEMANAGER.SetTransform(TS_VIEW, &kView);
+		STATEMANAGER.SetTransform(TS_WORLD, &kWorld);
+		STATEMANAGER.SetRenderState(RS_LIGHTING, 1);
+		STATEMANAGER.SetRenderState(RS_AMBIENT, 0xFF202020);
+		const SD3DMaterial kMat = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+		STATEMANAGER.SetMaterial(&kMat);
+		SD3DLight kRed{};
+		kRed.Type = 3;
+		kRed.Diffuse = {1, 0, 0, 1};
+		kRed.Direction = {1, 0, -0.3f};	// from the left
+		SD3DLight kBlue{};
+		kBlue.Type = 1;
+		kBlue.Diffuse = {0, 0.4f, 1, 1};
+		kBlue.Position = {3, 1, 2};
+		kBlue.Range = 100;
+		kBlue.Attenuation0 = 1;
+		STATEMANAGER.SetLight(0, &kRed);
+		STATEMANAGER.LightEnable(0, true);
+		STATEMANAGER.SetLight(1, &kBlue);
+		STATEMANAGER.LightEnable(1, true);
+		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
+		const SVertexIndexBufferPair& m = *CGraphicBase::ms_pkSphereMesh;
+		STATEMANAGER.SetStreamSource(0, m.pkVertexBuffer, 24);
+		STATEMANAGER.SetIndices(m.pkIndexBuffer, 0);
+		STATEMANAGER.SetFVF(0x12);
+		STATEMANAGER.DrawIndexedPrimitive(4, 0, m.uVertexCount, 0, m.uTriangleCount);
+
+		// A lit quad without normals: only ambient terms, its ambient colour from the vertex colour.
+		STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(TS_VIEW, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(TS_PROJECTION, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetRenderState(RS_COLORVERTEX, 1);
+		STATEMANAGER.SetRenderState(RS_AMBIENTMATERIALSOURCE, 1);
+		STATEMANAGER.SetRenderState(RS_AMBIENT, 0xFFFFFFFF);
+		STATEMANAGER.SetStreamSource(0, nullptr, 0);
+		STATEMANAGER.SetFVF(0x42);
+		const SPDVertex av[4] = {{-1, -0.6f, 0.1f, 0xFFFFFF00}, {-0.6f, -0.6f, 0.1f, 0xFFFFFF00}, {-1, -1, 0.1f, 0xFFFFFF00}, {-0.6f, -1, 0.1f, 0xFFFFFF00}};
+		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDVertex));
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_sphere_two_lights"));
+		EXPECT_GT(k.At(22, 26)[0], k.At(22, 26)[2]);	// left side: red light
+		EXPECT_GT(k.At(44, 22)[2], k.At(44, 22)[0]);	// right side: blue light
+		EXPECT_EQ(k.At(3, 61)[0], 255);					// the quad's ambient from its yellow vertices
+		EXPECT_EQ(k.At(3, 61)[2], 0);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
+	}
+
+	TEST_F(StateManagerRender, CameraSpacePositionTexGen)
+	{
+		SBgfxTexture* t = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00});
+		ASSERT_NE(t, nullptr);
+		BeginFrame();
+		STATEMANAGER.SetTexture(0, t);
+		PointSampling(0);
+		STATEMANAGER.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0x20000);	// camera-space position
+		STATEMANAGER.SetTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, 2);
+		SMatrix kTex;	// u = x / 2 + 0.5, v = -y / 2 + 0.5
+		kTex.m[0][0] = 0.5f;
+		kTex.m[1][1] = -0.5f;
+		kTex.m[3][0] = 0.5f;
+		kTex.m[3][1] = 0.5f;
+		STATEMANAGER.SetTransform(TS_TEXTURE0, &kTex);
+		STATEMANAGER.SetFVF(0x42);
+		const SPDVertex av[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
+		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDVertex));
+		STATEMANAGER.SetTexture(0, nullptr);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_texgen_camera_position"));
+		EXPECT_EQ(k.At(10, 10)[0], 255);	// top-left texel red
+		EXPECT_EQ(k.At(54, 54)[1], 255);	// bottom-right texel yellow
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
+		t->Release();
+	}
+
+	TEST_F(StateManagerRender, HundredTriangleFanFromUserMemoryAndFromABuffer)
+	{
+		std::vector<SPDVertex> vec;
+		vec.push_back({-0.45f, 0, 0.5f, 0xFFFFFFFF});
+		for (int i = 0; i <= 100; ++i)
+		{
+			const float a = 2.0f * c_fPi * float(i) / 100.0f;
+			const uint8_t r = uint8_t(255 * i / 100);
+			vec.push_back({-0.45f + 0.5f * std::cos(a), 0.5f * std::sin(a), 0.5f, 0xFF000000u | uint32_t(r) << 16 | uint32_t(255 - r)});
+		}
+		CGraphicVertexBuffer kBuffer;
+		ASSERT_TRUE(kBuffer.Create(uint32_t(vec.size()), 0x42, 8, 1));
+		std::vector<SPDVertex> vecRight = vec;
+		for (SPDVertex& v : vecRight)
+			v.x += 0.9f;
+		ASSERT_TRUE(kBuffer.Copy(uint32_t(vecRight.size() * sizeof(SPDVertex)), vecRight.data()));
+		BeginFrame();
+		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.DrawPrimitiveUP(6, 100, vec.data(), sizeof(SPDVertex));
+		kBuffer.SetStream(sizeof(SPDVertex));
+		STATEMANAGER.DrawPrimitive(6, 0, 100);
+		STATEMANAGER.SetStreamSource(0, nullptr, 0);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_fan_100"));
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
+	}
+
+	TEST_F(StateManagerRender, RenderTargetPushClearPopSampledUpright)
+	{
+		SBgfxTexture* rt = Bgfx::CreateRenderTargetFrameBuffer(32, 32, 21);
+		ASSERT_NE(rt, nullptr);
+		BeginFrame(0xFF000000);
+		Bgfx::PushRenderTarget(rt);
+		Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+		// A green triangle in the target's top-left corner.
+		STATEMANAGER.SetFVF(0x42);
+		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFF00FF00}, {0, 1, 0.5f, 0xFF00FF00}, {-1, 0, 0.5f, 0xFF00FF00}};
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		Bgfx::PopRenderTarget();
+		STATEMANAGER.SetTexture(0, rt);
+		PointSampling(0);
+		DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF);
+		STATEMANAGER.SetTexture(0, nullptr);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_render_target_sampled"));
+		EXPECT_EQ(k.At(4, 4)[1], 255);	// the triangle stays top-left
+		EXPECT_EQ(k.At(4, 4)[2], 0);
+		EXPECT_EQ(k.At(60, 60)[2], 255);	// the target's clear colour
+		EXPECT_EQ(k.At(60, 4)[2], 255);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
+		rt->Release();
+	}
+
+	TEST_F(StateManagerRender, OpaqueTargetClearsOpaqueAndEqualUniformsUploadOnce)
+	{
+		EXPECT_TRUE(Bgfx::IsOriginBottomLeft());
+		SBgfxTexture* rt = Bgfx::CreateRenderTargetFrameBuffer(16, 16, 22);	// X8R8G8B8: no alpha
+		ASSERT_NE(rt, nullptr);
+		BeginFrame(0xFF000000);
+		Bgfx::PushRenderTarget(rt);
+		Bgfx::Clear(1, 0x80FF0000, 1.0f);	// half-transparent red
+		Bgfx::PopRenderTarget();
+		// Sampled with source-alpha blending over black: an opaque clear shows full red.
+		STATEMANAGER.SetTexture(0, rt);
+		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+		STATEMANAGER.SetRenderState(RS_ALPHABLENDENABLE, 1);
+		DrawQuad(-1, -1, 0, 1, 0.5f, 0xFFFFFFFF);
+		const uint32_t uUploads = Bgfx::GetDrawCounters().uUniformUploads;
+		DrawQuad(-1, -1, 0, 1, 0.5f, 0xFFFFFFFF);	// the same draw again
+		EXPECT_EQ(Bgfx::GetDrawCounters().uUniformUploads, uUploads);
+		EXPECT_GT(Bgfx::GetDrawCounters().uUniformsDropped, 0u);
+		STATEMANAGER.SetTexture(0, nullptr);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_EQ(k.At(16, 32)[0], 255);
+		EXPECT_EQ(k.At(48, 32)[0], 0);
+		rt->Release();
+	}
+
+	TEST_F(StateManagerRender, ParticleQuadsUseTheSharedQuadList)
+	{
+		// 4096 quads, the most the list holds: a 64 x 64 grid of one-pixel quads.
+		std::vector<SPDVertex> vec;
+		for (int q = 0; q < 4096; ++q)
+		{
+			const float x = -1.0f + float(q % 64) / 32.0f, y = 1.0f - float(q / 64) / 32.0f, d = 1.0f / 32.0f;
+			const uint32_t c = (q % 2) ? 0xFFFFFFFF : 0xFF00FF00;
+			vec.push_back({x, y, 0.5f, c});
+			vec.push_back({x + d, y, 0.5f, c});
+			vec.push_back({x, y - d, 0.5f, c});
+			vec.push_back({x + d, y - d, 0.5f, c});
+		}
+		BeginFrame(0xFF000000);
+		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.DrawIndexedPrimitiveUP(4, 0, 4096 * 4, 4096 * 2, Bgfx::GetQuadIndexData(), 101, vec.data(), sizeof(SPDVertex));
+		// Fewer vertices than the quads need: refused rather than read past the caller's array.
+		STATEMANAGER.DrawIndexedPrimitiveUP(4, 0, 8, 8, Bgfx::GetQuadIndexData(), 101, vec.data(), sizeof(SPDVertex));
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[Bgfx::SKIP_BUFFER], 1u);
+		uint32_t uGreen = 0, uWhite = 0;
+		for (uint32_t y = 0; y < k.uHeight; ++y)
+			for (uint32_t x = 0; x < k.uWidth; ++x)
+			{
+				const uint8_t* p = k.At(x, y);
+				uGreen += p[0] == 0 && p[1] == 255;
+				uWhite += p[0] == 255 && p[1] == 255 && p[2] == 255;
+			}
+		EXPECT_GT(uGreen, 1900u);	// every pixel is one quad's: half green, half white
+		EXPECT_GT(uWhite, 1900u);
+	}
+
+	TEST_F(StateManagerRender, TwoStagesModulateTwoTexturesOverTwoCoordinateSets)
+	{
+		SBgfxTexture* t0 = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+		SBgfxTexture* t1 = MakeTexture(1, 2, {0xFFFFFFFF, 0xFF808080});
+		ASSERT_TRUE(t0 && t1);
+		BeginFrame();
+		STATEMANAGER.SetTexture(0, t0);
+		STATEMANAGER.SetTexture(1, t1);
+		PointSampling(0);
+		PointSampling(1);
+		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(1, TSS_COLORARG2, 1);	// current
+		struct SV { float x, y, z; uint32_t c; float u0, v0, u1, v1; };
+		const SV av[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0, 1, 0},
+		                  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1, 1, 1}};
+		STATEMANAGER.SetFVF(0x242);	// position, diffuse, two coordinate sets
+		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SV));
+		STATEMANAGER.SetTexture(0, nullptr);
+		STATEMANAGER.SetTexture(1, nullptr);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, "sm_two_stages"));
+		EXPECT_EQ(k.At(10, 10)[0], 255);	// red x white
+		EXPECT_NEAR(k.At(10, 54)[0], 128, 2);	// red x grey
+		EXPECT_EQ(k.At(54, 10)[1], 255);	// green x white
+		EXPECT_NEAR(k.At(54, 54)[1], 128, 2);
+		t0->Release();
+		t1->Release();
+	}
+
+	TEST_F(StateManagerRender, ViewportOverrideLimitsTheDraws)
+	{
+		BeginFrame(0xFF000000);
+		const SBgfxViewport kLeft{0, 0, 32, 64, 0.0f, 1.0f};
+		STATEMANAGER.SetViewport(&kLeft);
+		DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF);	// fills the viewport only
+		STATEMANAGER.SetViewport(nullptr);	// ignored
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_EQ(k.At(16, 32)[0], 255);
+		EXPECT_EQ(k.At(48, 32)[0], 0);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uViews, 2u);	// the clear's view and the viewport's
+	}
+
+	TEST_F(StateManagerRender, UntranslatableDrawsAreCountedByReason)
+	{
+		BeginFrame();
+		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
+		struct { float x, y, z, nx, ny, nz; uint32_t c; } avNormalDiffuse[3] = {};
+		STATEMANAGER.SetFVF(0x52);	// normal and diffuse together
+		STATEMANAGER.DrawPrimitiveUP(4, 1, avNormalDiffuse, 28);
+		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(2, TSS_COLOROP, TOP_MODULATE);	// a third stage
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, 1);
+		STATEMANAGER.SetTextureStageState(2, TSS_COLOROP, 1);
+		STATEMANAGER.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0x10000);	// camera-space normal without normals
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		STATEMANAGER.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0);
+		const uint16_t aw[3] = {0, 1, 2};
+		STATEMANAGER.DrawIndexedPrimitiveUP(6, 0, 3, 1, aw, 101, av, sizeof(SPDVertex));	// indexed fan
+		STATEMANAGER.DrawPrimitiveUP(4, 0, av, sizeof(SPDVertex));	// no primitives
+		STATEMANAGER.DrawPrimitive(4, 0, 1);	// no stream
+		const uint16_t awBad[3] = {0, 1, 7};	// past the declared vertices
+		STATEMANAGER.DrawIndexedPrimitiveUP(4, 0, 3, 1, awBad, 101, av, sizeof(SPDVertex));
+		const float afInstances[12] = {};
+		Bgfx::SetEffectInstanceData(afInstances, 1, av);	// effect instancing comes later: unavailable
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		Bgfx::PushRenderTarget(nullptr);	// the back buffer pushed: nothing may draw
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		Bgfx::PopRenderTarget();
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));	// fine again
+		EndFrameAndCapture();
+		const Bgfx::SDrawCounters& c = Bgfx::GetDrawCounters();
+		EXPECT_EQ(c.auSkips[Bgfx::SKIP_FVF], 2u);
+		EXPECT_EQ(c.auSkips[Bgfx::SKIP_STAGE2], 1u);
+		EXPECT_EQ(c.auSkips[Bgfx::SKIP_TEXGEN], 1u);
+		EXPECT_EQ(c.auSkips[Bgfx::SKIP_PRIM], 2u);
+		EXPECT_EQ(c.auSkips[Bgfx::SKIP_BUFFER], 2u);
+		EXPECT_EQ(c.auSkips[Bgfx::SKIP_RT], 1u);
+		EXPECT_EQ(c.uSubmitted, 1u);
+		EXPECT_EQ(c.uStateManagerDraws, 10u);
+		EXPECT_STREQ(Bgfx::GetSkipReasonName(Bgfx::SKIP_TRANSIENT), "transient");
+	}
+
+	TEST_F(StateManagerRender, DrawsOutsideAFrameAreDroppedAndCounted)
+	{
+		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
+		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		EXPECT_EQ(Bgfx::GetDrawCounters().uOutsideFrame, 1u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 0u);
+	}
+
+	TEST_F(StateManagerRender, ImmediateRingDrawsKeepTheirOwnVertices)
+	{
+		// The same ring slot is refilled 100 calls later in the same frame; both draws show.
+		BeginFrame(0xFF000000);
+		const SPDTVertex avA[3] = {V(-1, 1, 0.5f, 0xFFFF0000), V(0, 1, 0.5f, 0xFFFF0000), V(-1, 0, 0.5f, 0xFFFF0000)};
+		const SPDTVertex avB[3] = {V(0, 0, 0.5f, 0xFF00FF00), V(1, 0, 0.5f, 0xFF00FF00), V(0, -1, 0.5f, 0xFF00FF00)};
+		STATEMANAGER.SetFVF(0x142);
+		ASSERT_TRUE(SetPDTStream(avA, 3));
+		STATEMANAGER.DrawPrimitive(4, 0, 1);
+		for (int i = 0; i < 99; ++i)
+			ASSERT_TRUE(SetPDTStream(avB, 3));
+		ASSERT_TRUE(SetPDTStream(avB, 3));	// slot 0 again
+		STATEMANAGER.DrawPrimitive(4, 0, 1);
+		// Indexed draws of ring quads through a shared index buffer, the slot refilled between them.
+		const SPDTVertex avC[4] = {V(0, 1, 0.5f, 0xFF0000FF), V(0.5f, 1, 0.5f, 0xFF0000FF), V(0, 0.5f, 0.5f, 0xFF0000FF), V(0.5f, 0.5f, 0.5f, 0xFF0000FF)};
+		const SPDTVertex avD[4] = {V(-1, -0.5f, 0.5f, 0xFFFFFFFF), V(-0.5f, -0.5f, 0.5f, 0xFFFFFFFF), V(-1, -1, 0.5f, 0xFFFFFFFF), V(-0.5f, -1, 0.5f, 0xFFFFFFFF)};
+		CGraphicBase::ms_uPDTRingPosition = 7;
+		ASSERT_TRUE(SetPDTStream(avC, 4));
+		SetSharedIndexBuffer(5);
+		STATEMANAGER.DrawIndexedPrimitive(4, 0, 4, 0, 2);
+		CGraphicBase::ms_uPDTRingPosition = 7;
+		ASSERT_TRUE(SetPDTStream(avD, 4));
+		STATEMANAGER.DrawIndexedPrimitive(4, 0, 4, 0, 2);
+		SRGBImage k = EndFrameAndCapture();
+		EXPECT_EQ(k.At(4, 4)[0], 255);
+		EXPECT_EQ(k.At(36, 36)[1], 255);
+		EXPECT_EQ(k.At(40, 8)[2], 255);	// the first indexed quad kept its blue vertices
+		EXPECT_EQ(k.At(4, 60)[1], 255);	// the second is white
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 4u);
+	}
+}

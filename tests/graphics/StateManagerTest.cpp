@@ -1,0 +1,200 @@
+// The render-state cache without a running bridge: versions, save/restore, references, lights,
+// defaults; and the device's creation and teardown with the immediate ring.
+#include "tests/graphics/RenderFixture.h"
+
+#include "render_bridge/BgfxBuffer.h"
+
+namespace
+{
+	TEST(StateManagerCache, VersionsChangeOnlyWithValuesOfVersionedBlocks)
+	{
+		CStateManager k;
+		const uint32_t uCounter = k.GetVersionCounter();
+		const uint32_t uRS = k.GetVersion(0);
+		k.SetRenderState(7, k.GetRenderState(7));	// same value
+		EXPECT_EQ(k.GetVersionCounter(), uCounter);
+		EXPECT_EQ(k.GetVersion(0), uRS);
+		k.SetRenderState(7, 0);
+		EXPECT_EQ(k.GetVersion(0), k.GetVersionCounter());
+		EXPECT_EQ(k.GetVersionCounter(), uCounter + 1);
+
+		const uint32_t v1 = k.GetVersion(1), v2 = k.GetVersion(2), v3 = k.GetVersion(3);
+		k.SetTextureStageState(3, 1, 7);	// stage 3 is not versioned
+		EXPECT_EQ(k.GetVersionCounter(), uCounter + 1);
+		uint32_t dw = 0;
+		k.GetTextureStageState(3, 1, &dw);
+		EXPECT_EQ(dw, 7u);
+		k.SetTextureStageState(2, 1, 7);
+		EXPECT_EQ(k.GetVersion(3), k.GetVersionCounter());
+		EXPECT_EQ(k.GetVersion(1), v1);
+		EXPECT_EQ(k.GetVersion(2), v2);
+		EXPECT_NE(k.GetVersion(3), v3);
+		const uint32_t s0 = k.GetVersion(4);
+		k.SetSamplerState(2, 1, 3);	// sampler stage 2: no version
+		EXPECT_EQ(k.GetVersion(4), s0);
+		k.SetSamplerState(1, 1, 3);
+		EXPECT_EQ(k.GetVersion(5), k.GetVersionCounter());
+	}
+
+	TEST(StateManagerCache, DefaultsAndUnsetValues)
+	{
+		CStateManager k;
+		EXPECT_EQ(k.GetRenderState(25), 7u);
+		EXPECT_EQ(k.GetRenderState(168), 0xFFFFFFFFu);
+		EXPECT_EQ(k.GetRenderState(60), XLAT_STATE_UNSET);	// not in the table
+		EXPECT_EQ(k.GetRenderState(137), 0u);
+		uint32_t dw = 0;
+		k.GetTextureStageState(0, 1, &dw);
+		EXPECT_EQ(dw, 4u);
+		k.GetTextureStageState(5, 11, &dw);
+		EXPECT_EQ(dw, 5u);
+		EXPECT_EQ(k.GetSamplerState(7, 6), 2u);
+		k.GetFVF(&dw);
+		EXPECT_EQ(dw, 2u);
+		SMatrix m;
+		k.GetTransform(TS_WORLD, &m);
+		EXPECT_TRUE(m == SMatrix::Identity());
+		k.GetTransform(TS_TEXTURE0, &m);
+		EXPECT_EQ(m.m[0][0], 0.0f);	// other slots all zero
+		EXPECT_EQ(k.GetBestMinFilter() == 2 || k.GetBestMinFilter() == 3, true);
+	}
+
+	TEST(StateManagerCache, SaveRestoreIsOneLevelPerSlot)
+	{
+		CStateManager k;
+		k.SetRenderState(27, 0);
+		k.SaveRenderState(27, 1);
+		k.SaveRenderState(27, 2);	// overwrites the saved 0 with 1
+		k.RestoreRenderState(27);
+		EXPECT_EQ(k.GetRenderState(27), 1u);
+		k.RestoreRenderState(60);	// never saved: the reset value
+		EXPECT_EQ(k.GetRenderState(60), XLAT_STATE_UNSET);
+
+		k.SaveTextureStageState(0, 1, 2);
+		k.RestoreTextureStageState(0, 1);
+		uint32_t dw = 0;
+		k.GetTextureStageState(0, 1, &dw);
+		EXPECT_EQ(dw, 4u);
+		k.SaveSamplerState(0, 5, 1);
+		EXPECT_EQ(k.GetSamplerState(0, 5), 1u);
+		k.RestoreSamplerState(0, 5);
+		EXPECT_EQ(k.GetSamplerState(0, 5), 2u);
+
+		SMatrix kT;
+		MatrixTranslation(&kT, 1, 2, 3);
+		k.SaveTransform(TS_WORLD, &kT);
+		k.RestoreTransform(TS_WORLD);
+		SMatrix m;
+		k.GetTransform(TS_WORLD, &m);
+		EXPECT_TRUE(m == SMatrix::Identity());
+
+		k.SetFVF(0x142);
+		k.RestoreFVF();
+		k.GetFVF(&dw);
+		EXPECT_EQ(dw, 2u);
+		const uint32_t dwDecl = 0x112;
+		k.SetVertexDeclaration(&dwDecl);
+		EXPECT_TRUE(k.IsDeclarationMode());
+		k.SetFVF(0x42);
+		EXPECT_FALSE(k.IsDeclarationMode());
+	}
+
+	TEST(StateManagerCache, LightTablesGrowZeroedAndDisabled)
+	{
+		CStateManager k;
+		SD3DLight kLight{};
+		kLight.Type = 3;
+		k.SetLight(5, &kLight);
+		ASSERT_EQ(k.GetLights().size(), 6u);
+		ASSERT_EQ(k.GetLightEnables().size(), 6u);
+		for (int i = 0; i < 5; ++i)
+		{
+			EXPECT_EQ(k.GetLights()[i].Type, 0);
+			EXPECT_EQ(k.GetLightEnables()[i], 0u);
+		}
+		EXPECT_EQ(k.GetLights()[5].Type, 3);
+		k.LightEnable(7, true);
+		EXPECT_EQ(k.GetLights().size(), 8u);
+		EXPECT_EQ(k.GetLightEnables()[7], 1u);
+	}
+
+	TEST(StateManagerCache, BoundBuffersAreCountedReferences)
+	{
+		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(96, 0x142);
+		{
+			CStateManager k;
+			k.SetStreamSource(0, p, 24);
+			EXPECT_EQ(p->m_uRefCount, 2u);
+			k.SetStreamSource(0, p, 24);	// unchanged: no second reference
+			EXPECT_EQ(p->m_uRefCount, 2u);
+			k.SetIndices(nullptr, 0);
+			// A user-pointer draw unbinds stream 0 even while nothing is recorded.
+			const SPDTVertex av[3] = {};
+			k.DrawPrimitiveUP(4, 1, av, 24);
+			EXPECT_EQ(k.GetStream(0).pkBuffer, nullptr);
+			EXPECT_EQ(p->m_uRefCount, 1u);
+			k.SetStreamSource(0, p, 24);
+		}
+		EXPECT_EQ(p->m_uRefCount, 1u);	// the cache gave its reference back
+		p->Release();
+	}
+
+	class GraphicDevice : public rendertest::CRenderTest
+	{
+	};
+
+	TEST_F(GraphicDevice, CreateTwiceLeavesOneOfEverything)
+	{
+		ASSERT_EQ(m_kDevice.Create(nullptr, 64, 64), CGraphicDevice::CREATE_OK);
+		EXPECT_TRUE(CStateManager::IsInstance());
+		EXPECT_EQ(CStateManager::InstancePtr(), m_kDevice.GetStateManager());
+		ASSERT_NE(CGraphicBase::ms_pvecMatrixStack, nullptr);
+		EXPECT_EQ(CGraphicBase::ms_pvecMatrixStack->size(), 1u);
+		for (SBgfxBuffer* p : CGraphicBase::ms_apkPDTRing)
+		{
+			ASSERT_NE(p, nullptr);
+			EXPECT_EQ(p->m_uSize, 384u);
+			EXPECT_EQ(p->m_byCopyOnRecord, 1);
+		}
+		for (SBgfxBuffer* p : CGraphicBase::ms_apkSharedIndexBuffers)
+			ASSERT_NE(p, nullptr);
+		EXPECT_EQ(CGraphicBase::ms_apkSharedIndexBuffers[6]->m_uSize, 72u);
+		EXPECT_EQ(CGraphicBase::ms_kViewport.iWidth, 64);
+		EXPECT_EQ(CGraphicBase::ms_kViewport.fMaxZ, 1.0f);
+		EXPECT_TRUE(CGraphicBase::IsVertexShaderCapable());
+		EXPECT_EQ(CGraphicBase::GetAvailableTextureMemory(), 536870912u);
+		EXPECT_FALSE(CGraphicBase::ms_bLowTextureMemory);
+		ASSERT_NE(CGraphicBase::ms_pdwPNTDeclaration, nullptr);
+		EXPECT_EQ(*CGraphicBase::ms_pdwPNTDeclaration, 0x112u);
+		EXPECT_EQ(*CGraphicBase::ms_pdwPNT2Declaration, 0x212u);
+		ASSERT_NE(CGraphicBase::ms_pkSphereMesh, nullptr);
+		EXPECT_EQ(CGraphicBase::ms_pkSphereMesh->uTriangleCount, 32u * 32u * 2u);
+	}
+
+	TEST_F(GraphicDevice, ImmediateRingAndSharedIndexBuffers)
+	{
+		SPDTVertex av[16] = {};
+		CGraphicBase::ms_uPDTRingPosition = 0;
+		EXPECT_FALSE(SetPDTStream(av, 0));	// nothing: the ring stays
+		EXPECT_EQ(CGraphicBase::ms_uPDTRingPosition, 0u);
+		EXPECT_FALSE(SetPDTStream(av, 16));	// too many: the ring moves on anyway
+		EXPECT_EQ(CGraphicBase::ms_uPDTRingPosition, 1u);
+		CGraphicBase::ms_uPDTRingPosition = 0;
+		ASSERT_TRUE(SetPDTStream(av, 3));
+		SBgfxBuffer* pkFirst = STATEMANAGER.GetStream(0).pkBuffer;
+		EXPECT_EQ(STATEMANAGER.GetStream(0).uStride, 24u);
+		for (int i = 0; i < 99; ++i)
+			ASSERT_TRUE(SetPDTStream(av, 3));
+		ASSERT_TRUE(SetPDTStream(av, 3));	// the 101st call
+		EXPECT_EQ(STATEMANAGER.GetStream(0).pkBuffer, pkFirst);
+
+		SetSharedIndexBuffer(5);
+		EXPECT_EQ(STATEMANAGER.GetIndices().pkBuffer, CGraphicBase::ms_apkSharedIndexBuffers[5]);
+		SetSharedIndexBuffer(7);	// ignored
+		EXPECT_EQ(STATEMANAGER.GetIndices().pkBuffer, CGraphicBase::ms_apkSharedIndexBuffers[5]);
+		const uint16_t* c_pw = reinterpret_cast<const uint16_t*>(CGraphicBase::ms_apkSharedIndexBuffers[5]->m_vecMirror.data());
+		EXPECT_EQ(c_pw[0], 0);
+		EXPECT_EQ(c_pw[1], 2);
+		EXPECT_EQ(c_pw[5], 1);
+	}
+}

@@ -1,0 +1,531 @@
+// The bridge's tables, without a GL context: vertex formats and declarations, render-state and
+// sampler mapping with the border palette, buffer locks and dirty ranges, and the DDS reader.
+#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxPrograms.h"
+#include "render_bridge/BgfxRenderState.h"
+#include "render_bridge/BgfxTexture.h"
+#include "tests/render_bridge/DdsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+	struct SFvfCase { const char* c_szName; uint32_t dwFVF; uint32_t uSize; bool bValid; };
+
+	TEST(BridgeVertexFormat, EveryFormatCodeHasItsSizeAndLayout)
+	{
+		const SFvfCase akCases[] = {
+			{"xyz", 0x2, 12, true},
+			{"xyz_diffuse_tex1", 0x142, 24, true},
+			{"xyz_diffuse_specular_tex1", 0x1C2, 28, true},
+			{"xyz_normal", 0x12, 24, true},
+			{"xyz_normal_tex1", 0x112, 32, true},
+			{"xyz_normal_tex2", 0x212, 40, true},
+			{"xyz_tex1_three_floats", 0x10102, 24, true},
+			{"xyz_tex1_one_float", 0x30102, 16, true},
+			{"xyz_tex1_four_floats", 0x20102, 28, true},
+			{"xyzrhw_diffuse_tex1", 0x144, 28, true},
+			{"xyzw", 0x4002, 16, true},
+			{"xyzb1", 0x6, 16, true},
+			{"xyzb4_normal", 0x1C, 40, true},
+			{"xyzb5_has_no_layout", 0xE, 32, false},
+			{"lastbeta_ubyte4_has_no_layout", 0x1008, 20, false},
+			{"lastbeta_color_has_no_layout", 0x8008, 20, false},
+			{"psize", 0x22, 16, true},
+			{"no_position", 0x40, 0, false},
+		};
+		for (const SFvfCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			EXPECT_EQ(Bgfx::GetFVFVertexSize(c.dwFVF), c.uSize);
+			bgfx::VertexLayout kLayout;
+			EXPECT_EQ(Bgfx::BuildFVFLayout(c.dwFVF, &kLayout), c.bValid);
+			if (c.bValid)
+			{
+				EXPECT_EQ(kLayout.getStride(), c.uSize);
+			}
+		}
+		bgfx::VertexLayout k;
+		ASSERT_TRUE(Bgfx::BuildFVFLayout(0x1C2, &k));
+		EXPECT_TRUE(k.has(bgfx::Attrib::Color1));
+		EXPECT_EQ(k.getOffset(bgfx::Attrib::Color0), 12);
+		EXPECT_EQ(k.getOffset(bgfx::Attrib::TexCoord0), 20);
+		ASSERT_TRUE(Bgfx::BuildFVFLayout(0x142, &k));
+		EXPECT_TRUE(k.has(bgfx::Attrib::Position) && k.has(bgfx::Attrib::Color0) && k.has(bgfx::Attrib::TexCoord0));
+		EXPECT_FALSE(k.has(bgfx::Attrib::Normal));
+	}
+
+	struct SElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byUsage, byIndex; };
+	const SElement kEnd = {0xFF, 0, 17, 0, 0, 0};
+
+	TEST(BridgeVertexFormat, DeclarationsBecomeFormatCodes)
+	{
+		struct SCase { const char* c_szName; std::vector<SElement> vec; uint32_t dwFVF; };
+		const SCase akCases[] = {
+			{"pos_normal_tex", {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, kEnd}, 0x112},
+			{"pos_normal_two_tex", {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, {0, 32, 1, 0, 5, 1}, kEnd}, 0x212},
+			{"normal_at_wrong_offset", {{0, 0, 2, 0, 0, 0}, {0, 16, 2, 0, 3, 0}, {0, 28, 1, 0, 5, 0}, kEnd}, 0},
+			{"normal_first", {{0, 0, 2, 0, 3, 0}, {0, 12, 2, 0, 0, 0}, kEnd}, 0},
+			{"pos_diffuse_specular", {{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}, {0, 16, 4, 0, 10, 1}, kEnd}, 0xC2},
+			{"tex_three_floats", {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 5, 0}, kEnd}, 0x10102},
+			{"second_stream", {{0, 0, 2, 0, 0, 0}, {1, 0, 2, 0, 3, 0}, kEnd}, 0},
+			{"no_position", {{0, 0, 1, 0, 5, 0}, kEnd}, 0},
+			{"unknown_usage", {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 6, 0}, kEnd}, 0},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			EXPECT_EQ(Bgfx::DeclarationToFVFCode(c.vec.data()), c.dwFVF);
+		}
+		uint32_t* p = Bgfx::GetDeclarationFVF(akCases[0].vec.data());
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ(*p, 0x112u);
+		delete p;
+		EXPECT_EQ(Bgfx::GetDeclarationFVF(nullptr), nullptr);
+	}
+
+	// A render-state block with every value unset, and a command pointing at it.
+	struct SBlock
+	{
+		uint32_t adw[256];
+		SXlatDrawCommand c{};
+		SBlock()
+		{
+			for (uint32_t& v : adw) v = XLAT_STATE_UNSET;
+			c.pRenderStates = adw;
+			c.ePrimType = 4;
+		}
+	};
+
+	TEST(BridgeRenderState, UnsetBlockMapsToTheDirect3DDefaults)
+	{
+		SBlock b;
+		uint32_t dwRGBA = 1;
+		const uint64_t qw = Bgfx::GetRenderState(b.c, &dwRGBA, true);
+		EXPECT_EQ(qw, BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A | BGFX_STATE_WRITE_Z | BGFX_STATE_DEPTH_TEST_LEQUAL | BGFX_STATE_CULL_CCW);
+		EXPECT_EQ(dwRGBA, 0u);
+	}
+
+	TEST(BridgeRenderState, TableOfStatesToStateWords)
+	{
+		struct SCase { const char* c_szName; std::vector<std::pair<uint32_t, uint32_t>> vecSet; int32_t ePrim; bool bNoDestAlpha; uint64_t qwMask, qwWant; uint32_t dwRGBA; };
+		const uint64_t kBlend = BGFX_STATE_BLEND_MASK, kDepth = BGFX_STATE_DEPTH_TEST_MASK | BGFX_STATE_WRITE_Z;
+		const SCase akCases[] = {
+			{"zfunc_never", {{23, 1}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_NEVER, 0},
+			{"zfunc_less", {{23, 2}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_LESS, 0},
+			{"zfunc_greaterequal", {{23, 7}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_GEQUAL, 0},
+			{"zfunc_always", {{23, 8}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_ALWAYS, 0},
+			{"zenable_off_drops_test_and_write", {{7, 0}}, 4, true, kDepth, 0, 0},
+			{"zwrite_off", {{14, 0}}, 4, true, kDepth, BGFX_STATE_DEPTH_TEST_LEQUAL, 0},
+			{"cull_none", {{22, 1}}, 4, true, BGFX_STATE_CULL_MASK, 0, 0},
+			{"cull_cw", {{22, 2}}, 4, true, BGFX_STATE_CULL_MASK, BGFX_STATE_CULL_CW, 0},
+			{"colorwrite_red_alpha", {{168, 9}}, 4, true, BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A, BGFX_STATE_WRITE_R | BGFX_STATE_WRITE_A, 0},
+			{"blend_off_ignores_factors", {{19, 5}, {20, 6}}, 4, true, kBlend, 0, 0},
+			{"blend_alpha", {{27, 1}, {19, 5}, {20, 6}}, 4, true, kBlend, BGFX_STATE_BLEND_ALPHA, 0},
+			{"bothsrcalpha", {{27, 1}, {19, 12}, {20, 1}}, 4, true, kBlend, BGFX_STATE_BLEND_ALPHA, 0},
+			{"bothinvsrcalpha", {{27, 1}, {19, 13}, {20, 1}}, 4, true, kBlend,
+			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_INV_SRC_ALPHA, BGFX_STATE_BLEND_SRC_ALPHA), 0},
+			{"destalpha_on_back_buffer_is_one", {{27, 1}, {19, 7}, {20, 8}}, 4, true, kBlend,
+			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO), 0},
+			{"destalpha_on_alpha_target_stays", {{27, 1}, {19, 7}, {20, 8}}, 4, false, kBlend,
+			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_DST_ALPHA, BGFX_STATE_BLEND_INV_DST_ALPHA), 0},
+			{"blend_defaults_one_zero", {{27, 1}}, 4, true, kBlend, BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO), 0},
+			{"blendfactor_rotated_to_rgba", {{27, 1}, {19, 14}, {20, 2}, {193, 0x80FF0000}}, 4, true, kBlend,
+			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_FACTOR, BGFX_STATE_BLEND_ONE), 0xFF000080},
+			{"blendop_revsubtract", {{27, 1}, {171, 3}}, 4, true, BGFX_STATE_BLEND_EQUATION_MASK,
+			 BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_REVSUB), 0},
+			{"blendop_max", {{27, 1}, {171, 5}}, 4, true, BGFX_STATE_BLEND_EQUATION_MASK, BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MAX), 0},
+			{"points", {}, 1, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_POINTS, 0},
+			{"lines", {}, 2, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_LINES, 0},
+			{"line_strip", {}, 3, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_LINESTRIP, 0},
+			{"triangle_strip", {}, 5, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_TRISTRIP, 0},
+			{"fan_arrives_as_list", {}, 6, true, BGFX_STATE_PT_MASK, 0, 0},
+		};
+		for (const SCase& k : akCases)
+		{
+			SCOPED_TRACE(k.c_szName);
+			SBlock b;
+			for (auto& kv : k.vecSet)
+				b.adw[kv.first] = kv.second;
+			b.c.ePrimType = k.ePrim;
+			uint32_t dwRGBA = 0;
+			const uint64_t qw = Bgfx::GetRenderState(b.c, &dwRGBA, k.bNoDestAlpha);
+			EXPECT_EQ(qw & k.qwMask, k.qwWant);
+			EXPECT_EQ(dwRGBA, k.dwRGBA);
+		}
+	}
+
+	TEST(BridgeSampler, TableOfSamplerStatesToFlags)
+	{
+		Bgfx::ResetBorderPalette();
+		struct SCase { const char* c_szName; std::vector<std::pair<uint32_t, uint32_t>> vecSet; uint32_t dwWant; };
+		const SCase akCases[] = {
+			{"unset_is_point_wrap", {}, BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT | BGFX_SAMPLER_MIP_POINT},
+			{"linear_everything", {{5, 2}, {6, 2}, {7, 2}}, 0},
+			{"anisotropic", {{5, 3}, {6, 3}, {7, 2}}, BGFX_SAMPLER_MIN_ANISOTROPIC | BGFX_SAMPLER_MAG_ANISOTROPIC},
+			{"mip_none_is_point", {{5, 2}, {6, 2}, {7, 0}}, BGFX_SAMPLER_MIP_POINT},
+			{"clamp_uv_gets_border_index_0", {{5, 2}, {6, 2}, {7, 2}, {1, 3}, {2, 3}}, BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP | BGFX_SAMPLER_BORDER_COLOR(0)},
+			{"mirror_u", {{5, 2}, {6, 2}, {7, 2}, {1, 2}}, BGFX_SAMPLER_U_MIRROR},
+			{"mirroronce_is_clamp", {{5, 2}, {6, 2}, {7, 2}, {2, 5}}, BGFX_SAMPLER_V_CLAMP},
+			{"border_with_red", {{5, 2}, {6, 2}, {7, 2}, {1, 4}, {2, 4}, {4, 0xFFFF0000}},
+			 BGFX_SAMPLER_U_BORDER | BGFX_SAMPLER_V_BORDER | BGFX_SAMPLER_BORDER_COLOR(1)},
+			{"address_w_ignored", {{5, 2}, {6, 2}, {7, 2}, {3, 3}}, 0},
+		};
+		for (const SCase& k : akCases)
+		{
+			SCOPED_TRACE(k.c_szName);
+			uint32_t adw[128];
+			for (uint32_t& v : adw) v = XLAT_STATE_UNSET;
+			for (auto& kv : k.vecSet)
+				adw[kv.first] = kv.second;
+			EXPECT_EQ(Bgfx::GetSamplerFlags(adw), k.dwWant);
+		}
+	}
+
+	TEST(BridgeSampler, BorderPaletteHoldsSixteenColoursThenAnswersZero)
+	{
+		Bgfx::ResetBorderPalette();
+		for (uint32_t i = 0; i < 16; ++i)
+			EXPECT_EQ(Bgfx::GetBorderColorIndex(0xFF000000 | i), i);
+		EXPECT_EQ(Bgfx::GetBorderColorIndex(0xFF000005), 5u);	// equal colours share their entry
+		EXPECT_EQ(Bgfx::GetBorderColorIndex(0x12345678), 0u);	// the 17th distinct colour
+	}
+
+	TEST(BridgeBuffer, LockRangesAndDirtyRange)
+	{
+		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(400, 0x142);
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ(p->m_uStride, 24u);
+		void* pv = nullptr;
+		ASSERT_EQ(p->Lock(0, 0, &pv), 0);
+		EXPECT_EQ(p->m_uLockSize, 400u);
+		EXPECT_EQ(pv, p->m_vecMirror.data());
+		ASSERT_EQ(p->Unlock(), 0);
+		EXPECT_EQ(p->m_uDirtyStart, 0u);
+		EXPECT_EQ(p->m_uDirtyEnd, 400u);
+
+		p->m_uDirtyStart = p->m_uDirtyEnd = 0;	// as after an upload
+		ASSERT_EQ(p->Lock(100, 100, &pv), 0);
+		static_cast<uint8_t*>(pv)[0] = 7;
+		ASSERT_EQ(p->Unlock(), 0);
+		ASSERT_EQ(p->Lock(50, 70, &pv), 0);
+		ASSERT_EQ(p->Unlock(), 0);
+		EXPECT_EQ(p->m_uDirtyStart, 50u);
+		EXPECT_EQ(p->m_uDirtyEnd, 200u);
+		EXPECT_EQ(p->m_vecMirror[100], 7);
+
+		ASSERT_EQ(p->Lock(350, 1000, &pv), 0);	// cut to the end
+		EXPECT_EQ(p->m_uLockSize, 50u);
+		ASSERT_EQ(p->Unlock(), 0);
+		EXPECT_EQ(p->m_uDirtyEnd, 400u);
+
+		EXPECT_EQ(p->Unlock(), D3DERR_INVALIDCALL_CODE);	// unlock without lock
+		EXPECT_EQ(p->m_uDirtyEnd, 400u);
+		EXPECT_EQ(p->Lock(400, 1, &pv), D3DERR_INVALIDCALL_CODE);
+		EXPECT_EQ(p->Lock(0, 1, nullptr), D3DERR_INVALIDCALL_CODE);
+		EXPECT_EQ(p->Release(), 0u);
+	}
+
+	TEST(BridgeBuffer, CreationAndRewriteCounting)
+	{
+		EXPECT_EQ(SBgfxBuffer::CreateVertexBuffer(0, 0x142), nullptr);
+		EXPECT_EQ(SBgfxBuffer::CreateIndexBuffer(0, 101), nullptr);
+		SBgfxBuffer* ib = SBgfxBuffer::CreateIndexBuffer(54 * 2, 101);
+		ASSERT_NE(ib, nullptr);
+		EXPECT_EQ(ib->m_uSize, 108u);
+		EXPECT_EQ(ib->m_uStride, 2u);
+		SBgfxBuffer* ib32 = SBgfxBuffer::CreateIndexBuffer(16, 102);
+		EXPECT_EQ(ib32->m_uStride, 4u);
+		SBgfxBuffer* sk = SBgfxBuffer::CreateDynamic(480, 1);
+		EXPECT_EQ(sk->m_uStride, 48u);
+		EXPECT_EQ(sk->m_byLayoutKind, 2);
+
+		const uint32_t uBefore = Bgfx::GetBufferCounters().uRewritten;
+		void* pv;
+		for (int i = 0; i < 4; ++i)
+		{
+			ASSERT_EQ(ib->Lock(0, 0, &pv), 0);
+			ib->Unlock();
+		}
+		EXPECT_EQ(Bgfx::GetBufferCounters().uRewritten, uBefore + 1);	// once, however often
+		ib->AddRef();
+		EXPECT_EQ(ib->Release(), 1u);
+		EXPECT_EQ(ib->Release(), 0u);
+		EXPECT_EQ(Bgfx::GetBufferCounters().uRewritten, uBefore);
+		ib32->Release();
+		sk->Release();
+	}
+
+	TEST(BridgeTextureTables, ChainLengthsAndFormats)
+	{
+		EXPECT_EQ(Bgfx::FullChainLength(256, 256), 9u);
+		EXPECT_EQ(Bgfx::FullChainLength(1, 1), 1u);
+		EXPECT_EQ(Bgfx::FullChainLength(256, 4), 9u);
+		EXPECT_EQ(Bgfx::FullChainLength(3, 5), 3u);
+		ASSERT_NE(Bgfx::FindTextureFormat(22), nullptr);
+		EXPECT_EQ(Bgfx::FindTextureFormat(22)->iFixup, 1);
+		EXPECT_EQ(Bgfx::FindTextureFormat(24)->iFixup, 2);
+		EXPECT_EQ(Bgfx::FindTextureFormat(30)->iFixup, 3);
+		EXPECT_EQ(Bgfx::FindTextureFormat(0x31545844)->uBlockBytes, 8u);	// "DXT1"
+		EXPECT_EQ(Bgfx::FindTextureFormat(20), nullptr);
+	}
+
+	using ddstest::MakeDds;
+	using ddstest::SDdsHeader;
+
+	TEST(BridgeDds, LevelsAreReadUpToTheDataPresent)
+	{
+		struct SCase { const char* c_szName; uint32_t w, h, uMips, uLevelsWritten; size_t uCut; size_t uWantLevels; };
+		const SCase akCases[] = {
+			{"one_by_one_mip_count_0", 1, 1, 0, 1, 0, 1},
+			{"256_with_3_levels", 256, 256, 3, 3, 0, 3},
+			{"ends_in_level_2", 16, 16, 5, 5, 16 * 16 * 4 + 8 * 8 * 4 + 10, 2},
+			{"mip_count_beyond_chain", 4, 4, 12, 3, 0, 3},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			SDdsHeader h;
+			h.uWidth = c.w;
+			h.uHeight = c.h;
+			h.uMips = c.uMips;
+			std::vector<uint8_t> vecPixels = ddstest::ChainPixels(c.w, c.h, c.uLevelsWritten);
+			if (c.uCut)
+				vecPixels.resize(c.uCut);
+			std::vector<uint8_t> v = MakeDds(h, vecPixels);
+			Bgfx::SDecodedImage k;
+			const char* c_szReason = nullptr;
+			ASSERT_TRUE(Bgfx::DecodeDDS(v.data(), v.size(), 0, 16384, &k, &c_szReason));
+			EXPECT_EQ(k.vecLevels.size(), c.uWantLevels);
+			EXPECT_EQ(k.uWidth, c.w);
+			EXPECT_EQ(k.vecLevels[0].size(), size_t(c.w) * c.h * 4);
+			if (k.vecLevels.size() > 1)
+			{
+				EXPECT_EQ(k.vecLevels[1][0], 32);	// level 1 was filled with 32
+			}
+		}
+	}
+
+	TEST(BridgeDds, BadFilesAreRefusedWithTheirReason)
+	{
+		struct SCase { const char* c_szName; SDdsHeader h; size_t uPixels; size_t uTotal; const char* c_szReason; };
+		SDdsHeader kHuge;
+		kHuge.uWidth = kHuge.uHeight = 0x10000;	// 2^32 pixels: a 32-bit product would wrap to 0
+		SDdsHeader kOver;
+		kOver.uWidth = 20000;
+		kOver.uHeight = 4;
+		SDdsHeader kZero;
+		kZero.uWidth = 0;
+		SDdsHeader kDxt;
+		kDxt.uPFFlags = 0x4;
+		kDxt.uFourCC = 0x31545844;
+		SDdsHeader kBits;
+		kBits.uBits = 12;
+		SDdsHeader kNoColour;
+		kNoColour.uPFFlags = 0;
+		const SCase akCases[] = {
+			{"short_header", SDdsHeader{}, 0, 100, "DDS basligi eksik"},
+			{"no_pixel_data", SDdsHeader{}, 0, 0, "DDS verisi eksik"},
+			{"three_of_four_bytes", SDdsHeader{}, 3, 0, "DDS verisi eksik"},
+			{"huge_side_refused_before_allocation", kHuge, 16, 0, "DDS boyutu cok buyuk"},
+			{"over_the_device_limit", kOver, 16, 0, "DDS boyutu cok buyuk"},
+			{"zero_width", kZero, 4, 0, "desteklenmeyen DDS formati"},
+			{"block_compressed", kDxt, 8, 0, "desteklenmeyen DDS formati"},
+			{"odd_bit_count", kBits, 8, 0, "desteklenmeyen DDS formati"},
+			{"no_channel_flags", kNoColour, 4, 0, "desteklenmeyen DDS formati"},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			std::vector<uint8_t> v = MakeDds(c.h, std::vector<uint8_t>(c.uPixels, 0x55));
+			if (c.uTotal)
+				v.resize(c.uTotal);
+			Bgfx::SDecodedImage k;
+			const char* c_szReason = nullptr;
+			EXPECT_FALSE(Bgfx::DecodeDDS(v.data(), v.size(), 0, 16384, &k, &c_szReason));
+			ASSERT_NE(c_szReason, nullptr);
+			EXPECT_STREQ(c_szReason, c.c_szReason);
+		}
+	}
+
+	TEST(BridgeDds, ChannelMasksScaleAndColourKeyClears)
+	{
+		// R5G6B5 through masks: full red, full green, full blue, a mid grey.
+		SDdsHeader h;
+		h.uWidth = 4;
+		h.uBits = 16;
+		h.uPFFlags = 0x40;
+		h.dwR = 0xF800;
+		h.dwG = 0x7E0;
+		h.dwB = 0x1F;
+		h.dwA = 0;
+		const uint16_t aw[4] = {0xF800, 0x07E0, 0x001F, 0x8410};
+		std::vector<uint8_t> vecPx(8);
+		std::memcpy(vecPx.data(), aw, 8);
+		Bgfx::SDecodedImage k;
+		ASSERT_TRUE(Bgfx::DecodeDDS(MakeDds(h, vecPx).data(), 128 + 8, 0, 16384, &k, nullptr));
+		const std::vector<uint8_t>& p = k.vecLevels[0];	// BGRA
+		EXPECT_EQ(p[2], 255); EXPECT_EQ(p[1], 0);   EXPECT_EQ(p[0], 0);   EXPECT_EQ(p[3], 255);
+		EXPECT_EQ(p[6], 0);   EXPECT_EQ(p[5], 255); EXPECT_EQ(p[4], 0);
+		EXPECT_EQ(p[8], 255); EXPECT_EQ(p[10], 0);
+		EXPECT_EQ(p[14], 132); EXPECT_EQ(p[13], 130);	// 16/31 and 32/63 rounded
+
+		// Luminance with alpha (code 51) and the colour key on an A8R8G8B8 file.
+		SDdsHeader hL;
+		hL.uWidth = 1;
+		hL.uPFFlags = 0x4;
+		hL.uFourCC = 51;
+		const uint8_t abyL[2] = {200, 100};
+		ASSERT_TRUE(Bgfx::DecodeDDS(MakeDds(hL, std::vector<uint8_t>(abyL, abyL + 2)).data(), 130, 0, 16384, &k, nullptr));
+		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{200, 200, 200, 100}));
+
+		SDdsHeader hK;
+		hK.uWidth = 2;
+		const uint8_t abyK[8] = {0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x80};	// magenta opaque, magenta half
+		ASSERT_TRUE(Bgfx::DecodeDDS(MakeDds(hK, std::vector<uint8_t>(abyK, abyK + 8)).data(), 136, 0xFFFF00FF, 16384, &k, nullptr));
+		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0x00, 0xFF, 0x80}));
+	}
+
+	TEST(BridgeDds, BoxFilterAveragesFourPixels)
+	{
+		std::vector<uint8_t> v = {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 255, 255, 255, 255};
+		std::vector<uint8_t> r = Bgfx::HalveBGRA8(v, 2, 2);
+		ASSERT_EQ(r.size(), 4u);
+		EXPECT_EQ(r[0], (0 + 4 + 8 + 255 + 2) >> 2);
+		std::vector<uint8_t> r1 = Bgfx::HalveBGRA8(std::vector<uint8_t>{10, 10, 10, 10, 20, 20, 20, 20}, 1, 2);
+		EXPECT_EQ(r1.size(), 4u);
+		EXPECT_EQ(r1[0], 15);
+	}
+}
+
+#include "render_bridge/BgfxCompressedTexture.h"
+
+namespace
+{
+	const uint32_t kDXT1 = 0x31545844, kDXT5 = 0x35545844;
+
+	// Block-compressed levels where every block's bytes hold its level number and position.
+	std::vector<uint8_t> BlockLevels(uint32_t w, uint32_t h, uint32_t uLevels, uint32_t uBlock, uint32_t uPrefix)
+	{
+		std::vector<uint8_t> v;
+		for (uint32_t i = 0; i < uLevels; ++i)
+		{
+			v.insert(v.end(), uPrefix, 0xEE);
+			const uint32_t cols = ((w >> i ? w >> i : 1) + 3) / 4, rows = ((h >> i ? h >> i : 1) + 3) / 4;
+			for (uint32_t y = 0; y < rows; ++y)
+				for (uint32_t x = 0; x < cols; ++x)
+				{
+					std::vector<uint8_t> b(uBlock, uint8_t(i));
+					b[1] = uint8_t(x);
+					b[2] = uint8_t(y);
+					v.insert(v.end(), b.begin(), b.end());
+				}
+		}
+		return v;
+	}
+
+	TEST(BridgeCompressed, LevelsAreMeasuredSkippedRoundedAndCompleted)
+	{
+		struct SCase { const char* c_szName; uint32_t dwFormat, w, h, uLevels, uWritten, uSkip, uPrefix; size_t uCut;
+		               uint32_t uWantW, uWantH, uWantStored, uWantTotal; };
+		const SCase akCases[] = {
+			{"dxt1_6x6_two_levels_rounds_to_8", kDXT1, 6, 6, 2, 2, 0, 0, 0, 8, 8, 2, 4},
+			{"skip_5_of_2_skips_none", kDXT1, 6, 6, 2, 2, 5, 0, 0, 8, 8, 2, 4},
+			{"skip_1_of_3", kDXT5, 16, 16, 3, 3, 1, 0, 0, 8, 8, 2, 4},
+			{"ktx_prefix_4", kDXT1, 8, 8, 4, 4, 0, 4, 0, 8, 8, 4, 4},
+			{"one_level_has_no_chain", kDXT5, 64, 32, 1, 1, 0, 0, 0, 64, 32, 1, 1},
+			{"cut_in_level_1_keeps_level_0", kDXT1, 16, 16, 5, 5, 0, 0, 16 * 8 + 10, 16, 16, 1, 1},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			const uint32_t uBlock = Bgfx::FindTextureFormat(c.dwFormat)->uBlockBytes;
+			std::vector<uint8_t> v = BlockLevels(c.w, c.h, c.uWritten, uBlock, c.uPrefix);
+			if (c.uCut)
+				v.resize(c.uCut);
+			SCompressedImageData k;
+			ASSERT_TRUE(Bgfx::CreateCompressedTexture(c.dwFormat, c.w, c.h, c.uLevels, v.data(), uint32_t(v.size()), c.uSkip, c.uPrefix, &k));
+			EXPECT_EQ(k.uWidth, c.uWantW);
+			EXPECT_EQ(k.uHeight, c.uWantH);
+			EXPECT_EQ(k.uStoredLevels, c.uWantStored);
+			EXPECT_EQ(k.uTotalLevels, c.uWantTotal);
+			ASSERT_NE(k.pData, nullptr);
+			EXPECT_EQ(k.pData[0], uint8_t(c.uSkip < c.uWritten ? c.uSkip : 0));	// the first used level
+			EXPECT_FALSE(Bgfx::CreateCompressedTexture(c.dwFormat, c.w, c.h, c.uLevels, v.data(), uint32_t(v.size()), 0, c.uPrefix, &k));	// holds a block
+		}
+	}
+
+	TEST(BridgeCompressed, MissingLevelsPickBlocksOfTheSmallestSuppliedLevel)
+	{
+		// 16x16 DXT1 with only level 0: no chain (one stored level). With 2 levels: levels 2..4
+		// take every 2nd, 4th ... block of level 1.
+		std::vector<uint8_t> v = BlockLevels(16, 16, 2, 8, 0);
+		SCompressedImageData k;
+		ASSERT_TRUE(Bgfx::CreateCompressedTexture(kDXT1, 16, 16, 2, v.data(), uint32_t(v.size()), 0, 0, &k));
+		ASSERT_EQ(k.uTotalLevels, 5u);
+		EXPECT_EQ(k.uDataSize, (16u + 4 + 1 + 1 + 1) * 8);
+		const uint8_t* c_pLevel2 = k.pData + (16 + 4) * 8;
+		EXPECT_EQ(c_pLevel2[0], 1);	// from level 1
+		EXPECT_EQ(c_pLevel2[1], 0);
+	}
+
+	TEST(BridgeCompressed, RefusedInputs)
+	{
+		std::vector<uint8_t> v(64, 0);
+		SCompressedImageData k;
+		EXPECT_FALSE(Bgfx::CreateCompressedTexture(21, 4, 4, 1, v.data(), 64, 0, 0, &k));	// not a block format
+		EXPECT_FALSE(Bgfx::CreateCompressedTexture(kDXT1, 0, 4, 1, v.data(), 64, 0, 0, &k));
+		EXPECT_FALSE(Bgfx::CreateCompressedTexture(kDXT1, 4, 4, 0, v.data(), 64, 0, 0, &k));
+		EXPECT_FALSE(Bgfx::CreateCompressedTexture(kDXT1, 4, 4, 1, v.data(), 7, 0, 0, &k));	// no level fits
+		EXPECT_FALSE(Bgfx::CreateCompressedTexture(kDXT1, 32768, 4, 1, v.data(), 64, 0, 0, &k));	// level 0 does not fit either
+		std::vector<uint8_t> vBig(size_t(16388 / 4) * 8, 0);
+		EXPECT_FALSE(Bgfx::CreateCompressedTexture(kDXT1, 16388, 4, 1, vBig.data(), uint32_t(vBig.size()), 0, 0, &k));	// base above 16384
+		EXPECT_EQ(k.pData, nullptr);
+	}
+}
+
+#include "render_bridge/BgfxBridge.h"
+
+namespace
+{
+	TEST(BridgeQuadIndices, SharedQuadListHoldsFourThousandQuads)
+	{
+		const uint16_t* p = Bgfx::GetQuadIndexData();
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ(p, Bgfx::GetQuadIndexData());	// built once
+		const uint16_t awFirst[6] = {0, 1, 2, 2, 1, 3};
+		EXPECT_EQ(std::memcmp(p, awFirst, sizeof(awFirst)), 0);
+		EXPECT_EQ(p[4095 * 6 + 5], 4095 * 4 + 3);
+	}
+}
+
+namespace
+{
+	TEST(BridgeTransforms, HalfPixelOffsetNormalMatrixAndTargetFlip)
+	{
+		Bgfx::InvalidateTransformCache();
+		const float afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		SXlatDrawCommand c{};
+		c.pWorld = c.pView = c.pProjection = afIdentity;
+		c.viewport = SBgfxViewport{0, 0, 800, 600, 0, 1};
+		const Bgfx::STransformResult& r = Bgfx::UpdateTransforms(c, false);
+		EXPECT_FLOAT_EQ(r.afMvp[12], 1.0f / 800.0f);
+		EXPECT_FLOAT_EQ(r.afMvp[13], -1.0f / 600.0f);
+		EXPECT_FLOAT_EQ(r.afMvp[15], 1.0f);
+		const Bgfx::STransformResult& rFlip = Bgfx::UpdateTransforms(c, true);	// drawing into a target
+		EXPECT_FLOAT_EQ(rFlip.afMvp[5], -1.0f);
+		EXPECT_FLOAT_EQ(rFlip.afMvp[13], 1.0f / 600.0f);
+
+		const float afSingular[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1};
+		c.pWorld = afSingular;
+		const Bgfx::STransformResult& rS = Bgfx::UpdateTransforms(c, false);
+		EXPECT_EQ(std::memcmp(rS.afNormal, afSingular, 64), 0);	// passed unchanged
+		const float afScale[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		c.pWorld = afScale;
+		const Bgfx::STransformResult& rN = Bgfx::UpdateTransforms(c, false);
+		EXPECT_FLOAT_EQ(rN.afNormal[0], 0.5f);	// transpose of the inverse
+		EXPECT_FLOAT_EQ(rN.afNormal[5], 0.25f);
+	}
+}
