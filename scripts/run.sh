@@ -10,5 +10,10 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 # The client program with its window does not exist yet: the headless script host starts the
 # client's script side on the sample packs and runs their main script "system".
+# Its error and message-box output goes to "syserr.txt" in the data folder, shown afterwards.
 cd "$root/build/data"
-exec "$root/build/tools/scripthost/k4_scripthost" "$@"
+rc=0
+"$root/build/tools/scripthost/k4_scripthost" "$@" || rc=$?
+[ -f syserr.txt ] && cat syserr.txt
+echo "exit code $rc"
+exit $rc
