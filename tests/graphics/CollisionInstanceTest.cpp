@@ -215,10 +215,11 @@ TEST_F(CollisionFixture, OtherTypesMakeNoShapeAndPoolsReuseReleasedShapes)
 	EXPECT_EQ(__CreateCollisionInstance(Record(6, {0, 0, 0}, 1), SMatrix{}), nullptr);
 
 	CBaseCollisionInstance* a = __CreateCollisionInstance(Record(COLLISION_TYPE_SPHERE, {0, 0, 0}, 1), SMatrix{});
+	const uint32_t c_dwCreated = CSphereCollisionInstance::ms_kPool.GetCreatedCount();
 	a->Destroy();
 	CBaseCollisionInstance* b = __CreateCollisionInstance(Record(COLLISION_TYPE_SPHERE, {5, 0, 0}, 2), SMatrix{});
-	EXPECT_EQ(a, b);
-	EXPECT_EQ(CSphereCollisionInstance::ms_kPool.GetCreatedCount(), 1u);
+	EXPECT_EQ(a, b);	// the released shape comes back, no new one is made
+	EXPECT_EQ(CSphereCollisionInstance::ms_kPool.GetCreatedCount(), c_dwCreated);
 }
 
 TEST_F(CollisionFixture, SceneObjectKeepsItsShapes)
