@@ -67,6 +67,7 @@ namespace gfx
 			--m_count;
 		}
 		T&       operator[](uint16_t h) { return m_slots[h & 0xFFF]; }
+		const T& operator[](uint16_t h) const { return m_slots[h & 0xFFF]; }
 		uint32_t Count() const { return m_count; }
 
 	private:

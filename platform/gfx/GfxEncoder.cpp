@@ -23,6 +23,46 @@ namespace
 		default: return 4;
 		}
 	}
+	// Binds a static or dynamic index buffer of the table to the current draw; c_szWhat names
+	// the kind in the error line.
+	void BindIndexBuffer(const gfx::THandleTable<gfx::SBufferSlot>& c_rkTable, uint8_t byKind, const char* c_szWhat,
+	                     uint16_t wHandle, uint32_t firstIndex, uint32_t numIndices)
+	{
+		gfx::SDraw& c = Rec().m_kCur;
+		if (!c_rkTable.IsLive(wHandle))
+		{
+			c.m_byIBKind = gfx::STREAM_NONE;
+			return g_pkDevice->Error("setIndexBuffer: invalid or stale %s handle 0x%04x", c_szWhat, wHandle);
+		}
+		c.m_byIBKind = byKind;
+		c.m_wIB = wHandle;
+		c.m_bIndex32 = c_rkTable[wHandle].m_bIndex32;
+		c.m_uFirstIndex = firstIndex;
+		c.m_uNumIndices = numIndices;
+	}
+
+	// The same for vertex buffers, with the optional layout override.
+	void BindVertexBuffer(const gfx::THandleTable<gfx::SBufferSlot>& c_rkTable, uint8_t byKind, const char* c_szWhat,
+	                      uint8_t stream, uint16_t wHandle, uint32_t startVertex, uint32_t numVertices,
+	                      bgfx::VertexLayoutHandle layoutHandle)
+	{
+		gfx::CGfxDevice& d = *g_pkDevice;
+		gfx::SDraw& c = Rec().m_kCur;
+		if (stream != 0)
+			return d.Error("setVertexBuffer: only stream 0 is supported");
+		if (!c_rkTable.IsLive(wHandle))
+		{
+			c.m_byVBKind = gfx::STREAM_NONE;
+			return d.Error("setVertexBuffer: invalid or stale %s handle 0x%04x", c_szWhat, wHandle);
+		}
+		if (isValid(layoutHandle) && !d.m_kLayouts.IsLive(layoutHandle.idx))
+			return d.Error("setVertexBuffer: invalid or stale layout handle 0x%04x", layoutHandle.idx);
+		c.m_byVBKind = byKind;
+		c.m_wVB = wHandle;
+		c.m_wLayout = layoutHandle.idx;
+		c.m_uStartVertex = startVertex;
+		c.m_uNumVertices = numVertices;
+	}
 }
 
 namespace bgfx
@@ -79,34 +119,12 @@ namespace bgfx
 
 	void Encoder::setIndexBuffer(IndexBufferHandle handle, uint32_t firstIndex, uint32_t numIndices)
 	{
-		gfx::CGfxDevice& d = *g_pkDevice;
-		gfx::SDraw& c = Rec().m_kCur;
-		if (!d.m_kIBs.IsLive(handle.idx))
-		{
-			c.m_byIBKind = gfx::STREAM_NONE;
-			return d.Error("setIndexBuffer: invalid or stale index buffer handle 0x%04x", handle.idx);
-		}
-		c.m_byIBKind = gfx::STREAM_STATIC;
-		c.m_wIB = handle.idx;
-		c.m_bIndex32 = d.m_kIBs[handle.idx].m_bIndex32;
-		c.m_uFirstIndex = firstIndex;
-		c.m_uNumIndices = numIndices;
+		BindIndexBuffer(g_pkDevice->m_kIBs, gfx::STREAM_STATIC, "index buffer", handle.idx, firstIndex, numIndices);
 	}
 
 	void Encoder::setIndexBuffer(DynamicIndexBufferHandle handle, uint32_t firstIndex, uint32_t numIndices)
 	{
-		gfx::CGfxDevice& d = *g_pkDevice;
-		gfx::SDraw& c = Rec().m_kCur;
-		if (!d.m_kDIBs.IsLive(handle.idx))
-		{
-			c.m_byIBKind = gfx::STREAM_NONE;
-			return d.Error("setIndexBuffer: invalid or stale dynamic index buffer handle 0x%04x", handle.idx);
-		}
-		c.m_byIBKind = gfx::STREAM_DYNAMIC;
-		c.m_wIB = handle.idx;
-		c.m_bIndex32 = d.m_kDIBs[handle.idx].m_bIndex32;
-		c.m_uFirstIndex = firstIndex;
-		c.m_uNumIndices = numIndices;
+		BindIndexBuffer(g_pkDevice->m_kDIBs, gfx::STREAM_DYNAMIC, "dynamic index buffer", handle.idx, firstIndex, numIndices);
 	}
 
 	void Encoder::setIndexBuffer(const TransientIndexBuffer* tib, uint32_t firstIndex, uint32_t numIndices)
@@ -130,43 +148,13 @@ namespace bgfx
 	void Encoder::setVertexBuffer(uint8_t stream, VertexBufferHandle handle, uint32_t startVertex, uint32_t numVertices,
 	                              VertexLayoutHandle layoutHandle)
 	{
-		gfx::CGfxDevice& d = *g_pkDevice;
-		gfx::SDraw& c = Rec().m_kCur;
-		if (stream != 0)
-			return d.Error("setVertexBuffer: only stream 0 is supported");
-		if (!d.m_kVBs.IsLive(handle.idx))
-		{
-			c.m_byVBKind = gfx::STREAM_NONE;
-			return d.Error("setVertexBuffer: invalid or stale vertex buffer handle 0x%04x", handle.idx);
-		}
-		if (isValid(layoutHandle) && !d.m_kLayouts.IsLive(layoutHandle.idx))
-			return d.Error("setVertexBuffer: invalid or stale layout handle 0x%04x", layoutHandle.idx);
-		c.m_byVBKind = gfx::STREAM_STATIC;
-		c.m_wVB = handle.idx;
-		c.m_wLayout = layoutHandle.idx;
-		c.m_uStartVertex = startVertex;
-		c.m_uNumVertices = numVertices;
+		BindVertexBuffer(g_pkDevice->m_kVBs, gfx::STREAM_STATIC, "vertex buffer", stream, handle.idx, startVertex, numVertices, layoutHandle);
 	}
 
 	void Encoder::setVertexBuffer(uint8_t stream, DynamicVertexBufferHandle handle, uint32_t startVertex, uint32_t numVertices,
 	                              VertexLayoutHandle layoutHandle)
 	{
-		gfx::CGfxDevice& d = *g_pkDevice;
-		gfx::SDraw& c = Rec().m_kCur;
-		if (stream != 0)
-			return d.Error("setVertexBuffer: only stream 0 is supported");
-		if (!d.m_kDVBs.IsLive(handle.idx))
-		{
-			c.m_byVBKind = gfx::STREAM_NONE;
-			return d.Error("setVertexBuffer: invalid or stale dynamic vertex buffer handle 0x%04x", handle.idx);
-		}
-		if (isValid(layoutHandle) && !d.m_kLayouts.IsLive(layoutHandle.idx))
-			return d.Error("setVertexBuffer: invalid or stale layout handle 0x%04x", layoutHandle.idx);
-		c.m_byVBKind = gfx::STREAM_DYNAMIC;
-		c.m_wVB = handle.idx;
-		c.m_wLayout = layoutHandle.idx;
-		c.m_uStartVertex = startVertex;
-		c.m_uNumVertices = numVertices;
+		BindVertexBuffer(g_pkDevice->m_kDVBs, gfx::STREAM_DYNAMIC, "dynamic vertex buffer", stream, handle.idx, startVertex, numVertices, layoutHandle);
 	}
 
 	void Encoder::setVertexBuffer(uint8_t stream, const TransientVertexBuffer* tvb, uint32_t startVertex, uint32_t numVertices,

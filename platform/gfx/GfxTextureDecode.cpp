@@ -116,6 +116,15 @@ namespace gfx
 			uint8_t* p = pRGBA + (y * 4 + x) * 4;
 			p[0] = Clamp8(r); p[1] = Clamp8(g); p[2] = Clamp8(bl); p[3] = 255;
 		};
+		// T and H modes: every pixel takes one of four paint colours by its index.
+		auto paintAll = [&](const int (&aaPaint)[4][3]) {
+			for (int y = 0; y < 4; ++y)
+				for (int x = 0; x < 4; ++x)
+				{
+					const int* c = aaPaint[pixelIndex(x, y)];
+					put(x, y, c[0], c[1], c[2]);
+				}
+		};
 		bool bDiff = (b >> 33) & 1, bFlip = (b >> 32) & 1;
 		int aaBase[2][3];
 		if (!bDiff)
@@ -147,12 +156,7 @@ namespace gfx
 					aaPaint[2][k] = c2[k];
 					aaPaint[3][k] = c2[k] - d;
 				}
-				for (int y = 0; y < 4; ++y)
-					for (int x = 0; x < 4; ++x)
-					{
-						const int* c = aaPaint[pixelIndex(x, y)];
-						put(x, y, c[0], c[1], c[2]);
-					}
+				paintAll(aaPaint);
 				return;
 			}
 			if (g2 < 0 || g2 > 31)
@@ -171,12 +175,7 @@ namespace gfx
 					aaPaint[2][k] = c2[k] + d;
 					aaPaint[3][k] = c2[k] - d;
 				}
-				for (int y = 0; y < 4; ++y)
-					for (int x = 0; x < 4; ++x)
-					{
-						const int* c = aaPaint[pixelIndex(x, y)];
-						put(x, y, c[0], c[1], c[2]);
-					}
+				paintAll(aaPaint);
 				return;
 			}
 			if (b2 < 0 || b2 > 31)
