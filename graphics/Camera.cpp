@@ -14,7 +14,24 @@ namespace
 	uint32_t s_dwInvalidSkipped  = 0;
 
 	constexpr uint32_t c_dwInvalidLogInterval = 5000;
+
+	float s_fCameraMaxDistance = 2500.0f;
+
+	// Half the velocity; what falls below 1 in magnitude stops.
+	float Damped(float fVelocity)
+	{
+		const float c_fHalf = fVelocity * 0.5f;
+		return std::fabs(c_fHalf) < 1.0f ? 0.0f : c_fHalf;
+	}
 }
+
+void SetCameraMaxDistance(float f)
+{
+	if (IsFiniteFloat(f))
+		s_fCameraMaxDistance = f;
+}
+
+float GetCameraMaxDistance() { return s_fCameraMaxDistance; }
 
 CCamera::CCamera()
 {
@@ -294,6 +311,34 @@ bool CCamera::EndDrag()
 	m_fDragPitchTotal = 0.0f;
 	m_fDragRollTotal  = 0.0f;
 	return std::sqrt(dPitch * dPitch + dRoll * dRoll) >= 1.0;
+}
+
+void CCamera::Update()
+{
+	RotateEyeAroundTarget(m_fPitchVelocity, m_fRollVelocity);
+
+	// A maximum set below the minimum leaves the camera at the minimum.
+	const float c_fMin = c_fCameraMinDistance;
+	const float c_fMax = std::max(s_fCameraMaxDistance, c_fMin);
+	const float c_fDistance = std::clamp(m_fDistance - m_fZoomVelocity, c_fMin, c_fMax);
+	if (m_fDistance > 0.0f)
+		Zoom(c_fDistance / m_fDistance);
+
+	// The terrain collision step belongs to the map, which is not built yet: the collision
+	// flag has nothing to act on.
+
+	m_fPitchVelocity = Damped(m_fPitchVelocity);
+	m_fRollVelocity  = Damped(m_fRollVelocity);
+	m_fZoomVelocity  = Damped(m_fZoomVelocity);
+
+	m_fZoomPercentage = c_fMax > c_fMin ? (c_fMax - m_fDistance) * 50.0f / (c_fMax - c_fMin) + 100.0f : 100.0f;
+}
+
+void CCamera::ZoomByWheel(int iDelta)
+{
+	if (m_bLocked)
+		return;
+	m_fZoomVelocity = float(iDelta) * m_fCameraSpeed;
 }
 
 CCameraManager::CCameraManager()

@@ -86,6 +86,15 @@ public:
 	void  SetZoomVelocity(float f)                  { m_fZoomVelocity = f; }
 	float GetCameraSpeed() const                    { return m_fCameraSpeed; }
 
+	// The per-frame step: applies the pitch and roll velocities, zooms by the zoom velocity
+	// within the camera distance limits, then halves each velocity (one below 1 stops).
+	void  Update();
+	void  ZoomByWheel(int iDelta);					// unless locked: zoom velocity = delta · camera speed
+	float GetZoomPercentage() const                 { return m_fZoomPercentage; }	// 100 at the maximum distance, 150 at the minimum
+	// The height the application's camera control adds to the focus point.
+	void  SetDistanceSetting(float f)               { m_fTargetHeight = f; }
+	float GetDistanceSetting() const                { return m_fTargetHeight; }
+
 	// The reason (eye, target, up) is refused: 0 valid; 1..3 a non-finite eye, target or up;
 	// 4 eye and target closer than 0.01; 5 up shorter than 0.0001; 6 up parallel to the view.
 	static int CheckViewParams(const SVector3& c_rkEye, const SVector3& c_rkTarget, const SVector3& c_rkUp);
@@ -124,6 +133,7 @@ private:
 	float      m_fZoomVelocity     = 0.0f;
 	float      m_fPitchVelocity    = 0.0f;
 	float      m_fCameraSpeed      = 0.3f;
+	float      m_fZoomPercentage   = 100.0f;
 	bool       m_bCollisionEnabled = true;
 	bool       m_bLastGoodValid    = false;
 	SVector3   m_v3LastGoodEye     {0, 0, 1};
@@ -153,6 +163,12 @@ private:
 	CCamera*                                    m_pkCurrent  = nullptr;
 	CCamera*                                    m_pkPrevious = nullptr;
 };
+
+// The camera distance limits of the per-frame step, for every camera: the minimum is fixed, the
+// maximum is 2500 until the scripts set another (a non-finite value is refused).
+constexpr float c_fCameraMinDistance = 200.0f;
+void  SetCameraMaxDistance(float f);
+float GetCameraMaxDistance();
 
 // Distance, pitch, roll and target z of the current camera; false (outputs 0) without one.
 bool GetCurrentCameraValues(float* pfDistance, float* pfPitch, float* pfRoll, float* pfTargetZ);

@@ -1,0 +1,17 @@
+#pragma once
+// The render targets: model previews drawn into textures for the interface. The targets are
+// not built yet: every pass has nothing to draw.
+#include "base/Singleton.h"
+
+class CRenderTargetManager : public CSingleton<CRenderTargetManager>
+{
+public:
+	CRenderTargetManager() = default;
+	~CRenderTargetManager() override = default;
+
+	void RenderBackground();
+	void UpdateModels();
+	void DeformModels();
+	void RenderModels();
+	void DestroyAll();
+};
