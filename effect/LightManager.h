@@ -1,0 +1,14 @@
+#pragma once
+// The light manager: the dynamic lights of the scene. Lights are not built yet: its set-up and
+// destruction keep nothing.
+#include "base/Singleton.h"
+
+class CLightManager : public CSingleton<CLightManager>
+{
+public:
+	CLightManager();
+	~CLightManager() override;
+
+	void Initialize();
+	void Destroy();
+};

@@ -1,0 +1,21 @@
+#include "game/GameSwitches.h"
+
+namespace
+{
+	int s_iHairColorEnable                    = 0;
+	int s_iArmorSpecularEnable                = 0;
+	int s_iSkillEffectUpgradeEnable           = 0;
+	int s_iTwoHandedWeaponAttSpeedDecrease    = 0;
+	int s_iTextTailLivingTime                 = 5000;
+}
+
+void SetHairColorEnable(int iEnable)                       { s_iHairColorEnable = iEnable; }
+int  IsHairColorEnable()                                   { return s_iHairColorEnable; }
+void SetArmorSpecularEnable(int iEnable)                   { s_iArmorSpecularEnable = iEnable; }
+int  IsArmorSpecularEnable()                               { return s_iArmorSpecularEnable; }
+void SetSkillEffectUpgradeEnable(int iEnable)              { s_iSkillEffectUpgradeEnable = iEnable; }
+int  IsSkillEffectUpgradeEnable()                          { return s_iSkillEffectUpgradeEnable; }
+void SetTwoHandedWeaponAttSpeedDecreaseValue(int iValue)   { s_iTwoHandedWeaponAttSpeedDecrease = iValue; }
+int  GetTwoHandedWeaponAttSpeedDecreaseValue()             { return s_iTwoHandedWeaponAttSpeedDecrease; }
+void SetTextTailLivingTime(int iMilliSec)                  { s_iTextTailLivingTime = iMilliSec; }
+int  GetTextTailLivingTime()                               { return s_iTextTailLivingTime; }

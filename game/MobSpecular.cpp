@@ -1,0 +1,3 @@
+#include "game/MobSpecular.h"
+
+bool LoadMobSpecular(const char*) { return false; }

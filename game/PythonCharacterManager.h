@@ -1,0 +1,23 @@
+#pragma once
+// The character manager: every character instance of the map, their update, skinning and
+// drawing, and the picked instance under the cursor. Character instances are not built yet: the
+// container is empty.
+#include "base/Singleton.h"
+
+#include <cstdint>
+#include <string>
+
+class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>
+{
+public:
+	CPythonCharacterManager();
+	~CPythonCharacterManager() override;
+
+	void UpdateAll();
+	void DeformAll();
+	void RenderAll();
+	void Destroy();
+
+	void GetInfo(std::string* pstInfo) const;      // the container statistics line
+	bool GetPickedVID(uint32_t* pdwVID) const;     // false: no instance is picked
+};

@@ -1,0 +1,4 @@
+#include "game/PythonCubeRenewal.h"
+
+CPythonCubeRenewal::CPythonCubeRenewal() = default;
+CPythonCubeRenewal::~CPythonCubeRenewal() = default;

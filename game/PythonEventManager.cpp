@@ -1,0 +1,6 @@
+#include "game/PythonEventManager.h"
+
+CPythonEventManager::CPythonEventManager() = default;
+CPythonEventManager::~CPythonEventManager() = default;
+
+void CPythonEventManager::Destroy() {}

@@ -1,0 +1,16 @@
+#include "game/PythonItem.h"
+
+CPythonItem::CPythonItem() = default;
+CPythonItem::~CPythonItem() = default;
+
+void CPythonItem::Update(int32_t, int32_t) {}
+void CPythonItem::Render() {}
+void CPythonItem::Destroy() {}
+void CPythonItem::RegisterDropItemEffect() {}
+bool CPythonItem::LoadItemTable(const char*) { return false; }
+
+void CPythonItem::GetInfo(std::string* pstInfo) const
+{
+	if (pstInfo)
+		*pstInfo = "Item: Inst 0, Pool 0";
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The ground items: dropped items on the map, their drop effect and their table. Ground items
+// are not built yet: there are none, and the table has no reader.
+#include "base/Singleton.h"
+
+#include <cstdint>
+#include <string>
+
+class CPythonItem : public CSingleton<CPythonItem>
+{
+public:
+	CPythonItem();
+	~CPythonItem() override;
+
+	void Update(int32_t iCursorX, int32_t iCursorY);
+	void Render();
+	void Destroy();
+	void RegisterDropItemEffect();
+	bool LoadItemTable(const char* c_szFileName);   // false: there is no table reader yet
+	void GetInfo(std::string* pstInfo) const;      // the ground-item statistics line
+};

@@ -1,0 +1,4 @@
+#include "game/PythonQuest.h"
+
+CPythonQuest::CPythonQuest() = default;
+CPythonQuest::~CPythonQuest() = default;

@@ -1,0 +1,105 @@
+#include "model/DynamicPNTBuffers.h"
+
+#include "base/Debug.h"
+#include "graphics/GraphicVertexBuffer.h"
+
+#include <array>
+#include <vector>
+
+namespace
+{
+	enum
+	{
+		DYNAMIC_PNT_USAGE = 8,		// write-only
+		DYNAMIC_PNT_POOL  = 1,		// managed
+		DYNAMIC_PNT_MAX_VERTICES = DYNAMIC_PNT_CLASS_COUNT * DYNAMIC_PNT_CLASS_VERTICES,
+	};
+
+	std::array<std::vector<CGraphicVertexBuffer*>, DYNAMIC_PNT_CLASS_COUNT> s_akClass;
+	CGraphicVertexBuffer s_kEmptyBuffer;	// made at program start, gone at exit; never pooled
+
+	uint32_t ClassVertexCount(int iClass) { return uint32_t(iClass + 1) * DYNAMIC_PNT_CLASS_VERTICES; }
+}
+
+bool CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount)
+{
+	if (iCount < 0 || (iCount > 0 && !c_pkCounts))
+	{
+		TraceError("SYSERR: CreateDynamicPNTBuffers - bad class list (%d entries)", iCount);
+		return false;
+	}
+	for (int i = 0; i < iCount; ++i)
+	{
+		const SDynamicPNTClassCount& c_rkCount = c_pkCounts[i];
+		if (c_rkCount.iClass < 0 || c_rkCount.iClass >= DYNAMIC_PNT_CLASS_COUNT || c_rkCount.iCount < 0)
+		{
+			TraceError("SYSERR: CreateDynamicPNTBuffers - class %d count %d out of range", c_rkCount.iClass, c_rkCount.iCount);
+			return false;
+		}
+		std::vector<CGraphicVertexBuffer*>& rkClass = s_akClass[size_t(c_rkCount.iClass)];
+		rkClass.reserve(rkClass.size() + size_t(c_rkCount.iCount));
+		for (int n = 0; n < c_rkCount.iCount; ++n)
+		{
+			CGraphicVertexBuffer* pkBuffer = new CGraphicVertexBuffer;
+			if (!pkBuffer->Create(ClassVertexCount(c_rkCount.iClass), DYNAMIC_PNT_FVF, DYNAMIC_PNT_USAGE, DYNAMIC_PNT_POOL))
+			{
+				delete pkBuffer;
+				TraceError("SYSERR: CreateDynamicPNTBuffers - cannot create a buffer of %u vertices", ClassVertexCount(c_rkCount.iClass));
+				return false;
+			}
+			rkClass.push_back(pkBuffer);
+		}
+	}
+	return true;
+}
+
+void DestroyDynamicPNTBuffers()
+{
+	for (std::vector<CGraphicVertexBuffer*>& rkClass : s_akClass)
+	{
+		for (CGraphicVertexBuffer* pkBuffer : rkClass)
+		{
+			pkBuffer->DestroyDeviceBuffer();
+			delete pkBuffer;
+		}
+		rkClass.clear();
+	}
+}
+
+CGraphicVertexBuffer* TakeDynamicPNTBuffer(uint32_t uVertexCount)
+{
+	if (uVertexCount == 0)
+		return &s_kEmptyBuffer;
+	if (uVertexCount > DYNAMIC_PNT_MAX_VERTICES)
+		return nullptr;
+	std::vector<CGraphicVertexBuffer*>& rkClass = s_akClass[(uVertexCount - 1) / DYNAMIC_PNT_CLASS_VERTICES];
+	if (rkClass.empty())
+		return nullptr;
+	CGraphicVertexBuffer* pkBuffer = rkClass.back();
+	rkClass.pop_back();
+	return pkBuffer;
+}
+
+// The class comes from the buffer's own size; a buffer of no class's size is not ours and is
+// left to its owner.
+void GiveBackDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer)
+{
+	if (!pkBuffer || pkBuffer == &s_kEmptyBuffer)
+		return;
+	const uint32_t uVertexCount = pkBuffer->GetVertexCount();
+	if (uVertexCount == 0 || uVertexCount > DYNAMIC_PNT_MAX_VERTICES || uVertexCount % DYNAMIC_PNT_CLASS_VERTICES != 0)
+	{
+		TraceError("SYSERR: GiveBackDynamicPNTBuffer - a buffer of %u vertices belongs to no class", uVertexCount);
+		return;
+	}
+	s_akClass[uVertexCount / DYNAMIC_PNT_CLASS_VERTICES - 1].push_back(pkBuffer);
+}
+
+CGraphicVertexBuffer& GetEmptyDynamicPNTBuffer() { return s_kEmptyBuffer; }
+
+int GetDynamicPNTBufferCount(int iClass)
+{
+	if (iClass < 0 || iClass >= DYNAMIC_PNT_CLASS_COUNT)
+		return 0;
+	return int(s_akClass[size_t(iClass)].size());
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The dynamic position-normal-texture vertex buffer pool of the model level-of-detail control:
+// nine size classes, class k holding buffers of (k + 1) x 500 vertices, and one empty buffer
+// (no device buffer) for requests of 0 vertices, which is never put into a class. Main thread
+// only.
+#include <cstdint>
+
+class CGraphicVertexBuffer;
+
+enum
+{
+	DYNAMIC_PNT_CLASS_COUNT    = 9,
+	DYNAMIC_PNT_CLASS_VERTICES = 500,
+	DYNAMIC_PNT_FVF            = 0x112,     // position, normal, one texture pair
+};
+
+struct SDynamicPNTClassCount
+{
+	int iClass;
+	int iCount;
+};
+
+// Adds iCount buffers to each named class; false (with an error line) for a class or count out
+// of range or a buffer the device cannot make. The buffers made before a failure stay pooled.
+bool                  CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount);
+// Releases each pooled buffer's device buffer and deletes it, class by class; the empty buffer
+// is left alone.
+void                  DestroyDynamicPNTBuffers();
+// 0 vertices: the empty buffer. Otherwise a buffer of the smallest class that holds the count;
+// null when that class has none free or the count is above 4500.
+CGraphicVertexBuffer* TakeDynamicPNTBuffer(uint32_t uVertexCount);
+// Puts a taken buffer back into its class; the empty buffer and null are ignored.
+void                  GiveBackDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer);
+CGraphicVertexBuffer& GetEmptyDynamicPNTBuffer();
+int                   GetDynamicPNTBufferCount(int iClass);      // free buffers now in the class; 0 out of range

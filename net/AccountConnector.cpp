@@ -1,0 +1,4 @@
+#include "net/AccountConnector.h"
+
+CAccountConnector::CAccountConnector() = default;
+CAccountConnector::~CAccountConnector() = default;

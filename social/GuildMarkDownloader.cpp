@@ -1,0 +1,4 @@
+#include "social/GuildMarkDownloader.h"
+
+CGuildMarkDownloader::CGuildMarkDownloader() = default;
+CGuildMarkDownloader::~CGuildMarkDownloader() = default;

@@ -1,0 +1,4 @@
+#include "social/GuildMarkUploader.h"
+
+CGuildMarkUploader::CGuildMarkUploader() = default;
+CGuildMarkUploader::~CGuildMarkUploader() = default;

@@ -1,0 +1,4 @@
+#include "social/PythonExchange.h"
+
+CPythonExchange::CPythonExchange() = default;
+CPythonExchange::~CPythonExchange() = default;

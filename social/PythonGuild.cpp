@@ -1,0 +1,4 @@
+#include "social/PythonGuild.h"
+
+CPythonGuild::CPythonGuild() = default;
+CPythonGuild::~CPythonGuild() = default;

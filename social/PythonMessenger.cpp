@@ -1,0 +1,4 @@
+#include "social/PythonMessenger.h"
+
+CPythonMessenger::CPythonMessenger() = default;
+CPythonMessenger::~CPythonMessenger() = default;

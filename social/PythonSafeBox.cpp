@@ -1,0 +1,4 @@
+#include "social/PythonSafeBox.h"
+
+CPythonSafeBox::CPythonSafeBox() = default;
+CPythonSafeBox::~CPythonSafeBox() = default;

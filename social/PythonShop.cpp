@@ -1,0 +1,4 @@
+#include "social/PythonShop.h"
+
+CPythonShop::CPythonShop() = default;
+CPythonShop::~CPythonShop() = default;

@@ -1,0 +1,4 @@
+#include "social/PythonSwitchbot.h"
+
+CPythonSwitchbot::CPythonSwitchbot() = default;
+CPythonSwitchbot::~CPythonSwitchbot() = default;
