@@ -13,6 +13,7 @@ enum EScriptHandleKind : uint8_t
 	SCRIPT_HANDLE_IMAGE  = 3,
 	SCRIPT_HANDLE_TEXT   = 4,
 	SCRIPT_HANDLE_RENDER_TARGET = 5,
+	SCRIPT_HANDLE_TEXT_FILE = 6,	// a text file opened by app.OpenTextFile
 	SCRIPT_HANDLE_KIND_COUNT,
 };
 

@@ -50,10 +50,12 @@ bool GeneratePackKeySet(SPackKeySet& rkOut)
 	randombytes_buf(rkOut.abyArchiveKey, sizeof(rkOut.abyArchiveKey));
 	randombytes_buf(rkOut.abySignSeed, sizeof(rkOut.abySignSeed));
 	randombytes_buf(rkOut.abyObjectKey, sizeof(rkOut.abyObjectKey));
+	randombytes_buf(rkOut.abyLocaleAddrKey, sizeof(rkOut.abyLocaleAddrKey));
 	uint8_t abySecret[crypto_sign_SECRETKEYBYTES];
 	bool bOk = crypto_sign_seed_keypair(rkOut.abyPublicKey, abySecret, rkOut.abySignSeed) == 0;
 	sodium_memzero(abySecret, sizeof(abySecret));
-	rkOut.bHasSignSeed = bOk;
+	rkOut.bHasSignSeed      = bOk;
+	rkOut.bHasLocaleAddrKey = bOk;
 	if (!bOk)
 		WipePackKeySet(rkOut);
 	return bOk;
@@ -65,6 +67,8 @@ std::string FormatPackKeyFile(const SPackKeySet& c_rkKeys, bool bWithSeed)
 	AppendHex(strOut, "archive", c_rkKeys.abyArchiveKey, sizeof(c_rkKeys.abyArchiveKey));
 	AppendHex(strOut, "public", c_rkKeys.abyPublicKey, sizeof(c_rkKeys.abyPublicKey));
 	AppendHex(strOut, "object", c_rkKeys.abyObjectKey, sizeof(c_rkKeys.abyObjectKey));
+	if (c_rkKeys.bHasLocaleAddrKey)
+		AppendHex(strOut, "localeaddr", c_rkKeys.abyLocaleAddrKey, sizeof(c_rkKeys.abyLocaleAddrKey));
 	if (bWithSeed && c_rkKeys.bHasSignSeed)
 		AppendHex(strOut, "seed", c_rkKeys.abySignSeed, sizeof(c_rkKeys.abySignSeed));
 	return strOut;
@@ -108,6 +112,8 @@ bool ParsePackKeyFile(const char* c_pData, size_t uSize, SPackKeySet& rkOut, std
 			bOk = !bPublic && (bPublic = ReadHex(c_pHex, uHex, rkOut.abyPublicKey, 32));
 		else if (strName == "object")
 			bOk = !bObject && (bObject = ReadHex(c_pHex, uHex, rkOut.abyObjectKey, 16));
+		else if (strName == "localeaddr")
+			bOk = !rkOut.bHasLocaleAddrKey && (rkOut.bHasLocaleAddrKey = ReadHex(c_pHex, uHex, rkOut.abyLocaleAddrKey, 16));
 		else if (strName == "seed")
 			bOk = !rkOut.bHasSignSeed && (rkOut.bHasSignSeed = ReadHex(c_pHex, uHex, rkOut.abySignSeed, 32));
 		if (!bOk)

@@ -16,6 +16,8 @@ struct SPackKeyTable
 extern const SPackKeyTable g_kPackArchiveKeyTable;		// the archive key (XChaCha20)
 extern const SPackKeyTable g_kPackPublicKeyTable;		// the signer's Ed25519 public key
 extern const SPackKeyTable g_kObjectKeyTable;			// the compressed-object XTEA key (first 16 bytes)
+extern const SPackKeyTable g_kLocaleAddrKeyTable;		// the locale address file's XTEA key (first 16 bytes)
+extern const bool          g_bHasLocaleAddrKey;			// false when the key file has none
 
 inline uint8_t PackKeyRotation(uint32_t i) { return uint8_t((i * 5u + 3u) & 7u); }
 inline uint8_t PackKeyTerm(uint32_t i)     { return uint8_t(i * 0x3Bu + 0xA7u); }

@@ -40,6 +40,17 @@ void BuildPackPublicKey(uint8_t (&abyOut)[32])
 		AssemblePackKey(g_kPackPublicKeyTable, abyOut);
 }
 
+namespace
+{
+	void ToKeyWords(uint8_t (&aby)[32], uint32_t (&adwOut)[4])
+	{
+		for (uint32_t i = 0; i < 4; ++i)
+			adwOut[i] = uint32_t(aby[i * 4]) | uint32_t(aby[i * 4 + 1]) << 8 | uint32_t(aby[i * 4 + 2]) << 16 |
+			            uint32_t(aby[i * 4 + 3]) << 24;
+		sodium_memzero(aby, sizeof(aby));
+	}
+}
+
 void BuildObjectKey(uint32_t (&adwOut)[4])
 {
 	uint8_t aby[32];
@@ -47,10 +58,27 @@ void BuildObjectKey(uint32_t (&adwOut)[4])
 		std::memcpy(aby, g_kOverride.abyObjectKey, 16);
 	else
 		AssemblePackKey(g_kObjectKeyTable, aby);
-	for (uint32_t i = 0; i < 4; ++i)
-		adwOut[i] = uint32_t(aby[i * 4]) | uint32_t(aby[i * 4 + 1]) << 8 | uint32_t(aby[i * 4 + 2]) << 16 |
-		            uint32_t(aby[i * 4 + 3]) << 24;
-	sodium_memzero(aby, sizeof(aby));
+	ToKeyWords(aby, adwOut);
+}
+
+bool BuildLocaleAddrKey(uint32_t (&adwOut)[4])
+{
+	uint8_t aby[32] = {};
+	bool bHas;
+	if (g_bOverride.load(std::memory_order_acquire))
+	{
+		bHas = g_kOverride.bHasLocaleAddrKey;
+		if (bHas)
+			std::memcpy(aby, g_kOverride.abyLocaleAddrKey, 16);
+	}
+	else
+	{
+		bHas = g_bHasLocaleAddrKey;
+		if (bHas)
+			AssemblePackKey(g_kLocaleAddrKeyTable, aby);
+	}
+	ToKeyWords(aby, adwOut);
+	return bHas;
 }
 
 void SetPackKeySource(const SPackKeySet* c_pkKeys)
@@ -62,6 +90,8 @@ void SetPackKeySource(const SPackKeySet* c_pkKeys)
 	std::memcpy(g_kOverride.abyArchiveKey, c_pkKeys->abyArchiveKey, 32);
 	std::memcpy(g_kOverride.abyPublicKey, c_pkKeys->abyPublicKey, 32);
 	std::memcpy(g_kOverride.abyObjectKey, c_pkKeys->abyObjectKey, 16);
+	std::memcpy(g_kOverride.abyLocaleAddrKey, c_pkKeys->abyLocaleAddrKey, 16);
+	g_kOverride.bHasLocaleAddrKey = c_pkKeys->bHasLocaleAddrKey;
 	g_bOverride.store(true, std::memory_order_release);
 }
 

@@ -12,9 +12,10 @@ bool InitSodiumOnce();	// libsodium's initialisation, once per process; thread-s
 void BuildPackKey(uint8_t (&abyOut)[32]);			// the archive key (XChaCha20)
 void BuildPackPublicKey(uint8_t (&abyOut)[32]);		// the signer's Ed25519 public key
 void BuildObjectKey(uint32_t (&adwOut)[4]);			// the compressed-object XTEA key
+bool BuildLocaleAddrKey(uint32_t (&adwOut)[4]);		// the locale address file's XTEA key; false (zeros) when the source has none
 
 // Replaces the key source with this set (copied; its seed is never kept), or, for null,
-// returns to the build's tables.
+// returns to the build's tables. Tests set their own locale address key this way too.
 void SetPackKeySource(const SPackKeySet* c_pkKeys);
 // Reads a key file and makes it the key source; false with an error line when it cannot be read.
 bool LoadPackKeySource(const char* c_szFileName);

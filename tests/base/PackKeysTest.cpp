@@ -39,6 +39,31 @@ TEST(PackKeys, KeyFileRoundTripsAndBecomesTheKeySource)
 	EXPECT_NE(std::memcmp(abyArchive, kKeys.abyArchiveKey, 32), 0);
 }
 
+TEST(PackKeys, LocaleAddressKeyIsOptional)
+{
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys, kRead;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	ASSERT_TRUE(kKeys.bHasLocaleAddrKey);
+	std::string strText = FormatPackKeyFile(kKeys, false);
+	size_t uLine = strText.find("localeaddr ");
+	ASSERT_NE(uLine, std::string::npos);
+	std::string strOld = strText.substr(0, uLine) + strText.substr(strText.find('\n', uLine) + 1);	// an older key file
+	ASSERT_TRUE(ParsePackKeyFile(strOld.data(), strOld.size(), kRead, nullptr));
+	EXPECT_FALSE(kRead.bHasLocaleAddrKey);
+
+	uint32_t adwKey[4] = {1, 2, 3, 4};
+	SetPackKeySource(&kRead);
+	EXPECT_FALSE(BuildLocaleAddrKey(adwKey));
+	EXPECT_EQ(adwKey[0] | adwKey[1] | adwKey[2] | adwKey[3], 0u);
+	SetPackKeySource(&kKeys);
+	EXPECT_TRUE(BuildLocaleAddrKey(adwKey));
+	EXPECT_EQ(adwKey[3], uint32_t(kKeys.abyLocaleAddrKey[12]) | uint32_t(kKeys.abyLocaleAddrKey[13]) << 8 |
+	                         uint32_t(kKeys.abyLocaleAddrKey[14]) << 16 | uint32_t(kKeys.abyLocaleAddrKey[15]) << 24);
+	SetPackKeySource(nullptr);
+	EXPECT_EQ(BuildLocaleAddrKey(adwKey), g_bHasLocaleAddrKey);	// the build's own
+}
+
 TEST(PackKeys, TablesAssembleWhatTheGeneratorScrambled)
 {
 	uint8_t abyKey[32];
@@ -79,6 +104,8 @@ TEST(PackKeys, BadKeyFilesAreRefused)
 		{"seed of another key", strWrongSeed},
 		{"hex one digit short", strShortHex},
 		{"repeated key", strGood + strGood.substr(strGood.find("archive "))},
+		{"repeated locale address key", strGood + strGood.substr(strGood.find("localeaddr "))},
+		{"locale address key too short", strGood.substr(0, strGood.find("localeaddr ")) + "localeaddr 0011\n"},
 		{"unknown name", strGood + "secret 00\n"},
 		{"no value", strGood + "archive\n"},
 		{"not hex", "archive " + std::string(64, 'g') + "\n"},

@@ -1,7 +1,8 @@
 // The build's key generator, built and run before the client's libraries; it links libsodium
-// only. "ensure FILE" writes a new key file once (an existing valid file is kept); "tables FILE
-// OUT" writes the source of the tables from which the client assembles its keys. The signing
-// seed never reaches the tables.
+// only. "ensure FILE" writes a new key file once (an existing valid file is kept; one written
+// before the locale address key existed gets that key added, its other keys unchanged); "tables
+// FILE OUT" writes the source of the tables from which the client assembles its keys. The
+// signing seed never reaches the tables.
 #include "base/PackKeyFile.h"
 #include "base/PackKeyTables.h"
 
@@ -61,13 +62,28 @@ namespace
 			SPackKeySet kKeys;
 			std::string strError;
 			bool bOk = ParsePackKeyFile(strText.data(), strText.size(), kKeys, &strError);
-			WipePackKeySet(kKeys);
 			sodium_memzero(strText.data(), strText.size());
 			if (!bOk)
 			{
 				std::fprintf(stderr, "k4_keygen: %s is not a key file: %s\n", c_rstrFile.c_str(), strError.c_str());
 				return 1;
 			}
+			if (!kKeys.bHasLocaleAddrKey)
+			{
+				randombytes_buf(kKeys.abyLocaleAddrKey, sizeof(kKeys.abyLocaleAddrKey));
+				kKeys.bHasLocaleAddrKey = true;
+				std::string strOut = FormatPackKeyFile(kKeys, true);
+				bOk = WriteFileReplacing(c_rstrFile, strOut, true);
+				sodium_memzero(strOut.data(), strOut.size());
+				if (!bOk)
+				{
+					WipePackKeySet(kKeys);
+					std::fprintf(stderr, "k4_keygen: cannot add the locale address key to %s\n", c_rstrFile.c_str());
+					return 1;
+				}
+				std::printf("k4_keygen: added a locale address key to %s\n", c_rstrFile.c_str());
+			}
+			WipePackKeySet(kKeys);
 			return 0;
 		}
 		SPackKeySet kKeys;
@@ -142,10 +158,12 @@ namespace
 			return 1;
 		}
 		sodium_memzero(strText.data(), strText.size());
-		SPackKeyTable kArchive, kPublic, kObject;
+		SPackKeyTable kArchive, kPublic, kObject, kLocaleAddr;
 		MakeTable(kKeys.abyArchiveKey, 32, "archive", kArchive);
 		MakeTable(kKeys.abyPublicKey, 32, "public", kPublic);
 		MakeTable(kKeys.abyObjectKey, 16, "object", kObject);
+		MakeTable(kKeys.abyLocaleAddrKey, 16, "localeaddr", kLocaleAddr);	// zeros when the file has none
+		const bool bHasLocaleAddr = kKeys.bHasLocaleAddrKey;
 		WipePackKeySet(kKeys);
 
 		std::ostringstream kOut;
@@ -154,6 +172,8 @@ namespace
 		WriteTable(kOut, "g_kPackArchiveKeyTable", kArchive);
 		WriteTable(kOut, "g_kPackPublicKeyTable", kPublic);
 		WriteTable(kOut, "g_kObjectKeyTable", kObject);
+		WriteTable(kOut, "g_kLocaleAddrKeyTable", kLocaleAddr);
+		kOut << "const bool g_bHasLocaleAddrKey = " << (bHasLocaleAddr ? "true" : "false") << ";\n";
 
 		std::string strOld;
 		if (ReadFileText(c_rstrOut, strOld) && strOld == kOut.str())
