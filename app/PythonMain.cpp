@@ -6,11 +6,30 @@
 #include "base/Debug.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
 {
 	PyMethodDef s_akNoMethods[] = {{nullptr, nullptr, 0, nullptr}};
+
+	struct SModuleInit
+	{
+		const char*       c_szName;
+		FScriptModuleInit pfnInit;
+	};
+	SModuleInit s_akModuleInits[] = {{"app", nullptr}};
+
+	void InitModule(const char* c_szName)
+	{
+		for (const SModuleInit& c_rkInit : s_akModuleInits)
+			if (c_rkInit.pfnInit && std::strcmp(c_rkInit.c_szName, c_szName) == 0)
+			{
+				c_rkInit.pfnInit();
+				return;
+			}
+		InitEmptyScriptModule(c_szName);
+	}
 
 	// Valid UTF-8 (what Linux passes) is taken as such; anything else as code page 1254 bytes.
 	PyObject* CommandLineToPyString(const std::string& strText)
@@ -37,6 +56,13 @@ void InitEmptyScriptModule(const char* c_szName)
 	K4Py_InitModule(c_szName, s_akNoMethods);
 }
 
+void SetScriptModuleInit(const char* c_szName, FScriptModuleInit pfnInit)
+{
+	for (SModuleInit& rkInit : s_akModuleInits)
+		if (c_szName && std::strcmp(rkInit.c_szName, c_szName) == 0)
+			rkInit.pfnInit = pfnInit;
+}
+
 void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyBefore[] = {"ime", "grp", "grpImage", "grpText", "wndMgr", "app"};
@@ -47,7 +73,7 @@ void RegisterBuiltinModules()
 	initpack();
 	initdbg();
 	for (const char* name : c_aszEmptyBefore)
-		InitEmptyScriptModule(name);
+		InitModule(name);
 	initsystemSetting();
 	for (const char* name : c_aszEmptyMiddle)
 		InitEmptyScriptModule(name);

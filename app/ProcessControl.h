@@ -1,0 +1,7 @@
+#pragma once
+// The process-level requests other subsystems make of the running client.
+void PostQuit();		// ends the frame loop after the events already waiting
+// Starts the program again with the same arguments in the same working folder, then ends this
+// process with 0 (no teardown, nothing saved). Returns only when the new process could not be
+// started (the reason is logged); the client keeps running then.
+void RestartApp();

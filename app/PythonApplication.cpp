@@ -1,0 +1,265 @@
+#include "app/PythonApplication.h"
+
+#include "app/Locale.h"
+#include "app/ProcessControl.h"
+#include "app/PythonSystemDpi.h"
+#include "base/Debug.h"
+#include "base/TextFileLoader.h"
+#include "model/DynamicPNTBuffers.h"
+#include "platform/Time.h"
+#include "render_bridge/BgfxBridge.h"
+#include "ui/SlotCoolTime.h"
+
+namespace
+{
+	void OnBridgeQuit()
+	{
+		PostQuit();
+	}
+
+	// The slot windows' cool-time font: the locale's, while COOLTIME_TEXT is on.
+	CResource* GetCoolTimeFontIfShown()
+	{
+		if (!CPythonSystem::IsInstance() || CPythonSystem::Instance().GetConfig().iCoolTimeText == 0)
+			return nullptr;
+		return GetCoolTimeFont();
+	}
+}
+
+CPythonApplication::CPythonApplication()
+	: m_kFrameLimiter(m_kFrameClock)
+{
+	// The window tree decides what closing the window means; until it exists, the script
+	// handler's "OnPressExitKey" does.
+	m_kWindowManager.SetExitKeyHook([this]()
+	{
+		if (m_kScriptHandler)
+			PyCallMethod(m_kScriptHandler.Get(), "OnPressExitKey", PyTuple_New(0));
+	});
+	// Characters go to the focused text field through the window manager.
+	m_kIME.SetCharHook([this](uint32_t dwCodeUnit) { m_kWindowManager.HandleChar(dwCodeUnit); });
+	m_kPlayer.SetCentreSource([this](float* pfX, float* pfY, float* pfZ) { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); });
+	m_kCamera.SetSkipSampling([this](uint32_t dwMs) { m_kFrameLimiter.SkipRenderTimeSampling(dwMs); });
+	m_kFrameLimiter.SetStartupCallback([]() { CPythonSystem::RemoveCrashGuard(); });
+
+	// An exception nothing catches ends the process without a system dialog here: no filter to set.
+	m_kTimer.SetFixedStep();
+	m_dwSyncTime = ElapsedMSec();
+	m_kCameraManager.CreateCamera(CApplicationCamera::CAMERA_EVENT);
+	Bgfx::SetQuitHook(OnBridgeQuit);
+	ms_pkApplication = this;
+}
+
+CPythonApplication::~CPythonApplication()
+{
+	if (ms_pkApplication == this)
+		ms_pkApplication = nullptr;
+	Bgfx::SetQuitHook(nullptr);
+	m_kWindowManager.SetExitKeyHook(nullptr);
+	m_kIME.SetCharHook(nullptr);
+	m_kPlayer.SetCentreSource(nullptr);
+}
+
+void CPythonApplication::__SetScriptError(const char* c_szText)
+{
+	if (Py_IsInitialized())
+		PyErr_SetString(PyExc_RuntimeError, c_szText);
+}
+
+bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t iHeight)
+{
+	const CPythonSystem::SConfig& c_rkConfig = m_kSystem.GetConfig();
+	const bool c_bWindowed = c_rkConfig.bWindowed;
+	m_iScreenWidth  = iWidth;
+	m_iScreenHeight = iHeight;
+
+	// The window is created hidden and shown once the device draws into it.
+	uint32_t dwStyle = platform::CWindow::STYLE_OPENGL | platform::CWindow::STYLE_HIDDEN;
+	if (!CMSWindow::Create(c_szTitle ? c_szTitle : "", iWidth, iHeight, dwStyle))
+	{
+		TraceError("CMSWindow::Create failed");
+		__SetScriptError("CREATE_WINDOW");
+		return false;
+	}
+
+	if (c_rkConfig.bUseDefaultIME)
+		m_kIME.UseDefaultIME();
+	m_kNetworkStream.StartDiscordPresence();
+
+	if (!c_bWindowed && (c_rkConfig.bUseDefaultIME || std::string(GetLocaleServiceName()) == "EUROPE"))
+	{
+		// The desktop switches to the game's size: a borderless full-screen window. A system
+		// that refuses (a virtual or headless display) keeps the window as it is.
+		SetClientSize(iWidth, iHeight);
+		if (m_kWindow.SetFullscreen(true))
+			m_bDisplayModeChanged = true;
+		else
+			TraceError("CPythonApplication::Create - the display mode cannot be changed: %s", platform::GetWindowError());
+	}
+	else
+	{
+		SetClientSize(static_cast<int32_t>(c_rkConfig.dwWidth), static_cast<int32_t>(c_rkConfig.dwHeight));
+		m_bWindowed = c_bWindowed;
+		SetPosition(0, 0);
+	}
+
+	if (!m_kCursors.Create(GetScreenScale()))
+	{
+		TraceError("CMSWindow::Cursors Create Error");
+		__SetScriptError("\"CREATE_CURSOR\"");
+		return false;
+	}
+	m_bCursorVisible = true;
+
+	if (!c_rkConfig.bNoSoundCard)
+		m_kSoundManager.Create();
+
+	if (!CreateDevice(static_cast<int32_t>(c_rkConfig.dwWidth), static_cast<int32_t>(c_rkConfig.dwHeight)))
+		return false;
+
+	static const SDynamicPNTClassCount c_akPools[] = {{0, 40}, {1, 20}, {2, 20}, {3, 40}, {5, 20}};
+	CreateDynamicPNTBuffers(c_akPools, static_cast<int>(sizeof(c_akPools) / sizeof(c_akPools[0])));
+	m_kBackground.EnableSoftwareTiling(false);
+
+	Show();
+	if (m_bDisplayModeChanged)
+		BringToFront();
+	// Showing the window is its first size event.
+	m_bMinimized = m_kWindow.IsMinimized();
+
+	// The keyboard reaches the window through the video system's key events: nothing to register.
+	m_kTouchControls.Create();
+	if (!m_kSystem.RefreshDisplayModes())
+		TraceError("CPythonApplication::Create - the display modes cannot be read");
+
+	m_iCursorMode = c_rkConfig.bSoftwareCursor ? 1 : 0;
+	platform::SetSystemCursor(m_iCursorMode == 0 && m_bCursorVisible ? m_kCursors.Get(CURSOR_SHAPE_NORMAL) : nullptr);
+
+	if (!m_kNetworkDevice.Create())
+	{
+		TraceError("NetDevice::Create failed");
+		__SetScriptError("\"CREATE_NETWORK\"");
+		return false;
+	}
+	if (!CGraphicBase::IsVertexShaderCapable())
+		SetDeviceCreateOption(true);
+
+	m_kItem.RegisterDropItemEffect();
+	SetCoolTimeFontProvider(GetCoolTimeFontIfShown);
+
+	m_kIME.Create(this);
+	m_kIME.SetText("");
+	m_kTextTail.Initialize();
+	m_kLightManager.Initialize();
+	// Sticky keys are a Windows setting: nothing to switch off here. The two sphere-map
+	// textures and the image-instance pool come with the image instances.
+	return true;
+}
+
+bool CPythonApplication::CreateDevice(int32_t iWidth, int32_t iHeight)
+{
+	const CPythonSystem::SConfig& c_rkConfig = m_kSystem.GetConfig();
+	m_kGraphicDevice.SetAntiAliasLevel(c_rkConfig.iAntiAlias);
+	Bgfx::SetGameOptions(c_rkConfig.iVsync != 0, c_rkConfig.iAniso != 0, c_rkConfig.iGpuSkin != 0, c_rkConfig.iSharpen,
+		c_rkConfig.iIconSharp != 0);
+
+	const int c_iResult = m_kGraphicDevice.Create(m_kWindow.GetSystemHandle(), iWidth, iHeight);
+	switch (c_iResult)
+	{
+		case CGraphicDevice::CREATE_OK:
+			return true;
+		case CGraphicDevice::CREATE_BRIDGE_FAILED:
+			__SetScriptError("CREATE_DEVICE");
+			TraceError("CreateDevice: GraphicDevice create failed");
+			return false;
+		default:
+			__SetScriptError("UNKNOWN_ERROR");
+			TraceError("CreateDevice: Unknown Error!");
+			return false;
+	}
+}
+
+void CPythonApplication::Destroy()
+{
+	if (m_bDestroyed)
+		return;
+	m_bDestroyed = true;
+
+	// 1. There is no web view or sphere-map image in this build.
+	m_kWindowManager.DestroyPendingWindows();				// 2
+	m_kTouchControls.ReleaseInstances();
+	m_kSystem.SaveConfig();									// 3
+	m_kRenderTargetManager.DestroyAll();					// 4
+	m_kSystem.SaveInterfaceStatus();						// 5
+
+	m_kEventManager.Destroy();								// 6
+	m_kFlyingManager.DeleteAllInstances();
+	m_kMiniMap.Destroy();
+	m_kTextTail.Clear();
+	m_kChat.Destroy();
+	m_kChrManager.Destroy();
+	m_kRaceManager.ClearRaces();
+	m_kItem.Destroy();
+	m_kItemManager.Destroy();
+	m_kBackground.Destroy();
+	m_kEffectManager.Destroy();
+	m_kLightManager.Destroy();
+
+	ClearCoolTimeTextCache();								// 7
+	ReleaseCoolTimeFont();
+	DestroyDynamicPNTBuffers();
+	m_kNetworkStream.ShutdownDiscordPresence();				// 8
+	m_kResource.Destroy();									// 9
+	m_kGuildMarkDownloader.Close();							// 10
+	// 11. The model and image instance pools come with those objects.
+	m_kSoundManager.Destroy();								// 12
+	m_kGraphicDevice.Destroy();								// 13
+	ClearTextFileLoaderCache();								// 14
+
+	m_kIME.Destroy();										// 15
+	platform::SetSystemCursor(nullptr);
+	m_kCursors.Destroy();
+	CMSWindow::Destroy();
+	// 16. No sticky-keys flags were changed.
+}
+
+void CPythonApplication::SetMouseHandler(PyObject* poHandler)
+{
+	m_kScriptHandler.Set(poHandler == Py_None ? nullptr : poHandler);
+}
+
+void CPythonApplication::SetServerTime(int32_t iServerTime)
+{
+	m_qwServerTime = iServerTime;
+	m_dwSyncTime   = ElapsedMSec();
+	m_qwSyncEpoch  = platform::GetCalendarSeconds();
+}
+
+int64_t CPythonApplication::GetGlobalTime() const
+{
+	return m_qwServerTime + static_cast<int64_t>(static_cast<uint32_t>(ElapsedMSec() - m_dwSyncTime));
+}
+
+int64_t CPythonApplication::GetGlobalTimeStamp() const
+{
+	// Past the year 3000 the clock reads as -1, as the system's file-time conversion answers.
+	int64_t qwNow = platform::GetCalendarSeconds();
+	if (qwNow > 32503680000LL)
+		qwNow = -1;
+	return m_qwServerTime + (qwNow - m_qwSyncEpoch);
+}
+
+bool CPythonApplication::GetCursorPosition(SScreenPoint* pkPoint)
+{
+	return GetCursorClientPosition(pkPoint);
+}
+
+bool CPythonApplication::GetCursorClientPosition(SScreenPoint* pkPoint) const
+{
+	int iX = 0, iY = 0;
+	if (!pkPoint || !m_kWindow.GetCursorPosition(&iX, &iY))
+		return false;
+	pkPoint->iX = UnscaleByDpi(iX);
+	pkPoint->iY = UnscaleByDpi(iY);
+	return true;
+}

@@ -1,0 +1,239 @@
+#pragma once
+// The one application object of the client: the main window, the receiver of the keyboard and
+// the implementation of IAbstractApplication. Its members are every engine and game singleton,
+// created in the order below and destroyed in reverse, so a member may use only those above it.
+// The main script creates the window, device and network (app.Create) and runs the frame loop
+// (app.Loop); the start-up code runs Destroy before it deletes the object.
+#include "app/AbstractApplication.h"
+#include "app/CursorImages.h"
+#include "app/FrameLimiter.h"
+#include "app/InputKeyboard.h"
+#include "app/MSApplication.h"
+#include "app/NetworkQuality.h"
+#include "app/PythonApplicationCamera.h"
+#include "app/PythonIME.h"
+#include "app/PythonResource.h"
+#include "app/PythonSystem.h"
+#include "app/PythonUtils.h"
+#include "base/Timer.h"
+#include "graphics/Camera.h"
+#include "graphics/GraphicDevice.h"
+#include "graphics/PythonGraphic.h"
+#include "graphics/RenderTargetManager.h"
+#include "net/AccountConnector.h"
+#include "net/NetworkDevice.h"
+#include "net/PythonNetworkStream.h"
+#include "net/ServerStateChecker.h"
+#include "actor/FlyingManager.h"
+#include "actor/GameEventManager.h"
+#include "actor/RaceManager.h"
+#include "effect/EffectManager.h"
+#include "effect/LightManager.h"
+#include "game/ItemManager.h"
+#include "game/PythonCharacterManager.h"
+#include "game/PythonCubeRenewal.h"
+#include "game/PythonEventManager.h"
+#include "game/PythonItem.h"
+#include "game/PythonNonPlayer.h"
+#include "game/PythonPlayer.h"
+#include "game/PythonQuest.h"
+#include "game/PythonSkill.h"
+#include "game/PythonTextTail.h"
+#include "social/GuildMarkDownloader.h"
+#include "social/GuildMarkManager.h"
+#include "social/GuildMarkUploader.h"
+#include "social/PythonChat.h"
+#include "social/PythonExchange.h"
+#include "social/PythonGuild.h"
+#include "social/PythonMessenger.h"
+#include "social/PythonSafeBox.h"
+#include "social/PythonShop.h"
+#include "social/PythonSwitchbot.h"
+#include "sound/SoundManager.h"
+#include "ui/TouchControls.h"
+#include "ui/WindowManager.h"
+#include "world/PythonBackground.h"
+#include "world/PythonMiniMap.h"
+
+#include <cstdint>
+#include <string>
+
+class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication
+{
+public:
+	enum
+	{
+		SCREEN_WIDTH_DEFAULT    = 800,
+		SCREEN_HEIGHT_DEFAULT   = 600,
+		RENDER_HOLD_INACTIVE_MS = 700,
+	};
+
+	CPythonApplication();
+	~CPythonApplication() override;
+
+	static CPythonApplication* InstancePtr() { return ms_pkApplication; }	// null outside its lifetime
+
+	// The window, cursors, sound, device and network. False with a script RuntimeError set (and
+	// a log line) when a step fails; the objects made so far are left for Destroy.
+	bool Create(const char* c_szTitle, int32_t iWidth, int32_t iHeight);
+	bool CreateDevice(int32_t iWidth, int32_t iHeight);
+	void Destroy();				// once, before the object is deleted
+
+	void Loop();				// one window event per turn while any waits, else one frame; ends on quit
+	bool Process();				// one frame; true in every case
+
+	void SetMouseHandler(PyObject* poHandler);	// held with a reference of its own; null clears
+	PyObject* GetMouseHandler() const { return m_kScriptHandler.Get(); }
+
+	void UpdateGame();
+	void RenderGame();
+	void UpdateHiddenScene();
+	static void EnablePerformanceTime(bool bOn);	// the timing variant of the two passes
+
+	int64_t GetGlobalTime() const;		// server time + ms since the last sync
+	int64_t GetGlobalTimeStamp() const;	// server time + seconds since the last sync
+	int32_t GetScreenWidth() const  { return m_iScreenWidth; }
+	int32_t GetScreenHeight() const { return m_iScreenHeight; }
+
+	void GetCenterPosition(float* pfX, float* pfY, float* pfZ) const { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
+	void GetCameraSetting(SCameraSetting* pkSetting) const           { m_kCamera.GetCameraSetting(pkSetting); }
+	void ApplyCameraSetting(const SCameraSetting& c_rkSetting)      { m_kCamera.ApplyCameraSetting(c_rkSetting); }
+	void UpdateCamera()                                             { m_kCamera.UpdateCamera(); }
+	void UpdateCurrentCamera()                                      { m_kCamera.UpdateCurrentCamera(); }
+	CApplicationCamera& GetCameraControl()                          { return m_kCamera; }
+
+	bool GetCursorClientPosition(SScreenPoint* pkPoint) const;	// logical client pixels
+	void ProcessMouseMove(int32_t iX, int32_t iY);
+	void SetWindowDrag(bool bStart);
+	void UpdateWindowDrag();
+	void RunUpdateHandler();
+	void RunRenderHandler();
+
+	const CFrameLimiter&   GetFrameLimiter() const   { return m_kFrameLimiter; }
+	const CNetworkQuality& GetNetworkQuality() const { return m_kNetworkQuality; }
+	bool  IsMinimized() const { return m_bMinimized; }
+	int32_t GetSightRange() const { return m_iSightRange; }
+
+	// IAbstractApplication
+	bool  GetCursorPosition(SScreenPoint* pkPoint) override;
+	float GetFrameTime() override        { return m_fFrameTime; }
+	float GetFrameElapsedTime() override { return m_fFrameElapsedTime; }
+	void  SkipRenderTimeSampling(uint32_t dwMilliseconds) override { m_kFrameLimiter.SkipRenderTimeSampling(dwMilliseconds); }
+	void  SetServerTime(int32_t iServerTime) override;
+	void  SetCenterPosition(float fX, float fY, float fZ) override { m_kCamera.SetCenterPosition(fX, fY, fZ); }
+	void  SetEventCamera(const SCameraSetting& c_rkSetting) override { m_kCamera.SetEventCamera(c_rkSetting); }
+	void  BlendEventCamera(const SCameraSetting& c_rkSetting, float fBlendTime) override { m_kCamera.BlendEventCamera(c_rkSetting, fBlendTime); }
+	void  RestoreEventCamera() override { m_kCamera.RestoreEventCamera(); }
+	void  OnImeUpdate(intptr_t a, intptr_t b, intptr_t c) override             { m_kWindowManager.HandleImeUpdate(a, b, c); }
+	void  OnImeTab(intptr_t a, intptr_t b, intptr_t c) override                { m_kWindowManager.HandleImeTab(a, b, c); }
+	int   OnImeReturn(intptr_t a, intptr_t b, intptr_t c) override             { return m_kWindowManager.HandleImeReturn(a, b, c); }
+	void  OnImeChangeCodePage(intptr_t a, intptr_t b, intptr_t c) override     { m_kWindowManager.HandleImeChangeCodePage(a, b, c); }
+	void  OnImeOpenCandidateList(intptr_t a, intptr_t b, intptr_t c) override  { m_kWindowManager.HandleImeOpenCandidateList(a, b, c); }
+	void  OnImeCloseCandidateList(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseCandidateList(a, b, c); }
+	void  OnImeOpenReadingWindow(intptr_t a, intptr_t b, intptr_t c) override  { m_kWindowManager.HandleImeOpenReadingWnd(a, b, c); }
+	void  OnImeCloseReadingWindow(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseReadingWnd(a, b, c); }
+
+protected:
+	// The window and input events (CMSApplication), the keys (CInputKeyboard).
+	void OnInputEvent(const SInputEvent& c_rkEvent) override;
+	void OnKeyDown(uint8_t byScanCode) override;
+	void OnKeyUp(uint8_t byScanCode) override;
+
+	void OnMouseLeftButtonDown(int32_t iX, int32_t iY) override;
+	void OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY) override;
+	void OnMouseLeftButtonUp(int32_t iX, int32_t iY) override;
+	void OnMouseMiddleButtonDown(int32_t iX, int32_t iY) override;
+	void OnMouseMiddleButtonUp(int32_t iX, int32_t iY) override;
+	void OnMouseRightButtonDown(int32_t iX, int32_t iY) override;
+	void OnMouseRightButtonUp(int32_t iX, int32_t iY) override;
+	void OnMouseWheel(int32_t iDelta) override;
+	void OnWindowDragEnd() override { SetWindowDrag(false); }
+	void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
+	void OnCharacter(uint32_t dwCodeUnit) override;
+	void OnInputLanguageChanged() override;
+
+private:
+	void __OnActivate();
+	void __OnDeactivate();
+	void __DrawFrame();
+	void __RenderGameTimed();
+	static void __SetScriptError(const char* c_szText);
+
+private:
+	// The members, in construction order.
+	CNetworkQuality         m_kNetworkQuality;		// 1
+	CTimer                  m_kTimer;				// 2
+	CCameraManager          m_kCameraManager;		// the cameras the graphics object places
+	CLightManager           m_kLightManager;		// 3
+	CSoundManager           m_kSoundManager;		// 4
+	CFlyingManager          m_kFlyingManager;		// 5
+	CRaceManager            m_kRaceManager;			// 6
+	CGameEventManager       m_kGameEventManager;	// 7
+	CItemManager            m_kItemManager;			// 8
+	UI::CWindowManager      m_kWindowManager;		// 9
+	CEffectManager          m_kEffectManager;		// 10
+	CPythonCharacterManager m_kChrManager;			// 11
+	CServerStateChecker     m_kServerStateChecker;	// 12
+	CPythonGraphic          m_kGraphic;				// 13
+	CPythonNetworkStream    m_kNetworkStream;		// 14
+	CPythonPlayer           m_kPlayer;				// 15
+	CPythonIME              m_kIME;					// 16
+	CTouchControls          m_kTouchControls;		// 17
+	CPythonItem             m_kItem;				// 18
+	CPythonShop             m_kShop;				// 19
+	CPythonExchange         m_kExchange;			// 20
+	CPythonChat             m_kChat;				// 21
+	CPythonTextTail         m_kTextTail;			// 22
+	CPythonNonPlayer        m_kNonPlayer;			// 23
+	CPythonMiniMap          m_kMiniMap;				// 24
+	CPythonEventManager     m_kEventManager;		// 25
+	CPythonBackground       m_kBackground;			// 26
+	CPythonSkill            m_kSkill;				// 27
+	CPythonResource         m_kResource;			// 28
+	CPythonQuest            m_kQuest;				// 29
+	CPythonMessenger        m_kMessenger;			// 30
+	CPythonSafeBox          m_kSafeBox;				// 31
+	CPythonGuild            m_kGuild;				// 32
+	CPythonSwitchbot        m_kSwitchbot;			// 33
+	CGuildMarkManager       m_kGuildMarkManager;	// 34
+	CGuildMarkDownloader    m_kGuildMarkDownloader;	// 35
+	CGuildMarkUploader      m_kGuildMarkUploader;	// 36
+	CAccountConnector       m_kAccountConnector;	// 37
+	CGraphicDevice          m_kGraphicDevice;		// 38
+	CNetworkDevice          m_kNetworkDevice;		// 39
+	CPythonSystem           m_kSystem;				// 40
+	CPythonCubeRenewal      m_kCubeRenewal;			// 41
+	CRenderTargetManager    m_kRenderTargetManager;	// 42
+
+	// The frame.
+	CSystemFrameClock  m_kFrameClock;
+	CFrameLimiter      m_kFrameLimiter;
+	CApplicationCamera m_kCamera;
+	float              m_fFrameTime        = 0.0f;
+	float              m_fFrameElapsedTime = 0.0f;
+	bool               m_bMinimized        = true;
+	int32_t            m_iSightRange       = -1;
+	float              m_fDefaultFarDistance = 25600.0f;
+	float              m_fSpecularSpeed    = 0.007f;
+
+	// The window and the cursor.
+	CCursorSet         m_kCursors;
+	bool               m_bCursorVisible    = true;
+	int                m_iCursorMode       = 0;		// 0 system cursor, 1 software cursor
+	bool               m_bWindowDrag       = false;
+	int32_t            m_iDragX            = 0;
+	int32_t            m_iDragY            = 0;
+	bool               m_bWindowed         = false;
+	bool               m_bDisplayModeChanged = false;
+
+	// Own fields.
+	CScriptObjectRef   m_kScriptHandler;
+	int32_t            m_iScreenWidth      = SCREEN_WIDTH_DEFAULT;
+	int32_t            m_iScreenHeight     = SCREEN_HEIGHT_DEFAULT;
+	uint32_t           m_dwSyncTime        = 0;
+	int64_t            m_qwServerTime      = 0;
+	int64_t            m_qwSyncEpoch       = 0;
+	bool               m_bDestroyed        = false;
+
+	static inline CPythonApplication* ms_pkApplication = nullptr;
+};

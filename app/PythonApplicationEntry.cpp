@@ -1,0 +1,210 @@
+#include "app/ProgramEntry.h"
+
+#include "app/Locale.h"
+#include "app/ObsoleteFiles.h"
+#include "app/PythonApplication.h"
+#include "app/PythonApplicationModule.h"
+#include "app/PythonExceptionSender.h"
+#include "app/PythonLauncher.h"
+#include "base/Debug.h"
+#include "base/LZObject.h"
+#include "base/Random.h"
+#include "base/UldaPackManager.h"
+#include "platform/CommandLine.h"
+#include "platform/CrashHandler.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramPath.h"
+#include "platform/Spawn.h"
+#include "platform/Time.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+// The banner's build stamp and build tool version are build settings.
+#ifndef K4_BUILD_STAMP
+#define K4_BUILD_STAMP "Wed Dec  9 11:14:01 2026"
+#endif
+#ifndef K4_BUILD_TOOL_VERSION
+#define K4_BUILD_TOOL_VERSION 1944
+#endif
+
+namespace
+{
+	bool IsSeparator(char c)
+	{
+		return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+	}
+
+	bool WriteTextFile(const std::string& c_strName, const std::string& c_strText)
+	{
+		return platform::WriteFileAtomic(c_strName.c_str(), c_strText.data(), c_strText.size());
+	}
+}
+
+int SplitCommandLine(const char* c_szCommandLine, std::vector<std::string>* pkArgs)
+{
+	pkArgs->clear();
+	const char* p = c_szCommandLine ? c_szCommandLine : "";
+	while (*p)
+	{
+		while (IsSeparator(*p))
+			++p;
+		if (!*p)
+			break;
+		std::string strArg;
+		bool bQuoted = false;
+		for (; *p && (bQuoted || !IsSeparator(*p)); ++p)
+		{
+			if (*p == '"')
+				bQuoted = !bQuoted;
+			else
+				strArg.push_back(*p);
+		}
+		pkArgs->push_back(std::move(strArg));
+	}
+	return static_cast<int>(pkArgs->size());
+}
+
+int GetBuildRevision()
+{
+	return BUILD_REVISION;
+}
+
+void PrintVersionBanner()
+{
+	LogBoxf("RUVAK2 BINARY DISTRIBUTE VERSION %s (build tool %d)", K4_BUILD_STAMP, K4_BUILD_TOOL_VERSION);
+}
+
+bool HandOverToPatcher(const std::string& c_strProgramFolder, int* piExitCode)
+{
+	if (c_strProgramFolder.empty() ||
+		platform::GetEntryKind((c_strProgramFolder + "/newpatch.exe").c_str()) == platform::ENTRY_MISSING)
+		return false;
+	const std::string c_strPatcher = c_strProgramFolder + "/patchupdater.exe";
+	int iError = 0;
+	const int c_iProcess = platform::SpawnProgram(c_strPatcher, {c_strPatcher}, &iError);
+	if (c_iProcess < 0)
+	{
+		std::fprintf(stderr, "SYSERR: %s cannot be started (error %d)\n", c_strPatcher.c_str(), iError);
+		*piExitCode = 1;
+		return true;
+	}
+	platform::WaitProgram(c_iProcess);
+	*piExitCode = 0;
+	return true;
+}
+
+int RunApplication(const std::string& c_strCommandLine)
+{
+	SetRandomSeed(static_cast<int32_t>(platform::GetCalendarSeconds()));
+	std::srand(static_cast<unsigned>(ParkMillerRandom()));
+	SetLogLevel(1);
+	if (platform::FileExists("perf_game_update.txt"))
+		platform::RemoveFile("perf_game_update.txt");
+
+	const std::string c_strProgramFolder = platform::GetProgramFolder();
+	int iPatcherExit = 0;
+	if (HandOverToPatcher(c_strProgramFolder, &iPatcherExit))
+		return iPatcherExit;
+
+	// The system timer needs no raised resolution here.
+	OpenLogFiles(false);
+	platform::InstallCrashHandler(platform::GetStandardErrorDescriptor());
+
+	CLZO kLZO;
+	auto pkPacks = std::make_unique<CUldaPackManager>();
+	if (!c_strProgramFolder.empty())
+	{
+		RemoveObsoletePackFiles(c_strProgramFolder + "/pack");
+		RemoveObsoleteClientFiles(c_strProgramFolder);
+	}
+	if (!ReadPackIndexFile("pack"))
+	{
+		LogBox("Pack Initialization failed. Check log.txt file..");
+		return 1;
+	}
+
+	auto pkApp      = std::make_unique<CPythonApplication>();
+	auto pkLauncher = std::make_unique<CPythonLauncher>();
+	auto pkSender   = std::make_unique<CPythonExceptionSender>();
+	SetExceptionSender(pkSender.get());
+	SetScriptModuleInit("app", initapp);
+
+	bool bResult = false;
+	if (pkLauncher->Create("ulda.python"))
+		bResult = RunMain(c_strCommandLine.c_str());
+	else
+		TraceError("CPythonLauncher::Create Error");
+
+	CPythonSystem::Instance().DestroyInterfaceHandler();
+	FinalizeScriptInterpreter();
+	SetExceptionSender(nullptr);
+	pkSender.reset();
+	pkLauncher.reset();
+	SetScriptModuleInit("app", nullptr);
+
+	pkApp->Destroy();
+	pkApp.reset();
+	pkPacks.reset();
+	return bResult ? 0 : 1;
+}
+
+int ProgramMain(int argc, const char* const* argv)
+{
+	RemoveStaleMilesFilter(platform::GetProgramFolder());
+	LoadLocaleConfig("locale.cfg");
+	LoadLastGameConfig("lastgame.cfg");
+	// The text code page of the drawn text follows the locale once the text code is built.
+
+	// The system has split the arguments already; joined and split again, the entry's quoting
+	// rules hold for what the scripts see as one command line.
+	const std::string c_strCommandLine = platform::JoinCommandLine(argc, argv);
+	std::vector<std::string> kArgs;
+	SplitCommandLine(c_strCommandLine.c_str(), &kArgs);
+
+	bool bInformation = false;
+	for (size_t i = 0; i < kArgs.size(); ++i)
+	{
+		const std::string& c_rstrArg = kArgs[i];
+		if (c_rstrArg == "--perforce-revision")
+		{
+			char szText[32];
+			std::snprintf(szText, sizeof(szText), "r%d\n", GetBuildRevision());
+			const std::string c_strProgram = platform::GetExecutablePath();
+			if (!c_strProgram.empty())
+				WriteTextFile(c_strProgram + ".version", szText);
+			bInformation = true;
+		}
+		else if (c_rstrArg == "--locale")
+		{
+			char szText[256];
+			std::snprintf(szText, sizeof(szText), "service[%s] code_page[%u]", GetLocaleServiceName(),
+				static_cast<unsigned>(GetDefaultCodePage()));
+			WriteTextFile("locale.txt", szText);
+			bInformation = true;
+		}
+		else if (c_rstrArg.compare(0, 10, "/timestamp") == 0)
+		{
+			PrintVersionBanner();
+			bInformation = true;
+		}
+		else if (c_rstrArg == "--force-set-locale")
+		{
+			if (i + 2 >= kArgs.size())
+			{
+				platform::ShowMessageBox(GetLocaleText(1, "APP_NAME"), "Invalid arguments", platform::MESSAGEBOX_ERROR, nullptr);
+				return 1;
+			}
+			SetLocale(kArgs[i + 1].c_str(), kArgs[i + 2].c_str());
+			i += 2;
+		}
+	}
+	if (bInformation)
+		return 0;
+
+	// OLE and COM have no counterpart here; the embedded browser is not built.
+	return RunApplication(c_strCommandLine);
+}

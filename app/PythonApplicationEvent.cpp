@@ -1,0 +1,166 @@
+// The application's handling of the window and input events: activation, size and close here,
+// mouse buttons, wheel, keys and characters routed to the window manager and the camera.
+#include "app/PythonApplication.h"
+
+#include "base/Debug.h"
+#include "render_bridge/BgfxBridge.h"
+
+void CPythonApplication::OnInputEvent(const SInputEvent& c_rkEvent)
+{
+	switch (c_rkEvent.dwType)
+	{
+		case INPUT_EVENT_CLOSE:
+			m_kWindowManager.HandleExitKey();	// the scripts decide whether to quit
+			return;
+		case INPUT_EVENT_ACTIVATE:
+			__OnActivate();
+			return;
+		case INPUT_EVENT_DEACTIVATE:
+			__OnDeactivate();
+			return;
+		case INPUT_EVENT_SIZE:
+		case INPUT_EVENT_SIZE_END:
+		{
+			if (c_rkEvent.dwType == INPUT_EVENT_SIZE_END || c_rkEvent.dwSizeKind == SIZE_KIND_RESTORED)
+			{
+				int iWidth = 0, iHeight = 0;
+				if (m_kWindow.GetClientSize(&iWidth, &iHeight))
+					Bgfx::ResizeBackBuffer(iWidth, iHeight);
+			}
+			if (c_rkEvent.dwType == INPUT_EVENT_SIZE)
+				m_bMinimized = c_rkEvent.dwSizeKind == SIZE_KIND_MINIMIZED;
+			return;
+		}
+		case INPUT_EVENT_TOUCH_DOWN:
+		case INPUT_EVENT_TOUCH_MOVE:
+		case INPUT_EVENT_TOUCH_UP:
+			m_kTouchControls.OnTouchEvent(c_rkEvent);
+			return;
+		default:
+			DispatchInputEvent(c_rkEvent, ElapsedMSec());
+			return;
+	}
+}
+
+void CPythonApplication::__OnActivate()
+{
+	m_kSoundManager.RestoreVolume();
+	ReleaseStaleKeys();
+	if (m_bDisplayModeChanged && !m_kWindow.SetFullscreen(true))
+		TraceError("CPythonApplication - the display mode cannot be set again: %s", platform::GetWindowError());
+}
+
+void CPythonApplication::__OnDeactivate()
+{
+	m_kSoundManager.Mute();
+	SetWindowDrag(false);
+	if (m_bDisplayModeChanged)
+	{
+		m_kWindow.SetFullscreen(false);
+		SetPosition(0, 0);
+		Show();
+		m_kWindow.Minimize();
+	}
+}
+
+void CPythonApplication::OnKeyDown(uint8_t byScanCode)
+{
+	const uint8_t c_byEscape = 0x01;
+	if (byScanCode == c_byEscape)
+	{
+		if (m_kTouchControls.IsEditorOpen())
+		{
+			m_kTouchControls.CloseEditor(false);
+			return;
+		}
+		m_kWindowManager.HandleEscapeKey();
+	}
+	m_kWindowManager.HandleKeyDown(byScanCode);
+}
+
+void CPythonApplication::OnKeyUp(uint8_t byScanCode)
+{
+	m_kWindowManager.HandleKeyUp(byScanCode);
+}
+
+void CPythonApplication::OnMouseLeftButtonDown(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleLeftButtonDown(iX, iY);
+	if (m_kWindowManager.IsFocusRestorePending())
+		m_kWindowManager.__RestoreGameFocus();
+}
+
+void CPythonApplication::OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleLeftButtonDoubleClick(iX, iY);
+}
+
+void CPythonApplication::OnMouseLeftButtonUp(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleLeftButtonUp(iX, iY);
+}
+
+void CPythonApplication::OnMouseMiddleButtonDown(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleMiddleButtonDown(iX, iY);
+}
+
+void CPythonApplication::OnMouseMiddleButtonUp(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleMiddleButtonUp(iX, iY);
+}
+
+void CPythonApplication::OnMouseRightButtonDown(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleRightButtonDown(iX, iY);
+	if (m_kWindowManager.IsFocusRestorePending())
+		m_kWindowManager.__RestoreGameFocus();
+}
+
+void CPythonApplication::OnMouseRightButtonUp(int32_t iX, int32_t iY)
+{
+	m_kWindowManager.HandleRightButtonUp(iX, iY);
+}
+
+void CPythonApplication::OnMouseWheel(int32_t iDelta)
+{
+	const bool c_bTaken = iDelta <= 0 ? m_kWindowManager.HandleWheelDown(iDelta) : m_kWindowManager.HandleWheelUp(iDelta);
+	if (c_bTaken)
+		return;
+	if (CCamera* pkCamera = m_kCameraManager.GetCurrentCamera())
+		pkCamera->ZoomByWheel(iDelta);
+}
+
+void CPythonApplication::OnVirtualKeyDown(uint32_t dwVirtualKey)
+{
+	m_kWindowManager.HandleImeKeyDown(dwVirtualKey);
+}
+
+void CPythonApplication::OnCharacter(uint32_t dwCodeUnit)
+{
+	m_kIME.OnChar(dwCodeUnit);
+}
+
+void CPythonApplication::OnInputLanguageChanged()
+{
+	OnImeChangeCodePage(0, 0, 0);
+}
+
+void CPythonApplication::ProcessMouseMove(int32_t iX, int32_t iY)
+{
+	CCamera* pkCamera = m_kCameraManager.GetCurrentCamera();
+	int iAnchorX = 0, iAnchorY = 0;
+	if (pkCamera && m_kBackground.IsMapReady() && pkCamera->ProcessDragInput(iX, iY, &iAnchorX, &iAnchorY))
+	{
+		// The drag turns the camera around the anchor; the pointer is taken to stay there.
+		iX = iAnchorX;
+		iY = iAnchorY;
+	}
+	SScreenRect kClient;
+	GetClientRect(&kClient);
+	const int32_t c_iWidth  = kClient.iRight - kClient.iLeft;
+	const int32_t c_iHeight = kClient.iBottom - kClient.iTop;
+	if (c_iWidth > 0 && c_iHeight > 0)
+		m_kWindowManager.SetScreenSize(c_iWidth, c_iHeight);
+	m_kWindowManager.HandleMouseMove(iX, iY);
+}

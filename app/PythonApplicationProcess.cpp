@@ -1,0 +1,166 @@
+// The frame loop and one frame: network, input, camera, resources, the script's Update handler
+// and the window tree, then (unless the limiter says otherwise) the drawing, the present and
+// the limiter's sleep.
+#include "app/PythonApplication.h"
+
+#include "app/SpecularTransform.h"
+#include "base/Profiler.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxBridge.h"
+
+void CPythonApplication::Loop()
+{
+	for (;;)
+	{
+		if (m_bWindowDrag)
+			UpdateWindowDrag();
+		if (PeekAnyMessage())
+		{
+			if (!PumpOneMessage())
+				break;
+		}
+		else if (!Process())
+			break;
+	}
+}
+
+bool CPythonApplication::Process()
+{
+	UpdateFrameMillisecond();
+	m_kFrameLimiter.BeginFrame();
+
+	if (m_kNetworkQuality.IsSampleDue(ElapsedMSec()))
+		m_kNetworkQuality.Sample([this](uint32_t* pdwRtt, uint64_t* pqwSent, uint32_t* pdwRetrans)
+		{
+			return m_kNetworkStream.GetTcpStatistics(*pdwRtt, *pqwSent, *pdwRetrans);
+		});
+
+	m_kTimer.Advance();
+	m_fFrameTime        = m_kTimer.GetSeconds();
+	m_fFrameElapsedTime = m_kTimer.GetElapsedSecond();
+	const uint32_t c_dwStep = m_kTimer.GetElapsedMillisecond();
+	m_kFrameLimiter.AdvanceExpectedTime(c_dwStep);
+
+	m_kFrameLimiter.MarkUpdateStart();
+	{
+		ProfileScope kZone("Net::Process");
+		m_kNetworkStream.Process();
+	}
+	m_kGuildMarkUploader.Process();
+	m_kGuildMarkDownloader.Process();
+	m_kAccountConnector.Process();
+
+	ProcessQueuedKeys();
+	SScreenPoint kCursor;
+	if (GetCursorClientPosition(&kCursor))
+		ProcessMouseMove(kCursor.iX, kCursor.iY);
+	m_kTouchControls.UpdateHold();
+	UpdateCamera();
+	{
+		ProfileScope kZone("Resource::Update");
+		m_kResource.GetManager().Update();
+	}
+	UpdateCurrentCamera();
+	RunUpdateHandler();
+	{
+		ProfileScope kZone("UI::Update");
+		m_kWindowManager.Update();
+	}
+	m_kFrameLimiter.MarkUpdateEnd();
+
+	const uint32_t c_dwAdjust = m_kFrameLimiter.ApplyLateFrameRule(c_dwStep);
+	if (c_dwAdjust != 0)
+		m_kTimer.AdjustTime(c_dwAdjust);
+
+	const CPythonSystem::SConfig& c_rkConfig = m_kSystem.GetConfig();
+	CFrameLimiter::SRenderSettings kSettings;
+	kSettings.iFps30          = c_rkConfig.iFps30;
+	kSettings.iLowPowerActive = c_rkConfig.iLowPowerActive;
+	kSettings.iBgFps          = c_rkConfig.iBgFps;
+	if (m_kFrameLimiter.ShouldDraw(CFrameLimiter::GetRenderDivisor(kSettings, IsActive()), m_bMinimized))
+		__DrawFrame();
+
+	m_kFrameLimiter.EndFrame();
+	return true;
+}
+
+void CPythonApplication::__DrawFrame()
+{
+	AdvanceSpecularTransform(m_fSpecularSpeed, m_fSpecularSpeed, 0.0f);
+	if (!m_kFrameLimiter.BeginRender(IsActive(), m_bMinimized))
+	{
+		UpdateHiddenScene();
+		return;
+	}
+
+	m_kGraphic.GetCullingManager().Update();
+	if (!m_kGraphic.Begin())
+		return;
+	m_kGraphic.ClearDepthBuffer();
+	m_kGraphic.SetInterfaceRenderState();
+	{
+		ProfileScope kZone("UI::Render");
+		m_kWindowManager.RenderWithLayerCallback("UI", CTouchControls::RenderCallback, &m_kTouchControls);
+	}
+	RunRenderHandler();
+	if (CStateManager::IsInstance())
+		CStateManager::Instance().EndScene();	// the scene ends; the bridge presents it
+	{
+		ProfileScope kZone("Graphic::Present");
+		Bgfx::Frame(&m_kGraphic, 0);
+	}
+
+	const uint32_t c_dwPrimitives = CStateManager::IsInstance() ? CStateManager::Instance().GetFaceCount() : 0;
+	m_kGraphic.ResetSceneCounter();
+	m_kFrameLimiter.EndRender(c_dwPrimitives);
+
+	const float c_fFar = m_iSightRange != -1 ? static_cast<float>(m_iSightRange) : m_fDefaultFarDistance;
+	m_kBackground.SetViewDistanceSet(0, c_fFar);
+}
+
+void CPythonApplication::RunUpdateHandler()
+{
+	if (!m_kScriptHandler)
+		return;
+	int32_t iX = 0, iY = 0;
+	m_kWindowManager.GetMousePosition(iX, iY);
+	PyCallMethod(m_kScriptHandler.Get(), "Update", Py_BuildValue("(ii)", iX, iY));
+}
+
+void CPythonApplication::RunRenderHandler()
+{
+	if (m_kScriptHandler)
+		PyCallMethod(m_kScriptHandler.Get(), "Render", PyTuple_New(0));
+}
+
+void CPythonApplication::SetWindowDrag(bool bStart)
+{
+	if (!bStart)
+	{
+		m_bWindowDrag = false;
+		return;
+	}
+	int32_t iX = 0, iY = 0;
+	if (!GetCursorPosUnscaled(&iX, &iY))
+		return;
+	m_iDragX      = iX;
+	m_iDragY      = iY;
+	m_bWindowDrag = true;
+}
+
+void CPythonApplication::UpdateWindowDrag()
+{
+	if (!platform::GetMouseButtonDown(platform::MOUSE_BUTTON_LEFT))
+	{
+		SetWindowDrag(false);
+		return;
+	}
+	int32_t iX = 0, iY = 0;
+	if (!GetCursorPosUnscaled(&iX, &iY))
+		return;
+	SScreenRect kRect;
+	GetWindowRect(&kRect);
+	SetPosition(kRect.iLeft + iX - m_iDragX, kRect.iTop + iY - m_iDragY);
+	m_iDragX = iX;
+	m_iDragY = iY;
+}

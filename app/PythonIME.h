@@ -1,0 +1,37 @@
+#pragma once
+// The input method's owner: the composition state of the text fields and the way characters
+// reach the window manager. The composition editor itself is not built yet: this object keeps
+// what the application sets and forwards characters through the hook the application installs.
+#include "base/Singleton.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CMSWindow;
+
+class CPythonIME : public CSingleton<CPythonIME>
+{
+public:
+	using FCharHook = std::function<void(uint32_t dwCodeUnit)>;
+
+	CPythonIME()           = default;
+	~CPythonIME() override = default;
+
+	void Create(CMSWindow* pkWindow);				// text input from the window's keyboard
+	void Destroy();
+	bool IsCreated() const { return m_pkWindow != nullptr; }
+	void SetText(const char* c_szText);				// the composition; empty clears it
+	const std::string& GetText() const { return m_strText; }
+	void UseDefaultIME() { m_bUseDefaultIME = true; }	// the setting USE_DEFAULT_IME
+	bool IsDefaultIME() const { return m_bUseDefaultIME; }
+
+	void SetCharHook(FCharHook fnHook) { m_fnCharHook = std::move(fnHook); }
+	void OnChar(uint32_t dwCodeUnit);				// one UTF-16 code unit from the keyboard
+
+private:
+	CMSWindow*  m_pkWindow       = nullptr;
+	std::string m_strText;
+	bool        m_bUseDefaultIME = false;
+	FCharHook   m_fnCharHook;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Starting other programs: by absolute path, with an argument list, never through a shell.
+#include <string>
+#include <vector>
+
+namespace platform
+{
+	// Starts c_strPath with the arguments (argv[0] included) and the inherited environment and
+	// working folder. Returns the process id, or -1 when the program could not be started (the
+	// system's error in *piError when given).
+	int  SpawnProgram(const std::string& c_strPath, const std::vector<std::string>& c_rkArgs, int* piError = nullptr);
+	int  WaitProgram(int iProcessId);				// the exit code; -1 when it did not exit normally
+	bool GetOwnArguments(std::vector<std::string>& rkOut);	// this process's argv, argv[0] included
+	[[noreturn]] void ExitProcessNow(int iCode);	// flushes the standard streams, ends without teardown
+}

@@ -1,0 +1,60 @@
+#include "ClientTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace client_test
+{
+	void WriteText(const std::string& c_strName, const std::string& c_strText)
+	{
+		std::ofstream(c_strName, std::ios::binary) << c_strText;
+	}
+
+	std::string ReadText(const std::string& c_strName)
+	{
+		std::ifstream in(c_strName, std::ios::binary);
+		std::stringstream ss;
+		ss << in.rdbuf();
+		return ss.str();
+	}
+
+	bool Exists(const std::string& c_strName)
+	{
+		std::error_code ec;
+		return std::filesystem::exists(std::filesystem::symlink_status(c_strName, ec));
+	}
+
+	int RunCommand(const std::string& c_strCommand)
+	{
+		const int c_iStatus = std::system((c_strCommand + " < /dev/null >> run.out 2>&1").c_str());
+		if (WIFEXITED(c_iStatus))
+			return WEXITSTATUS(c_iStatus);
+		return WIFSIGNALED(c_iStatus) ? 128 + WTERMSIG(c_iStatus) : -1;
+	}
+
+	std::string PlaceProgram(const std::string& c_strFolder)
+	{
+		namespace fs = std::filesystem;
+		fs::create_directories(c_strFolder);
+		const fs::path c_kTarget = fs::absolute(fs::path(c_strFolder) / "ruvak2");
+		std::error_code ec;
+		fs::create_hard_link(K4_CLIENT_PROGRAM, c_kTarget, ec);
+		if (ec)
+			fs::copy_file(K4_CLIENT_PROGRAM, c_kTarget, fs::copy_options::overwrite_existing);
+		return c_kTarget.string();
+	}
+
+	bool BuildPacks(const std::string& c_strSystemScript)
+	{
+		std::filesystem::create_directories("src/root");
+		std::filesystem::create_directories("pack");
+		WriteText("src/root/system", c_strSystemScript);
+		const bool c_bBuilt = RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root") == 0;
+		WriteText("pack/Index", "PACK\n");
+		std::filesystem::remove_all("src");
+		return c_bBuilt;
+	}
+}

@@ -1,0 +1,285 @@
+// The program's entry: the command-line rules, the information switches, the patcher hand-off,
+// the tidying of old files, the crash line and the client's headless start on packs.
+#include "ClientTestSupport.h"
+
+#include "app/ObsoleteFiles.h"
+#include "app/ProgramEntry.h"
+#include "platform/CrashHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+TEST(ProgramEntry, SplitCommandLineRules)
+{
+	struct SCase { const char* c_szName; const char* c_szLine; std::vector<std::string> kArgs; };
+	const SCase c_akCases[] =
+	{
+		{"empty",                  "",                        {}},
+		{"separators only",        " \t\r\n ",                {}},
+		{"runs of separators",     "a  \t b\r\nc",            {"a", "b", "c"}},
+		{"quoted blanks",          "\"my name\" x",           {"my name", "x"}},
+		{"lone quotes are empty",  "a \"\" b",                {"a", "", "b"}},
+		{"quotes inside a word",   "a\"b c\"d",               {"ab cd"}},
+		{"unclosed quote runs on", "x \"a b",                 {"x", "a b"}},
+		{"no escape character",    "a\\\"b c\\\"",            {"a\\b c\\"}},
+	};
+	for (const SCase& c_rkCase : c_akCases)
+	{
+		std::vector<std::string> kArgs;
+		EXPECT_EQ(SplitCommandLine(c_rkCase.c_szLine, &kArgs), static_cast<int>(c_rkCase.kArgs.size())) << c_rkCase.c_szName;
+		EXPECT_EQ(kArgs, c_rkCase.kArgs) << c_rkCase.c_szName;
+	}
+}
+
+// Every information switch ends the process before the client starts: no error log is opened.
+TEST(ProgramEntry, InformationSwitches)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		const char* c_szArgs;
+		bool        bExitZero;
+		const char* c_szOutput;		// expected in the program's output, or null
+		bool        bLocaleFile;
+		bool        bVersionFile;
+	};
+	const SCase c_akCases[] =
+	{
+		{"locale and revision",            "--locale --perforce-revision", true,  nullptr, true,  true},
+		{"timestamp prefix counts",        "/timestampXYZ",               true,  "BINARY DISTRIBUTE VERSION", false, false},
+		{"force-set-locale one value",     "--force-set-locale tr",       false, "Invalid arguments", false, false},
+		{"force-set-locale last",          "--locale --force-set-locale", false, "Invalid arguments", true,  false},
+		{"force-set-locale then locale",   "--force-set-locale '\"my name\"' locale/tr --locale", true, nullptr, true, false},
+	};
+	for (const SCase& c_rkCase : c_akCases)
+	{
+		SCOPED_TRACE(c_rkCase.c_szName);
+		fs::remove_all("bin");
+		fs::remove("locale.txt");
+		fs::remove("run.out");
+		const std::string c_strProgram = PlaceProgram("bin");
+		const int c_iExit = RunCommand(c_strProgram + " " + c_rkCase.c_szArgs);
+		EXPECT_EQ(c_iExit == 0, c_rkCase.bExitZero) << c_iExit << ReadText("run.out");
+		if (c_rkCase.c_szOutput)
+		{
+			EXPECT_NE(ReadText("run.out").find(c_rkCase.c_szOutput), std::string::npos) << ReadText("run.out");
+		}
+		EXPECT_EQ(Exists("locale.txt"), c_rkCase.bLocaleFile);
+		if (c_rkCase.bLocaleFile)
+		{
+			EXPECT_EQ(ReadText("locale.txt").rfind("service[", 0), 0u) << ReadText("locale.txt");
+		}
+		EXPECT_EQ(Exists(c_strProgram + ".version"), c_rkCase.bVersionFile);
+		if (c_rkCase.bVersionFile)
+		{
+			EXPECT_EQ(ReadText(c_strProgram + ".version"), "r28249\n");
+		}
+		EXPECT_FALSE(Exists("syserr.txt"));
+	}
+}
+
+TEST(ProgramEntry, NewPatchHandsOverToThePatcherBesideTheProgram)
+{
+	const std::string c_strProgram = PlaceProgram("bin");
+	WriteText("bin/newpatch.exe", "");
+	WriteText("bin/patchupdater.exe", "#!/bin/sh\necho \"$0\" > patcher-ran.txt\n");
+	fs::permissions("bin/patchupdater.exe", fs::perms::owner_all);
+	fs::create_directories("pack");
+	WriteText("pack/Index", "not a pack list\n");
+
+	EXPECT_EQ(RunCommand(c_strProgram), 0) << ReadText("run.out");
+	// Started by its absolute path, in the working folder; nothing of the client ran.
+	EXPECT_EQ(ReadText("patcher-ran.txt"), fs::absolute("bin/patchupdater.exe").string() + "\n");
+	EXPECT_FALSE(Exists("syserr.txt"));
+
+	// Without the patcher beside it the hand-off still ends the run, with a failure.
+	fs::remove("bin/patchupdater.exe");
+	EXPECT_NE(RunCommand(c_strProgram), 0);
+}
+
+TEST(ProgramEntry, ObsoleteFilesGoOnlyFromTheGivenFolder)
+{
+	auto make = [](const std::string& c_strPath)
+	{
+		if (fs::path(c_strPath).has_parent_path())
+			fs::create_directories(fs::path(c_strPath).parent_path());
+		WriteText(c_strPath, "x");
+	};
+	// The program folder, with old files, a linked folder and files that are not in the lists.
+	make("prog/pack/root.pck");
+	make("prog/pack/old.eix");
+	make("prog/pack/old.epk");
+	make("prog/pack/keep.pck");
+	make("prog/granny2.dll");
+	make("prog/patch.ver");
+	make("prog/keep.dll");
+	make("prog/lib/a.pyc");
+	make("prog/lib/b.pyc");
+	make("prog/miles/mss32.asi");
+	make("prog/miles/keep.flt");
+	make("prog/locales/en.pak");
+	make("outside/important.pak");
+	make("outside/python27.dll");
+	fs::create_directory_symlink(fs::absolute("outside"), "prog/pack/linked.epk");
+	fs::create_symlink(fs::absolute("outside/python27.dll"), "prog/python27.dll");
+	// The working folder looks like an installation too: it is not touched.
+	make("pack/root.pck");
+	make("granny2.dll");
+	make("lib/a.pyc");
+
+	RemoveObsoletePackFiles("prog/pack");
+	RemoveObsoleteClientFiles("prog");
+
+	struct SEntry { const char* c_szPath; bool bKept; };
+	const SEntry c_akEntries[] =
+	{
+		{"prog/pack/root.pck", true}, {"prog/pack/old.eix", false}, {"prog/pack/old.epk", false},
+		{"prog/pack/keep.pck", true}, {"prog/pack/linked.epk", false}, {"prog/granny2.dll", false},
+		{"prog/patch.ver", false}, {"prog/keep.dll", true}, {"prog/python27.dll", false},
+		{"prog/lib", false}, {"prog/miles/mss32.asi", false}, {"prog/miles/keep.flt", true},
+		{"prog/locales", false}, {"outside/important.pak", true}, {"outside/python27.dll", true},
+		{"pack/root.pck", true}, {"granny2.dll", true}, {"lib/a.pyc", true},
+	};
+	for (const SEntry& c_rkEntry : c_akEntries)
+		EXPECT_EQ(Exists(c_rkEntry.c_szPath), c_rkEntry.bKept) << c_rkEntry.c_szPath;
+}
+
+TEST(ProgramEntry, NothingIsTidiedWithoutTheRootArchive)
+{
+	WriteText("granny2.dll", "x");
+	fs::create_directories("pack");
+	WriteText("pack/old.eix", "x");
+	RemoveObsoletePackFiles("pack");
+	RemoveObsoleteClientFiles(".");
+	EXPECT_TRUE(Exists("granny2.dll"));
+	EXPECT_TRUE(Exists("pack/old.eix"));
+}
+
+// A child crashes on purpose after installing the handler: one crash line, then the signal's
+// own end; the crash guard stays.
+TEST(ProgramEntry, CrashWritesOneLineAndEndsWithTheSignal)
+{
+	if (!platform::IsCrashHandlerAvailable())
+		GTEST_SKIP() << "the sanitizer reports crashes in this build";
+	for (int iSignal : {SIGSEGV, SIGABRT, SIGFPE})
+	{
+		SCOPED_TRACE(iSignal);
+		WriteText("grafik_kontrol.tmp", "1");
+		const pid_t c_pid = fork();
+		ASSERT_GE(c_pid, 0);
+		if (c_pid == 0)
+		{
+			const int c_iFd = open("crash.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			platform::InstallCrashHandler(c_iFd);
+			raise(iSignal);
+			_exit(0);
+		}
+		int iStatus = 0;
+		ASSERT_EQ(waitpid(c_pid, &iStatus, 0), c_pid);
+		ASSERT_TRUE(WIFSIGNALED(iStatus));
+		EXPECT_EQ(WTERMSIG(iStatus), iSignal);
+		const std::string c_strLog = ReadText("crash.txt");
+		EXPECT_EQ(std::count(c_strLog.begin(), c_strLog.end(), '\n'), 1) << c_strLog;
+		EXPECT_NE(c_strLog.find(" :: SYSERR: the client crashed: SIG"), std::string::npos) << c_strLog;
+		EXPECT_TRUE(Exists("grafik_kontrol.tmp"));
+	}
+}
+
+namespace
+{
+	// Every error line of a run except the render bridge's report of the graphics adapter.
+	std::string OtherErrorLines(const std::string& c_strLog)
+	{
+		std::string strOut;
+		size_t uPos = 0;
+		while (uPos < c_strLog.size())
+		{
+			size_t uEnd = c_strLog.find('\n', uPos);
+			if (uEnd == std::string::npos)
+				uEnd = c_strLog.size();
+			const std::string c_strLine = c_strLog.substr(uPos, uEnd - uPos);
+			if (c_strLine.find("SYSERR") != std::string::npos && c_strLine.find("[BGFX] ekran karti") == std::string::npos)
+				strOut += c_strLine + "\n";
+			uPos = uEnd + 1;
+		}
+		return strOut;
+	}
+}
+
+TEST(ProgramEntry, HeadlessStartRunsFramesAndShutsDownInOrder)
+{
+	// The handler ends the loop after 70 drawn frames (past the crash guard's 60); a run that
+	// draws nothing stops after 2000 updates and says so.
+	ASSERT_TRUE(BuildPacks(
+		"import app, dbg\n"
+		"class Handler:\n"
+		"\tdef __init__(self):\n"
+		"\t\tself.updates = 0\n"
+		"\t\tself.renders = 0\n"
+		"\tdef Update(self, x, y):\n"
+		"\t\tself.updates += 1\n"
+		"\t\tif self.updates == 2000:\n"
+		"\t\t\tdbg.TraceError('no frame was drawn')\n"
+		"\t\t\tapp.Exit()\n"
+		"\tdef Render(self):\n"
+		"\t\tself.renders += 1\n"
+		"\t\tif self.renders == 70:\n"
+		"\t\t\tapp.Exit()\n"
+		"\tdef OnPressExitKey(self):\n"
+		"\t\tapp.Exit()\n"
+		"app.Create('test', 800, 600, 1)\n"
+		"handler = Handler()\n"
+		"app.SetMouseHandler(handler)\n"
+		"app.Loop()\n"
+		"if handler.renders != 70 or handler.updates < 70:\n"
+		"\traise RuntimeError('frames: %d updates, %d renders' % (handler.updates, handler.renders))\n")) << ReadText("run.out");
+	WriteText("ruvak2.cfg", "WIDTH 640\nHEIGHT 480\n");
+
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << ReadText("run.out") << ReadText("syserr.txt");
+	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
+	EXPECT_FALSE(Exists("grafik_kontrol.tmp"));
+	ASSERT_TRUE(Exists("ruvak2.cfg"));
+	EXPECT_NE(ReadText("ruvak2.cfg").find("WIDTH"), std::string::npos);
+	EXPECT_NE(ReadText("ruvak2.cfg"), "WIDTH 640\nHEIGHT 480\n");
+}
+
+#ifdef K4_SAMPLE_PACKS
+// The bundled sample data as scripts/run.sh runs it without a display.
+TEST(ProgramEntry, SampleDataRunsHeadlessForTheGivenFrames)
+{
+	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 80"), 0) << ReadText("run.out") << ReadText("syserr.txt");
+	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
+	EXPECT_FALSE(Exists("grafik_kontrol.tmp"));
+}
+#endif
+
+TEST(ProgramEntry, FailuresExitNonZero)
+{
+	struct SCase { const char* c_szName; const char* c_szIndex; const char* c_szSystem; const char* c_szLog; };
+	const SCase c_akCases[] =
+	{
+		{"broken pack list", "this is not a pack list\n", "import app\n", "Pack Initialization failed. Check log.txt file.."},
+		{"raising main script", "PACK\n", "raise ValueError('stop')\n", "ValueError: stop"},
+	};
+	for (const SCase& c_rkCase : c_akCases)
+	{
+		SCOPED_TRACE(c_rkCase.c_szName);
+		fs::remove_all("pack");
+		fs::remove("syserr.txt");
+		fs::remove("run.out");
+		ASSERT_TRUE(BuildPacks(c_rkCase.c_szSystem));
+		WriteText("pack/Index", c_rkCase.c_szIndex);
+		EXPECT_NE(RunCommand(K4_CLIENT_PROGRAM), 0);
+		const std::string c_strOutput = ReadText("syserr.txt") + ReadText("run.out");
+		EXPECT_NE(c_strOutput.find(c_rkCase.c_szLog), std::string::npos) << c_strOutput;
+	}
+}
