@@ -85,6 +85,12 @@ bool SaveCameraSettingFile(const char* c_szFileName, const SCameraSetting& c_rkS
 		TraceError("SaveCameraSetting: refused file name outside the client folder: %s", c_szFileName ? c_szFileName : "(null)");
 		return false;
 	}
+	// A file the user made read-only keeps its contents: the write is refused, not forced.
+	if (platform::IsReadOnlyFile(c_szFileName))
+	{
+		TraceError("SaveCameraSetting: %s is read-only; not written", c_szFileName);
+		return false;
+	}
 	std::string strText = FormatCameraSettingFile(c_rkSetting);
 	return platform::WriteFileAtomic(c_szFileName, strText.data(), strText.size());
 }

@@ -248,6 +248,12 @@ namespace platform
 		return c_szName && stat(ToSystemPath(c_szName).c_str(), &st) == 0;
 	}
 
+	bool IsReadOnlyFile(const char* c_szName)
+	{
+		struct stat st;
+		return c_szName && stat(ToSystemPath(c_szName).c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+	}
+
 	bool IsDirectory(const char* c_szName)
 	{
 		struct stat st;

@@ -38,6 +38,7 @@ namespace platform
 
 	bool        FileExists(const char* c_szName);
 	bool        IsDirectory(const char* c_szName);
+	bool        IsReadOnlyFile(const char* c_szName);	// exists and has no write permission bit
 	bool        CreateDirectory(const char* c_szName);	// false when it exists already or cannot be made
 	bool        RemoveFile(const char* c_szName);
 	bool        RenameFile(const char* c_szFrom, const char* c_szTo);	// replaces c_szTo

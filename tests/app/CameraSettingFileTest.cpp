@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,18 @@ TEST(CameraSettingFile, NamesOutsideTheFolderAreRefused)
 	EXPECT_FALSE(LoadCameraSettingFile((platform::GetCurrentDirectory() + "/ok.txt").c_str(), &kRead));
 	EXPECT_FALSE(LoadCameraSettingFile("missing.txt", &kRead));
 	EXPECT_EQ(kRead.fPitch, 7.0f);
+}
+
+TEST(CameraSettingFile, AReadOnlyFileKeepsItsContents)
+{
+	const char c_szOld[] = "kept as it is\n";
+	ASSERT_TRUE(platform::WriteFileAtomic("camera.txt", c_szOld, sizeof(c_szOld) - 1));
+	ASSERT_EQ(chmod("camera.txt", 0444), 0);
+	EXPECT_FALSE(SaveCameraSettingFile("camera.txt", Sample()));
+	EXPECT_EQ(Read("camera.txt"), c_szOld);
+	struct stat st;
+	ASSERT_EQ(stat("camera.txt", &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST(CameraSettingFile, EntriesNeedExactlyThreeValues)

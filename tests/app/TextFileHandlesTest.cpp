@@ -49,7 +49,9 @@ TEST(TextFileHandles, UnreadableOrRefusedNamesGiveAnEmptyFile)
 		EXPECT_EQ(GetScriptTextFileLine(qwHandle, 0), "") << c_szName;
 		EXPECT_TRUE(CloseScriptTextFile(qwHandle)) << c_szName;
 	}
-	EXPECT_NE(OpenScriptTextFile(nullptr), 0u);
+	const uint64_t c_qwNone = OpenScriptTextFile(nullptr);
+	EXPECT_NE(c_qwNone, 0u);
+	EXPECT_TRUE(CloseScriptTextFile(c_qwNone));
 }
 
 TEST(TextFileHandles, ClosedForgedAndForeignHandlesAreRefused)
