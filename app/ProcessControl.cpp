@@ -1,5 +1,7 @@
 #include "app/ProcessControl.h"
 
+#include "app/PythonSystem.h"
+
 #include "base/Debug.h"
 #include "platform/File.h"
 #include "platform/Spawn.h"
@@ -30,5 +32,8 @@ void RestartApp()
 		TraceError("RestartApp: yeni surec acilamadi (CreateProcess hata %lu)", static_cast<unsigned long>(iError));
 		return;
 	}
+	// No teardown runs on this path; the start-up marker goes all the same, or the new process
+	// would take this planned exit for a crash and fall back to safe graphics settings.
+	CPythonSystem::RemoveCrashGuard();
 	platform::ExitProcessNow(0);
 }

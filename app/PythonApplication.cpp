@@ -3,8 +3,10 @@
 #include "app/Locale.h"
 #include "app/ProcessControl.h"
 #include "app/PythonSystemDpi.h"
+#include "app/PythonSystemHooks.h"
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
+#include "graphics/AttributeData.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
 #include "render_bridge/BgfxBridge.h"
@@ -39,8 +41,23 @@ CPythonApplication::CPythonApplication()
 	// Characters go to the focused text field through the window manager.
 	m_kIME.SetCharHook([this](uint32_t dwCodeUnit) { m_kWindowManager.HandleChar(dwCodeUnit); });
 	m_kPlayer.SetCentreSource([this](float* pfX, float* pfY, float* pfZ) { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); });
+	// The player's camera-rotation button reaches the cursor, and the map, through these.
+	CPythonPlayer::SCameraRotationHooks kRotationHooks;
+	kRotationHooks.SetCursorShape   = [this](int iShape) { return SetCursorShape(iShape); };
+	kRotationHooks.SetCursorVisible = [this](int iVisible, bool bHidden) { SetCursorVisible(iVisible, bHidden); };
+	kRotationHooks.GetCursorMode    = [this]() { return m_iCursorMode; };
+	kRotationHooks.IsMapReady       = [this]() { return m_kBackground.IsMapReady(); };
+	m_kPlayer.SetCameraRotationHooks(std::move(kRotationHooks));
+	GetSystemSettingHooks().pfnSetCursorMode = [](int iMode)
+	{
+		if (CPythonApplication* pkApp = CPythonApplication::InstancePtr())
+			pkApp->SetCursorMode(iMode);
+	};
 	m_kCamera.SetSkipSampling([this](uint32_t dwMs) { m_kFrameLimiter.SkipRenderTimeSampling(dwMs); });
 	m_kFrameLimiter.SetStartupCallback([]() { CPythonSystem::RemoveCrashGuard(); });
+	// The resource types whose classes live above the script host register beside the ones
+	// the resource object registers itself.
+	CAttributeData::RegisterResourceFactory();
 
 	// An exception nothing catches ends the process without a system dialog here: no filter to set.
 	m_kTimer.SetFixedStep();
@@ -58,6 +75,8 @@ CPythonApplication::~CPythonApplication()
 	m_kWindowManager.SetExitKeyHook(nullptr);
 	m_kIME.SetCharHook(nullptr);
 	m_kPlayer.SetCentreSource(nullptr);
+	m_kPlayer.SetCameraRotationHooks({});
+	GetSystemSettingHooks().pfnSetCursorMode = nullptr;
 }
 
 void CPythonApplication::__SetScriptError(const char* c_szText)
@@ -103,13 +122,12 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 		SetPosition(0, 0);
 	}
 
-	if (!m_kCursors.Create(GetScreenScale()))
+	if (!CreateCursors())
 	{
 		TraceError("CMSWindow::Cursors Create Error");
 		__SetScriptError("\"CREATE_CURSOR\"");
 		return false;
 	}
-	m_bCursorVisible = true;
 
 	if (!c_rkConfig.bNoSoundCard)
 		m_kSoundManager.Create();
@@ -132,8 +150,8 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	if (!m_kSystem.RefreshDisplayModes())
 		TraceError("CPythonApplication::Create - the display modes cannot be read");
 
-	m_iCursorMode = c_rkConfig.bSoftwareCursor ? 1 : 0;
-	platform::SetSystemCursor(m_iCursorMode == 0 && m_bCursorVisible ? m_kCursors.Get(CURSOR_SHAPE_NORMAL) : nullptr);
+	m_pkSystemCursor = m_kCursors.Get(CURSOR_SHAPE_NORMAL);	// the window's own cursor until a shape is set
+	SetCursorMode(c_rkConfig.bSoftwareCursor ? 1 : 0);
 
 	if (!m_kNetworkDevice.Create())
 	{
@@ -217,8 +235,7 @@ void CPythonApplication::Destroy()
 	ClearTextFileLoaderCache();								// 14
 
 	m_kIME.Destroy();										// 15
-	platform::SetSystemCursor(nullptr);
-	m_kCursors.Destroy();
+	DestroyCursors();
 	CMSWindow::Destroy();
 	// 16. No sticky-keys flags were changed.
 }

@@ -133,6 +133,61 @@ public:
 	void  OnImeOpenReadingWindow(intptr_t a, intptr_t b, intptr_t c) override  { m_kWindowManager.HandleImeOpenReadingWnd(a, b, c); }
 	void  OnImeCloseReadingWindow(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseReadingWnd(a, b, c); }
 
+	// The cursor and the script camera commands.
+	bool CreateCursors();						// the 15 system cursors; false (none kept) when one fails
+	void DestroyCursors();
+	// A shape of ECursorShape; going back to NORMAL from a passing shape restores the last
+	// persistent one. False, nothing changed, for a shape without a cursor in system-cursor mode.
+	bool SetCursorShape(int iShape);
+	int  GetCursorShape() const { return m_iCursorShape; }
+	void SetCursorVisible(int iVisible, bool bHiddenForCamera);
+	void SetCursorMode(int iMode);				// 1 software cursor, 0 system cursor; others ignored
+	int  IsCursorVisible() const { return m_bCursorVisible ? 1 : 0; }
+	bool IsLiarCursorOn() const { return m_bHiddenForCamera; }	// hidden while the camera turns
+	// The system cursor as the window shows it: only while visible, in system-cursor mode and
+	// with the display counter at 0 or more.
+	bool IsSystemCursorShown() const { return m_iCursorMode == 0 && m_bCursorVisible && m_iCursorShowCount >= 0; }
+	void RotateCamera(int iDirection)      { m_kCamera.RotateCamera(iDirection); }
+	void PitchCamera(int iDirection)       { m_kCamera.PitchCamera(iDirection); }
+	void ZoomCamera(int iDirection)        { m_kCamera.ZoomCamera(iDirection); }
+	void MovieRotateCamera(int iDirection) { m_kCamera.MovieRotateCamera(iDirection); }
+	void MoviePitchCamera(int iDirection)  { m_kCamera.MoviePitchCamera(iDirection); }
+	void MovieZoomCamera(int iDirection)   { m_kCamera.MovieZoomCamera(iDirection); }
+	void MovieResetCamera()                { m_kCamera.MovieResetCamera(); }
+	void EnableSpecialCameraMode()         { m_kCamera.EnableSpecialCameraMode(); }
+	void SetCameraSpeed(int iPercent)      { m_kCamera.SetCameraSpeed(iPercent); }
+	void SetCamera(float fDistance, float fPitch, float fRotation, float fDistanceSetting)
+	{
+		m_kCamera.SetCamera(fDistance, fPitch, fRotation, fDistanceSetting);
+	}
+	void SetGlobalCenterPosition(int32_t iX, int32_t iY) { m_kCamera.SetGlobalCenterPosition(iX, iY); }
+	bool LoadCameraSetting(const char* c_szFileName)     { return m_kCamera.LoadCameraSetting(c_szFileName); }
+	void SaveCameraSetting(const char* c_szFileName)     { m_kCamera.SaveCameraSetting(c_szFileName); }
+
+	// What the app module reads and sets.
+	void SetTitle(const char* c_szTitle);					// kept, and the window's caption (code page 1254 text)
+	const std::string& GetTitle() const { return m_strTitle; }
+	void SetConnectData(const char* c_szAddress, int32_t iPort) { m_strConnectAddress = c_szAddress ? c_szAddress : ""; m_iConnectPort = iPort; }
+	const std::string& GetConnectAddress() const { return m_strConnectAddress; }	// "" until set
+	int32_t GetConnectPort() const { return m_iConnectPort; }						// 0 until set
+	void  SetSightRange(int32_t iRange) { m_iSightRange = iRange; }		// -1: the default far distance
+	void  SetMinFog(float fDistance)    { m_fDefaultFarDistance = fDistance; }
+	float GetDefaultFarDistance() const { return m_fDefaultFarDistance; }
+	void  SetSpecularSpeed(float fSpeed) { m_fSpecularSpeed = fSpeed; }
+	float GetSpecularSpeed() const      { return m_fSpecularSpeed; }
+	// The statistics line of an engine area (INFO_ACTOR, INFO_EFFECT, INFO_ITEM, INFO_TEXTTAIL); "" for any other kind.
+	void  GetInfo(int iKind, std::string* pstrInfo) const;
+	bool  IsActiveWindow() const;		// the window exists and has the input focus
+	bool  IsDeviceCreated() const { return m_kGraphicDevice.IsCreated(); }
+	// Reloads the item, monster and skill tables of a locale folder; false at the first table
+	// that must load and does not (the error line names the file).
+	bool  LoadLocaleData(const char* c_szLocalePath);
+
+private:
+	std::string m_strTitle;
+	std::string m_strConnectAddress;
+	int32_t     m_iConnectPort = 0;
+
 protected:
 	// The window and input events (CMSApplication), the keys (CInputKeyboard).
 	void OnInputEvent(const SInputEvent& c_rkEvent) override;
@@ -157,6 +212,7 @@ private:
 	void __OnDeactivate();
 	void __DrawFrame();
 	void __RenderGameTimed();
+	void __ApplySystemCursor();
 	static void __SetScriptError(const char* c_szText);
 
 private:
@@ -220,6 +276,11 @@ private:
 	CCursorSet         m_kCursors;
 	bool               m_bCursorVisible    = true;
 	int                m_iCursorMode       = 0;		// 0 system cursor, 1 software cursor
+	int                m_iCursorShape      = 0;		// CURSOR_SHAPE_NORMAL
+	int                m_iRememberedShape  = 0;		// the last persistent shape replaced
+	bool               m_bHiddenForCamera  = false;
+	int                m_iCursorShowCount  = 0;		// shown while >= 0, as a display counter
+	const platform::CCursor* m_pkSystemCursor = nullptr;	// the cursor last set
 	bool               m_bWindowDrag       = false;
 	int32_t            m_iDragX            = 0;
 	int32_t            m_iDragY            = 0;

@@ -1,10 +1,14 @@
 #include "app/PythonApplicationCamera.h"
 
+#include "app/CameraSettingFile.h"
+#include "base/Debug.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
 #include "graphics/PythonGraphic.h"
 #include "sound/SoundManager.h"
 #include "world/PythonBackground.h"
+
+#include "platform/KeyCodes.h"
 
 namespace
 {
@@ -32,7 +36,18 @@ float Interpolate(float t, float fDuration, float fFrom, float fTo)
 	return fFrom + (fTo - fFrom) * t / fDuration;
 }
 
+bool IsCurrentCameraLocked()
+{
+	CCamera* pkCamera = GetCamera();
+	return pkCamera && pkCamera->IsLocked();
+}
+
 CApplicationCamera::CApplicationCamera() = default;
+
+bool CApplicationCamera::IsScrollLockOn() const
+{
+	return m_fnScrollLock ? m_fnScrollLock() : platform::IsScrollLockOn();
+}
 
 float CApplicationCamera::__GetGameSeconds() const
 {
@@ -214,4 +229,124 @@ void CApplicationCamera::UpdateCurrentCamera()
 	CCamera* pkCamera = GetCamera();
 	if (pkCamera && CPythonBackground::IsInstance() && CPythonBackground::Instance().IsMapReady())
 		pkCamera->Update();
+}
+
+void CApplicationCamera::GetOffsets(float* pfUp, float* pfView, float* pfCross) const
+{
+	*pfUp    = m_fOffsetUp;
+	*pfView  = m_fOffsetView;
+	*pfCross = m_fOffsetCross;
+}
+
+void CApplicationCamera::RotateCamera(int iDirection)
+{
+	if (IsCurrentCameraLocked())
+		return;
+	m_fRotationVelocity = static_cast<float>(iDirection) * m_fRotationStep;
+}
+
+void CApplicationCamera::PitchCamera(int iDirection)
+{
+	if (IsCurrentCameraLocked())
+		return;
+	m_fPitchVelocity = static_cast<float>(iDirection) * m_fPitchStep;
+}
+
+void CApplicationCamera::ZoomCamera(int iDirection)
+{
+	if (IsCurrentCameraLocked())
+		return;
+	m_fZoomFactor = static_cast<float>(iDirection) * m_fZoomStep + 1.0f;
+}
+
+void CApplicationCamera::MovieRotateCamera(int iDirection)
+{
+	if (IsCurrentCameraLocked())
+		return;
+	const float c_fStep = static_cast<float>(iDirection) * m_fRotationStep;
+	if (m_iSpecialCameraMode && IsScrollLockOn())
+		m_fMovieRotationTarget = -c_fStep * 6.0f;
+	else
+		m_fRotationVelocity = c_fStep;
+}
+
+void CApplicationCamera::MoviePitchCamera(int iDirection)
+{
+	if (IsCurrentCameraLocked())
+		return;
+	const float c_fStep = static_cast<float>(iDirection) * m_fPitchStep;
+	if (m_iSpecialCameraMode && IsScrollLockOn())
+		m_fMoviePitchTarget = -c_fStep * 6.0f;
+	else
+		m_fPitchVelocity = c_fStep;
+}
+
+void CApplicationCamera::MovieZoomCamera(int iDirection)
+{
+	if (IsCurrentCameraLocked())
+		return;
+	const float c_fZoom = static_cast<float>(iDirection) * m_fZoomStep + 1.0f;
+	if (m_iSpecialCameraMode && IsScrollLockOn())
+		m_fMovieZoomTarget = (1.0f - c_fZoom) * 200.0f;
+	else
+		m_fZoomFactor = c_fZoom;
+}
+
+void CApplicationCamera::MovieResetCamera()
+{
+	if (IsCurrentCameraLocked() || !m_iSpecialCameraMode)
+		return;
+	SetMovieTargets(0.0f, 0.0f, 0.0f);
+	m_fOffsetUp = m_fOffsetView = m_fOffsetCross = 0.0f;
+}
+
+void CApplicationCamera::SetCameraSpeed(int iPercent)
+{
+	const float c_fPercent = static_cast<float>(iPercent);
+	m_fRotationStep = c_fPercent * 1.5f / 100.0f;
+	m_fPitchStep    = c_fPercent * 1.5f / 100.0f;
+	m_fZoomStep     = c_fPercent * 0.05f / 100.0f;
+	if (CCamera* pkCamera = GetCamera())
+		pkCamera->SetDragSpeed(c_fPercent / 100.0f);
+}
+
+void CApplicationCamera::SetCamera(float fDistance, float fPitch, float fRotation, float fDistanceSetting)
+{
+	CCamera* pkCamera = GetCamera();
+	if (!pkCamera || pkCamera->IsLocked())
+		return;
+	const SVector3 c_kTarget = pkCamera->GetTarget();
+	PlaceCamera(c_kTarget.x, c_kTarget.y, c_kTarget.z, fDistance, fPitch, fRotation);
+	pkCamera->SetDistanceSetting(fDistanceSetting);
+}
+
+void CApplicationCamera::SetGlobalCenterPosition(int32_t iX, int32_t iY)
+{
+	float fHeight = 0.0f;
+	if (CPythonBackground::IsInstance())
+	{
+		CPythonBackground& rkBackground = CPythonBackground::Instance();
+		rkBackground.GlobalPositionToLocalPosition(iX, iY);
+		fHeight = rkBackground.GetHeight(static_cast<float>(iX), static_cast<float>(iY));
+	}
+	SetCenterPosition(static_cast<float>(iX), static_cast<float>(iY), fHeight);
+}
+
+bool CApplicationCamera::LoadCameraSetting(const char* c_szFileName)
+{
+	SCameraSetting kSetting;
+	if (!LoadCameraSettingFile(c_szFileName, &kSetting))
+		return false;
+	SetEventCamera(kSetting);
+	return true;
+}
+
+bool CApplicationCamera::SaveCameraSetting(const char* c_szFileName) const
+{
+	SCameraSetting kSetting;
+	GetCameraSetting(&kSetting);
+	if (SaveCameraSettingFile(c_szFileName, kSetting))
+		return true;
+	TraceError("SaveCameraSetting: %s cannot be written", c_szFileName ? c_szFileName : "(null)");
+	return false;
 }

@@ -11,6 +11,8 @@
 
 // to when t >= duration, else from + (to - from) * t / duration (a negative t is not clamped).
 float Interpolate(float t, float fDuration, float fFrom, float fTo);
+// A current camera exists and is locked: the camera commands then change nothing.
+bool  IsCurrentCameraLocked();
 
 class CApplicationCamera
 {
@@ -29,13 +31,23 @@ public:
 		CAMERA_MODE_BLEND  = 2,
 	};
 
+	enum
+	{
+		CAMERA_TO_NEGATIVE = -1,
+		CAMERA_STOP        = 0,
+		CAMERA_TO_POSITIVE = 1,
+	};
+
 	using FGameSeconds   = std::function<float()>;			// the game clock (CTimer by default)
 	using FSkipSampling  = std::function<void(uint32_t)>;	// the render-time hold
+	using FScrollLock    = std::function<bool()>;			// the Scroll Lock toggle (the keyboard's by default)
 
 	CApplicationCamera();
 
 	void  SetGameClock(FGameSeconds fnClock)      { m_fnGameSeconds = std::move(fnClock); }
 	void  SetSkipSampling(FSkipSampling fnSkip)   { m_fnSkipSampling = std::move(fnSkip); }
+	void  SetScrollLockQuery(FScrollLock fnQuery) { m_fnScrollLock = std::move(fnQuery); }
+	bool  IsScrollLockOn() const;
 
 	void  SetCenterPosition(float fX, float fY, float fZ);	// kept as (x, -y, z)
 	void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const;	// y restored
@@ -55,11 +67,48 @@ public:
 	void  SetMovieTargets(float fZoom, float fPitch, float fRotation);
 	int   GetCameraMode() const { return m_iCameraMode; }
 
+	// The script camera commands. Each does nothing while the current camera is locked, except
+	// EnableSpecialCameraMode and SetCameraSpeed. Directions are CAMERA_TO_POSITIVE,
+	// CAMERA_TO_NEGATIVE or CAMERA_STOP.
+	void  RotateCamera(int iDirection);			// rotation velocity = d * rotation step
+	void  PitchCamera(int iDirection);			// pitch velocity = d * pitch step
+	void  ZoomCamera(int iDirection);			// zoom factor = d * zoom step + 1
+	// In the special mode with Scroll Lock on the movie targets move instead of the velocities.
+	void  MovieRotateCamera(int iDirection);
+	void  MoviePitchCamera(int iDirection);
+	void  MovieZoomCamera(int iDirection);
+	void  MovieResetCamera();					// the special mode only: targets and offsets back to 0
+	void  EnableSpecialCameraMode()             { m_iSpecialCameraMode = 1; }	// never cleared again
+	bool  IsSpecialCameraMode() const           { return m_iSpecialCameraMode != 0; }
+	// Steps of 1.5, 1.5 and 0.05 times percent / 100; the current camera's drag speed follows.
+	void  SetCameraSpeed(int iPercent);
+	// Places the current camera around its target (not when locked or missing) and sets its
+	// distance setting, the height above the centre it looks at.
+	void  SetCamera(float fDistance, float fPitch, float fRotation, float fDistanceSetting);
+	// A global map position: made local, given the map height, then kept as the centre.
+	void  SetGlobalCenterPosition(int32_t iX, int32_t iY);
+	// The camera setting file: read into the event camera (false, nothing applied, on any bad
+	// entry), and written from the current setting.
+	bool  LoadCameraSetting(const char* c_szFileName);
+	bool  SaveCameraSetting(const char* c_szFileName) const;
+
+	float GetRotationStep() const     { return m_fRotationStep; }
+	float GetPitchStep() const        { return m_fPitchStep; }
+	float GetZoomStep() const         { return m_fZoomStep; }
+	float GetRotationVelocity() const { return m_fRotationVelocity; }
+	float GetPitchVelocity() const    { return m_fPitchVelocity; }
+	float GetZoomFactor() const       { return m_fZoomFactor; }
+	float GetMovieZoomTarget() const     { return m_fMovieZoomTarget; }
+	float GetMoviePitchTarget() const    { return m_fMoviePitchTarget; }
+	float GetMovieRotationTarget() const { return m_fMovieRotationTarget; }
+	void  GetOffsets(float* pfUp, float* pfView, float* pfCross) const;
+
 private:
 	float __GetGameSeconds() const;
 
 	FGameSeconds   m_fnGameSeconds;
 	FSkipSampling  m_fnSkipSampling;
+	FScrollLock    m_fnScrollLock;
 
 	float          m_fCenterX        = 0.0f;
 	float          m_fCenterY        = 0.0f;	// negated
@@ -79,4 +128,8 @@ private:
 	float          m_fMovieZoomTarget     = 0.0f;
 	float          m_fMoviePitchTarget    = 0.0f;
 	float          m_fMovieRotationTarget = 0.0f;
+	float          m_fRotationStep     = 1.5f;
+	float          m_fPitchStep        = 1.5f;
+	float          m_fZoomStep         = 0.05f;
+	int            m_iSpecialCameraMode = 0;
 };

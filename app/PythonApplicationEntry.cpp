@@ -132,6 +132,7 @@ int RunApplication(const std::string& c_strCommandLine)
 	auto pkSender   = std::make_unique<CPythonExceptionSender>();
 	SetExceptionSender(pkSender.get());
 	SetScriptModuleInit("app", initapp);
+	SetScriptModuleInit("eventMgr", initeventMgr);
 
 	bool bResult = false;
 	if (pkLauncher->Create("ulda.python"))
@@ -145,6 +146,7 @@ int RunApplication(const std::string& c_strCommandLine)
 	pkSender.reset();
 	pkLauncher.reset();
 	SetScriptModuleInit("app", nullptr);
+	SetScriptModuleInit("eventMgr", nullptr);
 
 	pkApp->Destroy();
 	pkApp.reset();

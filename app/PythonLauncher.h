@@ -38,7 +38,7 @@ bool RunMain(const char* c_szCommandLine);
 void RegisterBuiltinModules();			// the 37 modules, in the client's order
 
 // The program supplies the init function of a built-in module whose objects live above this
-// library (the application's "app"); until it does, the module is created empty. Call before
+// library (the application's "app" and "eventMgr"); until it does, the module is created empty. Call before
 // RunMain; null restores the empty module.
 using FScriptModuleInit = void (*)();
 void SetScriptModuleInit(const char* c_szName, FScriptModuleInit pfnInit);

@@ -18,7 +18,7 @@ namespace
 		const char*       c_szName;
 		FScriptModuleInit pfnInit;
 	};
-	SModuleInit s_akModuleInits[] = {{"app", nullptr}};
+	SModuleInit s_akModuleInits[] = {{"app", nullptr}, {"eventMgr", nullptr}};
 
 	void InitModule(const char* c_szName)
 	{
@@ -79,7 +79,7 @@ void RegisterBuiltinModules()
 		InitEmptyScriptModule(name);
 	initprofiler();
 	for (const char* name : c_aszEmptyAfter)
-		InitEmptyScriptModule(name);
+		InitModule(name);
 	PyErr_Clear();	// the inits' results are not checked
 }
 

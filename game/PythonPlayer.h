@@ -11,6 +11,17 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>
 public:
 	using FCentreSource = std::function<void(float*, float*, float*)>;
 
+	// What the camera-rotation button needs of the application (its cursor) and of the world
+	// (whether a map is ready), both above this library. A missing member counts as "nothing
+	// there": no cursor change, system-cursor mode, no map.
+	struct SCameraRotationHooks
+	{
+		std::function<bool(int iShape)>                      SetCursorShape;
+		std::function<void(int iVisible, bool bForCamera)>   SetCursorVisible;
+		std::function<int()>                                 GetCursorMode;	// 0 system, 1 software
+		std::function<bool()>                                IsMapReady;
+	};
+
 	CPythonPlayer();
 	~CPythonPlayer() override;
 
@@ -25,6 +36,18 @@ public:
 	void SetClickedTarget(uint32_t dwVID);
 	void SetPCTargetBoard(uint32_t dwVID);
 
+	void SetCameraRotationHooks(SCameraRotationHooks kHooks);
+	// The camera-rotation mouse button: 1 down starts the current camera's drag at the mouse
+	// position (the cursor turns into the rotation cursor and, with a system cursor, hides);
+	// 0 up ends it, gives the normal cursor back and, when the camera did not turn, picks the
+	// character under the cursor as the clicked target. Other states and no camera: nothing.
+	void OnCameraRotationButton(int iState);
+	// Ends the drag and gives the normal cursor back (player.ResetCameraRotation).
+	void ResetCameraRotation();
+
 private:
-	FCentreSource m_fnCentreSource;
+	void __RestoreCursorAfterRotation();
+
+	FCentreSource        m_fnCentreSource;
+	SCameraRotationHooks m_kRotationHooks;
 };

@@ -161,6 +161,13 @@ namespace platform
 		return -1;
 	}
 
+	bool IsScrollLockOn()
+	{
+		if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+			return false;
+		return (SDL_GetModState() & KMOD_SCROLL) != 0;
+	}
+
 	bool IsKeyPhysicallyDown(uint8_t byScanCode)
 	{
 		if (byScanCode == KEY_SCAN_NONE || SDL_WasInit(SDL_INIT_VIDEO) == 0)

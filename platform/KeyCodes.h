@@ -27,4 +27,5 @@ namespace platform
 	uint8_t  SystemKeyToScanCode(int iSystemCode);	// KEY_SCAN_NONE when the key has no game code
 	int      ScanCodeToSystemKey(uint8_t byScanCode);	// the first system code of the game code; -1 when none
 	bool     IsKeyPhysicallyDown(uint8_t byScanCode);	// the keyboard state as of the last event read; false when unmapped
+	bool     IsScrollLockOn();							// the Scroll Lock toggle as of the last event read
 }

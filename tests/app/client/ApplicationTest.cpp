@@ -3,6 +3,7 @@
 #include "app/NetworkQuality.h"
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationCamera.h"
+#include "graphics/AttributeData.h"
 #include "graphics/StateManager.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ TEST(Application, MembersLiveAsLongAsTheApplication)
 		EXPECT_EQ(pkApp->GetScreenWidth(), 800);
 		EXPECT_EQ(pkApp->GetScreenHeight(), 600);
 		EXPECT_EQ(pkApp->GetSightRange(), -1);
+		// The attribute files beside the buildings' models have their resource type.
+		EXPECT_NE(dynamic_cast<CAttributeData*>(CResourceManager::Instance().GetTypeResourcePointer("house.mdatr")), nullptr);
 
 		// Without a server time the global time counts from the construction.
 		EXPECT_GE(pkApp->GetGlobalTime(), 0);

@@ -1,5 +1,7 @@
 #include "ClientTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,28 @@
 
 namespace client_test
 {
+	namespace
+	{
+		class CInterpreterEnvironment : public testing::Environment
+		{
+		public:
+			void TearDown() override { FinalizeScriptInterpreter(); }
+		};
+		testing::Environment* const s_pkInterpreterEnv = testing::AddGlobalTestEnvironment(new CInterpreterEnvironment);
+	}
+
+	CPythonLauncher& Interpreter()
+	{
+		// Kept for the whole run: the interpreter outlives every object holding a script object.
+		static CPythonLauncher* s_pkLauncher = []()
+		{
+			CPythonLauncher* pkLauncher = new CPythonLauncher;
+			pkLauncher->Create("");
+			return pkLauncher;
+		}();
+		return *s_pkLauncher;
+	}
+
 	void WriteText(const std::string& c_strName, const std::string& c_strText)
 	{
 		std::ofstream(c_strName, std::ios::binary) << c_strText;
@@ -49,9 +73,16 @@ namespace client_test
 
 	bool BuildPacks(const std::string& c_strSystemScript)
 	{
+		return BuildPacks(c_strSystemScript, {});
+	}
+
+	bool BuildPacks(const std::string& c_strSystemScript, const std::vector<std::pair<std::string, std::string>>& c_rkFiles)
+	{
 		std::filesystem::create_directories("src/root");
 		std::filesystem::create_directories("pack");
 		WriteText("src/root/system", c_strSystemScript);
+		for (const auto& c_rkFile : c_rkFiles)
+			WriteText("src/root/" + c_rkFile.first, c_rkFile.second);
 		const bool c_bBuilt = RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root") == 0;
 		WriteText("pack/Index", "PACK\n");
 		std::filesystem::remove_all("src");

@@ -1,6 +1,11 @@
 #pragma once
-// Running the client program as a child in the test's folder.
+// Running the client program as a child in the test's folder, and the embedded interpreter for
+// the tests that run the client's objects in the test program itself.
+#include "app/PythonLauncher.h"
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace client_test
 {
@@ -15,4 +20,9 @@ namespace client_test
 	std::string PlaceProgram(const std::string& c_strFolder);
 	// root.pck with the given main script, signed with the build's keys, and the pack list.
 	bool        BuildPacks(const std::string& c_strSystemScript);
+	// The same with further files of the root archive: (name, content) pairs.
+	bool        BuildPacks(const std::string& c_strSystemScript, const std::vector<std::pair<std::string, std::string>>& c_rkFiles);
+	// The interpreter, started on first use with __main__ ready and finalised when the test
+	// program ends.
+	CPythonLauncher& Interpreter();
 }
