@@ -28,7 +28,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -54,15 +56,89 @@ namespace
 	PyObject* BuildInt(int64_t iValue)   { return K4Py_BuildValue("L", static_cast<long long>(iValue)); }
 	PyObject* BuildFloat(double dValue)  { return K4Py_BuildValue("f", dValue); }
 
-	// A method that takes one int and stores it: None, or None without effect for a bad argument.
-	template <void (*TSet)(int)>
-	PyObject* SetIntValue(PyObject* /*poSelf*/, PyObject* poArgs)
+	// Reads argument iPos as the type the called function takes: false when it is not one.
+	bool ReadArgument(PyObject* poArgs, int iPos, int* piValue)            { return __GetTupleIntArgument(poArgs, iPos, piValue); }
+	bool ReadArgument(PyObject* poArgs, int iPos, float* pfValue)          { return __GetTupleFloatArgument(poArgs, iPos, pfValue); }
+	bool ReadArgument(PyObject* poArgs, int iPos, const char** pc_szValue) { return __GetTupleStringArgument(poArgs, iPos, pc_szValue); }
+
+	// The type of the one argument of a function or a member.
+	template <typename TFunction> struct SArgumentOf;
+	template <typename TResult, typename TArg> struct SArgumentOf<TResult (*)(TArg)> { using Type = TArg; };
+	template <typename TResult, typename TClass, typename TArg> struct SArgumentOf<TResult (TClass::*)(TArg)> { using Type = TArg; };
+	template <typename TResult, typename TClass, typename TArg> struct SArgumentOf<TResult (TClass::*)(TArg) const> { using Type = TArg; };
+	template <auto TFunction> using TArgumentOf = typename SArgumentOf<decltype(TFunction)>::Type;
+
+	// A value as the scripts get it: a bool as 1 or 0, a float as a float, any other number as an int.
+	template <typename TValue>
+	PyObject* BuildResult(TValue kValue)
 	{
-		int iValue = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iValue))
+		if constexpr (std::is_same_v<TValue, bool>)
+			return BuildInt(kValue ? 1 : 0);
+		else if constexpr (std::is_floating_point_v<TValue>)
+			return BuildFloat(kValue);
+		else
+			return BuildInt(kValue);
+	}
+
+	// A method that reads one argument and passes it to a function (a result it gives is dropped):
+	// None, or an exception for a bad argument.
+	template <auto TSet>
+	PyObject* Setter(PyObject* /*poSelf*/, PyObject* poArgs)
+	{
+		TArgumentOf<TSet> kValue{};
+		if (!ReadArgument(poArgs, 0, &kValue))
 			return K4Py_BuildException();
-		TSet(iValue);
+		TSet(kValue);
 		return K4Py_BuildNone();
+	}
+
+	// A method that calls an application command without arguments: None.
+	template <void (CPythonApplication::*TCommand)()>
+	PyObject* AppCommand(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
+	{
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		(pkApp->*TCommand)();
+		return K4Py_BuildNone();
+	}
+
+	// A method that reads one argument and passes it to an application command: None, or an
+	// exception for a bad argument.
+	template <auto TCommand>
+	PyObject* AppSetter(PyObject* /*poSelf*/, PyObject* poArgs)
+	{
+		TArgumentOf<TCommand> kValue{};
+		if (!ReadArgument(poArgs, 0, &kValue))
+			return K4Py_BuildException();
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		(pkApp->*TCommand)(kValue);
+		return K4Py_BuildNone();
+	}
+
+	// A method that returns an application value: a member, or a function given the application.
+	template <auto TGet>
+	PyObject* AppGetter(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
+	{
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		return BuildResult(std::invoke(TGet, *pkApp));
+	}
+
+	// A method that reads one argument, asks the application with it and returns the answer.
+	template <auto TQuery>
+	PyObject* AppQuery(PyObject* /*poSelf*/, PyObject* poArgs)
+	{
+		TArgumentOf<TQuery> kValue{};
+		if (!ReadArgument(poArgs, 0, &kValue))
+			return K4Py_BuildException();
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		return BuildResult((pkApp->*TQuery)(kValue));
 	}
 
 	// A method that returns a fixed integer whatever its arguments.
@@ -147,18 +223,6 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyObject* appSetTitle(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szTitle = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szTitle))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->SetTitle(c_szTitle);
-		return K4Py_BuildNone();
-	}
-
 	PyObject* appSetMobileConfig(PyObject* /*poSelf*/, PyObject* poArgs)
 	{
 		const char* c_szKey = nullptr;
@@ -177,27 +241,6 @@ namespace
 		if (!GetMobileConfig(c_szKey, &fValue))
 			return K4Py_BuildNone();
 		return BuildFloat(fValue);
-	}
-
-	PyObject* appSetCameraMaxDistance(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		float fDistance = 0.0f;
-		if (!__GetTupleFloatArgument(poArgs, 0, &fDistance))
-			return K4Py_BuildException();
-		SetCameraMaxDistance(fDistance);
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appSetMinFog(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		float fDistance = 0.0f;
-		if (!__GetTupleFloatArgument(poArgs, 0, &fDistance))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->SetMinFog(fDistance);
-		return K4Py_BuildNone();
 	}
 
 	// --- files ---------------------------------------------------------------------------------
@@ -311,15 +354,6 @@ namespace
 
 	// --- the window and the frame --------------------------------------------------------------
 
-	PyObject* appUpdateGame(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->UpdateGame();
-		return K4Py_BuildNone();
-	}
-
 	PyObject* appRenderGame(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		CPythonApplication* pkApp = GetApplication();
@@ -350,23 +384,6 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyObject* appLoop(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->Loop();
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appProcess(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->Process() ? 1 : 0);
-	}
-
 	PyObject* appExit(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		PostQuit();
@@ -390,23 +407,6 @@ namespace
 			return nullptr;
 		pkApp->SetMouseHandler(poHandler == Py_None ? nullptr : poHandler);
 		return K4Py_BuildNone();
-	}
-
-	PyObject* appSetServerTag(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szTag = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szTag))
-			return K4Py_BuildException();
-		SetServerTag(c_szTag);
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appIsActiveWindow(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->IsActiveWindow() ? 1 : 0);
 	}
 
 	// --- notifications and the web page (not built yet: nothing is shown) -----------------------
@@ -486,22 +486,6 @@ namespace
 	}
 
 	// The application's values the statistics methods read.
-	template <typename TValue, TValue (*TGet)(CPythonApplication&)>
-	PyObject* GetAppValue(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		const TValue c_kValue = TGet(*pkApp);
-		if constexpr (std::is_floating_point_v<TValue>)
-			return BuildFloat(c_kValue);
-		else
-			return BuildInt(c_kValue);
-	}
-
-	float   AppFrameTime(CPythonApplication& k)       { return k.GetFrameTime(); }
-	int64_t AppGlobalTime(CPythonApplication& k)      { return k.GetGlobalTime(); }
-	int64_t AppGlobalTimeStamp(CPythonApplication& k) { return k.GetGlobalTimeStamp(); }
 	int64_t AppUpdateFps(CPythonApplication& k)       { return k.GetFrameLimiter().GetUpdateRate(); }
 	int64_t AppRenderFps(CPythonApplication& k)       { return k.GetFrameLimiter().GetRenderRate(); }
 	int64_t AppRtt(CPythonApplication& k)             { return k.GetNetworkQuality().GetPingTime(); }
@@ -554,18 +538,6 @@ namespace
 		return BuildInt(GetScriptRandom(iMin, iMax));
 	}
 
-	PyObject* appIsPressed(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		int iKey = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iKey))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		// The key-state table holds 0 to 255; any other key is not pressed.
-		return BuildInt(pkApp->IsPressed(iKey) ? 1 : 0);
-	}
-
 	// --- connect data, angles, fonts, paths -----------------------------------------------------
 
 	PyObject* appSetConnectData(PyObject* /*poSelf*/, PyObject* poArgs)
@@ -616,33 +588,6 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyObject* appSetDefaultFontName(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szFace = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szFace))
-			return K4Py_BuildException();
-		SetDefaultFontName(c_szFace);
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appSetGuildSymbolPath(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szPath = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szPath))
-			return K4Py_BuildException();
-		SetGuildSymbolPath(c_szPath);
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appSetDefaultCamera(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->RestoreEventCamera();
-		return K4Py_BuildNone();
-	}
-
 	PyObject* appSetCameraSetting(PyObject* /*poSelf*/, PyObject* poArgs)
 	{
 		int aiValue[6] = {};
@@ -660,18 +605,6 @@ namespace
 		kSetting.fRotation = static_cast<float>(aiValue[4]);
 		kSetting.fPitch    = static_cast<float>(aiValue[5]);
 		pkApp->SetEventCamera(kSetting);
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appSetSightRange(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		int iRange = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iRange))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->SetSightRange(iRange);
 		return K4Py_BuildNone();
 	}
 
@@ -704,17 +637,6 @@ namespace
 		return K4Py_BuildValue("s#", strContent.data(), static_cast<int>(strContent.size()));
 	}
 
-	PyObject* appLoadLocaleData(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szPath = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szPath))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->LoadLocaleData(c_szPath) ? 1 : 0);
-	}
-
 	PyObject* appIsTELOSKA(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		return BuildInt(IsVeskService() ? 1 : 0);
@@ -728,18 +650,6 @@ namespace
 	// x86-64 computes floats in SSE registers at their own precision: there is no precision control to set.
 	PyObject* appSetControlFP(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appSetSpecularSpeed(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		float fSpeed = 0.0f;
-		if (!__GetTupleFloatArgument(poArgs, 0, &fSpeed))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->SetSpecularSpeed(fSpeed);
 		return K4Py_BuildNone();
 	}
 
@@ -793,30 +703,6 @@ namespace
 	}
 
 	// --- the cursor and the camera commands -----------------------------------------------------
-	// A method that calls an application command with one int.
-	template <void (CPythonApplication::*TCommand)(int)>
-	PyObject* AppIntCommand(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		int iValue = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iValue))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		(pkApp->*TCommand)(iValue);
-		return K4Py_BuildNone();
-	}
-
-	// A method that calls an application command without arguments.
-	template <void (CPythonApplication::*TCommand)()>
-	PyObject* AppCommand(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		(pkApp->*TCommand)();
-		return K4Py_BuildNone();
-	}
 
 	PyObject* appSetCamera(PyObject* /*poSelf*/, PyObject* poArgs)
 	{
@@ -856,14 +742,6 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyObject* appGetCursor(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->GetCursorShape());
-	}
-
 	template <int TVisible>
 	PyObject* appSetCursorVisible(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
@@ -872,22 +750,6 @@ namespace
 			return nullptr;
 		pkApp->SetCursorVisible(TVisible, false);
 		return K4Py_BuildNone();
-	}
-
-	PyObject* appIsShowCursor(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->IsCursorVisible() == 1 ? 1 : 0);
-	}
-
-	PyObject* appIsLiarCursorOn(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
-	{
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->IsLiarCursorOn() ? 1 : 0);
 	}
 
 	template <int TMode>
@@ -900,35 +762,6 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyObject* appSaveCameraSetting(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szFileName = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szFileName))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		pkApp->SaveCameraSetting(c_szFileName);
-		return K4Py_BuildNone();
-	}
-
-	PyObject* appLoadCameraSetting(PyObject* /*poSelf*/, PyObject* poArgs)
-	{
-		const char* c_szFileName = nullptr;
-		if (!__GetTupleStringArgument(poArgs, 0, &c_szFileName))
-			return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
-		if (!pkApp)
-			return nullptr;
-		return BuildInt(pkApp->LoadCameraSetting(c_szFileName) ? 1 : 0);
-	}
-
-	void SetArmorSpecular(int i)        { SetArmorSpecularEnable(i); }
-	void SetHairColor(int i)            { SetHairColorEnable(i); }
-	void SetWeaponSpecular(int i)       { SetWeaponSpecularEnable(i); }
-	void SetSkillEffectUpgrade(int i)   { SetSkillEffectUpgradeEnable(i); }
-	void SetTwoHandedDecrease(int i)    { SetTwoHandedWeaponAttSpeedDecreaseValue(i); }
-
 #define K4_APP_METHOD(name, function) {name, function, METH_VARARGS, nullptr}
 	PyMethodDef s_akMethods[] =
 	{
@@ -939,33 +772,33 @@ namespace
 		K4_APP_METHOD("IsLiveStage",                 ReturnInt<1>),
 		K4_APP_METHOD("SetTextTailLivingTime",       appSetTextTailLivingTime),
 		K4_APP_METHOD("EnablePerformanceTime",       appEnablePerformanceTime),
-		K4_APP_METHOD("SetHairColorEnable",          SetIntValue<SetHairColor>),
-		K4_APP_METHOD("SetArmorSpecularEnable",      SetIntValue<SetArmorSpecular>),
-		K4_APP_METHOD("SetWeaponSpecularEnable",     SetIntValue<SetWeaponSpecular>),
-		K4_APP_METHOD("SetSkillEffectUpgradeEnable", SetIntValue<SetSkillEffectUpgrade>),
-		K4_APP_METHOD("SetTwoHandedWeaponAttSpeedDecreaseValue", SetIntValue<SetTwoHandedDecrease>),
+		K4_APP_METHOD("SetHairColorEnable",          Setter<&SetHairColorEnable>),
+		K4_APP_METHOD("SetArmorSpecularEnable",      Setter<&SetArmorSpecularEnable>),
+		K4_APP_METHOD("SetWeaponSpecularEnable",     Setter<&SetWeaponSpecularEnable>),
+		K4_APP_METHOD("SetSkillEffectUpgradeEnable", Setter<&SetSkillEffectUpgradeEnable>),
+		K4_APP_METHOD("SetTwoHandedWeaponAttSpeedDecreaseValue", Setter<&SetTwoHandedWeaponAttSpeedDecreaseValue>),
 		K4_APP_METHOD("SetRideHorseEnable",          AcceptInt),
-		K4_APP_METHOD("SetTitle",                    appSetTitle),
+		K4_APP_METHOD("SetTitle",                    (AppSetter<&CPythonApplication::SetTitle>)),
 		K4_APP_METHOD("SetMobileConfig",             appSetMobileConfig),
 		K4_APP_METHOD("GetMobileConfig",             appGetMobileConfig),
-		K4_APP_METHOD("SetCameraMaxDistance",        appSetCameraMaxDistance),
-		K4_APP_METHOD("SetMinFog",                   appSetMinFog),
+		K4_APP_METHOD("SetCameraMaxDistance",        Setter<&SetCameraMaxDistance>),
+		K4_APP_METHOD("SetMinFog",                   (AppSetter<&CPythonApplication::SetMinFog>)),
 		K4_APP_METHOD("SetFrameSkip",                AcceptInt),
 		K4_APP_METHOD("GetImageInfo",                appGetImageInfo),
 		K4_APP_METHOD("GetInfo",                     appGetInfo),
-		K4_APP_METHOD("UpdateGame",                  appUpdateGame),
+		K4_APP_METHOD("UpdateGame",                  (AppCommand<&CPythonApplication::UpdateGame>)),
 		K4_APP_METHOD("RenderGame",                  appRenderGame),
-		K4_APP_METHOD("Loop",                        appLoop),
+		K4_APP_METHOD("Loop",                        (AppCommand<&CPythonApplication::Loop>)),
 		K4_APP_METHOD("Create",                      appCreate),
-		K4_APP_METHOD("Process",                     appProcess),
+		K4_APP_METHOD("Process",                     (AppGetter<&CPythonApplication::Process>)),
 		K4_APP_METHOD("Exit",                        appExit),
 		K4_APP_METHOD("Abort",                       appAbort),
 		K4_APP_METHOD("SetMouseHandler",             appSetMouseHandler),
 		K4_APP_METHOD("IsExistFile",                 appIsExistFile),
-		K4_APP_METHOD("SetServerTag",                appSetServerTag),
+		K4_APP_METHOD("SetServerTag",                Setter<&SetServerTag>),
 		K4_APP_METHOD("GetFileList",                 appGetFileList),
 		K4_APP_METHOD("CreateToastNotification",     appCreateToastNotification),
-		K4_APP_METHOD("IsActiveWindow",              appIsActiveWindow),
+		K4_APP_METHOD("IsActiveWindow",              (AppGetter<&CPythonApplication::IsActiveWindow>)),
 		K4_APP_METHOD("FlashTaskbar",                appFlashTaskbar),
 		K4_APP_METHOD("PopToastClick",               ReturnNone),
 		K4_APP_METHOD("SetCamera",                   appSetCamera),
@@ -973,26 +806,26 @@ namespace
 		K4_APP_METHOD("GetCamera",                   appGetCamera),
 		K4_APP_METHOD("GetCameraPitch",              appGetCameraPitch),
 		K4_APP_METHOD("GetCameraRotation",           appGetCameraRotation),
-		K4_APP_METHOD("GetTime",                     (GetAppValue<float, AppFrameTime>)),
-		K4_APP_METHOD("GetGlobalTime",               (GetAppValue<int64_t, AppGlobalTime>)),
-		K4_APP_METHOD("GetGlobalTimeStamp",          (GetAppValue<int64_t, AppGlobalTimeStamp>)),
-		K4_APP_METHOD("GetUpdateFPS",                (GetAppValue<int64_t, AppUpdateFps>)),
-		K4_APP_METHOD("GetRenderFPS",                (GetAppValue<int64_t, AppRenderFps>)),
-		K4_APP_METHOD("GetRTT",                      (GetAppValue<int64_t, AppRtt>)),
-		K4_APP_METHOD("GetPacketLossPct",            (GetAppValue<float, AppPacketLoss>)),
-		K4_APP_METHOD("RotateCamera",                (AppIntCommand<&CPythonApplication::RotateCamera>)),
-		K4_APP_METHOD("PitchCamera",                 (AppIntCommand<&CPythonApplication::PitchCamera>)),
-		K4_APP_METHOD("ZoomCamera",                  (AppIntCommand<&CPythonApplication::ZoomCamera>)),
-		K4_APP_METHOD("MovieRotateCamera",           (AppIntCommand<&CPythonApplication::MovieRotateCamera>)),
-		K4_APP_METHOD("MoviePitchCamera",            (AppIntCommand<&CPythonApplication::MoviePitchCamera>)),
-		K4_APP_METHOD("MovieZoomCamera",             (AppIntCommand<&CPythonApplication::MovieZoomCamera>)),
+		K4_APP_METHOD("GetTime",                     (AppGetter<&CPythonApplication::GetFrameTime>)),
+		K4_APP_METHOD("GetGlobalTime",               (AppGetter<&CPythonApplication::GetGlobalTime>)),
+		K4_APP_METHOD("GetGlobalTimeStamp",          (AppGetter<&CPythonApplication::GetGlobalTimeStamp>)),
+		K4_APP_METHOD("GetUpdateFPS",                (AppGetter<AppUpdateFps>)),
+		K4_APP_METHOD("GetRenderFPS",                (AppGetter<AppRenderFps>)),
+		K4_APP_METHOD("GetRTT",                      (AppGetter<AppRtt>)),
+		K4_APP_METHOD("GetPacketLossPct",            (AppGetter<AppPacketLoss>)),
+		K4_APP_METHOD("RotateCamera",                (AppSetter<&CPythonApplication::RotateCamera>)),
+		K4_APP_METHOD("PitchCamera",                 (AppSetter<&CPythonApplication::PitchCamera>)),
+		K4_APP_METHOD("ZoomCamera",                  (AppSetter<&CPythonApplication::ZoomCamera>)),
+		K4_APP_METHOD("MovieRotateCamera",           (AppSetter<&CPythonApplication::MovieRotateCamera>)),
+		K4_APP_METHOD("MoviePitchCamera",            (AppSetter<&CPythonApplication::MoviePitchCamera>)),
+		K4_APP_METHOD("MovieZoomCamera",             (AppSetter<&CPythonApplication::MovieZoomCamera>)),
 		K4_APP_METHOD("MovieResetCamera",            (AppCommand<&CPythonApplication::MovieResetCamera>)),
 		K4_APP_METHOD("GetAvailableTextureMemory",   appGetAvailableTextureMemory),
 		K4_APP_METHOD("GetRenderTime",               appGetRenderTime),
-		K4_APP_METHOD("GetUpdateTime",               (GetAppValue<int64_t, AppUpdateTime>)),
-		K4_APP_METHOD("GetLoad",                     (GetAppValue<int64_t, AppLoad>)),
-		K4_APP_METHOD("GetFaceSpeed",                (GetAppValue<float, AppFaceSpeed>)),
-		K4_APP_METHOD("GetFaceCount",                (GetAppValue<int64_t, AppFaceCount>)),
+		K4_APP_METHOD("GetUpdateTime",               (AppGetter<AppUpdateTime>)),
+		K4_APP_METHOD("GetLoad",                     (AppGetter<AppLoad>)),
+		K4_APP_METHOD("GetFaceSpeed",                (AppGetter<AppFaceSpeed>)),
+		K4_APP_METHOD("GetFaceCount",                (AppGetter<AppFaceCount>)),
 		K4_APP_METHOD("SetFPS",                      AcceptInt),
 		K4_APP_METHOD("SetGlobalCenterPosition",     appSetGlobalCenterPosition),
 		K4_APP_METHOD("SetCenterPosition",           appSetCenterPosition),
@@ -1003,13 +836,13 @@ namespace
 		K4_APP_METHOD("ShowWebPage",                 appShowWebPage),
 		K4_APP_METHOD("MoveWebPage",                 appMoveWebPage),
 		K4_APP_METHOD("HideWebPage",                 ReturnNone),
-		K4_APP_METHOD("IsPressed",                   appIsPressed),
+		K4_APP_METHOD("IsPressed",                   (AppQuery<&CPythonApplication::IsPressed>)),
 		K4_APP_METHOD("SetCursor",                   appSetCursor),
-		K4_APP_METHOD("GetCursor",                   appGetCursor),
+		K4_APP_METHOD("GetCursor",                   (AppGetter<&CPythonApplication::GetCursorShape>)),
 		K4_APP_METHOD("ShowCursor",                  appSetCursorVisible<1>),
 		K4_APP_METHOD("HideCursor",                  appSetCursorVisible<0>),
-		K4_APP_METHOD("IsShowCursor",                appIsShowCursor),
-		K4_APP_METHOD("IsLiarCursorOn",              appIsLiarCursorOn),
+		K4_APP_METHOD("IsShowCursor",                (AppGetter<&CPythonApplication::IsCursorVisible>)),
+		K4_APP_METHOD("IsLiarCursorOn",              (AppGetter<&CPythonApplication::IsLiarCursorOn>)),
 		K4_APP_METHOD("SetSoftwareCursor",           appSetCursorMode<1>),
 		K4_APP_METHOD("SetHardwareCursor",           appSetCursorMode<0>),
 		K4_APP_METHOD("SetConnectData",              appSetConnectData),
@@ -1017,15 +850,15 @@ namespace
 		K4_APP_METHOD("GetRotatingDirection",        appGetRotatingDirection),
 		K4_APP_METHOD("GetDegreeDifference",         appGetDegreeDifference),
 		K4_APP_METHOD("Sleep",                       appSleep),
-		K4_APP_METHOD("SetDefaultFontName",          appSetDefaultFontName),
-		K4_APP_METHOD("SetGuildSymbolPath",          appSetGuildSymbolPath),
+		K4_APP_METHOD("SetDefaultFontName",          Setter<&SetDefaultFontName>),
+		K4_APP_METHOD("SetGuildSymbolPath",          Setter<&SetGuildSymbolPath>),
 		K4_APP_METHOD("EnableSpecialCameraMode",     (AppCommand<&CPythonApplication::EnableSpecialCameraMode>)),
-		K4_APP_METHOD("SetCameraSpeed",              (AppIntCommand<&CPythonApplication::SetCameraSpeed>)),
-		K4_APP_METHOD("SaveCameraSetting",           appSaveCameraSetting),
-		K4_APP_METHOD("LoadCameraSetting",           appLoadCameraSetting),
-		K4_APP_METHOD("SetDefaultCamera",            appSetDefaultCamera),
+		K4_APP_METHOD("SetCameraSpeed",              (AppSetter<&CPythonApplication::SetCameraSpeed>)),
+		K4_APP_METHOD("SaveCameraSetting",           (AppSetter<&CPythonApplication::SaveCameraSetting>)),
+		K4_APP_METHOD("LoadCameraSetting",           (AppQuery<&CPythonApplication::LoadCameraSetting>)),
+		K4_APP_METHOD("SetDefaultCamera",            (AppCommand<&CPythonApplication::RestoreEventCamera>)),
 		K4_APP_METHOD("SetCameraSetting",            appSetCameraSetting),
-		K4_APP_METHOD("SetSightRange",               appSetSightRange),
+		K4_APP_METHOD("SetSightRange",               (AppSetter<&CPythonApplication::SetSightRange>)),
 		K4_APP_METHOD("IsFileExist",                 appIsFileExist),
 		K4_APP_METHOD("OpenTextFile",                appOpenTextFile),
 		K4_APP_METHOD("CloseTextFile",               appCloseTextFile),
@@ -1036,16 +869,16 @@ namespace
 		K4_APP_METHOD("GetLocalePath",               GetLocaleString<GetLocalePath>),
 		K4_APP_METHOD("ForceSetLocale",              appForceSetLocale),
 		K4_APP_METHOD("LoadLocaleAddr",              appLoadLocaleAddr),
-		K4_APP_METHOD("LoadLocaleData",              appLoadLocaleData),
+		K4_APP_METHOD("LoadLocaleData",              (AppQuery<&CPythonApplication::LoadLocaleData>)),
 		K4_APP_METHOD("SetTELOSKA",                  AcceptInt),
 		K4_APP_METHOD("IsTELOSKA",                   appIsTELOSKA),
 		K4_APP_METHOD("GetDefaultCodePage",          appGetDefaultCodePage),
 		K4_APP_METHOD("SetControlFP",                appSetControlFP),
-		K4_APP_METHOD("SetSpecularSpeed",            appSetSpecularSpeed),
+		K4_APP_METHOD("SetSpecularSpeed",            (AppSetter<&CPythonApplication::SetSpecularSpeed>)),
 		K4_APP_METHOD("testGetAccumulationTime",     ReturnInt<0>),
 		K4_APP_METHOD("testResetAccumulationTime",   ReturnNone),
 		K4_APP_METHOD("testSetSpecularColor",        apptestSetSpecularColor),
-		K4_APP_METHOD("SetVisibleNotice",            SetIntValue<SetVisibleNotice>),
+		K4_APP_METHOD("SetVisibleNotice",            Setter<&SetVisibleNotice>),
 		K4_APP_METHOD("IsVisibleNotice",             appIsVisibleNotice),
 		K4_APP_METHOD("EnableTestServerFlag",        appEnableTestServerFlag),
 		K4_APP_METHOD("IsEnableTestServerFlag",      appIsEnableTestServerFlag),

@@ -13,8 +13,7 @@ namespace
 	{
 		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_ZFUNC = 23,
 		RS_ALPHAREF = 24, RS_ALPHAFUNC = 25, RS_FOGENABLE = 28, RS_LIGHTING = 137,
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-		TA_DIFFUSE = 0, TA_TEXTURE = 2, TOP_MODULATE = 4,
+		TA_DIFFUSE = 0,
 		CMP_LESSEQUAL = 4, CMP_GREATER = 5, BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6,
 		FVF_PDT = 0x142, PT_TRIANGLELIST = 4,
 	};
@@ -202,12 +201,7 @@ void FlushBoardTextBatches()
 	rkStates.SetRenderState(RS_FOGENABLE, 0);
 	rkStates.SetRenderState(RS_LIGHTING, 0);
 	rkStates.SetFVF(FVF_PDT);
-	rkStates.SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-	rkStates.SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-	rkStates.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-	rkStates.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
-	rkStates.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
-	rkStates.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+	rkStates.SetTextureStageModulate(0, TA_DIFFUSE);
 	DrawMap(rk.mapOutline);
 	DrawMap(rk.mapGlyph);
 	rkStates.RestoreRenderState(RS_SRCBLEND);

@@ -10,6 +10,12 @@
 
 namespace
 {
+	enum : uint32_t
+	{
+		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
+		TA_TEXTURE = 2, TOP_MODULATE = 4,
+	};
+
 	struct SDefaultRenderState { uint32_t dwState, dwValue; };
 	const SDefaultRenderState s_akDefaultRenderStates[] = {
 		{7, 1}, {8, 3}, {9, 2}, {14, 1}, {15, 0}, {16, 0}, {19, 5}, {20, 6}, {22, 2}, {23, 4}, {24, 1}, {25, 7}, {26, 1}, {27, 0},
@@ -181,6 +187,16 @@ void CStateManager::SaveTextureStageState(uint32_t dwStage, uint32_t dwType, uin
 void CStateManager::RestoreTextureStageState(uint32_t dwStage, uint32_t dwType)
 {
 	SetTextureStageState(dwStage, dwType, m_kSaved.m_adwTextureStageStates[dwStage][dwType]);
+}
+
+void CStateManager::SetTextureStageModulate(uint32_t dwStage, uint32_t dwArg2)
+{
+	SetTextureStageState(dwStage, TSS_COLORARG1, TA_TEXTURE);
+	SetTextureStageState(dwStage, TSS_COLORARG2, dwArg2);
+	SetTextureStageState(dwStage, TSS_COLOROP, TOP_MODULATE);
+	SetTextureStageState(dwStage, TSS_ALPHAARG1, TA_TEXTURE);
+	SetTextureStageState(dwStage, TSS_ALPHAARG2, dwArg2);
+	SetTextureStageState(dwStage, TSS_ALPHAOP, TOP_MODULATE);
 }
 
 void CStateManager::SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)

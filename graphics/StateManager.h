@@ -68,6 +68,7 @@ public:
 	void     GetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t* pdwValue) const;
 	void     SaveTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);
 	void     RestoreTextureStageState(uint32_t dwStage, uint32_t dwType);
+	void     SetTextureStageModulate(uint32_t dwStage, uint32_t dwArg2);	// colour and alpha: the texture times dwArg2
 	void     SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);
 	uint32_t GetSamplerState(uint32_t dwStage, uint32_t dwType) const { return m_kCurrent.m_adwSamplerStates[dwStage][dwType]; }
 	void     SaveSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue);

@@ -32,7 +32,7 @@ namespace
 		{
 			std::string s;
 			for (int i = 0; i < n; ++i)
-				s += static_cast<char>((v >> (8 * i)) & 0xFF);
+				s += static_cast<char>(i < 4 ? (v >> (8 * i)) & 0xFF : 0);
 			return s;
 		};
 		const uint32_t c_dwPixels = 12 * 2;	// rows of 9 bytes padded to 12
