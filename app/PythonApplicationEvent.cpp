@@ -152,7 +152,9 @@ void CPythonApplication::ProcessMouseMove(int32_t iX, int32_t iY)
 	int iAnchorX = 0, iAnchorY = 0;
 	if (pkCamera && m_kBackground.IsMapReady() && pkCamera->ProcessDragInput(iX, iY, &iAnchorX, &iAnchorY))
 	{
-		// The drag turns the camera around the anchor; the pointer is taken to stay there.
+		// The drag turns the camera by the pointer's movement; the pointer goes back to the
+		// anchor, so the drag never runs into the window's edge.
+		m_kWindow.SetCursorPosition(ScaleByDpi(iAnchorX), ScaleByDpi(iAnchorY));
 		iX = iAnchorX;
 		iY = iAnchorY;
 	}

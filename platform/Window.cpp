@@ -407,6 +407,12 @@ namespace platform
 		return true;
 	}
 
+	void CWindow::SetCursorPosition(int iX, int iY)
+	{
+		if (m_pvWindow)
+			SDL_WarpMouseInWindow(Handle(m_pvWindow), iX, iY);
+	}
+
 	bool CWindow::IsMinimized() const   { return m_pvWindow && (SDL_GetWindowFlags(Handle(m_pvWindow)) & SDL_WINDOW_MINIMIZED) != 0; }
 	bool CWindow::IsHidden() const      { return !m_pvWindow || (SDL_GetWindowFlags(Handle(m_pvWindow)) & SDL_WINDOW_HIDDEN) != 0; }
 	bool CWindow::HasInputFocus() const { return m_pvWindow && (SDL_GetWindowFlags(Handle(m_pvWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0; }

@@ -133,6 +133,7 @@ namespace platform
 		bool  SetPosition(int iX, int iY);
 		bool  GetPosition(int* piX, int* piY) const;	// the client area's top-left on the desktop
 		bool  GetCursorPosition(int* piX, int* piY) const;	// client pixels; false while the mouse is elsewhere
+		void  SetCursorPosition(int iX, int iY);			// moves the pointer to client pixels
 
 		bool  IsMinimized() const;
 		bool  IsHidden() const;

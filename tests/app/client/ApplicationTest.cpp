@@ -20,6 +20,12 @@ namespace
 		return {T::IsInstance()...};
 	}
 
+	template <typename... T>
+	std::vector<uintptr_t> AddressesOf()
+	{
+		return {reinterpret_cast<uintptr_t>(T::InstancePtr())...};
+	}
+
 	std::vector<bool> MemberInstances()
 	{
 		return InstancesOf<CTimer, CCameraManager, CLightManager, CSoundManager, CFlyingManager, CRaceManager,
@@ -31,6 +37,33 @@ namespace
 			CGuildMarkDownloader, CGuildMarkUploader, CAccountConnector, CPythonSystem, CPythonCubeRenewal,
 			CRenderTargetManager, IAbstractApplication>();
 	}
+}
+
+// The members are declared, and so constructed, in the order of their use: each may use only
+// those above it, and they are destroyed in the reverse order. Members of one class laid out in
+// declaration order sit at rising addresses inside the application object.
+TEST(Application, MembersAreCreatedInTheirOrder)
+{
+	auto pkApp = std::make_unique<CPythonApplication>();
+	const std::vector<uintptr_t> c_kAddresses = AddressesOf<CTimer, CCameraManager, CLightManager, CSoundManager,
+		CFlyingManager, CRaceManager, CGameEventManager, CItemManager, UI::CWindowManager, CEffectManager,
+		CPythonCharacterManager, CServerStateChecker, CPythonGraphic, CPythonNetworkStream, CPythonPlayer, CPythonIME,
+		CTouchControls, CPythonItem, CPythonShop, CPythonExchange, CPythonChat, CPythonTextTail, CPythonNonPlayer,
+		CPythonMiniMap, CPythonEventManager, CPythonBackground, CPythonSkill, CPythonResource, CPythonQuest,
+		CPythonMessenger, CPythonSafeBox, CPythonGuild, CPythonSwitchbot, CGuildMarkManager, CGuildMarkDownloader,
+		CGuildMarkUploader, CAccountConnector, CPythonSystem, CPythonCubeRenewal, CRenderTargetManager>();
+	const uintptr_t c_uBegin = reinterpret_cast<uintptr_t>(pkApp.get());
+	const uintptr_t c_uEnd   = c_uBegin + sizeof(CPythonApplication);
+	for (size_t i = 0; i < c_kAddresses.size(); ++i)
+	{
+		EXPECT_GE(c_kAddresses[i], c_uBegin) << i;
+		EXPECT_LT(c_kAddresses[i], c_uEnd) << i;
+		if (i > 0)
+		{
+			EXPECT_GT(c_kAddresses[i], c_kAddresses[i - 1]) << "member " << i << " is not after member " << i - 1;
+		}
+	}
+	pkApp->Destroy();
 }
 
 TEST(Application, MembersLiveAsLongAsTheApplication)
