@@ -225,6 +225,51 @@ namespace
 		return group;
 	}
 
+	// After an item failed: walks the rest of the format, taking each remaining argument so the
+	// caller's 'N' objects (whose references were handed over) are released instead of leaked.
+	void DiscardRest(SBuildState& s)
+	{
+		for (char c; (c = *s.p) != 0; ++s.p)
+		{
+			switch (c)
+			{
+			case 'b': case 'B': case 'h': case 'i': case 'l': case 'H': case 'c': case 'C':
+				(void)va_arg(s.va, int);
+				break;
+			case 'I': case 'k':
+				(void)va_arg(s.va, unsigned int);
+				break;
+			case 'K':
+				(void)va_arg(s.va, unsigned long long);
+				break;
+			case 'L': case 'n':
+				(void)va_arg(s.va, long long);
+				break;
+			case 's': case 'z': case 'U':
+				(void)va_arg(s.va, const char*);
+				if (s.p[1] == '#')
+				{
+					++s.p;
+					(void)va_arg(s.va, int);
+				}
+				break;
+			case 'd': case 'f':
+				(void)va_arg(s.va, double);
+				break;
+			case 'O': case 'S':
+				(void)va_arg(s.va, PyObject*);
+				break;
+			case 'N':
+				Py_XDECREF(va_arg(s.va, PyObject*));
+				break;
+			default:	// separators and group marks take no argument; an unknown code ends the walk
+				if (c != '(' && c != ')' && c != '[' && c != ']' && !IsSeparator(c))
+					return;
+				break;
+			}
+		}
+	}
+
 	PyObject* NullObjectError()
 	{
 		if (!PyErr_Occurred())
@@ -327,6 +372,8 @@ PyObject* K4Py_BuildValue(const char* c_szFormat, ...)
 			PyTuple_SET_ITEM(result, i, item);
 		}
 	}
+	if (!result)
+		DiscardRest(s);
 	va_end(s.va);
 	return result;
 }

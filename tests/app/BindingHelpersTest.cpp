@@ -79,6 +79,27 @@ TEST(BuildValue, FormatsBuildTheirValues)
 	EXPECT_FALSE(PyErr_Occurred());
 }
 
+// 'N' hands a reference over: when an item fails, the objects of the items after it (inside a
+// group or not) are released all the same, as those before it are with the unfinished tuple.
+TEST(BuildValue, AFailedItemReleasesTheObjectsHandedOver)
+{
+	k4test::Launcher();
+	PyObject* poBefore = PyLong_FromLong(1000001);
+	PyObject* poInGroup = PyLong_FromLong(1000002);
+	PyObject* poAfter = PyLong_FromLong(1000003);
+	for (PyObject* po : {poBefore, poInGroup, poAfter})
+		Py_INCREF(po);	// the test's own reference; the call gets the other one
+	PyObject* poResult = K4Py_BuildValue("N(O s# N) i N", poBefore, static_cast<PyObject*>(nullptr), "ab", 2, poInGroup, 7, poAfter);
+	EXPECT_EQ(poResult, nullptr);
+	EXPECT_TRUE(PyErr_Occurred());
+	PyErr_Clear();
+	for (PyObject* po : {poBefore, poInGroup, poAfter})
+	{
+		EXPECT_EQ(Py_REFCNT(po), 1);
+		Py_DECREF(po);
+	}
+}
+
 TEST(CodePage, DotlessIRoundTripsAndUnknownCharactersBecomeQuestionMarks)
 {
 	k4test::Launcher();
