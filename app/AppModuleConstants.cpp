@@ -1,7 +1,7 @@
 #include "app/AppModuleConstants.h"
 
 #include "app/AngleMath.h"
-#include "app/CursorImages.h"
+#include "platform/CursorImages.h"
 
 #include "platform/KeyCodes.h"
 

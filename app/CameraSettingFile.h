@@ -3,7 +3,7 @@
 //   CenterPos x y z / CameraSetting distance pitch rotation / CmrPos up view cross /
 //   Line "x;..|y;..|z;..|distance;..|pitch;..|rot;..|up;..|view;..|cross;.."
 // read back with the group text loader (keys in any case; the Line entry is not read).
-#include "app/AbstractApplication.h"	// SCameraSetting
+#include "script/AbstractApplication.h"	// SCameraSetting
 
 #include <cstddef>
 #include <cstdint>

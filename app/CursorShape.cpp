@@ -1,6 +1,6 @@
 #include "app/CursorShape.h"
 
-#include "app/CursorImages.h"
+#include "platform/CursorImages.h"
 
 bool IsPersistentCursorShape(int iShape)
 {

@@ -3,7 +3,7 @@
 // arrive and drained once a frame, which keeps a table of the keys that are down and reports
 // each change once; mouse buttons are handled as they arrive, with double clicks detected here
 // and the mouse capture counted. The application overrides the handlers.
-#include "app/InputEvent.h"
+#include "platform/InputEvent.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The window as the application's message pump: one window event taken per call, passed to the
 // window's base handling, turned into input event records and dispatched to OnInputEvent.
-#include "app/InputEvent.h"
+#include "platform/InputEvent.h"
 #include "app/MSWindow.h"
 
 class CMSApplication : public CMSWindow

@@ -2,7 +2,7 @@
 // The program's one top-level window as the application sees it: logical sizes (the DPI scale
 // applied on the way to the window system and removed on the way back), and the active and
 // visible flags the frame reads.
-#include "app/InputEvent.h"
+#include "platform/InputEvent.h"
 #include "app/PythonSystemDpi.h"
 #include "platform/Window.h"
 

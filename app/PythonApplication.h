@@ -4,8 +4,8 @@
 // created in the order below and destroyed in reverse, so a member may use only those above it.
 // The main script creates the window, device and network (app.Create) and runs the frame loop
 // (app.Loop); the start-up code runs Destroy before it deletes the object.
-#include "app/AbstractApplication.h"
-#include "app/CursorImages.h"
+#include "script/AbstractApplication.h"
+#include "platform/CursorImages.h"
 #include "app/FrameLimiter.h"
 #include "app/InputKeyboard.h"
 #include "app/MSApplication.h"
@@ -14,7 +14,7 @@
 #include "app/PythonIME.h"
 #include "app/PythonResource.h"
 #include "app/PythonSystem.h"
-#include "app/PythonUtils.h"
+#include "script/PythonUtils.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
 #include "graphics/GraphicDevice.h"
@@ -22,7 +22,7 @@
 #include "graphics/RenderTargetManager.h"
 #include "net/AccountConnector.h"
 #include "net/NetworkDevice.h"
-#include "net/PythonNetworkStream.h"
+#include "app/network/PythonNetworkStream.h"
 #include "net/ServerStateChecker.h"
 #include "actor/FlyingManager.h"
 #include "actor/GameEventManager.h"

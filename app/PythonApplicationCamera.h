@@ -4,7 +4,7 @@
 // setting record), blend it towards a second record and restore the game camera. The movie
 // offsets and velocities of the camera commands are applied on top, and the sound listener
 // follows the camera.
-#include "app/AbstractApplication.h"
+#include "script/AbstractApplication.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,8 +4,9 @@
 #include "app/ObsoleteFiles.h"
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationModule.h"
-#include "app/PythonExceptionSender.h"
-#include "app/PythonLauncher.h"
+#include "app/PythonBuiltinModules.h"
+#include "script/PythonExceptionSender.h"
+#include "script/PythonLauncher.h"
 #include "base/Debug.h"
 #include "base/LZObject.h"
 #include "base/Random.h"
@@ -131,12 +132,10 @@ int RunApplication(const std::string& c_strCommandLine)
 	auto pkLauncher = std::make_unique<CPythonLauncher>();
 	auto pkSender   = std::make_unique<CPythonExceptionSender>();
 	SetExceptionSender(pkSender.get());
-	SetScriptModuleInit("app", initapp);
-	SetScriptModuleInit("eventMgr", initeventMgr);
 
 	bool bResult = false;
 	if (pkLauncher->Create("ulda.python"))
-		bResult = RunMain(c_strCommandLine.c_str());
+		bResult = RunMain(c_strCommandLine.c_str(), RegisterBuiltinModules);
 	else
 		TraceError("CPythonLauncher::Create Error");
 
@@ -145,8 +144,6 @@ int RunApplication(const std::string& c_strCommandLine)
 	SetExceptionSender(nullptr);
 	pkSender.reset();
 	pkLauncher.reset();
-	SetScriptModuleInit("app", nullptr);
-	SetScriptModuleInit("eventMgr", nullptr);
 
 	pkApp->Destroy();
 	pkApp.reset();

@@ -2,7 +2,7 @@
 
 #include "app/PythonSystemDpi.h"
 #include "app/PythonSystemHooks.h"
-#include "app/PythonUtils.h"
+#include "script/PythonUtils.h"
 #include "base/Debug.h"
 #include "platform/Display.h"
 #include "platform/File.h"

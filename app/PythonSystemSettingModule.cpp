@@ -3,7 +3,7 @@
 #include "app/PythonSystemSettingModule.h"
 
 #include "app/PythonSystem.h"
-#include "app/PythonUtils.h"
+#include "script/PythonUtils.h"
 
 #include <climits>
 #include <cmath>

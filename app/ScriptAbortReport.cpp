@@ -1,6 +1,6 @@
 #include "app/ScriptAbortReport.h"
 
-#include "app/PythonUtils.h"
+#include "script/PythonUtils.h"
 
 #include "base/Debug.h"
 

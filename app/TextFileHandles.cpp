@@ -1,6 +1,6 @@
 #include "app/TextFileHandles.h"
 
-#include "app/PythonHandles.h"
+#include "script/PythonHandles.h"
 
 #include "base/MappedFile.h"
 #include "base/MemoryTextFileLoader.h"

@@ -1,7 +1,7 @@
 // Calling a script handler's method from C++: the client's call helper against a bare
 // PyObject_CallMethod on the same object, in the same run (compare the two as a ratio).
-#include "app/PythonLauncher.h"
-#include "app/PythonUtils.h"
+#include "script/PythonLauncher.h"
+#include "script/PythonUtils.h"
 #include "base/UldaPackManager.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "effect/EffectManager.h"
 
-#include "app/PathTables.h"
+#include "script/PathTables.h"
 
 CEffectManager::CEffectManager() = default;
 CEffectManager::~CEffectManager() = default;

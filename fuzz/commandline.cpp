@@ -1,6 +1,6 @@
 // The program's command line as the scripts see it: splitting, the "-cs" value decoding and the
 // "-ncs" rule over arbitrary bytes; decoding what the encoder wrote gives the value back.
-#include "app/ScriptCommandLine.h"
+#include "script/ScriptCommandLine.h"
 
 #include <cstdint>
 #include <cstdlib>

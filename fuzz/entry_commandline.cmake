@@ -1,1 +1,1 @@
-k4_fuzz(k4_fuzz_entry_commandline SOURCES ${src} LIBS k4_client)
+k4_fuzz(k4_fuzz_entry_commandline SOURCES ${src} LIBS k4_app)

@@ -1,6 +1,6 @@
 #include "game/PythonPlayer.h"
 
-#include "app/CursorImages.h"
+#include "platform/CursorImages.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
 #include "ui/WindowManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The on-screen touch controls: buttons, stick and their layout editor, drawn in the "UI" layer.
 // The touch layout is not built yet: these entry points are what the application calls.
-#include "app/InputEvent.h"
+#include "platform/InputEvent.h"
 #include "base/Singleton.h"
 
 class CTouchControls : public CSingleton<CTouchControls>

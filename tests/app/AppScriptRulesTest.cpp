@@ -1,7 +1,7 @@
 // The small rules of the app module: angle differences and turning directions, the persistent
 // cursor shapes, the scripts' random integers and the guild-mark path.
 #include "app/AngleMath.h"
-#include "app/CursorImages.h"
+#include "platform/CursorImages.h"
 #include "app/CursorShape.h"
 #include "app/GuildMarkPath.h"
 #include "app/ScriptRandom.h"

@@ -1,6 +1,6 @@
 // Text files opened by scripts: lines through the pack manager, handles checked by the handle
 // table, names kept inside the working folder.
-#include "app/PythonHandles.h"
+#include "script/PythonHandles.h"
 #include "app/TextFileHandles.h"
 
 #include "base/UldaPackManager.h"

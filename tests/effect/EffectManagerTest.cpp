@@ -2,7 +2,7 @@
 // line.
 #include "effect/EffectManager.h"
 
-#include "app/PathTables.h"
+#include "script/PathTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The player's camera-rotation button: the drag of the current camera from the mouse position
 // and the cursor changes it asks of the application, as a transcript of the hook calls.
-#include "app/CursorImages.h"
+#include "platform/CursorImages.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 #include "graphics/Camera.h"

@@ -6,8 +6,9 @@
 // usage: k4_scripthost [--pack-keys KEYFILE] [client arguments...]
 //   --pack-keys reads the pack keys from a key file (tests and tools) instead of the build's.
 // Exit code 0 when "system" ended normally; 1 when any step failed.
-#include "app/PythonExceptionSender.h"
-#include "app/PythonLauncher.h"
+#include "script/PythonExceptionSender.h"
+#include "script/PythonLauncher.h"
+#include "script/PythonModules.h"
 #include "base/Debug.h"
 #include "base/LZObject.h"
 #include "base/PackKeys.h"
@@ -44,7 +45,7 @@ namespace
 			TraceError("CPythonLauncher::Create Error");
 			code = 1;
 		}
-		else if (!RunMain(strCommandLine.c_str()))
+		else if (!RunMain(strCommandLine.c_str(), RegisterScriptHostModules))
 			code = 1;
 
 		FinalizeScriptInterpreter();

@@ -1,0 +1,249 @@
+// The app module in the real client: the script suite over every method, and the runs that end
+// the loop or the process (Exit, Abort, a nested Loop, Restart). The close request reaching the
+// script handler is driven in this program.
+#include "ClientTestSupport.h"
+
+#include "platform/InputEvent.h"
+#include "app/LocaleAddress.h"
+#include "app/PythonApplication.h"
+#include "base/PackKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sys/stat.h>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+	std::string SuiteScript()
+	{
+		return ReadText((fs::path(__FILE__).parent_path() / "scripts" / "app_suite.py").string());
+	}
+
+	// A 3 x 2 bitmap, 24 bits per pixel.
+	std::string SmallBitmap()
+	{
+		auto le = [](uint32_t v, int n)
+		{
+			std::string s;
+			for (int i = 0; i < n; ++i)
+				s += static_cast<char>(i < 4 ? (v >> (8 * i)) & 0xFF : 0);
+			return s;
+		};
+		const uint32_t c_dwPixels = 12 * 2;	// rows of 9 bytes padded to 12
+		return "BM" + le(54 + c_dwPixels, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) +
+			le(24, 2) + le(0, 4) + le(c_dwPixels, 4) + le(0, 16) + std::string(c_dwPixels, '\x7f');
+	}
+
+	// The disk and pack files the suite reads; the parent folder is the test's own.
+	void PrepareSuiteFolder(bool bInjectFailure)
+	{
+		fs::create_directories("run/listdir");
+		fs::current_path("run");
+		ASSERT_TRUE(BuildPacks(SuiteScript(), {{"helper.py", "HELPER_RAN = 1\n"}, {"lines.txt", "first\nsecond\nthird"}}))
+			<< ReadText("run.out");
+		WriteText("bgfx.ini", "[bgfx]\nK4_SUITE_VALUE=42\n");
+		WriteText("image.bmp", SmallBitmap());
+		WriteText("lines.txt", "first\nsecond\nthird");
+		for (const char* c_szName : {"listdir/a.txt", "listdir/b.txt", "listdir/c.dat"})
+			WriteText(c_szName, "x");
+		uint32_t adwKey[4] = {};
+		ASSERT_TRUE(BuildLocaleAddrKey(adwKey));
+		const std::string c_strAddress = "127.0.0.1:13000";
+		const std::vector<uint8_t> c_kFile = EncipherLocaleAddr(c_strAddress.data(), static_cast<uint32_t>(c_strAddress.size()), adwKey);
+		WriteText("locale-addr.bin", std::string(c_kFile.begin(), c_kFile.end()));
+		if (bInjectFailure)
+			WriteText("inject-failure.txt", "1");
+		fs::remove("/tmp/app-suite-camera.txt");
+	}
+
+	std::string Log()
+	{
+		return ReadText("syserr.txt") + ReadText("run.out");
+	}
+
+	// A main script around a handler class: creates the window, runs the loop, then the tail.
+	std::string LoopScript(const std::string& c_strHandler, const std::string& c_strTail)
+	{
+		return "import app, dbg\n" + c_strHandler +
+			"app.Create('test', 640, 480, 1)\n"
+			"handler = Handler()\n"
+			"app.SetMouseHandler(handler)\n"
+			"app.Loop()\n" + c_strTail;
+	}
+}
+
+TEST(AppModule, SuiteCallsEveryMethodInTheClient)
+{
+	PrepareSuiteFolder(false);
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	const std::string c_strResult = ReadText("app-suite.txt");
+	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
+	EXPECT_EQ(ReadText("syserr.txt").find("app suite:"), std::string::npos) << Log();
+	// The locale tables stop at the first table that must load.
+	EXPECT_NE(ReadText("syserr.txt").find("LoadLocaleData - LoadItemProto(locale/tr/item_proto) Error"), std::string::npos) << Log();
+	EXPECT_EQ(ReadText("syserr.txt").find("LoadMobProto"), std::string::npos);
+	// Camera settings go only where the client's folders are.
+	EXPECT_TRUE(Exists("camera.txt"));
+	EXPECT_FALSE(Exists("../escape.txt"));
+	EXPECT_FALSE(Exists("/tmp/app-suite-camera.txt"));
+	// The loop ran the game passes with the timing asked for by a name that is not the exact one.
+	EXPECT_FALSE(Exists("perf_game_update.txt"));
+	EXPECT_FALSE(Exists("perf_game_render.txt"));
+}
+
+TEST(AppModule, AFailingCheckEndsTheClientNonZero)
+{
+	PrepareSuiteFolder(true);
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 1) << Log();
+	const std::string c_strResult = ReadText("app-suite.txt");
+	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 1 failed\n"))) << c_strResult;
+	EXPECT_NE(ReadText("syserr.txt").find("app suite: the injected failure: got 1, expected 2"), std::string::npos) << Log();
+}
+
+// app.Exit ends the loop after the frame that called it; the script goes on, and a second Loop
+// runs until the next Exit.
+TEST(AppModule, ExitEndsTheLoopAfterItsFrame)
+{
+	ASSERT_TRUE(BuildPacks(LoopScript(
+		"class Handler:\n"
+		"\tdef __init__(self):\n"
+		"\t\tself.updates = 0\n"
+		"\tdef Update(self, x, y):\n"
+		"\t\tself.updates += 1\n"
+		"\t\tif self.updates in (3, 5, 2000):\n"
+		"\t\t\tapp.Exit()\n"
+		"\tdef Render(self):\n"
+		"\t\tpass\n",
+		"first = handler.updates\n"
+		"app.Loop()\n"
+		"open('after-loop.txt', 'w').write('%d %d' % (first, handler.updates))\n"))) << ReadText("run.out");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_EQ(ReadText("after-loop.txt"), "3 5");
+}
+
+TEST(AppModule, AbortWritesTheScriptStackAndEndsTheLoop)
+{
+	ASSERT_TRUE(BuildPacks(LoopScript(
+		"def abort_here():\n"
+		"\tapp.Abort()\n"
+		"class Handler:\n"
+		"\tdef __init__(self):\n"
+		"\t\tself.updates = 0\n"
+		"\tdef Update(self, x, y):\n"
+		"\t\tself.updates += 1\n"
+		"\t\tif self.updates == 3:\n"
+		"\t\t\tabort_here()\n"
+		"\t\tif self.updates == 2000:\n"
+		"\t\t\tapp.Exit()\n"
+		"\tdef Render(self):\n"
+		"\t\tpass\n",
+		"open('after-loop.txt', 'w').write('%d' % handler.updates)\n"))) << ReadText("run.out");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_EQ(ReadText("after-loop.txt"), "3");
+	const std::string c_strLog = ReadText("syserr.txt");
+	const size_t c_uSeparator = c_strLog.find(" :: SYSERR: " + std::string(108, '=') + "\n");
+	const size_t c_uHeading   = c_strLog.find(" :: SYSERR: Abort!!!!\n");
+	const size_t c_uInner     = c_strLog.find(" :: SYSERR: filename=system, name=abort_here, line=3\n");
+	const size_t c_uHandler   = c_strLog.find(" :: SYSERR: filename=system, name=Update, line=10\n");
+	ASSERT_NE(c_uSeparator, std::string::npos) << c_strLog;
+	ASSERT_NE(c_uHeading, std::string::npos) << c_strLog;
+	ASSERT_NE(c_uInner, std::string::npos) << c_strLog;
+	ASSERT_NE(c_uHandler, std::string::npos) << c_strLog;
+	EXPECT_LT(c_uSeparator, c_uHeading);
+	EXPECT_LT(c_uHeading, c_uInner);
+	EXPECT_LT(c_uInner, c_uHandler);
+}
+
+// A Loop inside a handler's Update runs frames of its own; Exit ends that inner loop only (one
+// quit ends one loop), and the outer loop goes on until the next Exit.
+TEST(AppModule, NestedLoopEndsOnlyTheInnerLoop)
+{
+	ASSERT_TRUE(BuildPacks(LoopScript(
+		"events = []\n"
+		"class Handler:\n"
+		"\tdef __init__(self):\n"
+		"\t\tself.updates = 0\n"
+		"\t\tself.depth = 0\n"
+		"\tdef Update(self, x, y):\n"
+		"\t\tself.updates += 1\n"
+		"\t\tif self.updates == 2000:\n"
+		"\t\t\tdbg.TraceError('the loops ran on')\n"
+		"\t\t\tapp.Exit()\n"
+		"\t\tif self.depth == 0 and self.updates == 3:\n"
+		"\t\t\tself.depth = 1\n"
+		"\t\t\tevents.append('inner start')\n"
+		"\t\t\tapp.Loop()\n"
+		"\t\t\tevents.append('inner end %d' % self.updates)\n"
+		"\t\t\tself.depth = 0\n"
+		"\t\telif self.depth == 1 and self.updates == 6:\n"
+		"\t\t\tapp.Exit()\n"
+		"\t\telif self.depth == 0 and self.updates == 9:\n"
+		"\t\t\tevents.append('outer exit')\n"
+		"\t\t\tapp.Exit()\n"
+		"\tdef Render(self):\n"
+		"\t\tpass\n",
+		"events.append('outer end %d' % handler.updates)\n"
+		"open('events.txt', 'w').write(', '.join(events))\n"))) << ReadText("run.out");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_EQ(ReadText("events.txt"), "inner start, inner end 6, outer exit, outer end 9");
+}
+
+// The first client starts a second one and ends with 0; the second, seeing the marker, sends
+// the command line it was given through a named pipe in its working folder, which the test
+// reads (for at most a minute) once the first has ended.
+TEST(AppModule, RestartStartsTheClientAgainWithTheSameArguments)
+{
+	ASSERT_TRUE(BuildPacks(
+		"import app\n"
+		"if app.IsFileExist('restart-marker.txt'):\n"
+		"\trecord = open('relaunch.fifo', 'w')\n"
+		"\trecord.write(__COMMAND_LINE__)\n"
+		"\trecord.close()\n"
+		"else:\n"
+		"\topen('restart-marker.txt', 'w').write(__COMMAND_LINE__)\n"
+		"\tapp.Restart()\n"
+		"\traise RuntimeError('app.Restart returned')\n")) << ReadText("run.out");
+	ASSERT_EQ(mkfifo("relaunch.fifo", 0600), 0);
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM " --frames 5 \"two words\""), 0) << Log();
+	EXPECT_EQ(ReadText("restart-marker.txt"), "--frames 5 \"two words\"");
+	EXPECT_EQ(RunCommand("timeout 60 sh -c 'cat relaunch.fifo > relaunch.txt'"), 0);
+	EXPECT_EQ(ReadText("relaunch.txt"), ReadText("restart-marker.txt")) << Log();
+	// A planned relaunch is not a crash: the new client keeps its graphics settings.
+	EXPECT_EQ(ReadText("syserr.txt").find("Grafik ayarlari"), std::string::npos) << Log();
+}
+
+// The window's close request goes to the script handler's "OnPressExitKey", each time it comes.
+TEST(AppModule, CloseRequestReachesTheScriptHandler)
+{
+	CPythonLauncher& rkLauncher = Interpreter();
+	ASSERT_TRUE(rkLauncher.RunLine(
+		"class CloseHandler:\n"
+		"\tdef __init__(self):\n"
+		"\t\tself.calls = 0\n"
+		"\tdef OnPressExitKey(self):\n"
+		"\t\tself.calls += 1\n"
+		"closeHandler = CloseHandler()\n"));
+	PyObject* poHandler = PyDict_GetItemString(rkLauncher.GetMainDict(), "closeHandler");
+	ASSERT_NE(poHandler, nullptr);
+
+	auto pkApp = std::make_unique<CPythonApplication>();
+	pkApp->SetMouseHandler(poHandler);
+	SInputEvent kClose{};
+	kClose.dwType = INPUT_EVENT_CLOSE;
+	CMSApplication& rkWindow = *pkApp;
+	rkWindow.OnInputEvent(kClose);
+	rkWindow.OnInputEvent(kClose);
+
+	PyObject* poCalls = PyObject_GetAttrString(poHandler, "calls");
+	ASSERT_NE(poCalls, nullptr);
+	EXPECT_EQ(PyLong_AsLong(poCalls), 2);
+	Py_DECREF(poCalls);
+	pkApp->SetMouseHandler(nullptr);
+	pkApp->Destroy();
+}

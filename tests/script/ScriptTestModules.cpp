@@ -1,0 +1,8 @@
+// The script host's tests run with the host's own modules.
+#include "ScriptTestEnvironment.h"
+#include "script/PythonModules.h"
+
+void k4test::RegisterTestModules()
+{
+	RegisterScriptHostModules();
+}
