@@ -1,5 +1,6 @@
 #pragma once
-// The flying manager: projectiles between actors. Projectiles are not built yet: there are none.
+// The flying manager: projectiles between actors. It holds none: its update, drawing and
+// clearing do nothing.
 #include "base/Singleton.h"
 
 class CFlyingManager : public CSingleton<CFlyingManager>

@@ -1,7 +1,7 @@
 #pragma once
 // The game event manager: the centre the game events are measured from (the player's position)
-// and the screen-waving motion events that shake the script camera near it. The other game
-// events are not built yet: the per-frame update does nothing.
+// and the screen-waving motion events that shake the script camera near it. The per-frame
+// update does nothing.
 #include "base/Singleton.h"
 
 class CGameEventManager : public CSingleton<CGameEventManager>

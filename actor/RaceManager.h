@@ -1,6 +1,5 @@
 #pragma once
-// The race manager: the motion and model data of each race. Races are not built yet: the race
-// map is empty.
+// The race manager: the motion and model data of each race. The race map is empty.
 #include "base/Singleton.h"
 
 class CRaceManager : public CSingleton<CRaceManager>

@@ -31,8 +31,8 @@ namespace
 CPythonApplication::CPythonApplication()
 	: m_kFrameLimiter(m_kFrameClock)
 {
-	// The window tree decides what closing the window means; until it exists, the script
-	// handler's "OnPressExitKey" does.
+	// With no window tree to decide what closing the window means, the script handler's
+	// "OnPressExitKey" does.
 	m_kWindowManager.SetExitKeyHook([this]()
 	{
 		if (m_kScriptHandler)

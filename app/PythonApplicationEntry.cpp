@@ -156,8 +156,6 @@ int ProgramMain(int argc, const char* const* argv)
 	RemoveStaleMilesFilter(platform::GetProgramFolder());
 	LoadLocaleConfig("locale.cfg");
 	LoadLastGameConfig("lastgame.cfg");
-	// The text code page of the drawn text follows the locale once the text code is built.
-
 	// The system has split the arguments already; joined and split again, the entry's quoting
 	// rules hold for what the scripts see as one command line.
 	const std::string c_strCommandLine = platform::JoinCommandLine(argc, argv);
@@ -204,6 +202,6 @@ int ProgramMain(int argc, const char* const* argv)
 	if (bInformation)
 		return 0;
 
-	// OLE and COM have no counterpart here; the embedded browser is not built.
+	// OLE and COM have no counterpart here: there is no embedded browser to prepare.
 	return RunApplication(c_strCommandLine);
 }

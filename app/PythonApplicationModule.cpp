@@ -409,7 +409,7 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	// --- notifications and the web page (not built yet: nothing is shown) -----------------------
+	// --- notifications and the web page (nothing is shown) -------------------------------------
 
 	PyObject* appCreateToastNotification(PyObject* /*poSelf*/, PyObject* poArgs)
 	{

@@ -1,6 +1,6 @@
 #pragma once
 // The input method's owner: the composition state of the text fields and the way characters
-// reach the window manager. The composition editor itself is not built yet: this object keeps
+// reach the window manager. It edits no composition itself: this object keeps
 // what the application sets and forwards characters through the hook the application installs.
 #include "base/Singleton.h"
 

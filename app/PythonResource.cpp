@@ -12,7 +12,6 @@ void CPythonResource::Destroy()
 	if (m_bDestroyed)
 		return;
 	m_bDestroyed = true;
-	// The engine's object pools are emptied around these steps by their owners once they exist.
 	m_kManager.BeginShutdown();
 	m_kManager.__DestroyResourceMap();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The effect manager: registered effect data, live effect instances and the per-category
-// visibility the settings switch. Effect data and instances are not built yet: the manager
-// answers categories and visibility and reports empty statistics.
+// visibility the settings switch. It holds no effect data and no instance: the manager answers
+// categories and visibility and reports empty statistics.
 #include "base/Singleton.h"
 
 #include <array>

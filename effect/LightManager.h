@@ -1,6 +1,6 @@
 #pragma once
-// The light manager: the dynamic lights of the scene. Lights are not built yet: its set-up and
-// destruction keep nothing.
+// The light manager: the dynamic lights of the scene. It holds none: its set-up and destruction
+// keep nothing.
 #include "base/Singleton.h"
 
 class CLightManager : public CSingleton<CLightManager>

@@ -1,6 +1,6 @@
 #pragma once
-// The item table: item data, descriptions and the shining table. The table readers are not
-// built yet: every load fails and the table stays empty.
+// The item table: item data, descriptions and the shining table. They are not read: every load
+// fails and the table stays empty.
 #include "base/Singleton.h"
 
 class CItemManager : public CSingleton<CItemManager>
@@ -10,7 +10,7 @@ public:
 	~CItemManager() override;
 
 	void Destroy();
-	bool LoadItemList(const char* c_szFileName);       // false: no reader yet
+	bool LoadItemList(const char* c_szFileName);       // false: not read
 	bool LoadItemDesc(const char* c_szFileName);
 	bool LoadShiningTable(const char* c_szFileName);
 };

@@ -1,4 +1,4 @@
 #pragma once
-// The monster specular table of the locale data. Its reader is not built yet.
+// The monster specular table of the locale data. It is not read: every load fails.
 
-bool LoadMobSpecular(const char* c_szFileName);    // false: no reader yet
+bool LoadMobSpecular(const char* c_szFileName);    // false: not read

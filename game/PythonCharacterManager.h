@@ -1,7 +1,6 @@
 #pragma once
 // The character manager: every character instance of the map, their update, skinning and
-// drawing, and the picked instance under the cursor. Character instances are not built yet: the
-// container is empty.
+// drawing, and the picked instance under the cursor. The container is empty.
 #include "base/Singleton.h"
 
 #include <cstdint>

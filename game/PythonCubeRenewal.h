@@ -1,5 +1,5 @@
 #pragma once
-// The cube crafting recipes. Crafting is not built yet.
+// The cube crafting recipes: none are held.
 #include "base/Singleton.h"
 
 class CPythonCubeRenewal : public CSingleton<CPythonCubeRenewal>

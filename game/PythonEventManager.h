@@ -1,5 +1,5 @@
 #pragma once
-// The dialog event scripts of quests and NPCs. The event script runner is not built yet.
+// The dialog event scripts of quests and NPCs: none are held or run.
 #include "base/Singleton.h"
 
 class CPythonEventManager : public CSingleton<CPythonEventManager>

@@ -1,6 +1,6 @@
 #pragma once
-// The ground items: dropped items on the map, their drop effect and their table. Ground items
-// are not built yet: there are none, and the table has no reader.
+// The ground items: dropped items on the map, their drop effect and their table. There are no
+// ground items, and the table is not read.
 #include "base/Singleton.h"
 
 #include <cstdint>
@@ -16,6 +16,6 @@ public:
 	void Render();
 	void Destroy();
 	void RegisterDropItemEffect();
-	bool LoadItemTable(const char* c_szFileName);   // false: there is no table reader yet
+	bool LoadItemTable(const char* c_szFileName);   // false: the table is not read
 	void GetInfo(std::string* pstInfo) const;      // the ground-item statistics line
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The monster and non-player table. Its reader is not built yet: the table stays empty.
+// The monster and non-player table. It is not read: the table stays empty.
 #include "base/Singleton.h"
 
 class CPythonNonPlayer : public CSingleton<CPythonNonPlayer>
@@ -9,5 +9,5 @@ public:
 	~CPythonNonPlayer() override;
 
 	void Clear();
-	bool LoadNonPlayerData(const char* c_szFileName);  // false: no reader yet
+	bool LoadNonPlayerData(const char* c_szFileName);  // false: not read
 };

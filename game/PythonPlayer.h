@@ -1,6 +1,6 @@
 #pragma once
-// The local player: the main character, its target and its per-frame update. The main character
-// is not built yet: its position is what the centre source gives.
+// The local player: the main character, its target and its per-frame update. There is no main
+// character instance: its position is what the centre source gives.
 #include "base/Singleton.h"
 
 #include <cstdint>

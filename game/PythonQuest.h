@@ -1,5 +1,5 @@
 #pragma once
-// The quest list of the player. Quests are not built yet.
+// The quest list of the player: it holds no quest.
 #include "base/Singleton.h"
 
 class CPythonQuest : public CSingleton<CPythonQuest>

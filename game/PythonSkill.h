@@ -1,5 +1,5 @@
 #pragma once
-// The skill data: descriptions and the skill table. Their readers are not built yet.
+// The skill data: descriptions and the skill table. They are not read: every load fails.
 #include "base/Singleton.h"
 
 class CPythonSkill : public CSingleton<CPythonSkill>
@@ -9,6 +9,6 @@ public:
 	~CPythonSkill() override;
 
 	void ClearSkillData();
-	bool RegisterSkillDesc(const char* c_szFileName);  // false: no reader yet
+	bool RegisterSkillDesc(const char* c_szFileName);  // false: not read
 	bool RegisterSkillTable(const char* c_szFileName);
 };

@@ -1,6 +1,5 @@
 #pragma once
-// The text tails: names and chat lines above characters and ground items. Text tails are not
-// built yet: there are none.
+// The text tails: names and chat lines above characters and ground items. There are none.
 #include "base/Singleton.h"
 
 #include <string>

@@ -324,8 +324,7 @@ void CCamera::Update()
 	if (m_fDistance > 0.0f)
 		Zoom(c_fDistance / m_fDistance);
 
-	// The terrain collision step belongs to the map, which is not built yet: the collision
-	// flag has nothing to act on.
+	// The camera does not collide with the terrain: the collision flag is kept and acts on nothing.
 
 	m_fPitchVelocity = Damped(m_fPitchVelocity);
 	m_fRollVelocity  = Damped(m_fRollVelocity);

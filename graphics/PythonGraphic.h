@@ -2,7 +2,7 @@
 // The graphics object the application owns for the scripts: the screen toolbox plus a stack of
 // saved view and projection matrices, the script camera with its screen-shake jitter, the
 // interface and game render-state presets, one saved viewport, the world matrix stack
-// operations, and the culling manager. The grp script module over it is not built yet.
+// operations, and the culling manager.
 #include "base/Singleton.h"
 #include "graphics/CullingManager.h"
 #include "graphics/Screen.h"

@@ -1,6 +1,6 @@
 #include "graphics/RenderTargetManager.h"
 
-// No render target is built yet, so there is nothing to update, draw or destroy.
+// There is no render target to update, draw or destroy.
 void CRenderTargetManager::RenderBackground() {}
 void CRenderTargetManager::UpdateModels()     {}
 void CRenderTargetManager::DeformModels()     {}

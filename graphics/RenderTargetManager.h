@@ -1,6 +1,6 @@
 #pragma once
-// The render targets: model previews drawn into textures for the interface. The targets are
-// not built yet: every pass has nothing to draw.
+// The render targets: model previews drawn into textures for the interface. There are none:
+// every pass has nothing to draw.
 #include "base/Singleton.h"
 
 class CRenderTargetManager : public CSingleton<CRenderTargetManager>

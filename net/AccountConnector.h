@@ -1,6 +1,6 @@
 #pragma once
-// The account server connection of the login. The login exchange is not built yet: the stream
-// only polls its connection (nothing while unconnected).
+// The account server connection of the login. The stream only polls its connection (nothing
+// while unconnected): it runs no login exchange.
 #include "base/Singleton.h"
 #include "net/NetworkStream.h"
 

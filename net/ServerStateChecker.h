@@ -1,5 +1,5 @@
 #pragma once
-// The server list's state checker. Server queries are not built yet: its update does nothing.
+// The server list's state checker. It sends no query: its update does nothing.
 #include "base/Singleton.h"
 
 class CServerStateChecker : public CSingleton<CServerStateChecker>

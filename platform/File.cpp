@@ -35,6 +35,28 @@ namespace platform
 			s_iLastError = errno;
 			return s_iLastError;
 		}
+
+		// Moves exactly uSize bytes through fnTransfer(done, left), which reads or writes at most
+		// left bytes and answers how many it moved: partial transfers continue, interrupted calls
+		// are made again. False, with the error saved, on a failure or when nothing more moves.
+		template <typename TTransfer>
+		bool TransferAll(size_t uSize, TTransfer fnTransfer)
+		{
+			size_t uDone = 0;
+			while (uDone < uSize)
+			{
+				ssize_t n = fnTransfer(uDone, uSize - uDone);
+				if (n < 0 && errno == EINTR)
+					continue;
+				if (n <= 0)
+				{
+					SaveError();
+					return false;
+				}
+				uDone += static_cast<size_t>(n);
+			}
+			return true;
+		}
 	}
 
 	std::string ToSystemPath(const char* c_szName)
@@ -90,20 +112,7 @@ namespace platform
 		if (!pkFile)
 			return false;
 		auto* p = static_cast<uint8_t*>(pvDst);
-		while (uSize > 0)
-		{
-			ssize_t n = read(pkFile->iFd, p, uSize);
-			if (n < 0 && errno == EINTR)
-				continue;
-			if (n <= 0)
-			{
-				SaveError();
-				return false;
-			}
-			p += n;
-			uSize -= static_cast<size_t>(n);
-		}
-		return true;
+		return TransferAll(uSize, [&](size_t uDone, size_t uLeft) { return read(pkFile->iFd, p + uDone, uLeft); });
 	}
 
 	bool WriteFile(SFile* pkFile, const void* pvSrc, size_t uSize)
@@ -111,20 +120,7 @@ namespace platform
 		if (!pkFile)
 			return false;
 		auto* p = static_cast<const uint8_t*>(pvSrc);
-		while (uSize > 0)
-		{
-			ssize_t n = write(pkFile->iFd, p, uSize);
-			if (n < 0 && errno == EINTR)
-				continue;
-			if (n <= 0)
-			{
-				SaveError();
-				return false;
-			}
-			p += n;
-			uSize -= static_cast<size_t>(n);
-		}
-		return true;
+		return TransferAll(uSize, [&](size_t uDone, size_t uLeft) { return write(pkFile->iFd, p + uDone, uLeft); });
 	}
 
 	bool SeekFile(SFile* pkFile, uint64_t uOffset)

@@ -159,7 +159,7 @@ namespace Bgfx
 		s.bOriginBottomLeft = c_pkCaps && c_pkCaps->originBottomLeft;
 		ResetTargetState();
 		s.bProgramsReady = CreateFixedFunctionPrograms();
-		// The translation worker comes later: draws are translated on this thread.
+		// There is no translation worker: draws are translated on this thread.
 		TraceDebugError("[BGFX] ceviri thread'i: kapali (K4_XLAT_THREAD=%d, satir ici ceviri)", ReadIniInt("bgfx.ini", "bgfx", "K4_XLAT_THREAD", 1));
 		TraceDebugError("[BGFX] init OK: %s, %dx%d, vsync=%d, maxTex=%u", bgfx::getRendererName(bgfx::getRendererType()), s.iGameWidth,
 		                s.iGameHeight, bVSyncOn ? 1 : 0, s.uMaxTextureSize);

@@ -113,7 +113,7 @@ namespace Bgfx
 		u.instData = bgfx::createUniform("s_instData", UT::Sampler);
 		u.bones = bgfx::createUniform("u_bones", UT::Vec4, 384);
 		u.skinBase = bgfx::createUniform("u_skinBase", UT::Vec4);
-		// Skin instancing and the terrain batch start here once they exist.
+		// No skin-instancing or terrain-batch program is made: those draws are skipped.
 		return bgfx::isValid(s_ahFragment[FS_PD]) && bgfx::isValid(s_ahVertex[VS_PD]);
 	}
 

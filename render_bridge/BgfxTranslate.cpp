@@ -382,7 +382,7 @@ namespace Bgfx
 		else
 			iVertex = VS_PT;
 		if (c.pInstanceData && c.uInstanceCount > 0)
-			return Fail(SKIP_FVF);	// effect instancing comes later: unavailable
+			return Fail(SKIP_FVF);	// effect instancing is unavailable
 		const bgfx::ProgramHandle hProgram = GetProgram(iVertex, iFragment);
 		if (!bgfx::isValid(hProgram))
 			return Fail(SKIP_FVF);

@@ -1,6 +1,6 @@
 #pragma once
 // The guild marks: the mark images of every guild, kept under one path, and the prefix of the
-// guild symbol files. Mark images are not built yet: only the paths are kept.
+// guild symbol files. No mark image is loaded: only the paths are kept.
 #include "base/Singleton.h"
 
 #include <string>

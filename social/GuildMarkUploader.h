@@ -1,6 +1,6 @@
 #pragma once
-// The guild-mark upload stream. The mark exchange is not built yet: the stream only polls its
-// connection (nothing while unconnected).
+// The guild-mark upload stream. It only polls its connection (nothing while unconnected): no
+// marks are exchanged.
 #include "base/Singleton.h"
 #include "net/NetworkStream.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The chat: chat lines, whispers and their windows. Chat lines are not built yet.
+// The chat: chat lines, whispers and their windows. It holds no line.
 #include "base/Singleton.h"
 
 class CPythonChat : public CSingleton<CPythonChat>

@@ -1,5 +1,5 @@
 #pragma once
-// The trade window between two players. Trading is not built yet.
+// The trade window between two players: it holds no trade.
 #include "base/Singleton.h"
 
 class CPythonExchange : public CSingleton<CPythonExchange>

@@ -1,5 +1,5 @@
 #pragma once
-// The player's guild: members, grades, skills. Guilds are not built yet.
+// The player's guild: members, grades, skills. It holds no guild.
 #include "base/Singleton.h"
 
 class CPythonGuild : public CSingleton<CPythonGuild>

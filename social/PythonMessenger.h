@@ -1,5 +1,5 @@
 #pragma once
-// The friend list. The messenger is not built yet.
+// The friend list: it holds no friend.
 #include "base/Singleton.h"
 
 class CPythonMessenger : public CSingleton<CPythonMessenger>

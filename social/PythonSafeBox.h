@@ -1,5 +1,5 @@
 #pragma once
-// The storage box and the item mall box. Storage is not built yet.
+// The storage box and the item mall box: both are empty.
 #include "base/Singleton.h"
 
 class CPythonSafeBox : public CSingleton<CPythonSafeBox>

@@ -1,5 +1,5 @@
 #pragma once
-// The shops of NPCs and players. Shops are not built yet.
+// The shops of NPCs and players: it holds no shop.
 #include "base/Singleton.h"
 
 class CPythonShop : public CSingleton<CPythonShop>

@@ -1,5 +1,5 @@
 #pragma once
-// The bonus switch bot. The bot is not built yet.
+// The bonus switch bot: it switches nothing.
 #include "base/Singleton.h"
 
 class CPythonSwitchbot : public CSingleton<CPythonSwitchbot>

@@ -1,5 +1,5 @@
 #pragma once
-// The sound manager: music, effect sounds and the 3D listener. There is no sound engine yet: the
+// The sound manager: music, effect sounds and the 3D listener. Nothing plays: the
 // manager keeps the volumes (each 0 to 1), the mute state and the listener values.
 #include "base/Singleton.h"
 

@@ -9,5 +9,5 @@ void SetCoolTimeFontProvider(FCoolTimeFontProvider fn) { s_fnCoolTimeFontProvide
 
 CResource* GetCoolTimeFontFromProvider() { return s_fnCoolTimeFontProvider ? s_fnCoolTimeFontProvider() : nullptr; }
 
-// No slot window caches a cool-time text yet, and none remembers a font.
+// No slot window caches a cool-time text or remembers a font: there is nothing to forget.
 void ClearCoolTimeTextCache() {}

@@ -1,6 +1,6 @@
 #pragma once
 // The slot windows' cool-time numbers: the font comes from a provider the application registers.
-// The slot windows are not built yet: the provider is kept, and the text caches are empty.
+// No slot window exists: the provider is kept, and the text caches are empty.
 #include "base/Resource.h"
 
 using FCoolTimeFontProvider = CResource* (*)();

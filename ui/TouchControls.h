@@ -1,6 +1,6 @@
 #pragma once
 // The on-screen touch controls: buttons, stick and their layout editor, drawn in the "UI" layer.
-// The touch layout is not built yet: these entry points are what the application calls.
+// These entry points are what the application calls; they lay out and draw nothing.
 #include "platform/InputEvent.h"
 #include "base/Singleton.h"
 

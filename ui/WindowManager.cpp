@@ -60,7 +60,7 @@ namespace UI
 	void CWindowManager::Update() {}
 	void CWindowManager::DestroyPendingWindows() {}
 
-	// No layer holds a window yet: the callback of the named layer is the only drawing.
+	// No layer holds a window: the callback of the named layer is the only drawing.
 	void CWindowManager::RenderWithLayerCallback(const char*, FLayerCallback fn, void* pvArg)
 	{
 		if (fn)

@@ -1,6 +1,6 @@
 #pragma once
 // The window manager: the root of the interface's window tree, the target of every mouse, key
-// and IME event of the application. The window tree is not built yet: these entry points keep
+// and IME event of the application. The tree holds no window: these entry points keep
 // only the state the application reads (screen size, mouse position, the exit-key hook).
 #include "base/Singleton.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The world: the map manager with its outdoor map (terrain, objects, environment, lens flare)
-// and the background that streams and draws it. Maps are not built yet: no map is ready, heights
-// are 0, and the drawing steps draw nothing; the view distance is kept.
+// and the background that streams and draws it. No map is loaded: none is ready, heights are 0,
+// and the drawing steps draw nothing; the view distance is kept.
 #include "base/Singleton.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The mini map and the atlas. Map images are not built yet.
+// The mini map and the atlas: no map image is loaded.
 #include "base/Singleton.h"
 
 class CPythonMiniMap : public CSingleton<CPythonMiniMap>

@@ -1,6 +1,6 @@
 #pragma once
-// The game-server stream. Packets of the game flow are not handled yet: the stream polls its
-// connection and keeps the chat insult list.
+// The game-server stream. It polls its connection and keeps the chat insult list; it handles no
+// packet of the game flow.
 #include "base/Singleton.h"
 #include "net/NetworkStream.h"
 
@@ -18,7 +18,7 @@ public:
 	bool                            LoadInsultList(const char* c_szFileName);
 	const std::vector<std::string>& GetInsultList() const { return m_kVec_strInsult; }
 
-	void StartDiscordPresence();        // there is no presence connection yet: nothing
+	void StartDiscordPresence();        // no presence connection: nothing
 	void ShutdownDiscordPresence();
 
 private:

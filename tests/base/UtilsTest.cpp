@@ -11,7 +11,7 @@ TEST(Strings, LowerCaseChangesOnlyAsciiLetters)
 	const SCase c_akCases[] = {
 		{"",                      "",                      ""},
 		{"ABC xyz 09",            "abc xyz 09",            "abc xyz 09"},
-		{"D:\\Ymir Work\\A.GR2",  "d:\\ymir work\\a.gr2",  "d:/ymir work/a.gr2"},
+		{"D:\\Vesk Work\\A.GR2",  "d:\\vesk work\\a.gr2",  "d:/vesk work/a.gr2"},
 		{"\xC7\xDD\xD0\xDE@[`{",  "\xC7\xDD\xD0\xDE@[`{",  "\xC7\xDD\xD0\xDE@[`{"},	// 1254 letters and the ASCII borders stay
 		{"a/B\\c",                "a/b\\c",                "a/b/c"},
 	};
@@ -40,14 +40,14 @@ TEST(Paths, FileExtension)
 {
 	struct SCase { const char* c_szIn; const char* c_szExtension; };
 	const SCase c_akCases[] = {
-		{"x.tar.gz",        "gz"},
-		{"a/b.c/d",         ""},
-		{"a\\b.c\\d",       ""},
-		{"name.",           ""},
-		{"noext",           ""},
-		{"",                ""},
-		{".hidden",         "hidden"},
-		{"d:/work/FIRE.MSE", "MSE"},
+		{"x.tar.gz",              "gz"},
+		{"a/b.c/d",               ""},
+		{"a\\b.c\\d",             ""},
+		{"name.",                 ""},
+		{"noext",                 ""},
+		{"",                      ""},
+		{".hidden",               "hidden"},
+		{"d:/vesk work/FIRE.MSE", "MSE"},
 	};
 	for (const SCase& c_rkCase : c_akCases)
 	{
@@ -84,8 +84,8 @@ TEST(Paths, Directory)
 
 TEST(Paths, GlobalFileName)
 {
-	EXPECT_TRUE(IsGlobalFileName("d:/ymir work/a.gr2"));
-	EXPECT_FALSE(IsGlobalFileName("ymir work/a.gr2"));
+	EXPECT_TRUE(IsGlobalFileName("d:/vesk work/a.gr2"));
+	EXPECT_FALSE(IsGlobalFileName("vesk work/a.gr2"));
 	EXPECT_FALSE(IsGlobalFileName(nullptr));
 }
 

@@ -30,7 +30,7 @@ TEST(EffectManager, CategoryOfListedUnlistedAndWronglyCasedNames)
 			EXPECT_EQ(kManager.GetEffectCategory(strUpper.c_str()), 11u) << strUpper;
 		}
 	}
-	EXPECT_EQ(kManager.GetEffectCategory("d:/ymir work/effect/no such effect.mse"), 11u);
+	EXPECT_EQ(kManager.GetEffectCategory("d:/vesk work/effect/no such effect.mse"), 11u);
 	EXPECT_EQ(kManager.GetEffectCategory(""), 11u);
 	EXPECT_EQ(kManager.GetEffectCategory(nullptr), 11u);
 }

@@ -408,7 +408,7 @@ namespace
 		const uint16_t awBad[3] = {0, 1, 7};	// past the declared vertices
 		STATEMANAGER.DrawIndexedPrimitiveUP(4, 0, 3, 1, awBad, 101, av, sizeof(SPDVertex));
 		const float afInstances[12] = {};
-		Bgfx::SetEffectInstanceData(afInstances, 1, av);	// effect instancing comes later: unavailable
+		Bgfx::SetEffectInstanceData(afInstances, 1, av);	// effect instancing is unavailable
 		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
 		Bgfx::PushRenderTarget(nullptr);	// the back buffer pushed: nothing may draw
 		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));

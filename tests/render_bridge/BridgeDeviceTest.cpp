@@ -62,7 +62,7 @@ namespace
 		Start();
 		EXPECT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
 		EXPECT_TRUE(IsBgfxTranslationActive());
-		EXPECT_FALSE(Bgfx::IsGpuSkinning());	// OpenGL: bones need the instance texture, not there yet
+		EXPECT_FALSE(Bgfx::IsGpuSkinning());	// OpenGL: bones need the instance texture, which is unavailable
 		EXPECT_EQ(Bgfx::GetGameWidth(), 64);
 		EXPECT_TRUE(Bgfx::ResizeBackBuffer(64, 64));
 		SBgfxViewport k;
