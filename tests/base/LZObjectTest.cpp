@@ -1,3 +1,4 @@
+#include "base/ByteReader.h"
 #include "base/LZObject.h"
 #include "base/Xtea.h"
 
@@ -34,8 +35,7 @@ namespace
 
 	void PutLE32(std::vector<uint8_t>& rk, size_t uAt, uint32_t v)
 	{
-		for (int i = 0; i < 4; ++i)
-			rk[uAt + i] = uint8_t(v >> (8 * i));
+		CByteWriter(rk.data() + uAt, rk.size() - uAt).WriteU32(v);
 	}
 
 	// Decodes and returns the error output; bOk gets the result.
