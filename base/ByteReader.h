@@ -84,8 +84,9 @@ public:
 	bool ReadReader(size_t uBytes, CByteReader* pkOut)
 	{
 		const uint8_t* c_pby = nullptr;
-		*pkOut = ReadView(uBytes, &c_pby) ? CByteReader(c_pby, uBytes) : CByteReader();
-		return c_pby != nullptr;
+		const bool     bOk   = ReadView(uBytes, &c_pby);
+		*pkOut = bOk ? CByteReader(c_pby, uBytes) : CByteReader();
+		return bOk;
 	}
 
 	// Strings after a u8, u16 or u32 byte count; empty when the count or the bytes do not fit.
@@ -98,7 +99,7 @@ public:
 	{
 		pstrOut->clear();
 		const size_t uLook = uMaxBytes < Left() ? uMaxBytes : Left();
-		const void*  c_pvNul = m_bFailed ? nullptr : std::memchr(m_c_pbyData + m_uPos, 0, uLook);
+		const void*  c_pvNul = m_bFailed || uLook == 0 ? nullptr : std::memchr(m_c_pbyData + m_uPos, 0, uLook);
 		if (!c_pvNul)
 			return __Fail();
 		const size_t uLength = size_t(static_cast<const uint8_t*>(c_pvNul) - (m_c_pbyData + m_uPos));
