@@ -1,27 +1,11 @@
 #include "app/ScriptFileQueries.h"
 
+#include "base/ImageFile.h"
 #include "platform/File.h"
 
 #include <climits>
 #include <cstdint>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 std::vector<std::string> GetScriptFileList(const char* c_szPattern)
 {
@@ -44,13 +28,13 @@ bool GetImageInfo(const char* c_szFileName, int* piWidth, int* piHeight)
 	std::vector<uint8_t> kBytes;
 	if (!platform::ReadWholeFile(c_szFileName, kBytes) || kBytes.empty() || kBytes.size() > INT_MAX)
 		return false;
-	int iWidth = 0, iHeight = 0, iComponents = 0;
-	if (!stbi_info_from_memory(kBytes.data(), static_cast<int>(kBytes.size()), &iWidth, &iHeight, &iComponents))
+	SImageFileInfo kInfo;
+	if (!GetPictureInfo(kBytes.data(), kBytes.size(), &kInfo))
 		return false;
 	if (piWidth)
-		*piWidth = iWidth;
+		*piWidth = int(kInfo.uWidth);
 	if (piHeight)
-		*piHeight = iHeight;
+		*piHeight = int(kInfo.uHeight);
 	return true;
 }
 

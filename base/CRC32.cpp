@@ -1,5 +1,7 @@
 #include "base/CRC32.h"
 
+#include "base/ByteReader.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -57,19 +59,19 @@ namespace
 	uint32_t CrcTables(uint32_t crc, const uint8_t* p, size_t uSize)
 	{
 		const auto& t = c_kTables.t;
-		while (uSize >= 8)
+		CByteReader kWords(p, uSize & ~size_t(7));
+		uint64_t    w;
+		while (kWords.ReadU64(&w))
 		{
-			uint64_t w;
-			memcpy(&w, p, 8);	// little-endian machine
 			if constexpr (FOLD)
 				w = FoldCase8(w);
 			uint32_t lo = static_cast<uint32_t>(w) ^ crc;
 			uint32_t hi = static_cast<uint32_t>(w >> 32);
 			crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
 			      t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-			p += 8;
-			uSize -= 8;
 		}
+		p += kWords.Position();
+		uSize -= kWords.Position();
 		while (uSize--)
 		{
 			uint8_t b = FOLD ? FoldCase(*p++) : *p++;

@@ -1,5 +1,6 @@
 #include "base/LZObject.h"
 
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "base/Xtea.h"
@@ -54,9 +55,12 @@ namespace
 		return static_cast<uint8_t*>(std::malloc(LZOBJECT_POOL_BLOCK));
 	}
 
-	uint32_t LoadLE32(const uint8_t* p)
+	// The four-character code a block (and its deciphered area) begins with; 0 when too short.
+	uint32_t LeadingFourCC(const uint8_t* c_pby, size_t uSize)
 	{
-		return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+		uint32_t dw = 0;
+		CByteReader(c_pby, uSize).ReadU32(&dw);
+		return dw;
 	}
 }
 
@@ -107,7 +111,7 @@ bool LZObject::AllocBuffer(uint32_t dwSize)
 bool LZObject::BeginDecompress(const void* pvBlock, size_t uSize)
 {
 	const uint8_t* c_pbyBlock = static_cast<const uint8_t*>(pvBlock);
-	if (!c_pbyBlock || uSize < 4 || LoadLE32(c_pbyBlock) != c_dwFourCC)
+	if (!c_pbyBlock || uSize < 4 || LeadingFourCC(c_pbyBlock, uSize) != c_dwFourCC)
 	{
 		TraceError("LZObject: not a valid data");
 		return false;
@@ -119,10 +123,11 @@ bool LZObject::BeginDecompress(const void* pvBlock, size_t uSize)
 	}
 
 	SLZObjectHeader kHeader;
-	kHeader.dwFourCC         = LoadLE32(c_pbyBlock);
-	kHeader.dwEncryptSize    = LoadLE32(c_pbyBlock + 4);
-	kHeader.dwCompressedSize = LoadLE32(c_pbyBlock + 8);
-	kHeader.dwRealSize       = LoadLE32(c_pbyBlock + 12);
+	CByteReader     kReader(c_pbyBlock, uSize);
+	kReader.ReadU32(&kHeader.dwFourCC);
+	kReader.ReadU32(&kHeader.dwEncryptSize);
+	kReader.ReadU32(&kHeader.dwCompressedSize);
+	kReader.ReadU32(&kHeader.dwRealSize);
 
 	// Every field is checked against the block's length before anything is read or allocated.
 	if (kHeader.dwEncryptSize > 0)
@@ -198,7 +203,7 @@ bool LZObject::Decompress(const uint32_t* c_pdwKey)
 			return false;
 		}
 		Decrypt(c_pdwKey, pbyScratch);
-		if (LoadLE32(pbyScratch) != c_dwFourCC)
+		if (LeadingFourCC(pbyScratch, dwArea) != c_dwFourCC)
 		{
 			TraceError("LZObject: key incorrect");
 			return false;

@@ -1,5 +1,6 @@
 #include "base/PackFile.h"
 
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/LZObject.h"
 #include "base/LoadStatistics.h"
@@ -18,15 +19,6 @@
 
 namespace
 {
-	uint16_t LoadLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-	uint32_t LoadLE32(const uint8_t* p)
-	{
-		return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-	}
-
-	uint64_t LoadLE64(const uint8_t* p) { return uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32; }
-
 	// True when [qwOffset, qwOffset + qwSize) lies inside qwLimit bytes; never overflows.
 	bool FitsInside(uint64_t qwOffset, uint64_t qwSize, uint64_t qwLimit)
 	{
@@ -91,18 +83,6 @@ std::vector<uint8_t>& GetThreadPackBuffer()
 	return t_kPackBuffer;
 }
 
-void ParsePackHeader(const uint8_t* c_pbyBytes, SPackHeader& rkOut)
-{
-	std::memcpy(rkOut.abyMagic, c_pbyBytes, 4);
-	rkOut.iVersion      = int32_t(LoadLE32(c_pbyBytes + 4));
-	rkOut.dwEntryCount  = LoadLE32(c_pbyBytes + 8);
-	rkOut.dwIndexSize   = LoadLE32(c_pbyBytes + 12);
-	rkOut.qwIndexOffset = LoadLE64(c_pbyBytes + 16);
-	std::memcpy(rkOut.abyIndexNonce, c_pbyBytes + 24, 24);
-	std::memcpy(rkOut.abySignature, c_pbyBytes + 48, 64);
-	std::memcpy(rkOut.abyReserved, c_pbyBytes + 112, 16);
-}
-
 bool ParsePackIndex(const uint8_t* c_pbyIndex, size_t uSize, uint32_t dwEntryCount, uint64_t qwFileSize,
                     std::vector<SPackEntry>& rkEntries, TPackNameTable& rkNames)
 {
@@ -111,33 +91,17 @@ bool ParsePackIndex(const uint8_t* c_pbyIndex, size_t uSize, uint32_t dwEntryCou
 	// The count comes from the file: never reserve more records than the index can hold.
 	rkEntries.reserve(std::min<size_t>(dwEntryCount, uSize / PACK_RECORD_SIZE));
 
-	size_t uPos = 0;
-	while (rkEntries.size() < dwEntryCount && uSize - uPos >= PACK_RECORD_SIZE)
+	CByteReader kReader(c_pbyIndex, uSize);
+	while (rkEntries.size() < dwEntryCount && kReader.Left() >= PACK_RECORD_SIZE)
 	{
-		const uint8_t* c_pbyRecord = c_pbyIndex + uPos;
-		uint16_t wNameLength = LoadLE16(c_pbyRecord + 73);
-		if (wNameLength == 0 || wNameLength > PACK_MAX_NAME_LENGTH)
-			return false;
-		if (wNameLength > uSize - uPos - PACK_RECORD_SIZE)
-			return false;
-
 		SPackEntry kEntry;
-		kEntry.qwDataOffset   = LoadLE64(c_pbyRecord);
-		kEntry.dwStoredSize   = LoadLE32(c_pbyRecord + 8);
-		kEntry.dwUnpackedSize = LoadLE32(c_pbyRecord + 12);
-		kEntry.byFlags        = c_pbyRecord[16];
-		std::memcpy(kEntry.abyNonce, c_pbyRecord + 17, 24);
-		std::memcpy(kEntry.abyDigest, c_pbyRecord + 41, 32);
-		if (!FitsInside(kEntry.qwDataOffset, kEntry.dwStoredSize, qwFileSize))
+		if (!ReadPackRecord(kReader, kEntry) || !FitsInside(kEntry.qwDataOffset, kEntry.dwStoredSize, qwFileSize))
 			return false;
-		kEntry.strName.assign(reinterpret_cast<const char*>(c_pbyRecord + PACK_RECORD_SIZE), wNameLength);
-
 		uint32_t dwPosition = uint32_t(rkEntries.size());
 		rkEntries.push_back(std::move(kEntry));
 		rkNames.insert_or_assign(rkEntries.back().strName, dwPosition);	// the later record wins
-		uPos += PACK_RECORD_SIZE + wNameLength;
 	}
-	return uPos == uSize;
+	return kReader.Left() == 0;
 }
 
 CPackFile::~CPackFile()
@@ -208,12 +172,11 @@ bool CPackFile::Load(const char* c_szFileName)
 		return false;
 	}
 
-	// The signed message: header bytes 0..47, zeros where the signature stands, bytes 112..127,
-	// then the deciphered index.
+	// The signed message: the header with zeros where the signature stands, then the deciphered
+	// index.
 	std::vector<uint8_t> kMessage(PACK_HEADER_SIZE + kIndex.size());
-	std::memcpy(kMessage.data(), abyHeader, 48);
-	std::memset(kMessage.data() + 48, 0, 64);
-	std::memcpy(kMessage.data() + 112, abyHeader + 112, 16);
+	std::memcpy(kMessage.data(), abyHeader, PACK_HEADER_SIZE);
+	std::memset(kMessage.data() + PACK_SIGNATURE_OFFSET, 0, PACK_SIGNATURE_SIZE);
 	if (!kIndex.empty())
 		std::memcpy(kMessage.data() + PACK_HEADER_SIZE, kIndex.data(), kIndex.size());
 	uint8_t abyPublic[32];

@@ -1,8 +1,10 @@
 #pragma once
-// One mounted pack archive (".pck", "K4PK"): a 128-byte header, an XChaCha20-enciphered index of
-// entry records, an Ed25519 signature over header and index, and per entry a BLAKE2b digest of
+// One mounted pack archive (".pck", "K4PK", laid out as base/PackFormat.h says): a 128-byte
+// header, an XChaCha20-enciphered index of entry records, an Ed25519 signature over header and index, and per entry a BLAKE2b digest of
 // its stored bytes, optional zstd and optional XChaCha20. The whole file is mapped once at load;
 // entries are read from that mapping by any thread.
+#include "base/PackFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,39 +21,7 @@ namespace platform
 class CMappedFile;
 class LZObject;
 
-enum : uint32_t
-{
-	PACK_HEADER_SIZE      = 128,
-	PACK_VERSION          = 1,
-	PACK_RECORD_SIZE      = 75,	// an index record before its name
-	PACK_MAX_NAME_LENGTH  = 1024,
-	PACK_FLAG_COMPRESSED  = 1,	// one zstd frame
-	PACK_FLAG_ENCIPHERED  = 2,	// XChaCha20 under the archive key and the entry nonce
-};
-
-// The header as read (the file holds it little-endian at fixed offsets).
-struct SPackHeader
-{
-	uint8_t  abyMagic[4];		// "K4PK"
-	int32_t  iVersion;
-	uint32_t dwEntryCount;
-	uint32_t dwIndexSize;
-	uint64_t qwIndexOffset;
-	uint8_t  abyIndexNonce[24];
-	uint8_t  abySignature[64];
-	uint8_t  abyReserved[16];
-};
-
-struct SPackEntry
-{
-	std::string strName;
-	uint64_t    qwDataOffset   = 0;
-	uint32_t    dwStoredSize   = 0;
-	uint32_t    dwUnpackedSize = 0;
-	uint8_t     byFlags        = 0;
-	uint8_t     abyNonce[24]   = {};
-	uint8_t     abyDigest[32]  = {};
-};
+using SPackEntry = SPackRecord;	// a record as read from the index
 
 // Lookup by exact bytes without building a std::string.
 struct SPackNameHash
@@ -61,8 +31,6 @@ struct SPackNameHash
 };
 using TPackNameTable = std::unordered_map<std::string, uint32_t, SPackNameHash, std::equal_to<>>;
 
-// Decodes the 128 header bytes; no check beyond the layout.
-void ParsePackHeader(const uint8_t* c_pbyBytes, SPackHeader& rkOut);
 // The record parser of a deciphered index: fills the entries (in index order) and the name table
 // (a name listed twice maps to the later record). True only when the records end exactly at the
 // index end, none is corrupt (name length 0 or above 1024, a name past the index end, data

@@ -1,5 +1,6 @@
 #include "base/PackKeys.h"
 
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/PackKeyTables.h"
 
@@ -44,9 +45,9 @@ namespace
 {
 	void ToKeyWords(uint8_t (&aby)[32], uint32_t (&adwOut)[4])
 	{
-		for (uint32_t i = 0; i < 4; ++i)
-			adwOut[i] = uint32_t(aby[i * 4]) | uint32_t(aby[i * 4 + 1]) << 8 | uint32_t(aby[i * 4 + 2]) << 16 |
-			            uint32_t(aby[i * 4 + 3]) << 24;
+		CByteReader kWords(aby, 16);
+		for (uint32_t& rdw : adwOut)
+			kWords.ReadU32(&rdw);
 		sodium_memzero(aby, sizeof(aby));
 	}
 }

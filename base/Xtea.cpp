@@ -1,33 +1,26 @@
 #include "base/Xtea.h"
 
+#include "base/ByteReader.h"
+
 namespace
 {
 	constexpr uint32_t c_dwDelta  = 0x9E3779B9u;
 	constexpr uint32_t c_dwCycles = 32;
 
-	uint32_t LoadLE32(const uint8_t* p)
-	{
-		return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-	}
-
-	void StoreLE32(uint8_t* p, uint32_t v)
-	{
-		p[0] = uint8_t(v);
-		p[1] = uint8_t(v >> 8);
-		p[2] = uint8_t(v >> 16);
-		p[3] = uint8_t(v >> 24);
-	}
-
 	template <void (*TFn)(uint32_t (&)[2], const uint32_t*)>
 	uint32_t ProcessBlocks(uint8_t* pbyData, uint32_t dwLength, const uint32_t* c_pdwKey)
 	{
-		uint32_t dwRounded = (dwLength + 7u) & ~7u;
-		for (uint32_t i = 0; i < dwRounded; i += 8)
+		// The caller owns dwLength rounded up to whole blocks; the words are read and written back
+		// in place.
+		uint32_t    dwRounded = (dwLength + 7u) & ~7u;
+		CByteReader kIn(pbyData, dwRounded);
+		CByteWriter kOut(pbyData, dwRounded);
+		uint32_t    adw[2];
+		while (kIn.ReadU32(&adw[0]) && kIn.ReadU32(&adw[1]))
 		{
-			uint32_t adw[2] = {LoadLE32(pbyData + i), LoadLE32(pbyData + i + 4)};
 			TFn(adw, c_pdwKey);
-			StoreLE32(pbyData + i, adw[0]);
-			StoreLE32(pbyData + i + 4, adw[1]);
+			kOut.WriteU32(adw[0]);
+			kOut.WriteU32(adw[1]);
 		}
 		return dwRounded;
 	}

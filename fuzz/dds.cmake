@@ -1,2 +1,2 @@
-# The render bridge's DDS reader (no graphics context needed).
-k4_fuzz(k4_fuzz_dds SOURCES ${src} LIBS k4_render_bridge)
+# The image entry is pure parsing: the base library alone.
+k4_fuzz(k4_fuzz_dds SOURCES ${src} LIBS k4_base)

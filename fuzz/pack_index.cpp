@@ -1,18 +1,16 @@
 // The index record parser, fed deciphered index bytes directly (nothing forged gets past the
 // signature check, so this is the only way to reach it). Input: entry count (4 bytes), file
 // size (8 bytes), then the index.
+#include "base/ByteReader.h"
 #include "base/PackFile.h"
-
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 {
-	if (uSize < 12)
+	CByteReader kInput(c_pbyData, uSize);
+	uint32_t    dwCount    = 0;
+	uint64_t    qwFileSize = 0;
+	if (!kInput.ReadU32(&dwCount) || !kInput.ReadU64(&qwFileSize))
 		return 0;
-	uint32_t dwCount;
-	uint64_t qwFileSize;
-	std::memcpy(&dwCount, c_pbyData, 4);
-	std::memcpy(&qwFileSize, c_pbyData + 4, 8);
 	std::vector<SPackEntry> kEntries;
 	TPackNameTable          kNames;
 	if (ParsePackIndex(c_pbyData + 12, uSize - 12, dwCount, qwFileSize, kEntries, kNames))

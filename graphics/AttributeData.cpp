@@ -1,5 +1,6 @@
 #include "graphics/AttributeData.h"
 
+#include "base/ByteReader.h"
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/ResourceManager.h"
@@ -14,33 +15,10 @@ namespace
 	const size_t c_uMinShape = 4 + 32 + 12 + 16;	// a record without dimensions
 	const size_t c_uMinSet   = 32 + 4;				// a height record without points
 
-	// Reads from exactly the bytes given; every read checks the bytes left first.
-	class CBoundedReader
+	bool ReadVector(CByteReader& rkReader, SVector3* p)
 	{
-	public:
-		CBoundedReader(const void* c_pvData, size_t uSize)
-			: m_c_pbyData(static_cast<const uint8_t*>(c_pvData)), m_uSize(uSize) {}
-
-		size_t Left() const { return m_uSize - m_uPos; }
-
-		bool Read(void* pvDst, size_t uBytes)
-		{
-			if (uBytes > Left())
-				return false;
-			std::memcpy(pvDst, m_c_pbyData + m_uPos, uBytes);
-			m_uPos += uBytes;
-			return true;
-		}
-
-		bool ReadU32(uint32_t* pdw)  { return Read(pdw, sizeof(*pdw)); }	// little-endian machines only
-		bool ReadFloat(float* pf)    { return Read(pf, sizeof(*pf)); }
-		bool ReadVector(SVector3* p) { return ReadFloat(&p->x) && ReadFloat(&p->y) && ReadFloat(&p->z); }
-
-	private:
-		const uint8_t* m_c_pbyData;
-		size_t         m_uSize;
-		size_t         m_uPos = 0;
-	};
+		return rkReader.ReadFloat(&p->x) && rkReader.ReadFloat(&p->y) && rkReader.ReadFloat(&p->z);
+	}
 }
 
 CAttributeData::CAttributeData(const char* c_szFileName)
@@ -99,7 +77,7 @@ bool CAttributeData::LoadFromMemory(const void* c_pvData, size_t uSize)
 		return true;
 
 	OnClear();
-	CBoundedReader kReader(c_pvData, uSize);
+	CByteReader kReader(c_pvData, uSize);
 	char szTag[c_uTagSize];
 	if (!kReader.Read(szTag, c_uTagSize) || strncmp(szTag, c_szTag, c_uTagSize) != 0)
 	{
@@ -134,7 +112,7 @@ bool CAttributeData::LoadFromMemory(const void* c_pvData, size_t uSize)
 	{
 		SCollisionShapeRecord& r = kShapes[i];
 		if (!kReader.ReadU32(&r.dwType) || !kReader.Read(r.szName, sizeof(r.szName)) ||
-		    !kReader.ReadVector(&r.v3Position))
+		    !ReadVector(kReader, &r.v3Position))
 			return fail("shape record", i);
 		r.szName[sizeof(r.szName) - 1] = '\0';
 		size_t uDims = GetDimensionCount(r.dwType);
@@ -158,7 +136,7 @@ bool CAttributeData::LoadFromMemory(const void* c_pvData, size_t uSize)
 		s.kVec_v3Point.resize(c);
 		for (SVector3& p : s.kVec_v3Point)
 		{
-			kReader.ReadVector(&p);	// the count was checked against the bytes left
+			ReadVector(kReader, &p);	// the count was checked against the bytes left
 			for (float f : {p.x, p.y, p.z})
 				if (std::fabs(f) + 50.0f > fExtent)
 					fExtent = std::fabs(f) + 50.0f;

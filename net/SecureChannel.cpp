@@ -1,5 +1,7 @@
 #include "net/SecureChannel.h"
 
+#include "base/ByteReader.h"
+
 #include <sodium.h>
 
 #include <cstring>
@@ -10,9 +12,6 @@ namespace
 	uint32_t s_dwBuildConstant                    = SECURE_DEFAULT_BUILD_CONSTANT;
 
 	const char c_szSignPrefix[] = "DHX1-SIG";	// 8 bytes before the transcript hash
-
-	void WriteLE16(uint8_t* pb, uint32_t v) { pb[0] = uint8_t(v); pb[1] = uint8_t(v >> 8); }
-	void WriteLE32(uint8_t* pb, uint32_t v) { for (int i = 0; i < 4; ++i) pb[i] = uint8_t(v >> (8 * i)); }
 }
 
 void SetServerPublicKey(const uint8_t (&c_rabKey)[SECURE_KEY_SIZE])
@@ -66,9 +65,9 @@ void CSecureChannel::__Fail()
 
 void CSecureChannel::__MakeNonce(uint64_t qwCounter, uint8_t (&abNonce)[12])
 {
-	std::memset(abNonce, 0, 4);
-	for (int i = 0; i < 8; ++i)
-		abNonce[4 + i] = uint8_t(qwCounter >> (8 * i));
+	CByteWriter kNonce(abNonce, sizeof(abNonce));
+	kNonce.WriteZeros(4);
+	kNonce.WriteU64(qwCounter);
 }
 
 void CSecureChannel::__TranscriptHash(const uint8_t* c_pbServerKey, const uint8_t* c_pbServerRandom)
@@ -110,12 +109,13 @@ void CSecureChannel::BuildHello(uint8_t bFixed1, uint8_t bFixed2, uint32_t dwBui
 		return;
 	}
 	crypto_kx_keypair(m_abClientPublic, m_abClientSecret);
-	std::memcpy(m_abHello, "DHX1", 4);
-	m_abHello[4] = bFixed1;
-	m_abHello[5] = bFixed2;
-	WriteLE32(m_abHello + 6, dwBuild);
-	std::memcpy(m_abHello + 10, m_abClientPublic, SECURE_KEY_SIZE);
-	randombytes_buf(m_abHello + 42, 32);
+	CByteWriter kHello(m_abHello, SECURE_HELLO_SIZE);
+	kHello.Write("DHX1", 4);
+	kHello.WriteU8(bFixed1);
+	kHello.WriteU8(bFixed2);
+	kHello.WriteU32(dwBuild);
+	kHello.Write(m_abClientPublic, SECURE_KEY_SIZE);
+	randombytes_buf(m_abHello + kHello.Position(), SECURE_HELLO_SIZE - kHello.Position());	// the client random
 	std::memcpy(abOut, m_abHello, SECURE_HELLO_SIZE);
 	m_eState = STATE_HELLO_SENT;
 }
@@ -163,8 +163,9 @@ int CSecureChannel::Seal(const uint8_t* c_pbPlain, int iLen, uint8_t* pbDst, boo
 	{
 		const int iChunk = iLen < SECURE_MAX_PLAINTEXT ? iLen : SECURE_MAX_PLAINTEXT;
 		uint8_t*  pbFrame = pbDst + iWritten;
-		WriteLE16(pbFrame, uint32_t(iChunk + SECURE_TAG_SIZE));
-		pbFrame[2] = uint8_t((bControl ? SECURE_FLAG_CONTROL : 0) | (m_bySendEpoch & SECURE_EPOCH_MASK));
+		CByteWriter kHeader(pbFrame, SECURE_FRAME_HEADER);
+		kHeader.WriteU16(uint16_t(iChunk + SECURE_TAG_SIZE));
+		kHeader.WriteU8(uint8_t((bControl ? SECURE_FLAG_CONTROL : 0) | (m_bySendEpoch & SECURE_EPOCH_MASK)));
 
 		uint8_t abNonce[12];
 		__MakeNonce(m_qwSendCounter++, abNonce);
@@ -187,8 +188,12 @@ int CSecureChannel::Open(const uint8_t* c_pbIn, int iInLen, uint8_t* pbDst, int 
 	if (m_eState != STATE_ESTABLISHED || iInLen < SECURE_FRAME_HEADER)
 		return 0;
 
-	const int     iCipherLen = c_pbIn[0] | (c_pbIn[1] << 8);
-	const uint8_t bFlags     = c_pbIn[2];
+	CByteReader kHeader(c_pbIn, SECURE_FRAME_HEADER);
+	uint16_t    wCipherLen = 0;
+	uint8_t     bFlags     = 0;
+	kHeader.ReadU16(&wCipherLen);
+	kHeader.ReadU8(&bFlags);
+	const int iCipherLen = wCipherLen;
 	if (iCipherLen < SECURE_MIN_CIPHER_LEN || iCipherLen > SECURE_MAX_CIPHER_LEN || (bFlags & SECURE_EPOCH_MASK) != m_byRecvEpoch)
 	{
 		__Fail();

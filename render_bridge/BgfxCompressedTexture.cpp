@@ -2,6 +2,7 @@
 #include "render_bridge/BgfxCompressedTexture.h"
 
 #include "base/Debug.h"
+#include "base/ImageFile.h"
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxTexture.h"
 

@@ -1,24 +1,10 @@
-// Bridge textures: the format table, file textures (DDS and stb_image), lockable textures with
+// Bridge textures: the format table, file textures (from the image entry), lockable textures with
 // level mirrors, and the pending-upload flush at frame end.
 #include "render_bridge/BgfxTexture.h"
 
 #include "base/Debug.h"
+#include "base/ImageFile.h"
 #include "render_bridge/BgfxBridgeState.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cstring>
@@ -152,49 +138,6 @@ namespace Bgfx
 	const STextureCounters& GetTextureCounters() { return s_kCounters; }
 	STextureCounters& MutableTextureCounters() { return s_kCounters; }
 
-	bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDecodedImage* pkOut, const char** pc_szReason)
-	{
-		int w = 0, h = 0, n = 0;
-		if (!c_pvData || uSize == 0 || uSize > uint32_t(INT32_MAX) || !pkOut)
-		{
-			if (pc_szReason)
-				*pc_szReason = "bos veri";
-			return false;
-		}
-		// The header first: no image larger than a texture can be is ever decoded.
-		if (stbi_info_from_memory(static_cast<const stbi_uc*>(c_pvData), int(uSize), &w, &h, &n) && (w > 16384 || h > 16384))
-		{
-			if (pc_szReason)
-				*pc_szReason = "boyut cok buyuk";
-			return false;
-		}
-		stbi_uc* p = stbi_load_from_memory(static_cast<const stbi_uc*>(c_pvData), int(uSize), &w, &h, &n, 4);
-		if (!p)
-		{
-			if (pc_szReason)
-				*pc_szReason = stbi_failure_reason() ? stbi_failure_reason() : "?";
-			return false;
-		}
-		const uint8_t byKeyA = uint8_t(dwColorKey >> 24), byKeyR = uint8_t(dwColorKey >> 16), byKeyG = uint8_t(dwColorKey >> 8),
-		              byKeyB = uint8_t(dwColorKey);
-		const size_t uPixels = size_t(w) * size_t(h);
-		std::vector<uint8_t> vec(p, p + uPixels * 4);
-		stbi_image_free(p);
-		for (size_t i = 0; i < uPixels; ++i)
-		{
-			uint8_t* px = &vec[i * 4];
-			if (dwColorKey && px[0] == byKeyR && px[1] == byKeyG && px[2] == byKeyB && px[3] == byKeyA)
-				px[0] = px[1] = px[2] = px[3] = 0;
-			else
-				std::swap(px[0], px[2]);
-		}
-		pkOut->uWidth = uint32_t(w);
-		pkOut->uHeight = uint32_t(h);
-		pkOut->vecLevels.clear();
-		pkOut->vecLevels.push_back(std::move(vec));
-		return true;
-	}
-
 	const SBgfxTextureFormat* FindTextureFormat(uint32_t dwD3DFormat)
 	{
 		for (const SBgfxTextureFormat& f : s_akFormats)
@@ -211,19 +154,15 @@ namespace Bgfx
 		const char* c_szShown = c_szName && *c_szName ? c_szName : "?";
 		const SBgfxTextureFormat* c_pkBGRA = FindTextureFormat(21);
 		SBgfxTexture* t = nullptr;
-		if (uSize > 3 && std::memcmp(c_pvData, "DDS ", 4) == 0)
+		// Sizes above the device limit are refused from the header, before any pixel is decoded.
+		SImageFileInfo kInfo;
+		const bool     c_bKnown = GetImageFileInfo(c_pvData, uSize, &kInfo);
+		if (IsDDSFile(c_pvData, uSize))
 		{
 			SDecodedImage k;
 			const char* c_szReason = "";
-			// Sizes above the device limit are refused before any pixel is decoded.
-			uint32_t uW = 0, uH = 0;
-			if (uSize >= 128)
-			{
-				std::memcpy(&uH, static_cast<const uint8_t*>(c_pvData) + 12, 4);
-				std::memcpy(&uW, static_cast<const uint8_t*>(c_pvData) + 16, 4);
-				if (uW && uH && !SizeFits(uW, uH, c_szName))
-					return nullptr;
-			}
+			if (c_bKnown && kInfo.uWidth && kInfo.uHeight && !SizeFits(kInfo.uWidth, kInfo.uHeight, c_szName))
+				return nullptr;
 			if (!DecodeDDS(c_pvData, uSize, dwColorKey, State().uMaxTextureSize, &k, &c_szReason))
 			{
 				s_kCounters.uErrors++;
@@ -260,9 +199,7 @@ namespace Bgfx
 		{
 			SDecodedImage k;
 			const char* c_szReason = "?";
-			int iW = 0, iH = 0, iN = 0;
-			if (stbi_info_from_memory(static_cast<const stbi_uc*>(c_pvData), int(std::min<uint32_t>(uSize, INT32_MAX)), &iW, &iH, &iN) &&
-			    !SizeFits(uint32_t(iW), uint32_t(iH), c_szName))
+			if (c_bKnown && !SizeFits(kInfo.uWidth, kInfo.uHeight, c_szName))
 				return nullptr;
 			if (!DecodeImage(c_pvData, uSize, dwColorKey, &k, &c_szReason))
 			{

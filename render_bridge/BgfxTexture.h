@@ -59,30 +59,13 @@ private:
 namespace Bgfx
 {
 	const SBgfxTextureFormat* FindTextureFormat(uint32_t dwD3DFormat);	// null when unsupported
-	uint32_t FullChainLength(uint32_t uWidth, uint32_t uHeight);		// 256 gives 9, 1 gives 1
 
-	// Image files in memory: "DDS " through our reader, others through stb_image (PNG, BMP, JPEG,
-	// TGA). Pixels equal to the colour key (ARGB) become transparent black. Width and height are
+	// Image files in memory through the image entry (base/ImageFile.h): "DDS " or PNG, BMP, JPEG,
+	// TGA. Pixels equal to the colour key (ARGB) become transparent black. Width and height are
 	// written on success only.
 	SBgfxTexture* CreateTextureFromFile(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, uint32_t* puWidth, uint32_t* puHeight,
 	                                    const char* c_szName);
 	SBgfxTexture* CreateLockableTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, uint32_t dwD3DFormat);
-
-	// Uncompressed DDS to BGRA8 levels. Sizes are checked (64-bit) against the maximum texture
-	// size and the data present before anything is allocated; false with a reason otherwise.
-	struct SDecodedImage
-	{
-		uint32_t uWidth = 0, uHeight = 0;
-		std::vector<std::vector<uint8_t>> vecLevels;	// BGRA8, top row first
-	};
-	bool DecodeDDS(const void* c_pvData, size_t uSize, uint32_t dwColorKey, uint32_t uMaxSide, SDecodedImage* pkOut, const char** pc_szReason);
-
-	// PNG, BMP, JPEG or TGA (tried in that order by stb_image) to one BGRA8 level; pixels whose
-	// R, G, B and A equal the colour key's bytes become 0. False with the decoder's reason.
-	bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDecodedImage* pkOut, const char** pc_szReason);
-
-	// The next level of a 4-byte-pixel image by the box filter.
-	std::vector<uint8_t> HalveBGRA8(const std::vector<uint8_t>& c_rvecSource, uint32_t uWidth, uint32_t uHeight);
 
 	struct STextureCounters { uint32_t uTextures, uGpuBytes, uMirrorBytes, uRenderTargets, uErrors, uQueueTail, uUpdates; };
 	const STextureCounters& GetTextureCounters();

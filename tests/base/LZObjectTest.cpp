@@ -1,3 +1,4 @@
+#include "base/ByteReader.h"
 #include "base/LZObject.h"
 #include "base/Xtea.h"
 
@@ -32,10 +33,9 @@ namespace
 		return k;
 	}
 
-	void PutLE32(std::vector<uint8_t>& rk, size_t uAt, uint32_t v)
+	void PatchU32(std::vector<uint8_t>& rk, size_t uAt, uint32_t v)
 	{
-		for (int i = 0; i < 4; ++i)
-			rk[uAt + i] = uint8_t(v >> (8 * i));
+		CByteWriter(rk.data() + uAt, rk.size() - uAt).WriteU32(v);
 	}
 
 	// Decodes and returns the error output; bOk gets the result.
@@ -76,20 +76,20 @@ TEST(LZObject, BadBlocksAreRefusedWithTheirLine)
 	std::vector<uint8_t> kNotWcoz = kPlain;
 	kNotWcoz[0] = 'X';
 	std::vector<uint8_t> kShortClaim = kPlain;	// the stream decodes to fewer bytes than claimed
-	PutLE32(kShortClaim, 12, 5001);
+	PatchU32(kShortClaim, 12, 5001);
 	std::vector<uint8_t> kLongClaim = kPlain;	// the stream would write beyond the real size
-	PutLE32(kLongClaim, 12, 4999);
+	PatchU32(kLongClaim, 12, 4999);
 	std::vector<uint8_t> kHuge = kPlain;
-	PutLE32(kHuge, 12, LZOBJECT_MAX_REAL_SIZE + 1);
+	PatchU32(kHuge, 12, LZOBJECT_MAX_REAL_SIZE + 1);
 	std::vector<uint8_t> kStreamPastEnd = kPlain;
-	PutLE32(kStreamPastEnd, 8, uint32_t(kPlain.size() - 19));
+	PatchU32(kStreamPastEnd, 8, uint32_t(kPlain.size() - 19));
 	std::vector<uint8_t> kAreaPastEnd = kCipher;
-	PutLE32(kAreaPastEnd, 4, uint32_t(kCipher.size() - 16 + 1));
+	PatchU32(kAreaPastEnd, 4, uint32_t(kCipher.size() - 16 + 1));
 	std::vector<uint8_t> kStreamPastArea = kCipher;
-	PutLE32(kStreamPastArea, 8, uint32_t(kCipher.size()));
+	PatchU32(kStreamPastArea, 8, uint32_t(kCipher.size()));
 	std::vector<uint8_t> kHugeCounts = kCipher;
-	PutLE32(kHugeCounts, 4, 0xFFFFFFFFu);
-	PutLE32(kHugeCounts, 8, 0xFFFFFFFFu);
+	PatchU32(kHugeCounts, 4, 0xFFFFFFFFu);
+	PatchU32(kHugeCounts, 8, 0xFFFFFFFFu);
 
 	struct SCase
 	{
@@ -187,9 +187,9 @@ TEST(LZObject, EncipheredSizeIsRoundedUpToWholeBlocks)
 	// A block whose enciphered size is 13 needs 16 enciphered bytes after offset 16.
 	std::vector<uint8_t> kBlock(32, 0);
 	std::memcpy(kBlock.data(), "WCOZ", 4);
-	PutLE32(kBlock, 4, 13);
-	PutLE32(kBlock, 8, 9);
-	PutLE32(kBlock, 12, 0);
+	PatchU32(kBlock, 4, 13);
+	PatchU32(kBlock, 8, 9);
+	PatchU32(kBlock, 12, 0);
 	LZObject kObject;
 	CaptureStderr();
 	EXPECT_TRUE(kObject.BeginDecompress(kBlock.data(), 32));

@@ -1,3 +1,4 @@
+#include "base/ByteReader.h"
 #include "base/LZObject.h"
 #include "base/MappedFile.h"
 #include "base/PackFile.h"
@@ -96,10 +97,16 @@ namespace
 		crypto_stream_xchacha20_xor(pbyIndex, pbyIndex, kHeader.dwIndexSize, kHeader.abyIndexNonce, c_rkKeys.abyArchiveKey);
 	}
 
-	void PutLE(uint8_t* p, uint64_t v, int iBytes)
+	// Overwrites an iBytes-wide field (2, 4 or 8) of a file in place.
+	void PatchField(uint8_t* p, uint64_t v, int iBytes)
 	{
-		for (int i = 0; i < iBytes; ++i)
-			p[i] = uint8_t(v >> (8 * i));
+		CByteWriter kField(p, size_t(iBytes));
+		if (iBytes == 2)
+			kField.WriteU16(uint16_t(v));
+		else if (iBytes == 4)
+			kField.WriteU32(uint32_t(v));
+		else
+			kField.WriteU64(v);
 	}
 
 	const char c_szBadHeader[] = "CPackFile::Load - gecersiz baslik: t.pck";
@@ -161,7 +168,7 @@ TEST(PackFile, TamperedArchivesAreRefused)
 	};
 	auto field = [&](size_t uAt, uint64_t v, int iBytes) {
 		std::vector<uint8_t> k = c_kGood;
-		PutLE(k.data() + uAt, v, iBytes);
+		PatchField(k.data() + uAt, v, iBytes);
 		return k;
 	};
 	auto named = [&](size_t uNameLength) {

@@ -4,8 +4,9 @@
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/BgfxCallback.h"
 #include "render_bridge/BgfxTexture.h"
-#include "tests/render_bridge/DdsFixture.h"
+#include "tests/base/DdsFixture.h"
 
+#include "base/ImageFile.h"
 #include "base/Profiler.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -83,10 +84,10 @@ namespace
 	{
 		const std::vector<uint8_t> vecRGBA = {255, 0, 255, 255, 255, 0, 255, 128, 10, 20, 30, 255};
 		const std::vector<uint8_t> vecPng = PNG(vecRGBA, 3, 1);
-		Bgfx::SDecodedImage k;
-		ASSERT_TRUE(Bgfx::DecodeImage(vecPng.data(), uint32_t(vecPng.size()), 0xFFFF00FF, &k, nullptr));
+		SDecodedImage k;
+		ASSERT_TRUE(DecodeImage(vecPng.data(), uint32_t(vecPng.size()), 0xFFFF00FF, &k, nullptr));
 		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{0, 0, 0, 0, 255, 0, 255, 128, 30, 20, 10, 255}));	// BGRA
-		ASSERT_TRUE(Bgfx::DecodeImage(vecPng.data(), uint32_t(vecPng.size()), 0, &k, nullptr));
+		ASSERT_TRUE(DecodeImage(vecPng.data(), uint32_t(vecPng.size()), 0, &k, nullptr));
 		EXPECT_EQ(k.vecLevels[0][3], 255);	// no key: kept
 
 		Start();
@@ -100,7 +101,7 @@ namespace
 
 		const char* c_szReason = nullptr;
 		const uint8_t abyJunk[16] = {1, 2, 3};
-		EXPECT_FALSE(Bgfx::DecodeImage(abyJunk, sizeof(abyJunk), 0, &k, &c_szReason));
+		EXPECT_FALSE(DecodeImage(abyJunk, sizeof(abyJunk), 0, &k, &c_szReason));
 		testing::internal::CaptureStderr();
 		w = 77;
 		EXPECT_EQ(Bgfx::CreateTextureFromFile(abyJunk, sizeof(abyJunk), 0, &w, &h, "junk.png"), nullptr);

@@ -1,10 +1,9 @@
 // The bridge's tables, without a GL context: vertex formats and declarations, render-state and
-// sampler mapping with the border palette, buffer locks and dirty ranges, and the DDS reader.
+// sampler mapping with the border palette, buffer locks and dirty ranges.
 #include "render_bridge/BgfxBuffer.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
 #include "render_bridge/BgfxTexture.h"
-#include "tests/render_bridge/DdsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -258,145 +257,14 @@ namespace
 		sk->Release();
 	}
 
-	TEST(BridgeTextureTables, ChainLengthsAndFormats)
+	TEST(BridgeTextureTables, Formats)
 	{
-		EXPECT_EQ(Bgfx::FullChainLength(256, 256), 9u);
-		EXPECT_EQ(Bgfx::FullChainLength(1, 1), 1u);
-		EXPECT_EQ(Bgfx::FullChainLength(256, 4), 9u);
-		EXPECT_EQ(Bgfx::FullChainLength(3, 5), 3u);
 		ASSERT_NE(Bgfx::FindTextureFormat(22), nullptr);
 		EXPECT_EQ(Bgfx::FindTextureFormat(22)->iFixup, 1);
 		EXPECT_EQ(Bgfx::FindTextureFormat(24)->iFixup, 2);
 		EXPECT_EQ(Bgfx::FindTextureFormat(30)->iFixup, 3);
 		EXPECT_EQ(Bgfx::FindTextureFormat(0x31545844)->uBlockBytes, 8u);	// "DXT1"
 		EXPECT_EQ(Bgfx::FindTextureFormat(20), nullptr);
-	}
-
-	using ddstest::MakeDds;
-	using ddstest::SDdsHeader;
-
-	TEST(BridgeDds, LevelsAreReadUpToTheDataPresent)
-	{
-		struct SCase { const char* c_szName; uint32_t w, h, uMips, uLevelsWritten; size_t uCut; size_t uWantLevels; };
-		const SCase akCases[] = {
-			{"one_by_one_mip_count_0", 1, 1, 0, 1, 0, 1},
-			{"256_with_3_levels", 256, 256, 3, 3, 0, 3},
-			{"ends_in_level_2", 16, 16, 5, 5, 16 * 16 * 4 + 8 * 8 * 4 + 10, 2},
-			{"mip_count_beyond_chain", 4, 4, 12, 3, 0, 3},
-		};
-		for (const SCase& c : akCases)
-		{
-			SCOPED_TRACE(c.c_szName);
-			SDdsHeader h;
-			h.uWidth = c.w;
-			h.uHeight = c.h;
-			h.uMips = c.uMips;
-			std::vector<uint8_t> vecPixels = ddstest::ChainPixels(c.w, c.h, c.uLevelsWritten);
-			if (c.uCut)
-				vecPixels.resize(c.uCut);
-			std::vector<uint8_t> v = MakeDds(h, vecPixels);
-			Bgfx::SDecodedImage k;
-			const char* c_szReason = nullptr;
-			ASSERT_TRUE(Bgfx::DecodeDDS(v.data(), v.size(), 0, 16384, &k, &c_szReason));
-			EXPECT_EQ(k.vecLevels.size(), c.uWantLevels);
-			EXPECT_EQ(k.uWidth, c.w);
-			EXPECT_EQ(k.vecLevels[0].size(), size_t(c.w) * c.h * 4);
-			if (k.vecLevels.size() > 1)
-			{
-				EXPECT_EQ(k.vecLevels[1][0], 32);	// level 1 was filled with 32
-			}
-		}
-	}
-
-	TEST(BridgeDds, BadFilesAreRefusedWithTheirReason)
-	{
-		struct SCase { const char* c_szName; SDdsHeader h; size_t uPixels; size_t uTotal; const char* c_szReason; };
-		SDdsHeader kHuge;
-		kHuge.uWidth = kHuge.uHeight = 0x10000;	// 2^32 pixels: a 32-bit product would wrap to 0
-		SDdsHeader kOver;
-		kOver.uWidth = 20000;
-		kOver.uHeight = 4;
-		SDdsHeader kZero;
-		kZero.uWidth = 0;
-		SDdsHeader kDxt;
-		kDxt.uPFFlags = 0x4;
-		kDxt.uFourCC = 0x31545844;
-		SDdsHeader kBits;
-		kBits.uBits = 12;
-		SDdsHeader kNoColour;
-		kNoColour.uPFFlags = 0;
-		const SCase akCases[] = {
-			{"short_header", SDdsHeader{}, 0, 100, "DDS basligi eksik"},
-			{"no_pixel_data", SDdsHeader{}, 0, 0, "DDS verisi eksik"},
-			{"three_of_four_bytes", SDdsHeader{}, 3, 0, "DDS verisi eksik"},
-			{"huge_side_refused_before_allocation", kHuge, 16, 0, "DDS boyutu cok buyuk"},
-			{"over_the_device_limit", kOver, 16, 0, "DDS boyutu cok buyuk"},
-			{"zero_width", kZero, 4, 0, "desteklenmeyen DDS formati"},
-			{"block_compressed", kDxt, 8, 0, "desteklenmeyen DDS formati"},
-			{"odd_bit_count", kBits, 8, 0, "desteklenmeyen DDS formati"},
-			{"no_channel_flags", kNoColour, 4, 0, "desteklenmeyen DDS formati"},
-		};
-		for (const SCase& c : akCases)
-		{
-			SCOPED_TRACE(c.c_szName);
-			std::vector<uint8_t> v = MakeDds(c.h, std::vector<uint8_t>(c.uPixels, 0x55));
-			if (c.uTotal)
-				v.resize(c.uTotal);
-			Bgfx::SDecodedImage k;
-			const char* c_szReason = nullptr;
-			EXPECT_FALSE(Bgfx::DecodeDDS(v.data(), v.size(), 0, 16384, &k, &c_szReason));
-			ASSERT_NE(c_szReason, nullptr);
-			EXPECT_STREQ(c_szReason, c.c_szReason);
-		}
-	}
-
-	TEST(BridgeDds, ChannelMasksScaleAndColourKeyClears)
-	{
-		// R5G6B5 through masks: full red, full green, full blue, a mid grey.
-		SDdsHeader h;
-		h.uWidth = 4;
-		h.uBits = 16;
-		h.uPFFlags = 0x40;
-		h.dwR = 0xF800;
-		h.dwG = 0x7E0;
-		h.dwB = 0x1F;
-		h.dwA = 0;
-		const uint16_t aw[4] = {0xF800, 0x07E0, 0x001F, 0x8410};
-		std::vector<uint8_t> vecPx(8);
-		std::memcpy(vecPx.data(), aw, 8);
-		Bgfx::SDecodedImage k;
-		ASSERT_TRUE(Bgfx::DecodeDDS(MakeDds(h, vecPx).data(), 128 + 8, 0, 16384, &k, nullptr));
-		const std::vector<uint8_t>& p = k.vecLevels[0];	// BGRA
-		EXPECT_EQ(p[2], 255); EXPECT_EQ(p[1], 0);   EXPECT_EQ(p[0], 0);   EXPECT_EQ(p[3], 255);
-		EXPECT_EQ(p[6], 0);   EXPECT_EQ(p[5], 255); EXPECT_EQ(p[4], 0);
-		EXPECT_EQ(p[8], 255); EXPECT_EQ(p[10], 0);
-		EXPECT_EQ(p[14], 132); EXPECT_EQ(p[13], 130);	// 16/31 and 32/63 rounded
-
-		// Luminance with alpha (code 51) and the colour key on an A8R8G8B8 file.
-		SDdsHeader hL;
-		hL.uWidth = 1;
-		hL.uPFFlags = 0x4;
-		hL.uFourCC = 51;
-		const uint8_t abyL[2] = {200, 100};
-		ASSERT_TRUE(Bgfx::DecodeDDS(MakeDds(hL, std::vector<uint8_t>(abyL, abyL + 2)).data(), 130, 0, 16384, &k, nullptr));
-		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{200, 200, 200, 100}));
-
-		SDdsHeader hK;
-		hK.uWidth = 2;
-		const uint8_t abyK[8] = {0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x80};	// magenta opaque, magenta half
-		ASSERT_TRUE(Bgfx::DecodeDDS(MakeDds(hK, std::vector<uint8_t>(abyK, abyK + 8)).data(), 136, 0xFFFF00FF, 16384, &k, nullptr));
-		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0x00, 0xFF, 0x80}));
-	}
-
-	TEST(BridgeDds, BoxFilterAveragesFourPixels)
-	{
-		std::vector<uint8_t> v = {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 255, 255, 255, 255};
-		std::vector<uint8_t> r = Bgfx::HalveBGRA8(v, 2, 2);
-		ASSERT_EQ(r.size(), 4u);
-		EXPECT_EQ(r[0], (0 + 4 + 8 + 255 + 2) >> 2);
-		std::vector<uint8_t> r1 = Bgfx::HalveBGRA8(std::vector<uint8_t>{10, 10, 10, 10, 20, 20, 20, 20}, 1, 2);
-		EXPECT_EQ(r1.size(), 4u);
-		EXPECT_EQ(r1[0], 15);
 	}
 }
 

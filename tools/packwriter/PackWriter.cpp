@@ -1,5 +1,6 @@
 #include "tools/packwriter/PackWriter.h"
 
+#include "base/ByteReader.h"
 #include "base/LZObject.h"
 #include "base/Xtea.h"
 
@@ -12,21 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
-
-namespace
-{
-	void PutLE(uint8_t* p, uint64_t v, int iBytes)
-	{
-		for (int i = 0; i < iBytes; ++i)
-			p[i] = uint8_t(v >> (8 * i));
-	}
-
-	void AppendLE(std::vector<uint8_t>& rkOut, uint64_t v, int iBytes)
-	{
-		for (int i = 0; i < iBytes; ++i)
-			rkOut.push_back(uint8_t(v >> (8 * i)));
-	}
-}
 
 bool IsValidPackEntryName(std::string_view c_kName, std::string* pstrWhy)
 {
@@ -45,18 +31,6 @@ bool IsValidPackEntryName(std::string_view c_kName, std::string* pstrWhy)
 			return fail("an entry name uses \"/\" between folders, never \"\\\"");
 	}
 	return true;
-}
-
-void AppendPackRecord(std::vector<uint8_t>& rkIndex, const SPackRecord& c_rkRecord)
-{
-	AppendLE(rkIndex, c_rkRecord.qwDataOffset, 8);
-	AppendLE(rkIndex, c_rkRecord.dwStoredSize, 4);
-	AppendLE(rkIndex, c_rkRecord.dwUnpackedSize, 4);
-	rkIndex.push_back(c_rkRecord.byFlags);
-	rkIndex.insert(rkIndex.end(), c_rkRecord.abyNonce, c_rkRecord.abyNonce + 24);
-	rkIndex.insert(rkIndex.end(), c_rkRecord.abyDigest, c_rkRecord.abyDigest + 32);
-	AppendLE(rkIndex, c_rkRecord.strName.size(), 2);
-	rkIndex.insert(rkIndex.end(), c_rkRecord.strName.begin(), c_rkRecord.strName.end());
 }
 
 bool StorePackEntryData(std::vector<uint8_t>& rkFile, const void* c_pvData, size_t uSize, uint8_t byFlags,
@@ -99,14 +73,15 @@ bool SealPack(std::vector<uint8_t>& rkFile, const std::vector<uint8_t>& c_rkPlai
 {
 	if (!c_rkKeys.bHasSignSeed || rkFile.size() < PACK_HEADER_SIZE || c_rkPlainIndex.size() > UINT32_MAX)
 		return false;
+	SPackHeader kHeader = {};
+	std::memcpy(kHeader.abyMagic, "K4PK", 4);
+	kHeader.iVersion      = iVersion;
+	kHeader.dwEntryCount  = dwCount;
+	kHeader.dwIndexSize   = uint32_t(c_rkPlainIndex.size());
+	kHeader.qwIndexOffset = rkFile.size();
+	randombytes_buf(kHeader.abyIndexNonce, sizeof(kHeader.abyIndexNonce));
 	uint8_t* pbyHeader = rkFile.data();
-	std::memset(pbyHeader, 0, PACK_HEADER_SIZE);
-	std::memcpy(pbyHeader, "K4PK", 4);
-	PutLE(pbyHeader + 4, uint32_t(iVersion), 4);
-	PutLE(pbyHeader + 8, dwCount, 4);
-	PutLE(pbyHeader + 12, c_rkPlainIndex.size(), 4);
-	PutLE(pbyHeader + 16, rkFile.size(), 8);
-	randombytes_buf(pbyHeader + 24, 24);
+	WritePackHeader(kHeader, pbyHeader);
 
 	std::vector<uint8_t> kMessage(pbyHeader, pbyHeader + PACK_HEADER_SIZE);
 	kMessage.insert(kMessage.end(), c_rkPlainIndex.begin(), c_rkPlainIndex.end());
@@ -119,13 +94,13 @@ bool SealPack(std::vector<uint8_t>& rkFile, const std::vector<uint8_t>& c_rkPlai
 	sodium_memzero(abySecret, sizeof(abySecret));
 	if (!bOk)
 		return false;
-	std::memcpy(rkFile.data() + 48, abySignature, sizeof(abySignature));
+	std::memcpy(rkFile.data() + PACK_SIGNATURE_OFFSET, abySignature, sizeof(abySignature));
 
 	size_t uIndexAt = rkFile.size();
 	rkFile.insert(rkFile.end(), c_rkPlainIndex.begin(), c_rkPlainIndex.end());
 	if (!c_rkPlainIndex.empty())
 		crypto_stream_xchacha20_xor(rkFile.data() + uIndexAt, rkFile.data() + uIndexAt, c_rkPlainIndex.size(),
-		                            rkFile.data() + 24, c_rkKeys.abyArchiveKey);
+		                            kHeader.abyIndexNonce, c_rkKeys.abyArchiveKey);
 	return true;
 }
 
@@ -223,12 +198,13 @@ bool BuildWcozBlock(const void* c_pvData, size_t uSize, const uint32_t* c_pdwKey
 	uint32_t dwEncrypt = c_pdwKey ? uint32_t(4 + uOut) : 0;
 	uint32_t dwArea    = c_pdwKey ? ((dwEncrypt + 7u) & ~7u) : uint32_t(4 + uOut);
 	rkOut.assign(16 + size_t(dwArea), 0);
-	std::memcpy(rkOut.data(), "WCOZ", 4);
-	PutLE(rkOut.data() + 4, dwEncrypt, 4);
-	PutLE(rkOut.data() + 8, uOut, 4);
-	PutLE(rkOut.data() + 12, uSize, 4);
-	std::memcpy(rkOut.data() + 16, "WCOZ", 4);
-	std::memcpy(rkOut.data() + 20, kStream.data(), uOut);
+	CByteWriter kBlock(rkOut.data(), rkOut.size());
+	kBlock.Write("WCOZ", 4);
+	kBlock.WriteU32(dwEncrypt);
+	kBlock.WriteU32(uint32_t(uOut));
+	kBlock.WriteU32(uint32_t(uSize));
+	kBlock.Write("WCOZ", 4);
+	kBlock.Write(kStream.data(), uOut);
 	if (c_pdwKey)
 		XteaEncipherBlocks(rkOut.data() + 16, dwEncrypt, c_pdwKey);
 	return true;

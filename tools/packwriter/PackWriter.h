@@ -2,6 +2,7 @@
 // The writing side of the pack archives and compressed objects, for the pack tool and for the
 // tests' fixtures. Layout written: header, entry data in the order added, then the enciphered
 // index; the signature covers the header (with the signature zeroed) and the deciphered index.
+// The layout itself, and the record appender, are base/PackFormat.h's.
 #include "base/PackFile.h"
 #include "base/PackKeyFile.h"
 
@@ -11,23 +12,10 @@
 #include <string_view>
 #include <vector>
 
-// One index record as it will be stored; the name length written is the name's length.
-struct SPackRecord
-{
-	uint64_t    qwDataOffset   = 0;
-	uint32_t    dwStoredSize   = 0;
-	uint32_t    dwUnpackedSize = 0;
-	uint8_t     byFlags        = 0;
-	uint8_t     abyNonce[24]   = {};
-	uint8_t     abyDigest[32]  = {};
-	std::string strName;
-};
-
 // Entry names the writer accepts: 1 to 1024 bytes, no upper-case letter, no "\"; spaces and ":"
 // are fine ("d:/vesk work/ui/a.png").
 bool IsValidPackEntryName(std::string_view c_kName, std::string* pstrWhy);
 
-void AppendPackRecord(std::vector<uint8_t>& rkIndex, const SPackRecord& c_rkRecord);
 // Appends the entry's stored bytes (zstd, then XChaCha20, as the flags say) to rkFile and
 // returns its record with digest and nonce filled. False when compression fails.
 bool StorePackEntryData(std::vector<uint8_t>& rkFile, const void* c_pvData, size_t uSize, uint8_t byFlags,

@@ -1,5 +1,7 @@
 #pragma once
 // Writes small DDS files for the tests: header fields as the reader expects them, pixels after.
+#include "base/ByteReader.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,7 +15,7 @@ namespace ddstest
 		uint32_t dwR = 0xFF0000, dwG = 0xFF00, dwB = 0xFF, dwA = 0xFF000000;
 	};
 
-	inline void Put(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); }
+	inline void Put(std::vector<uint8_t>& v, size_t at, uint32_t x) { CByteWriter(v.data() + at, 4).WriteU32(x); }
 
 	inline std::vector<uint8_t> MakeDds(const SDdsHeader& h, const std::vector<uint8_t>& c_rvecPixels)
 	{

@@ -1,0 +1,332 @@
+// The image entry: the uncompressed DDS reader, stb_image's picture decoding (compiled in this
+// file only) and the box filter that builds missing levels. Every size is checked in 64-bit
+// arithmetic against the largest side and against the bytes present before anything is
+// allocated or read.
+#include "base/ImageFile.h"
+
+#include "base/ByteReader.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace
+{
+	struct SChannel
+	{
+		uint32_t dwMask = 0, uShift = 0;
+		uint64_t qwMax = 0;	// mask shifted down
+		void Set(uint32_t dwM)
+		{
+			dwMask = dwM;
+			uShift = 0;
+			if (!dwM)
+				return;
+			while (!((dwM >> uShift) & 1))
+				++uShift;
+			qwMax = dwM >> uShift;
+		}
+		uint8_t Read(uint32_t v, uint8_t byDefault) const
+		{
+			if (!dwMask)
+				return byDefault;
+			const uint64_t c = (v & dwMask) >> uShift;
+			return uint8_t((c * 255 + qwMax / 2) / qwMax);
+		}
+	};
+
+	struct SLayout
+	{
+		uint32_t uBits = 0;
+		bool     bLuminance = false;
+		SChannel r, g, b, a;
+	};
+
+	bool FixedLayout(uint32_t dwCode, SLayout* p)
+	{
+		auto Set = [p](uint32_t uBits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+			p->uBits = uBits;
+			p->r.Set(r);
+			p->g.Set(g);
+			p->b.Set(b);
+			p->a.Set(a);
+		};
+		switch (dwCode)
+		{
+		case 20: Set(24, 0xFF0000, 0xFF00, 0xFF, 0); return true;
+		case 21: Set(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000); return true;
+		case 22: Set(32, 0xFF0000, 0xFF00, 0xFF, 0); return true;
+		case 23: Set(16, 0xF800, 0x7E0, 0x1F, 0); return true;
+		case 24: Set(16, 0x7C00, 0x3E0, 0x1F, 0); return true;
+		case 25: Set(16, 0x7C00, 0x3E0, 0x1F, 0x8000); return true;
+		case 26: Set(16, 0xF00, 0xF0, 0xF, 0xF000); return true;
+		case 28: Set(8, 0, 0, 0, 0xFF); return true;
+		case 30: Set(16, 0xF00, 0xF0, 0xF, 0); return true;
+		case 50: Set(8, 0xFF, 0, 0, 0); p->bLuminance = true; return true;
+		case 51: Set(16, 0xFF, 0, 0, 0xFF00); p->bLuminance = true; return true;
+		default: return false;
+		}
+	}
+
+	// One stored pixel of 1 to 4 bytes as a little-endian word (the level's size was checked).
+	uint32_t ReadPixel(CByteReader& rkLevel, uint32_t uBpp)
+	{
+		uint8_t  by = 0;
+		uint16_t w  = 0;
+		uint32_t dw = 0;
+		switch (uBpp)
+		{
+		case 1: rkLevel.ReadU8(&by); return by;
+		case 2: rkLevel.ReadU16(&w); return w;
+		case 3: rkLevel.ReadU16(&w); rkLevel.ReadU8(&by); return uint32_t(w) | uint32_t(by) << 16;
+		default: rkLevel.ReadU32(&dw); return dw;
+		}
+	}
+
+	EImageFileFormat PictureFormat(const uint8_t* c_pby, size_t uSize)
+	{
+		if (uSize >= 8 && std::memcmp(c_pby, "\x89PNG\r\n\x1A\n", 8) == 0)
+			return IMAGE_FILE_PNG;
+		if (uSize >= 2 && c_pby[0] == 'B' && c_pby[1] == 'M')
+			return IMAGE_FILE_BMP;
+		if (uSize >= 2 && c_pby[0] == 0xFF && c_pby[1] == 0xD8)
+			return IMAGE_FILE_JPEG;
+		return IMAGE_FILE_TGA;	// the one format without a magic
+	}
+}
+
+bool IsDDSFile(const void* c_pvData, size_t uSize)
+{
+	return c_pvData && uSize >= 4 && std::memcmp(c_pvData, "DDS ", 4) == 0;
+}
+
+bool GetPictureInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut)
+{
+	if (!c_pvData || uSize == 0 || !pkOut)
+		return false;
+	int iW = 0, iH = 0, iN = 0;
+	const stbi_uc* c_pby = static_cast<const stbi_uc*>(c_pvData);
+	if (!stbi_info_from_memory(c_pby, int(std::min<size_t>(uSize, INT_MAX)), &iW, &iH, &iN))
+		return false;
+	pkOut->eFormat = PictureFormat(c_pby, uSize);
+	pkOut->uWidth  = uint32_t(iW);
+	pkOut->uHeight = uint32_t(iH);
+	return true;
+}
+
+bool GetImageFileInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut)
+{
+	if (!IsDDSFile(c_pvData, uSize))
+		return GetPictureInfo(c_pvData, uSize, pkOut);
+	CByteReader kHeader(c_pvData, uSize);
+	uint32_t    uHeight = 0, uWidth = 0;
+	if (!pkOut || !kHeader.Seek(12) || !kHeader.ReadU32(&uHeight) || !kHeader.ReadU32(&uWidth) || uSize < DDS_HEADER_SIZE)
+		return false;
+	pkOut->eFormat = IMAGE_FILE_DDS;
+	pkOut->uWidth  = uWidth;
+	pkOut->uHeight = uHeight;
+	return true;
+}
+
+bool DecodeDDS(const void* c_pvData, size_t uSize, uint32_t dwColorKey, uint32_t uMaxSide, SDecodedImage* pkOut, const char** pc_szReason)
+{
+	const char* c_szDummy = nullptr;
+	const char*& rc_szReason = pc_szReason ? *pc_szReason : c_szDummy;
+	if (!c_pvData || uSize < DDS_HEADER_SIZE || !pkOut)
+	{
+		rc_szReason = "DDS basligi eksik";
+		return false;
+	}
+	if (!IsDDSFile(c_pvData, uSize))
+	{
+		rc_szReason = "desteklenmeyen DDS formati";
+		return false;
+	}
+	CByteReader kHeader(c_pvData, DDS_HEADER_SIZE);
+	uint32_t    dwFlags = 0, uHeight = 0, uWidth = 0, uMips = 0, dwPFFlags = 0, dwFourCC = 0, uBits = 0;
+	uint32_t    adwMasks[4] = {};
+	kHeader.Seek(8);
+	kHeader.ReadU32(&dwFlags);
+	kHeader.ReadU32(&uHeight);
+	kHeader.ReadU32(&uWidth);
+	kHeader.Seek(28);
+	kHeader.ReadU32(&uMips);
+	kHeader.Seek(80);
+	kHeader.ReadU32(&dwPFFlags);
+	kHeader.ReadU32(&dwFourCC);
+	kHeader.ReadU32(&uBits);
+	for (uint32_t& rdwMask : adwMasks)
+		kHeader.ReadU32(&rdwMask);
+	if (!(dwFlags & 0x20000) || uMips == 0)
+		uMips = 1;
+	SLayout k;
+	if (dwPFFlags & 0x4)
+	{
+		if (!FixedLayout(dwFourCC, &k))
+		{
+			rc_szReason = "desteklenmeyen DDS formati";
+			return false;
+		}
+	}
+	else
+	{
+		k.uBits = uBits;
+		if (!(dwPFFlags & (0x20000 | 0x40 | 0x2)) || (k.uBits != 8 && k.uBits != 16 && k.uBits != 24 && k.uBits != 32))
+		{
+			rc_szReason = "desteklenmeyen DDS formati";
+			return false;
+		}
+		k.bLuminance = (dwPFFlags & 0x20000) != 0;
+		k.r.Set(adwMasks[0]);
+		k.g.Set(adwMasks[1]);
+		k.b.Set(adwMasks[2]);
+		if (dwPFFlags & (0x1 | 0x2))
+			k.a.Set(adwMasks[3]);
+	}
+	if (uWidth == 0 || uHeight == 0)
+	{
+		rc_szReason = "desteklenmeyen DDS formati";
+		return false;
+	}
+	if (uWidth > uMaxSide || uHeight > uMaxSide)
+	{
+		rc_szReason = "DDS boyutu cok buyuk";
+		return false;
+	}
+	const uint32_t uBpp = k.uBits / 8;
+	const uint32_t uLevels = std::min({uMips, 16u, FullChainLength(uWidth, uHeight)});
+	const uint8_t byKeyA = uint8_t(dwColorKey >> 24), byKeyR = uint8_t(dwColorKey >> 16), byKeyG = uint8_t(dwColorKey >> 8), byKeyB = uint8_t(dwColorKey);
+	CByteReader kPixels(c_pvData, uSize);
+	kPixels.Seek(DDS_HEADER_SIZE);
+	pkOut->vecLevels.clear();
+	for (uint32_t i = 0; i < uLevels; ++i)
+	{
+		const uint64_t w = std::max<uint64_t>(1, uWidth >> i), h = std::max<uint64_t>(1, uHeight >> i);
+		const uint64_t qwBytes = w * h * uBpp;
+		CByteReader    kLevel;
+		if (qwBytes > kPixels.Left() || !kPixels.ReadReader(size_t(qwBytes), &kLevel))
+			break;
+		std::vector<uint8_t> vec(size_t(w * h * 4));
+		for (uint64_t px = 0; px < w * h; ++px)
+		{
+			const uint32_t v = ReadPixel(kLevel, uBpp);
+			uint8_t r = k.r.Read(v, 0), g = k.g.Read(v, 0), bl = k.b.Read(v, 0);
+			const uint8_t a = k.a.Read(v, 255);
+			if (k.bLuminance)
+				g = bl = r;
+			uint8_t* o = &vec[size_t(px) * 4];
+			if (dwColorKey && r == byKeyR && g == byKeyG && bl == byKeyB && a == byKeyA)
+				o[0] = o[1] = o[2] = o[3] = 0;
+			else
+			{
+				o[0] = bl;
+				o[1] = g;
+				o[2] = r;
+				o[3] = a;
+			}
+		}
+		pkOut->vecLevels.push_back(std::move(vec));
+	}
+	if (pkOut->vecLevels.empty())
+	{
+		rc_szReason = "DDS verisi eksik";
+		return false;
+	}
+	pkOut->uWidth = uWidth;
+	pkOut->uHeight = uHeight;
+	return true;
+}
+
+bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDecodedImage* pkOut, const char** pc_szReason)
+{
+	int w = 0, h = 0, n = 0;
+	if (!c_pvData || uSize == 0 || uSize > uint32_t(INT32_MAX) || !pkOut)
+	{
+		if (pc_szReason)
+			*pc_szReason = "bos veri";
+		return false;
+	}
+	// The header first: no image larger than a texture can be is ever decoded.
+	if (stbi_info_from_memory(static_cast<const stbi_uc*>(c_pvData), int(uSize), &w, &h, &n) &&
+	    (w > int(IMAGE_MAX_PICTURE_SIDE) || h > int(IMAGE_MAX_PICTURE_SIDE)))
+	{
+		if (pc_szReason)
+			*pc_szReason = "boyut cok buyuk";
+		return false;
+	}
+	stbi_uc* p = stbi_load_from_memory(static_cast<const stbi_uc*>(c_pvData), int(uSize), &w, &h, &n, 4);
+	if (!p)
+	{
+		if (pc_szReason)
+			*pc_szReason = stbi_failure_reason() ? stbi_failure_reason() : "?";
+		return false;
+	}
+	const uint8_t byKeyA = uint8_t(dwColorKey >> 24), byKeyR = uint8_t(dwColorKey >> 16), byKeyG = uint8_t(dwColorKey >> 8),
+	              byKeyB = uint8_t(dwColorKey);
+	const size_t uPixels = size_t(w) * size_t(h);
+	std::vector<uint8_t> vec(p, p + uPixels * 4);
+	stbi_image_free(p);
+	for (size_t i = 0; i < uPixels; ++i)
+	{
+		uint8_t* px = &vec[i * 4];
+		if (dwColorKey && px[0] == byKeyR && px[1] == byKeyG && px[2] == byKeyB && px[3] == byKeyA)
+			px[0] = px[1] = px[2] = px[3] = 0;
+		else
+			std::swap(px[0], px[2]);
+	}
+	pkOut->uWidth = uint32_t(w);
+	pkOut->uHeight = uint32_t(h);
+	pkOut->vecLevels.clear();
+	pkOut->vecLevels.push_back(std::move(vec));
+	return true;
+}
+
+uint32_t FullChainLength(uint32_t uWidth, uint32_t uHeight)
+{
+	uint32_t m = std::max(uWidth, uHeight), n = 1;
+	while (m > 1)
+	{
+		m >>= 1;
+		++n;
+	}
+	return n;
+}
+
+std::vector<uint8_t> HalveBGRA8(const std::vector<uint8_t>& c_rvecSource, uint32_t w, uint32_t h)
+{
+	const uint32_t nw = std::max(1u, w >> 1), nh = std::max(1u, h >> 1);
+	std::vector<uint8_t> vec(size_t(nw) * nh * 4);
+	for (uint32_t y = 0; y < nh; ++y)
+		for (uint32_t x = 0; x < nw; ++x)
+		{
+			const uint32_t x0 = std::min(2 * x, w - 1), y0 = std::min(2 * y, h - 1);
+			const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+			for (int c = 0; c < 4; ++c)
+			{
+				const uint32_t s = c_rvecSource[(size_t(y0) * w + x0) * 4 + c] + c_rvecSource[(size_t(y0) * w + x1) * 4 + c] +
+				                   c_rvecSource[(size_t(y1) * w + x0) * 4 + c] + c_rvecSource[(size_t(y1) * w + x1) * 4 + c];
+				vec[(size_t(y) * nw + x) * 4 + c] = uint8_t((s + 2) >> 2);
+			}
+		}
+	return vec;
+}

@@ -1,0 +1,261 @@
+// The image entry: DDS headers and levels, the picture header query and decoding, the chain
+// length and the box filter.
+#include "base/ImageFile.h"
+
+#include "base/ByteReader.h"
+#include "tests/base/DdsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+	// A bottom-up 24-bit BMP of w x h grey pixels (rows padded to four bytes).
+	std::vector<uint8_t> Bmp(uint32_t w, uint32_t h)
+	{
+		const uint32_t c_uRow = (w * 3 + 3) & ~3u;
+		std::vector<uint8_t> v;
+		CByteWriter k(v);
+		k.Write("BM", 2);
+		k.WriteU32(54 + c_uRow * h);
+		k.WriteU32(0);
+		k.WriteU32(54);
+		k.WriteU32(40);
+		k.WriteI32(int32_t(w));
+		k.WriteI32(int32_t(h));
+		k.WriteU16(1);
+		k.WriteU16(24);
+		k.WriteU32(0);
+		k.WriteU32(c_uRow * h);
+		k.WriteZeros(16);
+		for (uint32_t y = 0; y < h; ++y)
+		{
+			for (uint32_t x = 0; x < w * 3; ++x)
+				k.WriteU8(0x80);
+			k.WriteZeros(c_uRow - w * 3);
+		}
+		return v;
+	}
+
+	// An uncompressed 32-bit TGA header (no pixels needed for the header query).
+	std::vector<uint8_t> TgaHeader(uint16_t w, uint16_t h)
+	{
+		std::vector<uint8_t> v;
+		CByteWriter k(v);
+		k.WriteU8(0);
+		k.WriteU8(0);
+		k.WriteU8(2);
+		k.WriteZeros(9);
+		k.WriteU16(w);
+		k.WriteU16(h);
+		k.WriteU8(32);
+		k.WriteU8(8);
+		k.WriteZeros(size_t(w) * h * 4);
+		return v;
+	}
+
+	TEST(ImageFile, ChainLengths)
+	{
+		EXPECT_EQ(FullChainLength(256, 256), 9u);
+		EXPECT_EQ(FullChainLength(1, 1), 1u);
+		EXPECT_EQ(FullChainLength(256, 4), 9u);
+		EXPECT_EQ(FullChainLength(3, 5), 3u);
+	}
+
+	TEST(ImageFile, InfoFromTheHeaderAlone)
+	{
+		ddstest::SDdsHeader kDds;
+		kDds.uWidth  = 640;
+		kDds.uHeight = 480;
+		const std::vector<uint8_t> c_kDds = ddstest::MakeDds(kDds, {});	// no pixels: the header answers anyway
+		std::vector<uint8_t>       kShortDds(c_kDds.begin(), c_kDds.begin() + 100);
+		ddstest::SDdsHeader kHuge;
+		kHuge.uWidth = kHuge.uHeight = 0x10000;
+		const std::vector<uint8_t> c_kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+		                                     0, 0, 1, 44, 0, 0, 0, 17, 8, 6, 0, 0, 0};
+		const std::vector<uint8_t> c_kJunk = {1, 2, 3, 4, 5};
+		struct SCase
+		{
+			const char*          c_szName;
+			std::vector<uint8_t> kData;
+			bool                 bImage, bPicture;
+			EImageFileFormat     eFormat;
+			uint32_t             uWidth, uHeight;
+		} const c_akCases[] = {
+			{"dds", c_kDds, true, false, IMAGE_FILE_DDS, 640, 480},
+			{"dds sides as stored", ddstest::MakeDds(kHuge, {}), true, false, IMAGE_FILE_DDS, 0x10000, 0x10000},
+			{"dds cut in its header", kShortDds, false, false, IMAGE_FILE_NONE, 0, 0},
+			{"png header", c_kPng, true, true, IMAGE_FILE_PNG, 300, 17},
+			{"bmp", Bmp(5, 3), true, true, IMAGE_FILE_BMP, 5, 3},
+			{"tga", TgaHeader(7, 2), true, true, IMAGE_FILE_TGA, 7, 2},
+			{"junk", c_kJunk, false, false, IMAGE_FILE_NONE, 0, 0},
+			{"empty", {}, false, false, IMAGE_FILE_NONE, 0, 0},
+		};
+		for (const SCase& c : c_akCases)
+		{
+			SImageFileInfo kImage, kPicture;
+			EXPECT_EQ(GetImageFileInfo(c.kData.data(), c.kData.size(), &kImage), c.bImage) << c.c_szName;
+			EXPECT_EQ(kImage.eFormat, c.eFormat) << c.c_szName;
+			EXPECT_EQ(kImage.uWidth, c.uWidth) << c.c_szName;
+			EXPECT_EQ(kImage.uHeight, c.uHeight) << c.c_szName;
+			EXPECT_EQ(GetPictureInfo(c.kData.data(), c.kData.size(), &kPicture), c.bPicture) << c.c_szName;
+			EXPECT_EQ(IsDDSFile(c.kData.data(), c.kData.size()), c.eFormat == IMAGE_FILE_DDS || c.kData == kShortDds) << c.c_szName;
+		}
+	}
+
+	TEST(ImageFile, PicturesDecodeToBgraWithinTheSizeLimit)
+	{
+		SDecodedImage k;
+		const char*   c_szReason = nullptr;
+		const std::vector<uint8_t> c_kBmp = Bmp(5, 3);
+		ASSERT_TRUE(DecodeImage(c_kBmp.data(), uint32_t(c_kBmp.size()), 0, &k, &c_szReason));
+		EXPECT_EQ(k.uWidth, 5u);
+		EXPECT_EQ(k.uHeight, 3u);
+		ASSERT_EQ(k.vecLevels.size(), 1u);
+		std::vector<uint8_t> kGrey;
+		for (int i = 0; i < 5 * 3; ++i)
+			kGrey.insert(kGrey.end(), {0x80, 0x80, 0x80, 0xFF});
+		EXPECT_EQ(k.vecLevels[0], kGrey);
+
+		// A header claiming a side above the limit is refused before any pixel is decoded.
+		std::vector<uint8_t> kWide = Bmp(1, 1);
+		CByteWriter(kWide.data() + 18, 4).WriteI32(int32_t(IMAGE_MAX_PICTURE_SIDE) + 1);
+		EXPECT_FALSE(DecodeImage(kWide.data(), uint32_t(kWide.size()), 0, &k, &c_szReason));
+		EXPECT_STREQ(c_szReason, "boyut cok buyuk");
+		EXPECT_FALSE(DecodeImage(nullptr, 10, 0, &k, &c_szReason));
+		EXPECT_STREQ(c_szReason, "bos veri");
+		const uint8_t abyJunk[16] = {1, 2, 3};
+		c_szReason = nullptr;
+		EXPECT_FALSE(DecodeImage(abyJunk, sizeof(abyJunk), 0, &k, &c_szReason));
+		EXPECT_NE(c_szReason, nullptr);
+	}
+
+	using ddstest::MakeDds;
+	using ddstest::SDdsHeader;
+
+	TEST(ImageFileDds, LevelsAreReadUpToTheDataPresent)
+	{
+		struct SCase { const char* c_szName; uint32_t w, h, uMips, uLevelsWritten; size_t uCut; size_t uWantLevels; };
+		const SCase akCases[] = {
+			{"one_by_one_mip_count_0", 1, 1, 0, 1, 0, 1},
+			{"256_with_3_levels", 256, 256, 3, 3, 0, 3},
+			{"ends_in_level_2", 16, 16, 5, 5, 16 * 16 * 4 + 8 * 8 * 4 + 10, 2},
+			{"mip_count_beyond_chain", 4, 4, 12, 3, 0, 3},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			SDdsHeader h;
+			h.uWidth = c.w;
+			h.uHeight = c.h;
+			h.uMips = c.uMips;
+			std::vector<uint8_t> vecPixels = ddstest::ChainPixels(c.w, c.h, c.uLevelsWritten);
+			if (c.uCut)
+				vecPixels.resize(c.uCut);
+			std::vector<uint8_t> v = MakeDds(h, vecPixels);
+			SDecodedImage k;
+			const char* c_szReason = nullptr;
+			ASSERT_TRUE(DecodeDDS(v.data(), v.size(), 0, 16384, &k, &c_szReason));
+			EXPECT_EQ(k.vecLevels.size(), c.uWantLevels);
+			EXPECT_EQ(k.uWidth, c.w);
+			EXPECT_EQ(k.vecLevels[0].size(), size_t(c.w) * c.h * 4);
+			if (k.vecLevels.size() > 1)
+			{
+				EXPECT_EQ(k.vecLevels[1][0], 32);	// level 1 was filled with 32
+			}
+		}
+	}
+
+	TEST(ImageFileDds, BadFilesAreRefusedWithTheirReason)
+	{
+		struct SCase { const char* c_szName; SDdsHeader h; size_t uPixels; size_t uTotal; const char* c_szReason; };
+		SDdsHeader kHuge;
+		kHuge.uWidth = kHuge.uHeight = 0x10000;	// 2^32 pixels: a 32-bit product would wrap to 0
+		SDdsHeader kOver;
+		kOver.uWidth = 20000;
+		kOver.uHeight = 4;
+		SDdsHeader kZero;
+		kZero.uWidth = 0;
+		SDdsHeader kDxt;
+		kDxt.uPFFlags = 0x4;
+		kDxt.uFourCC = 0x31545844;
+		SDdsHeader kBits;
+		kBits.uBits = 12;
+		SDdsHeader kNoColour;
+		kNoColour.uPFFlags = 0;
+		const SCase akCases[] = {
+			{"short_header", SDdsHeader{}, 0, 100, "DDS basligi eksik"},
+			{"no_pixel_data", SDdsHeader{}, 0, 0, "DDS verisi eksik"},
+			{"three_of_four_bytes", SDdsHeader{}, 3, 0, "DDS verisi eksik"},
+			{"huge_side_refused_before_allocation", kHuge, 16, 0, "DDS boyutu cok buyuk"},
+			{"over_the_device_limit", kOver, 16, 0, "DDS boyutu cok buyuk"},
+			{"zero_width", kZero, 4, 0, "desteklenmeyen DDS formati"},
+			{"block_compressed", kDxt, 8, 0, "desteklenmeyen DDS formati"},
+			{"odd_bit_count", kBits, 8, 0, "desteklenmeyen DDS formati"},
+			{"no_channel_flags", kNoColour, 4, 0, "desteklenmeyen DDS formati"},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			std::vector<uint8_t> v = MakeDds(c.h, std::vector<uint8_t>(c.uPixels, 0x55));
+			if (c.uTotal)
+				v.resize(c.uTotal);
+			SDecodedImage k;
+			const char* c_szReason = nullptr;
+			EXPECT_FALSE(DecodeDDS(v.data(), v.size(), 0, 16384, &k, &c_szReason));
+			ASSERT_NE(c_szReason, nullptr);
+			EXPECT_STREQ(c_szReason, c.c_szReason);
+		}
+	}
+
+	TEST(ImageFileDds, ChannelMasksScaleAndColourKeyClears)
+	{
+		// R5G6B5 through masks: full red, full green, full blue, a mid grey.
+		SDdsHeader h;
+		h.uWidth = 4;
+		h.uBits = 16;
+		h.uPFFlags = 0x40;
+		h.dwR = 0xF800;
+		h.dwG = 0x7E0;
+		h.dwB = 0x1F;
+		h.dwA = 0;
+		const uint16_t aw[4] = {0xF800, 0x07E0, 0x001F, 0x8410};
+		std::vector<uint8_t> vecPx(8);
+		std::memcpy(vecPx.data(), aw, 8);
+		SDecodedImage k;
+		ASSERT_TRUE(DecodeDDS(MakeDds(h, vecPx).data(), 128 + 8, 0, 16384, &k, nullptr));
+		const std::vector<uint8_t>& p = k.vecLevels[0];	// BGRA
+		EXPECT_EQ(p[2], 255); EXPECT_EQ(p[1], 0);   EXPECT_EQ(p[0], 0);   EXPECT_EQ(p[3], 255);
+		EXPECT_EQ(p[6], 0);   EXPECT_EQ(p[5], 255); EXPECT_EQ(p[4], 0);
+		EXPECT_EQ(p[8], 255); EXPECT_EQ(p[10], 0);
+		EXPECT_EQ(p[14], 132); EXPECT_EQ(p[13], 130);	// 16/31 and 32/63 rounded
+
+		// Luminance with alpha (code 51) and the colour key on an A8R8G8B8 file.
+		SDdsHeader hL;
+		hL.uWidth = 1;
+		hL.uPFFlags = 0x4;
+		hL.uFourCC = 51;
+		const uint8_t abyL[2] = {200, 100};
+		ASSERT_TRUE(DecodeDDS(MakeDds(hL, std::vector<uint8_t>(abyL, abyL + 2)).data(), 130, 0, 16384, &k, nullptr));
+		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{200, 200, 200, 100}));
+
+		SDdsHeader hK;
+		hK.uWidth = 2;
+		const uint8_t abyK[8] = {0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x80};	// magenta opaque, magenta half
+		ASSERT_TRUE(DecodeDDS(MakeDds(hK, std::vector<uint8_t>(abyK, abyK + 8)).data(), 136, 0xFFFF00FF, 16384, &k, nullptr));
+		EXPECT_EQ(k.vecLevels[0], (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0x00, 0xFF, 0x80}));
+	}
+
+	TEST(ImageFileDds, BoxFilterAveragesFourPixels)
+	{
+		std::vector<uint8_t> v = {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 255, 255, 255, 255};
+		std::vector<uint8_t> r = HalveBGRA8(v, 2, 2);
+		ASSERT_EQ(r.size(), 4u);
+		EXPECT_EQ(r[0], (0 + 4 + 8 + 255 + 2) >> 2);
+		std::vector<uint8_t> r1 = HalveBGRA8(std::vector<uint8_t>{10, 10, 10, 10, 20, 20, 20, 20}, 1, 2);
+		EXPECT_EQ(r1.size(), 4u);
+		EXPECT_EQ(r1[0], 15);
+	}
+}
