@@ -9,15 +9,6 @@
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_ZFUNC = 23,
-		RS_ALPHAREF = 24, RS_ALPHAFUNC = 25, RS_FOGENABLE = 28, RS_LIGHTING = 137,
-		TA_DIFFUSE = 0,
-		CMP_LESSEQUAL = 4, CMP_GREATER = 5, BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6,
-		FVF_PDT = 0x142, PT_TRIANGLELIST = 4,
-	};
-
 	struct SImageEntry
 	{
 		const CGraphicTexture*  c_pkTexture = nullptr;
@@ -58,7 +49,7 @@ namespace
 			const uint32_t c_uCount = uint32_t(std::min<size_t>(BOARD_MAX_DRAW_VERTICES, c_uTotal - uFirst));
 			if (Board().pfnObserver)
 				Board().pfnObserver(c_pkTexture, c_rvec.data() + uFirst, c_uCount);
-			STATEMANAGER.DrawPrimitiveUP(PT_TRIANGLELIST, c_uCount / 3, c_rvec.data() + uFirst, sizeof(SPDTVertex));
+			STATEMANAGER.DrawPrimitiveUP(D3DPT_TRIANGLELIST, c_uCount / 3, c_rvec.data() + uFirst, sizeof(SPDTVertex));
 		}
 	}
 
@@ -161,7 +152,7 @@ void FlushBoardImageBatch()
 	});
 
 	STATEMANAGER.SetTexture(1, nullptr);
-	STATEMANAGER.SetFVF(FVF_PDT);
+	STATEMANAGER.SetFVF(PDT_FVF);
 	for (SImageEntry* pkEntry : vecOrder)
 	{
 		if (!pkEntry->vecVertices.empty())
@@ -195,19 +186,19 @@ void FlushBoardTextBatches()
 		return;
 
 	CStateManager& rkStates = STATEMANAGER;
-	rkStates.SaveRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-	rkStates.SaveRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
-	const uint32_t c_dwFog = rkStates.GetRenderState(RS_FOGENABLE), c_dwLighting = rkStates.GetRenderState(RS_LIGHTING);
-	rkStates.SetRenderState(RS_FOGENABLE, 0);
-	rkStates.SetRenderState(RS_LIGHTING, 0);
-	rkStates.SetFVF(FVF_PDT);
-	rkStates.SetTextureStageModulate(0, TA_DIFFUSE);
+	rkStates.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+	rkStates.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+	const uint32_t c_dwFog = rkStates.GetRenderState(D3DRS_FOGENABLE), c_dwLighting = rkStates.GetRenderState(D3DRS_LIGHTING);
+	rkStates.SetRenderState(D3DRS_FOGENABLE, 0);
+	rkStates.SetRenderState(D3DRS_LIGHTING, 0);
+	rkStates.SetFVF(PDT_FVF);
+	rkStates.SetTextureStageModulate(0, D3DTA_DIFFUSE);
 	DrawMap(rk.mapOutline);
 	DrawMap(rk.mapGlyph);
-	rkStates.RestoreRenderState(RS_SRCBLEND);
-	rkStates.RestoreRenderState(RS_DESTBLEND);
-	rkStates.SetRenderState(RS_FOGENABLE, c_dwFog);
-	rkStates.SetRenderState(RS_LIGHTING, c_dwLighting);
+	rkStates.RestoreRenderState(D3DRS_SRCBLEND);
+	rkStates.RestoreRenderState(D3DRS_DESTBLEND);
+	rkStates.SetRenderState(D3DRS_FOGENABLE, c_dwFog);
+	rkStates.SetRenderState(D3DRS_LIGHTING, c_dwLighting);
 }
 
 bool BeginBoardPass(bool bUseDepth)
@@ -222,12 +213,12 @@ bool BeginBoardPass(bool bUseDepth)
 	{
 		CScreen().ClearDepthBuffer();
 		CStateManager& rkStates = STATEMANAGER;
-		rkStates.SaveRenderState(RS_ZENABLE, 1);
-		rkStates.SaveRenderState(RS_ZWRITEENABLE, 1);
-		rkStates.SaveRenderState(RS_ZFUNC, CMP_LESSEQUAL);
-		rkStates.SaveRenderState(RS_ALPHATESTENABLE, 1);
-		rkStates.SaveRenderState(RS_ALPHAREF, 8);
-		rkStates.SaveRenderState(RS_ALPHAFUNC, CMP_GREATER);
+		rkStates.SaveRenderState(D3DRS_ZENABLE, 1);
+		rkStates.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
+		rkStates.SaveRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+		rkStates.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
+		rkStates.SaveRenderState(D3DRS_ALPHAREF, 8);
+		rkStates.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
 	}
 	BeginBoardImageBatch();
 	BeginBoardTextBatch();
@@ -247,12 +238,12 @@ void EndBoardPass()
 	if (rk.bPassDepth)
 	{
 		CStateManager& rkStates = STATEMANAGER;
-		rkStates.RestoreRenderState(RS_ALPHAFUNC);
-		rkStates.RestoreRenderState(RS_ALPHAREF);
-		rkStates.RestoreRenderState(RS_ALPHATESTENABLE);
-		rkStates.RestoreRenderState(RS_ZFUNC);
-		rkStates.RestoreRenderState(RS_ZWRITEENABLE);
-		rkStates.RestoreRenderState(RS_ZENABLE);
+		rkStates.RestoreRenderState(D3DRS_ALPHAFUNC);
+		rkStates.RestoreRenderState(D3DRS_ALPHAREF);
+		rkStates.RestoreRenderState(D3DRS_ALPHATESTENABLE);
+		rkStates.RestoreRenderState(D3DRS_ZFUNC);
+		rkStates.RestoreRenderState(D3DRS_ZWRITEENABLE);
+		rkStates.RestoreRenderState(D3DRS_ZENABLE);
 		rk.bPassDepth = false;
 	}
 	rk.bPassOpen = false;

@@ -2,6 +2,7 @@
 #include "graphics/GraphicBase.h"
 
 #include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 #include <cstring>
 
@@ -61,8 +62,8 @@ SVertexIndexBufferPair* CreateVertexIndexBufferPair(const std::vector<SPNVertex>
 	if (c_rvecVertices.empty() || c_rvecIndices.empty())
 		return nullptr;
 	SVertexIndexBufferPair* p = new SVertexIndexBufferPair;
-	p->pkVertexBuffer = SBgfxBuffer::CreateVertexBuffer(uint32_t(c_rvecVertices.size() * sizeof(SPNVertex)), 0x12);
-	p->pkIndexBuffer = SBgfxBuffer::CreateIndexBuffer(uint32_t(c_rvecIndices.size() * 2), 101);
+	p->pkVertexBuffer = SBgfxBuffer::CreateVertexBuffer(uint32_t(c_rvecVertices.size() * sizeof(SPNVertex)), D3DFVF_XYZ | D3DFVF_NORMAL);
+	p->pkIndexBuffer = SBgfxBuffer::CreateIndexBuffer(uint32_t(c_rvecIndices.size() * 2), D3DFMT_INDEX16);
 	void* pvV = nullptr;
 	void* pvI = nullptr;
 	if (!p->pkVertexBuffer || !p->pkIndexBuffer || p->pkVertexBuffer->Lock(0, 0, &pvV) < 0)

@@ -25,7 +25,7 @@ struct SVertexIndexBufferPair
 	~SVertexIndexBufferPair();
 };
 struct SPNVertex { float px, py, pz, nx, ny, nz; };
-// Null when a buffer cannot be made; vertices are 24-byte position-normal records (FVF 0x12).
+// Null when a buffer cannot be made; vertices are 24-byte position-normal records (D3DFVF_XYZ | D3DFVF_NORMAL).
 SVertexIndexBufferPair* CreateVertexIndexBufferPair(const std::vector<SPNVertex>& c_rvecVertices, const std::vector<uint16_t>& c_rvecIndices);
 
 class CGraphicBase

@@ -118,7 +118,7 @@ bool CGraphicDevice::__CreateSharedIndexBuffers()
 	for (uint32_t i = 0; i < SHARED_INDEX_BUFFER_COUNT; ++i)
 	{
 		const std::vector<uint16_t>& v = s_avecSharedIndices[i];
-		SBgfxBuffer* p = SBgfxBuffer::CreateIndexBuffer(uint32_t(v.size() * 2), 101);
+		SBgfxBuffer* p = SBgfxBuffer::CreateIndexBuffer(uint32_t(v.size() * 2), D3DFMT_INDEX16);
 		if (!p)
 			return false;
 		ms_apkSharedIndexBuffers[i] = p;
@@ -135,7 +135,7 @@ bool CGraphicDevice::__CreatePDTRing()
 {
 	for (uint32_t i = 0; i < PDT_RING_SIZE; ++i)
 	{
-		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(384, 0x142);
+		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(384, PDT_FVF);
 		if (!p)
 			return false;
 		p->m_byCopyOnRecord = 1;	// refilled by later draws: the bridge draws it from copies

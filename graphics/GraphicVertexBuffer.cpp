@@ -7,6 +7,21 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+	// Both buffer kinds copy the same way: lock the whole buffer, copy what fits, unlock.
+	template <class TBuffer>
+	bool CopyWhole(TBuffer& rkBuffer, uint32_t uCapacity, uint32_t uBytes, const void* c_pvSource)
+	{
+		void* pv = nullptr;
+		if (!rkBuffer.Lock(&pv))
+			return false;
+		std::memcpy(pv, c_pvSource, std::min(uBytes, uCapacity));
+		rkBuffer.Unlock();
+		return true;
+	}
+}
+
 CGraphicVertexBuffer::~CGraphicVertexBuffer() { DestroyDeviceBuffer(); }
 
 void CGraphicVertexBuffer::DestroyDeviceBuffer()
@@ -24,7 +39,7 @@ bool CGraphicVertexBuffer::Create(uint32_t uVertexCount, uint32_t dwFVF, uint32_
 	m_dwUsage = dwUsage;
 	m_dwPool = dwPool;
 	m_uSize = uVertexCount * Bgfx::GetFVFVertexSize(dwFVF);
-	m_dwLockFlags = (dwUsage & (8 | 512)) ? 0 : 16;
+	m_dwLockFlags = (dwUsage & (D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)) ? 0u : uint32_t(D3DLOCK_READONLY);
 	return CreateDeviceObjects();
 }
 
@@ -39,7 +54,7 @@ bool CGraphicVertexBuffer::CreateSkinned(uint32_t uVertexCount, uint32_t uLayout
 	DestroyDeviceBuffer();
 	m_uVertexCount = uVertexCount;
 	m_dwFVF = 0;
-	m_dwUsage = 8;
+	m_dwUsage = D3DUSAGE_WRITEONLY;
 	m_dwPool = 1;
 	m_uSize = uVertexCount * (40 + 8 * uLayoutKind);
 	m_pkBuffer = SBgfxBuffer::CreateDynamic(m_uSize, uLayoutKind);
@@ -55,15 +70,7 @@ bool CGraphicVertexBuffer::Lock(void** ppvOut) { return Lock(0, 0, ppvOut); }
 bool CGraphicVertexBuffer::LockRange(uint32_t uVertexCount, void** ppvOut) { return Lock(0, uVertexCount * GetVertexSize(), ppvOut); }
 bool CGraphicVertexBuffer::Unlock() { return m_pkBuffer && m_pkBuffer->Unlock() >= 0; }
 
-bool CGraphicVertexBuffer::Copy(uint32_t uBytes, const void* c_pvSource)
-{
-	void* pv = nullptr;
-	if (!Lock(&pv))
-		return false;
-	std::memcpy(pv, c_pvSource, std::min(uBytes, m_uSize));
-	Unlock();
-	return true;
-}
+bool CGraphicVertexBuffer::Copy(uint32_t uBytes, const void* c_pvSource) { return CopyWhole(*this, m_uSize, uBytes, c_pvSource); }
 
 void CGraphicVertexBuffer::SetStream(uint32_t uStride, uint32_t uStream) { STATEMANAGER.SetStreamSource(uStream, m_pkBuffer, uStride); }
 
@@ -89,7 +96,7 @@ bool CGraphicIndexBuffer::Create(uint32_t uIndexCount, uint32_t dwFormat)
 	DestroyDeviceBuffer();
 	m_uIndexCount = uIndexCount;
 	m_dwFormat = dwFormat;
-	m_uSize = uIndexCount * (dwFormat == 102 ? 4 : 2);
+	m_uSize = uIndexCount * (dwFormat == D3DFMT_INDEX32 ? 4 : 2);
 	m_pkBuffer = SBgfxBuffer::CreateIndexBuffer(m_uSize, dwFormat);
 	return m_pkBuffer != nullptr;
 }
@@ -97,14 +104,6 @@ bool CGraphicIndexBuffer::Create(uint32_t uIndexCount, uint32_t dwFormat)
 bool CGraphicIndexBuffer::Lock(void** ppvOut) { return m_pkBuffer && m_pkBuffer->Lock(0, 0, ppvOut) >= 0; }
 bool CGraphicIndexBuffer::Unlock() { return m_pkBuffer && m_pkBuffer->Unlock() >= 0; }
 
-bool CGraphicIndexBuffer::Copy(uint32_t uBytes, const void* c_pvSource)
-{
-	void* pv = nullptr;
-	if (!Lock(&pv))
-		return false;
-	std::memcpy(pv, c_pvSource, std::min(uBytes, m_uSize));
-	Unlock();
-	return true;
-}
+bool CGraphicIndexBuffer::Copy(uint32_t uBytes, const void* c_pvSource) { return CopyWhole(*this, m_uSize, uBytes, c_pvSource); }
 
 void CGraphicIndexBuffer::SetIndices(uint32_t uBaseVertex) { STATEMANAGER.SetIndices(m_pkBuffer, uBaseVertex); }

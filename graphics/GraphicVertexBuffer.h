@@ -1,6 +1,7 @@
 #pragma once
 // An engine vertex buffer over the bridge buffer (CPU mirror, lock, unlock, bind as a stream).
 #include "graphics/GraphicBase.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 class CGraphicVertexBuffer : public CGraphicBase
 {
@@ -41,7 +42,7 @@ public:
 	CGraphicIndexBuffer() = default;
 	~CGraphicIndexBuffer() override;
 
-	bool         Create(uint32_t uIndexCount, uint32_t dwFormat);	// 101 16-bit, 102 32-bit
+	bool         Create(uint32_t uIndexCount, uint32_t dwFormat);	// D3DFMT_INDEX16 or D3DFMT_INDEX32
 	bool         Lock(void** ppvOut);
 	bool         Unlock();
 	bool         Copy(uint32_t uBytes, const void* c_pvSource);
@@ -53,6 +54,6 @@ public:
 private:
 	SBgfxBuffer* m_pkBuffer    = nullptr;
 	uint32_t     m_uSize       = 0;
-	uint32_t     m_dwFormat    = 101;
+	uint32_t     m_dwFormat    = D3DFMT_INDEX16;
 	uint32_t     m_uIndexCount = 0;
 };

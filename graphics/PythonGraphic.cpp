@@ -10,15 +10,6 @@
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_ALPHABLENDENABLE = 27, RS_LIGHTING = 137,
-		SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
-		TSS_COLOROP = 1, TSS_ALPHAOP = 4,
-		TEXF_NONE = 0, TEXF_LINEAR = 2, BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6,
-		TOP_DISABLE = 1, TA_CURRENT = 1,
-	};
-
 	// Viewport values are unsigned pixels: a negative or non-finite one is 0, a huge one is capped.
 	int32_t ToPixels(float f)
 	{
@@ -57,7 +48,7 @@ void CPythonGraphic::PopState()
 	m_vecState.pop_back();
 	ms_kProjection = c_kTop.kProjection;
 	ms_kView       = c_kTop.kView;
-	STATEMANAGER.SetTransform(TS_PROJECTION, &ms_kProjection);
+	STATEMANAGER.SetTransform(D3DTS_PROJECTION, &ms_kProjection);
 	UpdateViewMatrix();
 }
 
@@ -89,41 +80,41 @@ void CPythonGraphic::SetPositionCamera(float x, float y, float z, float fDistanc
 	pkCamera->Move(SVector3{x, y, z});
 
 	UpdateViewMatrix();
-	STATEMANAGER.GetTransform(TS_WORLD, &ms_kWorldSnapshot);
+	STATEMANAGER.GetTransform(D3DTS_WORLD, &ms_kWorldSnapshot);
 	MatrixMultiply(&ms_kWorldView, ms_kWorldSnapshot, ms_kView);
 }
 
 void CPythonGraphic::SetInterfaceRenderState()
 {
 	const SMatrix c_kIdentity;
-	STATEMANAGER.SetTransform(TS_PROJECTION, &c_kIdentity);
-	STATEMANAGER.SetTransform(TS_VIEW, &c_kIdentity);
-	STATEMANAGER.SetTransform(TS_WORLD, &c_kIdentity);
+	STATEMANAGER.SetTransform(D3DTS_PROJECTION, &c_kIdentity);
+	STATEMANAGER.SetTransform(D3DTS_VIEW, &c_kIdentity);
+	STATEMANAGER.SetTransform(D3DTS_WORLD, &c_kIdentity);
 
-	STATEMANAGER.SetSamplerState(0, SAMP_MINFILTER, TEXF_NONE);
-	STATEMANAGER.SetSamplerState(0, SAMP_MAGFILTER, TEXF_NONE);
-	STATEMANAGER.SetSamplerState(0, SAMP_MIPFILTER, TEXF_NONE);
+	STATEMANAGER.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_NONE);
+	STATEMANAGER.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
+	STATEMANAGER.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
 
-	STATEMANAGER.SetRenderState(RS_ALPHABLENDENABLE, 1);
-	STATEMANAGER.SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-	STATEMANAGER.SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+	STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+	STATEMANAGER.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+	STATEMANAGER.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 
 	STATEMANAGER.SetTexture(0, nullptr);
-	STATEMANAGER.SetTextureStageModulate(0, TA_CURRENT);
-	STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
-	STATEMANAGER.SetTextureStageState(1, TSS_ALPHAOP, TOP_DISABLE);
+	STATEMANAGER.SetTextureStageModulate(0, D3DTA_CURRENT);
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
 	SetOrtho2d(float(ms_iWidth), float(ms_iHeight), m_fInterfaceDepth);
-	STATEMANAGER.SetRenderState(RS_LIGHTING, 0);
+	STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
 }
 
 void CPythonGraphic::SetGameRenderState()
 {
-	STATEMANAGER.SetSamplerState(0, SAMP_MINFILTER, TEXF_LINEAR);
-	STATEMANAGER.SetSamplerState(0, SAMP_MAGFILTER, TEXF_LINEAR);
-	STATEMANAGER.SetSamplerState(0, SAMP_MIPFILTER, TEXF_LINEAR);
-	STATEMANAGER.SetRenderState(RS_ALPHABLENDENABLE, 0);
-	STATEMANAGER.SetRenderState(RS_LIGHTING, 1);
+	STATEMANAGER.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+	STATEMANAGER.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+	STATEMANAGER.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+	STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+	STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 1);
 }
 
 void CPythonGraphic::__ApplyViewport(const SGraphicViewport& v)
@@ -147,7 +138,7 @@ void CPythonGraphic::RestoreViewport()
 void CPythonGraphic::SetOrtho2d(float w, float h, float fFar)
 {
 	MatrixOrthoOffCenter(&ms_kProjection, 0.0f, w, h, 0.0f, 0.0f, fFar);
-	STATEMANAGER.SetTransform(TS_PROJECTION, &ms_kProjection);
+	STATEMANAGER.SetTransform(D3DTS_PROJECTION, &ms_kProjection);
 }
 
 void CPythonGraphic::ProjectPosition(float x, float y, float z, float* pfX, float* pfY)
@@ -205,5 +196,5 @@ void CPythonGraphic::RotateMatrixStack(float fDeg, float ax, float ay, float az)
 void SetIdentityWorldTransform()
 {
 	const SMatrix c_kIdentity;
-	STATEMANAGER.SetTransform(TS_WORLD, &c_kIdentity);
+	STATEMANAGER.SetTransform(D3DTS_WORLD, &c_kIdentity);
 }

@@ -10,21 +10,13 @@
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_FILLMODE = 8, RS_CULLMODE = 22,
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-		TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TA_DIFFUSE = 0, TA_TEXTURE = 2, TA_TFACTOR = 3,
-		FILL_SOLID = 3, CULL_NONE = 1,
-		FVF_PDT = 0x142, FVF_PN = 0x12,
-	};
-	enum : int32_t { PT_LINELIST = 2, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5 };
+	constexpr uint32_t PN_FVF           = D3DFVF_XYZ | D3DFVF_NORMAL;
 	constexpr uint32_t BOX_INDEX_BUFFER = 6;
 	constexpr float    PI = 3.14159265358979323846f;
 
 	SPDTVertex PDT(float x, float y, float z, uint32_t dwColor) { return SPDTVertex{x, y, z, dwColor, 0.0f, 0.0f}; }
 
-	bool SelectsTexture(uint32_t dwArg) { return (dwArg & 0xF) == TA_TEXTURE; }
+	bool SelectsTexture(uint32_t dwArg) { return (dwArg & 0xF) == D3DTA_TEXTURE; }
 
 	SMatrix StackTop()
 	{
@@ -60,13 +52,13 @@ void CScreen::SetPerspective(float fFieldOfViewDeg, float fAspect, float fNearPl
 	ms_fNearY       = fNearPlane;
 	ms_fFarY        = fFarPlane;
 	MatrixPerspectiveFov(&ms_kProjection, fFieldOfViewDeg * PI / 180.0f, fAspect, fNearPlane, fFarPlane);
-	STATEMANAGER.SetTransform(TS_PROJECTION, &ms_kProjection);
+	STATEMANAGER.SetTransform(D3DTS_PROJECTION, &ms_kProjection);
 }
 
 void CScreen::SetOrtho3d(float fWidth, float fHeight, float fNearPlane, float fFarPlane)
 {
 	MatrixOrtho(&ms_kProjection, fWidth, fHeight, fNearPlane, fFarPlane);
-	STATEMANAGER.SetTransform(TS_PROJECTION, &ms_kProjection);
+	STATEMANAGER.SetTransform(D3DTS_PROJECTION, &ms_kProjection);
 }
 
 void CScreen::UpdateViewMatrix()
@@ -75,7 +67,7 @@ void CScreen::UpdateViewMatrix()
 	if (!pkCamera)
 		return;
 	ms_kView = pkCamera->GetViewMatrix();
-	STATEMANAGER.SetTransform(TS_VIEW, &ms_kView);
+	STATEMANAGER.SetTransform(D3DTS_VIEW, &ms_kView);
 	MatrixInverse(&ms_kInverseView, nullptr, ms_kView);
 }
 
@@ -138,7 +130,7 @@ bool CScreen::SetAroundCamera(float fDistance, float fPitch, float fRoll, float 
 	const SVector3 c_kTarget = pkCamera->GetTarget();
 	pkCamera->SetTarget(SVector3{c_kTarget.x, c_kTarget.y, fHeight});
 	UpdateViewMatrix();
-	STATEMANAGER.GetTransform(TS_WORLD, &ms_kWorldSnapshot);
+	STATEMANAGER.GetTransform(D3DTS_WORLD, &ms_kWorldSnapshot);
 	MatrixMultiply(&ms_kWorldView, ms_kWorldSnapshot, ms_kView);
 	return true;
 }
@@ -193,7 +185,7 @@ bool CScreen::__DrawPDT(const SPDTVertex* c_pkVertices, uint32_t uCount, int32_t
 	STATEMANAGER.SetTexture(0, nullptr);
 	STATEMANAGER.SetTexture(1, nullptr);
 	SDiffuseOnlyStageGuard kGuard;
-	STATEMANAGER.SetFVF(FVF_PDT);
+	STATEMANAGER.SetFVF(PDT_FVF);
 	STATEMANAGER.DrawPrimitive(ePrimType, 0, uPrimCount);
 	return true;
 }
@@ -201,7 +193,7 @@ bool CScreen::__DrawPDT(const SPDTVertex* c_pkVertices, uint32_t uCount, int32_t
 void CScreen::RenderLine3d(float sx, float sy, float sz, float ex, float ey, float ez)
 {
 	const SPDTVertex c_av[2] = {PDT(sx, sy, sz, ms_dwDiffuseColor), PDT(ex, ey, ez, ms_dwDiffuseColor)};
-	__DrawPDT(c_av, 2, PT_LINELIST, 1);
+	__DrawPDT(c_av, 2, D3DPT_LINELIST, 1);
 }
 
 void CScreen::RenderBox3d(float sx, float sy, float sz, float ex, float ey, float ez)
@@ -209,14 +201,14 @@ void CScreen::RenderBox3d(float sx, float sy, float sz, float ex, float ey, floa
 	const uint32_t c = ms_dwDiffuseColor;
 	const SPDTVertex c_av[8] = {PDT(sx, sy, sz, c), PDT(ex, sy, sz, c), PDT(sx, sy, sz, c), PDT(sx, ey, ez, c),
 	                            PDT(ex, sy, sz, c), PDT(ex, ey, ez, c), PDT(sx, ey, ez, c), PDT(ex + 1.0f, ey, ez, c)};
-	__DrawPDT(c_av, 8, PT_LINELIST, 4);
+	__DrawPDT(c_av, 8, D3DPT_LINELIST, 4);
 }
 
 void CScreen::RenderBar3d(float sx, float sy, float sz, float ex, float ey, float ez)
 {
 	const uint32_t c = ms_dwDiffuseColor;
 	const SPDTVertex c_av[4] = {PDT(sx, sy, sz, c), PDT(sx, ey, ez, c), PDT(ex, sy, sz, c), PDT(ex, ey, ez, c)};
-	__DrawPDT(c_av, 4, PT_TRIANGLESTRIP, 2);
+	__DrawPDT(c_av, 4, D3DPT_TRIANGLESTRIP, 2);
 }
 
 void CScreen::RenderBar2d(float sx, float sy, float ex, float ey, float z)
@@ -228,7 +220,7 @@ void CScreen::RenderQuad3d(const SVector3& c0, const SVector3& c1, const SVector
 {
 	const uint32_t c = ms_dwDiffuseColor;
 	const SPDTVertex c_av[4] = {PDT(c0.x, c0.y, c0.z, c), PDT(c2.x, c2.y, c2.z, c), PDT(c1.x, c1.y, c1.z, c), PDT(c3.x, c3.y, c3.z, c)};
-	__DrawPDT(c_av, 4, PT_TRIANGLESTRIP, 2);
+	__DrawPDT(c_av, 4, D3DPT_TRIANGLESTRIP, 2);
 }
 
 void CScreen::RenderGradationBar(float sx, float sy, float sz, float ex, float ey, float ez, uint32_t dwTop, uint32_t dwBottom)
@@ -236,7 +228,7 @@ void CScreen::RenderGradationBar(float sx, float sy, float sz, float ex, float e
 	if (sx == ex || sy == ey)
 		return;
 	const SPDTVertex c_av[4] = {PDT(sx, sy, sz, dwTop), PDT(sx, ey, ez, dwBottom), PDT(ex, sy, sz, dwTop), PDT(ex, ey, ez, dwBottom)};
-	__DrawPDT(c_av, 4, PT_TRIANGLESTRIP, 2);
+	__DrawPDT(c_av, 4, D3DPT_TRIANGLESTRIP, 2);
 }
 
 void CScreen::RenderRoundBar(float fLeft, float fTop, float fRight, float fBottom, float z)
@@ -262,8 +254,8 @@ void CScreen::RenderRoundBar(float fLeft, float fTop, float fRight, float fBotto
 	STATEMANAGER.SetTexture(0, nullptr);
 	STATEMANAGER.SetTexture(1, nullptr);
 	SDiffuseOnlyStageGuard kGuard;
-	STATEMANAGER.SetFVF(FVF_PDT);
-	STATEMANAGER.DrawPrimitiveUP(PT_TRIANGLELIST, 10, av, sizeof(SPDTVertex));
+	STATEMANAGER.SetFVF(PDT_FVF);
+	STATEMANAGER.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 10, av, sizeof(SPDTVertex));
 }
 
 void CScreen::__RenderCubeCorners(const SVector3* c_pkCorners)
@@ -275,11 +267,11 @@ void CScreen::__RenderCubeCorners(const SVector3* c_pkCorners)
 		return;
 	STATEMANAGER.SetTexture(0, nullptr);
 	STATEMANAGER.SetTexture(1, nullptr);
-	STATEMANAGER.SetFVF(FVF_PDT);
+	STATEMANAGER.SetFVF(PDT_FVF);
 	const SMatrix c_kTop = StackTop();
-	STATEMANAGER.SetTransform(TS_WORLD, &c_kTop);
+	STATEMANAGER.SetTransform(D3DTS_WORLD, &c_kTop);
 	SetSharedIndexBuffer(BOX_INDEX_BUFFER);
-	STATEMANAGER.DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 8, 0, 12);
+	STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 0, 12);
 }
 
 void CScreen::RenderCube(float sx, float sy, float sz, float ex, float ey, float ez)
@@ -342,14 +334,14 @@ void CScreen::RenderPrimitiveMesh(const SVertexIndexBufferPair* c_pkMesh, const 
 		MatrixMultiply(&kWorld, c_kPlaced, *c_pkMatrix);
 	}
 	CD3DXMeshRenderingOption kScope(dwFillMode);
-	STATEMANAGER.SaveTransform(TS_WORLD, &kWorld);
+	STATEMANAGER.SaveTransform(D3DTS_WORLD, &kWorld);
 	STATEMANAGER.SetTexture(0, nullptr);
 	STATEMANAGER.SetTexture(1, nullptr);
-	STATEMANAGER.SetFVF(FVF_PN);
+	STATEMANAGER.SetFVF(PN_FVF);
 	STATEMANAGER.SetIndices(c_pkMesh->pkIndexBuffer, 0);
 	STATEMANAGER.SetStreamSource(0, c_pkMesh->pkVertexBuffer, 24);
-	STATEMANAGER.DrawIndexedPrimitive(PT_TRIANGLELIST, 0, c_pkMesh->uVertexCount, 0, c_pkMesh->uTriangleCount);
-	STATEMANAGER.RestoreTransform(TS_WORLD);
+	STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, c_pkMesh->uVertexCount, 0, c_pkMesh->uTriangleCount);
+	STATEMANAGER.RestoreTransform(D3DTS_WORLD);
 }
 
 void CScreen::RenderCylinder(const SMatrix* c_pkMatrix, float x, float y, float z, float fRadius, float, uint32_t dwFillMode)
@@ -363,22 +355,22 @@ SDiffuseOnlyStageGuard::SDiffuseOnlyStageGuard()
 {
 	CStateManager& rk = STATEMANAGER;
 	uint32_t dwColorArg20 = 0, dwAlphaArg20 = 0;
-	rk.GetTextureStageState(0, TSS_COLOROP, &m_dwColorOp0);
-	rk.GetTextureStageState(0, TSS_COLORARG1, &m_dwColorArg10);
-	rk.GetTextureStageState(0, TSS_ALPHAOP, &m_dwAlphaOp0);
-	rk.GetTextureStageState(0, TSS_ALPHAARG1, &m_dwAlphaArg10);
-	rk.GetTextureStageState(1, TSS_COLOROP, &m_dwColorOp1);
-	rk.GetTextureStageState(0, TSS_COLORARG2, &dwColorArg20);
-	rk.GetTextureStageState(0, TSS_ALPHAARG2, &dwAlphaArg20);
-	if (m_dwColorOp0 == TOP_DISABLE)
+	rk.GetTextureStageState(0, D3DTSS_COLOROP, &m_dwColorOp0);
+	rk.GetTextureStageState(0, D3DTSS_COLORARG1, &m_dwColorArg10);
+	rk.GetTextureStageState(0, D3DTSS_ALPHAOP, &m_dwAlphaOp0);
+	rk.GetTextureStageState(0, D3DTSS_ALPHAARG1, &m_dwAlphaArg10);
+	rk.GetTextureStageState(1, D3DTSS_COLOROP, &m_dwColorOp1);
+	rk.GetTextureStageState(0, D3DTSS_COLORARG2, &dwColorArg20);
+	rk.GetTextureStageState(0, D3DTSS_ALPHAARG2, &dwAlphaArg20);
+	if (m_dwColorOp0 == D3DTOP_DISABLE)
 		return;
 	if (!SelectsTexture(m_dwColorArg10) && !SelectsTexture(dwColorArg20) && !SelectsTexture(m_dwAlphaArg10) && !SelectsTexture(dwAlphaArg20))
 		return;
-	rk.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-	rk.SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
-	rk.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
-	rk.SetTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
-	rk.SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
+	rk.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+	rk.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+	rk.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+	rk.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+	rk.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 	m_bChanged = true;
 }
 
@@ -387,42 +379,42 @@ SDiffuseOnlyStageGuard::~SDiffuseOnlyStageGuard()
 	if (!m_bChanged)
 		return;
 	CStateManager& rk = STATEMANAGER;
-	rk.SetTextureStageState(0, TSS_COLOROP, m_dwColorOp0);
-	rk.SetTextureStageState(0, TSS_COLORARG1, m_dwColorArg10);
-	rk.SetTextureStageState(0, TSS_ALPHAOP, m_dwAlphaOp0);
-	rk.SetTextureStageState(0, TSS_ALPHAARG1, m_dwAlphaArg10);
-	rk.SetTextureStageState(1, TSS_COLOROP, m_dwColorOp1);
+	rk.SetTextureStageState(0, D3DTSS_COLOROP, m_dwColorOp0);
+	rk.SetTextureStageState(0, D3DTSS_COLORARG1, m_dwColorArg10);
+	rk.SetTextureStageState(0, D3DTSS_ALPHAOP, m_dwAlphaOp0);
+	rk.SetTextureStageState(0, D3DTSS_ALPHAARG1, m_dwAlphaArg10);
+	rk.SetTextureStageState(1, D3DTSS_COLOROP, m_dwColorOp1);
 }
 
 void SetDiffuseOnlyStages()
 {
 	CStateManager& rk = STATEMANAGER;
 	rk.SetTexture(0, nullptr);
-	rk.SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
-	rk.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-	rk.SetTextureStageState(0, TSS_ALPHAOP, TOP_DISABLE);
-	rk.SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
-	rk.SetTextureStageState(1, TSS_ALPHAOP, TOP_DISABLE);
+	rk.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+	rk.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+	rk.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	rk.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+	rk.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
 CD3DXMeshRenderingOption::CD3DXMeshRenderingOption(uint32_t dwFillMode)
 {
 	CStateManager& rk = STATEMANAGER;
 	rk.GetFVF(&m_dwSavedFVF);
-	rk.SaveTextureStageState(0, TSS_COLORARG1, TA_TFACTOR);
-	rk.SaveTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-	rk.SaveTextureStageState(0, TSS_ALPHAOP, TOP_DISABLE);
-	rk.SetRenderState(RS_FILLMODE, dwFillMode);
-	rk.SaveRenderState(RS_CULLMODE, CULL_NONE);
+	rk.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+	rk.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+	rk.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	rk.SetRenderState(D3DRS_FILLMODE, dwFillMode);
+	rk.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 }
 
 CD3DXMeshRenderingOption::~CD3DXMeshRenderingOption()
 {
 	CStateManager& rk = STATEMANAGER;
 	rk.SetFVF(m_dwSavedFVF);
-	rk.RestoreTextureStageState(0, TSS_COLORARG1);
-	rk.RestoreTextureStageState(0, TSS_COLOROP);
-	rk.RestoreTextureStageState(0, TSS_ALPHAOP);
-	rk.SetRenderState(RS_FILLMODE, FILL_SOLID);
-	rk.RestoreRenderState(RS_CULLMODE);
+	rk.RestoreTextureStageState(0, D3DTSS_COLORARG1);
+	rk.RestoreTextureStageState(0, D3DTSS_COLOROP);
+	rk.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
+	rk.SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+	rk.RestoreRenderState(D3DRS_CULLMODE);
 }

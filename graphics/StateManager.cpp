@@ -10,20 +10,6 @@
 
 namespace
 {
-	enum : uint32_t
-	{
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-		TA_TEXTURE = 2, TOP_MODULATE = 4,
-	};
-
-	struct SDefaultRenderState { uint32_t dwState, dwValue; };
-	const SDefaultRenderState s_akDefaultRenderStates[] = {
-		{7, 1}, {8, 3}, {9, 2}, {14, 1}, {15, 0}, {16, 0}, {19, 5}, {20, 6}, {22, 2}, {23, 4}, {24, 1}, {25, 7}, {26, 1}, {27, 0},
-		{28, 0}, {29, 0}, {34, 0xFF000000}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {48, 0}, {52, 0}, {59, 0xFFFFFFFF},
-		{128, 0}, {129, 0}, {130, 0}, {131, 0}, {132, 0}, {133, 0}, {134, 0}, {135, 0}, {136, 1}, {137, 0}, {139, 0}, {140, 3},
-		{141, 0}, {142, 0}, {143, 0}, {145, 0}, {146, 0}, {147, 0}, {148, 0}, {151, 0}, {152, 0}, {161, 1}, {162, 0xFFFFFFFF},
-		{167, 0}, {168, 0xFFFFFFFF}, {171, 1}};
-
 	const SMatrix& Identity()
 	{
 		static const SMatrix s_kIdentity;
@@ -48,8 +34,8 @@ void CStateManager::__Initialize()
 {
 	if (Bgfx::IsAnisotropyEnabled())
 	{
-		m_dwBestMinFilter = 3;
-		m_dwBestMagFilter = 3;
+		m_dwBestMinFilter = D3DTEXF_ANISOTROPIC;
+		m_dwBestMagFilter = D3DTEXF_ANISOTROPIC;
 	}
 	SetDefaultState();
 }
@@ -84,7 +70,7 @@ void CStateManager::__ResetRecord(SState* p)
 	std::memset(p->m_afPixelShaderConstants, 0, sizeof(p->m_afPixelShaderConstants));
 	for (SBgfxTexture*& t : p->m_apTextures) t = nullptr;
 	p->m_pdwVertexDeclaration = nullptr;
-	p->m_dwFVF = 2;
+	p->m_dwFVF = D3DFVF_XYZ;
 	for (SMatrix& m : p->m_akTransforms) std::memset(m.m, 0, sizeof(m.m));
 	for (SStreamEntry& e : p->m_akStreams) e = SStreamEntry{};
 	p->m_kIndices = SIndexEntry{};
@@ -105,40 +91,26 @@ void CStateManager::SetDefaultState()
 	m_bDeclarationMode = false;
 	for (int i = 0; i < 6; ++i)
 		__Bump(i);
-	SetTransform(TS_WORLD, &Identity());
-	SetTransform(TS_VIEW, &Identity());
-	SetTransform(TS_PROJECTION, &Identity());
+	SetTransform(D3DTS_WORLD, &Identity());
+	SetTransform(D3DTS_VIEW, &Identity());
+	SetTransform(D3DTS_PROJECTION, &Identity());
 	const SD3DMaterial kMaterial = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
 	SetMaterial(&kMaterial);
-	for (const SDefaultRenderState& r : s_akDefaultRenderStates)
-		SetRenderState(r.dwState, r.dwValue);
-	SetTextureStageState(0, 1, 4);
-	SetTextureStageState(0, 2, 2);
-	SetTextureStageState(0, 3, 1);
-	SetTextureStageState(0, 4, 2);
-	SetTextureStageState(0, 5, 2);
-	SetTextureStageState(0, 6, 1);
-	for (uint32_t s = 1; s < STATEMANAGER_MAX_STAGES; ++s)
-	{
-		SetTextureStageState(s, 1, 1);
-		SetTextureStageState(s, 2, 2);
-		SetTextureStageState(s, 3, 0);
-		SetTextureStageState(s, 4, 1);
-		SetTextureStageState(s, 5, 2);
-		SetTextureStageState(s, 6, 0);
-	}
+	// The engine column of the defaults table; its unset entries stay unset.
+	using namespace FixedFunction;
+	for (const SStateDefault& r : kRenderStateDefaults)
+		if (r.dwEngine != XLAT_STATE_UNSET)
+			SetRenderState(r.dwState, r.dwEngine);
 	for (uint32_t s = 0; s < STATEMANAGER_MAX_STAGES; ++s)
-	{
-		SetTextureStageState(s, 11, s);
-		SetTextureStageState(s, 24, 0);
-		SetSamplerState(s, 6, 2);
-		SetSamplerState(s, 5, 2);
-		SetSamplerState(s, 7, 2);
-		SetSamplerState(s, 1, 1);
-		SetSamplerState(s, 2, 1);
+		for (const SStageStateDefault& r : kStageStateDefaults)
+			SetTextureStageState(s, r.dwType, StageValue(s == 0 ? r.dwEngineStage0 : r.dwEngineOther, s));
+	for (uint32_t s = 0; s < STATEMANAGER_MAX_STAGES; ++s)
+		for (const SStateDefault& r : kSamplerStateDefaults)
+			if (r.dwEngine != XLAT_STATE_UNSET)
+				SetSamplerState(s, r.dwState, r.dwEngine);
+	for (uint32_t s = 0; s < STATEMANAGER_MAX_STAGES; ++s)
 		SetTexture(s, nullptr);
-	}
-	SetFVF(2);
+	SetFVF(D3DFVF_XYZ);
 }
 
 bool CStateManager::BeginScene()
@@ -191,12 +163,12 @@ void CStateManager::RestoreTextureStageState(uint32_t dwStage, uint32_t dwType)
 
 void CStateManager::SetTextureStageModulate(uint32_t dwStage, uint32_t dwArg2)
 {
-	SetTextureStageState(dwStage, TSS_COLORARG1, TA_TEXTURE);
-	SetTextureStageState(dwStage, TSS_COLORARG2, dwArg2);
-	SetTextureStageState(dwStage, TSS_COLOROP, TOP_MODULATE);
-	SetTextureStageState(dwStage, TSS_ALPHAARG1, TA_TEXTURE);
-	SetTextureStageState(dwStage, TSS_ALPHAARG2, dwArg2);
-	SetTextureStageState(dwStage, TSS_ALPHAOP, TOP_MODULATE);
+	SetTextureStageState(dwStage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+	SetTextureStageState(dwStage, D3DTSS_COLORARG2, dwArg2);
+	SetTextureStageState(dwStage, D3DTSS_COLOROP, D3DTOP_MODULATE);
+	SetTextureStageState(dwStage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+	SetTextureStageState(dwStage, D3DTSS_ALPHAARG2, dwArg2);
+	SetTextureStageState(dwStage, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 }
 
 void CStateManager::SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
@@ -335,11 +307,11 @@ void CStateManager::RecordDraw(SXlatDrawCommand* c)
 	c->apSamplerStates[1] = s.m_adwSamplerStates[1];
 	c->apTextures[0] = s.m_apTextures[0];
 	c->apTextures[1] = s.m_apTextures[1];
-	c->pWorld = &s.m_akTransforms[TS_WORLD].m[0][0];
-	c->pView = &s.m_akTransforms[TS_VIEW].m[0][0];
-	c->pProjection = &s.m_akTransforms[TS_PROJECTION].m[0][0];
-	c->apTexMatrices[0] = &s.m_akTransforms[TS_TEXTURE0].m[0][0];
-	c->apTexMatrices[1] = &s.m_akTransforms[TS_TEXTURE1].m[0][0];
+	c->pWorld = &s.m_akTransforms[D3DTS_WORLD].m[0][0];
+	c->pView = &s.m_akTransforms[D3DTS_VIEW].m[0][0];
+	c->pProjection = &s.m_akTransforms[D3DTS_PROJECTION].m[0][0];
+	c->apTexMatrices[0] = &s.m_akTransforms[D3DTS_TEXTURE0].m[0][0];
+	c->apTexMatrices[1] = &s.m_akTransforms[D3DTS_TEXTURE1].m[0][0];
 	c->pMaterial = &s.m_kMaterial;
 	c->uLightCount = uint32_t(m_vecLights.size());
 	c->pLights = m_vecLights.empty() ? nullptr : m_vecLights.data();
@@ -437,7 +409,7 @@ bool SetPDTStream(const SPDTVertex* c_pkVertices, uint32_t uCount)
 		return false;
 	SBgfxBuffer* pkBuffer = CGraphicBase::ms_apkPDTRing[uSlot];
 	void* pv = nullptr;
-	if (!pkBuffer || pkBuffer->Lock(0, uCount * sizeof(SPDTVertex), &pv, 0x2000) < 0)
+	if (!pkBuffer || pkBuffer->Lock(0, uCount * sizeof(SPDTVertex), &pv, D3DLOCK_DISCARD) < 0)
 	{
 		STATEMANAGER.SetStreamSource(0, nullptr, 0);
 		return false;

@@ -5,6 +5,7 @@
 // this state; the render bridge copies what it needs when the draw is submitted.
 #include "base/Singleton.h"
 #include "graphics/EterMath.h"
+#include "render_bridge/FixedFunctionStates.h"
 #include "render_bridge/XlatDrawCommand.h"
 
 #include <cstdint>
@@ -19,12 +20,6 @@ enum
 	STATEMANAGER_MAX_VCONSTANTS      = 96,
 	STATEMANAGER_MAX_PCONSTANTS      = 8,
 	STATEMANAGER_MAX_STREAMS         = 16,
-};
-
-// Direct3D 9 transform slots used by the engine.
-enum ETransformSlot : uint32_t
-{
-	TS_VIEW = 2, TS_PROJECTION = 3, TS_TEXTURE0 = 16, TS_TEXTURE1 = 17, TS_WORLD = 256,
 };
 
 class CStateManager : public CSingleton<CStateManager>
@@ -130,15 +125,15 @@ private:
 	uint32_t m_uVersionCounter    = 6;
 	const float* m_c_pfSkinData   = nullptr;
 	uint32_t m_uBoneCount         = 0;
-	uint32_t m_dwBestMinFilter    = 2;
-	uint32_t m_dwBestMagFilter    = 2;
+	uint32_t m_dwBestMinFilter    = D3DTEXF_LINEAR;
+	uint32_t m_dwBestMagFilter    = D3DTEXF_LINEAR;
 	bool     m_bDeclarationMode   = false;
 	bool     m_bScene             = false;
 	std::vector<SD3DLight> m_vecLights;
 	std::vector<uint32_t>  m_vecLightEnables;
 };
 
-// Immediate position-colour-texture geometry (24-byte vertices, FVF 0x142) through the device's
+// Immediate position-colour-texture geometry (24-byte vertices, PDT_FVF) through the device's
 // ring of 100 small buffers; at most 15 vertices per call. False: nothing to draw.
 struct SPDTVertex
 {
@@ -146,6 +141,7 @@ struct SPDTVertex
 	uint32_t dwColor;
 	float    u, v;
 };
+constexpr uint32_t PDT_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 bool SetPDTStream(const SPDTVertex* c_pkVertices, uint32_t uCount);
 bool SetPDTStreamVertices(const SPDTVertex* c_pkVertices, uint32_t uCount);
 void SetSharedIndexBuffer(uint32_t uIndex);	// 0..6; other numbers are ignored

@@ -5,6 +5,7 @@
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxPrograms.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +43,7 @@ SBgfxBuffer* SBgfxBuffer::CreateIndexBuffer(uint32_t uSize, uint32_t dwFormat)
 	SBgfxBuffer* p = new SBgfxBuffer;
 	p->m_bIsIndex = true;
 	p->m_uSize = uSize;
-	p->m_uStride = dwFormat == 102 ? 4 : 2;
+	p->m_uStride = dwFormat == D3DFMT_INDEX32 ? 4 : 2;
 	p->m_vecMirror.assign(uSize, 0);
 	return p;
 }

@@ -2,25 +2,15 @@
 // The layer's callback object: fatal reports, screen shots; every other slot does nothing.
 #include "platform/gfx/bgfx.h"
 
-struct SBgfxCallback : public bgfx::CallbackI
+struct SBgfxCallback : public bgfx::CallbackStub
 {
 	~SBgfxCallback() override = default;
 	// A code other than the debug check marks the bridge failed and asks the frame loop to quit;
 	// the message box is shown later from the main thread, never from inside the callback.
 	void     fatal(const char* c_szFilePath, uint16_t wLine, bgfx::Fatal::Enum eCode, const char* c_szText) override;
-	void     traceVargs(const char*, uint16_t, const char*, va_list) override {}
-	void     profilerBegin(const char*, uint32_t, const char*, uint16_t) override {}
-	void     profilerBeginLiteral(const char*, uint32_t, const char*, uint16_t) override {}
-	void     profilerEnd() override {}
-	uint32_t cacheReadSize(uint64_t) override { return 0; }
-	bool     cacheRead(uint64_t, void*, uint32_t) override { return false; }
-	void     cacheWrite(uint64_t, const void*, uint32_t) override {}
 	// Turns 32-bit BGRA/RGBA rows into top-down RGB and calls the stored save routine.
 	void     screenShot(const char* c_szFilePath, uint32_t uWidth, uint32_t uHeight, uint32_t uPitch, bgfx::TextureFormat::Enum eFormat,
 	                    const void* c_pvData, uint32_t uSize, bool bYFlip) override;
-	void     captureBegin(uint32_t, uint32_t, uint32_t, bgfx::TextureFormat::Enum, bool) override {}
-	void     captureEnd() override {}
-	void     captureFrame(const void*, uint32_t) override {}
 };
 
 namespace Bgfx

@@ -5,6 +5,7 @@
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -43,12 +44,12 @@ namespace Bgfx
 
 		uint32_t TexSetSize(uint32_t dwFVF, uint32_t uSet)
 		{
-			switch ((dwFVF >> (16 + 2 * uSet)) & 3)
+			switch ((dwFVF >> (D3DFVF_TEXTUREFORMAT_SHIFT + 2 * uSet)) & D3DFVF_TEXTUREFORMAT_MASK)
 			{
-			case 0: return 8;
-			case 1: return 12;
-			case 2: return 16;
-			default: return 4;
+			case D3DFVF_TEXTUREFORMAT2: return 8;
+			case D3DFVF_TEXTUREFORMAT3: return 12;
+			case D3DFVF_TEXTUREFORMAT4: return 16;
+			default:                    return 4;
 			}
 		}
 	}
@@ -160,23 +161,23 @@ namespace Bgfx
 	uint32_t GetFVFVertexSize(uint32_t dwFVF)
 	{
 		uint32_t u = 0;
-		switch (dwFVF & 0x400E)
+		switch (dwFVF & D3DFVF_POSITION_MASK)
 		{
-		case 0x2: u = 12; break;
-		case 0x4: u = 16; break;
-		case 0x6: u = 16; break;
-		case 0x8: u = 20; break;
-		case 0xA: u = 24; break;
-		case 0xC: u = 28; break;
-		case 0xE: u = 32; break;
-		case 0x4002: u = 16; break;
+		case D3DFVF_XYZ:    u = 12; break;
+		case D3DFVF_XYZRHW: u = 16; break;
+		case D3DFVF_XYZB1:  u = 16; break;
+		case D3DFVF_XYZB2:  u = 20; break;
+		case D3DFVF_XYZB3:  u = 24; break;
+		case D3DFVF_XYZB4:  u = 28; break;
+		case D3DFVF_XYZB5:  u = 32; break;
+		case D3DFVF_XYZW:   u = 16; break;
 		default: return 0;
 		}
-		if (dwFVF & 0x10) u += 12;
-		if (dwFVF & 0x20) u += 4;
-		if (dwFVF & 0x40) u += 4;
-		if (dwFVF & 0x80) u += 4;
-		const uint32_t uSets = (dwFVF >> 8) & 0xF;
+		if (dwFVF & D3DFVF_NORMAL) u += 12;
+		if (dwFVF & D3DFVF_PSIZE) u += 4;
+		if (dwFVF & D3DFVF_DIFFUSE) u += 4;
+		if (dwFVF & D3DFVF_SPECULAR) u += 4;
+		const uint32_t uSets = (dwFVF & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
 		for (uint32_t i = 0; i < uSets && i < 8; ++i)
 			u += TexSetSize(dwFVF, i);
 		return u;
@@ -188,26 +189,26 @@ namespace Bgfx
 		using T = bgfx::AttribType;
 		bgfx::VertexLayout& l = *pkOut;
 		l.begin();
-		switch (dwFVF & 0x400E)
+		switch (dwFVF & D3DFVF_POSITION_MASK)
 		{
-		case 0x2: l.add(A::Position, 3, T::Float); break;
-		case 0x4: case 0x4002: l.add(A::Position, 4, T::Float); break;
-		case 0x6: l.add(A::Position, 3, T::Float).add(A::Weight, 1, T::Float); break;
-		case 0x8: l.add(A::Position, 3, T::Float).add(A::Weight, 2, T::Float); break;
-		case 0xA: l.add(A::Position, 3, T::Float).add(A::Weight, 3, T::Float); break;
-		case 0xC: l.add(A::Position, 3, T::Float).add(A::Weight, 4, T::Float); break;
+		case D3DFVF_XYZ: l.add(A::Position, 3, T::Float); break;
+		case D3DFVF_XYZRHW: case D3DFVF_XYZW: l.add(A::Position, 4, T::Float); break;
+		case D3DFVF_XYZB1: l.add(A::Position, 3, T::Float).add(A::Weight, 1, T::Float); break;
+		case D3DFVF_XYZB2: l.add(A::Position, 3, T::Float).add(A::Weight, 2, T::Float); break;
+		case D3DFVF_XYZB3: l.add(A::Position, 3, T::Float).add(A::Weight, 3, T::Float); break;
+		case D3DFVF_XYZB4: l.add(A::Position, 3, T::Float).add(A::Weight, 4, T::Float); break;
 		default: l.end(); return false;
 		}
-		if (dwFVF & (0x1000 | 0x8000))
+		if (dwFVF & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR))
 		{
 			l.end();
 			return false;
 		}
-		if (dwFVF & 0x10) l.add(A::Normal, 3, T::Float);
-		if (dwFVF & 0x20) l.add(A::TexCoord7, 1, T::Float);
-		if (dwFVF & 0x40) l.add(A::Color0, 4, T::Uint8, true);
-		if (dwFVF & 0x80) l.add(A::Color1, 4, T::Uint8, true);
-		const uint32_t uSets = (dwFVF >> 8) & 0xF;
+		if (dwFVF & D3DFVF_NORMAL) l.add(A::Normal, 3, T::Float);
+		if (dwFVF & D3DFVF_PSIZE) l.add(A::TexCoord7, 1, T::Float);
+		if (dwFVF & D3DFVF_DIFFUSE) l.add(A::Color0, 4, T::Uint8, true);
+		if (dwFVF & D3DFVF_SPECULAR) l.add(A::Color1, 4, T::Uint8, true);
+		const uint32_t uSets = (dwFVF & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
 		for (uint32_t i = 0; i < uSets && i < 7; ++i)
 		{
 			const uint8_t n = uint8_t(TexSetSize(dwFVF, i) / 4);
@@ -250,7 +251,7 @@ namespace Bgfx
 			{
 				if (eLast != NONE || byType != 2)
 					return 0;
-				dwFVF |= 0x2;
+				dwFVF |= D3DFVF_XYZ;
 				uOffset += 12;
 				eLast = POS;
 			}
@@ -258,7 +259,7 @@ namespace Bgfx
 			{
 				if (eLast != POS || byType != 2)
 					return 0;
-				dwFVF |= 0x10;
+				dwFVF |= D3DFVF_NORMAL;
 				uOffset += 12;
 				eLast = NORMAL;
 			}
@@ -268,12 +269,12 @@ namespace Bgfx
 					return 0;
 				if (byIndex == 0 && (eLast == POS || eLast == NORMAL))
 				{
-					dwFVF |= 0x40;
+					dwFVF |= D3DFVF_DIFFUSE;
 					eLast = DIFFUSE;
 				}
 				else if (byIndex == 1 && (eLast == POS || eLast == NORMAL || eLast == DIFFUSE))
 				{
-					dwFVF |= 0x80;
+					dwFVF |= D3DFVF_SPECULAR;
 					eLast = SPECULAR;
 				}
 				else
@@ -284,8 +285,9 @@ namespace Bgfx
 			{
 				if (eLast == NONE || byType > 3 || uSets >= 8)
 					return 0;
-				static const uint32_t s_auSizeBits[4] = {3, 0, 1, 2};	// FLOAT1..FLOAT4
-				dwFVF |= s_auSizeBits[byType] << (16 + 2 * uSets);
+				static const uint32_t s_auSizeBits[4] = {D3DFVF_TEXTUREFORMAT1, D3DFVF_TEXTUREFORMAT2, D3DFVF_TEXTUREFORMAT3,
+				                                         D3DFVF_TEXTUREFORMAT4};	// by declaration type FLOAT1..FLOAT4
+				dwFVF |= D3DFVF_TEXCOORDSIZE(s_auSizeBits[byType], uSets);
 				++uSets;
 				uOffset += 4 * (byType + 1u);
 				eLast = TEX;
@@ -293,9 +295,9 @@ namespace Bgfx
 			else
 				return 0;
 		}
-		if (!(dwFVF & 0x2))
+		if (!(dwFVF & D3DFVF_XYZ))
 			return 0;
-		return dwFVF | (uSets << 8);
+		return dwFVF | (uSets << D3DFVF_TEXCOUNT_SHIFT);
 	}
 
 	uint32_t* GetDeclarationFVF(const void* c_pvElements)

@@ -2,6 +2,7 @@
 #include "render_bridge/BgfxRenderState.h"
 
 #include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,85 +31,90 @@ namespace Bgfx
 		{
 			switch (v)
 			{
-			case 1: return BGFX_STATE_BLEND_ZERO;
-			case 3: return BGFX_STATE_BLEND_SRC_COLOR;
-			case 4: return BGFX_STATE_BLEND_INV_SRC_COLOR;
-			case 5: return BGFX_STATE_BLEND_SRC_ALPHA;
-			case 6: return BGFX_STATE_BLEND_INV_SRC_ALPHA;
-			case 7: return BGFX_STATE_BLEND_DST_ALPHA;
-			case 8: return BGFX_STATE_BLEND_INV_DST_ALPHA;
-			case 9: return BGFX_STATE_BLEND_DST_COLOR;
-			case 10: return BGFX_STATE_BLEND_INV_DST_COLOR;
-			case 11: return BGFX_STATE_BLEND_SRC_ALPHA_SAT;
-			case 14: return BGFX_STATE_BLEND_FACTOR;
-			case 15: return BGFX_STATE_BLEND_INV_FACTOR;
-			default: return BGFX_STATE_BLEND_ONE;
+			case D3DBLEND_ZERO:           return BGFX_STATE_BLEND_ZERO;
+			case D3DBLEND_SRCCOLOR:       return BGFX_STATE_BLEND_SRC_COLOR;
+			case D3DBLEND_INVSRCCOLOR:    return BGFX_STATE_BLEND_INV_SRC_COLOR;
+			case D3DBLEND_SRCALPHA:       return BGFX_STATE_BLEND_SRC_ALPHA;
+			case D3DBLEND_INVSRCALPHA:    return BGFX_STATE_BLEND_INV_SRC_ALPHA;
+			case D3DBLEND_DESTALPHA:      return BGFX_STATE_BLEND_DST_ALPHA;
+			case D3DBLEND_INVDESTALPHA:   return BGFX_STATE_BLEND_INV_DST_ALPHA;
+			case D3DBLEND_DESTCOLOR:      return BGFX_STATE_BLEND_DST_COLOR;
+			case D3DBLEND_INVDESTCOLOR:   return BGFX_STATE_BLEND_INV_DST_COLOR;
+			case D3DBLEND_SRCALPHASAT:    return BGFX_STATE_BLEND_SRC_ALPHA_SAT;
+			case D3DBLEND_BLENDFACTOR:    return BGFX_STATE_BLEND_FACTOR;
+			case D3DBLEND_INVBLENDFACTOR: return BGFX_STATE_BLEND_INV_FACTOR;
+			default:                      return BGFX_STATE_BLEND_ONE;
 			}
 		}
 
+		// A target without usable alpha: destination alpha is 1.
 		uint32_t DestAlphaAsOne(uint32_t v)
 		{
-			if (v == 7) return 2;
-			if (v == 8 || v == 11) return 1;
+			if (v == D3DBLEND_DESTALPHA) return D3DBLEND_ONE;
+			if (v == D3DBLEND_INVDESTALPHA || v == D3DBLEND_SRCALPHASAT) return D3DBLEND_ZERO;
 			return v;
 		}
+
+		bool IsBlendFactor(uint32_t v) { return v == D3DBLEND_BLENDFACTOR || v == D3DBLEND_INVBLENDFACTOR; }
 	}
 
 	uint64_t GetRenderState(const SXlatDrawCommand& c, uint32_t* pdwRGBA, bool bDestAlphaIsOne)
 	{
 		const uint32_t* rs = c.pRenderStates;
 		uint64_t qw = 0;
-		const uint32_t dwWrite = StateOr(rs, 168, 0xF) & 0xF;
-		if (dwWrite & 1) qw |= BGFX_STATE_WRITE_R;
-		if (dwWrite & 2) qw |= BGFX_STATE_WRITE_G;
-		if (dwWrite & 4) qw |= BGFX_STATE_WRITE_B;
-		if (dwWrite & 8) qw |= BGFX_STATE_WRITE_A;
-		if (StateOr(rs, 7, 1) != 0)
+		const uint32_t dwWrite = ReadRenderState(rs, D3DRS_COLORWRITEENABLE) & D3DCOLORWRITEENABLE_ALL;
+		if (dwWrite & D3DCOLORWRITEENABLE_RED) qw |= BGFX_STATE_WRITE_R;
+		if (dwWrite & D3DCOLORWRITEENABLE_GREEN) qw |= BGFX_STATE_WRITE_G;
+		if (dwWrite & D3DCOLORWRITEENABLE_BLUE) qw |= BGFX_STATE_WRITE_B;
+		if (dwWrite & D3DCOLORWRITEENABLE_ALPHA) qw |= BGFX_STATE_WRITE_A;
+		if (ReadRenderState(rs, D3DRS_ZENABLE) != 0)
 		{
-			static const uint64_t s_aqwDepth[9] = {BGFX_STATE_DEPTH_TEST_ALWAYS, BGFX_STATE_DEPTH_TEST_NEVER, BGFX_STATE_DEPTH_TEST_LESS,
-			                                       BGFX_STATE_DEPTH_TEST_EQUAL, BGFX_STATE_DEPTH_TEST_LEQUAL, BGFX_STATE_DEPTH_TEST_GREATER,
-			                                       BGFX_STATE_DEPTH_TEST_NOTEQUAL, BGFX_STATE_DEPTH_TEST_GEQUAL, BGFX_STATE_DEPTH_TEST_ALWAYS};
-			const uint32_t dwFunc = StateOr(rs, 23, 4);
-			qw |= dwFunc <= 8 ? s_aqwDepth[dwFunc] : BGFX_STATE_DEPTH_TEST_ALWAYS;
-			if (StateOr(rs, 14, 1) != 0)
+			// By D3DCMP value; 0 and values past ALWAYS test nothing.
+			static const uint64_t s_aqwDepth[D3DCMP_ALWAYS + 1] = {
+				BGFX_STATE_DEPTH_TEST_ALWAYS, BGFX_STATE_DEPTH_TEST_NEVER, BGFX_STATE_DEPTH_TEST_LESS, BGFX_STATE_DEPTH_TEST_EQUAL,
+				BGFX_STATE_DEPTH_TEST_LEQUAL, BGFX_STATE_DEPTH_TEST_GREATER, BGFX_STATE_DEPTH_TEST_NOTEQUAL, BGFX_STATE_DEPTH_TEST_GEQUAL,
+				BGFX_STATE_DEPTH_TEST_ALWAYS};
+			const uint32_t dwFunc = ReadRenderState(rs, D3DRS_ZFUNC);
+			qw |= dwFunc <= D3DCMP_ALWAYS ? s_aqwDepth[dwFunc] : BGFX_STATE_DEPTH_TEST_ALWAYS;
+			if (ReadRenderState(rs, D3DRS_ZWRITEENABLE) != 0)
 				qw |= BGFX_STATE_WRITE_Z;
 		}
-		const uint32_t dwCull = StateOr(rs, 22, 3);
-		if (dwCull == 2) qw |= BGFX_STATE_CULL_CW;
-		else if (dwCull == 3) qw |= BGFX_STATE_CULL_CCW;
+		const uint32_t dwCull = ReadRenderState(rs, D3DRS_CULLMODE);
+		if (dwCull == D3DCULL_CW) qw |= BGFX_STATE_CULL_CW;
+		else if (dwCull == D3DCULL_CCW) qw |= BGFX_STATE_CULL_CCW;
 
 		uint32_t dwRGBA = 0;
-		if (StateOr(rs, 27, 0) != 0)
+		if (ReadRenderState(rs, D3DRS_ALPHABLENDENABLE) != 0)
 		{
-			uint32_t dwSrc = StateOr(rs, 19, 2), dwDst = StateOr(rs, 20, 1);
-			if (dwSrc == 12) { dwSrc = 5; dwDst = 6; }
-			else if (dwSrc == 13) { dwSrc = 6; dwDst = 5; }
+			uint32_t dwSrc = ReadRenderState(rs, D3DRS_SRCBLEND), dwDst = ReadRenderState(rs, D3DRS_DESTBLEND);
+			if (dwSrc == D3DBLEND_BOTHSRCALPHA) { dwSrc = D3DBLEND_SRCALPHA; dwDst = D3DBLEND_INVSRCALPHA; }
+			else if (dwSrc == D3DBLEND_BOTHINVSRCALPHA) { dwSrc = D3DBLEND_INVSRCALPHA; dwDst = D3DBLEND_SRCALPHA; }
 			if (bDestAlphaIsOne)
 			{
 				dwSrc = DestAlphaAsOne(dwSrc);
 				dwDst = DestAlphaAsOne(dwDst);
 			}
 			qw |= BGFX_STATE_BLEND_FUNC(BlendFactor(dwSrc), BlendFactor(dwDst));
-			switch (StateOr(rs, 171, 1))
+			switch (ReadRenderState(rs, D3DRS_BLENDOP))
 			{
-			case 2: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_SUB); break;
-			case 3: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_REVSUB); break;
-			case 4: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MIN); break;
-			case 5: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MAX); break;
+			case D3DBLENDOP_SUBTRACT:    qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_SUB); break;
+			case D3DBLENDOP_REVSUBTRACT: qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_REVSUB); break;
+			case D3DBLENDOP_MIN:         qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MIN); break;
+			case D3DBLENDOP_MAX:         qw |= BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MAX); break;
 			default: break;
 			}
-			if (dwSrc == 14 || dwSrc == 15 || dwDst == 14 || dwDst == 15)
+			if (IsBlendFactor(dwSrc) || IsBlendFactor(dwDst))
 			{
-				const uint32_t dwFactor = StateOr(rs, 193, 0xFFFFFFFF);
+				const uint32_t dwFactor = ReadRenderState(rs, D3DRS_BLENDFACTOR);
 				dwRGBA = (dwFactor << 8) | (dwFactor >> 24);
 			}
 		}
 		switch (c.ePrimType)
 		{
-		case 1: qw |= BGFX_STATE_PT_POINTS; break;
-		case 2: qw |= BGFX_STATE_PT_LINES; break;
-		case 3: qw |= BGFX_STATE_PT_LINESTRIP; break;
-		case 5: qw |= BGFX_STATE_PT_TRISTRIP; break;
+		case D3DPT_POINTLIST:     qw |= BGFX_STATE_PT_POINTS; break;
+		case D3DPT_LINELIST:      qw |= BGFX_STATE_PT_LINES; break;
+		case D3DPT_LINESTRIP:     qw |= BGFX_STATE_PT_LINESTRIP; break;
+		case D3DPT_TRIANGLESTRIP: qw |= BGFX_STATE_PT_TRISTRIP; break;
 		default: break;
 		}
 		if (pdwRGBA)
@@ -139,20 +145,22 @@ namespace Bgfx
 	uint32_t GetSamplerFlags(const uint32_t* c_pBlock)
 	{
 		uint32_t dw = 0;
-		const uint32_t dwMin = StateOr(c_pBlock, 6, 1);
-		if (dwMin == 1) dw |= BGFX_SAMPLER_MIN_POINT;
-		else if (dwMin == 3) dw |= BGFX_SAMPLER_MIN_ANISOTROPIC;
-		const uint32_t dwMag = StateOr(c_pBlock, 5, 1);
-		if (dwMag == 1) dw |= BGFX_SAMPLER_MAG_POINT;
-		else if (dwMag == 3) dw |= BGFX_SAMPLER_MAG_ANISOTROPIC;
-		if (StateOr(c_pBlock, 7, 0) != 2)
+		const uint32_t dwMin = ReadSamplerState(c_pBlock, D3DSAMP_MINFILTER);
+		if (dwMin == D3DTEXF_POINT) dw |= BGFX_SAMPLER_MIN_POINT;
+		else if (dwMin == D3DTEXF_ANISOTROPIC) dw |= BGFX_SAMPLER_MIN_ANISOTROPIC;
+		const uint32_t dwMag = ReadSamplerState(c_pBlock, D3DSAMP_MAGFILTER);
+		if (dwMag == D3DTEXF_POINT) dw |= BGFX_SAMPLER_MAG_POINT;
+		else if (dwMag == D3DTEXF_ANISOTROPIC) dw |= BGFX_SAMPLER_MAG_ANISOTROPIC;
+		if (ReadSamplerState(c_pBlock, D3DSAMP_MIPFILTER) != D3DTEXF_LINEAR)
 			dw |= BGFX_SAMPLER_MIP_POINT;
-		static const uint32_t s_adwU[6] = {0, 0, BGFX_SAMPLER_U_MIRROR, BGFX_SAMPLER_U_CLAMP, BGFX_SAMPLER_U_BORDER, BGFX_SAMPLER_U_CLAMP};
-		const uint32_t dwU = StateOr(c_pBlock, 1, 1), dwV = StateOr(c_pBlock, 2, 1);
-		const uint32_t dwAddr = (dwU < 6 ? s_adwU[dwU] : 0) | ((dwV < 6 ? s_adwU[dwV] : 0) << 2);
+		// By D3DTADDRESS value; wrap and unknown values add nothing.
+		static const uint32_t s_adwU[D3DTADDRESS_MIRRORONCE + 1] = {0, 0, BGFX_SAMPLER_U_MIRROR, BGFX_SAMPLER_U_CLAMP, BGFX_SAMPLER_U_BORDER,
+		                                                            BGFX_SAMPLER_U_CLAMP};
+		const uint32_t dwU = ReadSamplerState(c_pBlock, D3DSAMP_ADDRESSU), dwV = ReadSamplerState(c_pBlock, D3DSAMP_ADDRESSV);
+		const uint32_t dwAddr = (dwU <= D3DTADDRESS_MIRRORONCE ? s_adwU[dwU] : 0) | ((dwV <= D3DTADDRESS_MIRRORONCE ? s_adwU[dwV] : 0) << 2);
 		dw |= dwAddr;
 		if (dwAddr != 0)
-			dw |= BGFX_SAMPLER_BORDER_COLOR(GetBorderColorIndex(StateOr(c_pBlock, 4, 0)));
+			dw |= BGFX_SAMPLER_BORDER_COLOR(GetBorderColorIndex(ReadSamplerState(c_pBlock, D3DSAMP_BORDERCOLOR)));
 		return dw;
 	}
 

@@ -5,6 +5,7 @@
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
 #include "render_bridge/BgfxTexture.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 #include "base/Debug.h"
 
@@ -31,17 +32,18 @@ namespace Bgfx
 		{
 			switch (ePrim)
 			{
-			case 1: return n;
-			case 2: return 2 * n;
-			case 3: return n ? n + 1 : 0;
-			case 4: return 3 * n;
-			case 5: case 6: return n ? n + 2 : 0;
-			default: return 0;
+			case D3DPT_POINTLIST:     return n;
+			case D3DPT_LINELIST:      return 2 * n;
+			case D3DPT_LINESTRIP:     return n ? n + 1 : 0;
+			case D3DPT_TRIANGLELIST:  return 3 * n;
+			case D3DPT_TRIANGLESTRIP:
+			case D3DPT_TRIANGLEFAN:   return n ? n + 2 : 0;
+			default:                  return 0;
 			}
 		}
 
 		// The index count the draw needs (fans arrive as lists of 3n).
-		uint32_t IndexCount(int32_t ePrim, uint32_t n) { return ePrim == 6 ? 3 * n : VertexCount(ePrim, n); }
+		uint32_t IndexCount(int32_t ePrim, uint32_t n) { return ePrim == D3DPT_TRIANGLEFAN ? 3 * n : VertexCount(ePrim, n); }
 
 		bool Fail(int iReason)
 		{
@@ -127,7 +129,7 @@ namespace Bgfx
 		int BindGeometry(const SXlatDrawCommand& c, uint32_t dwFVF, const SLayoutEntry& e, uint32_t uVertexCount, uint32_t uIndexCount)
 		{
 			const uint32_t uStride = e.kLayout.getStride();
-			const bool bFan = c.ePrimType == 6;
+			const bool bFan = c.ePrimType == D3DPT_TRIANGLEFAN;
 			switch (c.iKind)
 			{
 			case XLAT_DRAW_STREAM:
@@ -228,7 +230,7 @@ namespace Bgfx
 				if (c.uVertexStride != uStride)
 					return SKIP_FVF;
 				const uint32_t n = c.uMinVertexIndex + c.uNumVertices;
-				const bool bIs32 = c.eIndexFormat == 102;
+				const bool bIs32 = c.eIndexFormat == D3DFMT_INDEX32;
 				// Particle quads through the shared quad list: only the vertices are copied.
 				if (!bIs32 && c.pIndexData == GetQuadIndexData() && uIndexCount <= 24576 && !s_bQuadIndexBufferFailed)
 				{
@@ -275,6 +277,34 @@ namespace Bgfx
 			return f;
 		}
 
+		// The stage values the programs use, unset values read as their device defaults.
+		struct SStage
+		{
+			uint32_t dwColorOp, dwColorArg1, dwColorArg2;
+			uint32_t dwAlphaOp, dwAlphaArg1, dwAlphaArg2;
+			uint32_t dwTexCoordIndex, dwTransformFlags;
+
+			// Some argument of the stage takes the stage's texture.
+			bool Samples() const
+			{
+				auto Texture = [](uint32_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+				return Texture(dwColorArg1) || Texture(dwColorArg2) || Texture(dwAlphaArg1) || Texture(dwAlphaArg2);
+			}
+			uint32_t Generation() const { return dwTexCoordIndex & D3DTSS_TCI_MODE_MASK; }		// a D3DTSS_TCI value
+			uint32_t GenerationMode() const { return dwTexCoordIndex >> D3DTSS_TCI_MODE_SHIFT; }	// 0 to 3 for the programs
+			uint32_t CoordinateSet() const { return dwTexCoordIndex & ~D3DTSS_TCI_MODE_MASK; }
+			uint32_t TransformCount() const { return dwTransformFlags & D3DTTFF_COUNT_MASK; }
+		};
+
+		SStage ReadStage(const uint32_t* c_pBlock, uint32_t uStage)
+		{
+			return SStage{ReadStageState(c_pBlock, uStage, D3DTSS_COLOROP),   ReadStageState(c_pBlock, uStage, D3DTSS_COLORARG1),
+			              ReadStageState(c_pBlock, uStage, D3DTSS_COLORARG2), ReadStageState(c_pBlock, uStage, D3DTSS_ALPHAOP),
+			              ReadStageState(c_pBlock, uStage, D3DTSS_ALPHAARG1), ReadStageState(c_pBlock, uStage, D3DTSS_ALPHAARG2),
+			              ReadStageState(c_pBlock, uStage, D3DTSS_TEXCOORDINDEX),
+			              ReadStageState(c_pBlock, uStage, D3DTSS_TEXTURETRANSFORMFLAGS)};
+		}
+
 		void TransformPoint(const float* m, const float* p, float* pOut)
 		{
 			float r[4];
@@ -314,45 +344,44 @@ namespace Bgfx
 		uint32_t f = c.dwFVF;
 		if (f == 0)
 			return SkipDrawLogged(SKIP_FVF, f, 1);
-		if ((c.iKind == 0 || c.iKind == 2) && c.pStreamBuffer && c.uStreamStride && c.pStreamBuffer->m_dwFVF)
+		if ((c.iKind == XLAT_DRAW_STREAM || c.iKind == XLAT_DRAW_INDEXED_STREAM) && c.pStreamBuffer && c.uStreamStride && c.pStreamBuffer->m_dwFVF)
 		{
 			const SLayoutEntry& eOwn = GetFVFLayout(f);
 			const SLayoutEntry& eBuf = GetFVFLayout(c.pStreamBuffer->m_dwFVF);
 			if ((!eOwn.bValid || eOwn.kLayout.getStride() != c.uStreamStride) && eBuf.bValid && eBuf.kLayout.getStride() == c.uStreamStride)
 				f = c.pStreamBuffer->m_dwFVF;
 		}
-		if ((f & 0x400E) != 0x2)
+		if ((f & D3DFVF_POSITION_MASK) != D3DFVF_XYZ)
 			return SkipDrawLogged(SKIP_FVF, f, 1);
-		if ((f & 0x10) && (f & 0x40))
+		if ((f & D3DFVF_NORMAL) && (f & D3DFVF_DIFFUSE))
 			return SkipDrawLogged(SKIP_FVF, f, 2);
 
 		// Texture stages.
-		const uint32_t* s0 = c.apStageStates[0];
-		const uint32_t* s1 = c.apStageStates[1];
-		const uint32_t aS0[9] = {StateOr(s0, 1, 4), StateOr(s0, 2, 2), StateOr(s0, 3, 1), StateOr(s0, 4, 2), StateOr(s0, 5, 2), StateOr(s0, 6, 1),
-		                         StateOr(s0, 11, 0), StateOr(s0, 24, 0), 0};
-		const uint32_t aS1[9] = {StateOr(s1, 1, 1), StateOr(s1, 2, 2), StateOr(s1, 3, 1), StateOr(s1, 4, 1), StateOr(s1, 5, 2), StateOr(s1, 6, 1),
-		                         StateOr(s1, 11, 1), StateOr(s1, 24, 0), 0};
+		const SStage aStages[2] = {ReadStage(c.apStageStates[0], 0), ReadStage(c.apStageStates[1], 1)};
+		const SStage& s0 = aStages[0];
+		const SStage& s1 = aStages[1];
 		bool abSamples[2] = {false, false};
-		auto Samples = [](const uint32_t* a) { return (a[1] & 0xF) == 2 || (a[2] & 0xF) == 2 || (a[4] & 0xF) == 2 || (a[5] & 0xF) == 2; };
-		if (aS0[0] != 1)
+		if (s0.dwColorOp != D3DTOP_DISABLE)
 		{
-			abSamples[0] = Samples(aS0);
-			if (aS1[0] != 1)
+			abSamples[0] = s0.Samples();
+			if (s1.dwColorOp != D3DTOP_DISABLE)
 			{
-				const uint32_t dwStage2 = c.apStageStates[2] ? c.apStageStates[2][1] : XLAT_STATE_UNSET;
-				if (dwStage2 != XLAT_STATE_UNSET && dwStage2 != 1)
+				// The programs blend two stages: a third one enabled cannot be drawn.
+				const uint32_t dwStage2 = ReadStageState(c.apStageStates[2], 2, D3DTSS_COLOROP);
+				if (dwStage2 != D3DTOP_DISABLE)
 					return SkipDrawLogged(SKIP_STAGE2, f, dwStage2);
-				abSamples[1] = Samples(aS1);
+				abSamples[1] = s1.Samples();
 			}
 		}
-		const uint32_t* aStages[2] = {aS0, aS1};
 		for (int i = 0; i < 2; ++i)
 		{
 			if (!abSamples[i])
 				continue;
-			const uint32_t v = aStages[i][6], uMode = v >> 16, uSet = v & 0xFFFF;
-			if (uMode > 3 || uSet > 1 || ((uMode == 1 || uMode == 3) && !(f & 0x10)))
+			// Passed-through coordinates of sets 0 and 1, camera-space position anywhere, and
+			// the normal-based modes only with normals.
+			const uint32_t v = aStages[i].dwTexCoordIndex, dwGen = aStages[i].Generation();
+			const bool bNeedsNormal = dwGen == D3DTSS_TCI_CAMERASPACENORMAL || dwGen == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
+			if (dwGen > D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR || aStages[i].CoordinateSet() > 1 || (bNeedsNormal && !(f & D3DFVF_NORMAL)))
 				return SkipDrawLogged(SKIP_TEXGEN, f, v);
 		}
 		bgfx::TextureHandle ahTex[2] = {BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
@@ -371,11 +400,11 @@ namespace Bgfx
 		}
 		const int iFragment = bgfx::isValid(ahTex[1]) ? FS_PDTT : bgfx::isValid(ahTex[0]) ? FS_PDT : FS_PD;
 
-		const uint32_t t = (f >> 8) & 0xF;
+		const uint32_t t = (f & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
 		int iVertex;
-		if (f & 0x10)
+		if (f & D3DFVF_NORMAL)
 			iVertex = t == 0 ? VS_PN : t == 1 ? VS_PNT : VS_PNT2;
-		else if (f & 0x40)
+		else if (f & D3DFVF_DIFFUSE)
 			iVertex = t == 0 ? VS_PD : t == 1 ? VS_PDT : VS_PDT2;
 		else if (t == 0)
 			return SkipDrawLogged(SKIP_FVF, f, 3);
@@ -409,19 +438,19 @@ namespace Bgfx
 		// Fragment uniforms.
 		const Bgfx::SUniforms& u = Uniforms();
 		const uint32_t* rs = c.pRenderStates;
-		SetFloat4(u.stage0Color, float(aS0[0]), float(aS0[1]), float(aS0[2]), 0);
-		SetFloat4(u.stage0Alpha, float(aS0[3]), float(aS0[4]), float(aS0[5]), 0);
-		SetFloat4(u.stage1Color, float(aS1[0]), float(aS1[1]), float(aS1[2]), 0);
-		SetFloat4(u.stage1Alpha, float(aS1[3]), float(aS1[4]), float(aS1[5]), 0);
+		SetFloat4(u.stage0Color, float(s0.dwColorOp), float(s0.dwColorArg1), float(s0.dwColorArg2), 0);
+		SetFloat4(u.stage0Alpha, float(s0.dwAlphaOp), float(s0.dwAlphaArg1), float(s0.dwAlphaArg2), 0);
+		SetFloat4(u.stage1Color, float(s1.dwColorOp), float(s1.dwColorArg1), float(s1.dwColorArg2), 0);
+		SetFloat4(u.stage1Alpha, float(s1.dwAlphaOp), float(s1.dwAlphaArg1), float(s1.dwAlphaArg2), 0);
 		float af[4];
-		ARGBToFloats(StateOr(rs, 60, 0xFFFFFFFF), af);
+		ARGBToFloats(ReadRenderState(rs, D3DRS_TEXTUREFACTOR), af);
 		SetCachedUniform(u.textureFactor, af, 1);
-		SetFloat4(u.alphaTest, float(StateOr(rs, 24, 0)), StateOr(rs, 15, 0) != 0 && !IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF) ? 1.0f : 0.0f,
-		          float(StateOr(rs, 25, 8)), 0);
-		ARGBToFloats(StateOr(rs, 34, 0), af);
+		const bool bAlphaTest = ReadRenderState(rs, D3DRS_ALPHATESTENABLE) != 0 && !IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF);
+		SetFloat4(u.alphaTest, float(ReadRenderState(rs, D3DRS_ALPHAREF)), bAlphaTest ? 1.0f : 0.0f, float(ReadRenderState(rs, D3DRS_ALPHAFUNC)), 0);
+		ARGBToFloats(ReadRenderState(rs, D3DRS_FOGCOLOR), af);
 		SetCachedUniform(u.fogColor, af, 1);
-		const bool bLighting = StateOr(rs, 137, 1) != 0;
-		const bool bSpecular = bLighting && StateOr(rs, 29, 0) != 0;
+		const bool bLighting = ReadRenderState(rs, D3DRS_LIGHTING) != 0;
+		const bool bSpecular = bLighting && ReadRenderState(rs, D3DRS_SPECULARENABLE) != 0;
 		SetFloat4(u.fsFlags, bSpecular ? 1.0f : 0.0f, 0, 0, 0);
 
 		for (int i = 0; i < 2; ++i)
@@ -433,11 +462,12 @@ namespace Bgfx
 		SetCachedUniform(u.worldView, x.afWorldView, 1);
 		SetCachedUniform(u.normalMtx, x.afNormal, 1);
 
-		SetFloat4(u.texGen, float(aS0[6] >> 16), float(aS0[6] & 0xFFFF), float(aS1[6] >> 16), float(aS1[6] & 0xFFFF));
-		SetFloat4(u.texXform, float(aS0[7] & 0xFF), (aS0[7] & 0x100) ? 1.0f : 0.0f, float(aS1[7] & 0xFF), (aS1[7] & 0x100) ? 1.0f : 0.0f);
-		if ((aS0[7] & 0xFF) && c.apTexMatrices[0])
+		SetFloat4(u.texGen, float(s0.GenerationMode()), float(s0.CoordinateSet()), float(s1.GenerationMode()), float(s1.CoordinateSet()));
+		SetFloat4(u.texXform, float(s0.TransformCount()), (s0.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f, float(s1.TransformCount()),
+		          (s1.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f);
+		if (s0.TransformCount() && c.apTexMatrices[0])
 			SetCachedUniform(u.texMtx0, c.apTexMatrices[0], 1);
-		if ((aS1[7] & 0xFF) && c.apTexMatrices[1])
+		if (s1.TransformCount() && c.apTexMatrices[1])
 			SetCachedUniform(u.texMtx1, c.apTexMatrices[1], 1);
 
 		// Lighting in view space.
@@ -485,26 +515,28 @@ namespace Bgfx
 			SetCachedUniform(u.matAmbient, &m.Ambient, 1);
 			SetCachedUniform(u.matSpecular, &m.Specular, 1);
 			SetCachedUniform(u.matEmissive, &m.Emissive, 1);
-			SetFloat4(u.matPower, m.Power, StateOr(rs, 143, 0) ? 1.0f : 0.0f, 0, 0);
-			const bool bVertexColor = (f & 0x40) && StateOr(rs, 141, 1) != 0;
-			SetFloat4(u.matSource, bVertexColor && StateOr(rs, 145, 1) == 1 ? 1.0f : 0.0f, bVertexColor && StateOr(rs, 147, 0) == 1 ? 1.0f : 0.0f,
-			          bVertexColor && StateOr(rs, 146, 2) == 1 ? 1.0f : 0.0f, bVertexColor && StateOr(rs, 148, 0) == 1 ? 1.0f : 0.0f);
-			ARGBToFloats(StateOr(rs, 139, 0), af);
+			SetFloat4(u.matPower, m.Power, ReadRenderState(rs, D3DRS_NORMALIZENORMALS) ? 1.0f : 0.0f, 0, 0);
+			// A material colour comes from the vertex colour when its source state says COLOR1.
+			const bool bVertexColor = (f & D3DFVF_DIFFUSE) && ReadRenderState(rs, D3DRS_COLORVERTEX) != 0;
+			auto FromVertex = [&](ED3DRenderState e) { return bVertexColor && ReadRenderState(rs, e) == D3DMCS_COLOR1 ? 1.0f : 0.0f; };
+			SetFloat4(u.matSource, FromVertex(D3DRS_DIFFUSEMATERIALSOURCE), FromVertex(D3DRS_AMBIENTMATERIALSOURCE),
+			          FromVertex(D3DRS_SPECULARMATERIALSOURCE), FromVertex(D3DRS_EMISSIVEMATERIALSOURCE));
+			ARGBToFloats(ReadRenderState(rs, D3DRS_AMBIENT), af);
 			SetCachedUniform(u.globalAmbient, af, 1);
 		}
-		SetFloat4(u.lightParams, bLighting ? 1.0f : 0.0f, float(uLights), bSpecular ? 1.0f : 0.0f, StateOr(rs, 142, 1) ? 1.0f : 0.0f);
+		SetFloat4(u.lightParams, bLighting ? 1.0f : 0.0f, float(uLights), bSpecular ? 1.0f : 0.0f, ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
 
-		if (StateOr(rs, 28, 0) != 0 && !IsDiagnosticSwitchOn(DIAG_FOG_OFF))
+		if (ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !IsDiagnosticSwitchOn(DIAG_FOG_OFF))
 		{
-			uint32_t dwMode = StateOr(rs, 35, 0);
-			if (dwMode == 0)
-				dwMode = StateOr(rs, 140, 0);
-			SetFloat4(u.fogParams, float(dwMode), AsFloat(StateOr(rs, 36, 0)), AsFloat(StateOr(rs, 37, 0x3F800000)),
-			          AsFloat(StateOr(rs, 38, 0x3F800000)));
+			uint32_t dwMode = ReadRenderState(rs, D3DRS_FOGTABLEMODE);
+			if (dwMode == D3DFOG_NONE)
+				dwMode = ReadRenderState(rs, D3DRS_FOGVERTEXMODE);
+			SetFloat4(u.fogParams, float(dwMode), AsFloat(ReadRenderState(rs, D3DRS_FOGSTART)), AsFloat(ReadRenderState(rs, D3DRS_FOGEND)),
+			          AsFloat(ReadRenderState(rs, D3DRS_FOGDENSITY)));
 		}
 		else
 			SetFloat4(u.fogParams, 0, 0, 1, 0);
-		SetFloat4(u.fogFlags, StateOr(rs, 48, 0) ? 1.0f : 0.0f, 0, 0, 0);
+		SetFloat4(u.fogFlags, ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 1.0f : 0.0f, 0, 0, 0);
 		SetCachedUniform(u.mvp, x.afMvp, 1);
 
 		uint32_t dwRGBA = 0;

@@ -2,6 +2,8 @@
 // One recorded fixed-function draw, in the Direct3D 9 vocabulary, and the records it points at.
 // The graphics core's state cache fills it (pointers into its live state) and hands it to
 // Bgfx::SubmitDraw; the bridge never includes the graphics core.
+#include "render_bridge/FixedFunctionStates.h"
+
 #include <cstdint>
 
 struct SBgfxBuffer;
@@ -50,7 +52,7 @@ enum EXlatDrawKind : int32_t
 struct SXlatDrawCommand
 {
 	int32_t               iKind;
-	int32_t               ePrimType;		// 1 points .. 6 fan
+	int32_t               ePrimType;		// ED3DPrimitiveType
 	uint32_t              uPrimCount;
 	uint32_t              uStartVertex;		// kind 0
 	uint32_t              uBaseVertex;		// kind 2: index values count from it
@@ -60,7 +62,7 @@ struct SXlatDrawCommand
 	const void*           pVertexData;		// kinds 1, 3
 	uint32_t              uVertexStride;
 	const void*           pIndexData;		// kind 3
-	uint32_t              eIndexFormat;		// 101 16-bit, 102 32-bit
+	uint32_t              eIndexFormat;		// D3DFMT_INDEX16 or D3DFMT_INDEX32
 	const uint32_t*       pRenderStates;	// 256 values
 	const uint32_t*       apStageStates[3];	// 128 values each
 	const uint32_t*       apSamplerStates[2];	// 128 values each
@@ -86,22 +88,12 @@ struct SXlatDrawCommand
 };
 static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 304, "the recorded draw keeps its 304-byte shape");
 
-// A state value the cache never set.
-constexpr uint32_t XLAT_STATE_UNSET = 0x7FFFFFFF;
 constexpr int32_t  D3DERR_INVALIDCALL_CODE = int32_t(0x8876086C);
 
 namespace Bgfx
 {
 	void SubmitDraw(const SXlatDrawCommand& c_rkCommand);	// translates at once inside a frame; drops (and counts) outside
 	uint32_t GetFVFVertexSize(uint32_t dwFVF);				// bytes of one vertex of the code, 0 for an unknown position type
-	// Reads a state value with the Direct3D 9 default for the unset sentinel.
-	inline uint32_t StateOr(const uint32_t* c_pBlock, uint32_t uIndex, uint32_t uDefault)
-	{
-		if (!c_pBlock)
-			return uDefault;
-		const uint32_t v = c_pBlock[uIndex];
-		return v == XLAT_STATE_UNSET ? uDefault : v;
-	}
 }
 
 bool IsBgfxTranslationActive();	// the bridge is started and its programs exist

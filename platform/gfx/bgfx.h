@@ -260,6 +260,24 @@ namespace bgfx
 	};
 	inline CallbackI::~CallbackI() {}
 
+	// A callback that answers the ten optional slots with nothing: no trace, no profiler, no
+	// shader cache, no capture. The two slots that carry a decision, what a fatal report does
+	// and where a screen shot goes, stay for the user to write.
+	struct CallbackStub : public CallbackI
+	{
+		~CallbackStub() override = default;
+		void     traceVargs(const char*, uint16_t, const char*, va_list) override {}
+		void     profilerBegin(const char*, uint32_t, const char*, uint16_t) override {}
+		void     profilerBeginLiteral(const char*, uint32_t, const char*, uint16_t) override {}
+		void     profilerEnd() override {}
+		uint32_t cacheReadSize(uint64_t) override { return 0; }
+		bool     cacheRead(uint64_t, void*, uint32_t) override { return false; }
+		void     cacheWrite(uint64_t, const void*, uint32_t) override {}
+		void     captureBegin(uint32_t, uint32_t, uint32_t, TextureFormat::Enum, bool) override {}
+		void     captureEnd() override {}
+		void     captureFrame(const void*, uint32_t) override {}
+	};
+
 	struct PlatformData
 	{
 		void* ndt          = nullptr;

@@ -13,12 +13,6 @@
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_ZFUNC = 23,
-		RS_ALPHAREF = 24, RS_ALPHAFUNC = 25, RS_FOGENABLE = 28, RS_LIGHTING = 137,
-	};
-
 	struct SDraw
 	{
 		const CGraphicTexture* c_pkTexture;
@@ -127,7 +121,7 @@ namespace
 
 	TEST_F(BoardBatchTest, PassDepthStatesAreSetDuringAndRestoredAfter)
 	{
-		const uint32_t c_adwStates[] = {RS_ZENABLE, RS_ZWRITEENABLE, RS_ZFUNC, RS_ALPHATESTENABLE, RS_ALPHAREF, RS_ALPHAFUNC};
+		const uint32_t c_adwStates[] = {D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC};
 		const uint32_t c_adwInPass[] = {1, 1, 4, 1, 8, 5};
 		struct SCase { const char* c_szName; bool bDepth; bool bAppend; };
 		const std::vector<SCase> c_vecCases = {
@@ -153,20 +147,20 @@ namespace
 
 	TEST_F(BoardBatchTest, TextFlushSetsBlendAndGivesStatesBack)
 	{
-		m_kStates.SetRenderState(RS_SRCBLEND, 2);
-		m_kStates.SetRenderState(RS_DESTBLEND, 1);
-		m_kStates.SetRenderState(RS_FOGENABLE, 1);
-		m_kStates.SetRenderState(RS_LIGHTING, 1);
+		m_kStates.SetRenderState(D3DRS_SRCBLEND, 2);
+		m_kStates.SetRenderState(D3DRS_DESTBLEND, 1);
+		m_kStates.SetRenderState(D3DRS_FOGENABLE, 1);
+		m_kStates.SetRenderState(D3DRS_LIGHTING, 1);
 		ASSERT_TRUE(BeginBoardPass(false));
 		GetBoardTextOutlineMap()[&m_kT2].assign(6, At(0, 0));
 		GetBoardTextGlyphMap()[&m_kT1].assign(3, At(0, 0));
 		EndBoardPass();
 		const std::vector<SDraw> c_vecExpected = {{&m_kT2, 6}, {&m_kT1, 3}};	// outlines before glyphs
 		EXPECT_EQ(c_vecExpected, s_vecDraws);
-		EXPECT_EQ(2u, m_kStates.GetRenderState(RS_SRCBLEND));
-		EXPECT_EQ(1u, m_kStates.GetRenderState(RS_DESTBLEND));
-		EXPECT_EQ(1u, m_kStates.GetRenderState(RS_FOGENABLE));
-		EXPECT_EQ(1u, m_kStates.GetRenderState(RS_LIGHTING));
+		EXPECT_EQ(2u, m_kStates.GetRenderState(D3DRS_SRCBLEND));
+		EXPECT_EQ(1u, m_kStates.GetRenderState(D3DRS_DESTBLEND));
+		EXPECT_EQ(1u, m_kStates.GetRenderState(D3DRS_FOGENABLE));
+		EXPECT_EQ(1u, m_kStates.GetRenderState(D3DRS_LIGHTING));
 		EXPECT_FALSE(IsBoardTextBatchActive());
 	}
 
@@ -216,14 +210,14 @@ namespace
 
 	TEST_F(BoardBatchTest, SecondOpenPassIsRefusedAndKeepsTheFirstSaves)
 	{
-		m_kStates.SetRenderState(RS_ZENABLE, 0);
+		m_kStates.SetRenderState(D3DRS_ZENABLE, 0);
 		ASSERT_TRUE(BeginBoardPass(true));
 		EXPECT_FALSE(BeginBoardPass(true));
 		EndBoardPass();
-		EXPECT_EQ(0u, m_kStates.GetRenderState(RS_ZENABLE));
+		EXPECT_EQ(0u, m_kStates.GetRenderState(D3DRS_ZENABLE));
 		EXPECT_FALSE(IsBoardPassOpen());
 		EndBoardPass();	// no open pass: nothing restored, nothing drawn
-		EXPECT_EQ(0u, m_kStates.GetRenderState(RS_ZENABLE));
+		EXPECT_EQ(0u, m_kStates.GetRenderState(D3DRS_ZENABLE));
 		EXPECT_TRUE(s_vecDraws.empty());
 	}
 

@@ -4,9 +4,7 @@
 #include "tests/graphics/RenderFixture.h"
 
 #include "graphics/BoardBatch.h"
-#include "graphics/Camera.h"
 #include "graphics/GraphicTexture.h"
-#include "graphics/Screen.h"
 
 #include <vector>
 
@@ -14,23 +12,9 @@ using namespace rendertest;
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_CULLMODE = 22, RS_LIGHTING = 137,
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-		TOP_MODULATE = 4, TA_DIFFUSE = 0, TA_TEXTURE = 2,
-	};
-
-	class BoardRender : public CRenderTest
+	class BoardRender : public CSceneRenderTest
 	{
 	protected:
-		void SetUp() override
-		{
-			CRenderTest::SetUp();
-			STATEMANAGER.SetRenderState(RS_CULLMODE, 1);
-			STATEMANAGER.SetRenderState(RS_LIGHTING, 0);
-		}
-
 		// A board of one texture from (x0, y0) to (x1, y1) at depth z.
 		static void Board(const CGraphicTexture* c_pk, float x0, float y0, float x1, float y1, float z, uint32_t dwColor = 0xFFFFFFFF)
 		{
@@ -43,9 +27,6 @@ namespace
 			const std::vector<uint32_t> c_vec(16, dwARGB);
 			return pk->CreateFromPixels(4, 4, c_vec.data());
 		}
-
-		CCameraManager m_kCameras;
-		CScreen        m_kScreen;
 	};
 
 	TEST_F(BoardRender, TextureFromPixelsHasSizeAndBridgeObject)
@@ -71,27 +52,16 @@ namespace
 		ASSERT_TRUE(Solid(&kRed, 0xFFFF0000));
 		ASSERT_TRUE(Solid(&kBlue, 0xFF0000FF));
 
-		BeginFrame(0xFF101010);
-		STATEMANAGER.SetRenderState(RS_ZENABLE, 1);
-		STATEMANAGER.SetRenderState(RS_ZWRITEENABLE, 1);
-		m_kScreen.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
-		ASSERT_TRUE(m_kScreen.SetEyeCamera(6, -10, 7, 0, 0, 0, 0, 0, 1));
-		STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
-		m_kScreen.SetDiffuseColor(0.8f, 0.8f, 0.2f);
-		m_kScreen.RenderCube(-1, -1, 0, 1, 1, 2);
-		m_kScreen.SetDiffuseColor(0.2f, 0.8f, 0.2f);
-		m_kScreen.RenderBar3d(-4, -4, 0, 4, 4, 0);
+		ASSERT_TRUE(BeginCubeOnFloor(0.8f, 0.8f, 0.2f));
 
 		// Boards: one unit a pixel, centred, y up; view z 0 to -10 (nearer is closer to 0).
-		STATEMANAGER.SetTransform(TS_VIEW, &CGraphicBase::ms_kIdentity);
-		STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
-		m_kScreen.SetOrtho3d(64.0f, 64.0f, 0.0f, 10.0f);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+		SetInterfaceView();
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 		ResetBoardImageCount();
 		ASSERT_TRUE(BeginBoardPass(true));
 		Board(&kBlue, -4, -8, 20, 8, -5.0f);	// appended first, drawn last, but behind
@@ -129,20 +99,18 @@ namespace
 		{
 			SCOPED_TRACE(c.c_szName);
 			BeginFrame(0xFF000000);
-			STATEMANAGER.SetTransform(TS_VIEW, &CGraphicBase::ms_kIdentity);
-			STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
-			m_kScreen.SetOrtho3d(64.0f, 64.0f, 0.0f, 10.0f);
-			STATEMANAGER.SetRenderState(RS_ZENABLE, 0);
-			STATEMANAGER.SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-			STATEMANAGER.SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-			STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-			STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+			SetInterfaceView();
+			STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 0);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 			ResetBoardImageCount();
 			ASSERT_TRUE(BeginBoardPass(c.bDepth));
 			Board(&kBlue, -4, -8, 20, 8, -5.0f);
 			Board(&kRed, -20, -8, 4, 8, -1.0f);
 			EndBoardPass();
-			EXPECT_EQ(0u, STATEMANAGER.GetRenderState(RS_ZENABLE));
+			EXPECT_EQ(0u, STATEMANAGER.GetRenderState(D3DRS_ZENABLE));
 			SRGBImage k = EndFrameAndCapture();
 			ASSERT_FALSE(k.vecRGB.empty());
 			EXPECT_NEAR(k.At(32, 32)[0], c.r, 3);

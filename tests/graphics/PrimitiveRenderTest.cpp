@@ -3,8 +3,6 @@
 // circle, and a golden scene under a perspective and an orthographic camera.
 #include "tests/graphics/RenderFixture.h"
 
-#include "graphics/Camera.h"
-#include "graphics/Screen.h"
 #include "render_bridge/BgfxBuffer.h"
 #include "render_bridge/BgfxTexture.h"
 
@@ -17,13 +15,6 @@ using namespace rendertest;
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_CULLMODE = 22, RS_LIGHTING = 137, RS_TEXTUREFACTOR = 60,
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5,
-		TOP_DISABLE = 1, TOP_MODULATE = 4, TA_DIFFUSE = 0, TA_TEXTURE = 2,
-	};
-
 	struct SXYZ { float x, y, z; };
 
 	// The positions of the first uCount vertices of stream 0.
@@ -39,20 +30,10 @@ namespace
 		return vec;
 	}
 
-	class PrimitiveRender : public CRenderTest
+	class PrimitiveRender : public CSceneRenderTest
 	{
 	protected:
 		PrimitiveRender() { m_uWidth = m_uHeight = 128; }
-
-		void SetUp() override
-		{
-			CRenderTest::SetUp();
-			STATEMANAGER.SetRenderState(RS_CULLMODE, 1);
-			STATEMANAGER.SetRenderState(RS_LIGHTING, 0);
-		}
-
-		CCameraManager m_kCameras;
-		CScreen        m_kScreen;
 	};
 
 	TEST_F(PrimitiveRender, EachPrimitiveBuildsItsVertices)
@@ -115,11 +96,11 @@ namespace
 	TEST_F(PrimitiveRender, TexturingStageIsPureDiffuseDuringTheDrawAndRestoredAfter)
 	{
 		BeginFrame(0xFF000000);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 		m_kScreen.SetDiffuseColor(0.0f, 1.0f, 0.0f);
 		m_kScreen.RenderBar3d(-1, -1, 0.5f, 1, 1, 0.5f);
 		SRGBImage k = EndFrameAndCapture();
@@ -127,14 +108,14 @@ namespace
 		EXPECT_NEAR(k.At(32, 32)[0], 0, 2);
 		EXPECT_NEAR(k.At(32, 32)[1], 255, 2);
 		uint32_t dw = 0;
-		STATEMANAGER.GetTextureStageState(0, TSS_COLOROP, &dw);
-		EXPECT_EQ(dw, uint32_t(TOP_MODULATE));
-		STATEMANAGER.GetTextureStageState(0, TSS_COLORARG1, &dw);
-		EXPECT_EQ(dw, uint32_t(TA_TEXTURE));
-		STATEMANAGER.GetTextureStageState(0, TSS_ALPHAOP, &dw);
-		EXPECT_EQ(dw, uint32_t(TOP_MODULATE));
-		STATEMANAGER.GetTextureStageState(0, TSS_ALPHAARG1, &dw);
-		EXPECT_EQ(dw, uint32_t(TA_TEXTURE));
+		STATEMANAGER.GetTextureStageState(0, D3DTSS_COLOROP, &dw);
+		EXPECT_EQ(dw, uint32_t(D3DTOP_MODULATE));
+		STATEMANAGER.GetTextureStageState(0, D3DTSS_COLORARG1, &dw);
+		EXPECT_EQ(dw, uint32_t(D3DTA_TEXTURE));
+		STATEMANAGER.GetTextureStageState(0, D3DTSS_ALPHAOP, &dw);
+		EXPECT_EQ(dw, uint32_t(D3DTOP_MODULATE));
+		STATEMANAGER.GetTextureStageState(0, D3DTSS_ALPHAARG1, &dw);
+		EXPECT_EQ(dw, uint32_t(D3DTA_TEXTURE));
 	}
 
 	TEST_F(PrimitiveRender, CubeLeavesTheWorldAtTheStackTop)
@@ -147,7 +128,7 @@ namespace
 		m_kScreen.RenderCube(0, 0, 0, 1, 1, 1);
 		EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, c_uDraws + 1);
 		SMatrix kWorld;
-		STATEMANAGER.GetTransform(TS_WORLD, &kWorld);
+		STATEMANAGER.GetTransform(D3DTS_WORLD, &kWorld);
 		EXPECT_TRUE(kWorld == kTop);
 		EXPECT_EQ(STATEMANAGER.GetIndices().pkBuffer, CGraphicBase::ms_apkSharedIndexBuffers[6]);
 		const std::vector<SXYZ> c_vec = StreamPositions(8);
@@ -185,7 +166,7 @@ namespace
 		EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, c_uDraws);
 		m_kScreen.RenderCylinder(nullptr, 0, 0, 0, 1, 5, 3);
 		EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, c_uDraws + 1);
-		EXPECT_EQ(STATEMANAGER.GetRenderState(8), 3u);	// fill mode back to solid
+		EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_FILLMODE), 3u);	// fill mode back to solid
 		EndFrameAndCapture();
 	}
 
@@ -193,33 +174,21 @@ namespace
 	// the orthographic camera in front.
 	TEST_F(PrimitiveRender, GoldenSceneUnderPerspectiveAndOrtho)
 	{
-		BeginFrame(0xFF101010);
-		STATEMANAGER.SetRenderState(RS_ZENABLE, 1);
-		STATEMANAGER.SetRenderState(RS_ZWRITEENABLE, 1);
-		m_kScreen.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
-		ASSERT_TRUE(m_kScreen.SetEyeCamera(6, -10, 7, 0, 0, 0, 0, 0, 1));
-		STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
-
-		m_kScreen.SetDiffuseColor(0.8f, 0.2f, 0.2f);
-		m_kScreen.RenderCube(-1, -1, 0, 1, 1, 2);
-		m_kScreen.SetDiffuseColor(0.2f, 0.8f, 0.2f);
-		m_kScreen.RenderBar3d(-4, -4, 0, 4, 4, 0);	// the floor, in the z = 0 plane
+		ASSERT_TRUE(BeginCubeOnFloor(0.8f, 0.2f, 0.2f));
 		m_kScreen.SetDiffuseColor(1.0f, 1.0f, 0.0f);
 		for (int i = -4; i <= 4; i += 2)
 			m_kScreen.RenderLine3d(float(i), -4, 0.01f, float(i), 4, 0.01f);
 		m_kScreen.SetDiffuseColor(0.0f, 1.0f, 1.0f);
 		m_kScreen.RenderBox3d(-3, 3, 0.01f, 3, 3, 3);	// an upright outline at the back
 		m_kScreen.RenderCircle3d(0, 0, 4, 1.5f, 16);
-		STATEMANAGER.SetRenderState(RS_TEXTUREFACTOR, 0xFF4060FF);
+		STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF4060FF);
 		m_kScreen.RenderPrimitiveMesh(CGraphicBase::ms_pkSphereMesh, nullptr, 3, -2, 1, 0.8f, 3);
-		STATEMANAGER.SetRenderState(RS_TEXTUREFACTOR, 0xFFFF8000);
+		STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFF8000);
 		m_kScreen.RenderCylinder(nullptr, -3, -2, 1, 0.6f, 2, 2);	// wire frame
 
 		// Orthographic: one unit a pixel, centred, interface elements in front of the scene.
-		STATEMANAGER.SetTransform(TS_VIEW, &CGraphicBase::ms_kIdentity);
-		STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
-		m_kScreen.SetOrtho3d(64.0f, 64.0f, 0.0f, 10.0f);
-		STATEMANAGER.SetRenderState(RS_ZENABLE, 0);
+		SetInterfaceView();
+		STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 0);
 		m_kScreen.SetDiffuseColor(0.2f, 0.2f, 0.9f);
 		m_kScreen.RenderBar2d(-30, 20, -10, 30, 0);
 		m_kScreen.SetDiffuseColor(1.0f, 1.0f, 1.0f);

@@ -18,13 +18,6 @@
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_ALPHABLENDENABLE = 27, RS_LIGHTING = 137,
-		SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-	};
-
 	void ExpectViewport(const SGraphicViewport& v, int32_t x, int32_t y, int32_t w, int32_t h)
 	{
 		EXPECT_EQ(v.iX, x);
@@ -80,7 +73,7 @@ namespace
 		m_kGraphic.PopState();
 		EXPECT_TRUE(CGraphicBase::ms_kProjection == c_kPerspective);
 		SMatrix k;
-		STATEMANAGER.GetTransform(TS_PROJECTION, &k);
+		STATEMANAGER.GetTransform(D3DTS_PROJECTION, &k);
 		EXPECT_TRUE(k == c_kPerspective);
 
 		// An empty stack: nothing changes.
@@ -181,25 +174,25 @@ namespace
 		auto samp = [](uint32_t s) { return [s] { return STATEMANAGER.GetSamplerState(0, s); }; };
 		auto tss  = [](uint32_t st, uint32_t s) { return [st, s] { uint32_t v = 0; STATEMANAGER.GetTextureStageState(st, s, &v); return v; }; };
 		const SCase c_akCases[] = {
-			{"min filter", samp(SAMP_MINFILTER), 0, 2},
-			{"mag filter", samp(SAMP_MAGFILTER), 0, 2},
-			{"mip filter", samp(SAMP_MIPFILTER), 0, 2},
-			{"alpha blend", rs(RS_ALPHABLENDENABLE), 1, 0},
-			{"lighting", rs(RS_LIGHTING), 0, 1},
-			{"source blend", rs(RS_SRCBLEND), 5, 5},
-			{"destination blend", rs(RS_DESTBLEND), 6, 6},
-			{"stage 0 colour arg 1", tss(0, TSS_COLORARG1), 2, 2},
-			{"stage 0 colour arg 2", tss(0, TSS_COLORARG2), 1, 1},
-			{"stage 0 colour op", tss(0, TSS_COLOROP), 4, 4},
-			{"stage 0 alpha arg 1", tss(0, TSS_ALPHAARG1), 2, 2},
-			{"stage 0 alpha arg 2", tss(0, TSS_ALPHAARG2), 1, 1},
-			{"stage 0 alpha op", tss(0, TSS_ALPHAOP), 4, 4},
-			{"stage 1 colour op", tss(1, TSS_COLOROP), 1, 1},
-			{"stage 1 alpha op", tss(1, TSS_ALPHAOP), 1, 1},
+			{"min filter", samp(D3DSAMP_MINFILTER), 0, 2},
+			{"mag filter", samp(D3DSAMP_MAGFILTER), 0, 2},
+			{"mip filter", samp(D3DSAMP_MIPFILTER), 0, 2},
+			{"alpha blend", rs(D3DRS_ALPHABLENDENABLE), 1, 0},
+			{"lighting", rs(D3DRS_LIGHTING), 0, 1},
+			{"source blend", rs(D3DRS_SRCBLEND), 5, 5},
+			{"destination blend", rs(D3DRS_DESTBLEND), 6, 6},
+			{"stage 0 colour arg 1", tss(0, D3DTSS_COLORARG1), 2, 2},
+			{"stage 0 colour arg 2", tss(0, D3DTSS_COLORARG2), 1, 1},
+			{"stage 0 colour op", tss(0, D3DTSS_COLOROP), 4, 4},
+			{"stage 0 alpha arg 1", tss(0, D3DTSS_ALPHAARG1), 2, 2},
+			{"stage 0 alpha arg 2", tss(0, D3DTSS_ALPHAARG2), 1, 1},
+			{"stage 0 alpha op", tss(0, D3DTSS_ALPHAOP), 4, 4},
+			{"stage 1 colour op", tss(1, D3DTSS_COLOROP), 1, 1},
+			{"stage 1 alpha op", tss(1, D3DTSS_ALPHAOP), 1, 1},
 		};
 		SMatrix kTranslated;
 		MatrixTranslation(&kTranslated, 1.0f, 2.0f, 3.0f);
-		for (uint32_t dwSlot : {uint32_t(TS_VIEW), uint32_t(TS_WORLD)})
+		for (uint32_t dwSlot : {uint32_t(D3DTS_VIEW), uint32_t(D3DTS_WORLD)})
 			STATEMANAGER.SetTransform(dwSlot, &kTranslated);
 
 		m_kGraphic.SetInterfaceRenderState();
@@ -207,10 +200,10 @@ namespace
 			EXPECT_EQ(c.fnRead(), c.dwInterface) << "interface: " << c.c_szName;
 		SMatrix kExpected, k;
 		MatrixOrthoOffCenter(&kExpected, 0.0f, 800.0f, 600.0f, 0.0f, 0.0f, m_kGraphic.GetOrthoDepth());
-		STATEMANAGER.GetTransform(TS_PROJECTION, &k);
+		STATEMANAGER.GetTransform(D3DTS_PROJECTION, &k);
 		EXPECT_TRUE(k == kExpected);
 		EXPECT_EQ(m_kGraphic.GetOrthoDepth(), 1000.0f);
-		for (uint32_t dwSlot : {uint32_t(TS_VIEW), uint32_t(TS_WORLD)})
+		for (uint32_t dwSlot : {uint32_t(D3DTS_VIEW), uint32_t(D3DTS_WORLD)})
 		{
 			STATEMANAGER.GetTransform(dwSlot, &k);
 			EXPECT_TRUE(k == SMatrix::Identity()) << "slot " << dwSlot;
@@ -241,7 +234,7 @@ namespace
 
 		SetIdentityWorldTransform();
 		SMatrix k;
-		STATEMANAGER.GetTransform(TS_WORLD, &k);
+		STATEMANAGER.GetTransform(D3DTS_WORLD, &k);
 		EXPECT_TRUE(k == SMatrix::Identity());
 	}
 

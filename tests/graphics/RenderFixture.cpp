@@ -103,4 +103,34 @@ namespace rendertest
 		Bgfx::EndFrame();
 		return s_kShot;
 	}
+
+	void CSceneRenderTest::SetUp()
+	{
+		CRenderTest::SetUp();
+		STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+		STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+	}
+
+	bool CSceneRenderTest::BeginCubeOnFloor(float fCubeR, float fCubeG, float fCubeB)
+	{
+		BeginFrame(0xFF101010);
+		STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+		m_kScreen.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
+		if (!m_kScreen.SetEyeCamera(6, -10, 7, 0, 0, 0, 0, 0, 1))
+			return false;
+		STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
+		m_kScreen.SetDiffuseColor(fCubeR, fCubeG, fCubeB);
+		m_kScreen.RenderCube(-1, -1, 0, 1, 1, 2);
+		m_kScreen.SetDiffuseColor(0.2f, 0.8f, 0.2f);
+		m_kScreen.RenderBar3d(-4, -4, 0, 4, 4, 0);	// the floor, in the z = 0 plane
+		return true;
+	}
+
+	void CSceneRenderTest::SetInterfaceView()
+	{
+		STATEMANAGER.SetTransform(D3DTS_VIEW, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
+		m_kScreen.SetOrtho3d(64.0f, 64.0f, 0.0f, 10.0f);
+	}
 }

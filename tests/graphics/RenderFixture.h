@@ -1,7 +1,9 @@
 #pragma once
 // Test fixture of the drawing tests: a headless device on llvmpipe, one frame per capture, the
 // back buffer read through the bridge's screen shot, golden images under tests/graphics/golden.
+#include "graphics/Camera.h"
 #include "graphics/GraphicDevice.h"
+#include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/BgfxBridge.h"
 
@@ -36,7 +38,23 @@ namespace rendertest
 		uint32_t       m_uWidth = 64, m_uHeight = 64;
 	};
 
-	// Position, diffuse, one texture pair (FVF 0x142).
+	// The golden scenes of the screen and the boards: no culling and no lighting, a perspective
+	// camera over a cube standing on a floor, and the interface's orthographic view in front.
+	class CSceneRenderTest : public CRenderTest
+	{
+	protected:
+		void SetUp() override;
+		// Begins a frame with depth on and draws the cube in the given colour on the green
+		// floor; false when the camera cannot be placed.
+		bool BeginCubeOnFloor(float fCubeR, float fCubeG, float fCubeB);
+		void SetInterfaceView();	// identity view and world, 64 x 64 units centred, depth 0 to 10
+
+		CCameraManager m_kCameras;
+		CScreen        m_kScreen;
+	};
+
+	// Position, diffuse, one texture pair (PDT_FVF).
 	inline SPDTVertex V(float x, float y, float z, uint32_t c, float u = 0, float v = 0) { return SPDTVertex{x, y, z, c, u, v}; }
-	struct SPDVertex { float x, y, z; uint32_t dwColor; };	// FVF 0x42
+	struct SPDVertex { float x, y, z; uint32_t dwColor; };
+	constexpr uint32_t PD_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 }

@@ -51,7 +51,7 @@ namespace
 		EXPECT_EQ(CGraphicBase::ms_fNearY, 100.0f);
 		EXPECT_EQ(CGraphicBase::ms_fFarY, 10000.0f);
 		SMatrix k;
-		STATEMANAGER.GetTransform(TS_PROJECTION, &k);
+		STATEMANAGER.GetTransform(D3DTS_PROJECTION, &k);
 		EXPECT_EQ(k.m[2][3], -1.0f);
 		EXPECT_EQ(k.m[3][3], 0.0f);
 		EXPECT_TRUE(k == CGraphicBase::ms_kProjection);
@@ -63,7 +63,7 @@ namespace
 		EXPECT_EQ(CGraphicBase::ms_fFieldOfView, 30.0f);
 		EXPECT_EQ(CGraphicBase::ms_fNearY, 10.0f);
 		SMatrix k;
-		STATEMANAGER.GetTransform(TS_PROJECTION, &k);
+		STATEMANAGER.GetTransform(D3DTS_PROJECTION, &k);
 		EXPECT_NEAR(k.m[0][0], 2.0f / 64.0f, EPS);
 		EXPECT_NEAR(k.m[1][1], 2.0f / 32.0f, EPS);
 		EXPECT_EQ(k.m[3][3], 1.0f);
@@ -74,7 +74,7 @@ namespace
 		LookDown();
 		const CCamera* c_pk = m_kCameras.GetCurrentCamera();
 		SMatrix kView, kProduct;
-		STATEMANAGER.GetTransform(TS_VIEW, &kView);
+		STATEMANAGER.GetTransform(D3DTS_VIEW, &kView);
 		EXPECT_TRUE(kView == c_pk->GetViewMatrix());
 		EXPECT_TRUE(CGraphicBase::ms_kView == c_pk->GetViewMatrix());
 		MatrixMultiply(&kProduct, CGraphicBase::ms_kView, CGraphicBase::ms_kInverseView);
@@ -176,7 +176,7 @@ namespace
 	{
 		SMatrix kWorld;
 		MatrixTranslation(&kWorld, 5, 6, 7);
-		STATEMANAGER.SetTransform(TS_WORLD, &kWorld);
+		STATEMANAGER.SetTransform(D3DTS_WORLD, &kWorld);
 		ASSERT_TRUE(m_kScreen.SetAroundCamera(1000, 0, 0, 50));
 		const CCamera* c_pk = m_kCameras.GetCurrentCamera();
 		EXPECT_NEAR(c_pk->GetTarget().z, 50.0f, EPS);

@@ -13,18 +13,6 @@ using namespace rendertest;
 
 namespace
 {
-	enum : uint32_t
-	{
-		RS_ZENABLE = 7, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15, RS_CULLMODE = 22, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
-		RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_FOGCOLOR = 34, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38,
-		RS_LIGHTING = 137, RS_AMBIENT = 139, RS_FOGVERTEXMODE = 140, RS_COLORVERTEX = 141, RS_DIFFUSEMATERIALSOURCE = 145,
-		RS_AMBIENTMATERIALSOURCE = 147,
-		TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-		TSS_TEXCOORDINDEX = 11, TSS_TEXTURETRANSFORMFLAGS = 24,
-		SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
-		TOP_SELECTARG1 = 2, TOP_MODULATE = 4, TA_DIFFUSE = 0, TA_TEXTURE = 2,
-	};
-
 	uint32_t FloatBits(float f)
 	{
 		uint32_t dw;
@@ -50,15 +38,15 @@ namespace
 
 	void PointSampling(uint32_t dwStage)
 	{
-		STATEMANAGER.SetSamplerState(dwStage, SAMP_MINFILTER, 1);
-		STATEMANAGER.SetSamplerState(dwStage, SAMP_MAGFILTER, 1);
-		STATEMANAGER.SetSamplerState(dwStage, SAMP_MIPFILTER, 0);
+		STATEMANAGER.SetSamplerState(dwStage, D3DSAMP_MINFILTER, 1);
+		STATEMANAGER.SetSamplerState(dwStage, D3DSAMP_MAGFILTER, 1);
+		STATEMANAGER.SetSamplerState(dwStage, D3DSAMP_MIPFILTER, 0);
 	}
 
 	void DrawQuad(float x0, float y0, float x1, float y1, float z, uint32_t c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
 	{
 		const SPDTVertex av[4] = {V(x0, y1, z, c, u0, v0), V(x1, y1, z, c, u1, v0), V(x0, y0, z, c, u0, v1), V(x1, y0, z, c, u1, v1)};
-		STATEMANAGER.SetFVF(0x142);
+		STATEMANAGER.SetFVF(PDT_FVF);
 		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDTVertex));
 	}
 
@@ -68,7 +56,7 @@ namespace
 		void SetUp() override
 		{
 			CRenderTest::SetUp();
-			STATEMANAGER.SetRenderState(RS_CULLMODE, 1);
+			STATEMANAGER.SetRenderState(D3DRS_CULLMODE, 1);
 		}
 	};
 
@@ -79,7 +67,7 @@ namespace
 		BeginFrame();
 		STATEMANAGER.SetTexture(0, t);
 		PointSampling(0);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 		DrawQuad(-0.75f, -0.75f, 0.75f, 0.75f, 0.5f, 0xFF808080);
 		STATEMANAGER.SetTexture(0, nullptr);
 		SRGBImage k = EndFrameAndCapture();
@@ -98,11 +86,11 @@ namespace
 		BeginFrame(0xFF000000);
 		STATEMANAGER.SetTexture(0, t);
 		PointSampling(0);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
-		STATEMANAGER.SetRenderState(RS_ALPHATESTENABLE, 1);
-		STATEMANAGER.SetRenderState(RS_ALPHAREF, 128);
-		STATEMANAGER.SetRenderState(RS_ALPHAFUNC, 7);	// greater or equal
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHAREF, 128);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHAFUNC, 7);	// greater or equal
 		DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF);
 		STATEMANAGER.SetTexture(0, nullptr);
 		SRGBImage k = EndFrameAndCapture();
@@ -119,19 +107,19 @@ namespace
 		SMatrix kProj;
 		MatrixPerspectiveFov(&kProj, 1.0f, 1.0f, 1.0f, 100.0f);
 		BeginFrame(0xFF000000);
-		STATEMANAGER.SetTransform(TS_PROJECTION, &kProj);
-		STATEMANAGER.SetRenderState(RS_FOGENABLE, 1);
-		STATEMANAGER.SetRenderState(RS_FOGCOLOR, 0xFFFF0000);
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetTransform(D3DTS_PROJECTION, &kProj);
+		STATEMANAGER.SetRenderState(D3DRS_FOGENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+		STATEMANAGER.SetFVF(PD_FVF);
 		// Two floors receding from z = -2 to z = -40 (right-handed view looks down -z).
 		const SPDVertex avLeft[4] = {{-3, -1, -2, 0xFF00FF00}, {-0.2f, -1, -2, 0xFF00FF00}, {-3, -1, -40, 0xFF00FF00}, {-0.2f, -1, -40, 0xFF00FF00}};
 		const SPDVertex avRight[4] = {{0.2f, -1, -2, 0xFF00FF00}, {3, -1, -2, 0xFF00FF00}, {0.2f, -1, -40, 0xFF00FF00}, {3, -1, -40, 0xFF00FF00}};
-		STATEMANAGER.SetRenderState(RS_FOGVERTEXMODE, 3);	// linear
-		STATEMANAGER.SetRenderState(RS_FOGSTART, FloatBits(2.0f));
-		STATEMANAGER.SetRenderState(RS_FOGEND, FloatBits(20.0f));
+		STATEMANAGER.SetRenderState(D3DRS_FOGVERTEXMODE, 3);	// linear
+		STATEMANAGER.SetRenderState(D3DRS_FOGSTART, FloatBits(2.0f));
+		STATEMANAGER.SetRenderState(D3DRS_FOGEND, FloatBits(20.0f));
 		STATEMANAGER.DrawPrimitiveUP(5, 2, avLeft, sizeof(SPDVertex));
-		STATEMANAGER.SetRenderState(RS_FOGVERTEXMODE, 1);	// exponential
-		STATEMANAGER.SetRenderState(RS_FOGDENSITY, FloatBits(0.15f));
+		STATEMANAGER.SetRenderState(D3DRS_FOGVERTEXMODE, 1);	// exponential
+		STATEMANAGER.SetRenderState(D3DRS_FOGDENSITY, FloatBits(0.15f));
 		STATEMANAGER.DrawPrimitiveUP(5, 2, avRight, sizeof(SPDVertex));
 		SRGBImage k = EndFrameAndCapture();
 		EXPECT_TRUE(MatchesGolden(k, "sm_fog_linear_exp"));
@@ -151,11 +139,11 @@ namespace
 		MatrixLookAt(&kView, SVector3{0, 0, 4}, SVector3{0, 0, 0}, SVector3{0, 1, 0});
 		MatrixTranslation(&kWorld, 0.0f, 0.3f, 0.0f);
 		BeginFrame(0xFF000000);
-		STATEMANAGER.SetTransform(TS_PROJECTION, &kProj);
-		STATEMANAGER.SetTransform(TS_VIEW, &kView);
-		STATEMANAGER.SetTransform(TS_WORLD, &kWorld);
-		STATEMANAGER.SetRenderState(RS_LIGHTING, 1);
-		STATEMANAGER.SetRenderState(RS_AMBIENT, 0xFF202020);
+		STATEMANAGER.SetTransform(D3DTS_PROJECTION, &kProj);
+		STATEMANAGER.SetTransform(D3DTS_VIEW, &kView);
+		STATEMANAGER.SetTransform(D3DTS_WORLD, &kWorld);
+		STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 1);
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENT, 0xFF202020);
 		const SD3DMaterial kMat = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
 		STATEMANAGER.SetMaterial(&kMat);
 		SD3DLight kRed{};
@@ -172,25 +160,25 @@ namespace
 		STATEMANAGER.LightEnable(0, true);
 		STATEMANAGER.SetLight(1, &kBlue);
 		STATEMANAGER.LightEnable(1, true);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
 		const SVertexIndexBufferPair& m = *CGraphicBase::ms_pkSphereMesh;
 		STATEMANAGER.SetStreamSource(0, m.pkVertexBuffer, 24);
 		STATEMANAGER.SetIndices(m.pkIndexBuffer, 0);
-		STATEMANAGER.SetFVF(0x12);
+		STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
 		STATEMANAGER.DrawIndexedPrimitive(4, 0, m.uVertexCount, 0, m.uTriangleCount);
 
 		// A lit quad without normals: only ambient terms, its ambient colour from the vertex colour.
-		STATEMANAGER.SetTransform(TS_WORLD, &CGraphicBase::ms_kIdentity);
-		STATEMANAGER.SetTransform(TS_VIEW, &CGraphicBase::ms_kIdentity);
-		STATEMANAGER.SetTransform(TS_PROJECTION, &CGraphicBase::ms_kIdentity);
-		STATEMANAGER.SetRenderState(RS_COLORVERTEX, 1);
-		STATEMANAGER.SetRenderState(RS_AMBIENTMATERIALSOURCE, 1);
-		STATEMANAGER.SetRenderState(RS_AMBIENT, 0xFFFFFFFF);
+		STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(D3DTS_VIEW, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetRenderState(D3DRS_COLORVERTEX, 1);
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
 		STATEMANAGER.SetStreamSource(0, nullptr, 0);
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetFVF(PD_FVF);
 		const SPDVertex av[4] = {{-1, -0.6f, 0.1f, 0xFFFFFF00}, {-0.6f, -0.6f, 0.1f, 0xFFFFFF00}, {-1, -1, 0.1f, 0xFFFFFF00}, {-0.6f, -1, 0.1f, 0xFFFFFF00}};
 		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDVertex));
 		SRGBImage k = EndFrameAndCapture();
@@ -209,15 +197,15 @@ namespace
 		BeginFrame();
 		STATEMANAGER.SetTexture(0, t);
 		PointSampling(0);
-		STATEMANAGER.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0x20000);	// camera-space position
-		STATEMANAGER.SetTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, 2);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0x20000);	// camera-space position
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, 2);
 		SMatrix kTex;	// u = x / 2 + 0.5, v = -y / 2 + 0.5
 		kTex.m[0][0] = 0.5f;
 		kTex.m[1][1] = -0.5f;
 		kTex.m[3][0] = 0.5f;
 		kTex.m[3][1] = 0.5f;
-		STATEMANAGER.SetTransform(TS_TEXTURE0, &kTex);
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetTransform(D3DTS_TEXTURE0, &kTex);
+		STATEMANAGER.SetFVF(PD_FVF);
 		const SPDVertex av[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
 		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDVertex));
 		STATEMANAGER.SetTexture(0, nullptr);
@@ -240,13 +228,13 @@ namespace
 			vec.push_back({-0.45f + 0.5f * std::cos(a), 0.5f * std::sin(a), 0.5f, 0xFF000000u | uint32_t(r) << 16 | uint32_t(255 - r)});
 		}
 		CGraphicVertexBuffer kBuffer;
-		ASSERT_TRUE(kBuffer.Create(uint32_t(vec.size()), 0x42, 8, 1));
+		ASSERT_TRUE(kBuffer.Create(uint32_t(vec.size()), PD_FVF, D3DUSAGE_WRITEONLY, 1));
 		std::vector<SPDVertex> vecRight = vec;
 		for (SPDVertex& v : vecRight)
 			v.x += 0.9f;
 		ASSERT_TRUE(kBuffer.Copy(uint32_t(vecRight.size() * sizeof(SPDVertex)), vecRight.data()));
 		BeginFrame();
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetFVF(PD_FVF);
 		STATEMANAGER.DrawPrimitiveUP(6, 100, vec.data(), sizeof(SPDVertex));
 		kBuffer.SetStream(sizeof(SPDVertex));
 		STATEMANAGER.DrawPrimitive(6, 0, 100);
@@ -264,7 +252,7 @@ namespace
 		Bgfx::PushRenderTarget(rt);
 		Bgfx::Clear(3, 0xFF0000FF, 1.0f);
 		// A green triangle in the target's top-left corner.
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetFVF(PD_FVF);
 		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFF00FF00}, {0, 1, 0.5f, 0xFF00FF00}, {-1, 0, 0.5f, 0xFF00FF00}};
 		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
 		Bgfx::PopRenderTarget();
@@ -293,9 +281,9 @@ namespace
 		Bgfx::PopRenderTarget();
 		// Sampled with source-alpha blending over black: an opaque clear shows full red.
 		STATEMANAGER.SetTexture(0, rt);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
-		STATEMANAGER.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
-		STATEMANAGER.SetRenderState(RS_ALPHABLENDENABLE, 1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
 		DrawQuad(-1, -1, 0, 1, 0.5f, 0xFFFFFFFF);
 		const uint32_t uUploads = Bgfx::GetDrawCounters().uUniformUploads;
 		DrawQuad(-1, -1, 0, 1, 0.5f, 0xFFFFFFFF);	// the same draw again
@@ -322,7 +310,7 @@ namespace
 			vec.push_back({x + d, y - d, 0.5f, c});
 		}
 		BeginFrame(0xFF000000);
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetFVF(PD_FVF);
 		STATEMANAGER.DrawIndexedPrimitiveUP(4, 0, 4096 * 4, 4096 * 2, Bgfx::GetQuadIndexData(), 101, vec.data(), sizeof(SPDVertex));
 		// Fewer vertices than the quads need: refused rather than read past the caller's array.
 		STATEMANAGER.DrawIndexedPrimitiveUP(4, 0, 8, 8, Bgfx::GetQuadIndexData(), 101, vec.data(), sizeof(SPDVertex));
@@ -351,14 +339,14 @@ namespace
 		STATEMANAGER.SetTexture(1, t1);
 		PointSampling(0);
 		PointSampling(1);
-		STATEMANAGER.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-		STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
-		STATEMANAGER.SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
-		STATEMANAGER.SetTextureStageState(1, TSS_COLORARG2, 1);	// current
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_COLORARG2, 1);	// current
 		struct SV { float x, y, z; uint32_t c; float u0, v0, u1, v1; };
 		const SV av[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0, 1, 0},
 		                  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1, 1, 1}};
-		STATEMANAGER.SetFVF(0x242);	// position, diffuse, two coordinate sets
+		STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2);
 		STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SV));
 		STATEMANAGER.SetTexture(0, nullptr);
 		STATEMANAGER.SetTexture(1, nullptr);
@@ -390,17 +378,17 @@ namespace
 		BeginFrame();
 		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
 		struct { float x, y, z, nx, ny, nz; uint32_t c; } avNormalDiffuse[3] = {};
-		STATEMANAGER.SetFVF(0x52);	// normal and diffuse together
+		STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);	// normal and diffuse together
 		STATEMANAGER.DrawPrimitiveUP(4, 1, avNormalDiffuse, 28);
-		STATEMANAGER.SetFVF(0x42);
-		STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
-		STATEMANAGER.SetTextureStageState(2, TSS_COLOROP, TOP_MODULATE);	// a third stage
+		STATEMANAGER.SetFVF(PD_FVF);
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+		STATEMANAGER.SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE);	// a third stage
 		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
-		STATEMANAGER.SetTextureStageState(1, TSS_COLOROP, 1);
-		STATEMANAGER.SetTextureStageState(2, TSS_COLOROP, 1);
-		STATEMANAGER.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0x10000);	// camera-space normal without normals
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, 1);
+		STATEMANAGER.SetTextureStageState(2, D3DTSS_COLOROP, 1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0x10000);	// camera-space normal without normals
 		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
-		STATEMANAGER.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
 		const uint16_t aw[3] = {0, 1, 2};
 		STATEMANAGER.DrawIndexedPrimitiveUP(6, 0, 3, 1, aw, 101, av, sizeof(SPDVertex));	// indexed fan
 		STATEMANAGER.DrawPrimitiveUP(4, 0, av, sizeof(SPDVertex));	// no primitives
@@ -430,7 +418,7 @@ namespace
 	TEST_F(StateManagerRender, DrawsOutsideAFrameAreDroppedAndCounted)
 	{
 		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
-		STATEMANAGER.SetFVF(0x42);
+		STATEMANAGER.SetFVF(PD_FVF);
 		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
 		EXPECT_EQ(Bgfx::GetDrawCounters().uOutsideFrame, 1u);
 		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 0u);
@@ -442,7 +430,7 @@ namespace
 		BeginFrame(0xFF000000);
 		const SPDTVertex avA[3] = {V(-1, 1, 0.5f, 0xFFFF0000), V(0, 1, 0.5f, 0xFFFF0000), V(-1, 0, 0.5f, 0xFFFF0000)};
 		const SPDTVertex avB[3] = {V(0, 0, 0.5f, 0xFF00FF00), V(1, 0, 0.5f, 0xFF00FF00), V(0, -1, 0.5f, 0xFF00FF00)};
-		STATEMANAGER.SetFVF(0x142);
+		STATEMANAGER.SetFVF(PDT_FVF);
 		ASSERT_TRUE(SetPDTStream(avA, 3));
 		STATEMANAGER.DrawPrimitive(4, 0, 1);
 		for (int i = 0; i < 99; ++i)

@@ -11,81 +11,113 @@ namespace
 		CStateManager k;
 		const uint32_t uCounter = k.GetVersionCounter();
 		const uint32_t uRS = k.GetVersion(0);
-		k.SetRenderState(7, k.GetRenderState(7));	// same value
+		k.SetRenderState(D3DRS_ZENABLE, k.GetRenderState(D3DRS_ZENABLE));	// same value
 		EXPECT_EQ(k.GetVersionCounter(), uCounter);
 		EXPECT_EQ(k.GetVersion(0), uRS);
-		k.SetRenderState(7, 0);
+		k.SetRenderState(D3DRS_ZENABLE, 0);
 		EXPECT_EQ(k.GetVersion(0), k.GetVersionCounter());
 		EXPECT_EQ(k.GetVersionCounter(), uCounter + 1);
 
 		const uint32_t v1 = k.GetVersion(1), v2 = k.GetVersion(2), v3 = k.GetVersion(3);
-		k.SetTextureStageState(3, 1, 7);	// stage 3 is not versioned
+		k.SetTextureStageState(3, D3DTSS_COLOROP, 7);	// stage 3 is not versioned
 		EXPECT_EQ(k.GetVersionCounter(), uCounter + 1);
 		uint32_t dw = 0;
-		k.GetTextureStageState(3, 1, &dw);
+		k.GetTextureStageState(3, D3DTSS_COLOROP, &dw);
 		EXPECT_EQ(dw, 7u);
-		k.SetTextureStageState(2, 1, 7);
+		k.SetTextureStageState(2, D3DTSS_COLOROP, 7);
 		EXPECT_EQ(k.GetVersion(3), k.GetVersionCounter());
 		EXPECT_EQ(k.GetVersion(1), v1);
 		EXPECT_EQ(k.GetVersion(2), v2);
 		EXPECT_NE(k.GetVersion(3), v3);
 		const uint32_t s0 = k.GetVersion(4);
-		k.SetSamplerState(2, 1, 3);	// sampler stage 2: no version
+		k.SetSamplerState(2, D3DSAMP_ADDRESSU, 3);	// sampler stage 2: no version
 		EXPECT_EQ(k.GetVersion(4), s0);
-		k.SetSamplerState(1, 1, 3);
+		k.SetSamplerState(1, D3DSAMP_ADDRESSU, 3);
 		EXPECT_EQ(k.GetVersion(5), k.GetVersionCounter());
 	}
 
 	TEST(StateManagerCache, DefaultsAndUnsetValues)
 	{
 		CStateManager k;
-		EXPECT_EQ(k.GetRenderState(25), 7u);
-		EXPECT_EQ(k.GetRenderState(168), 0xFFFFFFFFu);
-		EXPECT_EQ(k.GetRenderState(60), XLAT_STATE_UNSET);	// not in the table
-		EXPECT_EQ(k.GetRenderState(137), 0u);
+		EXPECT_EQ(k.GetRenderState(D3DRS_ALPHAFUNC), 7u);
+		EXPECT_EQ(k.GetRenderState(D3DRS_COLORWRITEENABLE), 0xFFFFFFFFu);
+		EXPECT_EQ(k.GetRenderState(D3DRS_TEXTUREFACTOR), XLAT_STATE_UNSET);	// left unset by the reset
+		EXPECT_EQ(k.GetRenderState(D3DRS_LIGHTING), 0u);
 		uint32_t dw = 0;
-		k.GetTextureStageState(0, 1, &dw);
+		k.GetTextureStageState(0, D3DTSS_COLOROP, &dw);
 		EXPECT_EQ(dw, 4u);
-		k.GetTextureStageState(5, 11, &dw);
+		k.GetTextureStageState(5, D3DTSS_TEXCOORDINDEX, &dw);
 		EXPECT_EQ(dw, 5u);
-		EXPECT_EQ(k.GetSamplerState(7, 6), 2u);
+		EXPECT_EQ(k.GetSamplerState(7, D3DSAMP_MINFILTER), 2u);
 		k.GetFVF(&dw);
 		EXPECT_EQ(dw, 2u);
 		SMatrix m;
-		k.GetTransform(TS_WORLD, &m);
+		k.GetTransform(D3DTS_WORLD, &m);
 		EXPECT_TRUE(m == SMatrix::Identity());
-		k.GetTransform(TS_TEXTURE0, &m);
+		k.GetTransform(D3DTS_TEXTURE0, &m);
 		EXPECT_EQ(m.m[0][0], 0.0f);	// other slots all zero
 		EXPECT_EQ(k.GetBestMinFilter() == 2 || k.GetBestMinFilter() == 3, true);
+	}
+
+	// Every block after the reset: the engine column of the defaults table where it has one,
+	// unset everywhere else, on all eight stages.
+	TEST(StateManagerCache, ResetWritesTheEngineDefaultsAndLeavesTheRestUnset)
+	{
+		using namespace FixedFunction;
+		CStateManager k;
+		for (uint32_t s = 0; s < RENDER_STATE_COUNT; ++s)
+		{
+			uint32_t dwWant = XLAT_STATE_UNSET;
+			for (const SStateDefault& r : kRenderStateDefaults)
+				if (r.dwState == s)
+					dwWant = r.dwEngine;
+			EXPECT_EQ(k.GetRenderState(s), dwWant) << "render state " << s;
+		}
+		for (uint32_t uStage = 0; uStage < STATEMANAGER_MAX_STAGES; ++uStage)
+			for (uint32_t t = 0; t < STAGE_STATE_COUNT; ++t)
+			{
+				uint32_t dwWant = XLAT_STATE_UNSET;
+				for (const SStageStateDefault& r : kStageStateDefaults)
+					if (r.dwType == t)
+						dwWant = StageValue(uStage == 0 ? r.dwEngineStage0 : r.dwEngineOther, uStage);
+				uint32_t dw = 0;
+				k.GetTextureStageState(uStage, t, &dw);
+				EXPECT_EQ(dw, dwWant) << "stage " << uStage << " state " << t;
+				dwWant = XLAT_STATE_UNSET;
+				for (const SStateDefault& r : kSamplerStateDefaults)
+					if (r.dwState == t)
+						dwWant = r.dwEngine;
+				EXPECT_EQ(k.GetSamplerState(uStage, t), dwWant) << "sampler " << uStage << " state " << t;
+			}
 	}
 
 	TEST(StateManagerCache, SaveRestoreIsOneLevelPerSlot)
 	{
 		CStateManager k;
-		k.SetRenderState(27, 0);
-		k.SaveRenderState(27, 1);
-		k.SaveRenderState(27, 2);	// overwrites the saved 0 with 1
-		k.RestoreRenderState(27);
-		EXPECT_EQ(k.GetRenderState(27), 1u);
-		k.RestoreRenderState(60);	// never saved: the reset value
-		EXPECT_EQ(k.GetRenderState(60), XLAT_STATE_UNSET);
+		k.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+		k.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
+		k.SaveRenderState(D3DRS_ALPHABLENDENABLE, 2);	// overwrites the saved 0 with 1
+		k.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+		EXPECT_EQ(k.GetRenderState(D3DRS_ALPHABLENDENABLE), 1u);
+		k.RestoreRenderState(D3DRS_TEXTUREFACTOR);	// never saved: the reset value
+		EXPECT_EQ(k.GetRenderState(D3DRS_TEXTUREFACTOR), XLAT_STATE_UNSET);
 
-		k.SaveTextureStageState(0, 1, 2);
-		k.RestoreTextureStageState(0, 1);
+		k.SaveTextureStageState(0, D3DTSS_COLOROP, 2);
+		k.RestoreTextureStageState(0, D3DTSS_COLOROP);
 		uint32_t dw = 0;
-		k.GetTextureStageState(0, 1, &dw);
+		k.GetTextureStageState(0, D3DTSS_COLOROP, &dw);
 		EXPECT_EQ(dw, 4u);
-		k.SaveSamplerState(0, 5, 1);
-		EXPECT_EQ(k.GetSamplerState(0, 5), 1u);
-		k.RestoreSamplerState(0, 5);
-		EXPECT_EQ(k.GetSamplerState(0, 5), 2u);
+		k.SaveSamplerState(0, D3DSAMP_MAGFILTER, 1);
+		EXPECT_EQ(k.GetSamplerState(0, D3DSAMP_MAGFILTER), 1u);
+		k.RestoreSamplerState(0, D3DSAMP_MAGFILTER);
+		EXPECT_EQ(k.GetSamplerState(0, D3DSAMP_MAGFILTER), 2u);
 
 		SMatrix kT;
 		MatrixTranslation(&kT, 1, 2, 3);
-		k.SaveTransform(TS_WORLD, &kT);
-		k.RestoreTransform(TS_WORLD);
+		k.SaveTransform(D3DTS_WORLD, &kT);
+		k.RestoreTransform(D3DTS_WORLD);
 		SMatrix m;
-		k.GetTransform(TS_WORLD, &m);
+		k.GetTransform(D3DTS_WORLD, &m);
 		EXPECT_TRUE(m == SMatrix::Identity());
 
 		k.SetFVF(0x142);

@@ -410,10 +410,10 @@ namespace
 	{
 		SXlatDrawCommand c{};
 		c.iKind = XLAT_DRAW_STREAM;
-		c.ePrimType = 4;
+		c.ePrimType = D3DPT_TRIANGLELIST;
 		c.uPrimCount = 1;
 		c.pRenderStates = adwRS;
-		c.dwFVF = 0x42;
+		c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 		c.pStreamBuffer = pkBuffer;
 		c.uStreamStride = 16;
 		Bgfx::GetCurrentViewport(&c.viewport);

@@ -94,9 +94,49 @@ namespace
 		{
 			for (uint32_t& v : adw) v = XLAT_STATE_UNSET;
 			c.pRenderStates = adw;
-			c.ePrimType = 4;
+			c.ePrimType = D3DPT_TRIANGLELIST;
 		}
 	};
+
+	// An unset value reads as the Direct3D 9 device default; a null block reads as all unset.
+	TEST(BridgeRenderState, UnsetValuesReadAsDeviceDefaults)
+	{
+		enum EBlock { RENDER, STAGE, SAMPLER };
+		struct SCase { const char* c_szName; EBlock eBlock; uint32_t uStage, dwState, dwWant; };
+		const SCase c_akCases[] = {
+			{"alphafunc always", RENDER, 0, D3DRS_ALPHAFUNC, 8},
+			{"colour writes rgba", RENDER, 0, D3DRS_COLORWRITEENABLE, 0xF},
+			{"lighting on", RENDER, 0, D3DRS_LIGHTING, 1},
+			{"fog end 1.0", RENDER, 0, D3DRS_FOGEND, 0x3F800000},
+			{"specular from colour 2", RENDER, 0, D3DRS_SPECULARMATERIALSOURCE, 2},
+			{"stage 0 modulates", STAGE, 0, D3DTSS_COLOROP, 4},
+			{"stage 1 is disabled", STAGE, 1, D3DTSS_COLOROP, 1},
+			{"stage 0 alpha selects argument 1", STAGE, 0, D3DTSS_ALPHAOP, 2},
+			{"stage 1 reads coordinate set 1", STAGE, 1, D3DTSS_TEXCOORDINDEX, 1},
+			{"stage 2 reads coordinate set 2", STAGE, 2, D3DTSS_TEXCOORDINDEX, 2},
+			{"point minification", SAMPLER, 0, D3DSAMP_MINFILTER, 1},
+			{"no mip filter", SAMPLER, 0, D3DSAMP_MIPFILTER, 0},
+			{"wrap v", SAMPLER, 0, D3DSAMP_ADDRESSV, 1},
+		};
+		uint32_t adwUnset[256];
+		for (uint32_t& v : adwUnset) v = XLAT_STATE_UNSET;
+		auto Read = [](const SCase& c, const uint32_t* c_pBlock) {
+			switch (c.eBlock)
+			{
+			case RENDER: return Bgfx::ReadRenderState(c_pBlock, ED3DRenderState(c.dwState));
+			case STAGE:  return Bgfx::ReadStageState(c_pBlock, c.uStage, ED3DTextureStageState(c.dwState));
+			default:     return Bgfx::ReadSamplerState(c_pBlock, ED3DSamplerState(c.dwState));
+			}
+		};
+		for (const SCase& c : c_akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			EXPECT_EQ(Read(c, adwUnset), c.dwWant);
+			EXPECT_EQ(Read(c, nullptr), c.dwWant);
+		}
+		adwUnset[D3DRS_ALPHAFUNC] = D3DCMP_LESS;
+		EXPECT_EQ(Bgfx::ReadRenderState(adwUnset, D3DRS_ALPHAFUNC), uint32_t(D3DCMP_LESS));
+	}
 
 	TEST(BridgeRenderState, UnsetBlockMapsToTheDirect3DDefaults)
 	{
@@ -112,35 +152,35 @@ namespace
 		struct SCase { const char* c_szName; std::vector<std::pair<uint32_t, uint32_t>> vecSet; int32_t ePrim; bool bNoDestAlpha; uint64_t qwMask, qwWant; uint32_t dwRGBA; };
 		const uint64_t kBlend = BGFX_STATE_BLEND_MASK, kDepth = BGFX_STATE_DEPTH_TEST_MASK | BGFX_STATE_WRITE_Z;
 		const SCase akCases[] = {
-			{"zfunc_never", {{23, 1}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_NEVER, 0},
-			{"zfunc_less", {{23, 2}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_LESS, 0},
-			{"zfunc_greaterequal", {{23, 7}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_GEQUAL, 0},
-			{"zfunc_always", {{23, 8}}, 4, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_ALWAYS, 0},
-			{"zenable_off_drops_test_and_write", {{7, 0}}, 4, true, kDepth, 0, 0},
-			{"zwrite_off", {{14, 0}}, 4, true, kDepth, BGFX_STATE_DEPTH_TEST_LEQUAL, 0},
-			{"cull_none", {{22, 1}}, 4, true, BGFX_STATE_CULL_MASK, 0, 0},
-			{"cull_cw", {{22, 2}}, 4, true, BGFX_STATE_CULL_MASK, BGFX_STATE_CULL_CW, 0},
-			{"colorwrite_red_alpha", {{168, 9}}, 4, true, BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A, BGFX_STATE_WRITE_R | BGFX_STATE_WRITE_A, 0},
-			{"blend_off_ignores_factors", {{19, 5}, {20, 6}}, 4, true, kBlend, 0, 0},
-			{"blend_alpha", {{27, 1}, {19, 5}, {20, 6}}, 4, true, kBlend, BGFX_STATE_BLEND_ALPHA, 0},
-			{"bothsrcalpha", {{27, 1}, {19, 12}, {20, 1}}, 4, true, kBlend, BGFX_STATE_BLEND_ALPHA, 0},
-			{"bothinvsrcalpha", {{27, 1}, {19, 13}, {20, 1}}, 4, true, kBlend,
+			{"zfunc_never", {{D3DRS_ZFUNC, D3DCMP_NEVER}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_NEVER, 0},
+			{"zfunc_less", {{D3DRS_ZFUNC, D3DCMP_LESS}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_LESS, 0},
+			{"zfunc_greaterequal", {{D3DRS_ZFUNC, D3DCMP_GREATEREQUAL}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_GEQUAL, 0},
+			{"zfunc_always", {{D3DRS_ZFUNC, D3DCMP_ALWAYS}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_DEPTH_TEST_MASK, BGFX_STATE_DEPTH_TEST_ALWAYS, 0},
+			{"zenable_off_drops_test_and_write", {{D3DRS_ZENABLE, 0}}, D3DPT_TRIANGLELIST, true, kDepth, 0, 0},
+			{"zwrite_off", {{D3DRS_ZWRITEENABLE, 0}}, D3DPT_TRIANGLELIST, true, kDepth, BGFX_STATE_DEPTH_TEST_LEQUAL, 0},
+			{"cull_none", {{D3DRS_CULLMODE, D3DCULL_NONE}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_CULL_MASK, 0, 0},
+			{"cull_cw", {{D3DRS_CULLMODE, D3DCULL_CW}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_CULL_MASK, BGFX_STATE_CULL_CW, 0},
+			{"colorwrite_red_alpha", {{D3DRS_COLORWRITEENABLE, 9}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A, BGFX_STATE_WRITE_R | BGFX_STATE_WRITE_A, 0},
+			{"blend_off_ignores_factors", {{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}}, D3DPT_TRIANGLELIST, true, kBlend, 0, 0},
+			{"blend_alpha", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}}, D3DPT_TRIANGLELIST, true, kBlend, BGFX_STATE_BLEND_ALPHA, 0},
+			{"bothsrcalpha", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_BOTHSRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_ZERO}}, D3DPT_TRIANGLELIST, true, kBlend, BGFX_STATE_BLEND_ALPHA, 0},
+			{"bothinvsrcalpha", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_BOTHINVSRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_ZERO}}, D3DPT_TRIANGLELIST, true, kBlend,
 			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_INV_SRC_ALPHA, BGFX_STATE_BLEND_SRC_ALPHA), 0},
-			{"destalpha_on_back_buffer_is_one", {{27, 1}, {19, 7}, {20, 8}}, 4, true, kBlend,
+			{"destalpha_on_back_buffer_is_one", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_DESTALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA}}, D3DPT_TRIANGLELIST, true, kBlend,
 			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO), 0},
-			{"destalpha_on_alpha_target_stays", {{27, 1}, {19, 7}, {20, 8}}, 4, false, kBlend,
+			{"destalpha_on_alpha_target_stays", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_DESTALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA}}, D3DPT_TRIANGLELIST, false, kBlend,
 			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_DST_ALPHA, BGFX_STATE_BLEND_INV_DST_ALPHA), 0},
-			{"blend_defaults_one_zero", {{27, 1}}, 4, true, kBlend, BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO), 0},
-			{"blendfactor_rotated_to_rgba", {{27, 1}, {19, 14}, {20, 2}, {193, 0x80FF0000}}, 4, true, kBlend,
+			{"blend_defaults_one_zero", {{D3DRS_ALPHABLENDENABLE, 1}}, D3DPT_TRIANGLELIST, true, kBlend, BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO), 0},
+			{"blendfactor_rotated_to_rgba", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR}, {D3DRS_DESTBLEND, D3DBLEND_ONE}, {D3DRS_BLENDFACTOR, 0x80FF0000}}, D3DPT_TRIANGLELIST, true, kBlend,
 			 BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_FACTOR, BGFX_STATE_BLEND_ONE), 0xFF000080},
-			{"blendop_revsubtract", {{27, 1}, {171, 3}}, 4, true, BGFX_STATE_BLEND_EQUATION_MASK,
+			{"blendop_revsubtract", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_BLEND_EQUATION_MASK,
 			 BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_REVSUB), 0},
-			{"blendop_max", {{27, 1}, {171, 5}}, 4, true, BGFX_STATE_BLEND_EQUATION_MASK, BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MAX), 0},
-			{"points", {}, 1, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_POINTS, 0},
-			{"lines", {}, 2, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_LINES, 0},
-			{"line_strip", {}, 3, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_LINESTRIP, 0},
-			{"triangle_strip", {}, 5, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_TRISTRIP, 0},
-			{"fan_arrives_as_list", {}, 6, true, BGFX_STATE_PT_MASK, 0, 0},
+			{"blendop_max", {{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_BLENDOP, D3DBLENDOP_MAX}}, D3DPT_TRIANGLELIST, true, BGFX_STATE_BLEND_EQUATION_MASK, BGFX_STATE_BLEND_EQUATION(BGFX_STATE_BLEND_EQUATION_MAX), 0},
+			{"points", {}, D3DPT_POINTLIST, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_POINTS, 0},
+			{"lines", {}, D3DPT_LINELIST, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_LINES, 0},
+			{"line_strip", {}, D3DPT_LINESTRIP, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_LINESTRIP, 0},
+			{"triangle_strip", {}, D3DPT_TRIANGLESTRIP, true, BGFX_STATE_PT_MASK, BGFX_STATE_PT_TRISTRIP, 0},
+			{"fan_arrives_as_list", {}, D3DPT_TRIANGLEFAN, true, BGFX_STATE_PT_MASK, 0, 0},
 		};
 		for (const SCase& k : akCases)
 		{
@@ -162,15 +202,15 @@ namespace
 		struct SCase { const char* c_szName; std::vector<std::pair<uint32_t, uint32_t>> vecSet; uint32_t dwWant; };
 		const SCase akCases[] = {
 			{"unset_is_point_wrap", {}, BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT | BGFX_SAMPLER_MIP_POINT},
-			{"linear_everything", {{5, 2}, {6, 2}, {7, 2}}, 0},
-			{"anisotropic", {{5, 3}, {6, 3}, {7, 2}}, BGFX_SAMPLER_MIN_ANISOTROPIC | BGFX_SAMPLER_MAG_ANISOTROPIC},
-			{"mip_none_is_point", {{5, 2}, {6, 2}, {7, 0}}, BGFX_SAMPLER_MIP_POINT},
-			{"clamp_uv_gets_border_index_0", {{5, 2}, {6, 2}, {7, 2}, {1, 3}, {2, 3}}, BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP | BGFX_SAMPLER_BORDER_COLOR(0)},
-			{"mirror_u", {{5, 2}, {6, 2}, {7, 2}, {1, 2}}, BGFX_SAMPLER_U_MIRROR},
-			{"mirroronce_is_clamp", {{5, 2}, {6, 2}, {7, 2}, {2, 5}}, BGFX_SAMPLER_V_CLAMP},
-			{"border_with_red", {{5, 2}, {6, 2}, {7, 2}, {1, 4}, {2, 4}, {4, 0xFFFF0000}},
+			{"linear_everything", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}}, 0},
+			{"anisotropic", {{D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC}, {D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}}, BGFX_SAMPLER_MIN_ANISOTROPIC | BGFX_SAMPLER_MAG_ANISOTROPIC},
+			{"mip_none_is_point", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_NONE}}, BGFX_SAMPLER_MIP_POINT},
+			{"clamp_uv_gets_border_index_0", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}, {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}}, BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP | BGFX_SAMPLER_BORDER_COLOR(0)},
+			{"mirror_u", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}, {D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR}}, BGFX_SAMPLER_U_MIRROR},
+			{"mirroronce_is_clamp", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}, {D3DSAMP_ADDRESSV, D3DTADDRESS_MIRRORONCE}}, BGFX_SAMPLER_V_CLAMP},
+			{"border_with_red", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}, {D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER}, {D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER}, {D3DSAMP_BORDERCOLOR, 0xFFFF0000}},
 			 BGFX_SAMPLER_U_BORDER | BGFX_SAMPLER_V_BORDER | BGFX_SAMPLER_BORDER_COLOR(1)},
-			{"address_w_ignored", {{5, 2}, {6, 2}, {7, 2}, {3, 3}}, 0},
+			{"address_w_ignored", {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}, {D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP}}, 0},
 		};
 		for (const SCase& k : akCases)
 		{

@@ -28,23 +28,13 @@ namespace gfxtest
 		const uint8_t* At(uint32_t x, uint32_t y) const { return &m_vecRGBA[(size_t(y) * m_uWidth + x) * 4]; }
 	};
 
-	class CRecordingCallback : public bgfx::CallbackI
+	class CRecordingCallback : public bgfx::CallbackStub
 	{
 	public:
 		~CRecordingCallback() override = default;
 		void     fatal(const char* filePath, uint16_t line, bgfx::Fatal::Enum code, const char* str) override;
-		void     traceVargs(const char*, uint16_t, const char*, va_list) override {}
-		void     profilerBegin(const char*, uint32_t, const char*, uint16_t) override {}
-		void     profilerBeginLiteral(const char*, uint32_t, const char*, uint16_t) override {}
-		void     profilerEnd() override {}
-		uint32_t cacheReadSize(uint64_t) override { return 0; }
-		bool     cacheRead(uint64_t, void*, uint32_t) override { return false; }
-		void     cacheWrite(uint64_t, const void*, uint32_t) override {}
 		void     screenShot(const char* filePath, uint32_t width, uint32_t height, uint32_t pitch, bgfx::TextureFormat::Enum format,
 		                    const void* data, uint32_t size, bool yflip) override;
-		void     captureBegin(uint32_t, uint32_t, uint32_t, bgfx::TextureFormat::Enum, bool) override {}
-		void     captureEnd() override {}
-		void     captureFrame(const void*, uint32_t) override {}
 
 		std::vector<std::string> TakeErrors();
 		bool     HasErrorContaining(const char* c_szText);
