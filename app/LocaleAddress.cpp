@@ -1,5 +1,6 @@
 #include "app/LocaleAddress.h"
 
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/PackKeys.h"
 #include "base/Xtea.h"
@@ -44,8 +45,8 @@ bool DecipherLocaleAddr(const uint8_t* c_pbyData, size_t uSize, const uint32_t (
 	std::vector<uint8_t> kBuffer(RoundUp(dwSize, 16), 0);
 	std::memcpy(kBuffer.data(), c_pbyData, dwSize);
 	const uint32_t dwContent = XteaDecipherBlocks(kBuffer.data(), dwSize, c_adwKey);	// dwSize rounded up to 8
-	const uint32_t dwLength  = uint32_t(kBuffer[0]) | uint32_t(kBuffer[1]) << 8 | uint32_t(kBuffer[2]) << 16 |
-	                           uint32_t(kBuffer[3]) << 24;
+	uint32_t dwLength = 0;
+	CByteReader(kBuffer.data(), kBuffer.size()).ReadU32(&dwLength);
 	bool bOk = dwLength <= dwContent - 4;
 	if (bOk)
 		rstrOut.assign(reinterpret_cast<const char*>(kBuffer.data() + 4), dwLength);
@@ -56,8 +57,7 @@ bool DecipherLocaleAddr(const uint8_t* c_pbyData, size_t uSize, const uint32_t (
 std::vector<uint8_t> EncipherLocaleAddr(const void* c_pvPayload, uint32_t dwLength, const uint32_t (&c_adwKey)[4])
 {
 	std::vector<uint8_t> kOut(RoundUp(dwLength + 4, 8), 0);
-	for (uint32_t i = 0; i < 4; ++i)
-		kOut[i] = uint8_t(dwLength >> (i * 8));
+	CByteWriter(kOut.data(), kOut.size()).WriteU32(dwLength);
 	if (dwLength)
 		std::memcpy(kOut.data() + 4, c_pvPayload, dwLength);
 	XteaEncipherBlocks(kOut.data(), static_cast<uint32_t>(kOut.size()), c_adwKey);

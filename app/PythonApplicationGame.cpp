@@ -7,6 +7,7 @@
 #include "base/Profiler.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/BgfxBridge.h"
+#include "render_bridge/FixedFunctionStates.h"
 
 #include <cstdio>
 
@@ -176,9 +177,8 @@ void CPythonApplication::RenderGame()
 	{
 		// The wireframe switch of the bridge's statistics leaves the fill mode solid again.
 		const int c_iStatWireframe = 44;
-		const uint32_t c_dwFillMode = 8, c_dwFillSolid = 3;
 		if (Bgfx::GetStat(c_iStatWireframe) && CStateManager::IsInstance())
-			CStateManager::Instance().SetRenderState(c_dwFillMode, c_dwFillSolid);
+			CStateManager::Instance().SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
 		const uint32_t c_dwTotal = kTimer.GetTotal();
 		if (c_dwTotal >= RENDER_LOG_THRESHOLD_MS)
 			kTimer.Write(&s_fpRenderLog, "perf_game_render.txt", "GR", c_dwTotal);

@@ -2,6 +2,7 @@
 // channel opens the stream in input-chosen pieces with input-chosen output room. Whatever
 // arrives, Open must stay inside its buffers, report sizes that fit, and fail for good.
 #include "net/SecureChannel.h"
+#include "base/ByteReader.h"
 
 #include <sodium.h>
 
@@ -14,19 +15,20 @@ namespace
 {
 	uint8_t g_abSignPk[32], g_abSignSk[64];
 
-	struct SReader
+	// The input's choices: a value the input has run out of reads as 0.
+	struct SChoices
 	{
-		const uint8_t* c_pb;
-		size_t         uLeft;
-		uint8_t Byte() { if (!uLeft) return 0; --uLeft; return *c_pb++; }
-		uint16_t Word() { return uint16_t(Byte() | (Byte() << 8)); }
+		CByteReader kReader;
+		uint8_t  Byte() { uint8_t v = 0; kReader.ReadU8(&v); return v; }
+		uint16_t Word() { uint16_t v = 0; kReader.ReadU16(&v); return v; }
+		size_t   Left() const { return kReader.Left(); }
 	};
 
 	void Nonce(uint64_t qw, uint8_t (&ab)[12])
 	{
-		std::memset(ab, 0, 12);
-		for (int i = 0; i < 8; ++i)
-			ab[4 + i] = uint8_t(qw >> (8 * i));
+		CByteWriter kNonce(ab, sizeof(ab));
+		kNonce.WriteZeros(4);
+		kNonce.WriteU64(qw);
 	}
 }
 
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 {
-	SReader kIn{c_pbData, uSize};
+	SChoices kIn{CByteReader(c_pbData, uSize)};
 
 	// The handshake, with the server side done here.
 	CSecureChannel kChannel;
@@ -68,13 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 	// The wire: a list of operations, each a good frame, a forged header, or raw bytes.
 	std::vector<uint8_t> kWire;
 	uint64_t qwCounter = 0;
-	for (int iOp = 0; iOp < 32 && kIn.uLeft; ++iOp)
+	for (int iOp = 0; iOp < 32 && kIn.Left(); ++iOp)
 	{
 		const uint8_t byOp = kIn.Byte();
-		const size_t  uLen = std::min<size_t>(kIn.Word() % 20000, kIn.uLeft);
-		const uint8_t* c_pbBody = kIn.c_pb;
-		kIn.c_pb += uLen;
-		kIn.uLeft -= uLen;
+		const size_t  uLen = std::min<size_t>(kIn.Word() % 20000, kIn.Left());
+		const uint8_t* c_pbBody = nullptr;
+		kIn.kReader.ReadView(uLen, &c_pbBody);
 		switch (byOp % 4)
 		{
 		case 0: case 1:
@@ -82,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 			const size_t uPlain = std::min<size_t>(uLen, SECURE_MAX_PLAINTEXT);
 			const size_t uAt    = kWire.size();
 			kWire.resize(uAt + 3 + uPlain + 16);
-			kWire[uAt]     = uint8_t(uPlain + 16);
-			kWire[uAt + 1] = uint8_t((uPlain + 16) >> 8);
-			kWire[uAt + 2] = byOp & 0x80;
+			CByteWriter kHead(kWire.data() + uAt, 3);
+			kHead.WriteU16(uint16_t(uPlain + 16));
+			kHead.WriteU8(byOp & 0x80);
 			uint8_t abN[12];
 			Nonce(byOp & 0x40 ? qwCounter : qwCounter++, abN);	// bit 6: a replayed nonce
 			unsigned long long u = 0;

@@ -2,6 +2,7 @@
 // rest is the unread input. Packets are taken as the framing reports them, until it waits or
 // refuses; every reported size must lie inside the input.
 #include "net/PacketFraming.h"
+#include "base/ByteReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 {
 	if (uSize < 2)
 		return 0;
-	const int iCapacity = 1 + ((c_pbData[0] | (c_pbData[1] << 8)) % 20000);
+	uint16_t wChoice = 0;
+	CByteReader(c_pbData, 2).ReadU16(&wChoice);
+	const int iCapacity = 1 + wChoice % 20000;
 	// A copy of exactly the input bytes, so that any over-read is caught.
 	std::vector<uint8_t> kInput(c_pbData + 2, c_pbData + uSize);
 	CPacketFraming kFraming;

@@ -2,6 +2,7 @@
 #include "net/NetworkStream.h"
 #include "net/PacketHeaderMap.h"
 
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 
 namespace
@@ -46,9 +47,12 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 	{
 		if (iLeft < GUILDWAR_RANKING_HEADER)
 			return kCheck;
-		const uint32_t dwCount = uint32_t(c_pbPacket[1] | (c_pbPacket[2] << 8));
-		const uint32_t dwTotal = uint32_t(c_pbPacket[3]) | (uint32_t(c_pbPacket[4]) << 8) | (uint32_t(c_pbPacket[5]) << 16) |
-		                         (uint32_t(c_pbPacket[6]) << 24);
+		CByteReader kFields(c_pbPacket + 1, GUILDWAR_RANKING_HEADER - 1);
+		uint16_t    wCount  = 0;
+		uint32_t    dwTotal = 0;
+		kFields.ReadU16(&wCount);
+		kFields.ReadU32(&dwTotal);
+		const uint32_t dwCount = wCount;
 		if (uint64_t(dwTotal) != uint64_t(dwCount) * GUILDWAR_RANKING_RECORD + GUILDWAR_RANKING_HEADER)
 		{
 			TraceError("CheckPacket - invalid guildwar ranking packet: count %u size %u", dwCount, dwTotal);
@@ -61,7 +65,9 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 	{
 		if (iLeft < DYNAMIC_HEADER)
 			return kCheck;
-		qwSize = uint32_t(c_pbPacket[1] | (c_pbPacket[2] << 8));
+		uint16_t wSize = 0;
+		CByteReader(c_pbPacket + 1, DYNAMIC_HEADER - 1).ReadU16(&wSize);
+		qwSize = wSize;
 		const uint64_t qwMinimum = kEntry.dwSize > DYNAMIC_HEADER ? kEntry.dwSize : uint32_t(DYNAMIC_HEADER);
 		if (qwSize < qwMinimum)
 		{

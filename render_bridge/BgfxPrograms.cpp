@@ -3,6 +3,7 @@
 #include "render_bridge/BgfxPrograms.h"
 
 #include "base/BgfxIni.h"
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/FixedFunctionStates.h"
@@ -239,10 +240,16 @@ namespace Bgfx
 		enum { NONE, POS, NORMAL, DIFFUSE, SPECULAR, TEX } eLast = NONE;
 		for (int i = 0; i < 64; ++i, p += 8)
 		{
-			uint16_t wStream, wOffset;
-			std::memcpy(&wStream, p, 2);
-			std::memcpy(&wOffset, p + 2, 2);
-			const uint8_t byType = p[4], byMethod = p[5], byUsage = p[6], byIndex = p[7];
+			// One element: stream, offset (16-bit each), type, method, usage, usage index.
+			CByteReader kElement(p, 8);
+			uint16_t    wStream = 0, wOffset = 0;
+			uint8_t     byType = 0, byMethod = 0, byUsage = 0, byIndex = 0;
+			kElement.ReadU16(&wStream);
+			kElement.ReadU16(&wOffset);
+			kElement.ReadU8(&byType);
+			kElement.ReadU8(&byMethod);
+			kElement.ReadU8(&byUsage);
+			kElement.ReadU8(&byIndex);
 			if (wStream == 0xFF)
 				break;
 			if (wStream != 0 || wOffset != uOffset || byMethod != 0)

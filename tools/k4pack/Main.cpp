@@ -5,6 +5,7 @@
 //   k4pack cat  [--keys FILE] ARCHIVE.pck NAME [-o OUT]
 //   k4pack wcoz (--keys FILE | --xtea HEX32 | --plain) IN OUT
 // list and cat read through the client's own archive reader and pack manager.
+#include "base/ByteReader.h"
 #include "base/LZObject.h"
 #include "base/MappedFile.h"
 #include "base/PackFile.h"
@@ -332,9 +333,9 @@ namespace
 			if (c_rkArgs[1].size() != 32 ||
 			    sodium_hex2bin(aby, 16, c_rkArgs[1].data(), 32, nullptr, &uRead, nullptr) != 0 || uRead != 16)
 				return Fail("--xtea takes 32 hex digits");
-			for (int i = 0; i < 4; ++i)
-				adwKey[i] = uint32_t(aby[i * 4]) | uint32_t(aby[i * 4 + 1]) << 8 | uint32_t(aby[i * 4 + 2]) << 16 |
-				            uint32_t(aby[i * 4 + 3]) << 24;
+			CByteReader kWords(aby, sizeof(aby));
+			for (uint32_t& rdw : adwKey)
+				kWords.ReadU32(&rdw);
 		}
 		else if (bCipher)
 			return Usage();

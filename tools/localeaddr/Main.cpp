@@ -1,6 +1,7 @@
 // k4_localeaddr --keys KEYFILE PAYLOAD OUT: writes the locale address file OUT holding the bytes
 // of PAYLOAD, enciphered with the key file's locale address key.
 #include "app/LocaleAddress.h"
+#include "base/ByteReader.h"
 #include "base/PackKeyFile.h"
 
 #include "platform/File.h"
@@ -35,9 +36,9 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	uint32_t adwKey[4];
-	for (uint32_t i = 0; i < 4; ++i)
-		adwKey[i] = uint32_t(kKeys.abyLocaleAddrKey[i * 4]) | uint32_t(kKeys.abyLocaleAddrKey[i * 4 + 1]) << 8 |
-		            uint32_t(kKeys.abyLocaleAddrKey[i * 4 + 2]) << 16 | uint32_t(kKeys.abyLocaleAddrKey[i * 4 + 3]) << 24;
+	CByteReader kWords(kKeys.abyLocaleAddrKey, 16);
+	for (uint32_t& rdw : adwKey)
+		kWords.ReadU32(&rdw);
 	WipePackKeySet(kKeys);
 
 	if (!platform::ReadWholeFile(argv[3], kPayload) || kPayload.size() > LOCALE_ADDR_MAX_FILE_SIZE - 8)

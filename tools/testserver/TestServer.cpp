@@ -1,5 +1,6 @@
 #include "tools/testserver/TestServer.h"
 
+#include "base/ByteReader.h"
 #include "platform/Time.h"
 
 #include <sodium.h>
@@ -20,9 +21,9 @@ namespace
 
 	void Nonce(uint64_t qwCounter, uint8_t (&abOut)[12])
 	{
-		std::memset(abOut, 0, sizeof(abOut));
-		for (int i = 0; i < 8; ++i)
-			abOut[4 + i] = uint8_t(qwCounter >> (8 * i));
+		CByteWriter kNonce(abOut, sizeof(abOut));
+		kNonce.WriteZeros(4);
+		kNonce.WriteU64(qwCounter);
 	}
 
 	// Keyed BLAKE2b-256 of transcript || label.
@@ -149,8 +150,8 @@ void CTestServer::__AnswerHello()
 {
 	std::memcpy(m_abHello, m_kIn.data(), HELLO_BYTES);
 	m_kIn.erase(m_kIn.begin(), m_kIn.begin() + HELLO_BYTES);
-	const uint32_t dwBuild = uint32_t(m_abHello[6]) | (uint32_t(m_abHello[7]) << 8) | (uint32_t(m_abHello[8]) << 16) |
-	                         (uint32_t(m_abHello[9]) << 24);
+	uint32_t dwBuild = 0;
+	CByteReader(m_abHello + 6, 4).ReadU32(&dwBuild);
 	if (std::memcmp(m_abHello, "DHX1", 4) != 0 || m_abHello[4] != 5 || m_abHello[5] != 1 || dwBuild != m_dwBuild)
 	{
 		__Fail("bad hello");
@@ -219,9 +220,9 @@ void CTestServer::__SealInto(const uint8_t* c_pbData, size_t uSize, uint8_t byFl
 	rkOut.resize(uStart + HEAD_BYTES + uSize + TAG_BYTES);
 	uint8_t* pbFrame = rkOut.data() + uStart;
 	const uint32_t dwLen = uint32_t(uSize + TAG_BYTES);
-	pbFrame[0] = uint8_t(dwLen);
-	pbFrame[1] = uint8_t(dwLen >> 8);
-	pbFrame[2] = byFlags;
+	CByteWriter kHead(pbFrame, HEAD_BYTES);
+	kHead.WriteU16(uint16_t(dwLen));
+	kHead.WriteU8(byFlags);
 	uint8_t abNonce[12];
 	Nonce(m_qwSendCounter++, abNonce);
 	unsigned long long uOut = 0;
@@ -286,7 +287,9 @@ void CTestServer::__OpenFrames()
 	while (m_kIn.size() - uPos >= HEAD_BYTES)
 	{
 		const uint8_t* c_pb   = m_kIn.data() + uPos;
-		const uint32_t dwLen  = uint32_t(c_pb[0]) | (uint32_t(c_pb[1]) << 8);
+		uint16_t       wLen   = 0;
+		CByteReader(c_pb, 2).ReadU16(&wLen);
+		const uint32_t dwLen  = wLen;
 		if (dwLen < TAG_BYTES || dwLen > MAX_PLAIN + TAG_BYTES || (c_pb[2] & 0x7F) != 0)
 		{
 			__Fail("bad frame header from the client");
@@ -373,9 +376,9 @@ std::vector<uint8_t> MakeDynamicPacket(uint8_t byHeader, const std::vector<uint8
 	const size_t uTotal = c_rkBody.size() + 3;
 	std::vector<uint8_t> kOut;
 	kOut.reserve(uTotal);
-	kOut.push_back(byHeader);
-	kOut.push_back(uint8_t(uTotal));
-	kOut.push_back(uint8_t(uTotal >> 8));
-	kOut.insert(kOut.end(), c_rkBody.begin(), c_rkBody.end());
+	CByteWriter kWriter(kOut);
+	kWriter.WriteU8(byHeader);
+	kWriter.WriteU16(uint16_t(uTotal));
+	kWriter.Write(c_rkBody.data(), c_rkBody.size());
 	return kOut;
 }
