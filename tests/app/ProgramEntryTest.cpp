@@ -283,6 +283,42 @@ TEST(ProgramEntry, HeadlessStartRunsFramesAndShutsDownInOrder)
 	EXPECT_FALSE(Exists("interface.cfg"));
 }
 
+// The sample flow from its sources with recording parts in place of the sample's own: the title
+// opens the parts in their order, hands every frame to each of them and closes them in reverse.
+TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
+{
+	const std::string c_strRoot = std::string(K4_SOURCE_DIR) + "/data/packsrc/root/";
+	std::vector<std::pair<std::string, std::string>> kFiles = {{"title.py", ReadText(c_strRoot + "title.py")}};
+	for (const std::string c_strPart : {"login", "map", "music", "effects"})
+	{
+		ASSERT_TRUE(Exists(c_strRoot + c_strPart + ".py")) << c_strPart;
+		kFiles.push_back({c_strPart + ".py",
+			"updated = False\n"
+			"def record(step):\n"
+			"\topen('parts.txt', 'a').write('" + c_strPart + " ' + step + '\\n')\n"
+			"def Open():\n\trecord('Open')\n"
+			"def Update():\n"
+			"\tglobal updated\n"
+			"\tif not updated:\n"
+			"\t\trecord('Update')\n"
+			"\tupdated = True\n"
+			"def Render():\n\trecord('Render')\n"
+			"def Close():\n\trecord('Close')\n"});
+	}
+	ASSERT_TRUE(BuildPacks(ReadText(c_strRoot + "system"), kFiles)) << ReadText("run.out");
+	fs::create_directories("etc");
+	WriteText("etc/info.txt", "flow");	// the sample's own is in its archive "etc"
+
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM " --frames 2"), 0) << ReadText("run.out") << ReadText("syserr.txt");
+	EXPECT_EQ(ReadText("parts.txt"),
+		"login Open\nmap Open\nmusic Open\neffects Open\n"
+		"login Update\nmap Update\nmusic Update\neffects Update\n"
+		"login Render\nmap Render\nmusic Render\neffects Render\n"
+		"login Render\nmap Render\nmusic Render\neffects Render\n"
+		"effects Close\nmusic Close\nmap Close\nlogin Close\n") << ReadText("syserr.txt");
+	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
+}
+
 #ifdef K4_SAMPLE_PACKS
 // The bundled sample data as scripts/run.sh runs it without a display.
 TEST(ProgramEntry, SampleDataRunsHeadlessForTheGivenFrames)
