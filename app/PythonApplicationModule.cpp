@@ -371,7 +371,7 @@ namespace
 		int iWidth = 0, iHeight = 0, iWindowed = 0;
 		if (!__GetTupleStringArgument(poArgs, 0, &c_szTitle) || !__GetTupleIntArgument(poArgs, 1, &iWidth) ||
 			!__GetTupleIntArgument(poArgs, 2, &iHeight) || !__GetTupleIntArgument(poArgs, 3, &iWindowed))
-			return K4Py_BadArgument();
+			return K4Py_BuildException();
 		// The window mode comes from the setting WINDOWED; the fourth value is read and ignored.
 		CPythonApplication* pkApp = GetApplication();
 		if (!pkApp)
@@ -401,7 +401,7 @@ namespace
 	{
 		PyObject* poHandler = nullptr;
 		if (!__GetTupleObjectArgument(poArgs, 0, &poHandler))
-			return K4Py_BadArgument();
+			return K4Py_BuildException();
 		CPythonApplication* pkApp = GetApplication();
 		if (!pkApp)
 			return nullptr;

@@ -4,13 +4,25 @@
 #include "ClientTestSupport.h"
 
 #include "platform/InputEvent.h"
+#include "actor/ActorSwitches.h"
+#include "app/Locale.h"
 #include "app/LocaleAddress.h"
 #include "app/PythonApplication.h"
+#include "app/PythonApplicationModule.h"
+#include "app/PythonBuiltinModules.h"
 #include "base/PackKeys.h"
+#include "base/ResourceManager.h"
+#include "game/GameSwitches.h"
+#include "graphics/Camera.h"
+#include "graphics/GraphicBase.h"
+#include "social/GuildMarkManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <sys/stat.h>
@@ -67,6 +79,54 @@ namespace
 		return ReadText("syserr.txt") + ReadText("run.out");
 	}
 
+	// The suite's run is the headless one whatever the caller's display: SDL's offscreen video,
+	// where no window ever holds the input focus.
+	const char c_szHeadlessClient[] = "SDL_VIDEODRIVER=offscreen " K4_CLIENT_PROGRAM;
+
+	// This program's interpreter with the client's built-in modules, registered once.
+	CPythonLauncher& InterpreterWithModules()
+	{
+		static CPythonLauncher& s_rkLauncher = []() -> CPythonLauncher&
+		{
+			CPythonLauncher& rkLauncher = Interpreter();
+			RegisterBuiltinModules();
+			return rkLauncher;
+		}();
+		return s_rkLauncher;
+	}
+
+	// repr() of what a script expression gives in __main__, or the name of what it raised.
+	std::string Call(const std::string& c_strExpression)
+	{
+		PyObject* poDict = InterpreterWithModules().GetMainDict();
+		PyObject* poValue = PyRun_String(c_strExpression.c_str(), Py_eval_input, poDict, poDict);
+		if (!poValue)
+		{
+			PyObject* poType = PyErr_Occurred();
+			const std::string c_strRaised = std::string("raised ") + (poType ? reinterpret_cast<PyTypeObject*>(poType)->tp_name : "?");
+			PyErr_Clear();
+			return c_strRaised;
+		}
+		PyObject* poText = PyObject_Repr(poValue);
+		const std::string c_strOut = poText ? PyUnicode_AsUTF8(poText) : "<no repr>";
+		Py_XDECREF(poText);
+		Py_DECREF(poValue);
+		return c_strOut;
+	}
+
+	// Numbers as "%.10g" (-0 as 0), separated by blanks.
+	std::string Numbers(std::initializer_list<double> kValues)
+	{
+		std::string strOut;
+		for (double dValue : kValues)
+		{
+			char szValue[32];
+			std::snprintf(szValue, sizeof(szValue), "%.10g", dValue + 0.0);
+			strOut += (strOut.empty() ? "" : " ") + std::string(szValue);
+		}
+		return strOut;
+	}
+
 	// A main script around a handler class: creates the window, runs the loop, then the tail.
 	std::string LoopScript(const std::string& c_strHandler, const std::string& c_strTail)
 	{
@@ -81,7 +141,7 @@ namespace
 TEST(AppModule, SuiteCallsEveryMethodInTheClient)
 {
 	PrepareSuiteFolder(false);
-	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_EQ(RunCommand(c_szHeadlessClient), 0) << Log();
 	const std::string c_strResult = ReadText("app-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("app suite:"), std::string::npos) << Log();
@@ -100,7 +160,7 @@ TEST(AppModule, SuiteCallsEveryMethodInTheClient)
 TEST(AppModule, AFailingCheckEndsTheClientNonZero)
 {
 	PrepareSuiteFolder(true);
-	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 1) << Log();
+	EXPECT_EQ(RunCommand(c_szHeadlessClient), 1) << Log();
 	const std::string c_strResult = ReadText("app-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 1 failed\n"))) << c_strResult;
 	EXPECT_NE(ReadText("syserr.txt").find("app suite: the injected failure: got 1, expected 2"), std::string::npos) << Log();
@@ -246,4 +306,110 @@ TEST(AppModule, CloseRequestReachesTheScriptHandler)
 	Py_DECREF(poCalls);
 	pkApp->SetMouseHandler(nullptr);
 	pkApp->Destroy();
+}
+
+// The values the suite's setters store where no built script module reads them back: each setter
+// called as a script calls it answers None and reaches the value it names, and the same call with
+// a bad argument answers None and changes nothing. Each case then puts the value back.
+TEST(AppModule, SettersReachTheirValuesAndBadArgumentsChangeNothing)
+{
+	// The application's settings and crash guard stay in a folder of this test's own.
+	const fs::path c_kFolder = fs::current_path();
+	fs::create_directories("setters");
+	fs::current_path("setters");
+	auto pkApp = std::make_unique<CPythonApplication>();
+	CPythonApplication& rkApp = *pkApp;
+	ASSERT_TRUE(InterpreterWithModules().RunLine("class SuiteHandler:\n\tpass\nsuiteHandler = SuiteHandler()\n"));
+
+	struct SCase
+	{
+		const char* c_szSet;
+		const char* c_szBad;		// null for a method without arguments
+		const char* c_szExpected;	// what fnRead gives after c_szSet
+		const char* c_szRestore;
+		std::function<std::string()> fnRead;
+	};
+	auto center = [&rkApp]()
+	{
+		float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
+		rkApp.GetCameraControl().GetStoredCenter(&fX, &fY, &fZ);
+		return Numbers({fX, fY, fZ});
+	};
+	const SCase c_akCases[] =
+	{
+		{"app.SetHairColorEnable(1)", "app.SetHairColorEnable('1')", "1", "app.SetHairColorEnable(0)",
+			[] { return Numbers({double(IsHairColorEnable())}); }},
+		{"app.SetArmorSpecularEnable(1)", "app.SetArmorSpecularEnable()", "1", "app.SetArmorSpecularEnable(0)",
+			[] { return Numbers({double(IsArmorSpecularEnable())}); }},
+		{"app.SetWeaponSpecularEnable(0)", "app.SetWeaponSpecularEnable(None)", "0", "app.SetWeaponSpecularEnable(1)",
+			[] { return Numbers({double(IsWeaponSpecularEnable())}); }},
+		{"app.SetSkillEffectUpgradeEnable(1)", "app.SetSkillEffectUpgradeEnable()", "1", "app.SetSkillEffectUpgradeEnable(0)",
+			[] { return Numbers({double(IsSkillEffectUpgradeEnable())}); }},
+		{"app.SetTwoHandedWeaponAttSpeedDecreaseValue(7)", "app.SetTwoHandedWeaponAttSpeedDecreaseValue()", "7",
+			"app.SetTwoHandedWeaponAttSpeedDecreaseValue(0)", [] { return Numbers({double(GetTwoHandedWeaponAttSpeedDecreaseValue())}); }},
+		{"app.SetTextTailLivingTime(2.5)", "app.SetTextTailLivingTime('2.5')", "2500", "app.SetTextTailLivingTime(5.0)",
+			[] { return Numbers({double(GetTextTailLivingTime())}); }},
+		{"app.SetTextTailLivingTime(1e30)", "app.SetTextTailLivingTime()", "2147483647", "app.SetTextTailLivingTime(5.0)",
+			[] { return Numbers({double(GetTextTailLivingTime())}); }},
+		{"app.SetCameraMaxDistance(3000.0)", "app.SetCameraMaxDistance()", "3000", "app.SetCameraMaxDistance(2500.0)",
+			[] { return Numbers({GetCameraMaxDistance()}); }},
+		{"app.SetMaxLODMode(7)", "app.SetMaxLODMode()", "1", "app.SetMaxLODMode(0)",
+			[] { return Numbers({double(CGraphicBase::ms_bForceLastLOD)}); }},
+		{"app.SetServerTag('Suite')", "app.SetServerTag(5)", "suite", "app.SetServerTag('')",
+			[] { return std::string(GetServerTag()); }},
+		{"app.SetDefaultFontName('Suite:14')", "app.SetDefaultFontName(5)", "Suite:14.fnt Suite:14i.fnt",
+			"app.SetDefaultFontName(b'\\xb1\\xbc\\xb8\\xb2\\xc3\\xbc:12')",
+			[] { return std::string(GetDefaultFontResourceName()) + " " + GetDefaultItalicFontResourceName(); }},
+		{"app.SetGuildSymbolPath('mark/symbol')", "app.SetGuildSymbolPath(5)", "mark/symbol", "app.SetGuildSymbolPath('')",
+			[] { return GetGuildSymbolPath(); }},
+		{"app.SetGuildMarkPath('mark/10.tga')", "app.SetGuildMarkPath()", "mark/10", "app.SetGuildMarkPath('')",
+			[] { return CGuildMarkManager::Instance().GetPath(); }},
+		{"app.SetTitle('app suite')", "app.SetTitle(5)", "app suite", "app.SetTitle('')",
+			[&rkApp] { return rkApp.GetTitle(); }},
+		{"app.SetMinFog(20000.0)", "app.SetMinFog()", "20000", "app.SetMinFog(25600.0)",
+			[&rkApp] { return Numbers({rkApp.GetDefaultFarDistance()}); }},
+		{"app.SetSightRange(5000)", "app.SetSightRange('5000')", "5000", "app.SetSightRange(-1)",
+			[&rkApp] { return Numbers({double(rkApp.GetSightRange())}); }},
+		{"app.SetSpecularSpeed(0.25)", "app.SetSpecularSpeed()", "0.25", "app.SetSpecularSpeed(0.007)",
+			[&rkApp] { return Numbers({rkApp.GetSpecularSpeed()}); }},
+		{"app.testSetSpecularColor(1.0, 0.5, 0.25)", "app.testSetSpecularColor(0.0, 0.0)", "1 0.5 0.25 1",
+			"app.testSetSpecularColor(0.0, 0.0, 0.0)",
+			[] { float afColor[4] = {}; GetScriptSpecularColor(afColor); return Numbers({afColor[0], afColor[1], afColor[2], afColor[3]}); }},
+		{"app.SetSoftwareCursor()", nullptr, "0", "app.SetHardwareCursor()",
+			[&rkApp] { return Numbers({double(rkApp.IsSystemCursorShown())}); }},
+		{"app.SetCenterPosition(1.0, 2.0, 3.0)", "app.SetCenterPosition(1.0, 2.0)", "1 2 3", "app.SetCenterPosition(0.0, 0.0, 0.0)", center},
+		// Without a map the global position is the local one, at height 0.
+		{"app.SetGlobalCenterPosition(100, 200)", "app.SetGlobalCenterPosition(100)", "100 -200 0",
+			"app.SetCenterPosition(0.0, 0.0, 0.0)", center},
+		{"eventMgr.Update(1.0, 2.0, 3.0)", "eventMgr.Update(1.0)", "1 -2 3", "eventMgr.Update(0.0, 0.0, 0.0)",
+			[] { float fX = 0.0f, fY = 0.0f, fZ = 0.0f; CGameEventManager::Instance().GetCenterPosition(&fX, &fY, &fZ); return Numbers({fX, fY, fZ}); }},
+		{"app.SetMouseHandler(suiteHandler)", "app.SetMouseHandler()", "SuiteHandler", "app.SetMouseHandler(None)",
+			[&rkApp] { PyObject* po = rkApp.GetMouseHandler(); return std::string(po ? Py_TYPE(po)->tp_name : "none"); }},
+	};
+	ASSERT_TRUE(InterpreterWithModules().RunLine("import app, eventMgr\n"));
+	for (const SCase& c_rkCase : c_akCases)
+	{
+		SCOPED_TRACE(c_rkCase.c_szSet);
+		const std::string c_strBefore = c_rkCase.fnRead();
+		ASSERT_NE(c_strBefore, c_rkCase.c_szExpected);
+		EXPECT_EQ(Call(c_rkCase.c_szSet), "None");
+		EXPECT_EQ(c_rkCase.fnRead(), c_rkCase.c_szExpected);
+		if (c_rkCase.c_szBad)
+		{
+			EXPECT_EQ(Call(c_rkCase.c_szBad), "None") << c_rkCase.c_szBad;
+			EXPECT_EQ(c_rkCase.fnRead(), c_rkCase.c_szExpected) << c_rkCase.c_szBad;
+		}
+		EXPECT_EQ(Call(c_rkCase.c_szRestore), "None");
+		EXPECT_EQ(c_rkCase.fnRead(), c_strBefore) << c_rkCase.c_szRestore;
+	}
+
+	// A bad app.Create answers None, as every other bad call does, and makes no device.
+	for (const char* c_szBad : {"app.Create('suite', 800)", "app.Create()", "app.Create(5, 800, 600, 1)", "app.Create('suite', 800, 600)"})
+	{
+		EXPECT_EQ(Call(c_szBad), "None") << c_szBad;
+		EXPECT_FALSE(rkApp.IsDeviceCreated()) << c_szBad;
+	}
+	pkApp->Destroy();
+	pkApp.reset();
+	fs::current_path(c_kFolder);
 }

@@ -214,16 +214,30 @@ namespace
 	}
 }
 
+// The main script writes down what it sees at each step of the run, and the interpreter's end
+// writes the list: the settings and the crash guard are read before the script runs; the guard
+// goes after 60 drawn frames; after the script returns, the interface handler is released, then
+// the interpreter ends, and only then are the settings saved.
 TEST(ProgramEntry, HeadlessStartRunsFramesAndShutsDownInOrder)
 {
 	// The handler ends the loop after 70 drawn frames (past the crash guard's 60); a run that
 	// draws nothing stops after 2000 updates and says so.
 	ASSERT_TRUE(BuildPacks(
-		"import app, dbg\n"
+		"import app, atexit, dbg, systemSetting\n"
+		"steps = []\n"
+		"def read(name):\n"
+		"\ttry:\n"
+		"\t\treturn open(name).read()\n"
+		"\texcept OSError:\n"
+		"\t\treturn None\n"
+		"def settings():\n"
+		"\treturn 'settings not saved yet' if read('ruvak2.cfg') == 'WIDTH 640\\nHEIGHT 480\\n' else 'settings saved'\n"
+		"steps.append('script starts: width %d, crash guard %r' % (systemSetting.GetWidth(), read('grafik_kontrol.tmp')))\n"
 		"class Handler:\n"
 		"\tdef __init__(self):\n"
 		"\t\tself.updates = 0\n"
 		"\t\tself.renders = 0\n"
+		"\t\tself.guard = True\n"
 		"\tdef Update(self, x, y):\n"
 		"\t\tself.updates += 1\n"
 		"\t\tif self.updates == 2000:\n"
@@ -231,24 +245,78 @@ TEST(ProgramEntry, HeadlessStartRunsFramesAndShutsDownInOrder)
 		"\t\t\tapp.Exit()\n"
 		"\tdef Render(self):\n"
 		"\t\tself.renders += 1\n"
+		"\t\tif self.guard and read('grafik_kontrol.tmp') is None:\n"
+		"\t\t\tself.guard = False\n"
+		"\t\t\tsteps.append('crash guard gone at drawn frame %d' % self.renders)\n"
 		"\t\tif self.renders == 70:\n"
 		"\t\t\tapp.Exit()\n"
 		"\tdef OnPressExitKey(self):\n"
 		"\t\tapp.Exit()\n"
+		"class InterfaceHandler:\n"
+		"\tdef __del__(self):\n"
+		"\t\tsteps.append('interface handler released, ' + settings())\n"
+		"def end():\n"
+		"\tsteps.append('interpreter ends, ' + settings())\n"
+		"\topen('steps.txt', 'w').write('\\n'.join(steps) + '\\n')\n"
+		"atexit.register(end)\n"
 		"app.Create('test', 800, 600, 1)\n"
 		"handler = Handler()\n"
 		"app.SetMouseHandler(handler)\n"
 		"app.Loop()\n"
-		"if handler.renders != 70 or handler.updates < 70:\n"
-		"\traise RuntimeError('frames: %d updates, %d renders' % (handler.updates, handler.renders))\n")) << ReadText("run.out");
+		"steps.append('loop ends: %d drawn frames, %s' % (handler.renders, 'more updates' if handler.updates >= 70 else 'too few updates'))\n"
+		"systemSetting.SetInterfaceHandler(InterfaceHandler())\n"
+		"steps.append('script ends, ' + settings())\n")) << ReadText("run.out");
 	WriteText("ruvak2.cfg", "WIDTH 640\nHEIGHT 480\n");
 
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << ReadText("run.out") << ReadText("syserr.txt");
+	EXPECT_EQ(ReadText("steps.txt"),
+		"script starts: width 640, crash guard '0\\n'\n"
+		"crash guard gone at drawn frame 61\n"
+		"loop ends: 70 drawn frames, more updates\n"
+		"script ends, settings not saved yet\n"
+		"interface handler released, settings not saved yet\n"
+		"interpreter ends, settings not saved yet\n") << ReadText("syserr.txt");
 	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
 	EXPECT_FALSE(Exists("grafik_kontrol.tmp"));
-	ASSERT_TRUE(Exists("ruvak2.cfg"));
-	EXPECT_NE(ReadText("ruvak2.cfg").find("WIDTH"), std::string::npos);
-	EXPECT_NE(ReadText("ruvak2.cfg"), "WIDTH 640\nHEIGHT 480\n");
+	// Saved last, with the size read at the start; the released handler wrote no window status.
+	EXPECT_EQ(ReadText("ruvak2.cfg").rfind("WIDTH\t\t\t\t\t\t640\nHEIGHT\t\t\t\t\t\t480\n", 0), 0u) << ReadText("ruvak2.cfg");
+	EXPECT_FALSE(Exists("interface.cfg"));
+}
+
+// The sample flow from its sources with recording parts in place of the sample's own: the title
+// opens the parts in their order, hands every frame to each of them and closes them in reverse.
+TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
+{
+	const std::string c_strRoot = std::string(K4_SOURCE_DIR) + "/data/packsrc/root/";
+	std::vector<std::pair<std::string, std::string>> kFiles = {{"title.py", ReadText(c_strRoot + "title.py")}};
+	for (const std::string c_strPart : {"login", "map", "music", "effects"})
+	{
+		ASSERT_TRUE(Exists(c_strRoot + c_strPart + ".py")) << c_strPart;
+		kFiles.push_back({c_strPart + ".py",
+			"updated = False\n"
+			"def record(step):\n"
+			"\topen('parts.txt', 'a').write('" + c_strPart + " ' + step + '\\n')\n"
+			"def Open():\n\trecord('Open')\n"
+			"def Update():\n"
+			"\tglobal updated\n"
+			"\tif not updated:\n"
+			"\t\trecord('Update')\n"
+			"\tupdated = True\n"
+			"def Render():\n\trecord('Render')\n"
+			"def Close():\n\trecord('Close')\n"});
+	}
+	ASSERT_TRUE(BuildPacks(ReadText(c_strRoot + "system"), kFiles)) << ReadText("run.out");
+	fs::create_directories("etc");
+	WriteText("etc/info.txt", "flow");	// the sample's own is in its archive "etc"
+
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM " --frames 2"), 0) << ReadText("run.out") << ReadText("syserr.txt");
+	EXPECT_EQ(ReadText("parts.txt"),
+		"login Open\nmap Open\nmusic Open\neffects Open\n"
+		"login Update\nmap Update\nmusic Update\neffects Update\n"
+		"login Render\nmap Render\nmusic Render\neffects Render\n"
+		"login Render\nmap Render\nmusic Render\neffects Render\n"
+		"effects Close\nmusic Close\nmap Close\nlogin Close\n") << ReadText("syserr.txt");
+	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
 }
 
 #ifdef K4_SAMPLE_PACKS

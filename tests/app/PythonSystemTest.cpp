@@ -123,24 +123,84 @@ TEST_F(PythonSystemTest, EachLineSetsItsSettingWithItsConversion)
 	EXPECT_EQ(GetPreLoadingDelayTime(), 7);
 }
 
+// The whole file of the default record: the optional lines (WINDOWED, VIEW_CHAT, ...) are
+// absent, an empty saved ID is its key and tabs alone, and the file ends with an empty line.
 TEST_F(PythonSystemTest, DefaultsWriteOnlyTheirLinesAndReadBackEqual)
 {
+	const std::string c_strDefaults =
+		"WIDTH\t\t\t\t\t\t1024\n"
+		"HEIGHT\t\t\t\t\t\t768\n"
+		"BPP\t\t\t\t\t\t32\n"
+		"FREQUENCY\t\t\t\t\t0\n"
+		"SOFTWARE_CURSOR\t\t\t0\n"
+		"OBJECT_CULLING\t\t\t\t1\n"
+		"VISIBILITY\t\t\t\t\t3\n"
+		"MUSIC_VOLUME\t\t\t\t1.000\n"
+		"VOICE_VOLUME\t\t\t\t5\n"
+		"GAMMA\t\t\t\t\t\t3\n"
+		"IS_SAVE_ID\t\t\t\t\t0\n"
+		"SAVE_ID\t\t\t\t\t\n"
+		"PRE_LOADING_DELAY_TIME\t\t1\n"
+		"DECOMPRESSED_TEXTURE\t\t0\n"
+		"PICKUP\t\t\t\t0\n"
+		"NIGHT\t\t\t\t0\n"
+		"SNOW\t\t\t\t0\n"
+		"FOG_LEVEL\t\t\t2\n"
+		"PREMIUM\t\t\t\t1\n"
+		"NOTIFY\t\t\t\t1\n"
+		"shop_range\t0\n"
+		"EFFECT_RANGE\t\t0\n"
+		"OUTLINE\t\t\t\t0\n"
+		"CHAR_VIEW_RANGE\t\t0\n"
+		"CHAR_VIEW_MAX\t\t0\n"
+		"USE_DEFAULT_IME\t\t0\n"
+		"BUFF_EFFECT\t\t1\n"
+		"SKILL_EFFECT\t\t1\n"
+		"STAR_EFFECT\t\t1\n"
+		"ATACK_EFFECT\t\t1\n"
+		"SWORD_EFFECT\t\t1\n"
+		"ARMOR_EFFECT\t\t1\n"
+		"COSTUM_EFFECT\t\t1\n"
+		"HELMET_EFFECT\t\t1\n"
+		"FLAG_EFFECT\t\t1\n"
+		"ALL_EFFECT\t\t1\n"
+		"RANK_EFFECT\t\t1\n"
+		"SOFTWARE_TILING\t\t0\n"
+		"SHADOW_LEVEL\t\t\t1\n"
+		"ANTI_ALIAS\t\t\t4\n"
+		"VSYNC\t\t\t\t1\n"
+		"ANISO\t\t\t\t1\n"
+		"GPU_SKIN\t\t\t1\n"
+		"SHARPEN\t\t\t\t2\n"
+		"ICON_SHARP\t\t\t1\n"
+		"FPS30\t\t\t\t0\n"
+		"BG_FPS\t\t\t\t0\n"
+		"COOLTIME_TEXT\t\t0\n"
+		"PIP\t\t\t\t\t1\n"
+		"TEX_QUALITY\t\t\t0\n"
+		"PRESET\t\t\t\t0\n"
+		"CAMERA_DISTANCE\t\t0\n"
+		"DPI_NATIVE\t\t\t0\n"
+		"VIBRATE_NOTIFY\t\t1\n"
+		"BATTERY_SHOW\t\t1\n"
+		"BATTERY_SAVER\t\t1\n"
+		"SHOW_PING\t\t\t1\n"
+		"SHOW_FPS\t\t\t1\n"
+		"SHOW_SIGNAL\t\t\t1\n"
+		"NOTIFY_OFF\t\t\t0\n"
+		"TOAST_MASK\t\t\t4095\n"
+		"TOAST_MASK_VER\t\t4\n"
+		"\n";
 	auto first = std::make_unique<CPythonSystem>();
 	ASSERT_TRUE(first->SaveConfig());
-	std::string text = k4test::ReadText("ruvak2.cfg");
-	EXPECT_EQ(text.rfind("WIDTH\t\t\t\t\t\t1024\nHEIGHT\t\t\t\t\t\t768\nBPP\t\t\t\t\t\t32\n", 0), 0u);
-	EXPECT_NE(text.find("MUSIC_VOLUME\t\t\t\t1.000\n"), std::string::npos);
-	EXPECT_NE(text.find("\nSAVE_ID\t\t\t\t\t\n"), std::string::npos);
-	for (const char* absent : {"WINDOWED", "VIEW_CHAT", "COLORED_DAMAGE", "ALWAYS_VIEW_NAME", "NO_SOUND_CARD", "LOW_POWER_ACTIVE"})
-		EXPECT_EQ(text.find(absent), std::string::npos) << absent;
-	EXPECT_EQ(text.substr(text.size() - 19), "TOAST_MASK_VER\t\t4\n\n");
+	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"), c_strDefaults);
 
 	CPythonSystem::RemoveCrashGuard();
 	first.reset();
 	first = std::make_unique<CPythonSystem>();
-	EXPECT_EQ(first->MakeConfigText(), text);
+	EXPECT_EQ(first->MakeConfigText(), c_strDefaults);
 	ASSERT_TRUE(first->SaveConfig());
-	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"), text);
+	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"), c_strDefaults);
 }
 
 TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
@@ -177,6 +237,78 @@ TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
 		ASSERT_TRUE(system.SaveConfig());
 		changed = c;
 	}
+	// Every optional line is written, and the extended values as they are (their maxima apply
+	// only when a script sets them by name).
+	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"),
+		"WIDTH\t\t\t\t\t\t1600\n"
+		"HEIGHT\t\t\t\t\t\t900\n"
+		"BPP\t\t\t\t\t\t16\n"
+		"FREQUENCY\t\t\t\t\t75\n"
+		"SOFTWARE_CURSOR\t\t\t1\n"
+		"OBJECT_CULLING\t\t\t\t0\n"
+		"VISIBILITY\t\t\t\t\t1\n"
+		"MUSIC_VOLUME\t\t\t\t0.250\n"
+		"VOICE_VOLUME\t\t\t\t3\n"
+		"GAMMA\t\t\t\t\t\t0\n"
+		"IS_SAVE_ID\t\t\t\t\t1\n"
+		"SAVE_ID\t\t\t\t\tplayer01\n"
+		"PRE_LOADING_DELAY_TIME\t\t9\n"
+		"DECOMPRESSED_TEXTURE\t\t1\n"
+		"WINDOWED\t\t\t\t1\n"
+		"VIEW_CHAT\t\t\t\t0\n"
+		"ALWAYS_VIEW_NAME\t\t0\n"
+		"SHOW_DAMAGE\t\t0\n"
+		"COLORED_DAMAGE\t\t1\n"
+		"SHOW_SALESTEXT\t\t0\n"
+		"PICKUP\t\t\t\t1\n"
+		"NIGHT\t\t\t\t1\n"
+		"SNOW\t\t\t\t1\n"
+		"FOG_LEVEL\t\t\t1\n"
+		"PREMIUM\t\t\t\t0\n"
+		"NOTIFY\t\t\t\t0\n"
+		"shop_range\t7\n"
+		"EFFECT_RANGE\t\t150\n"
+		"OUTLINE\t\t\t\t1\n"
+		"CHAR_VIEW_RANGE\t\t2\n"
+		"CHAR_VIEW_MAX\t\t3\n"
+		"USE_DEFAULT_IME\t\t1\n"
+		"BUFF_EFFECT\t\t1\n"
+		"SKILL_EFFECT\t\t0\n"
+		"STAR_EFFECT\t\t1\n"
+		"ATACK_EFFECT\t\t0\n"
+		"SWORD_EFFECT\t\t1\n"
+		"ARMOR_EFFECT\t\t0\n"
+		"COSTUM_EFFECT\t\t1\n"
+		"HELMET_EFFECT\t\t0\n"
+		"FLAG_EFFECT\t\t1\n"
+		"ALL_EFFECT\t\t0\n"
+		"RANK_EFFECT\t\t1\n"
+		"SOFTWARE_TILING\t\t2\n"
+		"SHADOW_LEVEL\t\t\t4\n"
+		"ANTI_ALIAS\t\t\t2\n"
+		"VSYNC\t\t\t\t10\n"
+		"ANISO\t\t\t\t11\n"
+		"GPU_SKIN\t\t\t12\n"
+		"SHARPEN\t\t\t\t13\n"
+		"ICON_SHARP\t\t\t14\n"
+		"FPS30\t\t\t\t15\n"
+		"BG_FPS\t\t\t\t16\n"
+		"COOLTIME_TEXT\t\t17\n"
+		"PIP\t\t\t\t\t29\n"
+		"TEX_QUALITY\t\t\t18\n"
+		"PRESET\t\t\t\t19\n"
+		"CAMERA_DISTANCE\t\t20\n"
+		"DPI_NATIVE\t\t\t1\n"
+		"VIBRATE_NOTIFY\t\t22\n"
+		"BATTERY_SHOW\t\t23\n"
+		"BATTERY_SAVER\t\t24\n"
+		"SHOW_PING\t\t\t25\n"
+		"SHOW_FPS\t\t\t26\n"
+		"SHOW_SIGNAL\t\t\t27\n"
+		"NOTIFY_OFF\t\t\t28\n"
+		"TOAST_MASK\t\t\t291\n"
+		"TOAST_MASK_VER\t\t4\n"
+		"\n");
 	SetPreLoadingDelayTime(1);
 	CPythonSystem loaded;
 	const SConfig& c = loaded.GetConfig();

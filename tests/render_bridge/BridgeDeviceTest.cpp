@@ -2,6 +2,7 @@
 // textures, render targets, the callback object (fatal reports, screen shots) and the frame
 // end's slow-frame report and measurement dump.
 #include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxCallback.h"
 #include "render_bridge/BgfxTexture.h"
 #include "tests/base/DdsFixture.h"
@@ -315,15 +316,60 @@ namespace
 		EXPECT_EQ(GetProfileZoneCount(), 0u);	// emptied
 	}
 
+	// The translating side's current region, the one a draw is charged to: after an end without a
+	// begin, past the eighth depth, after one end too many and across a frame end.
 	TEST_F(BridgeDevice, RegionsIgnoreUnbalancedEnds)
 	{
 		Start();
-		Bgfx::EndPhase();	// nothing open
+		static const char* const c_aszNames[] = {"Bolge 1", "Bolge 2", "Bolge 3", "Bolge 4", "Bolge 5", "Bolge 6",
+			"Bolge 7", "Bolge 8", "Bolge 9"};
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+		Bgfx::EndPhase();	// nothing open: does nothing
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+
+		int aiRegion[9] = {};
 		for (int i = 0; i < 9; ++i)
-			Bgfx::BeginPhase("Bolge");
-		for (int i = 0; i < 10; ++i)
+		{
+			Bgfx::BeginPhase(c_aszNames[i]);
+			aiRegion[i] = Bgfx::CurrentRegion();
+		}
+		for (int i = 0; i < 8; ++i)
+		{
+			EXPECT_GE(aiRegion[i], 0) << c_aszNames[i];
+			for (int j = 0; j < i; ++j)
+				EXPECT_NE(aiRegion[i], aiRegion[j]) << c_aszNames[i] << " " << c_aszNames[j];
+		}
+		EXPECT_EQ(aiRegion[8], -1);	// the ninth is counted in depth only: no draw is charged to it
+		// Closing the ninth leaves the eighth current; each end goes one region out.
+		for (int i = 8; i > 0; --i)
+		{
 			Bgfx::EndPhase();
-		Bgfx::PhaseGuard kGuard("Guard");
+			EXPECT_EQ(Bgfx::CurrentRegion(), aiRegion[i - 1]) << "after closing " << c_aszNames[i];
+		}
+		Bgfx::EndPhase();
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+		Bgfx::EndPhase();	// the tenth end: nothing open
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+
+		// The next region opens at depth 0 again; the same text under another address is the same region.
+		static const char s_szSameText[] = "Bolge 1";
+		{
+			Bgfx::PhaseGuard kGuard(s_szSameText);
+			EXPECT_EQ(Bgfx::CurrentRegion(), aiRegion[0]);
+		}
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+
+		// Regions left open end with the frame.
+		Bgfx::BeginFrame();
+		Bgfx::BeginPhase(c_aszNames[0]);
+		Bgfx::BeginPhase(c_aszNames[1]);
+		Bgfx::EndFrame();
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+		Bgfx::EndPhase();
+		EXPECT_EQ(Bgfx::CurrentRegion(), -1);
+		Bgfx::BeginPhase(c_aszNames[2]);
+		EXPECT_EQ(Bgfx::CurrentRegion(), aiRegion[2]);
+		Bgfx::EndPhase();
 	}
 }
 

@@ -1,6 +1,8 @@
 # The app module suite, run by the client as its main script "system": every method with good
-# and bad arguments. Writes "N passed, N failed" to app-suite.txt, a line per failure to the
-# error log, and ends with an exception (the client exits 1) when any check failed.
+# and bad arguments, and what each setter stored read back where a built module reads it (the
+# values only the engine reads are read back by the client test program itself). Writes
+# "N passed, N failed" to app-suite.txt, a line per failure to the error log, and ends with an
+# exception (the client exits 1) when any check failed.
 import app
 import dbg
 import eventMgr
@@ -49,8 +51,9 @@ def is_float(value):
 check("GetConnectData before any set", call("GetConnectData"), ("", 0))
 check("IsVisibleNotice at start", call("IsVisibleNotice"), 1)
 check("IsEnableTestServerFlag at start", call("IsEnableTestServerFlag"), 0)
-raises("Create", TypeError, "bad argument type for built-in operation", "suite", 800)
-call("Create", "app suite", 800, 600, 1)
+check("IsActiveWindow before the window exists", call("IsActiveWindow"), 0)
+none_cases("Create", [("suite", 800), (), (5, 800, 600, 1), ("suite", 800, 600)])
+check("Create", call("Create", "app suite", 800, 600, 1), None)
 
 # --- stages, switches, settings --------------------------------------------------------------
 
@@ -188,7 +191,8 @@ check("IsWebPageMode stays 0", call("IsWebPageMode"), 0)
 
 # --- window, input, cursor --------------------------------------------------------------------
 
-check_that("IsActiveWindow", call("IsActiveWindow") in (0, 1))
+# The run is headless (SDL's offscreen video): its window never holds the input focus.
+check("IsActiveWindow of the headless window", call("IsActiveWindow"), 0)
 for key in (app.DIK_A, 0, 255, -1, 256, 2 ** 31 - 1, -2 ** 31):
 	check("IsPressed %d" % key, call("IsPressed", key), 0)
 none_cases("IsPressed", [()])
@@ -233,9 +237,14 @@ none_cases("Sleep", [(1,), (0,), (-5,), ()])
 
 # --- the camera -----------------------------------------------------------------------------------------
 
+def camera_values():
+	# The distance, pitch and rotation of the current camera, as far as float angles keep them.
+	return tuple(round(value, 3) for value in call("GetCamera")[:3])
+
 none_cases("SetCamera", [(1500.0, 20.0, 30.0, 100.0), (1.0,)])
 camera = call("GetCamera")
 check_that("GetCamera", type(camera) == tuple and len(camera) == 4 and all(map(is_float, camera)), repr(camera))
+check("GetCamera after SetCamera", camera_values(), (1500.0, 20.0, 30.0))
 check("GetCameraPitch", call("GetCameraPitch"), camera[1])
 check("GetCameraRotation", call("GetCameraRotation"), camera[2])
 for name in ("RotateCamera", "PitchCamera", "ZoomCamera", "MovieRotateCamera", "MoviePitchCamera", "MovieZoomCamera"):
@@ -246,14 +255,20 @@ none_cases("SetCameraSpeed", [(150,), ()])
 none_cases("SetGlobalCenterPosition", [(100, 200), (1,)])
 none_cases("SetCenterPosition", [(1.0, 2.0, 3.0), (1.0, 2.0)])
 none_cases("SetCameraSetting", [(0, 0, 0, 1000, 30, 20), (0, 0, 0, 1000, 30)])
+check("the event camera of SetCameraSetting", camera_values(), (1000.0, 20.0, 30.0))
 none_cases("SetDefaultCamera", [()])
+check("SetDefaultCamera returns to the game camera", camera_values(), (1500.0, 20.0, 30.0))
 none_cases("SaveCameraSetting", [("camera.txt",), ("/tmp/app-suite-camera.txt",), ("sub/../../escape.txt",), (5,)])
 check("SaveCameraSetting wrote its file", call("IsFileExist", "camera.txt"), 1)
+call("SetCamera", 1200.0, 25.0, 40.0, 100.0)
 check("LoadCameraSetting", call("LoadCameraSetting", "camera.txt"), 1)
+check("LoadCameraSetting makes the saved camera current", camera_values(), (1500.0, 20.0, 30.0))
 for name in ("missing.txt", "/etc/passwd", "../camera.txt"):
 	check("LoadCameraSetting " + name, call("LoadCameraSetting", name), 0)
 none_cases("LoadCameraSetting", [(5,)])
+check("a refused LoadCameraSetting changes no camera", camera_values(), (1500.0, 20.0, 30.0))
 none_cases("SetDefaultCamera", [()])
+check("SetDefaultCamera after a loaded camera", camera_values(), (1200.0, 25.0, 40.0))
 
 check("eventMgr.Update", eventMgr.Update(1.0, 2.0, 3.0), None)
 check("eventMgr.Update bad", eventMgr.Update(1.0), None)
@@ -282,8 +297,9 @@ class Handler:
 		call("Exit")
 
 handler = Handler()
-raises("SetMouseHandler", TypeError, "bad argument type for built-in operation")
 check("SetMouseHandler", call("SetMouseHandler", handler), None)
+# A bad call changes nothing: the loop below still runs this handler.
+none_cases("SetMouseHandler", [()])
 check("Process", call("Process"), 1)
 check("Loop", call("Loop"), None)
 check("the loop drew frames", handler.renders, 10)

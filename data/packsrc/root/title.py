@@ -1,0 +1,49 @@
+# The title of the sample flow: creates the window and the device, runs the frame loop and ends
+# when the window is closed, or after the number of drawn frames given as "--frames N". Each part
+# module takes part through what it defines of Open() (before the first frame), Update() and
+# Render() (every frame) and Close() (after the loop, the last part first).
+import app
+import dbg
+
+def GetFrameLimit(commandLine):
+	words = commandLine.split()
+	for i in range(len(words) - 1):
+		if words[i] == "--frames":
+			try:
+				return max(0, int(words[i + 1]))
+			except ValueError:
+				dbg.TraceError("title: --frames needs a number, not " + words[i + 1])
+	return 0
+
+def CallParts(parts, name):
+	for part in parts:
+		function = getattr(part, name, None)
+		if function:
+			function()
+
+class Handler:
+	def __init__(self, parts, frameLimit):
+		self.parts = parts
+		self.frameLimit = frameLimit
+		self.frames = 0
+
+	def Update(self, x, y):
+		CallParts(self.parts, "Update")
+
+	def Render(self):
+		CallParts(self.parts, "Render")
+		self.frames += 1
+		if self.frameLimit and self.frames == self.frameLimit:
+			app.Exit()
+
+	def OnPressExitKey(self):
+		app.Exit()
+
+def Run(parts, commandLine):
+	app.Create("ruvak2", 1024, 768, 1)
+	CallParts(parts, "Open")
+	handler = Handler(parts, GetFrameLimit(commandLine))
+	app.SetMouseHandler(handler)
+	app.Loop()
+	app.SetMouseHandler(None)
+	CallParts(reversed(parts), "Close")
