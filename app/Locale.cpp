@@ -52,7 +52,7 @@ namespace
 
 		std::string strDefaultFont       = std::string(c_szDefaultFace) + ":12.fnt";
 		std::string strDefaultItalicFont = std::string(c_szDefaultFace) + ":12i.fnt";
-		TDefaultFontReloadHook pfnFontReload = nullptr;
+		bool        bDefaultFontReload   = false;
 
 		CResource*  pkCoolTimeFont = nullptr;
 		std::string strCoolTimeFontSource;
@@ -168,11 +168,7 @@ namespace
 		return c_szFileName && platform::ReadWholeFile(c_szFileName, rkBytes);
 	}
 
-	void MarkDefaultFontsForReload()
-	{
-		if (State().pfnFontReload)
-			State().pfnFontReload();
-	}
+	void MarkDefaultFontsForReload() { State().bDefaultFontReload = true; }
 }
 
 void LoadLocaleConfigFromMemory(const char* c_pcText, size_t uSize)
@@ -286,9 +282,7 @@ void ResetLocaleState()
 {
 	SLocaleState& state = State();
 	ReleaseCoolTimeFont();
-	TDefaultFontReloadHook hook = state.pfnFontReload;
 	state = SLocaleState();
-	state.pfnFontReload = hook;
 	CopyBounded(state.strName, "vesk");
 	CopyBounded(state.strPath, "locale/vesk");
 	CopyBounded(state.strLastServer, K4_DEFAULT_LAST_SERVER);
@@ -426,7 +420,8 @@ bool SetDefaultFontName(const char* c_szFace)
 
 const char* GetDefaultFontResourceName()       { return State().strDefaultFont.c_str(); }
 const char* GetDefaultItalicFontResourceName() { return State().strDefaultItalicFont.c_str(); }
-void SetDefaultFontReloadHook(TDefaultFontReloadHook pfnHook) { State().pfnFontReload = pfnHook; }
+bool IsDefaultFontReloadMarked()               { return State().bDefaultFontReload; }
+void ClearDefaultFontReloadMark()              { State().bDefaultFontReload = false; }
 
 CResource* GetCoolTimeFont()
 {

@@ -63,12 +63,13 @@ const uint8_t* GetLocaleConvertTable(int iSlot);	// null for an empty slot or on
 
 // The default font resource names of game text: the face followed by ".fnt", and the italic
 // name with "i" before ".fnt" when the face holds a size (":"). A change marks both default fonts
-// for reloading through the hook the text code installs.
-using TDefaultFontReloadHook = void (*)();
+// for reloading; the holder of the default font resources reloads them by these names and
+// clears the mark.
 bool        SetDefaultFontName(const char* c_szFace);	// false for an empty or over-long face
 const char* GetDefaultFontResourceName();
 const char* GetDefaultItalicFontResourceName();
-void        SetDefaultFontReloadHook(TDefaultFontReloadHook pfnHook);
+bool        IsDefaultFontReloadMarked();
+void        ClearDefaultFontReloadMark();
 // The cool-time number font: the default face at size 13, remade when the default font name
 // changed; null when the resource manager cannot make it. The reference is held here.
 CResource*  GetCoolTimeFont();

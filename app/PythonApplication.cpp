@@ -3,14 +3,12 @@
 #include "app/Locale.h"
 #include "app/ProcessControl.h"
 #include "app/PythonSystemDpi.h"
-#include "app/PythonSystemHooks.h"
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
 #include "graphics/AttributeData.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
 #include "render_bridge/BgfxBridge.h"
-#include "ui/SlotCoolTime.h"
 
 namespace
 {
@@ -18,42 +16,11 @@ namespace
 	{
 		PostQuit();
 	}
-
-	// The slot windows' cool-time font: the locale's, while COOLTIME_TEXT is on.
-	CResource* GetCoolTimeFontIfShown()
-	{
-		if (!CPythonSystem::IsInstance() || CPythonSystem::Instance().GetConfig().iCoolTimeText == 0)
-			return nullptr;
-		return GetCoolTimeFont();
-	}
 }
 
 CPythonApplication::CPythonApplication()
 	: m_kFrameLimiter(m_kFrameClock)
 {
-	// With no window tree to decide what closing the window means, the script handler's
-	// "OnPressExitKey" does.
-	m_kWindowManager.SetExitKeyHook([this]()
-	{
-		if (m_kScriptHandler)
-			PyCallMethod(m_kScriptHandler.Get(), "OnPressExitKey", PyTuple_New(0));
-	});
-	// Characters go to the focused text field through the window manager.
-	m_kIME.SetCharHook([this](uint32_t dwCodeUnit) { m_kWindowManager.HandleChar(dwCodeUnit); });
-	m_kPlayer.SetCentreSource([this](float* pfX, float* pfY, float* pfZ) { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); });
-	// The player's camera-rotation button reaches the cursor, and the map, through these.
-	CPythonPlayer::SCameraRotationHooks kRotationHooks;
-	kRotationHooks.SetCursorShape   = [this](int iShape) { return SetCursorShape(iShape); };
-	kRotationHooks.SetCursorVisible = [this](int iVisible, bool bHidden) { SetCursorVisible(iVisible, bHidden); };
-	kRotationHooks.GetCursorMode    = [this]() { return m_iCursorMode; };
-	kRotationHooks.IsMapReady       = [this]() { return m_kBackground.IsMapReady(); };
-	m_kPlayer.SetCameraRotationHooks(std::move(kRotationHooks));
-	GetSystemSettingHooks().pfnSetCursorMode = [](int iMode)
-	{
-		if (CPythonApplication* pkApp = CPythonApplication::InstancePtr())
-			pkApp->SetCursorMode(iMode);
-	};
-	m_kCamera.SetSkipSampling([this](uint32_t dwMs) { m_kFrameLimiter.SkipRenderTimeSampling(dwMs); });
 	m_kFrameLimiter.SetStartupCallback([]() { CPythonSystem::RemoveCrashGuard(); });
 	// The resource types whose classes live above the script host register beside the ones
 	// the resource object registers itself.
@@ -72,11 +39,6 @@ CPythonApplication::~CPythonApplication()
 	if (ms_pkApplication == this)
 		ms_pkApplication = nullptr;
 	Bgfx::SetQuitHook(nullptr);
-	m_kWindowManager.SetExitKeyHook(nullptr);
-	m_kIME.SetCharHook(nullptr);
-	m_kPlayer.SetCentreSource(nullptr);
-	m_kPlayer.SetCameraRotationHooks({});
-	GetSystemSettingHooks().pfnSetCursorMode = nullptr;
 }
 
 void CPythonApplication::__SetScriptError(const char* c_szText)
@@ -163,7 +125,6 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 		SetDeviceCreateOption(true);
 
 	m_kItem.RegisterDropItemEffect();
-	SetCoolTimeFontProvider(GetCoolTimeFontIfShown);
 
 	m_kIME.Create(this);
 	m_kIME.SetText("");
@@ -269,6 +230,19 @@ int64_t CPythonApplication::GetGlobalTimeStamp() const
 bool CPythonApplication::GetCursorPosition(SScreenPoint* pkPoint)
 {
 	return GetCursorClientPosition(pkPoint);
+}
+
+// The window tree decides what closing the window means; until a window takes it, the script
+// handler's "OnPressExitKey" does.
+void CPythonApplication::RunPressExitKey()
+{
+	if (m_kScriptHandler)
+		PyCallMethod(m_kScriptHandler.Get(), "OnPressExitKey", PyTuple_New(0));
+}
+
+CResource* CPythonApplication::GetCoolTimeFont()
+{
+	return m_kSystem.GetConfig().iCoolTimeText != 0 ? ::GetCoolTimeFont() : nullptr;
 }
 
 bool CPythonApplication::GetCursorClientPosition(SScreenPoint* pkPoint) const

@@ -1,6 +1,6 @@
 #pragma once
-// The one application object of the client: the main window, the receiver of the keyboard and
-// the implementation of IAbstractApplication. Its members are every engine and game singleton,
+// The one application object of the client: the main window, the receiver of the keyboard, the
+// implementation of IAbstractApplication and the slot windows' cool-time font provider. Its members are every engine and game singleton,
 // created in the order below and destroyed in reverse, so a member may use only those above it.
 // The main script creates the window, device and network (app.Create) and runs the frame loop
 // (app.Loop); the start-up code runs Destroy before it deletes the object.
@@ -50,6 +50,7 @@
 #include "social/PythonShop.h"
 #include "social/PythonSwitchbot.h"
 #include "sound/SoundManager.h"
+#include "ui/SlotCoolTime.h"
 #include "ui/TouchControls.h"
 #include "ui/WindowManager.h"
 #include "world/PythonBackground.h"
@@ -58,7 +59,8 @@
 #include <cstdint>
 #include <string>
 
-class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication
+class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication,
+	public ICoolTimeFontProvider
 {
 public:
 	enum
@@ -95,7 +97,6 @@ public:
 	int32_t GetScreenWidth() const  { return m_iScreenWidth; }
 	int32_t GetScreenHeight() const { return m_iScreenHeight; }
 
-	void GetCenterPosition(float* pfX, float* pfY, float* pfZ) const { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
 	void GetCameraSetting(SCameraSetting* pkSetting) const           { m_kCamera.GetCameraSetting(pkSetting); }
 	void ApplyCameraSetting(const SCameraSetting& c_rkSetting)      { m_kCamera.ApplyCameraSetting(c_rkSetting); }
 	void UpdateCamera()                                             { m_kCamera.UpdateCamera(); }
@@ -132,16 +133,22 @@ public:
 	void  OnImeCloseCandidateList(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseCandidateList(a, b, c); }
 	void  OnImeOpenReadingWindow(intptr_t a, intptr_t b, intptr_t c) override  { m_kWindowManager.HandleImeOpenReadingWnd(a, b, c); }
 	void  OnImeCloseReadingWindow(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseReadingWnd(a, b, c); }
+	// Going back to NORMAL from a passing shape restores the last persistent one.
+	bool  SetCursorShape(int iShape) override;
+	void  SetCursorVisible(int iVisible, bool bHiddenForCamera) override;
+	void  SetCursorMode(int iMode) override;
+	int   GetCursorMode() override { return m_iCursorMode; }
+	void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const override { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
+	bool  IsMapReady() override { return m_kBackground.IsMapReady(); }
+	void  RunPressExitKey() override;	// the script handler's "OnPressExitKey"
+
+	// ICoolTimeFontProvider: the locale's cool-time font while COOLTIME_TEXT is on, else none.
+	CResource* GetCoolTimeFont() override;
 
 	// The cursor and the script camera commands.
 	bool CreateCursors();						// the 15 system cursors; false (none kept) when one fails
 	void DestroyCursors();
-	// A shape of ECursorShape; going back to NORMAL from a passing shape restores the last
-	// persistent one. False, nothing changed, for a shape without a cursor in system-cursor mode.
-	bool SetCursorShape(int iShape);
 	int  GetCursorShape() const { return m_iCursorShape; }
-	void SetCursorVisible(int iVisible, bool bHiddenForCamera);
-	void SetCursorMode(int iMode);				// 1 software cursor, 0 system cursor; others ignored
 	int  IsCursorVisible() const { return m_bCursorVisible ? 1 : 0; }
 	bool IsLiarCursorOn() const { return m_bHiddenForCamera; }	// hidden while the camera turns
 	// The system cursor as the window shows it: only while visible, in system-cursor mode and

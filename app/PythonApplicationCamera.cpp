@@ -1,6 +1,7 @@
 #include "app/PythonApplicationCamera.h"
 
 #include "app/CameraSettingFile.h"
+#include "script/AbstractApplication.h"
 #include "base/Debug.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
@@ -210,8 +211,8 @@ void CApplicationCamera::UpdateCamera()
 	if (m_fOffsetUp != 0.0f)
 		pkCamera->MoveVertical(m_fOffsetUp);
 
-	if (pkCamera->IsDragging() && m_fnSkipSampling)
-		m_fnSkipSampling(DRAG_SAMPLE_HOLD_MS);
+	if (pkCamera->IsDragging() && IAbstractApplication::IsInstance())
+		IAbstractApplication::Instance().SkipRenderTimeSampling(DRAG_SAMPLE_HOLD_MS);
 
 	if (CSoundManager::IsInstance())
 	{

@@ -39,13 +39,11 @@ public:
 	};
 
 	using FGameSeconds   = std::function<float()>;			// the game clock (CTimer by default)
-	using FSkipSampling  = std::function<void(uint32_t)>;	// the render-time hold
 	using FScrollLock    = std::function<bool()>;			// the Scroll Lock toggle (the keyboard's by default)
 
 	CApplicationCamera();
 
 	void  SetGameClock(FGameSeconds fnClock)      { m_fnGameSeconds = std::move(fnClock); }
-	void  SetSkipSampling(FSkipSampling fnSkip)   { m_fnSkipSampling = std::move(fnSkip); }
 	void  SetScrollLockQuery(FScrollLock fnQuery) { m_fnScrollLock = std::move(fnQuery); }
 	bool  IsScrollLockOn() const;
 
@@ -107,7 +105,6 @@ private:
 	float __GetGameSeconds() const;
 
 	FGameSeconds   m_fnGameSeconds;
-	FSkipSampling  m_fnSkipSampling;
 	FScrollLock    m_fnScrollLock;
 
 	float          m_fCenterX        = 0.0f;

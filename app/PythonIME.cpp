@@ -1,6 +1,7 @@
 #include "app/PythonIME.h"
 
 #include "platform/Window.h"
+#include "ui/WindowManager.h"
 
 void CPythonIME::Create(CMSWindow* pkWindow)
 {
@@ -23,6 +24,6 @@ void CPythonIME::SetText(const char* c_szText)
 
 void CPythonIME::OnChar(uint32_t dwCodeUnit)
 {
-	if (m_fnCharHook)
-		m_fnCharHook(dwCodeUnit);
+	if (UI::CWindowManager::IsInstance())
+		UI::CWindowManager::Instance().HandleChar(dwCodeUnit);
 }

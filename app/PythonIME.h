@@ -1,11 +1,10 @@
 #pragma once
 // The input method's owner: the composition state of the text fields and the way characters
-// reach the window manager. It edits no composition itself: this object keeps
-// what the application sets and forwards characters through the hook the application installs.
+// reach the window manager. It edits no composition itself: this object keeps what the
+// application sets and hands characters to the window manager.
 #include "base/Singleton.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CMSWindow;
@@ -13,8 +12,6 @@ class CMSWindow;
 class CPythonIME : public CSingleton<CPythonIME>
 {
 public:
-	using FCharHook = std::function<void(uint32_t dwCodeUnit)>;
-
 	CPythonIME()           = default;
 	~CPythonIME() override = default;
 
@@ -26,12 +23,10 @@ public:
 	void UseDefaultIME() { m_bUseDefaultIME = true; }	// the setting USE_DEFAULT_IME
 	bool IsDefaultIME() const { return m_bUseDefaultIME; }
 
-	void SetCharHook(FCharHook fnHook) { m_fnCharHook = std::move(fnHook); }
-	void OnChar(uint32_t dwCodeUnit);				// one UTF-16 code unit from the keyboard
+	void OnChar(uint32_t dwCodeUnit);				// one UTF-16 code unit; nothing without a window manager
 
 private:
 	CMSWindow*  m_pkWindow       = nullptr;
 	std::string m_strText;
 	bool        m_bUseDefaultIME = false;
-	FCharHook   m_fnCharHook;
 };

@@ -1,11 +1,18 @@
 #include "app/PythonSystem.h"
 
 #include "app/PythonSystemDpi.h"
-#include "app/PythonSystemHooks.h"
+#include "script/AbstractApplication.h"
 #include "script/PythonUtils.h"
+#include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "platform/Display.h"
 #include "platform/File.h"
+#include "render_bridge/BgfxBridge.h"
+#include "graphics/GraphicBase.h"
+#include "graphics/PythonGraphic.h"
+#include "sound/SoundManager.h"
+#include "effect/EffectManager.h"
+#include "world/PythonBackground.h"
 
 #include <algorithm>
 #include <cctype>
@@ -162,21 +169,6 @@ namespace
 		if (result.ec != std::errc())
 			return "0.000";
 		return std::string(buffer, result.ptr);
-	}
-
-	void PutInt32LE(uint8_t* pbyOut, int32_t iValue)
-	{
-		uint32_t u = static_cast<uint32_t>(iValue);
-		for (int i = 0; i < 4; ++i)
-			pbyOut[i] = static_cast<uint8_t>(u >> (8 * i));
-	}
-
-	int32_t GetInt32LE(const uint8_t* c_pbyIn)
-	{
-		uint32_t u = 0;
-		for (int i = 0; i < 4; ++i)
-			u |= static_cast<uint32_t>(c_pbyIn[i]) << (8 * i);
-		return static_cast<int32_t>(u);
 	}
 }
 
@@ -526,17 +518,19 @@ void CPythonSystem::RemoveCrashGuard()
 	platform::RemoveFile(c_szCrashGuardFile);
 }
 
+float CPythonSystem::GetGammaFactor(int32_t iLevel)
+{
+	static const float c_afGamma[] = {0.4f, 0.7f, 1.0f, 1.2f, 1.4f};
+	return iLevel >= 0 && iLevel <= 4 ? c_afGamma[iLevel] : 1.0f;
+}
+
 void CPythonSystem::ApplyConfig()
 {
-	SSystemSettingHooks& hooks = GetSystemSettingHooks();
-	if (m_kConfig.iGamma != m_kAppliedConfig.iGamma && hooks.pfnSetGamma)
-	{
-		static const float c_afGamma[] = {0.4f, 0.7f, 1.0f, 1.2f, 1.4f};
-		int level = m_kConfig.iGamma;
-		hooks.pfnSetGamma(level >= 0 && level <= 4 ? c_afGamma[level] : 1.0f);
-	}
-	if (m_kConfig.bSoftwareCursor != m_kAppliedConfig.bSoftwareCursor && hooks.pfnSetCursorMode)
-		hooks.pfnSetCursorMode(m_kConfig.bSoftwareCursor ? 1 : 0);
+	if (m_kConfig.iGamma != m_kAppliedConfig.iGamma && CPythonGraphic::IsInstance())
+		CPythonGraphic::Instance().SetGamma(GetGammaFactor(m_kConfig.iGamma));
+	// The application through its interface: the application's own header includes this one.
+	if (m_kConfig.bSoftwareCursor != m_kAppliedConfig.bSoftwareCursor && IAbstractApplication::IsInstance())
+		IAbstractApplication::Instance().SetCursorMode(m_kConfig.bSoftwareCursor ? 1 : 0);
 	m_kAppliedConfig = m_kConfig;
 	ApplySoundSettings(*this);
 }
@@ -546,9 +540,10 @@ bool CPythonSystem::LoadInterfaceStatus()
 	std::vector<uint8_t> bytes;
 	if (!platform::ReadWholeFile(c_szInterfaceFile, bytes) || bytes.size() < INTERFACE_CFG_SIZE)
 		return false;	// a short block is as good as none: the windows take their own places
+	CByteReader kBlock(bytes.data(), INTERFACE_CFG_SIZE);
 	for (int w = 0; w < WINDOW_STATUS_MAX; ++w)
 		for (int v = 0; v < 5; ++v)
-			m_akWindowStatus[w].aiValue[v] = GetInt32LE(&bytes[static_cast<size_t>(w * 5 + v) * 4]);
+			kBlock.ReadI32(&m_akWindowStatus[w].aiValue[v]);
 	return true;
 }
 
@@ -558,10 +553,11 @@ void CPythonSystem::SaveInterfaceStatus()
 		return;
 	PyCallMethod(m_pkInterfaceHandler->Get(), "OnSaveInterfaceStatus", nullptr);
 
-	uint8_t block[INTERFACE_CFG_SIZE];
+	uint8_t     block[INTERFACE_CFG_SIZE];
+	CByteWriter kBlock(block, sizeof(block));
 	for (int w = 0; w < WINDOW_STATUS_MAX; ++w)
 		for (int v = 0; v < 5; ++v)
-			PutInt32LE(&block[static_cast<size_t>(w * 5 + v) * 4], m_akWindowStatus[w].aiValue[v]);
+			kBlock.WriteI32(m_akWindowStatus[w].aiValue[v]);
 	if (!platform::WriteFileAtomic(c_szInterfaceFile, block, sizeof(block)))
 		TraceError("Cannot open interface.cfg");
 }
@@ -731,10 +727,7 @@ int32_t CPythonSystem::GetGraphicOption(const char* c_szName) const
 	if (EqualsNoCase(c_szName, "RAM_MB"))
 		return 0;
 	if (EqualsNoCase(c_szName, "TEX_HALF_ACTIVE"))
-	{
-		SSystemSettingHooks& hooks = GetSystemSettingHooks();
-		return hooks.pfnGetGraphicsOptionFlag ? hooks.pfnGetGraphicsOptionFlag() : 0;
-	}
+		return CGraphicBase::ms_bLowTextureMemory ? 1 : 0;	// the device's low-texture-memory flag
 	if (const int32_t* field = const_cast<CPythonSystem*>(this)->FindExtendedKey(c_szName))
 		return *field;
 	return -1;
@@ -768,11 +761,10 @@ void CPythonSystem::SetGraphicOption(const char* c_szName, int32_t iValue)
 		if (!field)
 			return;
 		*field = Clamp(iValue, 0, max);
-		SSystemSettingHooks& hooks = GetSystemSettingHooks();
-		if (field == &c.iVsync && hooks.pfnSetVsync)
-			hooks.pfnSetVsync(c.iVsync != 0);
-		else if (field == &c.iSharpen && hooks.pfnSetSharpen)
-			hooks.pfnSetSharpen(c.iSharpen);
+		if (field == &c.iVsync)
+			Bgfx::SetVSync(c.iVsync != 0);
+		else if (field == &c.iSharpen)
+			Bgfx::SetMSAALevel(c.iSharpen);
 	}
 }
 
@@ -781,8 +773,8 @@ void CPythonSystem::SetEffectOption(uint8_t byFlag, bool bOn)
 	if (byFlag >= EFFECT_FLAG_COUNT)
 		return;
 	m_kConfig.abEffect[byFlag] = bOn;
-	if (GetSystemSettingHooks().pfnSetEffectVisibility)
-		GetSystemSettingHooks().pfnSetEffectVisibility(byFlag, bOn);
+	if (CEffectManager::IsInstance())
+		CEffectManager::Instance().SetEffectVisibility(byFlag, bOn);
 }
 
 bool CPythonSystem::GetEffectOption(uint8_t byFlag) const
@@ -807,11 +799,27 @@ void CPythonSystem::SetSaveID(int iFlag, const char* c_szID)
 void CPythonSystem::SetShadowLevel(int32_t iLevel)
 {
 	m_kConfig.iShadowLevel = std::min(iLevel, 5);
-	if (GetSystemSettingHooks().pfnRefreshShadowLevel)
-		GetSystemSettingHooks().pfnRefreshShadowLevel();
+	if (CPythonBackground::IsInstance())
+		CPythonBackground::Instance().RefreshShadowLevel();
 }
 
 void CPythonSystem::SetFogLevel(int32_t iLevel)
 {
 	m_kConfig.iFogLevel = Clamp(iLevel, 0, 2);
+}
+
+float VolumeCurve(float fValue)
+{
+	if (fValue < 0.1f)
+		return fValue;
+	return std::pow(10.0f, fValue - 1.0f);
+}
+
+void ApplySoundSettings(const CPythonSystem& c_rkSystem)
+{
+	if (!CSoundManager::IsInstance())
+		return;
+	const CPythonSystem::SConfig& config = c_rkSystem.GetConfig();
+	CSoundManager::Instance().SetMusicVolume(config.fMusicVolume);
+	CSoundManager::Instance().SetSoundVolume(VolumeCurve(static_cast<float>(config.byVoiceVolume) / 5.0f));
 }

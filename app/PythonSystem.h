@@ -3,6 +3,10 @@
 // usable display modes, the start-up crash guard ("grafik_kontrol.tmp"), the interface window
 // positions ("interface.cfg") and the script object that refreshes them. One object, owned by
 // the application for the whole run. Main thread only.
+//
+// A setting that takes effect at once goes straight to its subsystem (the sound manager, the
+// screen, the bridge, the effect manager, the background, the application's cursor) when that
+// object exists; otherwise it waits in the record for the subsystem to read it.
 #include "base/Singleton.h"
 
 #include <cstddef>
@@ -125,7 +129,7 @@ public:
 
 public:
 	// Registers the object, sets the defaults, reads "ruvak2.cfg", runs the crash guard, hands
-	// the volumes to the sound sink and reads "interface.cfg".
+	// the volumes to the sound manager and reads "interface.cfg".
 	CPythonSystem();
 	~CPythonSystem() override;		// saves nothing
 
@@ -138,6 +142,7 @@ public:
 	void CheckCrashGuard();
 	static void RemoveCrashGuard();	// the frame loop, once the first frames are drawn
 	void ApplyConfig();				// gamma, cursor mode and volumes of what changed
+	static float GetGammaFactor(int32_t iLevel);	// GAMMA 0..4 as the screen's factor; 1.0 for any other level
 
 	bool LoadInterfaceStatus();		// false when "interface.cfg" is missing or shorter than its block
 	void SaveInterfaceStatus();		// asks the handler to refresh the block, then writes it
@@ -194,3 +199,9 @@ private:
 // The pre-loading delay of the settings file (kept and written back, used by nothing else).
 int32_t GetPreLoadingDelayTime();
 void    SetPreLoadingDelayTime(int32_t iDelay);
+
+// The loudness curve of the effect volume: values below 0.1 unchanged, else 10^(value - 1).
+float VolumeCurve(float fValue);
+// MUSIC_VOLUME to the sound manager's music volume and VolumeCurve(VOICE_VOLUME / 5) to its
+// effect volume (it clamps both to 0..1); nothing without a sound manager.
+void ApplySoundSettings(const CPythonSystem& c_rkSystem);

@@ -264,7 +264,7 @@ namespace
 		if (!__GetTupleFloatArgument(poArgs, 0, &volume))
 			return K4Py_BuildException();
 		K4_SYSTEM_OR_FAIL();
-		sys->GetConfig().fMusicVolume = volume;	// the sound sink clamps when it is applied
+		sys->GetConfig().fMusicVolume = volume;	// the sound manager clamps when it is applied
 		return K4Py_BuildNone();
 	}
 

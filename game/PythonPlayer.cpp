@@ -1,11 +1,10 @@
 #include "game/PythonPlayer.h"
 
 #include "platform/CursorImages.h"
+#include "script/AbstractApplication.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
 #include "ui/WindowManager.h"
-
-#include <utility>
 
 namespace
 {
@@ -13,6 +12,10 @@ namespace
 	{
 		return CCameraManager::IsInstance() ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
 	}
+
+	IAbstractApplication* GetApplication() { return IAbstractApplication::InstancePtr(); }
+
+	bool IsSystemCursor(IAbstractApplication& rkApp) { return rkApp.GetCursorMode() == 0; }
 }
 
 CPythonPlayer::CPythonPlayer() = default;
@@ -23,28 +26,25 @@ void CPythonPlayer::Update() {}
 void CPythonPlayer::GetMainCharacterPosition(float* x, float* y, float* z) const
 {
 	float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
-	if (m_fnCentreSource)
-		m_fnCentreSource(&fX, &fY, &fZ);
+	if (const IAbstractApplication* c_pkApp = GetApplication())
+		c_pkApp->GetCenterPosition(&fX, &fY, &fZ);
 	if (x) *x = fX;
 	if (y) *y = fY;
 	if (z) *z = fZ;
 }
 
-void CPythonPlayer::SetCentreSource(FCentreSource fn) { m_fnCentreSource = std::move(fn); }
 bool CPythonPlayer::HasMainCharacter() const { return false; }
 void CPythonPlayer::SetClickedTarget(uint32_t) {}
 void CPythonPlayer::SetPCTargetBoard(uint32_t) {}
 
-void CPythonPlayer::SetCameraRotationHooks(SCameraRotationHooks kHooks) { m_kRotationHooks = std::move(kHooks); }
-
 void CPythonPlayer::__RestoreCursorAfterRotation()
 {
-	const SCameraRotationHooks& h = m_kRotationHooks;
-	if (h.SetCursorShape)
-		h.SetCursorShape(CURSOR_SHAPE_NORMAL);
-	const bool c_bSystemCursor = !h.GetCursorMode || h.GetCursorMode() == 0;
-	if (c_bSystemCursor && h.SetCursorVisible)
-		h.SetCursorVisible(1, false);
+	IAbstractApplication* pkApp = GetApplication();
+	if (!pkApp)
+		return;
+	pkApp->SetCursorShape(CURSOR_SHAPE_NORMAL);
+	if (IsSystemCursor(*pkApp))
+		pkApp->SetCursorVisible(1, false);
 }
 
 void CPythonPlayer::OnCameraRotationButton(int iState)
@@ -52,8 +52,8 @@ void CPythonPlayer::OnCameraRotationButton(int iState)
 	CCamera* pkCamera = GetCurrentCamera();
 	if (!pkCamera)
 		return;
-	const SCameraRotationHooks& h = m_kRotationHooks;
-	const bool c_bMapReady = h.IsMapReady && h.IsMapReady();
+	IAbstractApplication* pkApp = GetApplication();
+	const bool c_bMapReady = pkApp && pkApp->IsMapReady();
 
 	if (iState == 1)
 	{
@@ -63,11 +63,9 @@ void CPythonPlayer::OnCameraRotationButton(int iState)
 		pkCamera->BeginDrag(iX, iY);
 		if (!c_bMapReady)
 			return;
-		if (h.SetCursorShape)
-			h.SetCursorShape(CURSOR_SHAPE_CAMERA_ROTATE);
-		const bool c_bSystemCursor = !h.GetCursorMode || h.GetCursorMode() == 0;
-		if (c_bSystemCursor && h.SetCursorVisible)
-			h.SetCursorVisible(0, true);
+		pkApp->SetCursorShape(CURSOR_SHAPE_CAMERA_ROTATE);
+		if (IsSystemCursor(*pkApp))
+			pkApp->SetCursorVisible(0, true);
 	}
 	else if (iState == 0)
 	{

@@ -1,7 +1,13 @@
 #pragma once
 // The application as the lower subsystems see it: the cursor, the frame clock, the render-time
-// hold, the server time, the world centre, the dialog event-camera commands and the IME events.
-// The one implementation is the application object; callers reach it through Instance().
+// hold, the server time, the world centre, the dialog event-camera commands and the IME events,
+// then what the interface and the player ask of it: the cursor's shape, visibility and mode,
+// whether the world has a map, and the window's close request. The one implementation is the
+// application object, published by its constructor; callers reach it through Instance() after
+// IsInstance(), and treat a missing application as "nothing there".
+//
+// It sits here, below the interface (ui/, the lowest floor that calls it), so that every floor
+// from the render bridge up may reach the application the same way.
 #include "base/Singleton.h"
 
 #include <cstdint>
@@ -51,4 +57,14 @@ public:
 	virtual void  OnImeCloseCandidateList(intptr_t a, intptr_t b, intptr_t c) = 0;
 	virtual void  OnImeOpenReadingWindow(intptr_t a, intptr_t b, intptr_t c)  = 0;
 	virtual void  OnImeCloseReadingWindow(intptr_t a, intptr_t b, intptr_t c) = 0;
+
+	// A shape of ECursorShape (platform/CursorImages.h); false, nothing changed, for a shape
+	// without a cursor in system-cursor mode.
+	virtual bool  SetCursorShape(int iShape)                          = 0;
+	virtual void  SetCursorVisible(int iVisible, bool bHiddenForCamera) = 0;	// hidden for the camera's turn
+	virtual void  SetCursorMode(int iMode)                            = 0;	// 1 software, 0 system; others ignored
+	virtual int   GetCursorMode()                                     = 0;	// 1 software, 0 system
+	virtual void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const = 0;	// as SetCenterPosition was given it
+	virtual bool  IsMapReady()                                        = 0;	// the world has a map to show
+	virtual void  RunPressExitKey()                                   = 0;	// the window's close request
 };

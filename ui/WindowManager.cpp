@@ -1,6 +1,6 @@
 #include "ui/WindowManager.h"
 
-#include <utility>
+#include "script/AbstractApplication.h"
 
 namespace UI
 {
@@ -46,11 +46,9 @@ namespace UI
 
 	void CWindowManager::HandleExitKey()
 	{
-		if (m_fnExitKeyHook)
-			m_fnExitKeyHook();
+		if (IAbstractApplication::IsInstance())
+			IAbstractApplication::Instance().RunPressExitKey();
 	}
-
-	void CWindowManager::SetExitKeyHook(FExitKeyHook fn) { m_fnExitKeyHook = std::move(fn); }
 
 	bool CWindowManager::IsFocusRestorePending() const { return m_isFocusRestorePending; }
 

@@ -1,18 +1,16 @@
 #pragma once
 // The window manager: the root of the interface's window tree, the target of every mouse, key
 // and IME event of the application. The tree holds no window: these entry points keep
-// only the state the application reads (screen size, mouse position, the exit-key hook).
+// only the state the application reads (screen size, mouse position).
 #include "base/Singleton.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace UI
 {
 	class CWindowManager : public CSingleton<CWindowManager>
 	{
 	public:
-		using FExitKeyHook   = std::function<void()>;
 		using FLayerCallback = void (*)(void* pvArg);
 
 		CWindowManager();
@@ -37,8 +35,9 @@ namespace UI
 		void HandleEscapeKey();
 		void HandleImeKeyDown(uint32_t dwVirtualKey);
 		void HandleChar(uint32_t dwCodeUnit);
-		void HandleExitKey();                                       // calls the exit-key hook when set
-		void SetExitKeyHook(FExitKeyHook fn);
+		// The window's close request: without a window to take it, the application's own
+		// handling (IAbstractApplication::RunPressExitKey); nothing without an application.
+		void HandleExitKey();
 
 		bool IsFocusRestorePending() const;
 		void __RestoreGameFocus();
@@ -62,6 +61,5 @@ namespace UI
 		int32_t      m_iMouseX              = 0;
 		int32_t      m_iMouseY              = 0;
 		bool         m_isFocusRestorePending = false;
-		FExitKeyHook m_fnExitKeyHook;
 	};
 }

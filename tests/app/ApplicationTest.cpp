@@ -1,10 +1,12 @@
 // The application object: its members as singletons, the network-quality sample and the
 // camera control over a game clock of the test's own.
+#include "app/Locale.h"
 #include "app/NetworkQuality.h"
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationCamera.h"
 #include "graphics/AttributeData.h"
 #include "graphics/StateManager.h"
+#include "tests/script/ApplicationStub.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ namespace
 			CPythonMiniMap, CPythonEventManager, CPythonBackground, CPythonSkill, CPythonResource, CResourceManager,
 			CPythonQuest, CPythonMessenger, CPythonSafeBox, CPythonGuild, CPythonSwitchbot, CGuildMarkManager,
 			CGuildMarkDownloader, CGuildMarkUploader, CAccountConnector, CPythonSystem, CPythonCubeRenewal,
-			CRenderTargetManager, IAbstractApplication>();
+			CRenderTargetManager, IAbstractApplication, ICoolTimeFontProvider>();
 	}
 }
 
@@ -95,6 +97,34 @@ TEST(Application, MembersLiveAsLongAsTheApplication)
 	}
 	EXPECT_EQ(MemberInstances(), c_kNone);
 	EXPECT_EQ(CPythonApplication::InstancePtr(), nullptr);
+}
+
+// The slot windows ask the application for their cool-time font: the locale's while
+// COOLTIME_TEXT is on, none while it is off.
+TEST(Application, CoolTimeFontFollowsTheSetting)
+{
+	class CFont : public CResource
+	{
+	public:
+		using CResource::CResource;
+
+	protected:
+		bool OnLoad(uint32_t, const void*) override { return true; }
+		void OnClear() override {}
+		bool OnIsEmpty() const override { return false; }
+	};
+
+	auto pkApp = std::make_unique<CPythonApplication>();
+	CResourceManager::Instance().RegisterResourceFactory("fnt", [](const char* c_szName) -> CResource* { return new CFont(c_szName); });
+	CPythonSystem::SConfig& rkConfig = CPythonSystem::Instance().GetConfig();
+	rkConfig.iCoolTimeText = 0;
+	EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);
+	rkConfig.iCoolTimeText = 1;
+	CResource* pkFont = GetCoolTimeFontFromProvider();
+	ASSERT_NE(pkFont, nullptr);
+	EXPECT_EQ(pkFont, GetCoolTimeFont());
+	ReleaseCoolTimeFont();
+	pkApp->Destroy();
 }
 
 TEST(Application, NetworkQualitySamples)
@@ -293,6 +323,26 @@ TEST_F(CameraControl, RestoreReturnsToTheSettingBeforeTheFirstSetCamera)
 	EXPECT_NEAR(fDistance2, fDistance, 0.05f);
 	EXPECT_NEAR(fPitch2, fPitch, 0.05f);
 	EXPECT_NEAR(fRoll2, fRoll, 0.05f);
+}
+
+// While the player drags the camera, each placement step holds the render-time samples.
+TEST_F(CameraControl, DragHoldsTheRenderTimeSamples)
+{
+	class CHolds : public k4test::CApplicationStub
+	{
+	public:
+		void SkipRenderTimeSampling(uint32_t dwMilliseconds) override { m_adwHolds.push_back(dwMilliseconds); }
+		std::vector<uint32_t> m_adwHolds;
+	} kApplication;
+	m_kControl.UpdateCamera();
+	EXPECT_TRUE(kApplication.m_adwHolds.empty());
+	Camera()->BeginDrag(10, 10);
+	m_kControl.UpdateCamera();
+	m_kControl.UpdateCamera();
+	EXPECT_EQ(kApplication.m_adwHolds, (std::vector<uint32_t>{3000, 3000}));
+	Camera()->EndDrag();
+	m_kControl.UpdateCamera();
+	EXPECT_EQ(kApplication.m_adwHolds.size(), 2u);
 }
 
 TEST_F(CameraControl, MoviePitchTargetMovesForwardByGrowingSteps)

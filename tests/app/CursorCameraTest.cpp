@@ -297,6 +297,12 @@ TEST_F(ApplicationServices, GlobalCentreWithoutAMapKeepsThePosition)
 	EXPECT_FLOAT_EQ(x, 12800.0f);
 	EXPECT_FLOAT_EQ(y, 25600.0f);
 	EXPECT_FLOAT_EQ(z, 0.0f);
+	// Without a main character the player stands at the centre.
+	float px = 0, py = 0, pz = 1;
+	CPythonPlayer::Instance().GetMainCharacterPosition(&px, &py, &pz);
+	EXPECT_FLOAT_EQ(px, 12800.0f);
+	EXPECT_FLOAT_EQ(py, 25600.0f);
+	EXPECT_FLOAT_EQ(pz, 0.0f);
 }
 
 TEST_F(ApplicationServices, CameraRotationButtonWithoutAMapOnlyDrags)

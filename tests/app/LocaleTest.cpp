@@ -228,8 +228,6 @@ TEST_F(LocaleTest, ConvertTablesNeedTheirWholeSize)
 
 namespace
 {
-	int s_iFontReloads = 0;
-
 	class CTestFont : public CResource
 	{
 	public:
@@ -244,8 +242,7 @@ namespace
 
 TEST_F(LocaleTest, DefaultFontNamesAndTheCoolTimeFont)
 {
-	s_iFontReloads = 0;
-	SetDefaultFontReloadHook([] { ++s_iFontReloads; });
+	EXPECT_FALSE(IsDefaultFontReloadMarked());
 	EXPECT_EQ(GetCoolTimeFont(), nullptr);	// no resource manager yet
 
 	CResourceManager manager;
@@ -254,7 +251,8 @@ TEST_F(LocaleTest, DefaultFontNamesAndTheCoolTimeFont)
 	ASSERT_TRUE(SetDefaultFontName("Arial:14"));
 	EXPECT_STREQ(GetDefaultFontResourceName(), "Arial:14.fnt");
 	EXPECT_STREQ(GetDefaultItalicFontResourceName(), "Arial:14i.fnt");
-	EXPECT_EQ(s_iFontReloads, 1);
+	EXPECT_TRUE(IsDefaultFontReloadMarked());
+	ClearDefaultFontReloadMark();				// as the holder of the default fonts does
 	CResource* font = GetCoolTimeFont();
 	ASSERT_NE(font, nullptr);
 	EXPECT_STREQ(font->GetFileName(), "arial:13.fnt");
@@ -268,9 +266,12 @@ TEST_F(LocaleTest, DefaultFontNamesAndTheCoolTimeFont)
 	ASSERT_NE(again, nullptr);
 	EXPECT_STREQ(again->GetFileName(), "arial:13.fnt");
 
+	EXPECT_TRUE(IsDefaultFontReloadMarked());
+	ClearDefaultFontReloadMark();
+
 	EXPECT_FALSE(SetDefaultFontName(""));
 	EXPECT_FALSE(SetDefaultFontName(std::string(300, 'F').c_str()));
 	EXPECT_STREQ(GetDefaultFontResourceName(), "Arial.fnt");
+	EXPECT_FALSE(IsDefaultFontReloadMarked());	// a refused name marks nothing
 	ReleaseCoolTimeFont();
-	SetDefaultFontReloadHook(nullptr);
 }

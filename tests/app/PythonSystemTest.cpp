@@ -3,6 +3,10 @@
 #include "PythonSystemTestSupport.h"
 
 #include "platform/Env.h"
+#include "effect/EffectManager.h"
+#include "sound/SoundManager.h"
+#include "world/PythonBackground.h"
+#include "tests/script/ApplicationStub.h"
 
 #include <cmath>
 #include <functional>
@@ -481,9 +485,6 @@ TEST_F(PythonSystemTest, DisplayModeTableKeepsUsableDistinctModes)
 
 TEST_F(PythonSystemTest, GraphicOptionsByName)
 {
-	static int s_iVsync = -1, s_iSharpen = -1;
-	GetSystemSettingHooks().pfnSetVsync = [](bool bOn) { s_iVsync = bOn ? 1 : 0; };
-	GetSystemSettingHooks().pfnSetSharpen = [](int iLevel) { s_iSharpen = iLevel; };
 	CPythonSystem system;
 	system.SetDisplayModes({{1024, 768, 16, 60}, {1600, 900, 32, 60}});
 
@@ -497,13 +498,21 @@ TEST_F(PythonSystemTest, GraphicOptionsByName)
 		system.SetGraphicOption(test.c_szName, test.iSet);
 		EXPECT_EQ(system.GetGraphicOption(test.c_szName), test.iGet) << test.c_szName;
 	}
-	EXPECT_EQ(s_iVsync, 0);
-	EXPECT_EQ(s_iSharpen, 0);
+	// VSYNC and SHARPEN reach the bridge at once, clamped as stored.
+	EXPECT_FALSE(Bgfx::State().bOptVSync);
+	EXPECT_EQ(Bgfx::State().iSharpenLevel, 0);
+	system.SetGraphicOption("vsync", 7);
+	system.SetGraphicOption("SHARPEN", 2);
+	EXPECT_TRUE(Bgfx::State().bOptVSync);
+	EXPECT_EQ(Bgfx::State().iSharpenLevel, 2);
+	system.SetGraphicOption("BG_FPS", 0);	// another key: the bridge keeps its values
+	EXPECT_TRUE(Bgfx::State().bOptVSync);
+	EXPECT_EQ(Bgfx::State().iSharpenLevel, 2);
 	EXPECT_EQ(system.GetGraphicOption("NO_SUCH"), -1);
 	system.SetGraphicOption("NO_SUCH", 5);
 	EXPECT_EQ(system.GetGraphicOption("RAM_MB"), 0);
 	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 0);
-	GetSystemSettingHooks().pfnGetGraphicsOptionFlag = [] { return 1; };
+	CGraphicBase::ms_bLowTextureMemory = true;		// as the device sets it on a small card
 	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 1);
 
 	EXPECT_EQ(system.GetGraphicOption("RESOLUTION"), 0);	// 1024x768, depth not compared
@@ -524,83 +533,93 @@ TEST_F(PythonSystemTest, GraphicOptionsByName)
 
 TEST_F(PythonSystemTest, EffectShadowAndFogSetters)
 {
-	static int s_iFlag = -1, s_iShadowRefreshes = 0;
-	static bool s_bOn = true;
-	GetSystemSettingHooks().pfnSetEffectVisibility = [](uint8_t byFlag, bool bOn) { s_iFlag = byFlag; s_bOn = bOn; };
-	GetSystemSettingHooks().pfnRefreshShadowLevel = [] { ++s_iShadowRefreshes; };
-	CPythonSystem system;
-	system.SetEffectOption(9, false);
-	EXPECT_EQ(s_iFlag, 9);
-	EXPECT_FALSE(s_bOn);
+	CEffectManager    effects;
+	CPythonBackground background;
+	CPythonSystem     system;
+	system.SetEffectOption(3, false);
+	EXPECT_TRUE(effects.IsEffectHidden(3));
+	EXPECT_FALSE(effects.IsEffectHidden(4));
+	system.SetEffectOption(9, false);		// all effects off: only damage values stay
+	EXPECT_TRUE(effects.IsEffectHidden(4));
+	EXPECT_FALSE(effects.IsEffectHidden(9));
 	EXPECT_FALSE(system.GetEffectOption(9));
+	system.SetEffectOption(9, true);
+	EXPECT_FALSE(effects.IsEffectHidden(4));
 	system.SetEffectOption(11, false);
-	EXPECT_EQ(s_iFlag, 9);
 	EXPECT_FALSE(system.GetEffectOption(11));
-	system.SetShadowLevel(9);
+	EXPECT_FALSE(effects.IsEffectHidden(11));
+	system.SetShadowLevel(9);				// the background re-reads the level from the record
 	EXPECT_EQ(system.GetConfig().iShadowLevel, 5);
-	EXPECT_EQ(s_iShadowRefreshes, 1);
 	system.SetFogLevel(7);
 	EXPECT_EQ(system.GetConfig().iFogLevel, 2);
 	system.SetFogLevel(-1);
 	EXPECT_EQ(system.GetConfig().iFogLevel, 0);
 }
 
+TEST_F(PythonSystemTest, SettersWithoutTheirSubsystemsOnlyStore)
+{
+	CPythonSystem system;
+	system.SetEffectOption(3, false);
+	system.SetShadowLevel(2);
+	system.GetConfig().iGamma = 4;
+	system.GetConfig().bSoftwareCursor = true;
+	system.ApplyConfig();
+	EXPECT_FALSE(system.GetEffectOption(3));
+	EXPECT_EQ(system.GetConfig().iShadowLevel, 2);
+	EXPECT_EQ(system.GetAppliedConfig().iGamma, 4);
+	EXPECT_TRUE(system.GetAppliedConfig().bSoftwareCursor);
+}
+
 TEST_F(PythonSystemTest, ApplyConfigSendsWhatChangedAndTheVolumes)
 {
-	static std::vector<float> s_afGamma;
-	static std::vector<int> s_aiCursor;
-	static float s_fMusic = -1.0f, s_fSound = -1.0f;
-	GetSystemSettingHooks().pfnSetGamma = [](float fFactor) { s_afGamma.push_back(fFactor); };
-	GetSystemSettingHooks().pfnSetCursorMode = [](int iMode) { s_aiCursor.push_back(iMode); };
-	GetSoundVolumeSink().SetSetters([](float f) { s_fMusic = f; }, [](float f) { s_fSound = f; });
+	class CCursorModes : public k4test::CApplicationStub
+	{
+	public:
+		void SetCursorMode(int iMode) override { m_aiModes.push_back(iMode); }
+		std::vector<int> m_aiModes;
+	} application;
+	CSoundManager sound;
 
 	k4test::WriteText("ruvak2.cfg", "GAMMA 0\nMUSIC_VOLUME 0.5\nVOICE_VOLUME 4\n");
 	CPythonSystem system;
-	EXPECT_FLOAT_EQ(s_fMusic, 0.5f);	// handed over at construction
-	EXPECT_NEAR(s_fSound, std::pow(10.0f, 0.8f - 1.0f), 1e-6);
+	EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.5f);	// handed over at construction
+	EXPECT_NEAR(sound.GetSoundVolume(), std::pow(10.0f, 0.8f - 1.0f), 1e-6);
 	system.ApplyConfig();
-	EXPECT_TRUE(s_afGamma.empty());		// nothing changed since the file was read
-	EXPECT_TRUE(s_aiCursor.empty());
+	EXPECT_TRUE(application.m_aiModes.empty());	// nothing changed since the file was read
 
 	const float c_afFactors[] = {0.4f, 0.7f, 1.0f, 1.2f, 1.4f, 1.0f};
-	for (int level = 1; level <= 5; ++level)
-	{
-		system.GetConfig().iGamma = level;
-		system.ApplyConfig();
-		ASSERT_EQ(s_afGamma.size(), static_cast<size_t>(level));
-		EXPECT_FLOAT_EQ(s_afGamma.back(), c_afFactors[level]);
-	}
+	for (int level = 0; level <= 5; ++level)
+		EXPECT_FLOAT_EQ(CPythonSystem::GetGammaFactor(level), c_afFactors[level]) << level;
+	EXPECT_FLOAT_EQ(CPythonSystem::GetGammaFactor(-1), 1.0f);
+	system.GetConfig().iGamma = 3;
 	system.ApplyConfig();
-	EXPECT_EQ(s_afGamma.size(), 5u);
+	EXPECT_EQ(system.GetAppliedConfig().iGamma, 3);
+	EXPECT_TRUE(application.m_aiModes.empty());
+
 	system.GetConfig().bSoftwareCursor = true;
 	system.GetConfig().fMusicVolume = 3.0f;
 	system.GetConfig().byVoiceVolume = 0;
 	system.ApplyConfig();
-	EXPECT_EQ(s_aiCursor, std::vector<int>{1});
-	EXPECT_EQ(s_fMusic, 1.0f);
-	EXPECT_EQ(s_fSound, 0.0f);
+	EXPECT_EQ(application.m_aiModes, std::vector<int>{1});
+	EXPECT_EQ(sound.GetMusicVolume(), 1.0f);
+	EXPECT_EQ(sound.GetSoundVolume(), 0.0f);
+	system.ApplyConfig();
+	EXPECT_EQ(application.m_aiModes, std::vector<int>{1});	// sent once per change
+	system.GetConfig().bSoftwareCursor = false;
 	system.GetConfig().fMusicVolume = NAN;
 	system.GetConfig().byVoiceVolume = 200;
 	system.ApplyConfig();
-	EXPECT_EQ(s_fMusic, 0.0f);
-	EXPECT_EQ(s_fSound, 1.0f);
+	EXPECT_EQ(application.m_aiModes, (std::vector<int>{1, 0}));
+	EXPECT_EQ(sound.GetMusicVolume(), 0.0f);
+	EXPECT_EQ(sound.GetSoundVolume(), 1.0f);
 }
 
-TEST(SoundVolume, CurveAndClamps)
+TEST(SoundVolume, Curve)
 {
 	struct SCase { float fIn; float fOut; };
 	const SCase c_akCurve[] = {{0.0f, 0.0f}, {0.05f, 0.05f}, {0.1f, std::pow(10.0f, -0.9f)}, {0.5f, std::pow(10.0f, -0.5f)}, {1.0f, 1.0f}};
 	for (const SCase& c : c_akCurve)
 		EXPECT_NEAR(VolumeCurve(c.fIn), c.fOut, 1e-6) << c.fIn;
-	CSoundVolumeSink sink;
-	const SCase c_akClamp[] = {{-0.5f, 0.0f}, {0.25f, 0.25f}, {1.5f, 1.0f}, {INFINITY, 1.0f}, {NAN, 0.0f}};
-	for (const SCase& c : c_akClamp)
-	{
-		sink.SetMusicVolume(c.fIn);
-		sink.SetSoundVolume(c.fIn);
-		EXPECT_EQ(sink.GetMusicVolume(), c.fOut) << c.fIn;
-		EXPECT_EQ(sink.GetSoundVolume(), c.fOut) << c.fIn;
-	}
 }
 
 TEST_F(PythonSystemTest, ScreenScaleFollowsDpiOfAWindow)

@@ -1,11 +1,13 @@
 #pragma once
 // A clean working folder for the settings: no settings, crash-guard, interface or switch file,
-// no hooks, no desktop (unless a test installs one) and the screen scale at 1.0.
+// no desktop (unless a test installs one), the screen scale at 1.0, and the bridge's vsync and
+// sharpening and the device's low-texture-memory flag at their start values.
 #include "app/PythonSystem.h"
 #include "app/PythonSystemDpi.h"
-#include "app/PythonSystemHooks.h"
 #include "platform/Display.h"
 #include "platform/File.h"
+#include "render_bridge/BgfxBridgeState.h"
+#include "graphics/GraphicBase.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +37,22 @@ namespace k4test
 				platform::RemoveFile(name);
 			platform::SDisplayOverride none;
 			platform::SetDisplayOverride(&none);
-			GetSystemSettingHooks() = SSystemSettingHooks();
-			GetSoundVolumeSink().SetSetters(nullptr, nullptr);
+			ResetSubsystems();
 			SetScreenScale(1.0f);
 			SetPreLoadingDelayTime(1);
 		}
 		void TearDown() override
 		{
 			platform::SetDisplayOverride(nullptr);
-			GetSystemSettingHooks() = SSystemSettingHooks();
+			ResetSubsystems();
 			SetScreenScale(1.0f);
+		}
+
+		static void ResetSubsystems()
+		{
+			Bgfx::SetVSync(true);
+			Bgfx::SetMSAALevel(0);
+			CGraphicBase::ms_bLowTextureMemory = false;
 		}
 	};
 }

@@ -3,6 +3,7 @@
 #include "ScriptTestEnvironment.h"
 
 #include "app/PythonSystemSettingModule.h"
+#include "sound/SoundManager.h"
 
 #include <memory>
 
@@ -27,6 +28,7 @@ namespace
 			k4test::CSettingsFolder::TearDown();
 		}
 
+		CSoundManager                  m_kSound;	// where the applied volumes go
 		std::unique_ptr<CPythonSystem> m_pkSystem;
 	};
 }
@@ -102,15 +104,13 @@ TEST_F(SystemSettingModuleTest, FlagsRangesAndVolumes)
 	EXPECT_TRUE(c.bOutline);
 	EXPECT_EQ(c.iShadowLevel, 5);
 	EXPECT_EQ(c.byShopRange, 2);
-	EXPECT_EQ(c.fMusicVolume, 3.0f);	// kept unclamped; the sound sink clamps when it is applied
+	EXPECT_EQ(c.fMusicVolume, 3.0f);	// kept unclamped; the sound manager clamps when it is applied
 	ASSERT_TRUE(k4test::Run("s.ApplyConfig()\n"));
-	EXPECT_EQ(GetSoundVolumeSink().GetMusicVolume(), 1.0f);
+	EXPECT_EQ(m_kSound.GetMusicVolume(), 1.0f);
 }
 
 TEST_F(SystemSettingModuleTest, EffectsGraphicOptionsAndSavedId)
 {
-	static int s_iSharpen = -1;
-	GetSystemSettingHooks().pfnSetSharpen = [](int iLevel) { s_iSharpen = iLevel; };
 	ASSERT_TRUE(k4test::Run(
 		"assert s.SetBLEffectOption(9, 0) is None\n"
 		"assert (s.GetBLEffectOption(9), s.GetBLEffectOption(0), s.GetBLEffectOption(11)) == (0, 1, 0)\n"
@@ -129,7 +129,7 @@ TEST_F(SystemSettingModuleTest, EffectsGraphicOptionsAndSavedId)
 		"assert (s.isSaveID(), s.GetSaveID()) == (1, 'abcdefghijklmnopqrs')\n"
 		"assert s.SetSaveID(1, 5) is None\n"
 		"assert s.GetSaveID() == 'abcdefghijklmnopqrs'\n"));
-	EXPECT_EQ(s_iSharpen, 3);
+	EXPECT_EQ(Bgfx::State().iSharpenLevel, 3);	// the bridge's sharpening, at once
 	EXPECT_FALSE(m_pkSystem->GetEffectOption(CPythonSystem::EFFECT_ALL));
 }
 

@@ -1,32 +1,47 @@
 // The player's camera-rotation button: the drag of the current camera from the mouse position
-// and the cursor changes it asks of the application, as a transcript of the hook calls.
+// and the cursor changes it asks of the application, as a transcript of the application's calls.
 #include "platform/CursorImages.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 #include "graphics/Camera.h"
 #include "ui/WindowManager.h"
+#include "tests/script/ApplicationStub.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+	// The application's cursor and map as the player sees them, each cursor call written down.
+	class CCursorTranscript : public k4test::CApplicationStub
+	{
+	public:
+		CCursorTranscript(std::string& rstrCalls, bool bMapReady, int iCursorMode)
+			: m_rstrCalls(rstrCalls), m_bMapReady(bMapReady), m_iCursorMode(iCursorMode) {}
+
+		bool SetCursorShape(int iShape) override { m_rstrCalls += "shape " + std::to_string(iShape) + ";"; return true; }
+		void SetCursorVisible(int iVisible, bool bForCamera) override
+		{
+			m_rstrCalls += "visible " + std::to_string(iVisible) + (bForCamera ? " camera;" : ";");
+		}
+		int  GetCursorMode() override { return m_iCursorMode; }
+		bool IsMapReady() override    { return m_bMapReady; }
+
+	private:
+		std::string& m_rstrCalls;
+		bool         m_bMapReady;
+		int          m_iCursorMode;
+	};
+
 	class CameraRotation : public testing::Test
 	{
 	protected:
 		void Install(bool bMapReady, int iCursorMode)
 		{
-			CPythonPlayer::SCameraRotationHooks kHooks;
-			kHooks.SetCursorShape   = [this](int iShape) { m_strCalls += "shape " + std::to_string(iShape) + ";"; return true; };
-			kHooks.SetCursorVisible = [this](int iVisible, bool bForCamera)
-			{
-				m_strCalls += "visible " + std::to_string(iVisible) + (bForCamera ? " camera;" : ";");
-			};
-			kHooks.GetCursorMode = [iCursorMode]() { return iCursorMode; };
-			kHooks.IsMapReady    = [bMapReady]() { return bMapReady; };
-			m_kPlayer.SetCameraRotationHooks(std::move(kHooks));
+			m_pkApplication = std::make_unique<CCursorTranscript>(m_strCalls, bMapReady, iCursorMode);
 		}
 
 		CCamera* Camera() { return m_kCameras.GetCurrentCamera(); }
@@ -36,6 +51,7 @@ namespace
 		CPythonCharacterManager m_kCharacters;
 		CPythonPlayer           m_kPlayer;
 		std::string             m_strCalls;
+		std::unique_ptr<CCursorTranscript> m_pkApplication;
 	};
 
 	enum EAction { PRESS, RELEASE, RESET, OTHER_STATE };
@@ -96,9 +112,9 @@ TEST_F(CameraRotation, DragStartsAtTheMousePosition)
 	EXPECT_TRUE(Camera()->EndDrag()) << "a drag of 1 or more was a turn, not a click";
 }
 
-TEST_F(CameraRotation, NoCameraNoHooksNothing)
+TEST_F(CameraRotation, NoCameraNoApplicationNothing)
 {
-	// Without hooks: no cursor changes, no map, the drag still works.
+	// Without an application: no cursor changes, no map, the drag still works.
 	m_kPlayer.OnCameraRotationButton(1);
 	EXPECT_TRUE(Camera()->IsDragging());
 	m_kPlayer.ResetCameraRotation();

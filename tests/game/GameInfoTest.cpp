@@ -4,6 +4,7 @@
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
 #include "game/PythonTextTail.h"
+#include "tests/script/ApplicationStub.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,20 @@ TEST(GameInfo, StatisticsLinesOfTheEmptyContainers)
 	}
 }
 
-TEST(GameInfo, PlayerPositionComesFromTheCentreSourceWithoutMainCharacter)
+TEST(GameInfo, PlayerPositionIsTheApplicationsCentreWithoutMainCharacter)
 {
 	CPythonPlayer kPlayer;
 	float x = 9.0f, y = 9.0f, z = 9.0f;
-	kPlayer.GetMainCharacterPosition(&x, &y, &z);
+	kPlayer.GetMainCharacterPosition(&x, &y, &z);	// no application either
 	EXPECT_EQ(x, 0.0f);
 	EXPECT_EQ(y, 0.0f);
 	EXPECT_EQ(z, 0.0f);
 
-	kPlayer.SetCentreSource([](float* px, float* py, float* pz) { *px = 100.0f; *py = -200.0f; *pz = 30.0f; });
+	class CCentre : public k4test::CApplicationStub
+	{
+	public:
+		void GetCenterPosition(float* px, float* py, float* pz) const override { *px = 100.0f; *py = -200.0f; *pz = 30.0f; }
+	} kApplication;
 	kPlayer.GetMainCharacterPosition(&x, &y, &z);
 	EXPECT_EQ(x, 100.0f);
 	EXPECT_EQ(y, -200.0f);

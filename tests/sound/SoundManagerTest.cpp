@@ -8,7 +8,7 @@
 TEST(SoundManager, VolumesAreClampedToZeroToOne)
 {
 	struct SCase { float fIn, fOut; };
-	const SCase c_akCases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {3.0f, 1.0f}, {std::nanf(""), 0.0f}};
+	const SCase c_akCases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {3.0f, 1.0f}, {INFINITY, 1.0f}, {std::nanf(""), 0.0f}};
 	CSoundManager kManager;
 	for (const SCase& c : c_akCases)
 	{

@@ -1,6 +1,8 @@
 // The window manager's screen size and exit key, which the application reads before the window
-// tree exists.
+// tree exists, and the slot windows' cool-time font.
+#include "ui/SlotCoolTime.h"
 #include "ui/WindowManager.h"
+#include "tests/script/ApplicationStub.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,46 @@ TEST(WindowManager, ScreenSizeNeedsBothSidesPositive)
 	EXPECT_FLOAT_EQ(kManager.GetAspect(), 1280.0f / 720.0f);
 }
 
-TEST(WindowManager, ExitKeyCallsTheHookWhenSet)
+TEST(WindowManager, ExitKeyGoesToTheApplicationWhenThereIsOne)
 {
 	UI::CWindowManager kManager;
-	kManager.HandleExitKey();	// no hook: nothing
-	int iCalls = 0;
-	kManager.SetExitKeyHook([&iCalls] { ++iCalls; });
+	kManager.HandleExitKey();	// no application: nothing
+	class CExitKeys : public k4test::CApplicationStub
+	{
+	public:
+		void RunPressExitKey() override { ++m_iCalls; }
+		int  m_iCalls = 0;
+	} kApplication;
 	kManager.HandleExitKey();
-	EXPECT_EQ(iCalls, 1);
+	EXPECT_EQ(kApplication.m_iCalls, 1);
+}
+
+TEST(SlotCoolTime, TheFontComesFromTheOneProvider)
+{
+	class CFont : public CResource
+	{
+	public:
+		using CResource::CResource;
+
+	protected:
+		bool OnLoad(uint32_t, const void*) override { return true; }
+		void OnClear() override {}
+		bool OnIsEmpty() const override { return false; }
+	};
+	class CFontProvider : public ICoolTimeFontProvider
+	{
+	public:
+		CResource* GetCoolTimeFont() override { return m_pkFont; }
+		CResource* m_pkFont = nullptr;
+	};
+
+	EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);	// no provider
+	CFont kFont("arial:13.fnt");
+	{
+		CFontProvider kProvider;
+		EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);	// a provider without a font
+		kProvider.m_pkFont = &kFont;
+		EXPECT_EQ(GetCoolTimeFontFromProvider(), &kFont);
+	}
+	EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);	// the provider's end clears it
 }
