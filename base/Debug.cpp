@@ -22,7 +22,6 @@ namespace
 	char s_szStaticBuffer[256];
 	char s_szIndentBuffer[1024];
 
-	TMessageBoxTextConverter s_pfnBoxConverter = nullptr;
 	const SLoadTimingSink*   s_pkLoadSink      = nullptr;
 
 	CLogFile s_kLogFile;	// the trace log exists for the whole run
@@ -193,27 +192,10 @@ void LogLevelf(uint32_t dwLevel, const char* c_szFormat, ...)
 	va_end(args);
 }
 
-void SetMessageBoxTextConverter(TMessageBoxTextConverter pfn)
-{
-	s_pfnBoxConverter = pfn;
-}
-
 void ShowMessageBox(const char* c_szText, const char* c_szCaption, void* pvOwner, uint32_t dwFlags)
 {
-	std::string text, caption;
-	if (s_pfnBoxConverter)
-	{
-		std::string buf(4096, '\0');
-		s_pfnBoxConverter(c_szText ? c_szText : "", buf.data(), buf.size());
-		text = buf.c_str();
-		s_pfnBoxConverter(c_szCaption ? c_szCaption : "", buf.data(), buf.size());
-		caption = buf.c_str();
-	}
-	else
-	{
-		text    = Cp1254ToUtf8(c_szText);
-		caption = Cp1254ToUtf8(c_szCaption);
-	}
+	const std::string text    = Cp1254ToUtf8(c_szText);
+	const std::string caption = Cp1254ToUtf8(c_szCaption);
 	platform::ShowMessageBox(caption.c_str(), text.c_str(), dwFlags, pvOwner);
 }
 

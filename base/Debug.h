@@ -42,10 +42,8 @@ void LogBoxf(const char* c_szFormat, ...) K4_PRINTF(1, 2);
 void LogFile(const char* c_szText);
 
 // The message box of the foundation: bit 0 top-most, bit 1 error icon. Texts are code page 1254
-// bytes (converted at the box) unless a converter is installed by the locale code.
+// bytes, converted at the box.
 void ShowMessageBox(const char* c_szText, const char* c_szCaption, void* pvOwner, uint32_t dwFlags);
-using TMessageBoxTextConverter = void (*)(const char* c_szIn, char* szOut, size_t uOutSize);
-void SetMessageBoxTextConverter(TMessageBoxTextConverter pfn);
 
 const char* FormatToStaticBuffer(const char* c_szFormat, ...) K4_PRINTF(1, 2);	// main thread only
 int         FormatFixedBuffer(char (&szOut)[1024], const char* c_szFormat, ...) K4_PRINTF(2, 3);	// -1 when it does not fit
