@@ -1,14 +1,16 @@
-// The drawing tests' fixture; also holds the stb_image and stb_image_write implementations of
-// this test program (the bridge keeps its own decoder private).
+// The drawing tests' fixture; goldens are read by the client's own image entry, and written
+// (K4_UPDATE_GOLDEN=1) by this test program's stb_image_write.
 #include "tests/graphics/RenderFixture.h"
 
-#define STB_IMAGE_IMPLEMENTATION
+#include "base/ImageFile.h"
+#include "platform/File.h"
+
+#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
@@ -54,23 +56,26 @@ namespace rendertest
 				return ::testing::AssertionFailure() << "cannot write " << strPath;
 			return ::testing::AssertionSuccess();
 		}
-		int w = 0, h = 0, n = 0;
-		stbi_uc* p = stbi_load(strPath.c_str(), &w, &h, &n, 3);
-		if (!p)
+		std::vector<uint8_t> vecFile;
+		SDecodedImage        kGolden;
+		const char*          c_szReason = nullptr;
+		if (!platform::ReadWholeFile(strPath.c_str(), vecFile) ||
+		    !DecodeImage(vecFile.data(), uint32_t(vecFile.size()), 0, &kGolden, &c_szReason) || kGolden.vecLevels.empty())
 			return ::testing::AssertionFailure() << "no golden " << strPath << " (run with K4_UPDATE_GOLDEN=1)";
-		if (uint32_t(w) != k.uWidth || uint32_t(h) != k.uHeight)
-		{
-			stbi_image_free(p);
-			return ::testing::AssertionFailure() << "size " << k.uWidth << "x" << k.uHeight << " against golden " << w << "x" << h;
-		}
+		if (kGolden.uWidth != k.uWidth || kGolden.uHeight != k.uHeight)
+			return ::testing::AssertionFailure() << "size " << k.uWidth << "x" << k.uHeight << " against golden " << kGolden.uWidth
+			                                     << "x" << kGolden.uHeight;
+		const std::vector<uint8_t>& c_rvecBGRA = kGolden.vecLevels[0];
 		uint32_t uBad = 0, uFirst = 0;
 		for (size_t i = 0; i < k.vecRGB.size(); ++i)
-			if (std::abs(int(k.vecRGB[i]) - int(p[i])) > iTolerance)
+		{
+			const size_t c_uPixel = i / 3, c_uChannel = i % 3;	// RGB against BGRA
+			if (std::abs(int(k.vecRGB[i]) - int(c_rvecBGRA[c_uPixel * 4 + 2 - c_uChannel])) > iTolerance)
 			{
 				if (uBad++ == 0)
 					uFirst = uint32_t(i);
 			}
-		stbi_image_free(p);
+		}
 		if (uBad)
 			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName << ", first at pixel " << (uFirst / 3) % k.uWidth
 			                                     << "," << (uFirst / 3) / k.uWidth;
