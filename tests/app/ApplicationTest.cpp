@@ -7,6 +7,7 @@
 #include "graphics/AttributeData.h"
 #include "graphics/StateManager.h"
 #include "tests/script/ApplicationStub.h"
+#include "tests/base/LoadedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,7 @@ TEST(Application, MembersLiveAsLongAsTheApplication)
 // COOLTIME_TEXT is on, none while it is off.
 TEST(Application, CoolTimeFontFollowsTheSetting)
 {
-	class CFont : public CResource
-	{
-	public:
-		using CResource::CResource;
-
-	protected:
-		bool OnLoad(uint32_t, const void*) override { return true; }
-		void OnClear() override {}
-		bool OnIsEmpty() const override { return false; }
-	};
+	using CFont = k4test::CLoadedResource;
 
 	auto pkApp = std::make_unique<CPythonApplication>();
 	CResourceManager::Instance().RegisterResourceFactory("fnt", [](const char* c_szName) -> CResource* { return new CFont(c_szName); });

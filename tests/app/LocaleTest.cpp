@@ -6,6 +6,7 @@
 #include "base/Resource.h"
 #include "base/ResourceManager.h"
 #include "platform/File.h"
+#include "tests/base/LoadedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -226,19 +227,7 @@ TEST_F(LocaleTest, ConvertTablesNeedTheirWholeSize)
 	EXPECT_EQ(GetLocaleConvertTable(4), nullptr);
 }
 
-namespace
-{
-	class CTestFont : public CResource
-	{
-	public:
-		using CResource::CResource;
-
-	protected:
-		bool OnLoad(uint32_t, const void*) override { return true; }
-		void OnClear() override {}
-		bool OnIsEmpty() const override { return false; }
-	};
-}
+using CTestFont = k4test::CLoadedResource;
 
 TEST_F(LocaleTest, DefaultFontNamesAndTheCoolTimeFont)
 {

@@ -3,6 +3,7 @@
 #include "ui/SlotCoolTime.h"
 #include "ui/WindowManager.h"
 #include "tests/script/ApplicationStub.h"
+#include "tests/base/LoadedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,7 @@ TEST(WindowManager, ExitKeyGoesToTheApplicationWhenThereIsOne)
 
 TEST(SlotCoolTime, TheFontComesFromTheOneProvider)
 {
-	class CFont : public CResource
-	{
-	public:
-		using CResource::CResource;
-
-	protected:
-		bool OnLoad(uint32_t, const void*) override { return true; }
-		void OnClear() override {}
-		bool OnIsEmpty() const override { return false; }
-	};
+	using CFont = k4test::CLoadedResource;
 	class CFontProvider : public ICoolTimeFontProvider
 	{
 	public:
