@@ -43,7 +43,8 @@ struct SMemoryVfs : platform::audio::SVfs
 			}
 			SFile* f = static_cast<SFile*>(pf);
 			const size_t n = std::min(uSize, f->pkBytes->size() - f->uCursor);
-			std::memcpy(pvDst, f->pkBytes->data() + f->uCursor, n);
+			if (n > 0)
+				std::memcpy(pvDst, f->pkBytes->data() + f->uCursor, n);
 			f->uCursor += n;
 			*puRead = n;
 			return n > 0 || uSize == 0 ? RESULT_SUCCESS : RESULT_AT_END;
