@@ -144,6 +144,7 @@ namespace platform::audio
 		void  Release(const std::shared_ptr<SDataNode>& c_rkNode);	// the last release waits for its decode
 		size_t GetNodeCount();
 		uint32_t GetDecodeCount() const { return m_dwDecodes.load(); }	// decodes started since Init
+		bool  IsStopping() const { return m_bStopping.load(); }	// Uninit has begun
 
 		// Called on the job thread about every 5 ms (the engine's stream refill).
 		void SetServiceCallback(void (*pfn)(void*), void* pvUser);
@@ -162,6 +163,7 @@ namespace platform::audio
 		bool                      m_bRunning = false;
 		bool                      m_bStop = false;
 		std::atomic<uint32_t>     m_dwDecodes{0};
+		std::atomic<bool>         m_bStopping{false};
 		std::mutex                m_kServiceMutex;
 		void                    (*m_pfnService)(void*) = nullptr;
 		void*                     m_pvServiceUser = nullptr;
@@ -310,7 +312,6 @@ namespace platform::audio
 		float    m_fMaxDistance   = 3.4e38f;
 		float    m_fRolloff       = 1.0f;
 		uint64_t m_u64StreamFramesDone = 0;	// frames of buffers played out
-		uint64_t m_u64PendingSeek = 0;
 		std::vector<int16_t> m_kScratch;
 	};
 }

@@ -13,6 +13,7 @@ namespace platform::audio
 		InitDefaultVfs(&m_kDefaultVfs);
 		m_pkVfs = c_rkConfig.pkVfs ? c_rkConfig.pkVfs : &m_kDefaultVfs;
 		m_bStop = false;
+		m_bStopping = false;
 		m_bRunning = true;
 		m_dwDecodes = 0;
 		if (c_rkConfig.dwJobThreadCount > 0)
@@ -30,6 +31,7 @@ namespace platform::audio
 			m_bStop = true;
 			for (auto& rkPair : m_kNodes)
 				rkPair.second->bCancel = true;
+			m_bStopping = true;
 			kCancelled.swap(m_kQueue);
 		}
 		m_kWake.notify_all();

@@ -4,6 +4,8 @@
 
 #include "sound/SoundFileSystem.h"
 
+#include <filesystem>
+
 TEST(SoundVolumeCurve, CurveAndGrades)
 {
 	struct SCase { float fIn, fOut; };
@@ -260,4 +262,78 @@ TEST_F(SoundManagerFixture, AStereoFileIsPositioned)
 	const auto c_kLevels = Render();
 	EXPECT_GT(c_kLevels.second, 2.0 * c_kLevels.first);
 	EXPECT_LT(c_kLevels.second, 0.5 / std::sqrt(2.0) / 3.0);	// five scale lengths away
+}
+
+TEST_F(SoundManagerFixture, CorruptAndTruncatedFilesGiveTheirLineAndPlayNothing)
+{
+	const std::vector<std::pair<const char*, SoundWriter::EFormat>> c_kFiles = {
+		{"bad.wav", SoundWriter::FORMAT_WAV}, {"bad.ogg", SoundWriter::FORMAT_OGG}, {"bad.mp3", SoundWriter::FORMAT_MP3}};
+	for (const auto& c_rkFile : c_kFiles)
+	{
+		SCOPED_TRACE(c_rkFile.first);
+		WriteToneFile(c_rkFile.first, 0.2f, 1, c_rkFile.second);
+		std::filesystem::resize_file(c_rkFile.first, 20);	// cut inside the header
+		testing::internal::CaptureStderr();
+		m_kSound.PlaySound2D(c_rkFile.first);
+		WaitForDecode(c_rkFile.first);
+		m_kSound.PlaySound2D(c_rkFile.first);	// sees the failed decode
+		m_kSound.PlaySound2D(c_rkFile.first);	// the data stays failed and is not read again
+		const std::string c_strErr = testing::internal::GetCapturedStderr();
+		EXPECT_NE(c_strErr.find(std::string("CSoundData::Get - Invalid file: ") + c_rkFile.first), std::string::npos) << c_strErr;
+	}
+	EXPECT_EQ(CSoundBase::GetEngine()->GetResourceManager()->GetDecodeCount(), 3u);
+	EXPECT_LT(Render().first, 1e-4);
+	EXPECT_EQ(GetSoundFileBytesCount(), 0u);
+}
+
+TEST_F(SoundManagerFixture, TheDecodeReportWithDiagnosticsOn)
+{
+	SetSoundLogEnabled(true);
+	m_kSound.PlaySound2D("long.wav");
+	WaitForDecode("long.wav");
+	testing::internal::CaptureStderr();
+	m_kSound.PlaySound2D("long.wav");
+	const std::string c_strErr = testing::internal::GetCapturedStderr();
+	EXPECT_NE(c_strErr.find("[SES] cozuldu long.wav: kanal=1 hz=48000 kare=96000 (2.00 sn), dosya "), std::string::npos) << c_strErr;
+}
+
+// The ambience protocol of the world's area instances, over the calls they make: a LOOP voice
+// plays while the listener is in range, takes the falloff's volume and is stopped on leaving; a
+// ONCE sound plays once and ends by itself.
+TEST_F(SoundManagerFixture, AmbienceVoicesAcrossTheRangeEdge)
+{
+	struct SStep { const char* c_szName; float fListenerX; bool bInside; };
+	const SStep c_akSteps[] = {{"outside", 3000.0f, false}, {"enters", 900.0f, true}, {"stays", 100.0f, true},
+	                           {"leaves", 1001.0f, false}, {"re-enters", 999.0f, true}};
+	int iLoopVoice = -1;
+	for (const SStep& s : c_akSteps)
+	{
+		SCOPED_TRACE(s.c_szName);
+		m_kSound.SetPosition(s.fListenerX, 0.0f, 0.0f);
+		if (s.bInside)
+		{
+			if (iLoopVoice < 0)
+				iLoopVoice = m_kSound.PlayAmbienceSound3D(0.0f, 0.0f, 0.0f, "long.wav", 0);
+			ASSERT_GE(iLoopVoice, 0);
+			m_kSound.SetSoundVolume3D(iLoopVoice, 0.5f);
+			float fVolume = 0.0f;
+			CSoundManager::GetManager3D().GetVoice(iLoopVoice)->GetVolume(fVolume);
+			EXPECT_FLOAT_EQ(fVolume, 0.5f);
+			EXPECT_FALSE(CSoundManager::GetManager3D().GetVoice(iLoopVoice)->IsDone());
+			EXPECT_TRUE(CSoundManager::GetManager3D().GetVoice(iLoopVoice)->GetEngineSound()->IsLooping());
+		}
+		else if (iLoopVoice >= 0)
+		{
+			m_kSound.StopSound3D(iLoopVoice);
+			EXPECT_TRUE(CSoundManager::GetManager3D().GetVoice(iLoopVoice)->IsDone());
+			iLoopVoice = -1;
+		}
+	}
+	WriteToneFile("once.wav", 0.01f);
+	const int iOnce = m_kSound.PlayAmbienceSound3D(0.0f, 0.0f, 0.0f, "once.wav", 1);
+	ASSERT_GE(iOnce, 0);
+	EXPECT_FALSE(CSoundManager::GetManager3D().GetVoice(iOnce)->GetEngineSound()->IsLooping());
+	WaitForDecode("once.wav");
+	Render(4096);	// longer than the sound: it ends by itself
+	EXPECT_TRUE(CSoundManager::GetManager3D().GetVoice(iOnce)->IsDone());
 }

@@ -292,3 +292,26 @@ TEST(AudioEngine, NoDeviceIsAResultAndALine)
 	EXPECT_STREQ(ResultDescription(RESULT_BAD_SEEK), "Illegal seek");
 	EXPECT_STREQ(ResultDescription(12345), "Unknown error");
 }
+
+TEST_F(AudioLayer, ShuttingDownCancelsQueuedDecodesAndWaitsForTheRunningOne)
+{
+	m_kVfs.kFiles["one.wav"] = Tone(SoundWriter::FORMAT_WAV, 0.5f, 0.5f);
+	m_kVfs.kFiles["two.wav"] = Tone(SoundWriter::FORMAT_WAV, 0.5f, 0.5f);
+	m_kVfs.CloseGate();
+	CDataSource kRunning;
+	ASSERT_EQ(kRunning.Init(&m_kManager, "one.wav", SOUND_FLAG_DECODE | SOUND_FLAG_ASYNC), RESULT_SUCCESS);
+	CDataSource kQueued;
+	ASSERT_EQ(kQueued.Init(&m_kManager, "two.wav", SOUND_FLAG_DECODE | SOUND_FLAG_ASYNC), RESULT_SUCCESS);
+	m_kVfs.WaitForBlockedRead();
+	m_kEngine.Uninit();
+	std::thread kOpener([&] {
+		while (!m_kManager.IsStopping())
+			std::this_thread::yield();
+		m_kVfs.OpenGate();
+	});
+	m_kManager.Uninit();	// returns after the running decode let go
+	kOpener.join();
+	EXPECT_EQ(kRunning.Result(), RESULT_CANCELLED);
+	EXPECT_EQ(kQueued.Result(), RESULT_CANCELLED);
+	EXPECT_EQ(m_kManager.GetDecodeCount(), 1u);
+}
