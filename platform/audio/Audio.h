@@ -204,6 +204,9 @@ namespace platform::audio
 		bool     bLoopback   = false;	// render into memory (RenderLoopback) instead of a device
 		uint32_t dwSampleRate = 48000;	// loopback rate
 		bool     bLeftHanded = false;	// positions and listener vectors in a left-handed frame
+		// Positioned stereo data is mixed down to mono when the device cannot position stereo
+		// sources (AL_SOFT_source_spatialize); this forces that path.
+		bool     bForceMonoPositioned = false;
 	};
 
 	enum EAttenuationModel : int { ATTENUATION_NONE = 0, ATTENUATION_INVERSE = 1 };
@@ -220,6 +223,7 @@ namespace platform::audio
 		int  Init(const SEngineConfig& c_rkConfig);
 		void Uninit();
 		bool IsRunning() const { return m_pvContext != nullptr; }
+		bool PositionsStereo() const { return m_bSpatializeStereo; }	// else positioned stereo plays as mono
 		CResourceManager* GetResourceManager() const { return m_kConfig.pkResourceManager; }
 		const char* GetLastDeviceError() const { return m_strDeviceError.c_str(); }
 
@@ -245,6 +249,7 @@ namespace platform::audio
 		void*                m_pvDevice  = nullptr;
 		void*                m_pvContext = nullptr;
 		std::string          m_strDeviceError;
+		bool                 m_bSpatializeStereo = false;
 		std::recursive_mutex m_kMutex;	// every device call and the sound list
 		std::vector<CSound*> m_kSounds;
 		float                m_afPosition[3]  = {0.0f, 0.0f, 0.0f};

@@ -20,9 +20,19 @@ namespace platform::audio
 		ALenum FormatOf(uint32_t dwChannels) { return dwChannels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
 
 		// Samples as the device takes them: mono and stereo pass; more channels keep the first two.
-		// bStereo widens mono to both channels at its own level (unpositioned sounds).
-		void ToDeviceLayout(const int16_t* c_psIn, size_t uFrames, uint32_t dwChannels, bool bStereo, std::vector<int16_t>& rkOut, uint32_t* pdwOutChannels)
+		// bStereo widens mono to both channels at its own level (unpositioned sounds); bMono mixes
+		// stereo down (positioned sounds on a device that positions only mono sources).
+		void ToDeviceLayout(const int16_t* c_psIn, size_t uFrames, uint32_t dwChannels, bool bStereo, std::vector<int16_t>& rkOut, uint32_t* pdwOutChannels,
+		                    bool bMono = false)
 		{
+			if (bMono && !bStereo && dwChannels >= 2)
+			{
+				rkOut.resize(uFrames);
+				for (size_t i = 0; i < uFrames; ++i)
+					rkOut[i] = static_cast<int16_t>((int32_t(c_psIn[i * dwChannels]) + int32_t(c_psIn[i * dwChannels + 1])) / 2);
+				*pdwOutChannels = 1;
+				return;
+			}
 			const uint32_t dwOut = (bStereo || dwChannels >= 2) ? 2 : 1;
 			rkOut.resize(uFrames * dwOut);
 			for (size_t i = 0; i < uFrames; ++i)
@@ -82,6 +92,7 @@ namespace platform::audio
 		}
 		m_pvDevice = pkDevice;
 		m_pvContext = pkContext;
+		m_bSpatializeStereo = !c_rkConfig.bForceMonoPositioned && alIsExtensionPresent("AL_SOFT_source_spatialize");
 		alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
 		alDopplerFactor(0.0f);
 		__ApplyListener();
@@ -259,7 +270,8 @@ namespace platform::audio
 		}
 		else
 		{
-			alSourcei(uSource, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);	// stereo data is positioned too
+			if (pkEngine->PositionsStereo())
+				alSourcei(uSource, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);	// stereo data is positioned too
 			__ApplySpatialLocked();
 		}
 		if (m_pkStream)
@@ -324,7 +336,8 @@ namespace platform::audio
 		}
 		uint32_t dwChannels = 0;
 		const size_t uFrames = m_pkNode->kSamples.size() / m_pkNode->dwChannels;
-		ToDeviceLayout(m_pkNode->kSamples.data(), uFrames, m_pkNode->dwChannels, (m_dwFlags & SOUND_FLAG_NO_SPATIALIZATION) != 0, m_kScratch, &dwChannels);
+		ToDeviceLayout(m_pkNode->kSamples.data(), uFrames, m_pkNode->dwChannels, (m_dwFlags & SOUND_FLAG_NO_SPATIALIZATION) != 0, m_kScratch, &dwChannels,
+		               !m_pkEngine->PositionsStereo());
 		ALuint uBuffer = 0;
 		alGenBuffers(1, &uBuffer);
 		alBufferData(uBuffer, FormatOf(dwChannels), m_kScratch.data(), static_cast<ALsizei>(m_kScratch.size() * sizeof(int16_t)),
@@ -378,7 +391,8 @@ namespace platform::audio
 				break;
 			}
 			uint32_t dwOut = 0;
-			ToDeviceLayout(kFrames.data(), static_cast<size_t>(u64Got), dwChannels, (m_dwFlags & SOUND_FLAG_NO_SPATIALIZATION) != 0, m_kScratch, &dwOut);
+			ToDeviceLayout(kFrames.data(), static_cast<size_t>(u64Got), dwChannels, (m_dwFlags & SOUND_FLAG_NO_SPATIALIZATION) != 0, m_kScratch, &dwOut,
+			               !m_pkEngine->PositionsStereo());
 			alBufferData(uBuffer, FormatOf(dwOut), m_kScratch.data(), static_cast<ALsizei>(m_kScratch.size() * sizeof(int16_t)),
 			             static_cast<ALsizei>(m_pkStream->GetSampleRate()));
 			alSourceQueueBuffers(m_dwSource, 1, &uBuffer);

@@ -209,6 +209,27 @@ TEST_F(AudioLayer, AStereoFileIsPositionedToo)
 	EXPECT_NEAR(c_kFive.dLeft / c_kNear.dLeft, 0.2, 0.02);
 }
 
+TEST_F(AudioLayer, WithoutStereoPositioningStereoIsMixedDownAndPositioned)
+{
+	EXPECT_TRUE(m_kEngine.PositionsStereo());	// OpenAL Soft 1.19 has AL_SOFT_source_spatialize
+	m_kEngine.Uninit();
+	SEngineConfig kConfig;
+	kConfig.pkResourceManager = &m_kManager;
+	kConfig.bLoopback = true;
+	kConfig.dwSampleRate = RATE;
+	kConfig.bLeftHanded = true;
+	kConfig.bForceMonoPositioned = true;
+	ASSERT_EQ(m_kEngine.Init(kConfig), RESULT_SUCCESS);
+	EXPECT_FALSE(m_kEngine.PositionsStereo());
+	m_kEngine.SetListenerDirection(0, 0.0f, 1.0f, 0.0f);
+	m_kEngine.SetListenerWorldUp(0, 0.0f, 0.0f, 1.0f);
+	const SLevels c_kNear = PositionedLevels(0.0f, 1.0f, 0.0f, 2);
+	const SLevels c_kRight = PositionedLevels(-5.0f, 0.0f, 0.0f, 2);
+	ASSERT_GT(c_kNear.dLeft, 0.05);
+	EXPECT_GT(c_kRight.dRight, 2.0 * c_kRight.dLeft);
+	EXPECT_NEAR((c_kRight.dLeft + c_kRight.dRight) / (c_kNear.dLeft + c_kNear.dRight), 0.2, 0.05);
+}
+
 TEST_F(AudioLayer, AStreamLoopsPastItsEnd)
 {
 	m_kVfs.kFiles["loop.ogg"] = Tone(SoundWriter::FORMAT_OGG, 0.5f, 0.25f, 2);
