@@ -4,6 +4,9 @@
 
 #include "sound/SoundFileSystem.h"
 
+#include "base/CRC32.h"
+
+#include <cstring>
 #include <filesystem>
 
 TEST(SoundVolumeCurve, CurveAndGrades)
@@ -336,4 +339,34 @@ TEST_F(SoundManagerFixture, AmbienceVoicesAcrossTheRangeEdge)
 	WaitForDecode("once.wav");
 	Render(4096);	// longer than the sound: it ends by itself
 	EXPECT_TRUE(CSoundManager::GetManager3D().GetVoice(iOnce)->IsDone());
+}
+
+TEST_F(SoundManagerFixture, NamesWithTheSameChecksumKeepTheirOwnSounds)
+{
+	const char* const c_aszNames[] = {"c699378.wav", "c18020006.wav"};
+	ASSERT_EQ(GetCRC32(c_aszNames[0], std::strlen(c_aszNames[0])), GetCRC32(c_aszNames[1], std::strlen(c_aszNames[1])));
+	WriteToneFile(c_aszNames[0], 0.2f, 1);
+	WriteToneFile(c_aszNames[1], 0.2f, 2);
+	for (const char* c_szName : c_aszNames)
+		m_kSound.PlaySound3D(0.0f, 0.0f, 0.0f, c_szName);
+	EXPECT_EQ(CSoundBase::GetSoundDataCount(), 2u);
+	for (uint32_t u = 0; u < 2; ++u)
+	{
+		SCOPED_TRACE(c_aszNames[u]);
+		WaitForDecode(c_aszNames[u]);
+		ISoundInstance* pkVoice = nullptr;
+		for (int i = 0; i < 32 && !pkVoice; ++i)
+		{
+			CSoundData* pkData = CSoundManager::GetManager3D().GetVoice(i)->GetSoundData();
+			if (pkData && std::strcmp(pkData->GetFileName(), c_aszNames[u]) == 0)
+			{
+				uint32_t dwChannels = 0, dwRate = 0;
+				ASSERT_NE(pkData->Get(), nullptr);
+				EXPECT_EQ(pkData->Get()->GetFormat(&dwChannels, &dwRate), platform::audio::RESULT_SUCCESS);
+				EXPECT_EQ(dwChannels, u + 1);
+				pkVoice = CSoundManager::GetManager3D().GetVoice(i);
+			}
+		}
+		EXPECT_NE(pkVoice, nullptr);
+	}
 }
