@@ -217,10 +217,10 @@ void CApplicationCamera::UpdateCamera()
 	if (CSoundManager::IsInstance())
 	{
 		CSoundManager& rkSound = CSoundManager::Instance();
-		rkSound.SetListenerCentre(m_fCenterX, m_fCenterY, m_fCenterZ);
+		rkSound.SetPosition(m_fCenterX, m_fCenterY, m_fCenterZ);
 		const SVector3& c_rkView = pkCamera->GetView();
 		const SVector3& c_rkUp   = pkCamera->GetUp();
-		rkSound.SetListener(c_rkView.x, c_rkView.y, c_rkView.z, c_rkUp.x, c_rkUp.y, c_rkUp.z);
+		rkSound.SetListenerDirection(c_rkView.x, c_rkView.y, c_rkView.z, c_rkUp.x, c_rkUp.y, c_rkUp.z);
 		rkSound.Update();
 	}
 }

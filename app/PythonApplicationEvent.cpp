@@ -44,7 +44,7 @@ void CPythonApplication::OnInputEvent(const SInputEvent& c_rkEvent)
 
 void CPythonApplication::__OnActivate()
 {
-	m_kSoundManager.RestoreVolume();
+	m_kSoundManager.Unmute();
 	ReleaseStaleKeys();
 	if (m_bDisplayModeChanged && !m_kWindow.SetFullscreen(true))
 		TraceError("CPythonApplication - the display mode cannot be set again: %s", platform::GetWindowError());

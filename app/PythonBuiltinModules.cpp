@@ -3,13 +3,14 @@
 #include "app/PythonSystemSettingModule.h"
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
+#include "sound/PythonSoundModule.h"
 
 void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyBefore[] = {"ime", "grp", "grpImage", "grpText", "wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail", "net", "miniMap"};
-	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly", "snd"};
+	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
 		"safebox", "guild", "ServerStateChecker", "renderTarget", "touch", "switchbot"};
 	initpack();
@@ -23,6 +24,7 @@ void RegisterBuiltinModules()
 	initprofiler();
 	for (const char* c_szName : c_aszEmptyAfter)
 		InitEmptyScriptModule(c_szName);
+	initsnd();
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);

@@ -808,18 +808,11 @@ void CPythonSystem::SetFogLevel(int32_t iLevel)
 	m_kConfig.iFogLevel = Clamp(iLevel, 0, 2);
 }
 
-float VolumeCurve(float fValue)
-{
-	if (fValue < 0.1f)
-		return fValue;
-	return std::pow(10.0f, fValue - 1.0f);
-}
-
 void ApplySoundSettings(const CPythonSystem& c_rkSystem)
 {
 	if (!CSoundManager::IsInstance())
 		return;
 	const CPythonSystem::SConfig& config = c_rkSystem.GetConfig();
-	CSoundManager::Instance().SetMusicVolume(config.fMusicVolume);
-	CSoundManager::Instance().SetSoundVolume(VolumeCurve(static_cast<float>(config.byVoiceVolume) / 5.0f));
+	CSoundManager::Instance().SetMusicVolumef(config.fMusicVolume);
+	CSoundManager::Instance().SetSoundVolumeGrade(config.byVoiceVolume);
 }

@@ -200,8 +200,6 @@ private:
 int32_t GetPreLoadingDelayTime();
 void    SetPreLoadingDelayTime(int32_t iDelay);
 
-// The loudness curve of the effect volume: values below 0.1 unchanged, else 10^(value - 1).
-float VolumeCurve(float fValue);
-// MUSIC_VOLUME to the sound manager's music volume and VolumeCurve(VOICE_VOLUME / 5) to its
-// effect volume (it clamps both to 0..1); nothing without a sound manager.
+// MUSIC_VOLUME to the sound manager's music volume and VOICE_VOLUME as its effect volume grade
+// (it clamps both to 0..1); nothing without a sound manager.
 void ApplySoundSettings(const CPythonSystem& c_rkSystem);

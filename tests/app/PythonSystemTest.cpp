@@ -614,14 +614,6 @@ TEST_F(PythonSystemTest, ApplyConfigSendsWhatChangedAndTheVolumes)
 	EXPECT_EQ(sound.GetSoundVolume(), 1.0f);
 }
 
-TEST(SoundVolume, Curve)
-{
-	struct SCase { float fIn; float fOut; };
-	const SCase c_akCurve[] = {{0.0f, 0.0f}, {0.05f, 0.05f}, {0.1f, std::pow(10.0f, -0.9f)}, {0.5f, std::pow(10.0f, -0.5f)}, {1.0f, 1.0f}};
-	for (const SCase& c : c_akCurve)
-		EXPECT_NEAR(VolumeCurve(c.fIn), c.fOut, 1e-6) << c.fIn;
-}
-
 TEST_F(PythonSystemTest, ScreenScaleFollowsDpiOfAWindow)
 {
 	struct SCase { const char* c_szName; const char* c_szConfig; const char* c_szIni; float fDpi; float fScale; };

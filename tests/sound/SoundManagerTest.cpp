@@ -20,13 +20,13 @@ TEST(SoundManager, VolumesAreClampedToZeroToOne)
 	}
 }
 
-TEST(SoundManager, MuteRemembersBothVolumesOnceAndRestorePutsThemBack)
+TEST(SoundManager, MuteRemembersBothVolumesOnceAndUnmutePutsThemBack)
 {
 	CSoundManager kManager;
 	kManager.SetMusicVolume(0.4f);
 	kManager.SetSoundVolume(0.7f);
 
-	kManager.RestoreVolume();	// not muted: nothing to restore
+	kManager.Unmute();	// not muted: nothing to restore
 	EXPECT_FLOAT_EQ(kManager.GetMusicVolume(), 0.4f);
 	EXPECT_FLOAT_EQ(kManager.GetSoundVolume(), 0.7f);
 
@@ -36,11 +36,11 @@ TEST(SoundManager, MuteRemembersBothVolumesOnceAndRestorePutsThemBack)
 	EXPECT_EQ(kManager.GetSoundVolume(), 0.0f);
 
 	kManager.Mute();			// a second mute must not remember the zeros
-	kManager.RestoreVolume();
+	kManager.Unmute();
 	EXPECT_FALSE(kManager.IsMuted());
 	EXPECT_FLOAT_EQ(kManager.GetMusicVolume(), 0.4f);
 	EXPECT_FLOAT_EQ(kManager.GetSoundVolume(), 0.7f);
 
-	kManager.RestoreVolume();	// restoring twice changes nothing
+	kManager.Unmute();	// restoring twice changes nothing
 	EXPECT_FLOAT_EQ(kManager.GetMusicVolume(), 0.4f);
 }

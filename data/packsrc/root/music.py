@@ -1,7 +1,11 @@
-# The music of the sample flow: the place where the sound part plays the title music at the music
-# volume of the settings and fades it out at the end.
+# The music of the sample flow: the title music, looped at the music volume of the settings,
+# faded out when the flow ends.
+import snd
+
+TITLE_MUSIC = "sound/loop.ogg"
+
 def Open():
-	pass
+	snd.PlayMusic(TITLE_MUSIC)
 
 def Close():
-	pass
+	snd.FadeOutAllMusic()

@@ -1,0 +1,3 @@
+#pragma once
+// The `snd` script module: sounds, music slots, volumes and scales of the sound manager.
+void initsnd();

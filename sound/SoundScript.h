@@ -1,0 +1,23 @@
+#pragma once
+// Sound scripts (".mss"): the timed sound list of a motion or an effect, and its frames at 60 per
+// second.
+#include <string>
+#include <vector>
+
+struct SSoundScriptEntry
+{
+	float       fTime = 0.0f;	// seconds from the start of the sequence
+	std::string strSoundFileName;
+};
+
+struct SSoundFrameEntry
+{
+	int         iFrame = 0;
+	std::string strSoundFileName;
+};
+
+// False when the file cannot be read, "sounddatacount" is missing, negative or beyond the node's
+// keys, or an entry is missing or has other than two values.
+bool LoadMotionSoundData(const char* c_szFileName, std::vector<SSoundScriptEntry>& rkList, const char* c_szPrefix = nullptr);
+// One frame entry per script entry; an entry whose frame is not a finite integer is dropped.
+void SoundDataToInstances(const std::vector<SSoundScriptEntry>& c_rkScript, std::vector<SSoundFrameEntry>& rkOut);
