@@ -141,6 +141,7 @@ namespace Bgfx
 		uint32_t         m_uTransientFullFrame = UINT32_MAX;
 		const void*      m_c_pvPassRecord = nullptr;	// the terrain pass record of the draw being translated
 		uint32_t         m_uEpoch = 1;					// version epoch of the draw being translated
+		bgfx::Encoder*   m_pkEncoder = nullptr;			// the layer encoder of the thread that translates
 		// Per-version caches (entries picked by the low bits of the version).
 		SStateWordEntry  m_akStateWords[16];
 		SSamplerEntry    m_akSamplers[2][8];
@@ -238,6 +239,7 @@ namespace Bgfx
 	inline CXlatTranslator& Translator() { return Bridge().m_kTranslator; }
 	inline SPassState&      Pass()       { return Translator().m_kPass; }
 	inline SDrawCounters&   MutableCounters() { return Translator().m_kCounters; }	// the translating side's
+	inline bgfx::Encoder&   Enc()        { return *Translator().m_pkEncoder; }		// the translating thread's recording
 	bool IsUsable();	// initialised and not failed
 
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth);

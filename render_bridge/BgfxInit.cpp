@@ -160,8 +160,9 @@ namespace Bgfx
 		s.bOriginBottomLeft = c_pkCaps && c_pkCaps->originBottomLeft;
 		ResetTargetState();
 		s.bProgramsReady = CreateFixedFunctionPrograms();
-		// There is no translation worker: draws are translated on this thread.
-		TraceDebugError("[BGFX] ceviri thread'i: kapali (K4_XLAT_THREAD=%d, satir ici ceviri)", ReadIniInt("bgfx.ini", "bgfx", "K4_XLAT_THREAD", 1));
+		Translator().m_pkEncoder = bgfx::begin();
+		if (s.bProgramsReady)
+			StartTranslationThread();
 		TraceDebugError("[BGFX] init OK: %s, %dx%d, vsync=%d, maxTex=%u", bgfx::getRendererName(bgfx::getRendererType()), s.iGameWidth,
 		                s.iGameHeight, bVSyncOn ? 1 : 0, s.uMaxTextureSize);
 
@@ -190,6 +191,7 @@ namespace Bgfx
 		if (!s.bInitialised)
 			return;
 		StopTranslationThread();
+		Translator().m_pkEncoder = nullptr;
 		ForgetPendingTextures();
 		DestroySharedGeometry();
 		DestroyFixedFunctionPrograms();

@@ -213,7 +213,7 @@ namespace Bgfx
 			return;
 		}
 		e.vecLast.assign(static_cast<const uint8_t*>(c_pvValues), static_cast<const uint8_t*>(c_pvValues) + uBytes);
-		bgfx::setUniform(h, c_pvValues, wCount);
+		Enc().setUniform(h, c_pvValues, wCount);
 		k.uUniformUploads++;
 	}
 

@@ -83,6 +83,8 @@ namespace Bgfx
 		void TranslationThreadMain()
 		{
 			CXlatRing& r = Ring();
+			// The worker records through the encoder taken for it at start, handed back when it ends.
+			bgfx::Encoder* pkOwn = Translator().m_pkEncoder;
 			const uint64_t qwSpinTicks = std::max<uint64_t>(ProfileTicksPerSecond() / 10000, 1);
 			uint64_t i = r.m_qwConsumed.load(std::memory_order_relaxed);
 			for (;;)
@@ -113,7 +115,10 @@ namespace Bgfx
 				});
 				r.m_bWorkerWaiting.store(false, std::memory_order_release);
 				if (r.m_bStop.load(std::memory_order_acquire) && r.m_qwPublished.load(std::memory_order_acquire) == i)
+				{
+					bgfx::end(pkOwn);
 					return;
+				}
 			}
 		}
 	}
@@ -139,7 +144,11 @@ namespace Bgfx
 		r.m_qwConsumed.store(0);
 		r.m_bStop.store(false);
 		r.m_bWorkerWaiting.store(false);
+		r.m_uSlotWaits = 0;
+		r.m_dSlotWaitMs = 0.0;
+		r.m_uSpaceWaits = 0;
 		r.m_bOn = true;
+		Translator().m_pkEncoder = bgfx::begin(true);	// the worker's own encoder
 		r.m_kThread = std::thread(TranslationThreadMain);
 		TraceDebugError("[BGFX] ceviri thread'i acik (K4_XLAT_THREAD): D3D->bgfx cevirisi isci thread'de, halka %u komut", unsigned(CXlatRing::SLOTS));
 	}
@@ -157,6 +166,7 @@ namespace Bgfx
 		}
 		r.m_kThread.join();
 		r.m_bOn = false;
+		Translator().m_pkEncoder = bgfx::begin();	// from now on the main thread translates
 	}
 
 	SXlatRingSlot* AllocRingSlot(uint8_t bKind)

@@ -39,7 +39,7 @@ namespace Bgfx
 		bgfx::setViewClear(v, wClearFlags, dwRGBA, fDepth, 0);
 		bgfx::setViewMode(v, bgfx::ViewMode::Sequential);
 		bgfx::setViewTransform(v, nullptr, nullptr);
-		bgfx::touch(v);
+		Enc().touch(v);
 	}
 
 	void GetCurrentViewport(SBgfxViewport* pkOut)

@@ -24,7 +24,7 @@ struct SBgfxTexture
 	uint32_t AddRef();
 	uint32_t Release();												// destroys at zero, after the worker has passed its last draw
 
-	// 0 or the invalid-call code. No rectangle: the whole level. Waits for the worker first.
+	// 0 or the invalid-call code. No rectangle: the whole level (the worker never reads the mirrors).
 	int32_t  LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits, const SBgfxRect* c_pkRect);
 	int32_t  UnlockRect(uint32_t uLevel);
 	void     ReleaseMirrors();									// no more locks will come

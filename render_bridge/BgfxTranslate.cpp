@@ -30,7 +30,7 @@ namespace Bgfx
 		bool Fail(int iReason)
 		{
 			MutableCounters().auSkips[iReason]++;
-			bgfx::discard(BGFX_DISCARD_ALL);
+			Enc().discard(BGFX_DISCARD_ALL);
 			return false;
 		}
 
@@ -56,7 +56,7 @@ namespace Bgfx
 			bgfx::TransientVertexBuffer tvb;
 			bgfx::allocTransientVertexBuffer(&tvb, uCount, c_rkLayout);
 			std::memcpy(tvb.data, c_pvData, size_t(uCount) * c_rkLayout.getStride());
-			bgfx::setVertexBuffer(0, &tvb);
+			Enc().setVertexBuffer(0, &tvb);
 			return true;
 		}
 
@@ -67,7 +67,7 @@ namespace Bgfx
 			bgfx::TransientIndexBuffer tib;
 			bgfx::allocTransientIndexBuffer(&tib, uCount, bIs32);
 			std::memcpy(tib.data, c_pvData, size_t(uCount) * (bIs32 ? 4 : 2));
-			bgfx::setIndexBuffer(&tib);
+			Enc().setIndexBuffer(&tib);
 			return true;
 		}
 
@@ -85,7 +85,7 @@ namespace Bgfx
 				p[i * 3 + 1] = uint16_t(i + 1);
 				p[i * 3 + 2] = uint16_t(i + 2);
 			}
-			bgfx::setIndexBuffer(&tib);
+			Enc().setIndexBuffer(&tib);
 			return true;
 		}
 
@@ -138,7 +138,7 @@ namespace Bgfx
 				{
 					if (uint64_t(c.uStartVertex + uint64_t(uVertexCount)) * uStride > b->m_uSize)
 						return SKIP_BUFFER;
-					bgfx::setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{b->m_wDynVB}, c.uStartVertex, uVertexCount,
+					Enc().setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{b->m_wDynVB}, c.uStartVertex, uVertexCount,
 					                      b->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
 				}
 				if (bFan && !BuildFanIndices(c.uPrimCount))
@@ -193,7 +193,7 @@ namespace Bgfx
 						return SKIP_TRANSIENT;
 				}
 				else
-					bgfx::setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{vb->m_wDynVB}, c.uBaseVertex, V - c.uBaseVertex,
+					Enc().setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{vb->m_wDynVB}, c.uBaseVertex, V - c.uBaseVertex,
 					                      vb->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
 				if (bITransient)
 				{
@@ -201,7 +201,7 @@ namespace Bgfx
 						return SKIP_TRANSIENT;
 				}
 				else
-					bgfx::setIndexBuffer(bgfx::DynamicIndexBufferHandle{ib->m_wDynIB}, c.uStartIndex, uIndexCount);
+					Enc().setIndexBuffer(bgfx::DynamicIndexBufferHandle{ib->m_wDynIB}, c.uStartIndex, uIndexCount);
 				return -1;
 			}
 			case XLAT_DRAW_INDEXED_USER:
@@ -230,7 +230,7 @@ namespace Bgfx
 							return SKIP_BUFFER;
 						if (!CopyVertices(c.pVertexData, n, e.kLayout))
 							return SKIP_TRANSIENT;
-						bgfx::setIndexBuffer(t.m_hQuadIndexBuffer, 0, uIndexCount);
+						Enc().setIndexBuffer(t.m_hQuadIndexBuffer, 0, uIndexCount);
 						return -1;
 					}
 				}
@@ -540,7 +540,7 @@ namespace Bgfx
 			const uint32_t uEpoch = Translator().m_uEpoch;
 			for (int i = 0; i < 2; ++i)
 				if (bgfx::isValid(r.ahTex[i]))
-					bgfx::setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i],
+					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i],
 					                 GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch));
 		}
 
@@ -645,13 +645,13 @@ namespace Bgfx
 				if (qwCull == BGFX_STATE_CULL_CW) qwState |= BGFX_STATE_CULL_CCW;
 				else if (qwCull == BGFX_STATE_CULL_CCW) qwState |= BGFX_STATE_CULL_CW;
 			}
-			bgfx::setState(qwState, dwRGBA);
+			Enc().setState(qwState, dwRGBA);
 		}
 
 		// Steps 25 and 26: one submission and the draw's counters.
 		void StepSubmit(const SDrawRecord& r)
 		{
-			bgfx::submit(Pass().uViewId, r.hProgram, 0, BGFX_DISCARD_ALL);
+			Enc().submit(Pass().uViewId, r.hProgram, 0, BGFX_DISCARD_ALL);
 			SDrawCounters& k = MutableCounters();
 			k.uSubmitted++;
 			// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
