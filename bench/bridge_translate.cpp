@@ -5,7 +5,7 @@
 // execution is excluded from both (paused), so the ratio is the cost of translation.
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/BgfxPrograms.h"
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +123,7 @@ namespace
 				bgfx::setVertexBuffer(0, &tvb);
 				bgfx::setUniform(u.stage0Color, afStage);
 				bgfx::setUniform(u.mvp, afIdentity);
-				bgfx::setTexture(0, u.tex0, bgfx::TextureHandle{g_kScene.pkTexture->m_wHandle}, BGFX_SAMPLER_POINT);
+				bgfx::setTexture(0, u.tex0, bgfx::TextureHandle{Bgfx::Obj(g_kScene.pkTexture)->m_wHandle}, BGFX_SAMPLER_POINT);
 				bgfx::setState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_Z | BGFX_STATE_DEPTH_TEST_LEQUAL | BGFX_STATE_PT_TRISTRIP |
 				               ((i % 4 == 0) ? BGFX_STATE_BLEND_FUNC(BGFX_STATE_BLEND_ONE, BGFX_STATE_BLEND_ZERO) : 0));
 				bgfx::submit(1, hProgram);

@@ -138,7 +138,7 @@ bool CGraphicDevice::__CreatePDTRing()
 		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(384, PDT_FVF);
 		if (!p)
 			return false;
-		p->m_byCopyOnRecord = 1;	// refilled by later draws: the bridge draws it from copies
+		p->SetCopyOnRecord();	// refilled by later draws: the bridge draws it from copies
 		ms_apkPDTRing[i] = p;
 	}
 	ms_uPDTRingPosition = 0;

@@ -77,10 +77,10 @@ void CGraphicVertexBuffer::SetStream(uint32_t uStride, uint32_t uStream) { STATE
 void CGraphicVertexBuffer::AllowMirrorRelease()
 {
 	if (m_pkBuffer)
-		m_pkBuffer->m_bMirrorReleaseAllowed = true;
+		m_pkBuffer->AllowMirrorRelease();
 }
 
-uint32_t CGraphicVertexBuffer::GetVertexSize() const { return m_dwFVF ? Bgfx::GetFVFVertexSize(m_dwFVF) : (m_pkBuffer ? m_pkBuffer->m_uStride : 0); }
+uint32_t CGraphicVertexBuffer::GetVertexSize() const { return m_dwFVF ? Bgfx::GetFVFVertexSize(m_dwFVF) : (m_pkBuffer ? m_pkBuffer->GetStride() : 0); }
 
 CGraphicIndexBuffer::~CGraphicIndexBuffer() { DestroyDeviceBuffer(); }
 

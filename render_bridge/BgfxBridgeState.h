@@ -1,11 +1,27 @@
 #pragma once
-// The bridge's one state record (main thread) and the translation-side state shared by the
-// bridge's own files. Not for the graphics core: it goes through BgfxBridge.h.
+// The bridge's owner and the records of its two sides, for the bridge's own files (the graphics
+// core goes through BgfxBridge.h). The owner holds the bridge state of the main thread, the front
+// end (recording, frame arena, the ring's producer side, target sizes, open regions) and the
+// translator (views, its target and region stacks, caches, counters). The front end and the
+// translator are joined only by the ring; with the worker off the main thread drives the translator.
 #include "platform/gfx/bgfx.h"
 #include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxCallback.h"
+#include "render_bridge/BgfxFrameArena.h"
+#include "render_bridge/BgfxPrograms.h"
+#include "render_bridge/BgfxRenderState.h"
+#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/XlatRing.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
+
+struct SBgfxTextureObject;
 
 namespace Bgfx
 {
@@ -40,15 +56,21 @@ namespace Bgfx
 		bool     bCharacterSteps     = false;
 		uint32_t uMaxTextureSize     = 2048;
 		bool     bOriginBottomLeft   = false;
+		// Answers cached for the run; -1 not asked yet.
+		int      iAnisotropy         = -1;
+		int      iGpuSkinning        = -1;
+		int      iTerrainA8          = -1;
 	};
-	SBridgeState& State();
+
 	// The message box text when the graphics driver cannot serve us (code page 1254 bytes).
 	inline constexpr const char* kDriverMessage =
 		"Ekran kart\xFD" "n\xFD" "z OpenGL 3.3 desteklemiyor ya da s\xFC" "r\xFC" "c\xFC" "s\xFC g\xFC" "ncel de\xF0" "il.\n"
 		"Ekran kart\xFD s\xFC" "r\xFC" "c\xFC" "n\xFC" "z\xFC g\xFC" "ncelleyip yeniden deneyin.";
-	bool IsUsable();	// initialised and not failed
 
-	// Translation side (the main thread while the worker is off).
+	enum { MAX_REGIONS = 120, REGION_DEPTH = 8, REGION_NAME_BYTES = 48 };
+
+	// ---- translation side ----------------------------------------------------------------------
+
 	struct SPassState
 	{
 		bgfx::ViewId      uViewId        = 1;
@@ -61,12 +83,168 @@ namespace Bgfx
 		bool              bBackBufferPushed = false;
 		std::vector<std::pair<bgfx::FrameBufferHandle, bool>> vecTargetStack;
 	};
-	SPassState& Pass();
+
+	struct SUniformEntry { std::vector<uint8_t> vecLast; uint32_t uElementSize = 0; uint16_t wCount = 0; bool bKnown = false; };
+
+	struct STransformCache
+	{
+		float afWorld[16], afView[16], afProj[16];
+		uint32_t uVpW = 0, uVpH = 0;
+		bool bFlipY = false;
+		bool bWorldViewValid = false, bProjValid = false;
+		STransformResult kResult;
+	};
+
+	// What a block version decides, remembered by (version, epoch): equal keys mean equal blocks.
+	struct SVersionKey
+	{
+		uint32_t uVersion = 0, uEpoch = 0;
+		bool Matches(uint32_t v, uint32_t e) const { return v != 0 && v == uVersion && e == uEpoch; }
+	};
+	// The stage values the programs use, unset values read as their device defaults.
+	struct SStage
+	{
+		uint32_t dwColorOp, dwColorArg1, dwColorArg2;
+		uint32_t dwAlphaOp, dwAlphaArg1, dwAlphaArg2;
+		uint32_t dwTexCoordIndex, dwTransformFlags;
+
+		// Some argument of the stage takes the stage's texture.
+		bool Samples() const
+		{
+			auto Texture = [](uint32_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+			return Texture(dwColorArg1) || Texture(dwColorArg2) || Texture(dwAlphaArg1) || Texture(dwAlphaArg2);
+		}
+		uint32_t Generation() const { return dwTexCoordIndex & D3DTSS_TCI_MODE_MASK; }		// a D3DTSS_TCI value
+		uint32_t GenerationMode() const { return dwTexCoordIndex >> D3DTSS_TCI_MODE_SHIFT; }	// 0 to 3 for the programs
+		uint32_t CoordinateSet() const { return dwTexCoordIndex & ~D3DTSS_TCI_MODE_MASK; }
+		uint32_t TransformCount() const { return dwTransformFlags & D3DTTFF_COUNT_MASK; }
+	};
+
+	struct SStageEntry     { SVersionKey kKey; SStage kStage{}; };
+	struct SStateWordEntry { SVersionKey kKey; int32_t ePrim = -1; bool bNoDestAlpha = false; uint64_t qwState = 0; uint32_t dwRGBA = 0; };
+	struct SSamplerEntry   { SVersionKey kKey; uint32_t dwFlags = 0; };
+
+	class CXlatTranslator
+	{
+	public:
+		SPassState       m_kPass;
+		int              m_iRegionDepth = 0;
+		int              m_aiRegionIndex[REGION_DEPTH] = {};
+		SProgramSet      m_kPrograms;
+		std::vector<SUniformEntry> m_vecUniforms;	// by uniform handle
+		STransformCache  m_kXform;
+		uint32_t         m_adwPalette[16] = {};
+		uint32_t         m_uPaletteCount = 0;
+		std::set<std::tuple<int, uint32_t, uint32_t>> m_setLoggedSkips;
+		bgfx::IndexBufferHandle m_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
+		bool             m_bQuadIndexBufferFailed = false;
+		uint32_t         m_uTransientFullFrame = UINT32_MAX;
+		const void*      m_c_pvPassRecord = nullptr;	// the terrain pass record of the draw being translated
+		uint32_t         m_uEpoch = 1;					// version epoch of the draw being translated
+		bgfx::Encoder*   m_pkEncoder = nullptr;			// the layer encoder of the thread that translates
+		// Per-version caches (entries picked by the low bits of the version).
+		SStateWordEntry  m_akStateWords[16];
+		SSamplerEntry    m_akSamplers[2][8];
+		SStageEntry      m_akStages[2];
+		SVersionKey      m_akStageUniforms[2];		// the stage uniforms last uploaded came from these blocks
+		SVersionKey      m_kStateUniforms;			// the render-state uniforms last uploaded came from this block
+		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
+		// Counters of this thread, summed with the front end's when read.
+		SDrawCounters    m_kCounters{};
+		SBufferCounters  m_kBufferCounters{};
+		uint32_t         m_auRegionDraws[MAX_REGIONS] = {}, m_auRegionOwnDraws[MAX_REGIONS] = {}, m_auRegionPrims[MAX_REGIONS] = {};
+		bool             m_bBufferHandleFailLogged = false;
+		bool             m_bReleasedDrawLogged = false;
+
+		void ForgetVersionCaches();
+	};
+
+	// ---- main thread ---------------------------------------------------------------------------
+
+	class CXlatFrontEnd
+	{
+	public:
+		const void*      m_c_pvEffectMarker = nullptr;
+		const void*      m_c_pvInstanceData = nullptr;
+		uint32_t         m_uInstanceCount = 0;
+		const void*      m_c_pvInstanceMesh = nullptr;
+		const void*      m_c_pvPassRecord = nullptr;
+		bool             m_bOutsideFrameLogged = false;
+		// Target sizes as the recording sees them.
+		uint32_t         m_uTargetWidth = 0, m_uTargetHeight = 0;	// 0, 0: the back buffer
+		std::vector<std::pair<uint32_t, uint32_t>> m_vecSizeStack;
+		SBgfxViewport    m_kOverride{0, 0, 0, 0, 0.0f, 1.0f};
+		// Open profiler regions.
+		int              m_iOpenDepth = 0;
+		int              m_aiOpenIndex[REGION_DEPTH] = {};
+		uint64_t         m_aqwOpenStart[REGION_DEPTH] = {};
+		// Frame copies of recorded state and the ring's producer side.
+		CFrameArena      m_kArena;
+		CSnapshotChannels m_kChannels;
+		CVersionWatch    m_kVersions;
+		CXlatRing        m_kRing;
+		SDrawCounters    m_kCounters{};
+		SBufferCounters  m_kBufferCounters{};
+		bool             m_bMirrorRelockLogged = false;
+	};
+
+	struct SRegion
+	{
+		char        szName[REGION_NAME_BYTES];	// a bounded copy: the caller's text may go away
+		const void* c_pvKey;					// the caller's pointer, for the fast lookup
+		bool        bTopLevel;
+		double      dCpuMs;
+	};
+
+	class CBgfxBridge
+	{
+	public:
+		SBridgeState     m_kState;
+		// Callback object and what it hands over (the fatal report may come from any thread).
+		SBgfxCallback    m_kCallback;
+		TScreenShotSave  m_pfnSave = nullptr;
+		std::atomic<TQuitHook> m_pfnQuit{nullptr};
+		std::mutex       m_kFatalMutex;
+		bool             m_bFatalBoxDue = false;
+		std::string      m_strRequestedShot;	// the latest request: an older one still on its way is dropped
+		// Textures (main thread).
+		STextureCounters m_kTextureCounters{};
+		std::vector<SBgfxTextureObject*> m_vecPendingTextures;
+		bool             m_bTextureHandleFailLogged = false;
+		// Frame-end settings and the diagnostic keys.
+		int              m_iSlowFrameMs = -1;	// K4_SLOW_FRAME_MS, read at the first frame end
+		uint64_t         m_qwLastReport = 0;
+		int              m_iDumpSec = -1;
+		uint64_t         m_qwLastDump = 0;
+		uint32_t         m_uDumpFrames = 0;		// frames since the last dump
+		int              m_iDiagKeys = -1;
+		TIsKeyDown       m_pfnKeyDown = nullptr;
+		TIsForeground    m_pfnForeground = nullptr;
+		bool             m_abSwitches[DIAG_SWITCH_COUNT] = {};
+		bool             m_abKeyWasDown[10] = {};
+		// The region table: fixed, never reallocated while the worker counts into it.
+		SRegion          m_akRegions[MAX_REGIONS] = {};
+		uint32_t         m_uRegionCount = 0;
+		// The two sides.
+		CXlatFrontEnd    m_kFront;
+		CXlatTranslator  m_kTranslator;
+		// Sums handed out by the counter readers.
+		SDrawCounters    m_kSummedCounters{};
+		SBufferCounters  m_kSummedBufferCounters{};
+	};
+
+	CBgfxBridge& Bridge();
+	inline SBridgeState&    State()      { return Bridge().m_kState; }
+	inline CXlatFrontEnd&   Front()      { return Bridge().m_kFront; }
+	inline CXlatTranslator& Translator() { return Bridge().m_kTranslator; }
+	inline SPassState&      Pass()       { return Translator().m_kPass; }
+	inline SDrawCounters&   MutableCounters() { return Translator().m_kCounters; }	// the translating side's
+	inline bgfx::Encoder&   Enc()        { return *Translator().m_pkEncoder; }		// the translating thread's recording
+	bool IsUsable();	// initialised and not failed
+
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth);
 	bool IsTargetPushed();		// a frame buffer (not the back buffer) is current
 	bool CurrentTargetHasAlpha();	// false for the back buffer and opaque targets
-
-	SDrawCounters& MutableCounters();
 
 	// Internal steps of start-up, frame end and shutdown, in the files that own them.
 	bool CreateFixedFunctionPrograms();
@@ -84,4 +262,26 @@ namespace Bgfx
 	void CountRegionDraw(int iRegion, uint32_t uPrims);
 	bool TranslateDraw(const SXlatDrawCommand& c_rkCommand);		// true when submitted
 	bool SkipDrawLogged(int iReason, uint32_t dwFVF, uint32_t dwExtra);	// counts, logs the first 64 kinds, returns false
+
+	// The translation worker (inline when off): the waits the main thread makes on it.
+	void StartTranslationThread();
+	void StopTranslationThread();
+	bool IsTranslationThreadOn();
+	void WaitTranslationIdle();
+	void WaitForSlot(uint64_t qwStamp);	// returns once the worker has executed the slot of that stamp
+	bool IsRecording();					// worker on and a frame open: operations go through the ring
+	// The ring's producer side (main thread, worker on, inside a frame).
+	SXlatRingSlot* AllocRingSlot(uint8_t bKind);	// may wait for space; not committed
+	uint64_t CommitRingSlot();					// the slot's stamp (the new produced count)
+	void RecordTargetPush(uint16_t wTarget, bool bNoAlpha, SBgfxTexture* pkTarget);
+	void RecordTargetPop();
+	void RecordClear(const SBgfxViewport& c_rkViewport, uint16_t wFlags, uint32_t dwRGBA, float fDepth);
+	void RecordRegion(bool bPush, int iRegion);
+	// What the slots do on the translating side.
+	void ApplyPushRenderTarget(uint16_t wTarget, bool bNoAlpha);
+	void ApplyPopRenderTarget();
+	void ApplyPushRegion(int iRegion);
+	void ApplyPopRegion();
+	inline constexpr uint32_t kPassRecordBytes = 712;	// the terrain pass record, copied per slot
+	void EnqueueDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, const void* c_pvInstances, uint32_t uInstances, uint32_t uEpoch);
 }

@@ -1,6 +1,6 @@
 // Bridge buffers: mirror, lock and dirty range, and the dynamic layer buffer behind them (the
 // OpenGL branch: no immutable buffers).
-#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxBufferObject.h"
 
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridgeState.h"
@@ -12,14 +12,21 @@
 
 namespace Bgfx
 {
-	namespace
+	const SBufferCounters& GetBufferCounters()
 	{
-		SBufferCounters s_kCounters{};
-		bool s_bMirrorRelockLogged = false;
-		bool s_bHandleFailLogged   = false;
-		bool s_bReleasedDrawLogged = false;
+		// Creation and uploads count on the translating side, locks and releases on the main thread.
+		WaitTranslationIdle();
+		const SBufferCounters& t = Translator().m_kBufferCounters;
+		const SBufferCounters& f = Front().m_kBufferCounters;
+		SBufferCounters& s = Bridge().m_kSummedBufferCounters;
+		s.uVertexBuffers = t.uVertexBuffers + f.uVertexBuffers;
+		s.uIndexBuffers = t.uIndexBuffers + f.uIndexBuffers;
+		s.uBytes = t.uBytes + f.uBytes;
+		s.uRewritten = t.uRewritten + f.uRewritten;
+		s.uReleasedMirrorBytes = t.uReleasedMirrorBytes + f.uReleasedMirrorBytes;
+		s.uUploadedBytes = t.uUploadedBytes + f.uUploadedBytes;
+		return s;
 	}
-	const SBufferCounters& GetBufferCounters() { return s_kCounters; }
 }
 
 using Bgfx::State;
@@ -28,7 +35,7 @@ SBgfxBuffer* SBgfxBuffer::CreateVertexBuffer(uint32_t uSize, uint32_t dwFVF)
 {
 	if (uSize == 0)
 		return nullptr;
-	SBgfxBuffer* p = new SBgfxBuffer;
+	SBgfxBufferObject* p = new SBgfxBufferObject;
 	p->m_uSize = uSize;
 	p->m_dwFVF = dwFVF;
 	p->m_uStride = dwFVF ? Bgfx::GetFVFVertexSize(dwFVF) : 0;
@@ -40,7 +47,7 @@ SBgfxBuffer* SBgfxBuffer::CreateIndexBuffer(uint32_t uSize, uint32_t dwFormat)
 {
 	if (uSize == 0)
 		return nullptr;
-	SBgfxBuffer* p = new SBgfxBuffer;
+	SBgfxBufferObject* p = new SBgfxBufferObject;
 	p->m_bIsIndex = true;
 	p->m_uSize = uSize;
 	p->m_uStride = dwFormat == D3DFMT_INDEX32 ? 4 : 2;
@@ -52,7 +59,7 @@ SBgfxBuffer* SBgfxBuffer::CreateDynamic(uint32_t uSize, uint32_t uLayoutKind)
 {
 	if (uSize == 0)
 		return nullptr;
-	SBgfxBuffer* p = new SBgfxBuffer;
+	SBgfxBufferObject* p = new SBgfxBufferObject;
 	p->m_uSize = uSize;
 	p->m_uStride = 40 + 8 * uLayoutKind;
 	p->m_byLayoutKind = uint8_t(uLayoutKind + 1);
@@ -60,9 +67,9 @@ SBgfxBuffer* SBgfxBuffer::CreateDynamic(uint32_t uSize, uint32_t uLayoutKind)
 	return p;
 }
 
-SBgfxBuffer::~SBgfxBuffer()
+SBgfxBufferObject::~SBgfxBufferObject()
 {
-	Bgfx::SBufferCounters& c = const_cast<Bgfx::SBufferCounters&>(Bgfx::GetBufferCounters());
+	Bgfx::SBufferCounters& c = Bgfx::Front().m_kBufferCounters;
 	if (State().bInitialised)
 	{
 		if (m_wDynVB != 0xFFFF)
@@ -82,27 +89,52 @@ SBgfxBuffer::~SBgfxBuffer()
 		c.uRewritten--;
 }
 
+uint32_t SBgfxBuffer::AddRef() { return ++Bgfx::Obj(this)->m_uRefCount; }
+
 uint32_t SBgfxBuffer::Release()
 {
-	const uint32_t uLeft = --m_uRefCount;
+	SBgfxBufferObject* p = Bgfx::Obj(this);
+	const uint32_t uLeft = --p->m_uRefCount;
 	if (uLeft == 0)
-		delete this;	// inline translation: nothing queued still reads the mirror
+	{
+		Bgfx::WaitForSlot(p->m_qwLastRingSeq);	// queued draws may still read the mirror
+		delete p;
+	}
 	return uLeft;
 }
 
-int32_t SBgfxBuffer::Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut, uint32_t)
+void SBgfxBuffer::AllowMirrorRelease() { Bgfx::Obj(this)->m_bMirrorReleaseAllowed = true; }
+void SBgfxBuffer::SetCopyOnRecord() { Bgfx::Obj(this)->m_byCopyOnRecord = 1; }
+bool SBgfxBuffer::IsCopyOnRecord() const { return Bgfx::Obj(this)->m_byCopyOnRecord != 0; }
+uint32_t SBgfxBuffer::GetSize() const { return Bgfx::Obj(this)->m_uSize; }
+uint32_t SBgfxBuffer::GetStride() const { return Bgfx::Obj(this)->m_uStride; }
+uint32_t SBgfxBuffer::GetRefCount() const { return Bgfx::Obj(this)->m_uRefCount; }
+const uint8_t* SBgfxBuffer::GetMirror() const
+{
+	const SBgfxBufferObject* p = Bgfx::Obj(this);
+	return p->m_bMirrorReleased ? nullptr : p->m_vecMirror.data();
+}
+
+int32_t SBgfxBuffer::Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut, uint32_t dwFlags)
+{
+	return Bgfx::Obj(this)->Lock(uOffset, uSize, ppvOut, dwFlags);
+}
+int32_t SBgfxBuffer::Unlock() { return Bgfx::Obj(this)->Unlock(); }
+
+int32_t SBgfxBufferObject::Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut, uint32_t)
 {
 	if (!ppvOut || uOffset >= m_uSize)
 		return D3DERR_INVALIDCALL_CODE;
+	Bgfx::WaitForSlot(m_qwLastRingSeq);
 	if (m_bMirrorReleased)
 	{
-		if (!Bgfx::s_bMirrorRelockLogged)
+		if (!Bgfx::Front().m_bMirrorRelockLogged)
 		{
-			Bgfx::s_bMirrorRelockLogged = true;
+			Bgfx::Front().m_bMirrorRelockLogged = true;
 			TraceError("[BGFX] CPU aynasi birakilmis buffer yeniden kilitlendi (%u bayt): ayna yeniden ayriliyor", m_uSize);
 		}
 		m_vecMirror.assign(m_uSize, 0);
-		const_cast<Bgfx::SBufferCounters&>(Bgfx::GetBufferCounters()).uReleasedMirrorBytes -= m_uSize;
+		Bgfx::Front().m_kBufferCounters.uReleasedMirrorBytes -= m_uSize;
 		m_bMirrorReleased = false;
 		m_bMirrorReleaseAllowed = false;
 	}
@@ -115,7 +147,7 @@ int32_t SBgfxBuffer::Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut, uint3
 	return 0;
 }
 
-int32_t SBgfxBuffer::Unlock()
+int32_t SBgfxBufferObject::Unlock()
 {
 	if (!m_bLocked)
 		return D3DERR_INVALIDCALL_CODE;
@@ -123,7 +155,7 @@ int32_t SBgfxBuffer::Unlock()
 	if (m_bWritten && !m_bCountedRewritten)
 	{
 		m_bCountedRewritten = true;
-		const_cast<Bgfx::SBufferCounters&>(Bgfx::GetBufferCounters()).uRewritten++;
+		Bgfx::Front().m_kBufferCounters.uRewritten++;
 	}
 	m_bWritten = true;
 	const uint32_t uThisFrame = State().uFrameCounter + 1;
@@ -143,14 +175,14 @@ int32_t SBgfxBuffer::Unlock()
 	return 0;
 }
 
-bool SBgfxBuffer::HasDeviceBuffer() const { return m_bIsIndex ? m_wDynIB != 0xFFFF : m_wDynVB != 0xFFFF; }
+bool SBgfxBufferObject::HasDeviceBuffer() const { return m_bIsIndex ? m_wDynIB != 0xFFFF : m_wDynVB != 0xFFFF; }
 
-void SBgfxBuffer::EnsureDeviceBuffer()
+void SBgfxBufferObject::EnsureDeviceBuffer()
 {
 	if (m_bCreationAttempted || !State().bInitialised)
 		return;
 	m_bCreationAttempted = true;
-	Bgfx::SBufferCounters& c = const_cast<Bgfx::SBufferCounters&>(Bgfx::GetBufferCounters());
+	Bgfx::SBufferCounters& c = Bgfx::Translator().m_kBufferCounters;
 	if (m_bIsIndex)
 	{
 		bgfx::DynamicIndexBufferHandle h = bgfx::createDynamicIndexBuffer(m_uSize / m_uStride, m_uStride == 4 ? BGFX_BUFFER_INDEX32 : BGFX_BUFFER_NONE);
@@ -171,9 +203,9 @@ void SBgfxBuffer::EnsureDeviceBuffer()
 	}
 	if (!HasDeviceBuffer())
 	{
-		if (!Bgfx::s_bHandleFailLogged)
+		if (!Bgfx::Translator().m_bBufferHandleFailLogged)
 		{
-			Bgfx::s_bHandleFailLogged = true;
+			Bgfx::Translator().m_bBufferHandleFailLogged = true;
 			TraceError("[BGFX] bgfx dynamic buffer handle'i alinamadi (limit?), sonraki buffer'lar transient'ten cizilecek");
 		}
 		m_bDrawTransient = true;
@@ -185,7 +217,7 @@ void SBgfxBuffer::EnsureDeviceBuffer()
 	m_uDirtyEnd = m_uSize;
 }
 
-void SBgfxBuffer::UploadDirtyRange()
+void SBgfxBufferObject::UploadDirtyRange()
 {
 	if (!HasDirtyRange() || !HasDeviceBuffer() || m_bMirrorReleased || m_uStride == 0)
 		return;
@@ -200,7 +232,7 @@ void SBgfxBuffer::UploadDirtyRange()
 		bgfx::update(bgfx::DynamicIndexBufferHandle{m_wDynIB}, uStart / m_uStride, c_pkMem);
 	else
 		bgfx::update(bgfx::DynamicVertexBufferHandle{m_wDynVB}, uStart / m_uStride, c_pkMem);
-	Bgfx::SBufferCounters& c = const_cast<Bgfx::SBufferCounters&>(Bgfx::GetBufferCounters());
+	Bgfx::SBufferCounters& c = Bgfx::Translator().m_kBufferCounters;
 	c.uUploadedBytes += uEnd - uStart;
 	if (uStart == 0 && uEnd == uLimit)
 	{
@@ -214,7 +246,7 @@ void SBgfxBuffer::UploadDirtyRange()
 	}
 }
 
-bool SBgfxBuffer::PrepareForDraw(bool bStrideMismatch)
+bool SBgfxBufferObject::PrepareForDraw(bool bStrideMismatch)
 {
 	EnsureDeviceBuffer();
 	if (bStrideMismatch)
@@ -232,13 +264,13 @@ bool SBgfxBuffer::PrepareForDraw(bool bStrideMismatch)
 	return bTransient;
 }
 
-bool SBgfxBuffer::IsMirrorReleasedForDraw() const
+bool SBgfxBufferObject::IsMirrorReleasedForDraw() const
 {
 	if (!m_bMirrorReleased)
 		return false;
-	if (!Bgfx::s_bReleasedDrawLogged)
+	if (!Bgfx::Translator().m_bReleasedDrawLogged)
 	{
-		Bgfx::s_bReleasedDrawLogged = true;
+		Bgfx::Translator().m_bReleasedDrawLogged = true;
 		TraceError("[BGFX] CPU aynasi birakilmis buffer transient cizilmek istendi (%u bayt, stride uyusmazligi %d): cizim atlaniyor", m_uSize,
 		           m_bDrawTransient ? 1 : 0);
 	}

@@ -1,8 +1,8 @@
 #pragma once
-// The bridge's vertex or index buffer: a CPU mirror of its whole contents, handed out by Lock,
-// and a dirty range that the geometry submission uploads to a layer buffer made at first draw.
+// The bridge's vertex or index buffer as the graphics core sees it: opaque, reached only through
+// these functions. A CPU mirror of its whole contents, handed out by Lock, and a dirty range that
+// the geometry submission uploads to a layer buffer made at its first draw.
 #include <cstdint>
-#include <vector>
 
 struct SBgfxBuffer
 {
@@ -10,50 +10,23 @@ struct SBgfxBuffer
 	static SBgfxBuffer* CreateIndexBuffer(uint32_t uSize, uint32_t dwFormat);	// 101 16-bit, 102 32-bit
 	static SBgfxBuffer* CreateDynamic(uint32_t uSize, uint32_t uLayoutKind);	// 40 + 8 x kind bytes per vertex
 
-	uint32_t AddRef() { return ++m_uRefCount; }
-	uint32_t Release();													// destroys at zero
-	// 0 or the invalid-call code; size 0 or past the end locks to the end.
+	uint32_t AddRef();
+	uint32_t Release();													// destroys at zero, after the worker has passed its last draw
+	// 0 or the invalid-call code; size 0 or past the end locks to the end. Waits for the worker first.
 	int32_t  Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut, uint32_t dwFlags = 0);
 	int32_t  Unlock();
 
-	// Geometry submission (translating side).
-	void     EnsureDeviceBuffer();
-	bool     PrepareForDraw(bool bStrideMismatch);	// true: draw by copying from the mirror
-	void     UploadDirtyRange();
-	bool     HasDeviceBuffer() const;
-	bool     IsMirrorReleasedForDraw() const;
+	void           AllowMirrorRelease();								// the owner never rewrites it: the mirror may go after the first upload
+	void           SetCopyOnRecord();									// refilled by the next draws: queued draws take copies
+	bool           IsCopyOnRecord() const;
+	uint32_t       GetSize() const;										// bytes
+	uint32_t       GetStride() const;									// vertex size, or index size 2 or 4
+	uint32_t       GetRefCount() const;
+	const uint8_t* GetMirror() const;									// the CPU copy, null once released (main thread, after a Lock)
 
-	uint32_t m_uRefCount        = 1;
-	bool     m_bIsIndex         = false;
-	uint16_t m_wDynVB           = 0xFFFF;
-	uint16_t m_wDynIB           = 0xFFFF;
-	uint32_t m_uUploadedFrame   = 0;
-	uint32_t m_uStride          = 0;
-	uint32_t m_dwFVF            = 0;
-	uint32_t m_uSize            = 0;
-	std::vector<uint8_t> m_vecMirror;
-	bool     m_bCreationAttempted = false;
-	bool     m_bWritten         = false;
-	bool     m_bCountedRewritten = false;
-	uint32_t m_uUsedFrame       = 0;
-	uint32_t m_uRewrittenAfterUseFrame = 0;
-	bool     m_bDrawTransient   = false;
-	uint8_t  m_byLayoutKind     = 0;
-	uint32_t m_uDirtyStart      = 0;
-	uint32_t m_uDirtyEnd        = 0;
-	bool     m_bLocked          = false;
-	uint32_t m_uLockOffset      = 0;
-	uint32_t m_uLockSize        = 0;
-	uint64_t m_qwLastRingSeq    = 0;
-	uint8_t  m_byCopyOnRecord   = 0;
-	bool     m_bMirrorReleaseAllowed = false;
-	bool     m_bMirrorReleased  = false;
-
-	bool     HasDirtyRange() const { return m_uDirtyStart < m_uDirtyEnd; }
-
-private:
+protected:
 	SBgfxBuffer() = default;
-	~SBgfxBuffer();
+	~SBgfxBuffer() = default;
 };
 
 namespace Bgfx
@@ -62,5 +35,6 @@ namespace Bgfx
 	{
 		uint32_t uVertexBuffers, uIndexBuffers, uBytes, uRewritten, uReleasedMirrorBytes, uUploadedBytes;
 	};
+	// Both threads' counters summed (waits until the translation worker is idle).
 	const SBufferCounters& GetBufferCounters();
 }

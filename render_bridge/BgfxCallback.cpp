@@ -11,32 +11,22 @@
 
 namespace Bgfx
 {
-	namespace
-	{
-		SBgfxCallback     s_kCallback;
-		TScreenShotSave   s_pfnSave = nullptr;
-		TQuitHook         s_pfnQuit = nullptr;
-		std::mutex        s_kFatalMutex;
-		bool              s_bFatalBoxDue = false;
-		std::string       s_strRequestedShot;	// the latest request: an older one still on its way is dropped
-	}
-
-	SBgfxCallback& GetCallback() { return s_kCallback; }
+	SBgfxCallback& GetCallback() { return Bridge().m_kCallback; }
 	void StoreScreenShotSave(void* pfnSave, const char* c_szPath)
 	{
-		s_pfnSave = reinterpret_cast<TScreenShotSave>(pfnSave);
-		s_strRequestedShot = c_szPath ? c_szPath : "";
+		Bridge().m_pfnSave = reinterpret_cast<TScreenShotSave>(pfnSave);
+		Bridge().m_strRequestedShot = c_szPath ? c_szPath : "";
 	}
-	void SetQuitHook(TQuitHook pfnHook) { s_pfnQuit = pfnHook; }
+	void SetQuitHook(TQuitHook pfnHook) { Bridge().m_pfnQuit.store(pfnHook); }
 	bool HasFailed() { return State().bFailed.load(); }
 
 	bool ShowPendingFatalMessage()
 	{
 		{
-			std::lock_guard<std::mutex> kLock(s_kFatalMutex);
-			if (!s_bFatalBoxDue)
+			std::lock_guard<std::mutex> kLock(Bridge().m_kFatalMutex);
+			if (!Bridge().m_bFatalBoxDue)
 				return false;
-			s_bFatalBoxDue = false;
+			Bridge().m_bFatalBoxDue = false;
 		}
 		// Code page 1254 text; the box also reaches standard error when no display can show it.
 		ShowMessageBox(kDriverMessage, "QRV", nullptr, 3);
@@ -54,22 +44,23 @@ void SBgfxCallback::fatal(const char* c_szFilePath, uint16_t wLine, bgfx::Fatal:
 	if (Bgfx::State().bFailed.exchange(true))
 		return;
 	{
-		std::lock_guard<std::mutex> kLock(Bgfx::s_kFatalMutex);
-		Bgfx::s_bFatalBoxDue = true;
+		std::lock_guard<std::mutex> kLock(Bgfx::Bridge().m_kFatalMutex);
+		Bgfx::Bridge().m_bFatalBoxDue = true;
 	}
-	if (Bgfx::s_pfnQuit)
-		Bgfx::s_pfnQuit();
+	// The report may come from the translation worker: the hook is read atomically and raised once.
+	if (const Bgfx::TQuitHook pfnQuit = Bgfx::Bridge().m_pfnQuit.load())
+		pfnQuit();
 }
 
 void SBgfxCallback::screenShot(const char* c_szFilePath, uint32_t uWidth, uint32_t uHeight, uint32_t uPitch, bgfx::TextureFormat::Enum eFormat,
                                const void* c_pvData, uint32_t uSize, bool bYFlip)
 {
 	// A shot requested twice before the first arrived saves only the second.
-	if (Bgfx::s_strRequestedShot != (c_szFilePath ? c_szFilePath : ""))
+	if (Bgfx::Bridge().m_strRequestedShot != (c_szFilePath ? c_szFilePath : ""))
 		return;
 	Bgfx::State().bScreenShotPending = false;
-	Bgfx::s_strRequestedShot.clear();
-	if (!Bgfx::s_pfnSave)
+	Bgfx::Bridge().m_strRequestedShot.clear();
+	if (!Bgfx::Bridge().m_pfnSave)
 		return;
 	if (eFormat != bgfx::TextureFormat::BGRA8 && eFormat != bgfx::TextureFormat::RGBA8)
 	{
@@ -97,6 +88,6 @@ void SBgfxCallback::screenShot(const char* c_szFilePath, uint32_t uWidth, uint32
 		}
 	}
 	// No render thread on this layer: the shot arrives inside the frame on the main thread.
-	const bool bSaved = Bgfx::s_pfnSave(c_szFilePath, vecRGB.data(), uWidth, uHeight);
+	const bool bSaved = Bgfx::Bridge().m_pfnSave(c_szFilePath, vecRGB.data(), uWidth, uHeight);
 	TraceDebugError("[BGFX] screenshot %s: %s (%ux%u)", bSaved ? "kaydedildi" : "KAYDEDILEMEDI", c_szFilePath ? c_szFilePath : "", uWidth, uHeight);
 }

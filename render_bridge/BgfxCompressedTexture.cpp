@@ -4,7 +4,7 @@
 #include "base/Debug.h"
 #include "base/ImageFile.h"
 #include "render_bridge/BgfxBridgeState.h"
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,7 +96,7 @@ namespace Bgfx
 				k.uErrors++;
 				return nullptr;
 			}
-			SBgfxTexture* t = new SBgfxTexture;
+			SBgfxTextureObject* t = new SBgfxTextureObject;
 			t->m_wHandle = hTex.idx;
 			t->m_c_pkFormat = f;
 			t->m_uWidth = w;

@@ -6,6 +6,7 @@
 #include "base/Profiler.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,32 +14,21 @@ namespace Bgfx
 {
 	namespace
 	{
-		int      s_iSlowFrameMs   = -1;	// K4_SLOW_FRAME_MS, read at the first frame end
-		uint64_t s_qwLastReport   = 0;
-		int      s_iDumpSec       = -1;
-		uint64_t s_qwLastDump     = 0;
-		uint32_t s_uDumpFrames    = 0;	// frames since the last dump
-		int      s_iDiagKeys      = -1;
-		SDrawCounters s_kCounters{};
-		TIsKeyDown    s_pfnKeyDown = nullptr;
-		TIsForeground s_pfnForeground = nullptr;
-		bool          s_abSwitches[DIAG_SWITCH_COUNT] = {};
-		bool          s_abKeyWasDown[10] = {};
-
 		// Ctrl+Shift with the digit keys 1..0 (scan codes 2..11); 2 has no switch of ours.
 		void PollDiagnosticKeys()
 		{
-			if (s_iDiagKeys != 1 || !s_pfnKeyDown || (s_pfnForeground && !s_pfnForeground()))
+			CBgfxBridge& b = Bridge();
+			if (b.m_iDiagKeys != 1 || !b.m_pfnKeyDown || (b.m_pfnForeground && !b.m_pfnForeground()))
 				return;
-			const bool bCtrl = s_pfnKeyDown(29) || s_pfnKeyDown(157);
-			const bool bShift = s_pfnKeyDown(42) || s_pfnKeyDown(54);
+			const bool bCtrl = b.m_pfnKeyDown(29) || b.m_pfnKeyDown(157);
+			const bool bShift = b.m_pfnKeyDown(42) || b.m_pfnKeyDown(54);
 			static const int s_aiSwitchOfKey[10] = {DIAG_ALPHA_TEST_OFF, -1, DIAG_FOG_OFF, DIAG_DEPTH_TEST_OFF, -1, -1, DIAG_TERRAIN_BATCH_OFF,
 			                                        DIAG_PARALLEL_POSE_OFF, DIAG_SKIN_FAST_PATH_OFF, DIAG_EFFECT_MERGE_OFF};
 			for (int i = 0; i < 10; ++i)
 			{
-				const bool bDown = s_pfnKeyDown(uint8_t(2 + i));
-				const bool bPressed = bDown && !s_abKeyWasDown[i];
-				s_abKeyWasDown[i] = bDown;
+				const bool bDown = b.m_pfnKeyDown(uint8_t(2 + i));
+				const bool bPressed = bDown && !b.m_abKeyWasDown[i];
+				b.m_abKeyWasDown[i] = bDown;
 				if (!bPressed || !bCtrl || !bShift)
 					continue;
 				if (i == 4)
@@ -46,40 +36,31 @@ namespace Bgfx
 				const int iSwitch = s_aiSwitchOfKey[i];
 				if (iSwitch < 0)
 					continue;
-				s_abSwitches[iSwitch] = !s_abSwitches[iSwitch];
+				b.m_abSwitches[iSwitch] = !b.m_abSwitches[iSwitch];
 				if (iSwitch == DIAG_EFFECT_MERGE_OFF)
-					TraceDebugError("[BGFX] Ctrl+Shift+0: toplamali efekt birlestirme %s", s_abSwitches[iSwitch] ? "KAPALI" : "acik");
+					TraceDebugError("[BGFX] Ctrl+Shift+0: toplamali efekt birlestirme %s", b.m_abSwitches[iSwitch] ? "KAPALI" : "acik");
 			}
 		}
 
-		// Profiler regions.
-		struct SRegion
-		{
-			const char* c_szName;
-			bool        bTopLevel;
-			uint32_t    uDraws, uOwnDraws, uPrims;
-			double      dCpuMs;
-		};
-		enum { MAX_REGIONS = 120, REGION_DEPTH = 8 };
-		std::vector<SRegion> s_vecRegions;
-		int      s_iOpenDepth = 0;
-		int      s_aiOpenIndex[REGION_DEPTH];
-		uint64_t s_aqwOpenStart[REGION_DEPTH];
-		int      s_iCurDepth = 0;
-		int      s_aiCurIndex[REGION_DEPTH];
-
+		// The region of a name: the caller's pointer first, then the text; a new one while the fixed
+		// table has room (its name copied, cut to fit), else -1.
 		int FindRegion(const char* c_szName)
 		{
-			for (size_t i = 0; i < s_vecRegions.size(); ++i)
-				if (s_vecRegions[i].c_szName == c_szName)
+			CBgfxBridge& b = Bridge();
+			for (uint32_t i = 0; i < b.m_uRegionCount; ++i)
+				if (b.m_akRegions[i].c_pvKey == c_szName)
 					return int(i);
-			for (size_t i = 0; i < s_vecRegions.size(); ++i)
-				if (std::strcmp(s_vecRegions[i].c_szName, c_szName) == 0)
+			for (uint32_t i = 0; i < b.m_uRegionCount; ++i)
+				if (std::strncmp(b.m_akRegions[i].szName, c_szName, REGION_NAME_BYTES - 1) == 0 && std::strlen(c_szName) < REGION_NAME_BYTES)
 					return int(i);
-			if (s_vecRegions.size() >= MAX_REGIONS)
+			if (b.m_uRegionCount >= MAX_REGIONS)
 				return -1;
-			s_vecRegions.push_back(SRegion{c_szName, false, 0, 0, 0, 0.0});
-			return int(s_vecRegions.size() - 1);
+			SRegion& r = b.m_akRegions[b.m_uRegionCount];
+			std::snprintf(r.szName, sizeof(r.szName), "%s", c_szName);
+			r.c_pvKey = c_szName;
+			r.bTopLevel = false;
+			r.dCpuMs = 0.0;
+			return int(b.m_uRegionCount++);
 		}
 
 		std::vector<SProfileRow> SortedByTime(const SProfileRow* c_pRows, uint32_t uCount)
@@ -90,26 +71,50 @@ namespace Bgfx
 		}
 	}
 
-	SDrawCounters& MutableCounters() { return s_kCounters; }
-	const SDrawCounters& GetDrawCounters() { return s_kCounters; }
-	void ResetDrawCounters() { s_kCounters = SDrawCounters{}; }
+	const SDrawCounters& GetDrawCounters()
+	{
+		// Each side counts its own; the sum is read once the worker has nothing left to do.
+		WaitTranslationIdle();
+		CBgfxBridge& b = Bridge();
+		const SDrawCounters& t = b.m_kTranslator.m_kCounters;
+		const SDrawCounters& f = b.m_kFront.m_kCounters;
+		SDrawCounters& s = b.m_kSummedCounters;
+		for (int i = 0; i < SKIP_REASON_COUNT; ++i)
+			s.auSkips[i] = t.auSkips[i] + f.auSkips[i];
+		s.uSubmitted = t.uSubmitted + f.uSubmitted;
+		s.uStateManagerDraws = t.uStateManagerDraws + f.uStateManagerDraws;
+		s.uOutsideFrame = t.uOutsideFrame + f.uOutsideFrame;
+		s.uUniformUploads = t.uUniformUploads + f.uUniformUploads;
+		s.uUniformsDropped = t.uUniformsDropped + f.uUniformsDropped;
+		s.uViews = t.uViews + f.uViews;
+		for (int i = 0; i < 3; ++i)
+			s.auPassDraws[i] = t.auPassDraws[i] + f.auPassDraws[i];
+		return s;
+	}
+	void ResetDrawCounters()
+	{
+		WaitTranslationIdle();
+		Translator().m_kCounters = SDrawCounters{};
+		Front().m_kCounters = SDrawCounters{};
+	}
 	bool IsInFrame() { return State().bInFrame; }
 
 	void ResetFrameSettings()
 	{
-		s_iSlowFrameMs = -1;
-		s_iDumpSec = -1;
-		s_iDiagKeys = -1;
-		s_uDumpFrames = 0;
-		for (bool& b : s_abKeyWasDown) b = false;
+		CBgfxBridge& b = Bridge();
+		b.m_iSlowFrameMs = -1;
+		b.m_iDumpSec = -1;
+		b.m_iDiagKeys = -1;
+		b.m_uDumpFrames = 0;
+		for (bool& k : b.m_abKeyWasDown) k = false;
 	}
 	bool GetStat(int) { return false; }
 	void SetDiagnosticKeyReader(TIsKeyDown pfnKeyDown, TIsForeground pfnForeground)
 	{
-		s_pfnKeyDown = pfnKeyDown;
-		s_pfnForeground = pfnForeground;
+		Bridge().m_pfnKeyDown = pfnKeyDown;
+		Bridge().m_pfnForeground = pfnForeground;
 	}
-	bool IsDiagnosticSwitchOn(int iSwitch) { return iSwitch >= 0 && iSwitch < DIAG_SWITCH_COUNT && s_abSwitches[iSwitch]; }
+	bool IsDiagnosticSwitchOn(int iSwitch) { return iSwitch >= 0 && iSwitch < DIAG_SWITCH_COUNT && Bridge().m_abSwitches[iSwitch]; }
 
 	void BeginFrame()
 	{
@@ -121,18 +126,20 @@ namespace Bgfx
 			return;
 		}
 		SBridgeState& s = State();
+		WaitTranslationIdle();	// a frame begun twice: the pass state below is the translator's
 		s.bInFrame = true;
 		bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
 		bgfx::touch(0);
-		if (s_iDiagKeys < 0)
-			s_iDiagKeys = ReadIntSetting("K4_DIAG_KEYS") == 1 ? 1 : 0;
+		CBgfxBridge& b = Bridge();
+		if (b.m_iDiagKeys < 0)
+			b.m_iDiagKeys = ReadIntSetting("K4_DIAG_KEYS") == 1 ? 1 : 0;
 		PollDiagnosticKeys();
 		SPassState& p = Pass();
 		p.uViewId = 1;
 		p.bNewViewNeeded = true;
 		p.bViewOpened = false;
 		p.uPassCount = 0;
-		s_kCounters.uViews = 0;
+		MutableCounters().uViews = 0;
 	}
 
 	void ProcessDiagnosticKeys()
@@ -142,18 +149,21 @@ namespace Bgfx
 
 	void SlowFrameReport()
 	{
-		++s_uDumpFrames;
-		if (s_iSlowFrameMs < 0)
+		CBgfxBridge& b = Bridge();
+		uint64_t& qwLastReport = b.m_qwLastReport;
+		int& iSlowFrameMs = b.m_iSlowFrameMs;
+		++b.m_uDumpFrames;
+		if (iSlowFrameMs < 0)
 		{
-			s_iSlowFrameMs = ReadIntSetting("K4_SLOW_FRAME_MS");
-			SetSlowFrameThresholdMs(s_iSlowFrameMs);
-			s_qwLastReport = ProfileNow();
+			iSlowFrameMs = ReadIntSetting("K4_SLOW_FRAME_MS");
+			SetSlowFrameThresholdMs(iSlowFrameMs);
+			qwLastReport = ProfileNow();
 		}
-		if (s_iSlowFrameMs <= 0)
+		if (iSlowFrameMs <= 0)
 			return;
 		const uint64_t qwNow = ProfileNow();
-		const double dMs = double(qwNow - s_qwLastReport) * State().dMsPerTick;
-		if (dMs >= double(s_iSlowFrameMs))
+		const double dMs = double(qwNow - qwLastReport) * State().dMsPerTick;
+		if (dMs >= double(iSlowFrameMs))
 		{
 			std::vector<SProfileRow> vec = SortedByTime(GetSlowFrameSteps(), GetSlowFrameStepCount());
 			TraceError("[yavas kare] %.0f ms (bolgeler ic ice dahil):", dMs);
@@ -161,19 +171,19 @@ namespace Bgfx
 				TraceError("[yavas kare]   %-26s %8.1f ms (%u cagri)", vec[i].c_szName, double(vec[i].qwTicks) * State().dMsPerTick, vec[i].dwCalls);
 		}
 		ClearSlowFrameSteps();
-		s_qwLastReport = qwNow;
+		qwLastReport = qwNow;
 	}
 
 	void WriteMeasurementDump()
 	{
-		const uint32_t uFrames = std::max<uint32_t>(s_uDumpFrames, 1);
+		const uint32_t uFrames = std::max<uint32_t>(Bridge().m_uDumpFrames, 1);
 		std::vector<SProfileRow> vec = SortedByTime(GetProfileZones(), GetProfileZoneCount());
 		const double dMsPerTick = State().dMsPerTick > 0.0 ? State().dMsPerTick : 1000.0 / double(ProfileTicksPerSecond());
 		for (const SProfileRow& r : vec)
 			TraceError("[BGFX] olcum: cpu %-24s %7.2f ms/kare (%.1f cagri/kare, toplam %u / %u kare)", r.c_szName,
 			           double(r.qwTicks) * dMsPerTick / uFrames, double(r.dwCalls) / uFrames, r.dwCalls, uFrames);
 		ClearProfileZones();
-		s_uDumpFrames = 0;
+		Bridge().m_uDumpFrames = 0;
 	}
 
 	void EndFrame()
@@ -182,6 +192,14 @@ namespace Bgfx
 		SBridgeState& s = State();
 		if (!s.bInitialised)
 			return;
+		if (IsTranslationThreadOn())
+		{
+			// Nothing the worker uses is touched before it has executed every queued slot.
+			ProfileScope kStep("EndFrame::CeviriBekle");
+			WaitTranslationIdle();
+		}
+		Front().m_kArena.Reset();
+		Front().m_kChannels.Forget();
 		if (HasFailed())
 		{
 			s.bInFrame = false;
@@ -197,15 +215,16 @@ namespace Bgfx
 			ProfileScope kStep("EndFrame::FlushPendingTex");
 			FlushPendingTextures();
 		}
-		if (s_iDumpSec < 0)
+		CBgfxBridge& b = Bridge();
+		if (b.m_iDumpSec < 0)
 		{
-			s_iDumpSec = ReadIntSetting("K4_BGFX_DUMP_SEC");
-			s_qwLastDump = ProfileNow();
+			b.m_iDumpSec = ReadIntSetting("K4_BGFX_DUMP_SEC");
+			b.m_qwLastDump = ProfileNow();
 		}
-		if (s_iDumpSec > 0 && double(ProfileNow() - s_qwLastDump) * s.dMsPerTick >= s_iDumpSec * 1000.0)
+		if (b.m_iDumpSec > 0 && double(ProfileNow() - b.m_qwLastDump) * s.dMsPerTick >= b.m_iDumpSec * 1000.0)
 		{
 			WriteMeasurementDump();
-			s_qwLastDump = ProfileNow();
+			b.m_qwLastDump = ProfileNow();
 		}
 		bgfx::dbgTextClear();
 		ResetPhaseStacks();
@@ -227,54 +246,75 @@ namespace Bgfx
 	{
 		if (!c_szName)
 			return;
+		CXlatFrontEnd& f = Front();
 		const int iIndex = FindRegion(c_szName);
-		if (s_iOpenDepth < REGION_DEPTH)
+		if (f.m_iOpenDepth < REGION_DEPTH)
 		{
-			s_aiOpenIndex[s_iOpenDepth] = iIndex;
-			s_aqwOpenStart[s_iOpenDepth] = ProfileNow();
-			if (s_iOpenDepth == 0 && iIndex >= 0)
-				s_vecRegions[size_t(iIndex)].bTopLevel = true;
+			f.m_aiOpenIndex[f.m_iOpenDepth] = iIndex;
+			f.m_aqwOpenStart[f.m_iOpenDepth] = ProfileNow();
+			if (f.m_iOpenDepth == 0 && iIndex >= 0)
+				Bridge().m_akRegions[iIndex].bTopLevel = true;
 		}
-		++s_iOpenDepth;
-		// Inline translation: the translating side follows at once.
-		if (s_iCurDepth < REGION_DEPTH)
-			s_aiCurIndex[s_iCurDepth] = iIndex;
-		++s_iCurDepth;
+		++f.m_iOpenDepth;
+		if (IsRecording())
+			RecordRegion(true, iIndex);
+		else
+			ApplyPushRegion(iIndex);
 	}
 
 	void EndPhase()
 	{
-		if (s_iOpenDepth == 0)
+		CXlatFrontEnd& f = Front();
+		if (f.m_iOpenDepth == 0)
 			return;
-		--s_iOpenDepth;
-		if (s_iCurDepth > 0)
-			--s_iCurDepth;
-		if (s_iOpenDepth < REGION_DEPTH && s_aiOpenIndex[s_iOpenDepth] >= 0)
-			s_vecRegions[size_t(s_aiOpenIndex[s_iOpenDepth])].dCpuMs +=
-				double(ProfileNow() - s_aqwOpenStart[s_iOpenDepth]) * (State().dMsPerTick > 0.0 ? State().dMsPerTick : 0.0);
+		--f.m_iOpenDepth;
+		if (IsRecording())
+			RecordRegion(false, -1);
+		else
+			ApplyPopRegion();
+		if (f.m_iOpenDepth < REGION_DEPTH && f.m_aiOpenIndex[f.m_iOpenDepth] >= 0)
+			Bridge().m_akRegions[f.m_aiOpenIndex[f.m_iOpenDepth]].dCpuMs +=
+				double(ProfileNow() - f.m_aqwOpenStart[f.m_iOpenDepth]) * (State().dMsPerTick > 0.0 ? State().dMsPerTick : 0.0);
+	}
+
+	void ApplyPushRegion(int iRegion)
+	{
+		CXlatTranslator& t = Translator();
+		if (t.m_iRegionDepth < REGION_DEPTH)
+			t.m_aiRegionIndex[t.m_iRegionDepth] = iRegion;
+		++t.m_iRegionDepth;
+	}
+
+	void ApplyPopRegion()
+	{
+		CXlatTranslator& t = Translator();
+		if (t.m_iRegionDepth > 0)
+			--t.m_iRegionDepth;
 	}
 
 	void ResetPhaseStacks()
 	{
-		s_iOpenDepth = 0;
-		s_iCurDepth = 0;
+		Front().m_iOpenDepth = 0;
+		Translator().m_iRegionDepth = 0;
 	}
 
 	int CurrentRegion()
 	{
-		if (s_iCurDepth == 0)
+		const CXlatTranslator& t = Translator();
+		if (t.m_iRegionDepth == 0)
 			return -1;
-		return s_iCurDepth <= REGION_DEPTH ? s_aiCurIndex[s_iCurDepth - 1] : -1;
+		return t.m_iRegionDepth <= REGION_DEPTH ? t.m_aiRegionIndex[t.m_iRegionDepth - 1] : -1;
 	}
 
 	void CountRegionDraw(int iRegion, uint32_t uPrims)
 	{
-		if (iRegion < 0 || size_t(iRegion) >= s_vecRegions.size())
+		CXlatTranslator& t = Translator();
+		if (iRegion < 0 || iRegion >= MAX_REGIONS)
 			return;
-		s_vecRegions[size_t(iRegion)].uOwnDraws++;
-		s_vecRegions[size_t(iRegion)].uPrims += uPrims;
-		for (int i = 0; i < std::min<int>(s_iCurDepth, REGION_DEPTH); ++i)
-			if (s_aiCurIndex[i] >= 0)
-				s_vecRegions[size_t(s_aiCurIndex[i])].uDraws++;
+		t.m_auRegionOwnDraws[iRegion]++;
+		t.m_auRegionPrims[iRegion] += uPrims;
+		for (int i = 0; i < std::min<int>(t.m_iRegionDepth, REGION_DEPTH); ++i)
+			if (t.m_aiRegionIndex[i] >= 0)
+				t.m_auRegionDraws[t.m_aiRegionIndex[i]]++;
 	}
 }

@@ -13,14 +13,16 @@
 
 namespace Bgfx
 {
+	// The bridge's one owner, made at first use and kept to the end of the process (objects of
+	// other files may still release textures and buffers while statics are destroyed).
+	CBgfxBridge& Bridge()
+	{
+		static CBgfxBridge& s_rkBridge = *new CBgfxBridge;
+		return s_rkBridge;
+	}
+
 	namespace
 	{
-		SBridgeState s_kState;
-		// Answers cached for the run; -1 not asked yet.
-		int s_iAnisotropy = -1;
-		int s_iGpuSkinning = -1;
-		int s_iTerrainA8 = -1;
-
 		const char* VendorName(uint16_t wVendor)
 		{
 			switch (wVendor)
@@ -39,12 +41,11 @@ namespace Bgfx
 		bool VSyncWanted(bool bOn) { return bOn && !ReadFlagSetting("K4_BGFX_NOVSYNC"); }
 	}
 
-	SBridgeState& State() { return s_kState; }
-	bool IsUsable() { return s_kState.bInitialised && !s_kState.bFailed.load(); }
-	bool IsInitialized() { return s_kState.bInitialised; }
-	int  GetGameWidth() { return s_kState.iGameWidth; }
-	int  GetGameHeight() { return s_kState.iGameHeight; }
-	uint32_t GetFrameCounter() { return s_kState.uFrameCounter; }
+	bool IsUsable() { return State().bInitialised && !State().bFailed.load(); }
+	bool IsInitialized() { return State().bInitialised; }
+	int  GetGameWidth() { return State().iGameWidth; }
+	int  GetGameHeight() { return State().iGameHeight; }
+	uint32_t GetFrameCounter() { return State().uFrameCounter; }
 
 	void LogRenderers()
 	{
@@ -60,21 +61,21 @@ namespace Bgfx
 		TraceDebugError("[BGFX] linked (API %d): %u renderer: %s", 166, unsigned(uCount), strNames.c_str());
 	}
 
-	void SetMSAAOption(int iSamples) { s_kState.iMSAAOption = iSamples; }
-	void SetMSAALevel(int iLevel) { s_kState.iSharpenLevel = std::clamp(iLevel, 0, 3); }
+	void SetMSAAOption(int iSamples) { State().iMSAAOption = iSamples; }
+	void SetMSAALevel(int iLevel) { State().iSharpenLevel = std::clamp(iLevel, 0, 3); }
 
 	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen)
 	{
-		s_kState.bOptVSync = bVSync;
-		s_kState.bOptAniso = bAniso;
-		s_kState.bOptGpuSkin = bGpuSkin;
-		s_kState.bOptIconSharpen = bIconSharpen;
+		State().bOptVSync = bVSync;
+		State().bOptAniso = bAniso;
+		State().bOptGpuSkin = bGpuSkin;
+		State().bOptIconSharpen = bIconSharpen;
 		SetMSAALevel(iSharpenLevel);
 	}
 
 	bool Init(void* pvWindow, int iWidth, int iHeight, bool bVSync)
 	{
-		SBridgeState& s = s_kState;
+		SBridgeState& s = State();
 		if (s.bInitialised)
 			return true;
 
@@ -159,8 +160,9 @@ namespace Bgfx
 		s.bOriginBottomLeft = c_pkCaps && c_pkCaps->originBottomLeft;
 		ResetTargetState();
 		s.bProgramsReady = CreateFixedFunctionPrograms();
-		// There is no translation worker: draws are translated on this thread.
-		TraceDebugError("[BGFX] ceviri thread'i: kapali (K4_XLAT_THREAD=%d, satir ici ceviri)", ReadIniInt("bgfx.ini", "bgfx", "K4_XLAT_THREAD", 1));
+		Translator().m_pkEncoder = bgfx::begin();
+		if (s.bProgramsReady)
+			StartTranslationThread();
 		TraceDebugError("[BGFX] init OK: %s, %dx%d, vsync=%d, maxTex=%u", bgfx::getRendererName(bgfx::getRendererType()), s.iGameWidth,
 		                s.iGameHeight, bVSyncOn ? 1 : 0, s.uMaxTextureSize);
 
@@ -185,9 +187,11 @@ namespace Bgfx
 
 	void Shutdown()
 	{
-		SBridgeState& s = s_kState;
+		SBridgeState& s = State();
 		if (!s.bInitialised)
 			return;
+		StopTranslationThread();
+		Translator().m_pkEncoder = nullptr;
 		ForgetPendingTextures();
 		DestroySharedGeometry();
 		DestroyFixedFunctionPrograms();
@@ -201,13 +205,14 @@ namespace Bgfx
 
 	void SetVSync(bool bOn)
 	{
-		SBridgeState& s = s_kState;
+		SBridgeState& s = State();
 		s.bOptVSync = bOn;
 		if (!IsUsable())
 			return;
 		const uint32_t dwFlags = VSyncWanted(bOn) ? (s.dwResetFlags | BGFX_RESET_VSYNC) : (s.dwResetFlags & ~BGFX_RESET_VSYNC);
 		if (dwFlags == s.dwResetFlags)
 			return;
+		WaitTranslationIdle();
 		s.dwResetFlags = dwFlags;
 		bgfx::reset(uint32_t(s.iGameWidth), uint32_t(s.iGameHeight), s.dwResetFlags);
 		TraceDebugError("[BGFX] vsync %s (oyun ayari)", (dwFlags & BGFX_RESET_VSYNC) ? "acik" : "kapali");
@@ -215,9 +220,10 @@ namespace Bgfx
 
 	bool ResizeBackBuffer(int iWidth, int iHeight)
 	{
-		SBridgeState& s = s_kState;
+		SBridgeState& s = State();
 		if (IsUsable() && iWidth > 0 && iHeight > 0 && (iWidth != s.iGameWidth || iHeight != s.iGameHeight))
 		{
+			WaitTranslationIdle();
 			s.iGameWidth = iWidth;
 			s.iGameHeight = iHeight;
 			bgfx::reset(uint32_t(iWidth), uint32_t(iHeight), s.dwResetFlags);
@@ -230,41 +236,41 @@ namespace Bgfx
 
 	bool IsAnisotropyEnabled()
 	{
-		if (s_iAnisotropy < 0)
+		if (State().iAnisotropy < 0)
 		{
 			const bool bOff = ReadFlagSetting("K4_BGFX_NOANISO");
-			s_iAnisotropy = (!bOff && s_kState.bOptAniso) ? 1 : 0;
-			TraceDebugError("[BGFX] anizotropik filtre (arazi/golge, SetBestFiltering): %s", s_iAnisotropy ? "acik" : "kapali (K4_BGFX_NOANISO=1)");
+			State().iAnisotropy = (!bOff && State().bOptAniso) ? 1 : 0;
+			TraceDebugError("[BGFX] anizotropik filtre (arazi/golge, SetBestFiltering): %s", State().iAnisotropy ? "acik" : "kapali (K4_BGFX_NOANISO=1)");
 		}
-		return s_iAnisotropy == 1;
+		return State().iAnisotropy == 1;
 	}
 
 	bool IsGpuSkinning()
 	{
-		if (s_iGpuSkinning >= 0)
-			return s_iGpuSkinning == 1;
-		const bool bForcedCpu = ReadFlagSetting("K4_BGFX_CPU_SKIN") || !s_kState.bOptGpuSkin;
+		if (State().iGpuSkinning >= 0)
+			return State().iGpuSkinning == 1;
+		const bool bForcedCpu = ReadFlagSetting("K4_BGFX_CPU_SKIN") || !State().bOptGpuSkin;
 		// Before start-up the renderer is not known: answer, but do not keep the answer.
-		if (!bForcedCpu && !s_kState.bInitialised)
+		if (!bForcedCpu && !State().bInitialised)
 			return true;
 		// On OpenGL bones travel through the instance texture, which skin instancing brings.
 		const bool bGpu = !bForcedCpu && IsSkinInstancingAvailable();
-		s_iGpuSkinning = bGpu ? 1 : 0;
+		State().iGpuSkinning = bGpu ? 1 : 0;
 		TraceDebugError("[BGFX] Granny skinning: %s", bGpu ? "GPU" : (bForcedCpu ? "CPU (K4_BGFX_CPU_SKIN=1)" : "CPU (vertex dokusu yok)"));
 		return bGpu;
 	}
 
 	bool IsTerrainAlphaA8()
 	{
-		if (s_iTerrainA8 < 0)
+		if (State().iTerrainA8 < 0)
 		{
-			s_iTerrainA8 = ReadIniInt("bgfx.ini", "bgfx", "K4_TERRAIN_A8", 1) == 1 ? 1 : 0;
-			TraceDebugError("[BGFX] terrain alfa haritasi: %s", s_iTerrainA8 ? "A8" : "BGRA8");
+			State().iTerrainA8 = ReadIniInt("bgfx.ini", "bgfx", "K4_TERRAIN_A8", 1) == 1 ? 1 : 0;
+			TraceDebugError("[BGFX] terrain alfa haritasi: %s", State().iTerrainA8 ? "A8" : "BGRA8");
 		}
-		return s_iTerrainA8 == 1;
+		return State().iTerrainA8 == 1;
 	}
 
-	bool IsOriginBottomLeft() { return s_kState.bInitialised && s_kState.bOriginBottomLeft; }
+	bool IsOriginBottomLeft() { return State().bInitialised && State().bOriginBottomLeft; }
 
 	// Seams of the later instancing, terrain, post-effect and HUD work.
 	bool IsEffectInstancingEnabled() { return false; }

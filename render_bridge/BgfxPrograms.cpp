@@ -15,11 +15,7 @@ namespace Bgfx
 {
 	namespace
 	{
-		SUniforms s_kUniforms;
-		bgfx::ShaderHandle s_ahVertex[VS_COUNT];
-		bgfx::ShaderHandle s_ahFragment[FS_COUNT];
-		bgfx::ProgramHandle s_ahPrograms[VS_COUNT][FS_COUNT];
-		std::unordered_map<uint32_t, SLayoutEntry> s_mapLayouts;
+		SProgramSet& Set() { return Translator().m_kPrograms; }
 
 		bgfx::ShaderHandle MakeShader(const char* c_szName, const char* c_szText)
 		{
@@ -37,9 +33,9 @@ namespace Bgfx
 
 		void InvalidateAll()
 		{
-			for (auto& h : s_ahVertex) h = BGFX_INVALID_HANDLE;
-			for (auto& h : s_ahFragment) h = BGFX_INVALID_HANDLE;
-			for (auto& row : s_ahPrograms)
+			for (auto& h : Set().ahVertex) h = BGFX_INVALID_HANDLE;
+			for (auto& h : Set().ahFragment) h = BGFX_INVALID_HANDLE;
+			for (auto& row : Set().ahPrograms)
 				for (auto& h : row) h = BGFX_INVALID_HANDLE;
 		}
 
@@ -55,7 +51,18 @@ namespace Bgfx
 		}
 	}
 
-	const SUniforms& Uniforms() { return s_kUniforms; }
+	SProgramSet::SProgramSet()
+	{
+		bgfx::UniformHandle* pkAll = reinterpret_cast<bgfx::UniformHandle*>(&kUniforms);
+		for (size_t i = 0; i < sizeof(SUniforms) / sizeof(bgfx::UniformHandle); ++i)
+			pkAll[i] = BGFX_INVALID_HANDLE;
+		for (auto& h : ahVertex) h = BGFX_INVALID_HANDLE;
+		for (auto& h : ahFragment) h = BGFX_INVALID_HANDLE;
+		for (auto& row : ahPrograms)
+			for (auto& h : row) h = BGFX_INVALID_HANDLE;
+	}
+
+	const SUniforms& Uniforms() { return Set().kUniforms; }
 
 	bool CreateFixedFunctionPrograms()
 	{
@@ -67,7 +74,7 @@ namespace Bgfx
 			// Skinned and instanced programs are written with skin and effect instancing.
 			if (v > VS_PNT2)
 				continue;
-			s_ahVertex[v] = MakeShader(GetVertexProgramName(v), GetVertexShaderSource(v));
+			Set().ahVertex[v] = MakeShader(GetVertexProgramName(v), GetVertexShaderSource(v));
 			if (v == VS_PT)
 				TraceDebugError("[BGFX] efekt mesh instancing: %s", "KAPALI (destek / shader yok)");
 		}
@@ -75,10 +82,10 @@ namespace Bgfx
 		TraceDebugError("[BGFX] tek elemanli skin grubu dogrudan cizim: %s (K4_SKIN_DIRECT)", iSkinDirect == 1 ? "acik" : "kapali");
 		static const char* const s_aszFS[FS_COUNT] = {"fs_pd", "fs_pdt", "fs_pdtt"};
 		for (int f = 0; f < FS_COUNT; ++f)
-			s_ahFragment[f] = MakeShader(s_aszFS[f], GetFragmentShaderSource(f));
+			Set().ahFragment[f] = MakeShader(s_aszFS[f], GetFragmentShaderSource(f));
 
 		using UT = bgfx::UniformType;
-		SUniforms& u = s_kUniforms;
+		SUniforms& u = Set().kUniforms;
 		u.stage0Color = bgfx::createUniform("u_stage0Color", UT::Vec4);
 		u.stage0Alpha = bgfx::createUniform("u_stage0Alpha", UT::Vec4);
 		u.stage1Color = bgfx::createUniform("u_stage1Color", UT::Vec4);
@@ -116,43 +123,43 @@ namespace Bgfx
 		u.bones = bgfx::createUniform("u_bones", UT::Vec4, 384);
 		u.skinBase = bgfx::createUniform("u_skinBase", UT::Vec4);
 		// No skin-instancing or terrain-batch program is made: those draws are skipped.
-		return bgfx::isValid(s_ahFragment[FS_PD]) && bgfx::isValid(s_ahVertex[VS_PD]);
+		return bgfx::isValid(Set().ahFragment[FS_PD]) && bgfx::isValid(Set().ahVertex[VS_PD]);
 	}
 
 	void DestroyFixedFunctionPrograms()
 	{
-		for (auto& row : s_ahPrograms)
+		for (auto& row : Set().ahPrograms)
 			for (auto& h : row)
 				if (bgfx::isValid(h))
 					bgfx::destroy(h);
-		for (auto& h : s_ahVertex)
+		for (auto& h : Set().ahVertex)
 			if (bgfx::isValid(h))
 				bgfx::destroy(h);
-		for (auto& h : s_ahFragment)
+		for (auto& h : Set().ahFragment)
 			if (bgfx::isValid(h))
 				bgfx::destroy(h);
 		InvalidateAll();
-		bgfx::UniformHandle* pkAll = reinterpret_cast<bgfx::UniformHandle*>(&s_kUniforms);
+		bgfx::UniformHandle* pkAll = reinterpret_cast<bgfx::UniformHandle*>(&Set().kUniforms);
 		for (size_t i = 0; i < sizeof(SUniforms) / sizeof(bgfx::UniformHandle); ++i)
 		{
 			if (bgfx::isValid(pkAll[i]))
 				bgfx::destroy(pkAll[i]);
 			pkAll[i] = BGFX_INVALID_HANDLE;
 		}
-		for (auto& kv : s_mapLayouts)
+		for (auto& kv : Set().mapLayouts)
 			if (bgfx::isValid(kv.second.hHandle))
 				bgfx::destroy(kv.second.hHandle);
-		s_mapLayouts.clear();
+		Set().mapLayouts.clear();
 	}
 
 	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment)
 	{
 		if (iVertex < 0 || iVertex >= VS_COUNT || iFragment < 0 || iFragment >= FS_COUNT)
 			return BGFX_INVALID_HANDLE;
-		bgfx::ProgramHandle& h = s_ahPrograms[iVertex][iFragment];
-		if (!bgfx::isValid(h) && bgfx::isValid(s_ahVertex[iVertex]) && bgfx::isValid(s_ahFragment[iFragment]))
+		bgfx::ProgramHandle& h = Set().ahPrograms[iVertex][iFragment];
+		if (!bgfx::isValid(h) && bgfx::isValid(Set().ahVertex[iVertex]) && bgfx::isValid(Set().ahFragment[iFragment]))
 		{
-			h = bgfx::createProgram(s_ahVertex[iVertex], s_ahFragment[iFragment], false);
+			h = bgfx::createProgram(Set().ahVertex[iVertex], Set().ahFragment[iFragment], false);
 			if (!bgfx::isValid(h))
 				TraceError("[BGFX] FFP programi olusturulamadi: vs=%d fs=%d", iVertex, iFragment);
 		}
@@ -221,10 +228,10 @@ namespace Bgfx
 
 	const SLayoutEntry& GetFVFLayout(uint32_t dwFVF)
 	{
-		auto it = s_mapLayouts.find(dwFVF);
-		if (it != s_mapLayouts.end())
+		auto it = Set().mapLayouts.find(dwFVF);
+		if (it != Set().mapLayouts.end())
 			return it->second;
-		SLayoutEntry& e = s_mapLayouts[dwFVF];
+		SLayoutEntry& e = Set().mapLayouts[dwFVF];
 		e.bValid = BuildFVFLayout(dwFVF, &e.kLayout);
 		if (e.bValid && State().bInitialised)
 			e.hHandle = bgfx::createVertexLayout(e.kLayout);

@@ -4,6 +4,7 @@
 #include "platform/gfx/bgfx.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace Bgfx
 {
@@ -31,6 +32,18 @@ namespace Bgfx
 		bgfx::UniformHandle tex0, tex1, instData, bones, skinBase;
 	};
 	const SUniforms& Uniforms();
+
+	// Shaders, uniforms, the program cache and the layout cache: made at start-up (uniforms,
+	// shaders) or on first use by the translating side (programs, layouts).
+	struct SProgramSet
+	{
+		SProgramSet();
+		SUniforms           kUniforms;
+		bgfx::ShaderHandle  ahVertex[VS_COUNT];
+		bgfx::ShaderHandle  ahFragment[FS_COUNT];
+		bgfx::ProgramHandle ahPrograms[VS_COUNT][FS_COUNT];
+		std::unordered_map<uint32_t, SLayoutEntry> mapLayouts;
+	};
 
 	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment);	// made on first use; invalid on failure
 	const char*         GetVertexProgramName(int iVertex);

@@ -12,20 +12,6 @@ namespace Bgfx
 {
 	namespace
 	{
-		uint32_t s_adwPalette[16];
-		uint32_t s_uPaletteCount = 0;
-
-		struct SUniformEntry { std::vector<uint8_t> vecLast; uint32_t uElementSize = 0; uint16_t wCount = 0; bool bKnown = false; };
-		std::vector<SUniformEntry> s_vecUniforms;	// by uniform handle
-
-		struct STransformCache
-		{
-			float afWorld[16], afView[16], afProj[16];
-			uint32_t uVpW = 0, uVpH = 0;
-			bool bFlipY = false;
-			bool bWorldViewValid = false, bProjValid = false;
-			STransformResult kResult;
-		} s_kXform;
 
 		uint64_t BlendFactor(uint32_t v)
 		{
@@ -124,13 +110,16 @@ namespace Bgfx
 
 	uint8_t GetBorderColorIndex(uint32_t dwARGB)
 	{
-		for (uint32_t i = 0; i < s_uPaletteCount; ++i)
-			if (s_adwPalette[i] == dwARGB)
+		CXlatTranslator& t = Translator();
+		uint32_t* adwPalette = t.m_adwPalette;
+		uint32_t& uPaletteCount = t.m_uPaletteCount;
+		for (uint32_t i = 0; i < uPaletteCount; ++i)
+			if (adwPalette[i] == dwARGB)
 				return uint8_t(i);
-		if (s_uPaletteCount >= 16)
+		if (uPaletteCount >= 16)
 			return 0;
-		const uint32_t n = s_uPaletteCount++;
-		s_adwPalette[n] = dwARGB;
+		const uint32_t n = uPaletteCount++;
+		adwPalette[n] = dwARGB;
 		if (State().bInitialised)
 		{
 			float af[4];
@@ -140,7 +129,7 @@ namespace Bgfx
 		return uint8_t(n);
 	}
 
-	void ResetBorderPalette() { s_uPaletteCount = 0; }
+	void ResetBorderPalette() { Translator().m_uPaletteCount = 0; }
 
 	uint32_t GetSamplerFlags(const uint32_t* c_pBlock)
 	{
@@ -164,15 +153,48 @@ namespace Bgfx
 		return dw;
 	}
 
-	void ResetUniformCache() { s_vecUniforms.clear(); }
+	void ResetUniformCache()
+	{
+		Translator().m_vecUniforms.clear();
+		Translator().ForgetVersionCaches();
+	}
+
+	uint64_t GetRenderStateCached(const SXlatDrawCommand& c, uint32_t uEpoch, uint32_t* pdwRGBA, bool bDestAlphaIsOne)
+	{
+		// The word depends on the block, the primitive type and the target's alpha only.
+		const uint32_t v = c.auVersions[0];
+		SStateWordEntry& e = Translator().m_akStateWords[(v ^ uint32_t(c.ePrimType) * 5u ^ (bDestAlphaIsOne ? 8u : 0u)) & 15];
+		if (e.kKey.Matches(v, uEpoch) && e.ePrim == c.ePrimType && e.bNoDestAlpha == bDestAlphaIsOne)
+		{
+			*pdwRGBA = e.dwRGBA;
+			return e.qwState;
+		}
+		e.qwState = GetRenderState(c, &e.dwRGBA, bDestAlphaIsOne);
+		e.kKey = SVersionKey{v, uEpoch};
+		e.ePrim = c.ePrimType;
+		e.bNoDestAlpha = bDestAlphaIsOne;
+		*pdwRGBA = e.dwRGBA;
+		return e.qwState;
+	}
+
+	uint32_t GetSamplerFlagsCached(int iStage, const uint32_t* c_pBlock, uint32_t uVersion, uint32_t uEpoch)
+	{
+		SSamplerEntry& e = Translator().m_akSamplers[iStage & 1][uVersion & 7];
+		if (e.kKey.Matches(uVersion, uEpoch))
+			return e.dwFlags;
+		e.dwFlags = GetSamplerFlags(c_pBlock);
+		e.kKey = SVersionKey{uVersion, uEpoch};
+		return e.dwFlags;
+	}
 
 	void SetCachedUniform(bgfx::UniformHandle h, const void* c_pvValues, uint16_t wCount)
 	{
 		if (!bgfx::isValid(h))
 			return;
-		if (h.idx >= s_vecUniforms.size())
-			s_vecUniforms.resize(size_t(h.idx) + 1);
-		SUniformEntry& e = s_vecUniforms[h.idx];
+		std::vector<SUniformEntry>& vec = Translator().m_vecUniforms;
+		if (h.idx >= vec.size())
+			vec.resize(size_t(h.idx) + 1);
+		SUniformEntry& e = vec[h.idx];
 		if (!e.bKnown)
 		{
 			bgfx::UniformInfo kInfo;
@@ -191,7 +213,7 @@ namespace Bgfx
 			return;
 		}
 		e.vecLast.assign(static_cast<const uint8_t*>(c_pvValues), static_cast<const uint8_t*>(c_pvValues) + uBytes);
-		bgfx::setUniform(h, c_pvValues, wCount);
+		Enc().setUniform(h, c_pvValues, wCount);
 		k.uUniformUploads++;
 	}
 
@@ -235,8 +257,8 @@ namespace Bgfx
 
 	void InvalidateTransformCache()
 	{
-		s_kXform.bWorldViewValid = false;
-		s_kXform.bProjValid = false;
+		Translator().m_kXform.bWorldViewValid = false;
+		Translator().m_kXform.bProjValid = false;
 	}
 
 	const STransformResult& UpdateTransforms(const SXlatDrawCommand& c, bool bFlipY)
@@ -245,7 +267,7 @@ namespace Bgfx
 		const float* w = c.pWorld ? c.pWorld : s_afIdentity;
 		const float* v = c.pView ? c.pView : s_afIdentity;
 		const float* p = c.pProjection ? c.pProjection : s_afIdentity;
-		STransformCache& x = s_kXform;
+		STransformCache& x = Translator().m_kXform;
 		const bool bCache = !State().bNoXformCache;
 		if (!(bCache && x.bWorldViewValid && std::memcmp(x.afWorld, w, 64) == 0 && std::memcmp(x.afView, v, 64) == 0))
 		{

@@ -12,6 +12,9 @@ namespace Bgfx
 	// bDestAlphaIsOne: the target has no usable alpha (the back buffer or an opaque target).
 	uint64_t GetRenderState(const SXlatDrawCommand& c_rkCommand, uint32_t* pdwRGBA, bool bDestAlphaIsOne);
 	uint32_t GetSamplerFlags(const uint32_t* c_pSamplerBlock);
+	// The same, remembered by block version and version epoch (the translating side's caches).
+	uint64_t GetRenderStateCached(const SXlatDrawCommand& c_rkCommand, uint32_t uEpoch, uint32_t* pdwRGBA, bool bDestAlphaIsOne);
+	uint32_t GetSamplerFlagsCached(int iStage, const uint32_t* c_pSamplerBlock, uint32_t uVersion, uint32_t uEpoch);
 	uint8_t  GetBorderColorIndex(uint32_t dwARGB);	// palette index 0..15; 0 once 16 are registered
 	void     ResetBorderPalette();
 

@@ -1,7 +1,7 @@
 // Render targets, the target stack, clears that open views (passes), and screen shot requests.
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxCallback.h"
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 
 #include "base/Debug.h"
 
@@ -9,30 +9,21 @@
 
 namespace Bgfx
 {
-	namespace
-	{
-		SPassState s_kPass;
-		// Main-thread target state.
-		uint32_t s_uTargetWidth = 0, s_uTargetHeight = 0;	// 0, 0: the back buffer
-		std::vector<std::pair<uint32_t, uint32_t>> s_vecSizeStack;
-		SBgfxViewport s_kOverride{0, 0, 0, 0, 0.0f, 1.0f};
-	}
-
-	SPassState& Pass() { return s_kPass; }
-	bool IsTargetPushed() { return bgfx::isValid(s_kPass.hCurrentFB); }
-	bool CurrentTargetHasAlpha() { return IsTargetPushed() && !s_kPass.bCurrentOpaque; }
+	bool IsTargetPushed() { return bgfx::isValid(Pass().hCurrentFB); }
+	bool CurrentTargetHasAlpha() { return IsTargetPushed() && !Pass().bCurrentOpaque; }
 
 	void ResetTargetState()
 	{
-		s_kPass = SPassState{};
-		s_uTargetWidth = s_uTargetHeight = 0;
-		s_vecSizeStack.clear();
-		s_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
+		Pass() = SPassState{};
+		CXlatFrontEnd& f = Front();
+		f.m_uTargetWidth = f.m_uTargetHeight = 0;
+		f.m_vecSizeStack.clear();
+		f.m_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
 	}
 
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth)
 	{
-		SPassState& p = s_kPass;
+		SPassState& p = Pass();
 		if (p.bViewOpened && p.uViewId < 254)
 			++p.uViewId;
 		p.uPassCount++;
@@ -48,24 +39,25 @@ namespace Bgfx
 		bgfx::setViewClear(v, wClearFlags, dwRGBA, fDepth, 0);
 		bgfx::setViewMode(v, bgfx::ViewMode::Sequential);
 		bgfx::setViewTransform(v, nullptr, nullptr);
-		bgfx::touch(v);
+		Enc().touch(v);
 	}
 
 	void GetCurrentViewport(SBgfxViewport* pkOut)
 	{
 		if (!pkOut)
 			return;
-		if (s_kOverride.dwWidth && s_kOverride.dwHeight)
+		const CXlatFrontEnd& f = Front();
+		if (f.m_kOverride.dwWidth && f.m_kOverride.dwHeight)
 		{
-			*pkOut = s_kOverride;
+			*pkOut = f.m_kOverride;
 			return;
 		}
-		const bool bBack = s_uTargetWidth == 0 && s_uTargetHeight == 0;
-		*pkOut = SBgfxViewport{0, 0, bBack ? uint32_t(State().iGameWidth) : s_uTargetWidth, bBack ? uint32_t(State().iGameHeight) : s_uTargetHeight,
+		const bool bBack = f.m_uTargetWidth == 0 && f.m_uTargetHeight == 0;
+		*pkOut = SBgfxViewport{0, 0, bBack ? uint32_t(State().iGameWidth) : f.m_uTargetWidth, bBack ? uint32_t(State().iGameHeight) : f.m_uTargetHeight,
 		                       0.0f, 1.0f};
 	}
 
-	void SetViewportOverride(const SBgfxViewport& c_rkViewport) { s_kOverride = c_rkViewport; }
+	void SetViewportOverride(const SBgfxViewport& c_rkViewport) { Front().m_kOverride = c_rkViewport; }
 
 	SBgfxTexture* CreateRenderTargetFrameBuffer(uint32_t uWidth, uint32_t uHeight, int iD3DFormat)
 	{
@@ -94,7 +86,7 @@ namespace Bgfx
 					bgfx::destroy(h);
 			return nullptr;
 		}
-		SBgfxTexture* t = new SBgfxTexture;
+		SBgfxTextureObject* t = new SBgfxTextureObject;
 		t->m_wHandle = ahTex[0].idx;
 		t->m_wFrameBuffer = hFB.idx;
 		t->m_bOpaqueTarget = iD3DFormat == 22 || iD3DFormat == 23 || iD3DFormat == 24 || iD3DFormat == 30;
@@ -107,33 +99,19 @@ namespace Bgfx
 		return t;
 	}
 
-	void PushRenderTarget(SBgfxTexture* pkTarget)
+	void ApplyPushRenderTarget(uint16_t wTarget, bool bNoAlpha)
 	{
-		if (!IsUsable())
-			return;
-		const bool bTarget = pkTarget && pkTarget->m_wFrameBuffer != 0xFFFF;
-		s_vecSizeStack.push_back({s_uTargetWidth, s_uTargetHeight});
-		s_uTargetWidth = bTarget ? pkTarget->m_uWidth : 0;
-		s_uTargetHeight = bTarget ? pkTarget->m_uHeight : 0;
-		s_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
-		// Inline: applied at once (the translation worker records it instead, later).
-		SPassState& p = s_kPass;
+		SPassState& p = Pass();
 		p.vecTargetStack.push_back({p.hCurrentFB, p.bCurrentOpaque});
-		p.hCurrentFB = bgfx::FrameBufferHandle{bTarget ? pkTarget->m_wFrameBuffer : uint16_t(0xFFFF)};
-		p.bCurrentOpaque = bTarget && pkTarget->m_bOpaqueTarget;
-		p.bBackBufferPushed = !bTarget;
+		p.hCurrentFB = bgfx::FrameBufferHandle{wTarget};
+		p.bCurrentOpaque = wTarget != 0xFFFF && bNoAlpha;
+		p.bBackBufferPushed = wTarget == 0xFFFF;
 		p.bNewViewNeeded = true;
 	}
 
-	void PopRenderTarget()
+	void ApplyPopRenderTarget()
 	{
-		if (!IsUsable() || s_vecSizeStack.empty())
-			return;
-		s_uTargetWidth = s_vecSizeStack.back().first;
-		s_uTargetHeight = s_vecSizeStack.back().second;
-		s_vecSizeStack.pop_back();
-		s_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
-		SPassState& p = s_kPass;
+		SPassState& p = Pass();
 		if (p.vecTargetStack.empty())
 			return;
 		p.hCurrentFB = p.vecTargetStack.back().first;
@@ -143,14 +121,54 @@ namespace Bgfx
 		p.bNewViewNeeded = true;
 	}
 
+	void PushRenderTarget(SBgfxTexture* pkTarget)
+	{
+		if (!IsUsable())
+			return;
+		const SBgfxTextureObject* t = pkTarget ? Obj(pkTarget) : nullptr;
+		const bool bTarget = t && t->m_wFrameBuffer != 0xFFFF;
+		CXlatFrontEnd& f = Front();
+		f.m_vecSizeStack.push_back({f.m_uTargetWidth, f.m_uTargetHeight});
+		f.m_uTargetWidth = bTarget ? t->m_uWidth : 0;
+		f.m_uTargetHeight = bTarget ? t->m_uHeight : 0;
+		f.m_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
+		const uint16_t wTarget = bTarget ? t->m_wFrameBuffer : uint16_t(0xFFFF);
+		const bool bNoAlpha = bTarget && t->m_bOpaqueTarget;
+		if (IsRecording())
+			RecordTargetPush(wTarget, bNoAlpha, bTarget ? pkTarget : nullptr);
+		else
+			ApplyPushRenderTarget(wTarget, bNoAlpha);
+	}
+
+	void PopRenderTarget()
+	{
+		CXlatFrontEnd& f = Front();
+		if (!IsUsable() || f.m_vecSizeStack.empty())
+			return;
+		f.m_uTargetWidth = f.m_vecSizeStack.back().first;
+		f.m_uTargetHeight = f.m_vecSizeStack.back().second;
+		f.m_vecSizeStack.pop_back();
+		f.m_kOverride = SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f};
+		if (IsRecording())
+			RecordTargetPop();
+		else
+			ApplyPopRenderTarget();
+	}
+
 	void Clear(uint32_t dwFlags, uint32_t dwARGB, float fDepth)
 	{
-		if (!IsUsable() || !State().bProgramsReady || s_kPass.bBackBufferPushed)
+		if (!IsUsable() || !State().bProgramsReady)
+			return;
+		const bool bRecording = IsRecording();
+		if (!bRecording && Pass().bBackBufferPushed)
 			return;
 		SBgfxViewport kViewport;
 		GetCurrentViewport(&kViewport);
 		const uint32_t dwRGBA = (dwARGB << 8) | (dwARGB >> 24);
-		OpenView(kViewport, uint16_t(dwFlags & 7), dwRGBA, fDepth);
+		if (bRecording)
+			RecordClear(kViewport, uint16_t(dwFlags & 7), dwRGBA, fDepth);
+		else
+			OpenView(kViewport, uint16_t(dwFlags & 7), dwRGBA, fDepth);
 	}
 
 	void ClearBlack() { Clear(3, 0xFF000000, 1.0f); }

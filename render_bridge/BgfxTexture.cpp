@@ -1,6 +1,6 @@
 // Bridge textures: the format table, file textures (from the image entry), lockable textures with
 // level mirrors, and the pending-upload flush at frame end.
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 
 #include "base/Debug.h"
 #include "base/ImageFile.h"
@@ -23,9 +23,6 @@ namespace Bgfx
 			{FourCC('D', 'X', 'T', '5'), bgfx::TextureFormat::BC3, 0, 16, 0},  {FourCC('E', 'T', 'C', '2'), bgfx::TextureFormat::ETC2, 0, 8, 0},
 			{FourCC('A', 'S', '4', '4'), bgfx::TextureFormat::ASTC4x4, 0, 16, 0}};
 
-		STextureCounters s_kCounters{};
-		std::vector<SBgfxTexture*> s_vecPending;
-		bool s_bHandleFailLogged = false;
 
 		uint32_t LevelBytes(const SBgfxTextureFormat& f, uint32_t w, uint32_t h)
 		{
@@ -47,7 +44,7 @@ namespace Bgfx
 			if (w <= State().uMaxTextureSize && h <= State().uMaxTextureSize)
 				return true;
 			TraceError("[BGFX] doku cok buyuk: %ux%u (%s)", w, h, c_szName && *c_szName ? c_szName : "?");
-			s_kCounters.uErrors++;
+			Bridge().m_kTextureCounters.uErrors++;
 			return false;
 		}
 
@@ -55,35 +52,35 @@ namespace Bgfx
 		{
 			if (bgfx::isValid(h))
 				return true;
-			if (!s_bHandleFailLogged)
+			if (!Bridge().m_bTextureHandleFailLogged)
 			{
-				s_bHandleFailLogged = true;
+				Bridge().m_bTextureHandleFailLogged = true;
 				const bgfx::Caps* c_pk = bgfx::getCaps();
 				TraceError("[BGFX] bgfx doku handle'i alinamadi (limit %u?): %s", c_pk ? c_pk->limits.maxTextures : 0u, c_szName ? c_szName : "?");
 			}
-			s_kCounters.uErrors++;
+			Bridge().m_kTextureCounters.uErrors++;
 			return false;
 		}
 
-		void Account(SBgfxTexture* t)
+		void Account(SBgfxTextureObject* t)
 		{
 			t->m_uGpuBytes = ChainBytes(*t->m_c_pkFormat, t->m_uWidth, t->m_uHeight, t->m_uTotalLevels);
-			s_kCounters.uGpuBytes += t->m_uGpuBytes;
-			s_kCounters.uMirrorBytes += t->m_uMirrorBytes;
-			s_kCounters.uTextures++;
+			Bridge().m_kTextureCounters.uGpuBytes += t->m_uGpuBytes;
+			Bridge().m_kTextureCounters.uMirrorBytes += t->m_uMirrorBytes;
+			Bridge().m_kTextureCounters.uTextures++;
 		}
 
-		void Queue(SBgfxTexture* t)
+		void Queue(SBgfxTextureObject* t)
 		{
 			if (t->m_bQueued)
 				return;
 			t->m_bQueued = true;
-			s_vecPending.push_back(t);
+			Bridge().m_vecPendingTextures.push_back(t);
 		}
 
-		void FreeMirrors(SBgfxTexture* t)
+		void FreeMirrors(SBgfxTextureObject* t)
 		{
-			s_kCounters.uMirrorBytes -= t->m_uMirrorBytes;
+			Bridge().m_kTextureCounters.uMirrorBytes -= t->m_uMirrorBytes;
 			t->m_uMirrorBytes = 0;
 			std::vector<std::vector<uint8_t>>().swap(t->m_vecMirrors);
 			t->m_vecLockRects.clear();
@@ -135,8 +132,8 @@ namespace Bgfx
 		}
 	}
 
-	const STextureCounters& GetTextureCounters() { return s_kCounters; }
-	STextureCounters& MutableTextureCounters() { return s_kCounters; }
+	const STextureCounters& GetTextureCounters() { return Bridge().m_kTextureCounters; }
+	STextureCounters& MutableTextureCounters() { return Bridge().m_kTextureCounters; }
 
 	const SBgfxTextureFormat* FindTextureFormat(uint32_t dwD3DFormat)
 	{
@@ -153,7 +150,7 @@ namespace Bgfx
 			return nullptr;
 		const char* c_szShown = c_szName && *c_szName ? c_szName : "?";
 		const SBgfxTextureFormat* c_pkBGRA = FindTextureFormat(21);
-		SBgfxTexture* t = nullptr;
+		SBgfxTextureObject* t = nullptr;
 		// Sizes above the device limit are refused from the header, before any pixel is decoded.
 		SImageFileInfo kInfo;
 		const bool     c_bKnown = GetImageFileInfo(c_pvData, uSize, &kInfo);
@@ -165,7 +162,7 @@ namespace Bgfx
 				return nullptr;
 			if (!DecodeDDS(c_pvData, uSize, dwColorKey, State().uMaxTextureSize, &k, &c_szReason))
 			{
-				s_kCounters.uErrors++;
+				Bridge().m_kTextureCounters.uErrors++;
 				TraceError("[BGFX] DDS cozulemedi: %s (%s)", c_szShown, c_szReason);
 				return nullptr;
 			}
@@ -184,16 +181,16 @@ namespace Bgfx
 				else
 					vecLevel = HalveBGRA8(vecLevel, std::max(1u, k.uWidth >> (i - 1)), std::max(1u, k.uHeight >> (i - 1)));
 				bgfx::updateTexture2D(h, 0, uint8_t(i), 0, 0, uint16_t(w), uint16_t(hh), bgfx::copy(vecLevel.data(), uint32_t(vecLevel.size())));
-				s_kCounters.uUpdates++;
+				Bridge().m_kTextureCounters.uUpdates++;
 			}
-			t = new SBgfxTexture;
+			t = new SBgfxTextureObject;
 			t->m_wHandle = h.idx;
 			t->m_uWidth = k.uWidth;
 			t->m_uHeight = k.uHeight;
 			t->m_uStoredLevels = uStored;
 			t->m_uTotalLevels = uTotal;
 			if (uStored < uTotal)
-				s_kCounters.uQueueTail++;
+				Bridge().m_kTextureCounters.uQueueTail++;
 		}
 		else
 		{
@@ -203,7 +200,7 @@ namespace Bgfx
 				return nullptr;
 			if (!DecodeImage(c_pvData, uSize, dwColorKey, &k, &c_szReason))
 			{
-				s_kCounters.uErrors++;
+				Bridge().m_kTextureCounters.uErrors++;
 				TraceError("[BGFX] goruntu cozulemedi: %s (%s)", c_szShown, c_szReason);
 				return nullptr;
 			}
@@ -214,8 +211,8 @@ namespace Bgfx
 			                                                 BGFX_SAMPLER_NONE, bgfx::copy(vecPixels.data(), uint32_t(vecPixels.size())));
 			if (!HandleOk(hTex, c_szName))
 				return nullptr;
-			s_kCounters.uUpdates++;
-			t = new SBgfxTexture;
+			Bridge().m_kTextureCounters.uUpdates++;
+			t = new SBgfxTextureObject;
 			t->m_wHandle = hTex.idx;
 			t->m_uWidth = k.uWidth;
 			t->m_uHeight = k.uHeight;
@@ -237,7 +234,7 @@ namespace Bgfx
 		const SBgfxTextureFormat* f = FindTextureFormat(dwD3DFormat);
 		if (!f || f->uBlockBytes)
 		{
-			s_kCounters.uErrors++;
+			Bridge().m_kTextureCounters.uErrors++;
 			TraceError("[BGFX] kilitlenebilir doku formati desteklenmiyor: fmt=%d (%ux%u)", int(dwD3DFormat), uWidth, uHeight);
 			return nullptr;
 		}
@@ -249,7 +246,7 @@ namespace Bgfx
 		bgfx::TextureHandle h = bgfx::createTexture2D(uint16_t(uWidth), uint16_t(uHeight), uTotal > 1, 1, bgfx::TextureFormat::Enum(f->iBgfxFormat));
 		if (!HandleOk(h, "kilitlenebilir"))
 			return nullptr;
-		SBgfxTexture* t = new SBgfxTexture;
+		SBgfxTextureObject* t = new SBgfxTextureObject;
 		t->m_wHandle = h.idx;
 		t->m_c_pkFormat = f;
 		t->m_uWidth = uWidth;
@@ -275,7 +272,7 @@ namespace Bgfx
 
 	void FlushPendingTextures()
 	{
-		for (SBgfxTexture* t : s_vecPending)
+		for (SBgfxTextureObject* t : Bridge().m_vecPendingTextures)
 		{
 			t->m_bQueued = false;
 			if (!t->HasHandle())
@@ -298,7 +295,7 @@ namespace Bgfx
 				}
 				bgfx::updateTexture2D(h, 0, uint8_t(i), uint16_t(r.iLeft), uint16_t(r.iTop), uint16_t(r.iRight - r.iLeft), uint16_t(r.iBottom - r.iTop),
 				                      c_pkMem);
-				s_kCounters.uUpdates++;
+				Bridge().m_kTextureCounters.uUpdates++;
 				r = SBgfxRect{};
 			}
 			if (t->m_bRegenerateMips && !t->m_vecMirrors.empty())
@@ -315,7 +312,7 @@ namespace Bgfx
 					for (uint32_t y = 0; y < hh; ++y)
 						FixRow(f, vecUp.data() + size_t(y) * w * f.uPixelBytes, w);
 					bgfx::updateTexture2D(h, 0, uint8_t(i), 0, 0, uint16_t(w), uint16_t(hh), bgfx::copy(vecUp.data(), uint32_t(vecUp.size())));
-					s_kCounters.uUpdates++;
+					Bridge().m_kTextureCounters.uUpdates++;
 				}
 			}
 			if (t->m_bReleaseMirrorsAfterUpload)
@@ -324,49 +321,71 @@ namespace Bgfx
 				FreeMirrors(t);
 			}
 		}
-		s_vecPending.clear();
+		Bridge().m_vecPendingTextures.clear();
 	}
 
 	void ForgetPendingTextures()
 	{
-		for (SBgfxTexture* t : s_vecPending)
+		for (SBgfxTextureObject* t : Bridge().m_vecPendingTextures)
 			t->m_bQueued = false;
-		s_vecPending.clear();
+		Bridge().m_vecPendingTextures.clear();
 	}
 }
 
 using namespace Bgfx;
 
-SBgfxTexture::~SBgfxTexture()
+SBgfxTextureObject::~SBgfxTextureObject()
 {
 	if (m_bQueued)
-		s_vecPending.erase(std::remove(s_vecPending.begin(), s_vecPending.end(), this), s_vecPending.end());
+		Bridge().m_vecPendingTextures.erase(std::remove(Bridge().m_vecPendingTextures.begin(), Bridge().m_vecPendingTextures.end(), this), Bridge().m_vecPendingTextures.end());
 	if (m_wFrameBuffer != 0xFFFF)
 	{
 		if (State().bInitialised)
 			bgfx::destroy(bgfx::FrameBufferHandle{m_wFrameBuffer});
-		s_kCounters.uRenderTargets--;
+		Bridge().m_kTextureCounters.uRenderTargets--;
 		return;
 	}
 	if (m_wHandle != 0xFFFF)
 	{
 		if (State().bInitialised)
 			bgfx::destroy(bgfx::TextureHandle{m_wHandle});
-		s_kCounters.uTextures--;
-		s_kCounters.uGpuBytes -= m_uGpuBytes;
-		s_kCounters.uMirrorBytes -= m_uMirrorBytes;
+		Bridge().m_kTextureCounters.uTextures--;
+		Bridge().m_kTextureCounters.uGpuBytes -= m_uGpuBytes;
+		Bridge().m_kTextureCounters.uMirrorBytes -= m_uMirrorBytes;
 	}
 }
 
+uint32_t SBgfxTexture::AddRef() { return ++Obj(this)->m_uRefCount; }
+
 uint32_t SBgfxTexture::Release()
 {
-	const uint32_t uLeft = --m_uRefCount;
+	SBgfxTextureObject* t = Obj(this);
+	const uint32_t uLeft = --t->m_uRefCount;
 	if (uLeft == 0)
-		delete this;
+	{
+		WaitForSlot(t->m_qwLastRingSeq);
+		delete t;
+	}
 	return uLeft;
 }
 
 int32_t SBgfxTexture::LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits, const SBgfxRect* c_pkRect)
+{
+	return Obj(this)->LockRect(uLevel, piPitch, ppvBits, c_pkRect);
+}
+int32_t SBgfxTexture::UnlockRect(uint32_t uLevel) { return Obj(this)->UnlockRect(uLevel); }
+void SBgfxTexture::ReleaseMirrors() { Obj(this)->ReleaseMirrors(); }
+bool SBgfxTexture::HasHandle() const { return Obj(this)->m_wHandle != 0xFFFF; }
+bool SBgfxTexture::IsRenderTarget() const { return Obj(this)->m_wFrameBuffer != 0xFFFF; }
+bool SBgfxTexture::IsOpaqueTarget() const { return Obj(this)->m_bOpaqueTarget; }
+uint32_t SBgfxTexture::GetWidth() const { return Obj(this)->m_uWidth; }
+uint32_t SBgfxTexture::GetHeight() const { return Obj(this)->m_uHeight; }
+uint32_t SBgfxTexture::GetStoredLevels() const { return Obj(this)->m_uStoredLevels; }
+uint32_t SBgfxTexture::GetTotalLevels() const { return Obj(this)->m_uTotalLevels; }
+uint32_t SBgfxTexture::GetRefCount() const { return Obj(this)->m_uRefCount; }
+const char* SBgfxTexture::GetName() const { return Obj(this)->m_strName.c_str(); }
+
+int32_t SBgfxTextureObject::LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits, const SBgfxRect* c_pkRect)
 {
 	if (uLevel >= m_vecMirrors.size() || m_vecMirrors[uLevel].empty() || !m_c_pkFormat)
 		return D3DERR_INVALIDCALL_CODE;
@@ -387,7 +406,7 @@ int32_t SBgfxTexture::LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits
 	return 0;
 }
 
-int32_t SBgfxTexture::UnlockRect(uint32_t uLevel)
+int32_t SBgfxTextureObject::UnlockRect(uint32_t uLevel)
 {
 	if (uLevel >= m_vecLockRects.size() || m_vecLockRects[uLevel].IsEmpty())
 		return D3DERR_INVALIDCALL_CODE;
@@ -404,7 +423,7 @@ int32_t SBgfxTexture::UnlockRect(uint32_t uLevel)
 	return 0;
 }
 
-void SBgfxTexture::ReleaseMirrors()
+void SBgfxTextureObject::ReleaseMirrors()
 {
 	if (m_bQueued)
 		m_bReleaseMirrorsAfterUpload = true;

@@ -1,9 +1,8 @@
 #pragma once
-// The bridge's texture object: a layer texture (or a render target's frame buffer), its format
-// row, levels, and for lockable textures a CPU copy of each level with lock and dirty rectangles.
+// The bridge's texture object as the graphics core sees it: opaque, reached only through these
+// functions. A layer texture (or a render target's frame buffer) with its format, levels and, for
+// lockable textures, a CPU copy of each level locked and written here and uploaded at frame end.
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct SBgfxTextureFormat
 {
@@ -22,38 +21,27 @@ struct SBgfxRect
 
 struct SBgfxTexture
 {
-	uint32_t AddRef() { return ++m_uRefCount; }
-	uint32_t Release();												// destroys at zero
+	uint32_t AddRef();
+	uint32_t Release();												// destroys at zero, after the worker has passed its last draw
 
-	// 0 or the invalid-call code. No rectangle: the whole level.
+	// 0 or the invalid-call code. No rectangle: the whole level (the worker never reads the mirrors).
 	int32_t  LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits, const SBgfxRect* c_pkRect);
 	int32_t  UnlockRect(uint32_t uLevel);
 	void     ReleaseMirrors();									// no more locks will come
-	bool     HasHandle() const { return m_wHandle != 0xFFFF; }
 
-	uint32_t m_uRefCount   = 1;
-	uint16_t m_wHandle     = 0xFFFF;
-	uint16_t m_wFrameBuffer = 0xFFFF;
-	bool     m_bOpaqueTarget = false;
-	const SBgfxTextureFormat* m_c_pkFormat = nullptr;
-	uint32_t m_uWidth      = 0;
-	uint32_t m_uHeight     = 0;
-	uint32_t m_uStoredLevels = 1;
-	uint32_t m_uTotalLevels  = 1;
-	uint32_t m_uGpuBytes   = 0;
-	uint32_t m_uMirrorBytes = 0;
-	std::vector<std::vector<uint8_t>> m_vecMirrors;
-	std::vector<SBgfxRect> m_vecLockRects;
-	std::vector<SBgfxRect> m_vecDirtyRects;
-	bool     m_bQueued      = false;
-	bool     m_bRegenerateMips = false;
-	bool     m_bReleaseMirrorsAfterUpload = false;
-	std::string m_strName;
-	uint64_t m_qwLastRingSeq = 0;
+	bool        HasHandle() const;								// a layer texture exists
+	bool        IsRenderTarget() const;
+	bool        IsOpaqueTarget() const;							// a render target whose format has no alpha
+	uint32_t    GetWidth() const;
+	uint32_t    GetHeight() const;
+	uint32_t    GetStoredLevels() const;
+	uint32_t    GetTotalLevels() const;
+	uint32_t    GetRefCount() const;
+	const char* GetName() const;
 
+protected:
 	SBgfxTexture() = default;
-private:
-	~SBgfxTexture();
+	~SBgfxTexture() = default;
 };
 
 namespace Bgfx
@@ -69,5 +57,4 @@ namespace Bgfx
 
 	struct STextureCounters { uint32_t uTextures, uGpuBytes, uMirrorBytes, uRenderTargets, uErrors, uQueueTail, uUpdates; };
 	const STextureCounters& GetTextureCounters();
-	STextureCounters& MutableTextureCounters();
 }

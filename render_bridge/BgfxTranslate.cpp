@@ -1,10 +1,10 @@
 // The inline draw translator: one recorded fixed-function draw becomes one submission to the
 // layer, or a counted skip with its reason. Geometry binding per draw kind lives here too.
 #include "render_bridge/BgfxBridgeState.h"
-#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxBufferObject.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 #include "render_bridge/FixedFunctionStates.h"
 
 #include "base/Debug.h"
@@ -22,25 +22,7 @@ namespace Bgfx
 	namespace
 	{
 		const char* const s_aszReasons[SKIP_REASON_COUNT] = {"RT", "shader", "isik", "texgen", "stage2", "fvf", "RTdoku", "buffer", "prim", "transient"};
-		std::set<std::tuple<int, uint32_t, uint32_t>> s_setLoggedSkips;
-		bool s_bOutsideFrameLogged = false;
-		bgfx::IndexBufferHandle s_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
-		bool s_bQuadIndexBufferFailed = false;
-		uint32_t s_uTransientFullFrame = UINT32_MAX;
-
-		uint32_t VertexCount(int32_t ePrim, uint32_t n)
-		{
-			switch (ePrim)
-			{
-			case D3DPT_POINTLIST:     return n;
-			case D3DPT_LINELIST:      return 2 * n;
-			case D3DPT_LINESTRIP:     return n ? n + 1 : 0;
-			case D3DPT_TRIANGLELIST:  return 3 * n;
-			case D3DPT_TRIANGLESTRIP:
-			case D3DPT_TRIANGLEFAN:   return n ? n + 2 : 0;
-			default:                  return 0;
-			}
-		}
+		uint32_t VertexCount(int32_t ePrim, uint32_t n) { return VertexCountOf(ePrim, n); }
 
 		// The index count the draw needs (fans arrive as lists of 3n).
 		uint32_t IndexCount(int32_t ePrim, uint32_t n) { return ePrim == D3DPT_TRIANGLEFAN ? 3 * n : VertexCount(ePrim, n); }
@@ -48,7 +30,7 @@ namespace Bgfx
 		bool Fail(int iReason)
 		{
 			MutableCounters().auSkips[iReason]++;
-			bgfx::discard(BGFX_DISCARD_ALL);
+			Enc().discard(BGFX_DISCARD_ALL);
 			return false;
 		}
 
@@ -57,11 +39,12 @@ namespace Bgfx
 			if (uAvailable == uRequested)
 				return true;
 			MutableCounters().auSkips[SKIP_TRANSIENT]++;
-			if (s_uTransientFullFrame != State().uFrameCounter)
+			uint32_t& uFullFrame = Translator().m_uTransientFullFrame;
+			if (uFullFrame != State().uFrameCounter)
 			{
-				s_uTransientFullFrame = State().uFrameCounter;
+				uFullFrame = State().uFrameCounter;
 				TraceError("[BGFX] transient buffer bu karede doldu (istenen %u, bgfx %u%s, karede kopyalanan %u KB): ayirma atlaniyor", uRequested,
-				           uAvailable, uAvailable > uRequested ? " = bgfx hesap tasmasi" : "", GetBufferCounters().uUploadedBytes / 1024);
+				           uAvailable, uAvailable > uRequested ? " = bgfx hesap tasmasi" : "", Translator().m_kBufferCounters.uUploadedBytes / 1024);
 			}
 			return false;
 		}
@@ -73,7 +56,7 @@ namespace Bgfx
 			bgfx::TransientVertexBuffer tvb;
 			bgfx::allocTransientVertexBuffer(&tvb, uCount, c_rkLayout);
 			std::memcpy(tvb.data, c_pvData, size_t(uCount) * c_rkLayout.getStride());
-			bgfx::setVertexBuffer(0, &tvb);
+			Enc().setVertexBuffer(0, &tvb);
 			return true;
 		}
 
@@ -84,7 +67,7 @@ namespace Bgfx
 			bgfx::TransientIndexBuffer tib;
 			bgfx::allocTransientIndexBuffer(&tib, uCount, bIs32);
 			std::memcpy(tib.data, c_pvData, size_t(uCount) * (bIs32 ? 4 : 2));
-			bgfx::setIndexBuffer(&tib);
+			Enc().setIndexBuffer(&tib);
 			return true;
 		}
 
@@ -102,7 +85,7 @@ namespace Bgfx
 				p[i * 3 + 1] = uint16_t(i + 1);
 				p[i * 3 + 2] = uint16_t(i + 2);
 			}
-			bgfx::setIndexBuffer(&tib);
+			Enc().setIndexBuffer(&tib);
 			return true;
 		}
 
@@ -134,7 +117,7 @@ namespace Bgfx
 			{
 			case XLAT_DRAW_STREAM:
 			{
-				SBgfxBuffer* b = c.pStreamBuffer;
+				SBgfxBufferObject* b = c.pStreamBuffer ? Obj(c.pStreamBuffer) : nullptr;
 				if (!b || b->m_bIsIndex)
 					return SKIP_BUFFER;
 				if (c.uStreamStride != 0 && c.uStreamStride != uStride)
@@ -155,7 +138,7 @@ namespace Bgfx
 				{
 					if (uint64_t(c.uStartVertex + uint64_t(uVertexCount)) * uStride > b->m_uSize)
 						return SKIP_BUFFER;
-					bgfx::setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{b->m_wDynVB}, c.uStartVertex, uVertexCount,
+					Enc().setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{b->m_wDynVB}, c.uStartVertex, uVertexCount,
 					                      b->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
 				}
 				if (bFan && !BuildFanIndices(c.uPrimCount))
@@ -180,8 +163,8 @@ namespace Bgfx
 			{
 				if (bFan)
 					return SKIP_PRIM;
-				SBgfxBuffer* vb = c.pStreamBuffer;
-				SBgfxBuffer* ib = c.pIndexBuffer;
+				SBgfxBufferObject* vb = c.pStreamBuffer ? Obj(c.pStreamBuffer) : nullptr;
+				SBgfxBufferObject* ib = c.pIndexBuffer ? Obj(c.pIndexBuffer) : nullptr;
 				if (!vb || !ib || vb->m_bIsIndex || !ib->m_bIsIndex)
 					return SKIP_BUFFER;
 				if (c.uStreamStride != 0 && c.uStreamStride != uStride)
@@ -210,7 +193,7 @@ namespace Bgfx
 						return SKIP_TRANSIENT;
 				}
 				else
-					bgfx::setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{vb->m_wDynVB}, c.uBaseVertex, V - c.uBaseVertex,
+					Enc().setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{vb->m_wDynVB}, c.uBaseVertex, V - c.uBaseVertex,
 					                      vb->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
 				if (bITransient)
 				{
@@ -218,7 +201,7 @@ namespace Bgfx
 						return SKIP_TRANSIENT;
 				}
 				else
-					bgfx::setIndexBuffer(bgfx::DynamicIndexBufferHandle{ib->m_wDynIB}, c.uStartIndex, uIndexCount);
+					Enc().setIndexBuffer(bgfx::DynamicIndexBufferHandle{ib->m_wDynIB}, c.uStartIndex, uIndexCount);
 				return -1;
 			}
 			case XLAT_DRAW_INDEXED_USER:
@@ -232,21 +215,22 @@ namespace Bgfx
 				const uint32_t n = c.uMinVertexIndex + c.uNumVertices;
 				const bool bIs32 = c.eIndexFormat == D3DFMT_INDEX32;
 				// Particle quads through the shared quad list: only the vertices are copied.
-				if (!bIs32 && c.pIndexData == GetQuadIndexData() && uIndexCount <= 24576 && !s_bQuadIndexBufferFailed)
+				CXlatTranslator& t = Translator();
+				if (!bIs32 && c.pIndexData == GetQuadIndexData() && uIndexCount <= 24576 && !t.m_bQuadIndexBufferFailed)
 				{
-					if (!bgfx::isValid(s_hQuadIndexBuffer))
+					if (!bgfx::isValid(t.m_hQuadIndexBuffer))
 					{
-						s_hQuadIndexBuffer = bgfx::createIndexBuffer(bgfx::makeRef(GetQuadIndexData(), 4096 * 6 * 2));
-						s_bQuadIndexBufferFailed = !bgfx::isValid(s_hQuadIndexBuffer);
+						t.m_hQuadIndexBuffer = bgfx::createIndexBuffer(bgfx::makeRef(GetQuadIndexData(), 4096 * 6 * 2));
+						t.m_bQuadIndexBufferFailed = !bgfx::isValid(t.m_hQuadIndexBuffer);
 					}
-					if (bgfx::isValid(s_hQuadIndexBuffer))
+					if (bgfx::isValid(t.m_hQuadIndexBuffer))
 					{
 						// Quad q uses vertices 4q .. 4q + 3: the indices reach 4 x quads - 1.
 						if ((uint64_t(uIndexCount) / 6) * 4 > n)
 							return SKIP_BUFFER;
 						if (!CopyVertices(c.pVertexData, n, e.kLayout))
 							return SKIP_TRANSIENT;
-						bgfx::setIndexBuffer(s_hQuadIndexBuffer, 0, uIndexCount);
+						Enc().setIndexBuffer(t.m_hQuadIndexBuffer, 0, uIndexCount);
 						return -1;
 					}
 				}
@@ -277,25 +261,6 @@ namespace Bgfx
 			return f;
 		}
 
-		// The stage values the programs use, unset values read as their device defaults.
-		struct SStage
-		{
-			uint32_t dwColorOp, dwColorArg1, dwColorArg2;
-			uint32_t dwAlphaOp, dwAlphaArg1, dwAlphaArg2;
-			uint32_t dwTexCoordIndex, dwTransformFlags;
-
-			// Some argument of the stage takes the stage's texture.
-			bool Samples() const
-			{
-				auto Texture = [](uint32_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
-				return Texture(dwColorArg1) || Texture(dwColorArg2) || Texture(dwAlphaArg1) || Texture(dwAlphaArg2);
-			}
-			uint32_t Generation() const { return dwTexCoordIndex & D3DTSS_TCI_MODE_MASK; }		// a D3DTSS_TCI value
-			uint32_t GenerationMode() const { return dwTexCoordIndex >> D3DTSS_TCI_MODE_SHIFT; }	// 0 to 3 for the programs
-			uint32_t CoordinateSet() const { return dwTexCoordIndex & ~D3DTSS_TCI_MODE_MASK; }
-			uint32_t TransformCount() const { return dwTransformFlags & D3DTTFF_COUNT_MASK; }
-		};
-
 		SStage ReadStage(const uint32_t* c_pBlock, uint32_t uStage)
 		{
 			return SStage{ReadStageState(c_pBlock, uStage, D3DTSS_COLOROP),   ReadStageState(c_pBlock, uStage, D3DTSS_COLORARG1),
@@ -319,317 +284,490 @@ namespace Bgfx
 
 	void DestroySharedGeometry()
 	{
-		if (bgfx::isValid(s_hQuadIndexBuffer))
-			bgfx::destroy(s_hQuadIndexBuffer);
-		s_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
-		s_bQuadIndexBufferFailed = false;
+		CXlatTranslator& t = Translator();
+		if (bgfx::isValid(t.m_hQuadIndexBuffer))
+			bgfx::destroy(t.m_hQuadIndexBuffer);
+		t.m_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
+		t.m_bQuadIndexBufferFailed = false;
 	}
 
 	const char* GetSkipReasonName(int iReason) { return iReason >= 0 && iReason < SKIP_REASON_COUNT ? s_aszReasons[iReason] : "?"; }
 
 	bool SkipDrawLogged(int iReason, uint32_t dwFVF, uint32_t dwExtra)
 	{
-		if (s_setLoggedSkips.size() < 64 && s_setLoggedSkips.insert({iReason, dwFVF, dwExtra}).second)
+		auto& set = Translator().m_setLoggedSkips;
+		if (set.size() < 64 && set.insert({iReason, dwFVF, dwExtra}).second)
 			TraceDebugError("[BGFX] atlanan draw: neden=%s fvf=0x%x ek=0x%x", GetSkipReasonName(iReason), dwFVF, dwExtra);
 		return Fail(iReason);
 	}
 
+	namespace
+	{
+		// One draw on its way through the translator's steps.
+		struct SDrawRecord
+		{
+			const SXlatDrawCommand& c;
+			uint32_t            f = 0;				// vertex format
+			SStage              aStages[2] = {};
+			bool                abSamples[2] = {false, false};
+			bgfx::TextureHandle ahTex[2] = {BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
+			int                 iVertex = VS_PD;
+			int                 iFragment = FS_PD;
+			bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;
+			const SLayoutEntry* pkLayout = nullptr;
+			uint32_t            uIndexCount = 0;
+			uint32_t            uVertexCount = 0;
+			bool                bFlipY = false;
+			bool                bLighting = false;
+			bool                bSpecular = false;
+		};
+
+		// Step 4 and 5: the vertex format; a buffer made with its own format wins when the recorded
+		// one does not fit its stride.
+		bool StepFormat(SDrawRecord& r)
+		{
+			const SXlatDrawCommand& c = r.c;
+			uint32_t f = c.dwFVF;
+			if (f == 0)
+				return SkipDrawLogged(SKIP_FVF, f, 1);
+			if ((c.iKind == XLAT_DRAW_STREAM || c.iKind == XLAT_DRAW_INDEXED_STREAM) && c.pStreamBuffer && c.uStreamStride)
+			{
+				const uint32_t dwOwn = Obj(c.pStreamBuffer)->m_dwFVF;
+				if (dwOwn && dwOwn != f)
+				{
+					const SLayoutEntry& eOwn = GetFVFLayout(f);
+					const SLayoutEntry& eBuf = GetFVFLayout(dwOwn);
+					if ((!eOwn.bValid || eOwn.kLayout.getStride() != c.uStreamStride) && eBuf.bValid && eBuf.kLayout.getStride() == c.uStreamStride)
+						f = dwOwn;
+				}
+			}
+			if ((f & D3DFVF_POSITION_MASK) != D3DFVF_XYZ)
+				return SkipDrawLogged(SKIP_FVF, f, 1);
+			if ((f & D3DFVF_NORMAL) && (f & D3DFVF_DIFFUSE))
+				return SkipDrawLogged(SKIP_FVF, f, 2);
+			r.f = f;
+			return true;
+		}
+
+		// Steps 6 to 8: the stage values (remembered by block version), the active stages and the
+		// texture coordinate generation each sampling stage asks for.
+		bool StepStages(SDrawRecord& r)
+		{
+			const SXlatDrawCommand& c = r.c;
+			CXlatTranslator& t = Translator();
+			for (uint32_t i = 0; i < 2; ++i)
+			{
+				SStageEntry& e = t.m_akStages[i];
+				if (!e.kKey.Matches(c.auVersions[1 + i], t.m_uEpoch))
+				{
+					e.kStage = ReadStage(c.apStageStates[i], i);
+					e.kKey = SVersionKey{c.auVersions[1 + i], t.m_uEpoch};
+				}
+				r.aStages[i] = e.kStage;
+			}
+			const SStage& s0 = r.aStages[0];
+			const SStage& s1 = r.aStages[1];
+			if (s0.dwColorOp != D3DTOP_DISABLE)
+			{
+				r.abSamples[0] = s0.Samples();
+				if (s1.dwColorOp != D3DTOP_DISABLE)
+				{
+					// The programs blend two stages: a third one enabled cannot be drawn.
+					const uint32_t dwStage2 = ReadStageState(c.apStageStates[2], 2, D3DTSS_COLOROP);
+					if (dwStage2 != D3DTOP_DISABLE)
+						return SkipDrawLogged(SKIP_STAGE2, r.f, dwStage2);
+					r.abSamples[1] = s1.Samples();
+				}
+			}
+			for (int i = 0; i < 2; ++i)
+			{
+				if (!r.abSamples[i])
+					continue;
+				// Passed-through coordinates of sets 0 and 1, camera-space position anywhere, and
+				// the normal-based modes only with normals.
+				const uint32_t v = r.aStages[i].dwTexCoordIndex, dwGen = r.aStages[i].Generation();
+				const bool bNeedsNormal = dwGen == D3DTSS_TCI_CAMERASPACENORMAL || dwGen == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
+				if (dwGen > D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR || r.aStages[i].CoordinateSet() > 1 || (bNeedsNormal && !(r.f & D3DFVF_NORMAL)))
+					return SkipDrawLogged(SKIP_TEXGEN, r.f, v);
+			}
+			return true;
+		}
+
+		// Step 9: the layer textures of the sampling stages and the fragment program.
+		bool StepTextures(SDrawRecord& r)
+		{
+			for (int i = 0; i < 2; ++i)
+			{
+				if (!r.abSamples[i] || !r.c.apTextures[i])
+					continue;
+				const SBgfxTextureObject* t = Obj(r.c.apTextures[i]);
+				if (t->m_wHandle == 0xFFFF)
+				{
+					if (i == 0)
+						return Fail(SKIP_RT_TEXTURE);
+					r.abSamples[1] = false;	// a stage-1 texture without a layer texture: the stage does not sample
+					continue;
+				}
+				r.ahTex[i] = bgfx::TextureHandle{t->m_wHandle};
+			}
+			r.iFragment = bgfx::isValid(r.ahTex[1]) ? FS_PDTT : bgfx::isValid(r.ahTex[0]) ? FS_PDT : FS_PD;
+			return true;
+		}
+
+		// Steps 10 to 14: the vertex program, instancing, the program and the vertex layout.
+		bool StepProgram(SDrawRecord& r)
+		{
+			const uint32_t f = r.f;
+			const uint32_t t = (f & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+			if (f & D3DFVF_NORMAL)
+				r.iVertex = t == 0 ? VS_PN : t == 1 ? VS_PNT : VS_PNT2;
+			else if (f & D3DFVF_DIFFUSE)
+				r.iVertex = t == 0 ? VS_PD : t == 1 ? VS_PDT : VS_PDT2;
+			else if (t == 0)
+				return SkipDrawLogged(SKIP_FVF, f, 3);
+			else
+				r.iVertex = VS_PT;
+			if (r.c.pInstanceData && r.c.uInstanceCount > 0)
+				return Fail(SKIP_FVF);	// effect instancing is unavailable
+			r.hProgram = GetProgram(r.iVertex, r.iFragment);
+			if (!bgfx::isValid(r.hProgram))
+				return Fail(SKIP_FVF);
+			r.pkLayout = &GetFVFLayout(f);
+			if (!r.pkLayout->bValid)
+				return Fail(SKIP_FVF);
+			return true;
+		}
+
+		// Step 16.
+		bool StepCounts(SDrawRecord& r)
+		{
+			r.uIndexCount = IndexCount(r.c.ePrimType, r.c.uPrimCount);
+			if (r.uIndexCount == 0)
+				return Fail(SKIP_PRIM);
+			r.uVertexCount = VertexCount(r.c.ePrimType, r.c.uPrimCount);
+			return true;
+		}
+
+		// Step 19: a new view when the viewport changes (or a target change asked for one).
+		void StepViewport(const SDrawRecord& r)
+		{
+			const SPassState& p = Pass();
+			const SBgfxViewport& vp = r.c.viewport;
+			if (p.bNewViewNeeded || !p.bViewOpened || vp.dwX != p.kViewViewport.dwX || vp.dwY != p.kViewViewport.dwY ||
+			    vp.dwWidth != p.kViewViewport.dwWidth || vp.dwHeight != p.kViewViewport.dwHeight)
+				OpenView(vp, 0, 0, 1.0f);
+		}
+
+		// Step 20.
+		bool StepGeometry(const SDrawRecord& r)
+		{
+			const int iGeometry = BindGeometry(r.c, r.f, *r.pkLayout, r.uVertexCount, r.uIndexCount);
+			if (iGeometry == -2)
+				return false;
+			if (iGeometry >= 0)
+				return iGeometry == SKIP_FVF ? SkipDrawLogged(SKIP_FVF, r.f, r.c.uVertexStride) : Fail(iGeometry);
+			return true;
+		}
+
+		// Step 21, the uniforms that come from the render-state block alone: uploaded again only
+		// when the block's version (or a diagnostic switch they read) changed.
+		void StepStateUniforms(SDrawRecord& r)
+		{
+			const SUniforms& u = Uniforms();
+			const uint32_t* rs = r.c.pRenderStates;
+			CXlatTranslator& t = Translator();
+			r.bLighting = ReadRenderState(rs, D3DRS_LIGHTING) != 0;
+			r.bSpecular = r.bLighting && ReadRenderState(rs, D3DRS_SPECULARENABLE) != 0;
+			const bool bAlphaOff = IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF), bFogOff = IsDiagnosticSwitchOn(DIAG_FOG_OFF);
+			if (!State().bNoUniformCache && t.m_kStateUniforms.Matches(r.c.auVersions[0], t.m_uEpoch) && t.m_abStateUniformSwitches[0] == bAlphaOff &&
+			    t.m_abStateUniformSwitches[1] == bFogOff)
+			{
+				MutableCounters().uUniformsDropped += 6;
+				return;
+			}
+			float af[4];
+			ARGBToFloats(ReadRenderState(rs, D3DRS_TEXTUREFACTOR), af);
+			SetCachedUniform(u.textureFactor, af, 1);
+			const bool bAlphaTest = ReadRenderState(rs, D3DRS_ALPHATESTENABLE) != 0 && !bAlphaOff;
+			SetFloat4(u.alphaTest, float(ReadRenderState(rs, D3DRS_ALPHAREF)), bAlphaTest ? 1.0f : 0.0f, float(ReadRenderState(rs, D3DRS_ALPHAFUNC)), 0);
+			ARGBToFloats(ReadRenderState(rs, D3DRS_FOGCOLOR), af);
+			SetCachedUniform(u.fogColor, af, 1);
+			SetFloat4(u.fsFlags, r.bSpecular ? 1.0f : 0.0f, 0, 0, 0);
+			if (ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !bFogOff)
+			{
+				uint32_t dwMode = ReadRenderState(rs, D3DRS_FOGTABLEMODE);
+				if (dwMode == D3DFOG_NONE)
+					dwMode = ReadRenderState(rs, D3DRS_FOGVERTEXMODE);
+				SetFloat4(u.fogParams, float(dwMode), AsFloat(ReadRenderState(rs, D3DRS_FOGSTART)), AsFloat(ReadRenderState(rs, D3DRS_FOGEND)),
+				          AsFloat(ReadRenderState(rs, D3DRS_FOGDENSITY)));
+			}
+			else
+				SetFloat4(u.fogParams, 0, 0, 1, 0);
+			SetFloat4(u.fogFlags, ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 1.0f : 0.0f, 0, 0, 0);
+			t.m_kStateUniforms = SVersionKey{r.c.auVersions[0], t.m_uEpoch};
+			t.m_abStateUniformSwitches[0] = bAlphaOff;
+			t.m_abStateUniformSwitches[1] = bFogOff;
+		}
+
+		// Step 21, the uniforms of the two stage blocks (operations, generation, transform flags).
+		void StepStageUniforms(const SDrawRecord& r)
+		{
+			const SUniforms& u = Uniforms();
+			CXlatTranslator& t = Translator();
+			if (!State().bNoUniformCache && t.m_akStageUniforms[0].Matches(r.c.auVersions[1], t.m_uEpoch) &&
+			    t.m_akStageUniforms[1].Matches(r.c.auVersions[2], t.m_uEpoch))
+			{
+				MutableCounters().uUniformsDropped += 6;
+				return;
+			}
+			const SStage& s0 = r.aStages[0];
+			const SStage& s1 = r.aStages[1];
+			SetFloat4(u.stage0Color, float(s0.dwColorOp), float(s0.dwColorArg1), float(s0.dwColorArg2), 0);
+			SetFloat4(u.stage0Alpha, float(s0.dwAlphaOp), float(s0.dwAlphaArg1), float(s0.dwAlphaArg2), 0);
+			SetFloat4(u.stage1Color, float(s1.dwColorOp), float(s1.dwColorArg1), float(s1.dwColorArg2), 0);
+			SetFloat4(u.stage1Alpha, float(s1.dwAlphaOp), float(s1.dwAlphaArg1), float(s1.dwAlphaArg2), 0);
+			SetFloat4(u.texGen, float(s0.GenerationMode()), float(s0.CoordinateSet()), float(s1.GenerationMode()), float(s1.CoordinateSet()));
+			SetFloat4(u.texXform, float(s0.TransformCount()), (s0.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f, float(s1.TransformCount()),
+			          (s1.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f);
+			t.m_akStageUniforms[0] = SVersionKey{r.c.auVersions[1], t.m_uEpoch};
+			t.m_akStageUniforms[1] = SVersionKey{r.c.auVersions[2], t.m_uEpoch};
+		}
+
+		// Step 21: textures with their sampler flags (remembered by sampler block version).
+		void StepBindTextures(const SDrawRecord& r)
+		{
+			const SUniforms& u = Uniforms();
+			const uint32_t uEpoch = Translator().m_uEpoch;
+			for (int i = 0; i < 2; ++i)
+				if (bgfx::isValid(r.ahTex[i]))
+					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i],
+					                 GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch));
+		}
+
+		// Step 21: lighting in view space, the material and its sources.
+		void StepLighting(const SDrawRecord& r)
+		{
+			const SUniforms& u = Uniforms();
+			const SXlatDrawCommand& c = r.c;
+			const uint32_t* rs = c.pRenderStates;
+			uint32_t uLights = 0;
+			if (r.bLighting)
+			{
+				float afPos[32] = {}, afDir[32] = {}, afDiff[32] = {}, afSpec[32] = {}, afAmb[32] = {}, afAtt[32] = {};
+				static const float s_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+				const float* v = c.pView ? c.pView : s_afIdentity;
+				for (uint32_t i = 0; i < c.uLightCount && uLights < 8; ++i)
+				{
+					if (!c.pLightEnables || !c.pLightEnables[i])
+						continue;
+					const SD3DLight& l = c.pLights[i];
+					float* pPos = afPos + uLights * 4;
+					TransformPoint(v, &l.Position.x, pPos);
+					pPos[3] = float(l.Type);
+					float d[3];
+					for (int j = 0; j < 3; ++j)
+						d[j] = l.Direction.x * v[0 * 4 + j] + l.Direction.y * v[1 * 4 + j] + l.Direction.z * v[2 * 4 + j];
+					const float fLen = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+					for (int j = 0; j < 3; ++j)
+						afDir[uLights * 4 + j] = fLen > 0.0f ? d[j] / fLen : 0.0f;
+					std::memcpy(afDiff + uLights * 4, &l.Diffuse, 16);
+					std::memcpy(afSpec + uLights * 4, &l.Specular, 16);
+					std::memcpy(afAmb + uLights * 4, &l.Ambient, 16);
+					afAtt[uLights * 4 + 0] = l.Range;
+					afAtt[uLights * 4 + 1] = l.Attenuation0;
+					afAtt[uLights * 4 + 2] = l.Attenuation1;
+					afAtt[uLights * 4 + 3] = l.Attenuation2;
+					++uLights;
+				}
+				if (uLights)
+				{
+					SetCachedUniform(u.lightPos, afPos, uint16_t(uLights));
+					SetCachedUniform(u.lightDir, afDir, uint16_t(uLights));
+					SetCachedUniform(u.lightDiffuse, afDiff, uint16_t(uLights));
+					SetCachedUniform(u.lightSpecular, afSpec, uint16_t(uLights));
+					SetCachedUniform(u.lightAmbient, afAmb, uint16_t(uLights));
+					SetCachedUniform(u.lightAtt, afAtt, uint16_t(uLights));
+				}
+				static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+				const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
+				SetCachedUniform(u.matDiffuse, &m.Diffuse, 1);
+				SetCachedUniform(u.matAmbient, &m.Ambient, 1);
+				SetCachedUniform(u.matSpecular, &m.Specular, 1);
+				SetCachedUniform(u.matEmissive, &m.Emissive, 1);
+				SetFloat4(u.matPower, m.Power, ReadRenderState(rs, D3DRS_NORMALIZENORMALS) ? 1.0f : 0.0f, 0, 0);
+				// A material colour comes from the vertex colour when its source state says COLOR1.
+				const bool bVertexColor = (r.f & D3DFVF_DIFFUSE) && ReadRenderState(rs, D3DRS_COLORVERTEX) != 0;
+				auto FromVertex = [&](ED3DRenderState e) { return bVertexColor && ReadRenderState(rs, e) == D3DMCS_COLOR1 ? 1.0f : 0.0f; };
+				SetFloat4(u.matSource, FromVertex(D3DRS_DIFFUSEMATERIALSOURCE), FromVertex(D3DRS_AMBIENTMATERIALSOURCE),
+				          FromVertex(D3DRS_SPECULARMATERIALSOURCE), FromVertex(D3DRS_EMISSIVEMATERIALSOURCE));
+				float af[4];
+				ARGBToFloats(ReadRenderState(rs, D3DRS_AMBIENT), af);
+				SetCachedUniform(u.globalAmbient, af, 1);
+			}
+			SetFloat4(u.lightParams, r.bLighting ? 1.0f : 0.0f, float(uLights), r.bSpecular ? 1.0f : 0.0f,
+			          ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
+		}
+
+		// Step 21, in the order of the programs' uniform contract.
+		void StepUniforms(SDrawRecord& r)
+		{
+			const SUniforms& u = Uniforms();
+			StepStateUniforms(r);
+			StepStageUniforms(r);
+			StepBindTextures(r);
+			r.bFlipY = IsTargetPushed() && State().bOriginBottomLeft;
+			const STransformResult& x = UpdateTransforms(r.c, r.bFlipY);
+			SetCachedUniform(u.worldView, x.afWorldView, 1);
+			SetCachedUniform(u.normalMtx, x.afNormal, 1);
+			if (r.aStages[0].TransformCount() && r.c.apTexMatrices[0])
+				SetCachedUniform(u.texMtx0, r.c.apTexMatrices[0], 1);
+			if (r.aStages[1].TransformCount() && r.c.apTexMatrices[1])
+				SetCachedUniform(u.texMtx1, r.c.apTexMatrices[1], 1);
+			StepLighting(r);
+			SetCachedUniform(u.mvp, x.afMvp, 1);
+		}
+
+		// Step 22: the state word (remembered by block version, primitive type and target alpha).
+		void StepRenderState(const SDrawRecord& r)
+		{
+			uint32_t dwRGBA = 0;
+			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
+			uint64_t qwState = GetRenderStateCached(r.c, Translator().m_uEpoch, &dwRGBA, bNoDestAlpha);
+			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF))
+				qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
+			if (bNoDestAlpha)
+				qwState &= ~BGFX_STATE_WRITE_A;
+			if (r.bFlipY)
+			{
+				// Turning y over turns the winding over too.
+				const uint64_t qwCull = qwState & BGFX_STATE_CULL_MASK;
+				qwState &= ~BGFX_STATE_CULL_MASK;
+				if (qwCull == BGFX_STATE_CULL_CW) qwState |= BGFX_STATE_CULL_CCW;
+				else if (qwCull == BGFX_STATE_CULL_CCW) qwState |= BGFX_STATE_CULL_CW;
+			}
+			Enc().setState(qwState, dwRGBA);
+		}
+
+		// Steps 25 and 26: one submission and the draw's counters.
+		void StepSubmit(const SDrawRecord& r)
+		{
+			Enc().submit(Pass().uViewId, r.hProgram, 0, BGFX_DISCARD_ALL);
+			SDrawCounters& k = MutableCounters();
+			k.uSubmitted++;
+			// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
+			const float* c_pfProj = r.c.pProjection;
+			const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
+			k.auPassDraws[iPass]++;
+			CountRegionDraw(CurrentRegion(), r.c.uPrimCount);
+		}
+	}
+
+	void CXlatTranslator::ForgetVersionCaches()
+	{
+		for (SStateWordEntry& e : m_akStateWords) e = SStateWordEntry{};
+		for (auto& row : m_akSamplers)
+			for (SSamplerEntry& e : row) e = SSamplerEntry{};
+		for (SStageEntry& e : m_akStages) e = SStageEntry{};
+		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
+	}
+
 	bool TranslateDraw(const SXlatDrawCommand& c)
 	{
-		SPassState& p = Pass();
-		if (p.bBackBufferPushed)
+		if (Pass().bBackBufferPushed)
 			return Fail(SKIP_RT);
-
-		// Vertex format; a buffer made with its own format wins when the recorded one does not fit its stride.
-		uint32_t f = c.dwFVF;
-		if (f == 0)
-			return SkipDrawLogged(SKIP_FVF, f, 1);
-		if ((c.iKind == XLAT_DRAW_STREAM || c.iKind == XLAT_DRAW_INDEXED_STREAM) && c.pStreamBuffer && c.uStreamStride && c.pStreamBuffer->m_dwFVF)
-		{
-			const SLayoutEntry& eOwn = GetFVFLayout(f);
-			const SLayoutEntry& eBuf = GetFVFLayout(c.pStreamBuffer->m_dwFVF);
-			if ((!eOwn.bValid || eOwn.kLayout.getStride() != c.uStreamStride) && eBuf.bValid && eBuf.kLayout.getStride() == c.uStreamStride)
-				f = c.pStreamBuffer->m_dwFVF;
-		}
-		if ((f & D3DFVF_POSITION_MASK) != D3DFVF_XYZ)
-			return SkipDrawLogged(SKIP_FVF, f, 1);
-		if ((f & D3DFVF_NORMAL) && (f & D3DFVF_DIFFUSE))
-			return SkipDrawLogged(SKIP_FVF, f, 2);
-
-		// Texture stages.
-		const SStage aStages[2] = {ReadStage(c.apStageStates[0], 0), ReadStage(c.apStageStates[1], 1)};
-		const SStage& s0 = aStages[0];
-		const SStage& s1 = aStages[1];
-		bool abSamples[2] = {false, false};
-		if (s0.dwColorOp != D3DTOP_DISABLE)
-		{
-			abSamples[0] = s0.Samples();
-			if (s1.dwColorOp != D3DTOP_DISABLE)
-			{
-				// The programs blend two stages: a third one enabled cannot be drawn.
-				const uint32_t dwStage2 = ReadStageState(c.apStageStates[2], 2, D3DTSS_COLOROP);
-				if (dwStage2 != D3DTOP_DISABLE)
-					return SkipDrawLogged(SKIP_STAGE2, f, dwStage2);
-				abSamples[1] = s1.Samples();
-			}
-		}
-		for (int i = 0; i < 2; ++i)
-		{
-			if (!abSamples[i])
-				continue;
-			// Passed-through coordinates of sets 0 and 1, camera-space position anywhere, and
-			// the normal-based modes only with normals.
-			const uint32_t v = aStages[i].dwTexCoordIndex, dwGen = aStages[i].Generation();
-			const bool bNeedsNormal = dwGen == D3DTSS_TCI_CAMERASPACENORMAL || dwGen == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
-			if (dwGen > D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR || aStages[i].CoordinateSet() > 1 || (bNeedsNormal && !(f & D3DFVF_NORMAL)))
-				return SkipDrawLogged(SKIP_TEXGEN, f, v);
-		}
-		bgfx::TextureHandle ahTex[2] = {BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
-		for (int i = 0; i < 2; ++i)
-		{
-			if (!abSamples[i] || !c.apTextures[i])
-				continue;
-			if (!c.apTextures[i]->HasHandle())
-			{
-				if (i == 0)
-					return Fail(SKIP_RT_TEXTURE);
-				abSamples[1] = false;	// a stage-1 texture without a layer texture: the stage does not sample
-				continue;
-			}
-			ahTex[i] = bgfx::TextureHandle{c.apTextures[i]->m_wHandle};
-		}
-		const int iFragment = bgfx::isValid(ahTex[1]) ? FS_PDTT : bgfx::isValid(ahTex[0]) ? FS_PDT : FS_PD;
-
-		const uint32_t t = (f & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-		int iVertex;
-		if (f & D3DFVF_NORMAL)
-			iVertex = t == 0 ? VS_PN : t == 1 ? VS_PNT : VS_PNT2;
-		else if (f & D3DFVF_DIFFUSE)
-			iVertex = t == 0 ? VS_PD : t == 1 ? VS_PDT : VS_PDT2;
-		else if (t == 0)
-			return SkipDrawLogged(SKIP_FVF, f, 3);
-		else
-			iVertex = VS_PT;
-		if (c.pInstanceData && c.uInstanceCount > 0)
-			return Fail(SKIP_FVF);	// effect instancing is unavailable
-		const bgfx::ProgramHandle hProgram = GetProgram(iVertex, iFragment);
-		if (!bgfx::isValid(hProgram))
-			return Fail(SKIP_FVF);
-		const SLayoutEntry& e = GetFVFLayout(f);
-		if (!e.bValid)
-			return Fail(SKIP_FVF);
-		const uint32_t uIndexCount = IndexCount(c.ePrimType, c.uPrimCount);
-		if (uIndexCount == 0)
-			return Fail(SKIP_PRIM);
-		const uint32_t uVertexCount = VertexCount(c.ePrimType, c.uPrimCount);
-
-		// A new view when the viewport changes (or a target change asked for one).
-		const SBgfxViewport& vp = c.viewport;
-		if (p.bNewViewNeeded || !p.bViewOpened || vp.dwX != p.kViewViewport.dwX || vp.dwY != p.kViewViewport.dwY ||
-		    vp.dwWidth != p.kViewViewport.dwWidth || vp.dwHeight != p.kViewViewport.dwHeight)
-			OpenView(vp, 0, 0, 1.0f);
-
-		const int iGeometry = BindGeometry(c, f, e, uVertexCount, uIndexCount);
-		if (iGeometry == -2)
+		SDrawRecord r{c};
+		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
 			return false;
-		if (iGeometry >= 0)
-			return iGeometry == SKIP_FVF ? SkipDrawLogged(SKIP_FVF, f, c.uVertexStride) : Fail(iGeometry);
-
-		// Fragment uniforms.
-		const Bgfx::SUniforms& u = Uniforms();
-		const uint32_t* rs = c.pRenderStates;
-		SetFloat4(u.stage0Color, float(s0.dwColorOp), float(s0.dwColorArg1), float(s0.dwColorArg2), 0);
-		SetFloat4(u.stage0Alpha, float(s0.dwAlphaOp), float(s0.dwAlphaArg1), float(s0.dwAlphaArg2), 0);
-		SetFloat4(u.stage1Color, float(s1.dwColorOp), float(s1.dwColorArg1), float(s1.dwColorArg2), 0);
-		SetFloat4(u.stage1Alpha, float(s1.dwAlphaOp), float(s1.dwAlphaArg1), float(s1.dwAlphaArg2), 0);
-		float af[4];
-		ARGBToFloats(ReadRenderState(rs, D3DRS_TEXTUREFACTOR), af);
-		SetCachedUniform(u.textureFactor, af, 1);
-		const bool bAlphaTest = ReadRenderState(rs, D3DRS_ALPHATESTENABLE) != 0 && !IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF);
-		SetFloat4(u.alphaTest, float(ReadRenderState(rs, D3DRS_ALPHAREF)), bAlphaTest ? 1.0f : 0.0f, float(ReadRenderState(rs, D3DRS_ALPHAFUNC)), 0);
-		ARGBToFloats(ReadRenderState(rs, D3DRS_FOGCOLOR), af);
-		SetCachedUniform(u.fogColor, af, 1);
-		const bool bLighting = ReadRenderState(rs, D3DRS_LIGHTING) != 0;
-		const bool bSpecular = bLighting && ReadRenderState(rs, D3DRS_SPECULARENABLE) != 0;
-		SetFloat4(u.fsFlags, bSpecular ? 1.0f : 0.0f, 0, 0, 0);
-
-		for (int i = 0; i < 2; ++i)
-			if (bgfx::isValid(ahTex[i]))
-				bgfx::setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, ahTex[i], GetSamplerFlags(c.apSamplerStates[i]));
-
-		const bool bFlipY = IsTargetPushed() && State().bOriginBottomLeft;
-		const STransformResult& x = UpdateTransforms(c, bFlipY);
-		SetCachedUniform(u.worldView, x.afWorldView, 1);
-		SetCachedUniform(u.normalMtx, x.afNormal, 1);
-
-		SetFloat4(u.texGen, float(s0.GenerationMode()), float(s0.CoordinateSet()), float(s1.GenerationMode()), float(s1.CoordinateSet()));
-		SetFloat4(u.texXform, float(s0.TransformCount()), (s0.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f, float(s1.TransformCount()),
-		          (s1.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f);
-		if (s0.TransformCount() && c.apTexMatrices[0])
-			SetCachedUniform(u.texMtx0, c.apTexMatrices[0], 1);
-		if (s1.TransformCount() && c.apTexMatrices[1])
-			SetCachedUniform(u.texMtx1, c.apTexMatrices[1], 1);
-
-		// Lighting in view space.
-		uint32_t uLights = 0;
-		if (bLighting)
-		{
-			float afPos[32] = {}, afDir[32] = {}, afDiff[32] = {}, afSpec[32] = {}, afAmb[32] = {}, afAtt[32] = {};
-			static const float s_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-			const float* v = c.pView ? c.pView : s_afIdentity;
-			for (uint32_t i = 0; i < c.uLightCount && uLights < 8; ++i)
-			{
-				if (!c.pLightEnables || !c.pLightEnables[i])
-					continue;
-				const SD3DLight& l = c.pLights[i];
-				float* pPos = afPos + uLights * 4;
-				TransformPoint(v, &l.Position.x, pPos);
-				pPos[3] = float(l.Type);
-				float d[3];
-				for (int j = 0; j < 3; ++j)
-					d[j] = l.Direction.x * v[0 * 4 + j] + l.Direction.y * v[1 * 4 + j] + l.Direction.z * v[2 * 4 + j];
-				const float fLen = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-				for (int j = 0; j < 3; ++j)
-					afDir[uLights * 4 + j] = fLen > 0.0f ? d[j] / fLen : 0.0f;
-				std::memcpy(afDiff + uLights * 4, &l.Diffuse, 16);
-				std::memcpy(afSpec + uLights * 4, &l.Specular, 16);
-				std::memcpy(afAmb + uLights * 4, &l.Ambient, 16);
-				afAtt[uLights * 4 + 0] = l.Range;
-				afAtt[uLights * 4 + 1] = l.Attenuation0;
-				afAtt[uLights * 4 + 2] = l.Attenuation1;
-				afAtt[uLights * 4 + 3] = l.Attenuation2;
-				++uLights;
-			}
-			if (uLights)
-			{
-				SetCachedUniform(u.lightPos, afPos, uint16_t(uLights));
-				SetCachedUniform(u.lightDir, afDir, uint16_t(uLights));
-				SetCachedUniform(u.lightDiffuse, afDiff, uint16_t(uLights));
-				SetCachedUniform(u.lightSpecular, afSpec, uint16_t(uLights));
-				SetCachedUniform(u.lightAmbient, afAmb, uint16_t(uLights));
-				SetCachedUniform(u.lightAtt, afAtt, uint16_t(uLights));
-			}
-			static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
-			const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
-			SetCachedUniform(u.matDiffuse, &m.Diffuse, 1);
-			SetCachedUniform(u.matAmbient, &m.Ambient, 1);
-			SetCachedUniform(u.matSpecular, &m.Specular, 1);
-			SetCachedUniform(u.matEmissive, &m.Emissive, 1);
-			SetFloat4(u.matPower, m.Power, ReadRenderState(rs, D3DRS_NORMALIZENORMALS) ? 1.0f : 0.0f, 0, 0);
-			// A material colour comes from the vertex colour when its source state says COLOR1.
-			const bool bVertexColor = (f & D3DFVF_DIFFUSE) && ReadRenderState(rs, D3DRS_COLORVERTEX) != 0;
-			auto FromVertex = [&](ED3DRenderState e) { return bVertexColor && ReadRenderState(rs, e) == D3DMCS_COLOR1 ? 1.0f : 0.0f; };
-			SetFloat4(u.matSource, FromVertex(D3DRS_DIFFUSEMATERIALSOURCE), FromVertex(D3DRS_AMBIENTMATERIALSOURCE),
-			          FromVertex(D3DRS_SPECULARMATERIALSOURCE), FromVertex(D3DRS_EMISSIVEMATERIALSOURCE));
-			ARGBToFloats(ReadRenderState(rs, D3DRS_AMBIENT), af);
-			SetCachedUniform(u.globalAmbient, af, 1);
-		}
-		SetFloat4(u.lightParams, bLighting ? 1.0f : 0.0f, float(uLights), bSpecular ? 1.0f : 0.0f, ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
-
-		if (ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !IsDiagnosticSwitchOn(DIAG_FOG_OFF))
-		{
-			uint32_t dwMode = ReadRenderState(rs, D3DRS_FOGTABLEMODE);
-			if (dwMode == D3DFOG_NONE)
-				dwMode = ReadRenderState(rs, D3DRS_FOGVERTEXMODE);
-			SetFloat4(u.fogParams, float(dwMode), AsFloat(ReadRenderState(rs, D3DRS_FOGSTART)), AsFloat(ReadRenderState(rs, D3DRS_FOGEND)),
-			          AsFloat(ReadRenderState(rs, D3DRS_FOGDENSITY)));
-		}
-		else
-			SetFloat4(u.fogParams, 0, 0, 1, 0);
-		SetFloat4(u.fogFlags, ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 1.0f : 0.0f, 0, 0, 0);
-		SetCachedUniform(u.mvp, x.afMvp, 1);
-
-		uint32_t dwRGBA = 0;
-		const bool bNoDestAlpha = !CurrentTargetHasAlpha();
-		uint64_t qwState = GetRenderState(c, &dwRGBA, bNoDestAlpha);
-		if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF))
-			qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
-		if (bNoDestAlpha)
-			qwState &= ~BGFX_STATE_WRITE_A;
-		if (bFlipY)
-		{
-			// Turning y over turns the winding over too.
-			const uint64_t qwCull = qwState & BGFX_STATE_CULL_MASK;
-			qwState &= ~BGFX_STATE_CULL_MASK;
-			if (qwCull == BGFX_STATE_CULL_CW) qwState |= BGFX_STATE_CULL_CCW;
-			else if (qwCull == BGFX_STATE_CULL_CCW) qwState |= BGFX_STATE_CULL_CW;
-		}
-		bgfx::setState(qwState, dwRGBA);
-		bgfx::submit(p.uViewId, hProgram, 0, BGFX_DISCARD_ALL);
-		MutableCounters().uSubmitted++;
-		// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
-		const float* c_pfProj = c.pProjection;
-		const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
-		MutableCounters().auPassDraws[iPass]++;
-		CountRegionDraw(CurrentRegion(), c.uPrimCount);
+		StepViewport(r);
+		if (!StepGeometry(r))
+			return false;
+		StepUniforms(r);
+		StepRenderState(r);
+		StepSubmit(r);
 		return true;
 	}
 
 	namespace
 	{
-		const void* s_c_pvEffectMarker = nullptr;
-		const void* s_c_pvInstanceData = nullptr;
-		uint32_t    s_uInstanceCount = 0;
-		const void* s_c_pvInstanceMesh = nullptr;
-		const void* s_c_pvPassRecord = nullptr;
-		std::vector<uint16_t> s_vecQuadIndices;
+		// 4096 quads of 4q + 0, 1, 2, 2, 1, 3: built by the compiler, never written.
+		struct SQuadIndices
+		{
+			uint16_t aw[4096 * 6];
+			constexpr SQuadIndices() : aw()
+			{
+				for (uint32_t q = 0; q < 4096; ++q)
+				{
+					const uint16_t b = uint16_t(q * 4);
+					aw[q * 6 + 0] = b;
+					aw[q * 6 + 1] = uint16_t(b + 1);
+					aw[q * 6 + 2] = uint16_t(b + 2);
+					aw[q * 6 + 3] = uint16_t(b + 2);
+					aw[q * 6 + 4] = uint16_t(b + 1);
+					aw[q * 6 + 5] = uint16_t(b + 3);
+				}
+			}
+		};
+		constexpr SQuadIndices kQuadIndices;
 	}
 
-	void SetEffectInstancingDraw(const void* c_pvVertices) { s_c_pvEffectMarker = c_pvVertices; }
+	void SetEffectInstancingDraw(const void* c_pvVertices) { Front().m_c_pvEffectMarker = c_pvVertices; }
 
 	void SetEffectInstanceData(const void* c_pvData, uint32_t uCount, const void* c_pvMesh)
 	{
-		s_c_pvInstanceData = uCount ? c_pvData : nullptr;
-		s_uInstanceCount = uCount;
-		s_c_pvInstanceMesh = c_pvMesh;
+		CXlatFrontEnd& f = Front();
+		f.m_c_pvInstanceData = uCount ? c_pvData : nullptr;
+		f.m_uInstanceCount = uCount;
+		f.m_c_pvInstanceMesh = c_pvMesh;
 	}
 
-	void SetCurrentPass(const void* c_pvPassRecord) { s_c_pvPassRecord = c_pvPassRecord; }
-	const void* GetCurrentPass() { return s_c_pvPassRecord; }
-
-	const uint16_t* GetQuadIndexData()
-	{
-		static std::once_flag s_kOnce;
-		std::call_once(s_kOnce, [] {
-			s_vecQuadIndices.resize(4096 * 6);
-			for (uint32_t q = 0; q < 4096; ++q)
-			{
-				const uint16_t b = uint16_t(q * 4);
-				const uint16_t aw[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
-				std::memcpy(&s_vecQuadIndices[q * 6], aw, sizeof(aw));
-			}
-		});
-		return s_vecQuadIndices.data();
-	}
+	void SetCurrentPass(const void* c_pvPassRecord) { Front().m_c_pvPassRecord = c_pvPassRecord; }
+	const void* GetCurrentPass() { return Front().m_c_pvPassRecord; }
+	const uint16_t* GetQuadIndexData() { return kQuadIndices.aw; }
 
 	void SubmitDraw(const SXlatDrawCommand& c_rkCommand)
 	{
-		// The effect marker only matters for the translation worker's copies; it is consumed here.
-		s_c_pvEffectMarker = nullptr;
-		SXlatDrawCommand c = c_rkCommand;
-		if (s_c_pvInstanceData && s_c_pvInstanceMesh == c.pVertexData)
-		{
-			c.pInstanceData = s_c_pvInstanceData;
-			c.uInstanceCount = s_uInstanceCount;
-		}
-		s_c_pvInstanceData = nullptr;
-		s_uInstanceCount = 0;
-		s_c_pvInstanceMesh = nullptr;
+		CXlatFrontEnd& f = Front();
+		const bool bKeepVertexPointer = f.m_c_pvEffectMarker && f.m_c_pvEffectMarker == c_rkCommand.pVertexData;
+		f.m_c_pvEffectMarker = nullptr;
+		const bool bInstances = f.m_c_pvInstanceData && f.m_c_pvInstanceMesh == c_rkCommand.pVertexData;
+		const void* c_pvInstances = f.m_c_pvInstanceData;
+		const uint32_t uInstances = f.m_uInstanceCount;
+		f.m_c_pvInstanceData = nullptr;
+		f.m_uInstanceCount = 0;
+		f.m_c_pvInstanceMesh = nullptr;
 		if (!IsBgfxTranslationActive())
 			return;
 		if (!State().bInFrame)
 		{
-			MutableCounters().uOutsideFrame++;
-			if (!s_bOutsideFrameLogged)
+			f.m_kCounters.uOutsideFrame++;
+			if (!f.m_bOutsideFrameLogged)
 			{
-				s_bOutsideFrameLogged = true;
+				f.m_bOutsideFrameLogged = true;
 				TraceDebugError("[BGFX] kare disi draw atlaniyor (simge durumu vb.; ilk kez)");
 			}
 			return;
 		}
-		TranslateDraw(c);
+		const uint32_t uEpoch = f.m_kVersions.Observe(c_rkCommand.auVersions);
+		if (IsTranslationThreadOn())
+		{
+			EnqueueDraw(c_rkCommand, bKeepVertexPointer, bInstances ? c_pvInstances : nullptr, bInstances ? uInstances : 0, uEpoch);
+			return;
+		}
+		// Inline: the same translator, on this thread, over the live state (no copy is needed).
+		CXlatTranslator& t = Translator();
+		t.m_uEpoch = uEpoch;
+		t.m_c_pvPassRecord = f.m_c_pvPassRecord;
+		if (bInstances)
+		{
+			SXlatDrawCommand c = c_rkCommand;
+			c.pInstanceData = c_pvInstances;
+			c.uInstanceCount = uInstances;
+			TranslateDraw(c);
+		}
+		else
+			TranslateDraw(c_rkCommand);
 	}
 }
 
 bool IsBgfxTranslationActive() { return Bgfx::IsUsable() && Bgfx::State().bProgramsReady; }
-void CountStateManagerDraw() { Bgfx::MutableCounters().uStateManagerDraws++; }
+void CountStateManagerDraw() { Bgfx::Front().m_kCounters.uStateManagerDraws++; }

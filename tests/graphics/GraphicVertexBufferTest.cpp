@@ -51,10 +51,10 @@ namespace
 				continue;
 			}
 			ASSERT_NE(pk, nullptr);
-			ASSERT_EQ(pk->m_vecMirror.size(), c.uCapacity);
+			ASSERT_EQ(pk->GetSize(), c.uCapacity);
 			const uint32_t c_uCopied = std::min(c.uBytes, c.uCapacity);
 			for (uint32_t i = 0; i < c_uCopied; ++i)
-				ASSERT_EQ(pk->m_vecMirror[i], vecSource[i]) << "byte " << i;
+				ASSERT_EQ(pk->GetMirror()[i], vecSource[i]) << "byte " << i;
 		}
 	}
 }

@@ -22,11 +22,11 @@ namespace
 	{
 		std::vector<SXYZ> vec;
 		SBgfxBuffer* pk = STATEMANAGER.GetStream(0).pkBuffer;
-		if (!pk || pk->m_vecMirror.size() < uCount * sizeof(SPDTVertex))
+		if (!pk || pk->GetSize() < uCount * sizeof(SPDTVertex))
 			return vec;
 		vec.resize(uCount);
 		for (uint32_t i = 0; i < uCount; ++i)
-			std::memcpy(&vec[i], pk->m_vecMirror.data() + i * sizeof(SPDTVertex), sizeof(SXYZ));
+			std::memcpy(&vec[i], pk->GetMirror() + i * sizeof(SPDTVertex), sizeof(SXYZ));
 		return vec;
 	}
 

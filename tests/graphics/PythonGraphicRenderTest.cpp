@@ -17,10 +17,10 @@ namespace
 	{
 		std::vector<SPDTVertex> vec;
 		SBgfxBuffer* pk = CGraphicBase::ms_apkPDTRing[uSlot % CGraphicBase::PDT_RING_SIZE];
-		if (!pk || pk->m_vecMirror.size() < uCount * sizeof(SPDTVertex))
+		if (!pk || pk->GetSize() < uCount * sizeof(SPDTVertex))
 			return vec;
 		vec.resize(uCount);
-		std::memcpy(vec.data(), pk->m_vecMirror.data(), uCount * sizeof(SPDTVertex));
+		std::memcpy(vec.data(), pk->GetMirror(), uCount * sizeof(SPDTVertex));
 		return vec;
 	}
 

@@ -156,18 +156,18 @@ namespace
 		{
 			CStateManager k;
 			k.SetStreamSource(0, p, 24);
-			EXPECT_EQ(p->m_uRefCount, 2u);
+			EXPECT_EQ(p->GetRefCount(), 2u);
 			k.SetStreamSource(0, p, 24);	// unchanged: no second reference
-			EXPECT_EQ(p->m_uRefCount, 2u);
+			EXPECT_EQ(p->GetRefCount(), 2u);
 			k.SetIndices(nullptr, 0);
 			// A user-pointer draw unbinds stream 0 even while nothing is recorded.
 			const SPDTVertex av[3] = {};
 			k.DrawPrimitiveUP(4, 1, av, 24);
 			EXPECT_EQ(k.GetStream(0).pkBuffer, nullptr);
-			EXPECT_EQ(p->m_uRefCount, 1u);
+			EXPECT_EQ(p->GetRefCount(), 1u);
 			k.SetStreamSource(0, p, 24);
 		}
-		EXPECT_EQ(p->m_uRefCount, 1u);	// the cache gave its reference back
+		EXPECT_EQ(p->GetRefCount(), 1u);	// the cache gave its reference back
 		p->Release();
 	}
 
@@ -185,12 +185,12 @@ namespace
 		for (SBgfxBuffer* p : CGraphicBase::ms_apkPDTRing)
 		{
 			ASSERT_NE(p, nullptr);
-			EXPECT_EQ(p->m_uSize, 384u);
-			EXPECT_EQ(p->m_byCopyOnRecord, 1);
+			EXPECT_EQ(p->GetSize(), 384u);
+			EXPECT_TRUE(p->IsCopyOnRecord());
 		}
 		for (SBgfxBuffer* p : CGraphicBase::ms_apkSharedIndexBuffers)
 			ASSERT_NE(p, nullptr);
-		EXPECT_EQ(CGraphicBase::ms_apkSharedIndexBuffers[6]->m_uSize, 72u);
+		EXPECT_EQ(CGraphicBase::ms_apkSharedIndexBuffers[6]->GetSize(), 72u);
 		EXPECT_EQ(CGraphicBase::ms_kViewport.iWidth, 64);
 		EXPECT_EQ(CGraphicBase::ms_kViewport.fMaxZ, 1.0f);
 		EXPECT_TRUE(CGraphicBase::IsVertexShaderCapable());
@@ -224,7 +224,7 @@ namespace
 		EXPECT_EQ(STATEMANAGER.GetIndices().pkBuffer, CGraphicBase::ms_apkSharedIndexBuffers[5]);
 		SetSharedIndexBuffer(7);	// ignored
 		EXPECT_EQ(STATEMANAGER.GetIndices().pkBuffer, CGraphicBase::ms_apkSharedIndexBuffers[5]);
-		const uint16_t* c_pw = reinterpret_cast<const uint16_t*>(CGraphicBase::ms_apkSharedIndexBuffers[5]->m_vecMirror.data());
+		const uint16_t* c_pw = reinterpret_cast<const uint16_t*>(CGraphicBase::ms_apkSharedIndexBuffers[5]->GetMirror());
 		EXPECT_EQ(c_pw[0], 0);
 		EXPECT_EQ(c_pw[1], 2);
 		EXPECT_EQ(c_pw[5], 1);

@@ -45,7 +45,7 @@ TEST_F(CDynamicPNTBuffersTest, TheApplicationsRequestFillsItsClasses)
 	EXPECT_EQ(pkBuffer->GetVertexCount(), 2000u);
 	EXPECT_EQ(pkBuffer->GetVertexSize(), 32u);	// position, normal, one texture pair
 	ASSERT_TRUE(pkBuffer->HasDeviceBuffer());
-	EXPECT_EQ(pkBuffer->GetDeviceBuffer()->m_uSize, 2000u * 32u);
+	EXPECT_EQ(pkBuffer->GetDeviceBuffer()->GetSize(), 2000u * 32u);
 	GiveBackDynamicPNTBuffer(pkBuffer);
 	EXPECT_EQ(GetDynamicPNTBufferCount(3), 40);
 }

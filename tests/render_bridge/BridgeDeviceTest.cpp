@@ -4,7 +4,7 @@
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxCallback.h"
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 #include "tests/base/DdsFixture.h"
 
 #include "base/ImageFile.h"
@@ -120,8 +120,8 @@ namespace
 		const uint32_t uTail = Bgfx::GetTextureCounters().uQueueTail;
 		SBgfxTexture* t = Bgfx::CreateTextureFromFile(v.data(), uint32_t(v.size()), 0, nullptr, nullptr, "three.dds");
 		ASSERT_NE(t, nullptr);
-		EXPECT_EQ(t->m_uStoredLevels, 3u);
-		EXPECT_EQ(t->m_uTotalLevels, 9u);
+		EXPECT_EQ(t->GetStoredLevels(), 3u);
+		EXPECT_EQ(t->GetTotalLevels(), 9u);
 		EXPECT_EQ(Bgfx::GetTextureCounters().uQueueTail, uTail + 1);
 		t->Release();
 
@@ -153,7 +153,7 @@ namespace
 
 		SBgfxTexture* t = Bgfx::CreateLockableTexture(16, 8, 0, 24);	// X1R5G5B5, full chain
 		ASSERT_NE(t, nullptr);
-		EXPECT_EQ(t->m_uStoredLevels, 5u);
+		EXPECT_EQ(t->GetStoredLevels(), 5u);
 		int32_t iPitch = 0;
 		void* pv = nullptr;
 		const SBgfxRect kOutside{20, 0, 30, 4};
@@ -162,17 +162,17 @@ namespace
 		const SBgfxRect kPart{-4, 2, 100, 5};
 		ASSERT_EQ(t->LockRect(0, &iPitch, &pv, &kPart), 0);
 		EXPECT_EQ(iPitch, 32);
-		EXPECT_EQ(pv, t->m_vecMirrors[0].data() + 2 * 16 * 2);
-		EXPECT_EQ(t->m_vecLockRects[0].iRight, 16);
+		EXPECT_EQ(pv, Bgfx::Obj(t)->m_vecMirrors[0].data() + 2 * 16 * 2);
+		EXPECT_EQ(Bgfx::Obj(t)->m_vecLockRects[0].iRight, 16);
 		std::memset(pv, 0, 32);
 		ASSERT_EQ(t->UnlockRect(0), 0);
 		EXPECT_EQ(t->UnlockRect(0), D3DERR_INVALIDCALL_CODE);	// nothing locked
 		Bgfx::BeginFrame();
 		Bgfx::EndFrame();	// uploads with bit 15 set, never in the mirror
-		EXPECT_EQ(t->m_vecMirrors[0][2 * 32 + 1], 0);
-		EXPECT_FALSE(t->m_bQueued);
+		EXPECT_EQ(Bgfx::Obj(t)->m_vecMirrors[0][2 * 32 + 1], 0);
+		EXPECT_FALSE(Bgfx::Obj(t)->m_bQueued);
 		t->ReleaseMirrors();
-		EXPECT_TRUE(t->m_vecMirrors.empty());
+		EXPECT_TRUE(Bgfx::Obj(t)->m_vecMirrors.empty());
 		EXPECT_EQ(t->LockRect(0, &iPitch, &pv, nullptr), D3DERR_INVALIDCALL_CODE);
 		t->Release();
 	}
@@ -187,7 +187,7 @@ namespace
 		ASSERT_NE(rt, nullptr);
 		EXPECT_EQ(rtBig, nullptr);
 		EXPECT_NE(strErr.find("[BGFX] doku cok buyuk: 100000x16 (render target)"), std::string::npos);
-		EXPECT_TRUE(rt->m_bOpaqueTarget);
+		EXPECT_TRUE(rt->IsOpaqueTarget());
 		Bgfx::BeginFrame();
 		Bgfx::PushRenderTarget(rt);
 		SBgfxViewport k;
@@ -384,8 +384,8 @@ namespace
 		std::vector<uint8_t> v(size_t(4 + 1) * 8, 0x11);	// 6x6 level 0 (2x2 blocks) and 3x3 level 1 (1 block)
 		SBgfxTexture* t = Bgfx::CreateTextureFromMips(kDXT1, 6, 6, 2, v.data(), uint32_t(v.size()), 5, "six.dds", 0);
 		ASSERT_NE(t, nullptr);
-		EXPECT_EQ(t->m_uWidth, 8u);
-		EXPECT_EQ(t->m_uTotalLevels, 4u);
+		EXPECT_EQ(t->GetWidth(), 8u);
+		EXPECT_EQ(t->GetTotalLevels(), 4u);
 		t->Release();
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(Bgfx::CreateTextureFromMips(kDXT1, 64, 64, 1, v.data(), uint32_t(v.size()), 0, "short.dds", 0), nullptr);
@@ -403,7 +403,7 @@ namespace
 	}
 }
 
-#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxBufferObject.h"
 
 namespace
 {
@@ -473,7 +473,8 @@ namespace
 		for (uint32_t& v : adwRS) v = XLAT_STATE_UNSET;
 		SBgfxBuffer* a = SBgfxBuffer::CreateVertexBuffer(48, 0x42);
 		SBgfxBuffer* b = SBgfxBuffer::CreateVertexBuffer(48, 0x42);
-		a->m_bMirrorReleaseAllowed = b->m_bMirrorReleaseAllowed = true;
+		a->AllowMirrorRelease();
+		b->AllowMirrorRelease();
 		void* pv = nullptr;
 		ASSERT_EQ(a->Lock(0, 0, &pv), 0);
 		a->Unlock();
@@ -483,9 +484,9 @@ namespace
 		DrawFromBuffer(a, adwRS);
 		DrawFromBuffer(b, adwRS);
 		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
-		EXPECT_TRUE(a->HasDeviceBuffer());
-		EXPECT_TRUE(a->m_bMirrorReleased);	// the whole buffer went up once
-		EXPECT_TRUE(a->m_vecMirror.empty());
+		EXPECT_TRUE(Bgfx::Obj(a)->HasDeviceBuffer());
+		EXPECT_TRUE(Bgfx::Obj(a)->m_bMirrorReleased);	// the whole buffer went up once
+		EXPECT_TRUE(Bgfx::Obj(a)->m_vecMirror.empty());
 		Bgfx::EndFrame();
 		testing::internal::CaptureStderr();
 		ASSERT_EQ(a->Lock(0, 16, &pv), 0);
@@ -494,22 +495,22 @@ namespace
 		const std::string strLine = "[BGFX] CPU aynasi birakilmis buffer yeniden kilitlendi (48 bayt): ayna yeniden ayriliyor";
 		EXPECT_NE(strErr.find(strLine), std::string::npos);
 		EXPECT_EQ(strErr.find(strLine, strErr.find(strLine) + 1), std::string::npos);	// once per run
-		EXPECT_EQ(a->m_vecMirror.size(), 48u);
-		EXPECT_FALSE(a->m_bMirrorReleaseAllowed);
+		EXPECT_EQ(Bgfx::Obj(a)->m_vecMirror.size(), 48u);
+		EXPECT_FALSE(Bgfx::Obj(a)->m_bMirrorReleaseAllowed);
 		a->Unlock();
 		b->Unlock();
 
 		// Rewritten after a draw in the same frame: drawn from the mirror for the rest of the frame.
 		SBgfxBuffer* c = SBgfxBuffer::CreateVertexBuffer(48, 0x42);
 		Bgfx::BeginFrame();
-		EXPECT_FALSE(c->PrepareForDraw(false));
+		EXPECT_FALSE(Bgfx::Obj(c)->PrepareForDraw(false));
 		ASSERT_EQ(c->Lock(0, 0, &pv), 0);
 		c->Unlock();
-		EXPECT_TRUE(c->PrepareForDraw(false));
+		EXPECT_TRUE(Bgfx::Obj(c)->PrepareForDraw(false));
 		Bgfx::EndFrame();
 		Bgfx::BeginFrame();
-		EXPECT_FALSE(c->PrepareForDraw(false));	// the next frame uploads and uses the layer buffer
-		EXPECT_FALSE(c->HasDirtyRange());
+		EXPECT_FALSE(Bgfx::Obj(c)->PrepareForDraw(false));	// the next frame uploads and uses the layer buffer
+		EXPECT_FALSE(Bgfx::Obj(c)->HasDirtyRange());
 		Bgfx::EndFrame();
 		a->Release();
 		b->Release();

@@ -1,9 +1,9 @@
 // The bridge's tables, without a GL context: vertex formats and declarations, render-state and
 // sampler mapping with the border palette, buffer locks and dirty ranges.
-#include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxBufferObject.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
-#include "render_bridge/BgfxTexture.h"
+#include "render_bridge/BgfxTextureObject.h"
 
 #include <gtest/gtest.h>
 
@@ -236,32 +236,32 @@ namespace
 	{
 		SBgfxBuffer* p = SBgfxBuffer::CreateVertexBuffer(400, 0x142);
 		ASSERT_NE(p, nullptr);
-		EXPECT_EQ(p->m_uStride, 24u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uStride, 24u);
 		void* pv = nullptr;
 		ASSERT_EQ(p->Lock(0, 0, &pv), 0);
-		EXPECT_EQ(p->m_uLockSize, 400u);
-		EXPECT_EQ(pv, p->m_vecMirror.data());
+		EXPECT_EQ(Bgfx::Obj(p)->m_uLockSize, 400u);
+		EXPECT_EQ(pv, Bgfx::Obj(p)->m_vecMirror.data());
 		ASSERT_EQ(p->Unlock(), 0);
-		EXPECT_EQ(p->m_uDirtyStart, 0u);
-		EXPECT_EQ(p->m_uDirtyEnd, 400u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uDirtyStart, 0u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uDirtyEnd, 400u);
 
-		p->m_uDirtyStart = p->m_uDirtyEnd = 0;	// as after an upload
+		Bgfx::Obj(p)->m_uDirtyStart = Bgfx::Obj(p)->m_uDirtyEnd = 0;	// as after an upload
 		ASSERT_EQ(p->Lock(100, 100, &pv), 0);
 		static_cast<uint8_t*>(pv)[0] = 7;
 		ASSERT_EQ(p->Unlock(), 0);
 		ASSERT_EQ(p->Lock(50, 70, &pv), 0);
 		ASSERT_EQ(p->Unlock(), 0);
-		EXPECT_EQ(p->m_uDirtyStart, 50u);
-		EXPECT_EQ(p->m_uDirtyEnd, 200u);
-		EXPECT_EQ(p->m_vecMirror[100], 7);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uDirtyStart, 50u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uDirtyEnd, 200u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_vecMirror[100], 7);
 
 		ASSERT_EQ(p->Lock(350, 1000, &pv), 0);	// cut to the end
-		EXPECT_EQ(p->m_uLockSize, 50u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uLockSize, 50u);
 		ASSERT_EQ(p->Unlock(), 0);
-		EXPECT_EQ(p->m_uDirtyEnd, 400u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uDirtyEnd, 400u);
 
 		EXPECT_EQ(p->Unlock(), D3DERR_INVALIDCALL_CODE);	// unlock without lock
-		EXPECT_EQ(p->m_uDirtyEnd, 400u);
+		EXPECT_EQ(Bgfx::Obj(p)->m_uDirtyEnd, 400u);
 		EXPECT_EQ(p->Lock(400, 1, &pv), D3DERR_INVALIDCALL_CODE);
 		EXPECT_EQ(p->Lock(0, 1, nullptr), D3DERR_INVALIDCALL_CODE);
 		EXPECT_EQ(p->Release(), 0u);
@@ -273,13 +273,13 @@ namespace
 		EXPECT_EQ(SBgfxBuffer::CreateIndexBuffer(0, 101), nullptr);
 		SBgfxBuffer* ib = SBgfxBuffer::CreateIndexBuffer(54 * 2, 101);
 		ASSERT_NE(ib, nullptr);
-		EXPECT_EQ(ib->m_uSize, 108u);
-		EXPECT_EQ(ib->m_uStride, 2u);
+		EXPECT_EQ(Bgfx::Obj(ib)->m_uSize, 108u);
+		EXPECT_EQ(Bgfx::Obj(ib)->m_uStride, 2u);
 		SBgfxBuffer* ib32 = SBgfxBuffer::CreateIndexBuffer(16, 102);
-		EXPECT_EQ(ib32->m_uStride, 4u);
+		EXPECT_EQ(Bgfx::Obj(ib32)->m_uStride, 4u);
 		SBgfxBuffer* sk = SBgfxBuffer::CreateDynamic(480, 1);
-		EXPECT_EQ(sk->m_uStride, 48u);
-		EXPECT_EQ(sk->m_byLayoutKind, 2);
+		EXPECT_EQ(Bgfx::Obj(sk)->m_uStride, 48u);
+		EXPECT_EQ(Bgfx::Obj(sk)->m_byLayoutKind, 2);
 
 		const uint32_t uBefore = Bgfx::GetBufferCounters().uRewritten;
 		void* pv;

@@ -1,0 +1,245 @@
+// The front end's copy of a recorded draw: state blocks through the snapshot channels, user data
+// and copy-on-record ranges into the frame arena; and the translator's way back to pointers.
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxBufferObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Bgfx
+{
+	namespace
+	{
+		// One copy may hold at most this much: larger sizes come only from corrupt counts.
+		constexpr uint64_t kMaxCopyBytes = uint64_t(64) << 20;
+
+		uint32_t IndexCountOf(int32_t ePrim, uint32_t n) { return ePrim == D3DPT_TRIANGLEFAN ? 3 * n : VertexCountOf(ePrim, n); }
+
+		// Copies a user range sized in 64 bits; false when it exceeds the cap.
+		bool CopyRange(CFrameArena& rkArena, const void* c_pvData, uint64_t qwBytes, TArenaRef* puOut)
+		{
+			if (qwBytes > kMaxCopyBytes)
+				return false;
+			*puOut = qwBytes ? rkArena.Copy(c_pvData, size_t(qwBytes)) : 0;
+			return qwBytes == 0 || *puOut != 0;
+		}
+
+		uint32_t MaxIndexOf(const uint8_t* c_p, uint32_t uCount, uint32_t uSize)
+		{
+			uint32_t m = 0;
+			for (uint32_t i = 0; i < uCount; ++i)
+			{
+				uint32_t v = 0;
+				if (uSize == 4)
+					std::memcpy(&v, c_p + size_t(i) * 4, 4);
+				else
+				{
+					uint16_t w;
+					std::memcpy(&w, c_p + size_t(i) * 2, 2);
+					v = w;
+				}
+				m = std::max(m, v);
+			}
+			return m;
+		}
+
+		// Step 5: a draw from a copy-on-record buffer becomes a user-pointer draw of a copy of its range.
+		void ConvertCopyOnRecord(const SXlatDrawCommand& c, CFrameArena& rkArena, SXlatSlotDraw* d)
+		{
+			const SBgfxBufferObject* vb = c.pStreamBuffer ? Obj(c.pStreamBuffer) : nullptr;
+			if (!vb || !vb->m_byCopyOnRecord || vb->m_bMirrorReleaseAllowed || c.pSkinData || c.uStreamStride == 0 ||
+			    c.uStreamStride != GetFVFVertexSize(c.dwFVF) || c.ePrimType == D3DPT_TRIANGLEFAN)
+				return;
+			const uint64_t qwStride = c.uStreamStride;
+			const uint64_t qwMirror = vb->m_vecMirror.size();
+			if (c.iKind == XLAT_DRAW_STREAM)
+			{
+				const uint64_t n = VertexCountOf(c.ePrimType, c.uPrimCount);
+				const uint64_t qwStart = uint64_t(c.uStartVertex) * qwStride, qwBytes = n * qwStride;
+				if (n == 0 || qwStart + qwBytes > qwMirror)
+					return;
+				TArenaRef uRef = 0;
+				if (!CopyRange(rkArena, vb->m_vecMirror.data() + qwStart, qwBytes, &uRef))
+					return;
+				d->iKind = XLAT_DRAW_USER;
+				d->uVertexData = uRef;
+				d->uVertexStride = c.uStreamStride;
+				d->pStreamBuffer = nullptr;
+				d->bConverted = true;
+				return;
+			}
+			if (c.iKind != XLAT_DRAW_INDEXED_STREAM || !c.pIndexBuffer)
+				return;
+			const SBgfxBufferObject* ib = Obj(c.pIndexBuffer);
+			const uint32_t uIndexSize = ib->m_uStride;
+			const uint64_t qwIndices = IndexCountOf(c.ePrimType, c.uPrimCount);
+			if (!ib->m_bIsIndex || (uIndexSize != 2 && uIndexSize != 4) || ib->m_bMirrorReleaseAllowed || qwIndices == 0 ||
+			    (uint64_t(c.uStartIndex) + qwIndices) * uIndexSize > ib->m_vecMirror.size())
+				return;
+			const uint8_t* c_pIdx = ib->m_vecMirror.data() + size_t(c.uStartIndex) * uIndexSize;
+			const uint64_t m = MaxIndexOf(c_pIdx, uint32_t(qwIndices), uIndexSize);
+			const uint64_t qwStart = uint64_t(c.uBaseVertex) * qwStride, qwBytes = (m + 1) * qwStride;
+			if (qwStart + qwBytes > qwMirror)
+				return;
+			TArenaRef uV = 0, uI = 0;
+			if (!CopyRange(rkArena, vb->m_vecMirror.data() + qwStart, qwBytes, &uV) || !CopyRange(rkArena, c_pIdx, qwIndices * uIndexSize, &uI))
+				return;
+			d->iKind = XLAT_DRAW_INDEXED_USER;
+			d->uVertexData = uV;
+			d->uIndexData = uI;
+			d->uVertexStride = c.uStreamStride;
+			d->uNumVertices = uint32_t(m + 1);
+			d->uMinVertexIndex = 0;
+			d->eIndexFormat = uIndexSize == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
+			d->pIndexBuffer = nullptr;
+			d->pStreamBuffer = nullptr;
+			d->bConverted = true;
+		}
+	}
+
+	uint32_t VertexCountOf(int32_t ePrim, uint32_t n)
+	{
+		switch (ePrim)
+		{
+		case D3DPT_POINTLIST:     return n;
+		case D3DPT_LINELIST:      return 2 * n;
+		case D3DPT_LINESTRIP:     return n ? n + 1 : 0;
+		case D3DPT_TRIANGLELIST:  return 3 * n;
+		case D3DPT_TRIANGLESTRIP:
+		case D3DPT_TRIANGLEFAN:   return n ? n + 2 : 0;
+		default:                  return 0;
+		}
+	}
+
+	void FreezeDraw(const SXlatDrawCommand& c, bool bKeepVertexPointer, uint32_t uEpoch, SXlatSlotDraw* d)
+	{
+		CXlatFrontEnd& f = Front();
+		CFrameArena& a = f.m_kArena;
+		CSnapshotChannels& ch = f.m_kChannels;
+		*d = SXlatSlotDraw{};
+		d->iKind = c.iKind;
+		d->ePrimType = c.ePrimType;
+		d->uPrimCount = c.uPrimCount;
+		d->uStartVertex = c.uStartVertex;
+		d->uBaseVertex = c.uBaseVertex;
+		d->uNumVertices = c.uNumVertices;
+		d->uStartIndex = c.uStartIndex;
+		d->uMinVertexIndex = c.uMinVertexIndex;
+		d->uVertexStride = c.uVertexStride;
+		d->eIndexFormat = c.eIndexFormat;
+		d->apTextures[0] = c.apTextures[0];
+		d->apTextures[1] = c.apTextures[1];
+		d->uLightCount = c.pLights ? c.uLightCount : 0;
+		d->dwFVF = c.dwFVF;
+		d->pStreamBuffer = c.pStreamBuffer;
+		d->uStreamStride = c.uStreamStride;
+		d->pIndexBuffer = c.pIndexBuffer;
+		d->viewport = c.viewport;
+		d->uBoneCount = c.pSkinData ? c.uBoneCount : 0;
+		d->c_pvFrameInstances = c.pInstanceData;
+		d->uInstanceCount = c.uInstanceCount;
+		std::memcpy(d->auVersions, c.auVersions, sizeof(d->auVersions));
+		d->uVersionEpoch = uEpoch;
+
+		// Step 3: the blocks.
+		d->uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024);
+		for (int i = 0; i < 3; ++i)
+			d->auStageStates[i] = ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512);
+		for (int i = 0; i < 2; ++i)
+			d->auSamplerStates[i] = ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512);
+		d->uWorld = ch.Snapshot(a, 6, c.pWorld, 64);
+		d->uView = ch.Snapshot(a, 7, c.pView, 64);
+		d->uProjection = ch.Snapshot(a, 8, c.pProjection, 64);
+		d->auTexMatrices[0] = ch.Snapshot(a, 9, c.apTexMatrices[0], 64);
+		d->auTexMatrices[1] = ch.Snapshot(a, 10, c.apTexMatrices[1], 64);
+		d->uMaterial = ch.Snapshot(a, 11, c.pMaterial, sizeof(SD3DMaterial));
+		if (d->uLightCount > 1024)
+			d->bCopyMisfit = true;
+		else if (d->uLightCount)
+		{
+			d->uLights = ch.Snapshot(a, 12, c.pLights, d->uLightCount * uint32_t(sizeof(SD3DLight)));
+			d->uLightEnables = ch.Snapshot(a, 13, c.pLightEnables, d->uLightCount * 4);
+		}
+		// Bone palettes belong to their model: copied, three rows of four floats per bone.
+		if (d->uBoneCount && !CopyRange(a, c.pSkinData, uint64_t(d->uBoneCount) * 48, &d->uSkinData))
+			d->bCopyMisfit = true;
+
+		// Step 4: user vertices and indices.
+		const uint64_t qwVertices = VertexCountOf(c.ePrimType, c.uPrimCount);
+		if (bKeepVertexPointer)
+			d->c_pvFrameVertices = c.pVertexData;
+		else if (c.iKind == XLAT_DRAW_USER && c.pVertexData)
+		{
+			if (!CopyRange(a, c.pVertexData, qwVertices * c.uVertexStride, &d->uVertexData))
+				d->bCopyMisfit = true;
+		}
+		else if (c.iKind == XLAT_DRAW_INDEXED_USER && c.pVertexData && c.pIndexData)
+		{
+			const uint64_t qwV = (uint64_t(c.uMinVertexIndex) + c.uNumVertices) * c.uVertexStride;
+			const uint64_t qwI = uint64_t(IndexCountOf(c.ePrimType, c.uPrimCount)) * (c.eIndexFormat == D3DFMT_INDEX32 ? 4 : 2);
+			if (qwV && qwI)
+			{
+				if (!CopyRange(a, c.pVertexData, qwV, &d->uVertexData))
+					d->bCopyMisfit = true;
+				if (c.pIndexData == GetQuadIndexData())
+					d->bSharedQuadIndices = true;
+				else if (!CopyRange(a, c.pIndexData, qwI, &d->uIndexData))
+					d->bCopyMisfit = true;
+			}
+		}
+		if (bKeepVertexPointer && c.iKind == XLAT_DRAW_INDEXED_USER && c.pIndexData)
+		{
+			// Kept effect vertices come with their own indices: those are copied.
+			const uint64_t qwI = uint64_t(IndexCountOf(c.ePrimType, c.uPrimCount)) * (c.eIndexFormat == D3DFMT_INDEX32 ? 4 : 2);
+			if (c.pIndexData == GetQuadIndexData())
+				d->bSharedQuadIndices = true;
+			else if (!CopyRange(a, c.pIndexData, qwI, &d->uIndexData))
+				d->bCopyMisfit = true;
+		}
+
+		// Step 5.
+		ConvertCopyOnRecord(c, a, d);
+	}
+
+	void ResolveSlotDraw(const SXlatSlotDraw& d, const CFrameArena& a, SXlatDrawCommand* c)
+	{
+		c->iKind = d.iKind;
+		c->ePrimType = d.ePrimType;
+		c->uPrimCount = d.uPrimCount;
+		c->uStartVertex = d.uStartVertex;
+		c->uBaseVertex = d.uBaseVertex;
+		c->uNumVertices = d.uNumVertices;
+		c->uStartIndex = d.uStartIndex;
+		c->uMinVertexIndex = d.uMinVertexIndex;
+		c->pVertexData = d.c_pvFrameVertices ? d.c_pvFrameVertices : a.Resolve(d.uVertexData);
+		c->uVertexStride = d.uVertexStride;
+		c->pIndexData = d.bSharedQuadIndices ? static_cast<const void*>(GetQuadIndexData()) : a.Resolve(d.uIndexData);
+		c->eIndexFormat = d.eIndexFormat;
+		c->pRenderStates = reinterpret_cast<const uint32_t*>(a.Resolve(d.uRenderStates));
+		for (int i = 0; i < 3; ++i)
+			c->apStageStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(d.auStageStates[i]));
+		for (int i = 0; i < 2; ++i)
+			c->apSamplerStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(d.auSamplerStates[i]));
+		c->apTextures[0] = d.apTextures[0];
+		c->apTextures[1] = d.apTextures[1];
+		c->pWorld = reinterpret_cast<const float*>(a.Resolve(d.uWorld));
+		c->pView = reinterpret_cast<const float*>(a.Resolve(d.uView));
+		c->pProjection = reinterpret_cast<const float*>(a.Resolve(d.uProjection));
+		c->apTexMatrices[0] = reinterpret_cast<const float*>(a.Resolve(d.auTexMatrices[0]));
+		c->apTexMatrices[1] = reinterpret_cast<const float*>(a.Resolve(d.auTexMatrices[1]));
+		c->pMaterial = reinterpret_cast<const SD3DMaterial*>(a.Resolve(d.uMaterial));
+		c->pLights = reinterpret_cast<const SD3DLight*>(a.Resolve(d.uLights));
+		c->pLightEnables = reinterpret_cast<const uint32_t*>(a.Resolve(d.uLightEnables));
+		c->uLightCount = c->pLights ? d.uLightCount : 0;
+		c->dwFVF = d.dwFVF;
+		c->pStreamBuffer = d.pStreamBuffer;
+		c->uStreamStride = d.uStreamStride;
+		c->pIndexBuffer = d.pIndexBuffer;
+		c->viewport = d.viewport;
+		c->pSkinData = reinterpret_cast<const float*>(a.Resolve(d.uSkinData));
+		c->uBoneCount = c->pSkinData ? d.uBoneCount : 0;
+		c->pInstanceData = d.c_pvFrameInstances;
+		c->uInstanceCount = d.uInstanceCount;
+		std::memcpy(c->auVersions, d.auVersions, sizeof(c->auVersions));
+	}
+}

@@ -1,0 +1,130 @@
+// The frame arena, the snapshot channels and the version watch.
+#include "render_bridge/BgfxFrameArena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Bgfx
+{
+	CFrameArena::~CFrameArena()
+	{
+		for (uint32_t i = 0; i < m_uBlocks; ++i)
+			std::free(m_apBlocks[i]);
+	}
+
+	TArenaRef CFrameArena::Alloc(size_t uBytes)
+	{
+		const size_t uSize = (std::max<size_t>(uBytes, 1) + 15) & ~size_t(15);
+		m_qwRequested += uSize;
+		for (;;)
+		{
+			while (m_uBlock < m_uBlocks)
+			{
+				if (m_uOffset + uSize <= m_auBlockBytes[m_uBlock])
+				{
+					const TArenaRef uRef = (TArenaRef(m_uBlock + 1) << 24) | TArenaRef(m_uOffset / 16);
+					m_uOffset += uSize;
+					return uRef;
+				}
+				// Left behind for this frame; the next block starts at its beginning.
+				++m_uBlock;
+				m_uOffset = 0;
+			}
+			// A block's offsets must fit the reference's 24 bits of 16-byte units.
+			if (m_uBlocks >= MAX_BLOCKS || uSize > (size_t(1) << 28))
+				return 0;
+			const size_t uBlockBytes = std::max<size_t>(MIN_BLOCK_BYTES, uSize);
+			uint8_t* p = static_cast<uint8_t*>(std::calloc(uBlockBytes, 1));
+			if (!p)
+				return 0;
+			m_apBlocks[m_uBlocks] = p;
+			m_auBlockBytes[m_uBlocks] = uBlockBytes;
+			++m_uBlocks;
+		}
+	}
+
+	TArenaRef CFrameArena::Copy(const void* c_pvData, size_t uBytes)
+	{
+		const TArenaRef uRef = Alloc(uBytes);
+		if (uRef && uBytes)
+			std::memcpy(Resolve(uRef), c_pvData, uBytes);
+		return uRef;
+	}
+
+	void CFrameArena::Reset()
+	{
+		m_qwPeakKB = std::max<uint64_t>(m_qwPeakKB, m_qwRequested / 1024);
+		m_uBlock = 0;
+		m_uOffset = 0;
+		m_qwRequested = 0;
+	}
+
+	TArenaRef CSnapshotChannels::Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes)
+	{
+		if (!c_pvData || uBytes == 0)
+			return 0;
+		SCopy& cur = m_akCurrent[iChannel];
+		SCopy& prev = m_akPrevious[iChannel];
+		if (cur.uRef && cur.uBytes == uBytes && std::memcmp(rkArena.Resolve(cur.uRef), c_pvData, uBytes) == 0)
+			return cur.uRef;
+		if (prev.uRef && prev.uBytes == uBytes && std::memcmp(rkArena.Resolve(prev.uRef), c_pvData, uBytes) == 0)
+		{
+			std::swap(cur, prev);
+			return cur.uRef;
+		}
+		const TArenaRef uRef = rkArena.Copy(c_pvData, uBytes);
+		prev = cur;
+		cur = SCopy{uRef, uBytes};
+		return uRef;
+	}
+
+	TArenaRef CSnapshotChannels::SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData,
+	                                               uint32_t uBytes)
+	{
+		if (!c_pvData || uBytes == 0)
+			return 0;
+		const SCopy& cur = m_akCurrent[iChannel];
+		if (uVersion && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
+			return cur.uRef;
+		const TArenaRef uRef = Snapshot(rkArena, iChannel, c_pvData, uBytes);
+		m_auVersion[iChannel] = uVersion;
+		m_auEpoch[iChannel] = uEpoch;
+		return uRef;
+	}
+
+	void CSnapshotChannels::Forget()
+	{
+		for (int i = 0; i < CHANNELS; ++i)
+			m_akCurrent[i] = m_akPrevious[i] = SCopy{};
+		for (int i = 0; i < VERSIONED; ++i)
+			m_auVersion[i] = m_auEpoch[i] = 0;
+	}
+
+	uint32_t CVersionWatch::Observe(const uint32_t (&c_rauVersions)[6])
+	{
+		// Only changed blocks carry new numbers of the counter; unchanged ones keep old numbers.
+		bool bWrapped = false;
+		uint32_t uNewest = 0;
+		for (int i = 0; i < 6; ++i)
+		{
+			const uint32_t v = c_rauVersions[i];
+			if (v == m_auLast[i] || v == 0)
+				continue;
+			if (v <= m_uHighest)
+				bWrapped = true;
+			uNewest = std::max(uNewest, v);
+			m_auLast[i] = v;
+		}
+		if (bWrapped)
+		{
+			if (++m_uEpoch == 0)
+				m_uEpoch = 1;
+			m_uHighest = uNewest;
+		}
+		else
+			m_uHighest = std::max(m_uHighest, uNewest);
+		return m_uEpoch;
+	}
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The frame arena and the snapshot channels: what the main thread freezes of a recorded draw so
+// that the worker may translate it while the state cache moves on. Arena memory is named by a
+// 32-bit reference (block and 16-byte unit), never by a pointer into live state; it is valid until
+// the frame end rewinds the arena, after the worker has executed every slot.
+#include <cstddef>
+#include <cstdint>
+
+namespace Bgfx
+{
+	// A place in the frame arena: 0 is none; else (block + 1) << 24 | offset / 16.
+	using TArenaRef = uint32_t;
+
+	class CFrameArena
+	{
+	public:
+		enum { MAX_BLOCKS = 255, MIN_BLOCK_BYTES = 8 << 20 };
+		CFrameArena() = default;
+		~CFrameArena();
+		CFrameArena(const CFrameArena&)            = delete;
+		CFrameArena& operator=(const CFrameArena&) = delete;
+
+		// 16-byte aligned room for the bytes, valid until Reset; 0 only when memory is exhausted.
+		TArenaRef Alloc(size_t uBytes);
+		TArenaRef Copy(const void* c_pvData, size_t uBytes);
+		// The memory of a reference (either thread: blocks are never moved or freed during a run).
+		uint8_t*  Resolve(TArenaRef uRef) const
+		{
+			return uRef ? m_apBlocks[(uRef >> 24) - 1] + size_t(uRef & 0xFFFFFF) * 16 : nullptr;
+		}
+		void      Reset();									// rewinds; keeps the blocks and the peak
+		uint64_t  GetRequested() const { return m_qwRequested; }
+		uint64_t  GetPeakKB() const { return m_qwPeakKB; }
+		uint32_t  GetBlockCount() const { return m_uBlocks; }
+
+	private:
+		uint8_t*  m_apBlocks[MAX_BLOCKS] = {};	// a fixed table: the worker reads it while blocks are added
+		size_t    m_auBlockBytes[MAX_BLOCKS] = {};
+		uint32_t  m_uBlocks = 0;
+		uint32_t  m_uBlock = 0;
+		size_t    m_uOffset = 0;
+		uint64_t  m_qwRequested = 0;
+		uint64_t  m_qwPeakKB = 0;
+	};
+
+	// The fourteen channels (0 render states, 1..3 stages, 4..5 samplers, 6..10 matrices, 11
+	// material, 12 lights, 13 light enables), each with a current and a previous copy.
+	class CSnapshotChannels
+	{
+	public:
+		enum { CHANNELS = 14, VERSIONED = 6 };
+		// The arena copy of the block: an equal current or previous copy is reused.
+		TArenaRef Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes);
+		// Versioned channels skip the comparison while the version (and the epoch) stay the same.
+		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
+		void      Forget();	// frame end: no copy and no version is remembered
+
+	private:
+		struct SCopy { TArenaRef uRef = 0; uint32_t uBytes = 0; };
+		SCopy    m_akCurrent[CHANNELS], m_akPrevious[CHANNELS];
+		uint32_t m_auVersion[VERSIONED] = {}, m_auEpoch[VERSIONED] = {};
+	};
+
+	// Block versions wrap after 2^32 changes (and a new state cache starts again low): a changed
+	// block whose version is below the highest one seen means the counter went round, and the epoch
+	// moves on, so that no cache keyed by version matches across the wrap.
+	class CVersionWatch
+	{
+	public:
+		uint32_t Observe(const uint32_t (&c_rauVersions)[6]);	// the epoch the versions belong to
+		uint32_t GetEpoch() const { return m_uEpoch; }
+	private:
+		uint32_t m_auLast[6] = {};
+		uint32_t m_uHighest = 0;
+		uint32_t m_uEpoch = 1;
+	};
+}

@@ -1,0 +1,278 @@
+// The translation ring and its worker: slots taken and published in batches by the main thread,
+// executed strictly in order by the worker, which spins briefly and then sleeps when there is
+// nothing to do; the waits of the main thread on the worker (space, idle, a stamp).
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxBufferObject.h"
+#include "render_bridge/BgfxTextureObject.h"
+
+#include "base/BgfxIni.h"
+#include "base/Debug.h"
+#include "base/Profiler.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace Bgfx
+{
+	namespace
+	{
+		CXlatRing& Ring() { return Front().m_kRing; }
+
+		void Publish(CXlatRing& r)
+		{
+			r.m_qwPublished.store(r.m_qwProduced, std::memory_order_release);
+			if (r.m_bWorkerWaiting.load(std::memory_order_acquire))
+			{
+				std::lock_guard<std::mutex> kLock(r.m_kMutex);
+				r.m_kWake.notify_one();
+			}
+		}
+
+		// Returns when the consumed count reaches the target, publishing first so that the worker
+		// sees every slot the caller waits for.
+		void WaitForConsumed(CXlatRing& r, uint64_t qwTarget)
+		{
+			if (r.m_qwConsumed.load(std::memory_order_acquire) >= qwTarget)
+				return;
+			if (r.m_qwPublished.load(std::memory_order_relaxed) < r.m_qwProduced)
+				Publish(r);
+			for (uint32_t uTurn = 1; r.m_qwConsumed.load(std::memory_order_acquire) < qwTarget; ++uTurn)
+			{
+				std::this_thread::yield();
+				if ((uTurn & 1023) == 0 && r.m_bWorkerWaiting.load(std::memory_order_acquire))
+				{
+					std::lock_guard<std::mutex> kLock(r.m_kMutex);
+					r.m_kWake.notify_one();
+				}
+			}
+		}
+
+		void ExecuteSlot(const SXlatRingSlot& s)
+		{
+			CXlatTranslator& t = Translator();
+			switch (s.bKind)
+			{
+			case XLAT_SLOT_DRAW:
+			{
+				const CFrameArena& a = Front().m_kArena;
+				t.m_c_pvPassRecord = a.Resolve(s.uPassRecord);
+				t.m_uEpoch = s.kDraw.uVersionEpoch;
+				if (s.kDraw.bCopyMisfit)
+					SkipDrawLogged(SKIP_BUFFER, s.kDraw.dwFVF, 0x400);
+				else
+				{
+					SXlatDrawCommand c;
+					ResolveSlotDraw(s.kDraw, a, &c);
+					TranslateDraw(c);
+				}
+				t.m_c_pvPassRecord = nullptr;
+				break;
+			}
+			case XLAT_SLOT_PUSH_TARGET: ApplyPushRenderTarget(s.wTarget, s.bTargetNoAlpha != 0); break;
+			case XLAT_SLOT_POP_TARGET:  ApplyPopRenderTarget(); break;
+			case XLAT_SLOT_CLEAR:
+				if (!t.m_kPass.bBackBufferPushed)
+					OpenView(s.kClearViewport, s.wClearFlags, s.dwClearRGBA, s.fClearDepth);
+				break;
+			case XLAT_SLOT_PUSH_REGION: ApplyPushRegion(s.iRegion); break;
+			case XLAT_SLOT_POP_REGION:  ApplyPopRegion(); break;
+			default: break;
+			}
+		}
+
+		void TranslationThreadMain()
+		{
+			CXlatRing& r = Ring();
+			// The worker records through the encoder taken for it at start, handed back when it ends.
+			bgfx::Encoder* pkOwn = Translator().m_pkEncoder;
+			const uint64_t qwSpinTicks = std::max<uint64_t>(ProfileTicksPerSecond() / 10000, 1);
+			uint64_t i = r.m_qwConsumed.load(std::memory_order_relaxed);
+			for (;;)
+			{
+				uint64_t e = r.m_qwPublished.load(std::memory_order_acquire);
+				if (i < e)
+				{
+					for (; i < e; ++i)
+					{
+						ExecuteSlot(r.m_pkSlots[i % CXlatRing::SLOTS]);
+						r.m_qwConsumed.store(i + 1, std::memory_order_release);
+					}
+					continue;
+				}
+				// Nothing published: spin for a tenth of a millisecond, then sleep.
+				const uint64_t qwStart = ProfileNow();
+				while (e == i && !r.m_bStop.load(std::memory_order_acquire) && ProfileNow() - qwStart < qwSpinTicks)
+				{
+					std::this_thread::yield();
+					e = r.m_qwPublished.load(std::memory_order_acquire);
+				}
+				if (e != i)
+					continue;
+				std::unique_lock<std::mutex> kLock(r.m_kMutex);
+				r.m_bWorkerWaiting.store(true, std::memory_order_release);
+				r.m_kWake.wait(kLock, [&] {
+					return r.m_bStop.load(std::memory_order_acquire) || r.m_qwPublished.load(std::memory_order_acquire) != i;
+				});
+				r.m_bWorkerWaiting.store(false, std::memory_order_release);
+				if (r.m_bStop.load(std::memory_order_acquire) && r.m_qwPublished.load(std::memory_order_acquire) == i)
+				{
+					bgfx::end(pkOwn);
+					return;
+				}
+			}
+		}
+	}
+
+	bool IsTranslationThreadOn() { return Ring().m_bOn; }
+	bool IsRecording() { return Ring().m_bOn && State().bInFrame; }
+
+	void StartTranslationThread()
+	{
+		CXlatRing& r = Ring();
+		if (r.m_bOn)
+			return;
+		const int iSwitch = ReadIniInt("bgfx.ini", "bgfx", "K4_XLAT_THREAD", 1);
+		if (iSwitch != 1)
+		{
+			TraceDebugError("[BGFX] ceviri thread'i kapali (K4_XLAT_THREAD=0): ceviri ana thread'de");
+			return;
+		}
+		if (!r.m_pkSlots)
+			r.m_pkSlots = new SXlatRingSlot[CXlatRing::SLOTS]();
+		r.m_qwProduced = 0;
+		r.m_qwPublished.store(0);
+		r.m_qwConsumed.store(0);
+		r.m_bStop.store(false);
+		r.m_bWorkerWaiting.store(false);
+		r.m_uSlotWaits = 0;
+		r.m_dSlotWaitMs = 0.0;
+		r.m_uSpaceWaits = 0;
+		r.m_bOn = true;
+		Translator().m_pkEncoder = bgfx::begin(true);	// the worker's own encoder
+		r.m_kThread = std::thread(TranslationThreadMain);
+		TraceDebugError("[BGFX] ceviri thread'i acik (K4_XLAT_THREAD): D3D->bgfx cevirisi isci thread'de, halka %u komut", unsigned(CXlatRing::SLOTS));
+	}
+
+	void StopTranslationThread()
+	{
+		CXlatRing& r = Ring();
+		if (!r.m_bOn)
+			return;
+		WaitTranslationIdle();
+		{
+			std::lock_guard<std::mutex> kLock(r.m_kMutex);
+			r.m_bStop.store(true, std::memory_order_release);
+			r.m_kWake.notify_one();
+		}
+		r.m_kThread.join();
+		r.m_bOn = false;
+		Translator().m_pkEncoder = bgfx::begin();	// from now on the main thread translates
+	}
+
+	SXlatRingSlot* AllocRingSlot(uint8_t bKind)
+	{
+		CXlatRing& r = Ring();
+		const uint64_t n = r.m_qwProduced;
+		if (n >= CXlatRing::SLOTS)
+		{
+			if (r.m_qwConsumed.load(std::memory_order_acquire) < n - (CXlatRing::SLOTS - 1))
+				r.m_uSpaceWaits++;
+			WaitForConsumed(r, n - (CXlatRing::SLOTS - 1));
+		}
+		SXlatRingSlot* s = &r.m_pkSlots[n % CXlatRing::SLOTS];
+		s->bKind = bKind;
+		s->uPassRecord = 0;
+		return s;
+	}
+
+	uint64_t CommitRingSlot()
+	{
+		CXlatRing& r = Ring();
+		++r.m_qwProduced;
+		if (r.m_qwProduced - r.m_qwPublished.load(std::memory_order_relaxed) >= CXlatRing::PUBLISH_BATCH)
+			Publish(r);
+		return r.m_qwProduced;
+	}
+
+	void WaitTranslationIdle()
+	{
+		CXlatRing& r = Ring();
+		if (!r.m_bOn)
+			return;
+		WaitForConsumed(r, r.m_qwProduced);
+	}
+
+	void WaitForSlot(uint64_t qwStamp)
+	{
+		CXlatRing& r = Ring();
+		if (!r.m_bOn || qwStamp == 0 || r.m_qwConsumed.load(std::memory_order_acquire) >= qwStamp)
+			return;
+		const uint64_t qwStart = ProfileNow();
+		WaitForConsumed(r, qwStamp);
+		r.m_uSlotWaits++;
+		r.m_dSlotWaitMs += double(ProfileNow() - qwStart) * 1000.0 / double(ProfileTicksPerSecond());
+	}
+
+	void EnqueueDraw(const SXlatDrawCommand& c, bool bKeepVertexPointer, const void* c_pvInstances, uint32_t uInstances, uint32_t uEpoch)
+	{
+		CXlatFrontEnd& f = Front();
+		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_DRAW);
+		FreezeDraw(c, bKeepVertexPointer, uEpoch, &s->kDraw);
+		if (c_pvInstances)
+		{
+			s->kDraw.c_pvFrameInstances = c_pvInstances;
+			s->kDraw.uInstanceCount = uInstances;
+		}
+		if (f.m_c_pvPassRecord)
+			s->uPassRecord = f.m_kArena.Copy(f.m_c_pvPassRecord, kPassRecordBytes);
+		const bool bConverted = s->kDraw.bConverted;
+		SBgfxBuffer* pkStream = s->kDraw.pStreamBuffer;
+		SBgfxBuffer* pkIndices = s->kDraw.pIndexBuffer;
+		SBgfxTexture* apTex[2] = {s->kDraw.apTextures[0], s->kDraw.apTextures[1]};
+		const uint64_t qwStamp = CommitRingSlot();
+		// Every resource the slot reads waits for this stamp before it goes.
+		if (!bConverted)
+		{
+			if (pkStream)
+				Obj(pkStream)->m_qwLastRingSeq = qwStamp;
+			if (pkIndices)
+				Obj(pkIndices)->m_qwLastRingSeq = qwStamp;
+		}
+		for (SBgfxTexture* t : apTex)
+			if (t)
+				Obj(t)->m_qwLastRingSeq = qwStamp;
+	}
+
+	void RecordTargetPush(uint16_t wTarget, bool bNoAlpha, SBgfxTexture* pkTarget)
+	{
+		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_PUSH_TARGET);
+		s->wTarget = wTarget;
+		s->bTargetNoAlpha = bNoAlpha ? 1 : 0;
+		const uint64_t qwStamp = CommitRingSlot();
+		if (pkTarget)
+			Obj(pkTarget)->m_qwLastRingSeq = qwStamp;
+	}
+
+	void RecordTargetPop()
+	{
+		AllocRingSlot(XLAT_SLOT_POP_TARGET);
+		CommitRingSlot();
+	}
+
+	void RecordClear(const SBgfxViewport& c_rkViewport, uint16_t wFlags, uint32_t dwRGBA, float fDepth)
+	{
+		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_CLEAR);
+		s->kClearViewport = c_rkViewport;
+		s->wClearFlags = wFlags;
+		s->dwClearRGBA = dwRGBA;
+		s->fClearDepth = fDepth;
+		CommitRingSlot();
+	}
+
+	void RecordRegion(bool bPush, int iRegion)
+	{
+		SXlatRingSlot* s = AllocRingSlot(bPush ? XLAT_SLOT_PUSH_REGION : XLAT_SLOT_POP_REGION);
+		s->iRegion = iRegion;
+		CommitRingSlot();
+	}
+}

@@ -1,0 +1,332 @@
+// The translation worker on a running layer: the ring's edge cases (a frame larger than the
+// ring, the frame end's drain, stamps on released buffers, stop with queued slots, the back-buffer
+// push, nested regions) and the same picture with the worker on and off. This program is
+// labelled "tsan" and runs clean under ThreadSanitizer (LP_NUM_THREADS=0 for llvmpipe).
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxBufferObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+	struct SVertex { float x, y, z; uint32_t dwColor; };
+
+	struct SShot { std::vector<uint8_t> vecRGB; uint32_t w = 0, h = 0; int iCalls = 0; };
+	SShot g_kShot;
+	bool SaveShot(const char*, const uint8_t* c_pRGB, uint32_t w, uint32_t h)
+	{
+		g_kShot.vecRGB.assign(c_pRGB, c_pRGB + size_t(w) * h * 3);
+		g_kShot.w = w;
+		g_kShot.h = h;
+		g_kShot.iCalls++;
+		return true;
+	}
+
+	class BridgeWorker : public ::testing::Test
+	{
+	protected:
+		uint32_t m_adwRS[256];
+		uint32_t m_adwStage[3][128];
+		uint32_t m_adwSampler[2][128];
+		float    m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		SD3DMaterial m_kMaterial{};
+		uint32_t m_uVersion = 10;
+
+		void SetUp() override
+		{
+			for (uint32_t& v : m_adwRS) v = XLAT_STATE_UNSET;
+			for (auto& s : m_adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			for (auto& s : m_adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			m_adwRS[D3DRS_ZENABLE] = 0;
+			m_adwRS[D3DRS_CULLMODE] = D3DCULL_NONE;
+			m_adwRS[D3DRS_LIGHTING] = 0;
+			m_adwStage[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+			m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
+			m_adwStage[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+			m_adwStage[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+			std::remove("bgfx.ini");
+		}
+		void TearDown() override
+		{
+			Bgfx::Shutdown();
+			std::remove("bgfx.ini");
+		}
+		static void WorkerSwitch(int iValue)
+		{
+			FILE* fp = std::fopen("bgfx.ini", "w");
+			ASSERT_NE(fp, nullptr);
+			std::fprintf(fp, "[bgfx]\nK4_XLAT_THREAD=%d\n", iValue);
+			std::fclose(fp);
+		}
+		void Start(int iWorker = 1)
+		{
+			if (iWorker != 1)
+				WorkerSwitch(iWorker);
+			ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+			ASSERT_EQ(Bgfx::IsTranslationThreadOn(), iWorker == 1);
+		}
+		// The recorded draw of the state cache: the state blocks, changed as the test says.
+		SXlatDrawCommand Command(int32_t iKind)
+		{
+			SXlatDrawCommand c{};
+			c.iKind = iKind;
+			c.ePrimType = D3DPT_TRIANGLELIST;
+			c.uPrimCount = 1;
+			c.pRenderStates = m_adwRS;
+			for (int i = 0; i < 3; ++i) c.apStageStates[i] = m_adwStage[i];
+			for (int i = 0; i < 2; ++i) c.apSamplerStates[i] = m_adwSampler[i];
+			c.pWorld = c.pView = c.pProjection = m_afIdentity;
+			c.pMaterial = &m_kMaterial;
+			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = m_uVersion + i;
+			Bgfx::GetCurrentViewport(&c.viewport);
+			return c;
+		}
+		void DrawUser(const SVertex* c_pk)
+		{
+			SXlatDrawCommand c = Command(XLAT_DRAW_USER);
+			c.pVertexData = c_pk;
+			c.uVertexStride = sizeof(SVertex);
+			Bgfx::SubmitDraw(c);
+		}
+		void DrawBuffer(SBgfxBuffer* pk)
+		{
+			SXlatDrawCommand c = Command(XLAT_DRAW_STREAM);
+			c.pStreamBuffer = pk;
+			c.uStreamStride = sizeof(SVertex);
+			Bgfx::SubmitDraw(c);
+		}
+		// A triangle covering the left (or right) half of the target, in clip space.
+		static void HalfTriangle(bool bLeft, uint32_t dwColor, SVertex* pk)
+		{
+			const float x0 = bLeft ? -1.0f : 0.0f, x1 = bLeft ? 0.0f : 1.0f;
+			pk[0] = SVertex{x0, -1.0f, 0.5f, dwColor};
+			pk[1] = SVertex{x0, 3.0f, 0.5f, dwColor};
+			pk[2] = SVertex{x1 + (x1 - x0), -1.0f, 0.5f, dwColor};
+		}
+		static const uint8_t* Pixel(uint32_t x, uint32_t y) { return &g_kShot.vecRGB[(size_t(y) * g_kShot.w + x) * 3]; }
+		static Bgfx::CXlatRing& Ring() { return Bgfx::Front().m_kRing; }
+	};
+
+	TEST_F(BridgeWorker, SwitchOtherThanOneTranslatesEveryOperationAtOnce)
+	{
+		Start(0);
+		Bgfx::BeginFrame();
+		SVertex ak[3];
+		HalfTriangle(true, 0xFFFF0000, ak);
+		DrawUser(ak);
+		EXPECT_EQ(Bgfx::MutableCounters().uSubmitted, 1u);	// the translator's own count, no wait
+		Bgfx::PushRenderTarget(nullptr);
+		DrawUser(ak);
+		EXPECT_EQ(Bgfx::MutableCounters().auSkips[Bgfx::SKIP_RT], 1u);
+		Bgfx::PopRenderTarget();
+		const uint32_t uViews = Bgfx::MutableCounters().uViews;
+		Bgfx::Clear(3, 0xFF000000, 1.0f);
+		EXPECT_EQ(Bgfx::MutableCounters().uViews, uViews + 1);
+		Bgfx::BeginPhase("a");
+		EXPECT_EQ(Bgfx::Translator().m_iRegionDepth, 1);
+		Bgfx::EndPhase();
+		Bgfx::EndFrame();
+		EXPECT_EQ(Ring().m_qwProduced, 0u);
+	}
+
+	TEST_F(BridgeWorker, FortyThousandDrawsInOneFrameWaitForRingSpaceAndComplete)
+	{
+		Start();
+		std::vector<SVertex> vec(3 * 40000);
+		for (size_t i = 0; i < 40000; ++i)
+			HalfTriangle(i % 2 == 0, 0xFF000000 | uint32_t(i), &vec[i * 3]);
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		for (size_t i = 0; i < 40000; ++i)
+			DrawUser(&vec[i * 3]);
+		Bgfx::EndFrame();
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 40000u);
+		EXPECT_EQ(Ring().m_qwConsumed.load(), Ring().m_qwProduced);
+	}
+
+	TEST_F(BridgeWorker, TenDrawsWaitUnpublishedUntilTheFrameEnd)
+	{
+		Start();
+		SVertex ak[3];
+		HalfTriangle(true, 0xFF00FF00, ak);
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		const uint64_t qwBefore = Ring().m_qwConsumed.load();
+		for (int i = 0; i < 10; ++i)
+			DrawUser(ak);
+		EXPECT_EQ(Ring().m_qwProduced, qwBefore + 10);
+		EXPECT_EQ(Ring().m_qwPublished.load(), qwBefore);	// fewer than 64: not yet visible to the worker
+		Bgfx::EndFrame();
+		EXPECT_EQ(Ring().m_qwConsumed.load(), qwBefore + 10);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 10u);
+	}
+
+	TEST_F(BridgeWorker, ABufferReleasedRightAfterItsDrawGoesOnlyAfterTheWorkerPassedIt)
+	{
+		Start();
+		SBgfxBuffer* pk = SBgfxBuffer::CreateVertexBuffer(3 * sizeof(SVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE);
+		void* pv = nullptr;
+		ASSERT_EQ(pk->Lock(0, 0, &pv), 0);
+		HalfTriangle(true, 0xFF0000FF, static_cast<SVertex*>(pv));
+		pk->Unlock();
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		DrawBuffer(pk);
+		EXPECT_EQ(Bgfx::Obj(pk)->m_qwLastRingSeq, Ring().m_qwProduced);	// stamped with its slot
+		EXPECT_EQ(pk->Release(), 0u);	// waits until the worker translated the draw
+		EXPECT_GE(Ring().m_qwConsumed.load(), Ring().m_qwProduced);
+		EXPECT_EQ(Ring().m_uSlotWaits, 1u);
+		Bgfx::EndFrame();
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[Bgfx::SKIP_BUFFER], 0u);
+	}
+
+	TEST_F(BridgeWorker, StoppingWithQueuedSlotsExecutesThemFirst)
+	{
+		Start();
+		SVertex ak[3];
+		HalfTriangle(false, 0xFFFFFFFF, ak);
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		for (int i = 0; i < 20; ++i)
+			DrawUser(ak);
+		Bgfx::StopTranslationThread();
+		EXPECT_FALSE(Bgfx::IsTranslationThreadOn());
+		EXPECT_EQ(Bgfx::MutableCounters().uSubmitted, 20u);
+		DrawUser(ak);	// from now on on this thread
+		EXPECT_EQ(Bgfx::MutableCounters().uSubmitted, 21u);
+		Bgfx::EndFrame();
+	}
+
+	TEST_F(BridgeWorker, ABackBufferPushSkipsDrawsAndClearsUntilItsPop)
+	{
+		Start();
+		SVertex ak[3];
+		HalfTriangle(true, 0xFF00FFFF, ak);
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		Bgfx::Clear(3, 0xFF000000, 1.0f);
+		Bgfx::PushRenderTarget(nullptr);
+		DrawUser(ak);
+		Bgfx::Clear(3, 0xFF000000, 1.0f);
+		Bgfx::PopRenderTarget();
+		DrawUser(ak);
+		Bgfx::Clear(3, 0xFF000000, 1.0f);
+		Bgfx::EndFrame();
+		const Bgfx::SDrawCounters& k = Bgfx::GetDrawCounters();
+		EXPECT_EQ(k.auSkips[Bgfx::SKIP_RT], 1u);
+		EXPECT_EQ(k.uSubmitted, 1u);
+		EXPECT_EQ(k.uViews, 3u);	// the first clear, the draw after the pop, the last clear
+	}
+
+	TEST_F(BridgeWorker, NineNestedRegionsCountTheNinthWithoutItsIndex)
+	{
+		Start();
+		SVertex ak[3];
+		HalfTriangle(true, 0xFF123456, ak);
+		static const char* const s_aszNames[9] = {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"};
+		Bgfx::BeginFrame();
+		for (const char* c_sz : s_aszNames)
+			Bgfx::BeginPhase(c_sz);
+		DrawUser(ak);	// at depth 9: no region of its own
+		Bgfx::EndPhase();
+		DrawUser(ak);	// at depth 8: region "w8"
+		for (int i = 0; i < 8; ++i)
+			Bgfx::EndPhase();
+		Bgfx::EndFrame();
+		Bgfx::CBgfxBridge& b = Bgfx::Bridge();
+		auto Index = [&](const char* c_sz) {
+			for (uint32_t i = 0; i < b.m_uRegionCount; ++i)
+				if (std::strcmp(b.m_akRegions[i].szName, c_sz) == 0)
+					return int(i);
+			return -1;
+		};
+		const Bgfx::CXlatTranslator& t = b.m_kTranslator;
+		ASSERT_GE(Index("w9"), 0);
+		EXPECT_EQ(t.m_auRegionOwnDraws[Index("w9")], 0u);
+		EXPECT_EQ(t.m_auRegionOwnDraws[Index("w8")], 1u);
+		EXPECT_EQ(t.m_auRegionDraws[Index("w1")], 1u);	// the outer regions count the draw they hold
+		EXPECT_EQ(t.m_iRegionDepth, 0);
+	}
+
+	TEST_F(BridgeWorker, ACopyOnRecordBufferOverwrittenAfterItsDrawStillDrawsTheOldVertices)
+	{
+		Start();
+		SBgfxBuffer* pk = SBgfxBuffer::CreateVertexBuffer(3 * sizeof(SVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE);
+		pk->SetCopyOnRecord();
+		void* pv = nullptr;
+		g_kShot = SShot{};
+		Bgfx::RequestScreenShot("cor.jpg", SaveShot);
+		Bgfx::BeginFrame();
+		Bgfx::Clear(3, 0xFF000000, 1.0f);
+		ASSERT_EQ(pk->Lock(0, 0, &pv), 0);
+		HalfTriangle(true, 0xFFFF0000, static_cast<SVertex*>(pv));
+		pk->Unlock();
+		DrawBuffer(pk);
+		ASSERT_EQ(pk->Lock(0, 0, &pv), 0);	// no wait: the queued draw holds a copy
+		HalfTriangle(false, 0xFF00FF00, static_cast<SVertex*>(pv));
+		pk->Unlock();
+		EXPECT_EQ(Ring().m_uSlotWaits, 0u);
+		Bgfx::EndFrame();
+		ASSERT_EQ(g_kShot.iCalls, 1);
+		EXPECT_EQ(Pixel(8, 32)[0], 255);	// red on the left
+		EXPECT_EQ(Pixel(56, 32)[1], 0);		// nothing green on the right
+		pk->Release();
+	}
+
+	// One scene of clears, targets, regions and draws of several states: the worker and the
+	// main thread draw it to the same pixels.
+	class BridgeWorkerScene : public BridgeWorker
+	{
+	protected:
+		std::vector<uint8_t> Render(int iWorker)
+		{
+			Start(iWorker);
+			SBgfxTexture* pkTarget = Bgfx::CreateRenderTargetFrameBuffer(32, 32, 21);
+			g_kShot = SShot{};
+			Bgfx::RequestScreenShot("scene.jpg", SaveShot);
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF102030, 1.0f);
+			SVertex akLeft[3], akRight[3];
+			HalfTriangle(true, 0xFFFF8000, akLeft);
+			HalfTriangle(false, 0x800080FF, akRight);
+			Bgfx::BeginPhase("scene");
+			DrawUser(akLeft);
+			m_adwRS[D3DRS_ALPHABLENDENABLE] = 1;
+			m_adwRS[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+			m_adwRS[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+			++m_uVersion;
+			DrawUser(akRight);
+			Bgfx::PushRenderTarget(pkTarget);
+			Bgfx::Clear(3, 0xFF00FF00, 1.0f);
+			DrawUser(akLeft);
+			Bgfx::PopRenderTarget();
+			m_adwRS[D3DRS_ALPHABLENDENABLE] = 0;
+			++m_uVersion;
+			SVertex akBottom[3] = {{-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}, {0, -0.5f, 0.5f, 0xFFFFFFFF}};
+			DrawUser(akBottom);
+			Bgfx::EndPhase();
+			Bgfx::EndFrame();
+			pkTarget->Release();
+			Bgfx::Shutdown();
+			EXPECT_EQ(g_kShot.iCalls, 1);
+			return g_kShot.vecRGB;
+		}
+	};
+
+	TEST_F(BridgeWorkerScene, TheWorkerDrawsTheSamePixelsAsTheMainThread)
+	{
+		const std::vector<uint8_t> vecOn = Render(1);
+		SetUp();
+		const std::vector<uint8_t> vecOff = Render(0);
+		ASSERT_EQ(vecOn.size(), size_t(64 * 64 * 3));
+		EXPECT_TRUE(vecOn == vecOff);
+		EXPECT_EQ(vecOn[(32 * 64 + 8) * 3 + 0], 255);	// the opaque orange half was drawn
+	}
+}
