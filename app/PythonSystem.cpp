@@ -2,6 +2,7 @@
 
 #include "app/PythonSystemDpi.h"
 #include "app/PythonSystemHooks.h"
+#include "graphics/GraphicImageTexture.h"
 #include "script/PythonUtils.h"
 #include "base/Debug.h"
 #include "platform/Display.h"
@@ -731,10 +732,7 @@ int32_t CPythonSystem::GetGraphicOption(const char* c_szName) const
 	if (EqualsNoCase(c_szName, "RAM_MB"))
 		return 0;
 	if (EqualsNoCase(c_szName, "TEX_HALF_ACTIVE"))
-	{
-		SSystemSettingHooks& hooks = GetSystemSettingHooks();
-		return hooks.pfnGetGraphicsOptionFlag ? hooks.pfnGetGraphicsOptionFlag() : 0;
-	}
+		return GetGraphicsOptionFlag() ? 1 : 0;
 	if (const int32_t* field = const_cast<CPythonSystem*>(this)->FindExtendedKey(c_szName))
 		return *field;
 	return -1;

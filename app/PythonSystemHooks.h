@@ -1,7 +1,7 @@
 #pragma once
 // Where the settings reach subsystems that take them over later: the render bridge (vsync,
 // sharpening), the screen (gamma), the application (cursor mode), the background (shadows), the
-// effect manager (effect visibility) and the textures (graphics option flag). Each hook may be
+// effect manager (effect visibility). Each hook may be
 // null; a null hook means the subsystem is not there and the setting waits in the record.
 #include <cstdint>
 
@@ -13,7 +13,6 @@ struct SSystemSettingHooks
 	void (*pfnSetSharpen)(int iLevel)                   = nullptr;	// 0..3
 	void (*pfnRefreshShadowLevel)()                     = nullptr;	// the background re-reads SHADOW_LEVEL
 	void (*pfnSetEffectVisibility)(uint8_t byFlag, bool bOn) = nullptr;
-	int  (*pfnGetGraphicsOptionFlag)()                  = nullptr;	// TEX_HALF_ACTIVE; 0 without a hook
 };
 
 SSystemSettingHooks& GetSystemSettingHooks();

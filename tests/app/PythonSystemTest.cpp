@@ -2,6 +2,7 @@
 // the display-mode table, the graphic options, the volumes and the screen scale.
 #include "PythonSystemTestSupport.h"
 
+#include "graphics/GraphicBase.h"
 #include "platform/Env.h"
 
 #include <cmath>
@@ -371,8 +372,9 @@ TEST_F(PythonSystemTest, GraphicOptionsByName)
 	system.SetGraphicOption("NO_SUCH", 5);
 	EXPECT_EQ(system.GetGraphicOption("RAM_MB"), 0);
 	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 0);
-	GetSystemSettingHooks().pfnGetGraphicsOptionFlag = [] { return 1; };
+	CGraphicBase::ms_bLowTextureMemory = true;	// the device's low-texture-memory flag
 	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 1);
+	CGraphicBase::ms_bLowTextureMemory = false;
 
 	EXPECT_EQ(system.GetGraphicOption("RESOLUTION"), 0);	// 1024x768, depth not compared
 	system.SetGraphicOption("RESOLUTION", 1);
