@@ -235,6 +235,12 @@ uint32_t CAsyncTextureLoader::GetWaiterCount()
 	return m_uWaiters;
 }
 
+bool CAsyncTextureLoader::IsStopRequested()
+{
+	std::lock_guard<std::mutex> kLock(m_kMutex);
+	return m_bStop;
+}
+
 void CAsyncTextureLoader::CountFinished(bool bWaitedFor, bool bRunHere, bool bWasDone, double dMainMs, double dCreateMs)
 {
 	if (bWasDone)

@@ -80,6 +80,7 @@ public:
 	uint32_t GetWorkerCount() const { return uint32_t(m_vecWorkers.size()); }
 	size_t   GetPendingCount() const { return m_kPending.size(); }
 	uint32_t GetWaiterCount();			// threads waiting for a job (tests)
+	bool     IsStopRequested();			// Shutdown has begun (tests)
 
 	static void SetWorkerStarter(TWorkerStarter pfnStarter);	// null: std::thread
 	static void SetJobHook(TJobHook pfnHook);
