@@ -1,12 +1,13 @@
 #include "app/PythonBuiltinModules.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonSystemSettingModule.h"
+#include "graphics/PythonGraphicModules.h"
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyBefore[] = {"ime", "grp", "grpImage", "grpText", "wndMgr"};
+	static const char* const c_aszEmptyAfterIme[] = {"grpText", "wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail", "net", "miniMap"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly", "snd"};
@@ -14,7 +15,10 @@ void RegisterBuiltinModules()
 		"safebox", "guild", "ServerStateChecker", "renderTarget", "touch", "switchbot"};
 	initpack();
 	initdbg();
-	for (const char* c_szName : c_aszEmptyBefore)
+	InitEmptyScriptModule("ime");
+	initgrp();
+	initgrpImage();
+	for (const char* c_szName : c_aszEmptyAfterIme)
 		InitEmptyScriptModule(c_szName);
 	initapp();
 	initsystemSetting();
