@@ -12,7 +12,8 @@ void RegisterBuiltinModules()
 		"textTail", "net", "miniMap"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly", "snd"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
-		"safebox", "guild", "ServerStateChecker", "renderTarget", "touch", "switchbot"};
+		"safebox", "guild", "ServerStateChecker"};
+	static const char* const c_aszEmptyAfterTargets[] = {"touch", "switchbot"};
 	initpack();
 	initdbg();
 	InitEmptyScriptModule("ime");
@@ -29,6 +30,9 @@ void RegisterBuiltinModules()
 		InitEmptyScriptModule(c_szName);
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)
+		InitEmptyScriptModule(c_szName);
+	initrenderTarget();
+	for (const char* c_szName : c_aszEmptyAfterTargets)
 		InitEmptyScriptModule(c_szName);
 	PyErr_Clear();	// the inits' results are not checked
 }

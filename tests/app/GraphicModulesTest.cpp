@@ -1,4 +1,4 @@
-// The grp and grpImage modules in the real client: their script suites over every method, with
+// The grp, grpImage and renderTarget modules in the real client: their script suites over every method, with
 // a failure injected once to show that it ends the client non-zero.
 #include "ClientTestSupport.h"
 
@@ -73,6 +73,14 @@ TEST(GraphicModules, GrpImageSuiteCallsEveryMethodInTheClient)
 	const std::string c_strResult = ReadText("grpimage-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("grpImage suite:"), std::string::npos) << Log();
+}
+
+TEST(GraphicModules, RenderTargetSuiteCallsEveryMethodInTheClient)
+{
+	EXPECT_EQ(RunSuite("rendertarget_suite.py", false), 0) << Log();
+	const std::string c_strResult = ReadText("rendertarget-suite.txt");
+	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
+	EXPECT_EQ(ReadText("syserr.txt").find("renderTarget suite:"), std::string::npos) << Log();
 }
 
 TEST(GraphicModules, AFailingCheckEndsTheClientNonZero)
