@@ -6,6 +6,8 @@
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
 #include "graphics/AttributeData.h"
+#include "graphics/GraphicImage.h"
+#include "graphics/GraphicImageInstance.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
 #include "render_bridge/BgfxBridge.h"
@@ -130,8 +132,15 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	m_kIME.SetText("");
 	m_kTextTail.Initialize();
 	m_kLightManager.Initialize();
-	// Sticky keys are a Windows setting: nothing to switch off here. The two sphere-map
-	// textures and the image-instance pool come with the image instances.
+	CGraphicImageInstance::ReservePool(32);
+	// Sticky keys are a Windows setting: nothing to switch off here.
+	static const char* const c_aszSphereMaps[] = {"d:/vesk work/special/spheremap.jpg", "d:/vesk work/special/spheremap01.jpg"};
+	for (int i = 0; i < 2; ++i)
+	{
+		CResource* pkResource = m_kResource.GetManager().GetResourcePointer(c_aszSphereMaps[i]);
+		if (pkResource && pkResource->IsType(CGraphicImage::Type()))
+			GetSphereMapInstances()[i].SetImage(static_cast<CGraphicImage*>(pkResource));
+	}
 	return true;
 }
 
@@ -164,7 +173,9 @@ void CPythonApplication::Destroy()
 		return;
 	m_bDestroyed = true;
 
-	// 1. There is no web view or sphere-map image in this build.
+	// 1. There is no web view in this build.
+	for (int i = 0; i < SPHERE_MAP_INSTANCE_COUNT; ++i)
+		GetSphereMapInstances()[i].Destroy();
 	m_kWindowManager.DestroyPendingWindows();				// 2
 	m_kTouchControls.ReleaseInstances();
 	m_kSystem.SaveConfig();									// 3
@@ -190,7 +201,8 @@ void CPythonApplication::Destroy()
 	m_kNetworkStream.ShutdownDiscordPresence();				// 8
 	m_kResource.Destroy();									// 9
 	m_kGuildMarkDownloader.Close();							// 10
-	// 11. The model and image instance pools come with those objects.
+	// 11. The model instance pool comes with the models.
+	CGraphicImageInstance::DestroyPool();
 	m_kSoundManager.Destroy();								// 12
 	m_kGraphicDevice.Destroy();								// 13
 	ClearTextFileLoaderCache();								// 14

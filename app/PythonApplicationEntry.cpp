@@ -11,6 +11,7 @@
 #include "base/LZObject.h"
 #include "base/Random.h"
 #include "base/UldaPackManager.h"
+#include "graphics/AsyncTextureLoader.h"
 #include "platform/CommandLine.h"
 #include "platform/CrashHandler.h"
 #include "platform/File.h"
@@ -147,6 +148,8 @@ int RunApplication(const std::string& c_strCommandLine)
 
 	pkApp->Destroy();
 	pkApp.reset();
+	// The texture workers read through the pack manager: they stop before it goes.
+	CAsyncTextureLoader::Get().Shutdown();
 	pkPacks.reset();
 	return bResult ? 0 : 1;
 }

@@ -122,7 +122,7 @@ void CPythonApplication::RenderGame()
 	CPassTimer kTimer(s_bPerformanceTime);
 
 	// The timed variant draws exactly these steps; its checkpoints name them.
-	m_kRenderTargetManager.RenderBackground();
+	m_kRenderTargetManager.RenderBackgrounds();
 	m_kGraphic.SetPerspective(FIELD_OF_VIEW_DEG, m_kWindowManager.GetAspect(), NEAR_PLANE, m_kBackground.GetFarClip());
 	m_kGraphic.GetCullingManager().Process();
 	kTimer.Mark("CLL");

@@ -1,21 +1,26 @@
 #include "app/PythonBuiltinModules.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonSystemSettingModule.h"
+#include "graphics/PythonGraphicModules.h"
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 #include "sound/PythonSoundModule.h"
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyBefore[] = {"ime", "grp", "grpImage", "grpText", "wndMgr"};
+	static const char* const c_aszEmptyAfterIme[] = {"grpText", "wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail", "net", "miniMap"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
-		"safebox", "guild", "ServerStateChecker", "renderTarget", "touch", "switchbot"};
+		"safebox", "guild", "ServerStateChecker"};
+	static const char* const c_aszEmptyAfterTargets[] = {"touch", "switchbot"};
 	initpack();
 	initdbg();
-	for (const char* c_szName : c_aszEmptyBefore)
+	InitEmptyScriptModule("ime");
+	initgrp();
+	initgrpImage();
+	for (const char* c_szName : c_aszEmptyAfterIme)
 		InitEmptyScriptModule(c_szName);
 	initapp();
 	initsystemSetting();
@@ -27,6 +32,9 @@ void RegisterBuiltinModules()
 	initsnd();
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)
+		InitEmptyScriptModule(c_szName);
+	initrenderTarget();
+	for (const char* c_szName : c_aszEmptyAfterTargets)
 		InitEmptyScriptModule(c_szName);
 	PyErr_Clear();	// the inits' results are not checked
 }

@@ -2,6 +2,7 @@
 
 #include "app/PythonSystemDpi.h"
 #include "script/AbstractApplication.h"
+#include "graphics/GraphicImageTexture.h"
 #include "script/PythonUtils.h"
 #include "base/ByteReader.h"
 #include "base/Debug.h"
@@ -727,7 +728,7 @@ int32_t CPythonSystem::GetGraphicOption(const char* c_szName) const
 	if (EqualsNoCase(c_szName, "RAM_MB"))
 		return 0;
 	if (EqualsNoCase(c_szName, "TEX_HALF_ACTIVE"))
-		return CGraphicBase::ms_bLowTextureMemory ? 1 : 0;	// the device's low-texture-memory flag
+		return GetGraphicsOptionFlag() ? 1 : 0;	// the device's low-texture-memory flag
 	if (const int32_t* field = const_cast<CPythonSystem*>(this)->FindExtendedKey(c_szName))
 		return *field;
 	return -1;

@@ -13,6 +13,7 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
+#define STBI_ONLY_GIF
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #pragma GCC diagnostic push
@@ -24,6 +25,11 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include <algorithm>
@@ -111,6 +117,8 @@ namespace
 			return IMAGE_FILE_BMP;
 		if (uSize >= 2 && c_pby[0] == 0xFF && c_pby[1] == 0xD8)
 			return IMAGE_FILE_JPEG;
+		if (uSize >= 6 && (std::memcmp(c_pby, "GIF87a", 6) == 0 || std::memcmp(c_pby, "GIF89a", 6) == 0))
+			return IMAGE_FILE_GIF;
 		return IMAGE_FILE_TGA;	// the one format without a magic
 	}
 }
@@ -329,4 +337,34 @@ std::vector<uint8_t> HalveBGRA8(const std::vector<uint8_t>& c_rvecSource, uint32
 			}
 		}
 	return vec;
+}
+
+namespace
+{
+	void AppendBytes(void* pvContext, void* pvData, int iSize)
+	{
+		auto* pvec = static_cast<std::vector<uint8_t>*>(pvContext);
+		const uint8_t* c_pby = static_cast<const uint8_t*>(pvData);
+		pvec->insert(pvec->end(), c_pby, c_pby + iSize);
+	}
+}
+
+bool EncodePicture(EImageFileFormat eFormat, const uint8_t* c_pPixels, uint32_t uWidth, uint32_t uHeight, uint32_t uComponents,
+                   int iQuality, std::vector<uint8_t>* pvecOut)
+{
+	if (!c_pPixels || !pvecOut || uWidth == 0 || uHeight == 0 || uWidth > IMAGE_MAX_PICTURE_SIDE || uHeight > IMAGE_MAX_PICTURE_SIDE ||
+	    uComponents < 1 || uComponents > 4)
+		return false;
+	pvecOut->clear();
+	const int w = int(uWidth), h = int(uHeight), n = int(uComponents);
+	int iOk = 0;
+	switch (eFormat)
+	{
+		case IMAGE_FILE_PNG:  iOk = stbi_write_png_to_func(AppendBytes, pvecOut, w, h, n, c_pPixels, w * n); break;
+		case IMAGE_FILE_BMP:  iOk = stbi_write_bmp_to_func(AppendBytes, pvecOut, w, h, n, c_pPixels); break;
+		case IMAGE_FILE_TGA:  iOk = stbi_write_tga_to_func(AppendBytes, pvecOut, w, h, n, c_pPixels); break;
+		case IMAGE_FILE_JPEG: iOk = stbi_write_jpg_to_func(AppendBytes, pvecOut, w, h, n, c_pPixels, iQuality); break;
+		default: return false;
+	}
+	return iOk != 0 && !pvecOut->empty();
 }

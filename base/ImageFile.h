@@ -1,6 +1,6 @@
 #pragma once
 // The one entry for image files in memory: the uncompressed DDS container read through our
-// bounded reader, and PNG, BMP, JPEG and TGA through stb_image (compiled here only). It answers
+// bounded reader, and PNG, BMP, JPEG, TGA and GIF through stb_image (compiled here only). It answers
 // size and format from the header alone, and BGRA8 pixels with the limits textures have; the
 // decoding of block-compressed levels stays with the renderer.
 #include <cstddef>
@@ -15,6 +15,7 @@ enum EImageFileFormat : uint8_t
 	IMAGE_FILE_BMP,
 	IMAGE_FILE_JPEG,
 	IMAGE_FILE_TGA,
+	IMAGE_FILE_GIF,	// its first frame
 };
 
 enum : uint32_t
@@ -40,7 +41,7 @@ bool IsDDSFile(const void* c_pvData, size_t uSize);	// the "DDS " magic
 // Format and size from the header alone: a DDS header's width and height as stored (unchecked,
 // possibly 0), or stb_image's answer for a picture. False, output untouched, when neither reads.
 bool GetImageFileInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut);
-// The same for PNG, BMP, JPEG and TGA only (stb_image's header query; a DDS file is no picture).
+// The same for PNG, BMP, JPEG, TGA and GIF only (stb_image's header query; a DDS file is no picture).
 bool GetPictureInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut);
 
 // Uncompressed DDS to BGRA8 levels. Sizes are checked (64-bit) against uMaxSide and the data
@@ -48,7 +49,7 @@ bool GetPictureInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut);
 // colour key (ARGB) become transparent black.
 bool DecodeDDS(const void* c_pvData, size_t uSize, uint32_t dwColorKey, uint32_t uMaxSide, SDecodedImage* pkOut,
                const char** pc_szReason);
-// PNG, BMP, JPEG or TGA (tried in that order by stb_image) to one BGRA8 level, refused before
+// PNG, BMP, JPEG, TGA or GIF (its first frame; stb_image's order) to one BGRA8 level, refused before
 // decoding when a side is above IMAGE_MAX_PICTURE_SIDE; pixels whose R, G, B and A equal the
 // colour key's bytes become 0. False with the decoder's reason.
 bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDecodedImage* pkOut, const char** pc_szReason);
@@ -56,3 +57,9 @@ bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDec
 uint32_t FullChainLength(uint32_t uWidth, uint32_t uHeight);	// 256 gives 9, 1 gives 1
 // The next level of a 4-byte-pixel image by the box filter.
 std::vector<uint8_t> HalveBGRA8(const std::vector<uint8_t>& c_rvecSource, uint32_t uWidth, uint32_t uHeight);
+
+// PNG, BMP, TGA or JPEG (quality 1..100, JPEG only) from rows of 1 to 4 byte components (R, G, B,
+// A order, top row first) through stb_image_write (compiled here only). False for another format,
+// a size of 0 or above IMAGE_MAX_PICTURE_SIDE, or an encoder failure.
+bool EncodePicture(EImageFileFormat eFormat, const uint8_t* c_pPixels, uint32_t uWidth, uint32_t uHeight, uint32_t uComponents,
+                   int iQuality, std::vector<uint8_t>* pvecOut);

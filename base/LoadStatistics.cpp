@@ -1,5 +1,7 @@
 #include "base/LoadStatistics.h"
 
+#include "base/AbstractTextureLoader.h"
+
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
@@ -217,9 +219,12 @@ void WriteLoadStatistics()
 		P += r.dPackMs;
 		D += r.dDecodeMs;
 	}
-	// The background texture loader is not part of this build: its figures are zeros.
-	const uint32_t queued = 0, readyAtFrame = 0, readyOnAccess = 0, mainLoaded = 0, waited = 0, pending = 0;
-	const double   W = 0.0, C = 0.0;
+	STextureLoadFigures kLoader;
+	if (IAbstractTextureLoader::IsInstance())
+		IAbstractTextureLoader::Instance().GetStatistics(&kLoader);
+	const uint32_t queued = kLoader.uQueued, readyAtFrame = kLoader.uReadyAtFrame, readyOnAccess = kLoader.uReadyOnAccess;
+	const uint32_t mainLoaded = kLoader.uMainLoaded, waited = kLoader.uWaited, pending = kLoader.uPending;
+	const double   W = kLoader.dMainMs, C = kLoader.dCreateMs;
 
 	if (D + T + W + C >= 30.0)
 	{

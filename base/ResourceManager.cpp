@@ -2,6 +2,7 @@
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
+#include "base/AbstractTextureLoader.h"
 #include "base/LoadStatistics.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
@@ -254,6 +255,8 @@ void CResourceManager::LoadStaticCache(const char* c_szFileName)
 
 void CResourceManager::Update()
 {
+	if (IAbstractTextureLoader::IsInstance())
+		IAbstractTextureLoader::Instance().FinishReadyJobs();
 	LoadStatistics();
 	uint32_t now = Now();
 	for (auto it = m_kDeletingMap.begin(); it != m_kDeletingMap.end(); ++it)

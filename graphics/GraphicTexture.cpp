@@ -30,6 +30,12 @@ void CGraphicTexture::Initialize()
 	m_pkTexture = nullptr;
 }
 
+void CGraphicTexture::ReleaseCpuCopy()
+{
+	if (m_pkTexture)
+		m_pkTexture->ReleaseMirrors();
+}
+
 void CGraphicTexture::DestroyDeviceObjects()
 {
 	if (!m_pkTexture)

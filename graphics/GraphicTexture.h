@@ -25,6 +25,8 @@ public:
 	int32_t       GetImageDescWidth() const  { return m_iWidth; }
 	int32_t       GetImageDescHeight() const { return m_iHeight; }
 	SBgfxTexture* GetBridgeTexture() const   { return m_pkTexture; }
+	// The bridge frees the CPU copy of the levels (after a pending upload): no more locks come.
+	void          ReleaseCpuCopy();
 
 	// One level of A8R8G8B8 pixels (top row first, uWidth * uHeight words) through the bridge.
 	// False, and left empty, when the size is 0 or the bridge cannot make the texture.

@@ -50,6 +50,10 @@ public:
 
 	void InitScreenEffect();						// ends any shake
 
+	// Asks the bridge for the back buffer as a JPEG file at the path (a frame later); false,
+	// nothing written, while the bridge is not recording.
+	bool SaveScreenShot(const char* c_szFilePath);
+
 	// The shake the game events ask for, process-wide: it runs while the timer's milliseconds
 	// are below the end time and the power is above 0.
 	static void     SetScreenShake(uint32_t dwEndTimeMs, int iPower);

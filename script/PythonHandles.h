@@ -14,6 +14,8 @@ enum EScriptHandleKind : uint8_t
 	SCRIPT_HANDLE_TEXT   = 4,
 	SCRIPT_HANDLE_RENDER_TARGET = 5,
 	SCRIPT_HANDLE_TEXT_FILE = 6,	// a text file opened by app.OpenTextFile
+	SCRIPT_HANDLE_IMAGE_RESOURCE = 7,	// an image resource (grpImage.GenerateFromHandle)
+	SCRIPT_HANDLE_TEXT_BAR = 8,	// a GDI text bar of grp
 	SCRIPT_HANDLE_KIND_COUNT,
 };
 

@@ -2,6 +2,7 @@
 // the display-mode table, the graphic options, the volumes and the screen scale.
 #include "PythonSystemTestSupport.h"
 
+#include "graphics/GraphicBase.h"
 #include "platform/Env.h"
 #include "effect/EffectManager.h"
 #include "sound/SoundManager.h"
@@ -514,6 +515,7 @@ TEST_F(PythonSystemTest, GraphicOptionsByName)
 	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 0);
 	CGraphicBase::ms_bLowTextureMemory = true;		// as the device sets it on a small card
 	EXPECT_EQ(system.GetGraphicOption("TEX_HALF_ACTIVE"), 1);
+	CGraphicBase::ms_bLowTextureMemory = false;
 
 	EXPECT_EQ(system.GetGraphicOption("RESOLUTION"), 0);	// 1024x768, depth not compared
 	system.SetGraphicOption("RESOLUTION", 1);

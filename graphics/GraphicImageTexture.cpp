@@ -1,0 +1,212 @@
+#include "graphics/GraphicImageTexture.h"
+
+#include "base/Debug.h"
+#include "base/UldaPackManager.h"
+#include "graphics/AsyncTextureLoader.h"
+#include "graphics/DXTCImage.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxCompressedTexture.h"
+#include "render_bridge/BgfxTexture.h"
+
+#include <algorithm>
+#include <cctype>
+
+CGraphicImageTexture::CGraphicImageTexture() { CGraphicImageTexture::Initialize(); }
+
+CGraphicImageTexture::~CGraphicImageTexture() { CGraphicImageTexture::Destroy(); }
+
+void CGraphicImageTexture::Destroy()
+{
+	CGraphicTexture::Destroy();
+	Initialize();
+}
+
+void CGraphicImageTexture::Initialize()
+{
+	CGraphicTexture::Initialize();
+	m_strFileName.clear();
+	m_dwFormat = 0;
+}
+
+bool CGraphicImageTexture::CreateFromMemory(uint32_t uSize, const void* c_pvData)
+{
+	if (!c_pvData || uSize == 0)
+		return false;
+	if (IsKTXFile(c_pvData, uSize))
+		return CreateKTXTexture(c_pvData, uSize);
+	if (uSize >= CDXTCImage::HEADER_SIZE)
+	{
+		// One reader for the main thread; the loader's workers have their own.
+		static CDXTCImage s_kHeader;
+		if (s_kHeader.LoadHeaderFromMemory(c_pvData, uSize))
+			return CreateDDSTexture(s_kHeader, c_pvData, uSize);
+	}
+	uint32_t uWidth = 0, uHeight = 0;
+	SBgfxTexture* pk = Bgfx::CreateTextureFromFile(c_pvData, uSize, COLOR_KEY, &uWidth, &uHeight, m_strFileName.c_str());
+	if (!pk)
+		return false;
+	DestroyDeviceObjects();
+	m_pkTexture = pk;
+	m_iWidth    = int32_t(uWidth);
+	m_iHeight   = int32_t(uHeight);
+	m_bEmpty    = false;
+	return true;
+}
+
+bool CGraphicImageTexture::CreateKTXTexture(const void* c_pvData, uint32_t uSize)
+{
+	SKTXInfo k;
+	switch (ReadKTX(c_pvData, uSize, &k))
+	{
+		case KTX_OK: break;
+		case KTX_BAD_FORMAT:
+			TraceError("CreateKTXTexture: desteklenmeyen bicim 0x%x (%s)", k.dwInternalFormat, m_strFileName.c_str());
+			return false;
+		case KTX_BAD_LEVEL:
+			TraceError("CreateKTXTexture: seviye %u bozuk (%s)", k.uBadLevel, m_strFileName.c_str());
+			return false;
+		default:
+			TraceError("CreateKTXTexture: gecersiz baslik (%s)", m_strFileName.c_str());
+			return false;
+	}
+	const uint8_t* c_pLevels = static_cast<const uint8_t*>(c_pvData) + k.uDataOffset;
+	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(k.dwFourCC, k.uWidth, k.uHeight, k.uLevels, c_pLevels, k.uDataSize,
+		IsSpecialTexturePath(m_strFileName.c_str(), k.uLevels), m_strFileName.c_str(), 4);
+	if (!pk)
+		return false;
+	DestroyDeviceObjects();
+	m_pkTexture = pk;
+	m_iWidth    = int32_t(k.uWidth);
+	m_iHeight   = int32_t(k.uHeight);
+	m_bEmpty    = false;
+	return true;
+}
+
+bool CGraphicImageTexture::CreateDDSTexture(const CDXTCImage& c_rkHeader, const void* c_pvData, uint32_t uSize)
+{
+	if (!c_rkHeader.IsLevelZeroInside())
+	{
+		TraceError("CreateDDSTexture: DDS verisi dosya disinda (%s)", m_strFileName.c_str());
+		return false;
+	}
+	const uint64_t c_qwStart = c_rkHeader.GetLevelOffset(0);
+	const uint32_t c_uLevels = c_rkHeader.GetTextureLevelCount();
+	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(c_rkHeader.GetFourCC(), c_rkHeader.m_uWidth, c_rkHeader.m_uHeight, c_uLevels,
+		static_cast<const uint8_t*>(c_pvData) + c_qwStart, uint32_t(uSize - c_qwStart), IsSpecialTexturePath(m_strFileName.c_str(), c_uLevels),
+		m_strFileName.c_str(), 0);
+	if (!pk)
+		return false;
+	DestroyDeviceObjects();
+	m_pkTexture = pk;
+	m_iWidth    = int32_t(c_rkHeader.m_uWidth);
+	m_iHeight   = int32_t(c_rkHeader.m_uHeight);
+	m_bEmpty    = false;
+	return true;
+}
+
+bool CGraphicImageTexture::CreateLockable(uint32_t uWidth, uint32_t uHeight, uint32_t dwFormat, uint32_t uLevels)
+{
+	Destroy();
+	m_iWidth   = int32_t(uWidth);
+	m_iHeight  = int32_t(uHeight);
+	m_dwFormat = dwFormat;
+	if (uWidth == 0 || uHeight == 0)
+		return false;
+	m_pkTexture = Bgfx::CreateLockableTexture(uWidth, uHeight, uLevels, dwFormat);
+	m_bEmpty    = m_pkTexture == nullptr;
+	return !m_bEmpty;
+}
+
+bool CGraphicImageTexture::Create(uint32_t uWidth, uint32_t uHeight, uint32_t dwFormat)
+{
+	Destroy();
+	m_iWidth   = int32_t(uWidth);
+	m_iHeight  = int32_t(uHeight);
+	m_dwFormat = dwFormat;
+	return __LoadFile();
+}
+
+bool CGraphicImageTexture::Lock(int32_t* piPitch, void** ppvBits, uint32_t uLevel, const SBgfxRect* c_pkRect)
+{
+	if (!m_pkTexture || !piPitch || !ppvBits)
+		return false;
+	return m_pkTexture->LockRect(uLevel, piPitch, ppvBits, c_pkRect) == 0;
+}
+
+void CGraphicImageTexture::Unlock(uint32_t uLevel)
+{
+	if (m_pkTexture)
+		m_pkTexture->UnlockRect(uLevel);
+}
+
+void CGraphicImageTexture::CreateFromTexturePointer(const CGraphicTexture* c_pkSource)
+{
+	DestroyDeviceObjects();
+	if (!c_pkSource)
+		return;
+	m_iWidth    = c_pkSource->GetImageDescWidth();
+	m_iHeight   = c_pkSource->GetImageDescHeight();
+	m_pkTexture = c_pkSource->GetBridgeTexture();
+	if (m_pkTexture)
+		m_pkTexture->AddRef();
+	m_bEmpty = false;
+}
+
+bool CGraphicImageTexture::CreateFromLoadJob(SPreparedImage* pkPrepared)
+{
+	if (!pkPrepared)
+		return false;
+	SBgfxTexture* pk = Bgfx::CreateTextureFromCompressedData(&pkPrepared->kData, m_strFileName.c_str());
+	if (!pk)
+		return false;
+	DestroyDeviceObjects();
+	m_pkTexture = pk;
+	m_iWidth    = int32_t(pkPrepared->uImageWidth);
+	m_iHeight   = int32_t(pkPrepared->uImageHeight);
+	m_bEmpty    = false;
+	return true;
+}
+
+bool CGraphicImageTexture::__LoadFile()
+{
+	if (!m_strFileName.empty())
+	{
+		CMappedFile kFile;
+		const void* c_pvData = nullptr;
+		if (!CUldaPackManager::Instance().Get(kFile, m_strFileName.c_str(), &c_pvData))
+			return false;
+		return CreateFromMemory(uint32_t(kFile.Size()), c_pvData);
+	}
+	if (m_iWidth <= 0 || m_iHeight <= 0)
+		return false;
+	DestroyDeviceObjects();
+	m_pkTexture = Bgfx::CreateLockableTexture(uint32_t(m_iWidth), uint32_t(m_iHeight), 1, m_dwFormat);
+	m_bEmpty    = m_pkTexture == nullptr;
+	return !m_bEmpty;
+}
+
+void SetFileNameString(CGraphicImageTexture* pkTexture, const char* c_szName)
+{
+	if (pkTexture)
+		pkTexture->SetFileName(c_szName ? c_szName : "");
+}
+
+void SetTextureStage(const CGraphicTexture* c_pkTexture, uint32_t dwStage)
+{
+	if (c_pkTexture)
+		c_pkTexture->SetTextureStage(dwStage);
+	else
+		STATEMANAGER.SetTexture(dwStage, nullptr);
+}
+
+bool GetGraphicsOptionFlag() { return CGraphicBase::ms_bLowTextureMemory; }
+
+uint32_t IsSpecialTexturePath(const char* c_szFileName, uint32_t uLevels)
+{
+	if (!GetGraphicsOptionFlag() || uLevels <= 1 || !c_szFileName)
+		return 0;
+	std::string strName(c_szFileName, std::find(c_szFileName, c_szFileName + 255, '\0'));
+	for (char& c : strName)
+		c = c == '\\' ? '/' : char(std::tolower(uint8_t(c)));
+	return strName.rfind("d:/vesk work/", 0) == 0 && strName.find("/ui/") == std::string::npos ? 1 : 0;
+}

@@ -1,0 +1,93 @@
+#include "graphics/ScreenShot.h"
+
+#include "base/Debug.h"
+#include "base/ImageFile.h"
+#include "graphics/PythonGraphic.h"
+#include "platform/File.h"
+#include "platform/UserFolders.h"
+#include "render_bridge/BgfxBridge.h"
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+	SScreenShotTime LocalTimeNow()
+	{
+		const std::time_t c_kNow = std::time(nullptr);
+		const std::tm*    c_pkTm = std::localtime(&c_kNow);
+		SScreenShotTime   k;
+		if (c_pkTm)
+			k = {c_pkTm->tm_mon + 1, c_pkTm->tm_mday, c_pkTm->tm_hour, c_pkTm->tm_min, c_pkTm->tm_sec};
+		return k;
+	}
+
+	TScreenShotClock s_pfnClock = LocalTimeNow;
+}
+
+void SetScreenShotClock(TScreenShotClock pfnClock) { s_pfnClock = pfnClock ? pfnClock : LocalTimeNow; }
+
+SScreenShotTime GetScreenShotTime() { return s_pfnClock(); }
+
+std::string MakeScreenShotFileName(const SScreenShotTime& t)
+{
+	char szName[64];
+	std::snprintf(szName, sizeof(szName), "%02d%02d_%02d%02d%02d.jpg", t.iMonth, t.iDay, t.iHour, t.iMinute, t.iSecond);
+	return szName;
+}
+
+std::string GetScreenShotFolder()
+{
+	const std::string c_strDocuments = platform::GetDocumentsFolder();
+	const std::string c_strFolder = c_strDocuments + "/RUVAK2/";
+	if (c_strDocuments.empty())
+	{
+		TraceError("Failed to create directory [%s]\n", c_strFolder.c_str());
+		return std::string();
+	}
+	if (!platform::IsDirectory(c_strFolder.c_str()))
+	{
+		platform::CreateDirectory(c_strDocuments.c_str());	// the documents folder itself may be missing
+		if (!platform::CreateDirectory(c_strFolder.c_str()) && !platform::IsDirectory(c_strFolder.c_str()))
+		{
+			TraceError("Failed to create directory [%s]\n", c_strFolder.c_str());
+			return std::string();
+		}
+	}
+	return c_strFolder;
+}
+
+bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime& c_rkTime, std::string* pstrOut)
+{
+	const std::string c_strPrefix = c_szPrefix ? c_szPrefix : "";
+	if (!c_strPrefix.empty() && !platform::IsSafeRelativePath(c_strPrefix.c_str()))
+		return false;
+	if (c_strPrefix.size() >= 2 && c_strPrefix[1] == ':')
+		return false;	// a drive letter is an absolute prefix too
+	const std::string c_strPath = c_strPrefix + MakeScreenShotFileName(c_rkTime);
+	if (c_strPath.size() > SCREENSHOT_PATH_MAX)
+		return false;
+	*pstrOut = c_strPath;
+	return true;
+}
+
+bool SaveJPEG(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight)
+{
+	std::vector<uint8_t> vecJpeg;
+	if (!c_szPath || !EncodePicture(IMAGE_FILE_JPEG, c_pRGB, uWidth, uHeight, 3, SCREENSHOT_JPEG_QUALITY, &vecJpeg) ||
+	    !platform::WriteFileAtomic(c_szPath, vecJpeg.data(), vecJpeg.size()))
+	{
+		TraceError("Failed to save JPEG file. (%s, %d, %d)", c_szPath ? c_szPath : "", int(uWidth), int(uHeight));
+		return false;
+	}
+	return true;
+}
+
+bool CPythonGraphic::SaveScreenShot(const char* c_szFilePath)
+{
+	if (!IsBgfxTranslationActive() || !c_szFilePath)
+		return false;
+	Bgfx::RequestScreenShot(c_szFilePath, SaveJPEG);
+	return true;
+}

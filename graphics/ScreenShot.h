@@ -1,0 +1,28 @@
+#pragma once
+// Screenshots: the file name from the local date and time, the product folder in the user's
+// documents, and the JPEG save routine the bridge calls with the captured back buffer.
+#include <cstdint>
+#include <string>
+
+struct SScreenShotTime
+{
+	int iMonth = 1, iDay = 1, iHour = 0, iMinute = 0, iSecond = 0;	// month 1 to 12
+};
+
+using TScreenShotClock = SScreenShotTime (*)();
+void            SetScreenShotClock(TScreenShotClock pfnClock);	// null: the local time now
+SScreenShotTime GetScreenShotTime();
+std::string     MakeScreenShotFileName(const SScreenShotTime& c_rkTime);	// "MMDD_hhmmss.jpg"
+
+// The documents folder followed by "RUVAK2/", made when missing; empty after the error line
+// "Failed to create directory [%s]" when it cannot be made.
+std::string GetScreenShotFolder();
+
+enum { SCREENSHOT_PATH_MAX = 515, SCREENSHOT_JPEG_QUALITY = 85 };
+// A script's prefix: false for an absolute one, one with a ".." component, or a resulting path
+// longer than SCREENSHOT_PATH_MAX characters (refused, never cut).
+bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime& c_rkTime, std::string* pstrOut);
+
+// RGB rows, top first, as JPEG of quality 85, written under a temporary name and renamed into
+// place. False after the error line "Failed to save JPEG file. (%s, %d, %d)".
+bool SaveJPEG(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight);

@@ -1,0 +1,62 @@
+# The renderTarget module suite, run by the client as its main script "system": every method
+# with good and bad arguments. No script can make a target, so every number is one without a
+# target and does nothing. Writes "N passed, N failed" to rendertarget-suite.txt and ends with
+# an exception (the client exits 1) when any check failed.
+import app
+import dbg
+import renderTarget
+
+counts = [0, 0]
+covered = set()
+BAD = "bad argument type for built-in operation"
+
+def check(name, got, expected):
+	if got == expected and type(got) == type(expected):
+		counts[0] += 1
+	else:
+		counts[1] += 1
+		dbg.TraceError("renderTarget suite: %s: got %r, expected %r" % (name, got, expected))
+
+def call(name, *args):
+	covered.add(name)
+	return getattr(renderTarget, name)(*args)
+
+def raises(name, *args):
+	covered.add(name)
+	try:
+		getattr(renderTarget, name)(*args)
+	except TypeError as e:
+		check("%s%r raises" % (name, args), str(e), BAD)
+		return
+	check("%s%r raises" % (name, args), "no exception", "TypeError")
+
+app.Create("renderTarget suite", 640, 480, 1)
+
+cases = (("SelectModel", (7,)), ("DeleteModel", ()), ("SetVisibility", (True,)), ("SetBackground", ("ui/a.tga",)),
+	("SetArmor", (1,)), ("SetWeapon", (2,)), ("SetPiece", (3, 4)), ("SetAcce", (5,)), ("SetHair", (6,)), ("SetZoom", (1.5,)),
+	("SetZ", (95.0,)), ("SetRotation", (False,)), ("SetRot", (45.0,)))
+for name, args in cases:
+	for number in (1, 180, 255):
+		check("%s(%d)" % (name, number), call(name, number, *args), None)
+	raises(name)
+	raises(name, "one", *args)
+	if args:
+		raises(name, 1)
+		raises(name, 1, *(["text"] * len(args)) if name != "SetBackground" else (5,))
+check("GetRot", call("GetRot", 1), 0.0)
+check("GetRot 255", call("GetRot", 255), 0.0)
+raises("GetRot")
+raises("GetRot", "one")
+
+if app.IsFileExist("inject-failure.txt"):
+	check("the injected failure", 1, 2)
+
+methods = set(name for name in dir(renderTarget) if callable(getattr(renderTarget, name)))
+check("methods of the module", len(methods), 14)
+check("methods without a check", sorted(methods - covered), [])
+
+result = "%d passed, %d failed" % (counts[0], counts[1])
+with open("rendertarget-suite.txt", "w") as out:
+	out.write(result + "\n")
+if counts[1]:
+	raise RuntimeError("renderTarget suite: " + result)

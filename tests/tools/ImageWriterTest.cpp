@@ -1,0 +1,151 @@
+// The image writer: its block encoders checked against the rendering layer's CPU decoders, the
+// containers against the client's own readers, and the ".sub" and atlas output.
+#include "tools/k4image/ImagePatterns.h"
+#include "tools/k4image/ImageWriter.h"
+
+#include "base/ImageFile.h"
+#include "platform/gfx/GfxTextureDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+	// The largest channel difference between a block and its decoded texels.
+	int BlockError(const uint8_t* c_pA, const uint8_t* c_pB, bool bAlpha)
+	{
+		int iMax = 0;
+		for (int i = 0; i < 16; ++i)
+			for (int c = 0; c < (bAlpha ? 4 : 3); ++c)
+				iMax = std::max(iMax, std::abs(int(c_pA[i * 4 + c]) - int(c_pB[i * 4 + c])));
+		return iMax;
+	}
+
+	void FillBlock(uint8_t* p, uint32_t dwSeed)
+	{
+		for (int i = 0; i < 16; ++i)
+		{
+			p[i * 4 + 0] = uint8_t(dwSeed * 37 + uint32_t(i) * 3);
+			p[i * 4 + 1] = uint8_t(dwSeed * 11 + 40);
+			p[i * 4 + 2] = uint8_t(200 - dwSeed * 5);
+			p[i * 4 + 3] = uint8_t(i < 8 ? 255 : 64);
+		}
+	}
+}
+
+TEST(ImageWriter, BlockEncodersDecodeBackWithinTheirFormatsPrecision)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		void (*pfnEncode)(const uint8_t*, uint8_t*);
+		int  iTolerance;
+		bool bAlpha;
+	};
+	const SCase c_akCases[] = {
+		{"DXT1", EncodeDXT1Block, 24, false},
+		{"DXT3", EncodeDXT3Block, 24, true},
+		{"DXT5", EncodeDXT5Block, 24, true},
+		{"ETC2", EncodeETC2Block, 40, false},
+		{"ASTC", EncodeASTC4x4Block, 40, true},	// one colour per block: the block's mean
+	};
+	for (const SCase& c : c_akCases)
+		for (uint32_t dwSeed = 0; dwSeed < 6; ++dwSeed)
+		{
+			uint8_t abyBlock[64], abyEncoded[16] = {}, abyDecoded[64] = {};
+			FillBlock(abyBlock, dwSeed);
+			c.pfnEncode(abyBlock, abyEncoded);
+			const std::string c_strName = c.c_szName;
+			if (c_strName == "DXT1")
+				gfx::DecodeBC1(abyEncoded, abyDecoded, false);
+			else if (c_strName == "DXT3")
+				gfx::DecodeBC2(abyEncoded, abyDecoded);
+			else if (c_strName == "DXT5")
+				gfx::DecodeBC3(abyEncoded, abyDecoded);
+			else if (c_strName == "ETC2")
+				gfx::DecodeETC2(abyEncoded, abyDecoded);
+			else
+				ASSERT_TRUE(gfx::DecodeASTC4x4(abyEncoded, abyDecoded)) << "illegal ASTC block";
+			if (c_strName == "ASTC")
+			{
+				// Every texel is the mean of the block.
+				for (int ch = 0; ch < 4; ++ch)
+				{
+					int iSum = 0;
+					for (int i = 0; i < 16; ++i)
+						iSum += abyBlock[i * 4 + ch];
+					for (int i = 0; i < 16; ++i)
+						EXPECT_NEAR(abyDecoded[i * 4 + ch], (iSum + 8) / 16, 1) << "channel " << ch;
+				}
+			}
+			else
+				EXPECT_LE(BlockError(abyBlock, abyDecoded, c.bAlpha), c.iTolerance) << c.c_szName << " seed " << dwSeed;
+		}
+	// A flat block comes back exact in every format (ETC2 within its 4-bit base and modifier).
+	uint8_t abyFlat[64];
+	for (int i = 0; i < 16; ++i)
+	{
+		abyFlat[i * 4 + 0] = 0x88;
+		abyFlat[i * 4 + 1] = 0x44;
+		abyFlat[i * 4 + 2] = 0xCC;
+		abyFlat[i * 4 + 3] = 0xFF;
+	}
+	uint8_t abyEncoded[16], abyDecoded[64];
+	EncodeETC2Block(abyFlat, abyEncoded);
+	gfx::DecodeETC2(abyEncoded, abyDecoded);
+	EXPECT_LE(BlockError(abyFlat, abyDecoded, false), 2);
+}
+
+TEST(ImageWriter, ContainersReadBackThroughTheClientsImageEntry)
+{
+	SRGBAImage k;
+	ASSERT_TRUE(MakePattern("gradient", 20, 12, &k));
+	for (EImageWriteFormat e : {IMAGE_WRITE_PNG, IMAGE_WRITE_TGA, IMAGE_WRITE_BMP, IMAGE_WRITE_JPEG})
+	{
+		const std::vector<uint8_t> c_vec = WriteImage(k, e);
+		SDecodedImage kDecoded;
+		const char* c_szReason = nullptr;
+		ASSERT_TRUE(DecodeImage(c_vec.data(), uint32_t(c_vec.size()), 0, &kDecoded, &c_szReason)) << int(e) << c_szReason;
+		EXPECT_EQ(kDecoded.uWidth, 20u);
+		EXPECT_EQ(kDecoded.uHeight, 12u);
+		const int iTolerance = e == IMAGE_WRITE_JPEG ? 24 : 0;
+		const uint8_t* c_p = &kDecoded.vecLevels[0][(5 * 20 + 7) * 4];	// BGRA
+		EXPECT_NEAR(c_p[2], k.At(7, 5)[0], iTolerance) << int(e);
+		EXPECT_NEAR(c_p[1], k.At(7, 5)[1], iTolerance) << int(e);
+	}
+	// The uncompressed DDS with its chain: every level decodes, level 1 is the box filter's.
+	const std::vector<uint8_t> c_vecDDS = WriteImage(k, IMAGE_WRITE_DDS_ARGB, true);
+	SDecodedImage kDDS;
+	const char* c_szReason = nullptr;
+	ASSERT_TRUE(DecodeDDS(c_vecDDS.data(), c_vecDDS.size(), 0, 4096, &kDDS, &c_szReason)) << c_szReason;
+	EXPECT_EQ(kDDS.vecLevels.size(), FullChainLength(20, 12));
+	EXPECT_EQ(kDDS.vecLevels[0][(5 * 20 + 7) * 4 + 2], k.At(7, 5)[0]);
+	// Block-compressed DDS and KTX sizes: header plus each level's blocks.
+	EXPECT_EQ(WriteImage(k, IMAGE_WRITE_DDS_DXT1, false).size(), 128u + 5 * 3 * 8);
+	EXPECT_EQ(WriteImage(k, IMAGE_WRITE_DDS_DXT5, false).size(), 128u + 5 * 3 * 16);
+	EXPECT_EQ(WriteImage(k, IMAGE_WRITE_KTX_ETC2, false).size(), 64u + 4 + 5 * 3 * 8);
+	EXPECT_EQ(WriteImage(k, IMAGE_WRITE_KTX_ASTC, false).size(), 64u + 4 + 5 * 3 * 16);
+	EXPECT_TRUE(WriteImage(SRGBAImage(), IMAGE_WRITE_PNG).empty());
+}
+
+TEST(ImageWriter, SubImagesAndAtlases)
+{
+	EXPECT_EQ(WriteSubImage("atlas.tga", 0, 0, 32, 16, true), "title subimage\nversion 2.0\nimage atlas.tga\nleft 0\ntop 0\nright 32\nbottom 16\n");
+	EXPECT_EQ(WriteSubImage("a.tga", 1, 2, 3, 4, false).find("version"), std::string::npos);
+	std::vector<SRGBAImage> vecImages;
+	vecImages.emplace_back(40, 10);
+	vecImages.emplace_back(30, 20);
+	vecImages.emplace_back(10, 5);
+	vecImages[1].Set(0, 0, 0xFF123456);
+	std::vector<SAtlasRect> vecRects;
+	const SRGBAImage c_kAtlas = PackAtlas(vecImages, 64, &vecRects);
+	ASSERT_EQ(vecRects.size(), 3u);
+	EXPECT_EQ(c_kAtlas.uWidth, 64u);
+	EXPECT_EQ(c_kAtlas.uHeight, 32u);	// rows of 10 and 20, rounded to a power of two
+	EXPECT_EQ(vecRects[1].iLeft, 0);
+	EXPECT_EQ(vecRects[1].iTop, 10);
+	EXPECT_EQ(vecRects[2].iLeft, 30);
+	EXPECT_EQ(c_kAtlas.At(0, 10)[0], 0x12);
+}

@@ -1,0 +1,116 @@
+// k4image: writes the image files the client reads.
+//   k4image convert IN OUT FORMAT [--mips]          any picture to FORMAT
+//   k4image pattern KIND W H OUT FORMAT [--mips]    a generated picture (checker, gradient, key, logo, disc)
+//   k4image sub OUT IMAGE LEFT TOP RIGHT BOTTOM [--v2]
+//   k4image atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2]
+// FORMAT is png, tga, bmp, jpg, dds-dxt1, dds-dxt3, dds-dxt5, dds-argb, ktx-etc2 or ktx-astc.
+#include "tools/k4image/ImageWriter.h"
+#include "tools/k4image/ImagePatterns.h"
+#include "platform/File.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+	int Usage()
+	{
+		std::fprintf(stderr, "usage: k4image convert IN OUT FORMAT [--mips] | pattern KIND W H OUT FORMAT [--mips] |\n"
+		                     "       sub OUT IMAGE L T R B [--v2] | atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2]\n");
+		return 2;
+	}
+
+	bool HasFlag(std::vector<std::string>& rvecArgs, const char* c_szFlag)
+	{
+		for (size_t i = 0; i < rvecArgs.size(); ++i)
+			if (rvecArgs[i] == c_szFlag)
+			{
+				rvecArgs.erase(rvecArgs.begin() + long(i));
+				return true;
+			}
+		return false;
+	}
+
+	bool ParseInt(const std::string& c_str, int32_t* piOut)
+	{
+		char* pEnd = nullptr;
+		const long c_l = std::strtol(c_str.c_str(), &pEnd, 10);
+		if (c_str.empty() || *pEnd || c_l < -1000000 || c_l > 1000000)
+			return false;
+		*piOut = int32_t(c_l);
+		return true;
+	}
+}
+
+int main(int argc, char** argv)
+{
+	std::vector<std::string> vecArgs(argv + 1, argv + argc);
+	const bool c_bMips = HasFlag(vecArgs, "--mips");
+	const bool c_bV2   = HasFlag(vecArgs, "--v2");
+	if (vecArgs.empty())
+		return Usage();
+	EImageWriteFormat eFormat;
+	if (vecArgs[0] == "convert" && vecArgs.size() == 4 && FormatFromName(vecArgs[3], &eFormat))
+	{
+		SRGBAImage k;
+		if (!ReadImageFile(vecArgs[1], &k))
+		{
+			std::fprintf(stderr, "k4image: cannot read %s\n", vecArgs[1].c_str());
+			return 1;
+		}
+		return WriteImageFile(vecArgs[2], k, eFormat, c_bMips) ? 0 : 1;
+	}
+	if (vecArgs[0] == "pattern" && vecArgs.size() == 6 && FormatFromName(vecArgs[5], &eFormat))
+	{
+		int32_t w = 0, h = 0;
+		SRGBAImage k;
+		if (!ParseInt(vecArgs[2], &w) || !ParseInt(vecArgs[3], &h) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
+		    !MakePattern(vecArgs[1], uint32_t(w), uint32_t(h), &k))
+			return Usage();
+		return WriteImageFile(vecArgs[4], k, eFormat, c_bMips) ? 0 : 1;
+	}
+	if (vecArgs[0] == "sub" && vecArgs.size() == 7)
+	{
+		int32_t a[4];
+		for (int i = 0; i < 4; ++i)
+			if (!ParseInt(vecArgs[3 + size_t(i)], &a[i]))
+				return Usage();
+		const std::string c_str = WriteSubImage(vecArgs[2], a[0], a[1], a[2], a[3], c_bV2);
+		return platform::WriteFileAtomic(vecArgs[1].c_str(), c_str.data(), c_str.size()) ? 0 : 1;
+	}
+	if (vecArgs[0] == "atlas" && vecArgs.size() >= 7 && FormatFromName(vecArgs[2], &eFormat))
+	{
+		int32_t iWidth = 0;
+		if (!ParseInt(vecArgs[3], &iWidth) || iWidth <= 0 || iWidth > 4096)
+			return Usage();
+		std::vector<SRGBAImage> vecImages;
+		std::vector<std::string> vecNames;
+		for (size_t i = 6; i < vecArgs.size(); ++i)
+		{
+			SRGBAImage k;
+			if (!ReadImageFile(vecArgs[i], &k))
+			{
+				std::fprintf(stderr, "k4image: cannot read %s\n", vecArgs[i].c_str());
+				return 1;
+			}
+			vecImages.push_back(std::move(k));
+			std::string strBase = vecArgs[i].substr(vecArgs[i].find_last_of('/') + 1);
+			vecNames.push_back(strBase.substr(0, strBase.rfind('.')));
+		}
+		std::vector<SAtlasRect> vecRects;
+		const SRGBAImage c_kAtlas = PackAtlas(vecImages, uint32_t(iWidth), &vecRects);
+		if (!WriteImageFile(vecArgs[1], c_kAtlas, eFormat, c_bMips))
+			return 1;
+		for (size_t i = 0; i < vecRects.size(); ++i)
+		{
+			const std::string c_strSub = WriteSubImage(vecArgs[5], vecRects[i].iLeft, vecRects[i].iTop, vecRects[i].iRight, vecRects[i].iBottom, c_bV2);
+			const std::string c_strPath = vecArgs[4] + vecNames[i] + ".sub";
+			if (!platform::WriteFileAtomic(c_strPath.c_str(), c_strSub.data(), c_strSub.size()))
+				return 1;
+		}
+		return 0;
+	}
+	return Usage();
+}
