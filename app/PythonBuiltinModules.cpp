@@ -1,6 +1,8 @@
 #include "app/PythonBuiltinModules.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonSystemSettingModule.h"
+#include "app/network/PythonNetworkStreamModule.h"
+#include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 
@@ -8,10 +10,11 @@ void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyBefore[] = {"ime", "grp", "grpImage", "grpText", "wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
-		"textTail", "net", "miniMap"};
+		"textTail"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly", "snd"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
-		"safebox", "guild", "ServerStateChecker", "renderTarget", "touch", "switchbot"};
+		"safebox", "guild"};
+	static const char* const c_aszEmptyEnd[] = {"renderTarget", "touch", "switchbot"};
 	initpack();
 	initdbg();
 	for (const char* c_szName : c_aszEmptyBefore)
@@ -20,11 +23,16 @@ void RegisterBuiltinModules()
 	initsystemSetting();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
+	initnet();
+	InitEmptyScriptModule("miniMap");
 	initprofiler();
 	for (const char* c_szName : c_aszEmptyAfter)
 		InitEmptyScriptModule(c_szName);
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)
+		InitEmptyScriptModule(c_szName);
+	initServerStateChecker();
+	for (const char* c_szName : c_aszEmptyEnd)
 		InitEmptyScriptModule(c_szName);
 	PyErr_Clear();	// the inits' results are not checked
 }

@@ -69,6 +69,10 @@ std::string FormatPackKeyFile(const SPackKeySet& c_rkKeys, bool bWithSeed)
 	AppendHex(strOut, "object", c_rkKeys.abyObjectKey, sizeof(c_rkKeys.abyObjectKey));
 	if (c_rkKeys.bHasLocaleAddrKey)
 		AppendHex(strOut, "localeaddr", c_rkKeys.abyLocaleAddrKey, sizeof(c_rkKeys.abyLocaleAddrKey));
+	if (c_rkKeys.bHasServerKey)
+		AppendHex(strOut, "server", c_rkKeys.abyServerKey, sizeof(c_rkKeys.abyServerKey));
+	if (c_rkKeys.bHasHelloBuild)
+		AppendHex(strOut, "hellobuild", c_rkKeys.abyHelloBuild, sizeof(c_rkKeys.abyHelloBuild));
 	if (bWithSeed && c_rkKeys.bHasSignSeed)
 		AppendHex(strOut, "seed", c_rkKeys.abySignSeed, sizeof(c_rkKeys.abySignSeed));
 	return strOut;
@@ -114,6 +118,10 @@ bool ParsePackKeyFile(const char* c_pData, size_t uSize, SPackKeySet& rkOut, std
 			bOk = !bObject && (bObject = ReadHex(c_pHex, uHex, rkOut.abyObjectKey, 16));
 		else if (strName == "localeaddr")
 			bOk = !rkOut.bHasLocaleAddrKey && (rkOut.bHasLocaleAddrKey = ReadHex(c_pHex, uHex, rkOut.abyLocaleAddrKey, 16));
+		else if (strName == "server")
+			bOk = !rkOut.bHasServerKey && (rkOut.bHasServerKey = ReadHex(c_pHex, uHex, rkOut.abyServerKey, 32));
+		else if (strName == "hellobuild")
+			bOk = !rkOut.bHasHelloBuild && (rkOut.bHasHelloBuild = ReadHex(c_pHex, uHex, rkOut.abyHelloBuild, 4));
 		else if (strName == "seed")
 			bOk = !rkOut.bHasSignSeed && (rkOut.bHasSignSeed = ReadHex(c_pHex, uHex, rkOut.abySignSeed, 32));
 		if (!bOk)

@@ -60,6 +60,9 @@ public:
 	bool GetTcpStatistics(uint32_t& rdwRttMs, uint64_t& rqwBytesSent, uint32_t& rdwBytesRetrans) const;
 
 protected:
+	// Runs the send step now (seal what is queued, hand it to the socket) instead of at the next
+	// Process, for packets that must leave at once; false when the connection broke.
+	bool __SendInternal();
 	void __AllocRecvBuffer(int iSize);
 	void __AllocSendBuffer(int iSize);
 

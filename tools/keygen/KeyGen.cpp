@@ -164,6 +164,12 @@ namespace
 		MakeTable(kKeys.abyObjectKey, 16, "object", kObject);
 		MakeTable(kKeys.abyLocaleAddrKey, 16, "localeaddr", kLocaleAddr);	// zeros when the file has none
 		const bool bHasLocaleAddr = kKeys.bHasLocaleAddrKey;
+		SPackKeyTable kServer;
+		MakeTable(kKeys.abyServerKey, 32, "server", kServer);	// zeros when the file has none
+		const bool     bHasServer     = kKeys.bHasServerKey;
+		const bool     bHasHelloBuild = kKeys.bHasHelloBuild;
+		const uint32_t dwHelloBuild   = uint32_t(kKeys.abyHelloBuild[0]) << 24 | uint32_t(kKeys.abyHelloBuild[1]) << 16 |
+		                                uint32_t(kKeys.abyHelloBuild[2]) << 8 | kKeys.abyHelloBuild[3];
 		WipePackKeySet(kKeys);
 
 		std::ostringstream kOut;
@@ -174,6 +180,10 @@ namespace
 		WriteTable(kOut, "g_kObjectKeyTable", kObject);
 		WriteTable(kOut, "g_kLocaleAddrKeyTable", kLocaleAddr);
 		kOut << "const bool g_bHasLocaleAddrKey = " << (bHasLocaleAddr ? "true" : "false") << ";\n";
+		WriteTable(kOut, "g_kServerChannelKeyTable", kServer);
+		kOut << "const bool g_bHasServerChannelKey = " << (bHasServer ? "true" : "false") << ";\n";
+		kOut << "const bool g_bHasHelloBuild = " << (bHasHelloBuild ? "true" : "false") << ";\n";
+		kOut << "const uint32_t g_dwHelloBuild = " << dwHelloBuild << "u;\n";
 
 		std::string strOld;
 		if (ReadFileText(c_rstrOut, strOld) && strOld == kOut.str())
