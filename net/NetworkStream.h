@@ -50,6 +50,9 @@ public:
 	// most the input buffer can ever hold.
 	const uint8_t* GetRecvData() const { return m_pbInBuf + m_iInRead; }
 	int            GetRecvBufferCapacity() const { return m_iInCap; }
+	// The plain output not yet sealed (what the senders appended since the last send step).
+	const uint8_t* GetSendData() const { return m_pbOutBuf + m_iOutSealed; }
+	int            GetSendBufferSize() const { return m_iOutWrite - m_iOutSealed; }
 
 	// Ends the connection through the remote-disconnect path at the end of this Process (the
 	// packet layer calls it for input it cannot resynchronise on).
