@@ -104,6 +104,24 @@ void CAccountConnector::Process()
 	}
 }
 
+void CAccountConnector::ProcessStateBytes(int iState, const uint8_t* c_pbData, size_t uSize)
+{
+	m_iState = iState;
+	if (!__AppendRecvBytes(c_pbData, uSize > size_t(RECV_BUFFER_SIZE) ? int(RECV_BUFFER_SIZE) : int(uSize)))
+		return;
+	for (int i = 0; i < 4096 && m_iState != STATE_IDLE && GetRecvBufferSize() > 0; ++i)
+	{
+		const int iBefore = GetRecvBufferSize();
+		if (!__ProcessState())
+		{
+			__ClearState();
+			ClearRecvBuffer();
+		}
+		if (GetRecvBufferSize() == iBefore)
+			break;
+	}
+}
+
 bool CAccountConnector::__ProcessState()
 {
 	switch (m_iState)

@@ -60,6 +60,9 @@ public:
 	const std::string& GetGameAddress() const { return m_strGameAddress; }
 	int                GetGamePort() const    { return m_iGamePort; }
 	void               CallConnectFailure()   { OnConnectFailure(); }	// the failed probe of net.ConnectToAccountServer
+	// The chains over bytes that did not come from the socket, in the given state (fuzzing and
+	// table tests); runs the state's chain until it stops taking packets.
+	void ProcessStateBytes(int iState, const uint8_t* c_pbData, size_t uSize);
 
 protected:
 	void OnConnectSuccess() override;

@@ -266,6 +266,24 @@ bool CNetworkStream::__SendInternal()
 	return false;
 }
 
+bool CNetworkStream::__AppendRecvBytes(const uint8_t* c_pbData, int iLen)
+{
+	if (iLen < 0 || !m_pbInBuf)
+		return false;
+	if (m_iInRead > 0)
+	{
+		std::memmove(m_pbInBuf, m_pbInBuf + m_iInRead, size_t(m_iInWrite - m_iInRead));
+		m_iInWrite -= m_iInRead;
+		m_iInRead   = 0;
+	}
+	if (m_iInCap - m_iInWrite < iLen)
+		return false;
+	if (iLen > 0)
+		std::memcpy(m_pbInBuf + m_iInWrite, c_pbData, size_t(iLen));
+	m_iInWrite += iLen;
+	return true;
+}
+
 bool CNetworkStream::__RecvStep(bool bReadable)
 {
 	if (m_iInRead > 0)

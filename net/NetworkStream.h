@@ -66,6 +66,9 @@ protected:
 	// Runs the send step now (seal what is queued, hand it to the socket) instead of at the next
 	// Process, for packets that must leave at once; false when the connection broke.
 	bool __SendInternal();
+	// Appends plain bytes to the input as if they had arrived (fuzzing and table tests of the
+	// derived streams' readers); false, nothing appended, when they do not fit.
+	bool __AppendRecvBytes(const uint8_t* c_pbData, int iLen);
 	void __AllocRecvBuffer(int iSize);
 	void __AllocSendBuffer(int iSize);
 

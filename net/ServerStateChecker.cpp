@@ -57,6 +57,24 @@ void CServerStateChecker::Request()
 void CServerStateChecker::Update()
 {
 	m_kStream.Process();
+	__ReadAnswer();
+}
+
+void CServerStateChecker::ReadAnswerBytes(const uint8_t* c_pbData, size_t uSize)
+{
+	m_kStream.Allocate();
+	if (m_kStream.Append(c_pbData, uSize > size_t(m_kStream.GetRecvBufferCapacity()) ? m_kStream.GetRecvBufferCapacity() : int(uSize)))
+		for (int i = 0; i < 64 && m_kStream.GetRecvBufferSize() > 0; ++i)
+		{
+			const int iBefore = m_kStream.GetRecvBufferSize();
+			__ReadAnswer();
+			if (m_kStream.GetRecvBufferSize() == iBefore)
+				break;
+		}
+}
+
+void CServerStateChecker::__ReadAnswer()
+{
 	uint8_t byHeader = 0;
 	if (!m_kStream.Peek(1, &byHeader))
 		return;

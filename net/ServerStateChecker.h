@@ -32,6 +32,8 @@ public:
 	void AddChannel(uint32_t dwIndex, const char* c_szHost, uint32_t dwPort);
 	void Request();
 	void Update();
+	// The answer reader over bytes that did not come from the socket (fuzzing and table tests).
+	void ReadAnswerBytes(const uint8_t* c_pbData, size_t uSize);
 	void Initialize();				// empties the channel list and closes the stream
 	void ResetScriptObjects()       { m_kHandler.Reset(); }
 
@@ -50,6 +52,7 @@ private:
 	public:
 		explicit CStateStream(CServerStateChecker& rkOwner) : m_rkOwner(rkOwner) {}
 		void Allocate() { __AllocRecvBuffer(BUFFER_SIZE); __AllocSendBuffer(BUFFER_SIZE); }
+		bool Append(const uint8_t* c_pbData, int iLen) { return __AppendRecvBytes(c_pbData, iLen); }
 
 	protected:
 		void OnConnectFailure() override { m_rkOwner.__OnConnectFailure(); }
@@ -58,6 +61,7 @@ private:
 		CServerStateChecker& m_rkOwner;
 	};
 
+	void __ReadAnswer();
 	void __NotifyAll(uint8_t byState);
 	void __OnConnectFailure();
 

@@ -71,16 +71,6 @@ void CPythonNetworkStream::ClearPhaseWindow(int iIndex, PyObject* poWindow)
 		m_akPhaseWindow[iIndex].Reset();
 }
 
-void CPythonNetworkStream::__CallHandler(const char* c_szMethod, PyObject* poArgs)
-{
-	PyCallMethod(m_kHandler.Get(), c_szMethod, poArgs);
-}
-
-void CPythonNetworkStream::__CallPhaseWindow(int iWindow, const char* c_szMethod, PyObject* poArgs)
-{
-	PyCallMethod(m_akPhaseWindow[iWindow].Get(), c_szMethod, poArgs);
-}
-
 bool CPythonNetworkStream::ConnectTCP(const char* c_szAddress, int iPort)
 {
 	return Connect(c_szAddress, iPort);
@@ -122,14 +112,14 @@ void CPythonNetworkStream::OnConnectSuccess()
 void CPythonNetworkStream::OnConnectFailure()
 {
 	if (m_dwDirectEnter)
-		__CallHandler("SetLoginPhase", K4Py_BuildValue("()"));
+		__CallHandler("SetLoginPhase", "()");
 	else
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnConnectFailure", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnConnectFailure", "()");
 }
 
 void CPythonNetworkStream::OnRemoteDisconnect()
 {
-	__CallHandler("SetLoginPhase", K4Py_BuildValue("()"));
+	__CallHandler("SetLoginPhase", "()");
 }
 
 bool CPythonNetworkStream::OnProcess()
@@ -137,7 +127,7 @@ bool CPythonNetworkStream::OnProcess()
 	if (m_dwSetGamePhase)
 	{
 		m_dwSetGamePhase = 0;
-		__CallHandler("SetGamePhase", K4Py_BuildValue("()"));
+		__CallHandler("SetGamePhase", "()");
 	}
 	if (m_strPhase == "Game")
 	{

@@ -172,8 +172,19 @@ private:
 	void __SetPhase(const char* c_szName, const char* c_szBanner, bool (CPythonNetworkStream::*pfnRecv)(uint8_t, CByteReader&));
 	void __ReportUnhandledHeader(uint8_t byHeader);
 	void __ReportUnknownLoginHeader(uint8_t byHeader);
-	void __CallHandler(const char* c_szMethod, PyObject* poArgs);
-	void __CallPhaseWindow(int iWindow, const char* c_szMethod, PyObject* poArgs);
+	// Script calls; the arguments are built only when the object is there.
+	template <typename... TArgs>
+	void __CallHandler(const char* c_szMethod, const char* c_szFormat, TArgs... args)
+	{
+		if (PyObject* poHandler = m_kHandler.Get())
+			PyCallMethod(poHandler, c_szMethod, K4Py_BuildValue(c_szFormat, args...));
+	}
+	template <typename... TArgs>
+	void __CallPhaseWindow(int iWindow, const char* c_szMethod, const char* c_szFormat, TArgs... args)
+	{
+		if (PyObject* poWindow = m_akPhaseWindow[iWindow].Get())
+			PyCallMethod(poWindow, c_szMethod, K4Py_BuildValue(c_szFormat, args...));
+	}
 	void __UpdatePresence();
 	void __LeaveGamePhase();
 

@@ -73,7 +73,7 @@ void CPythonNetworkStream::EnterPhaseHandShake()
 {
 	__SetPhase("HandShake", "## Network - Hand Shake Phase ##", &CPythonNetworkStream::HandShakePhase);
 	if (!m_dwDirectEnter)
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnHandShake", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnHandShake", "()");
 }
 
 void CPythonNetworkStream::EnterPhaseLogin()
@@ -88,7 +88,7 @@ void CPythonNetworkStream::EnterPhaseLogin()
 		CAccountConnector::Instance().ClearLoginSecrets();
 	if (!m_dwDirectEnter)
 	{
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnLoginStart", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnLoginStart", "()");
 		for (int i = 0; i < PLAYER_PER_ACCOUNT; ++i)
 		{
 			m_akSlot[i] = SNetworkCharacterSlot();
@@ -103,11 +103,11 @@ void CPythonNetworkStream::EnterPhaseSelect()
 	__SetPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase);
 	m_kPendingWhispers.clear();
 	if (m_dwDirectEnter)
-		__CallHandler("SetLoadingPhase", K4Py_BuildValue("()"));
+		__CallHandler("SetLoadingPhase", "()");
 	else if (m_dwEmpireID)
-		__CallHandler("SetSelectCharacterPhase", K4Py_BuildValue("()"));
+		__CallHandler("SetSelectCharacterPhase", "()");
 	else
-		__CallHandler("SetSelectEmpirePhase", K4Py_BuildValue("()"));
+		__CallHandler("SetSelectEmpirePhase", "()");
 }
 
 void CPythonNetworkStream::EnterPhaseLoading()
@@ -145,7 +145,7 @@ bool CPythonNetworkStream::RecvPhasePacket(CByteReader& rkPacket)
 	switch (byPhase)
 	{
 	case 0:
-		__CallHandler("SetLoginPhase", K4Py_BuildValue("()"));
+		__CallHandler("SetLoginPhase", "()");
 		break;
 	case 1:
 		EnterPhaseHandShake();
@@ -163,7 +163,7 @@ bool CPythonNetworkStream::RecvPhasePacket(CByteReader& rkPacket)
 		break;
 	case 5:
 		EnterPhaseGame();
-		__CallPhaseWindow(PHASE_WINDOW_GAME, "SetApplicationText", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_GAME, "SetApplicationText", "()");
 		break;
 	default:
 		break;
@@ -272,7 +272,7 @@ bool CPythonNetworkStream::__RecvLoginSuccessPacket(CByteReader& rkPacket, int i
 	m_dwMarkHandle    = dwHandle;
 	m_dwMarkRandomKey = dwRandomKey;
 	if (!m_dwDirectEnter)
-		__CallPhaseWindow(PHASE_WINDOW_SELECT, "Refresh", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_SELECT, "Refresh", "()");
 	return true;
 }
 
@@ -284,7 +284,7 @@ bool CPythonNetworkStream::__RecvLoginFailurePacket(CByteReader& rkPacket)
 	ReadPacketText(rkPacket, 9, &strStatus);
 	if (!rkPacket.ReadU32(&dwValue))
 		return false;
-	__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnLoginFailure", K4Py_BuildValue("(si)", strStatus.c_str(), int(dwValue)));
+	__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnLoginFailure", "(si)", strStatus.c_str(), int(dwValue));
 	return true;
 }
 
@@ -302,8 +302,8 @@ bool CPythonNetworkStream::__RecvMatrixCardPacket(CByteReader& rkPacket)
 	const uint8_t* c_pby = nullptr;
 	if (!rkPacket.Skip(1) || !rkPacket.ReadView(8, &c_pby))
 		return false;
-	__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnMatrixCard",
-	                  K4Py_BuildValue("(iiiiiiii)", c_pby[3], c_pby[2], c_pby[1], c_pby[0], c_pby[7], c_pby[6], c_pby[5], c_pby[4]));
+	__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnMatrixCard", "(iiiiiiii)", int(c_pby[3]), int(c_pby[2]), int(c_pby[1]), int(c_pby[0]),
+	                  int(c_pby[7]), int(c_pby[6]), int(c_pby[5]), int(c_pby[4]));
 	return true;
 }
 
@@ -321,7 +321,7 @@ bool CPythonNetworkStream::__RecvRunupMatrixQuizPacket(CByteReader& rkPacket)
 	std::string strQuiz;
 	if (!rkPacket.Skip(1) || !ReadPacketText(rkPacket, 9, &strQuiz))
 		return false;
-	__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnRunupMatrixQuiz", K4Py_BuildValue("(s)", strQuiz.c_str()));
+	__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnRunupMatrixQuiz", "(s)", strQuiz.c_str());
 	return true;
 }
 
@@ -338,7 +338,7 @@ bool CPythonNetworkStream::__RecvPlayerCreateSuccessPacket(CByteReader& rkPacket
 		return true;
 	}
 	m_akSlot[bySlot] = kSlot;
-	__CallPhaseWindow(PHASE_WINDOW_CREATE, "OnCreateSuccess", K4Py_BuildValue("()"));
+	__CallPhaseWindow(PHASE_WINDOW_CREATE, "OnCreateSuccess", "()");
 	return true;
 }
 
@@ -347,8 +347,8 @@ bool CPythonNetworkStream::__RecvPlayerCreateFailurePacket(CByteReader& rkPacket
 	uint8_t byReason = 0;
 	if (!rkPacket.Skip(1) || !rkPacket.ReadU8(&byReason))
 		return false;
-	__CallPhaseWindow(PHASE_WINDOW_CREATE, "OnCreateFailure", K4Py_BuildValue("(i)", int(byReason)));
-	__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnCreateFailure", K4Py_BuildValue("(i)", int(byReason)));
+	__CallPhaseWindow(PHASE_WINDOW_CREATE, "OnCreateFailure", "(i)", int(byReason));
+	__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnCreateFailure", "(i)", int(byReason));
 	return true;
 }
 
@@ -362,7 +362,7 @@ bool CPythonNetworkStream::__RecvPlayerDestroySuccessPacket(CByteReader& rkPacke
 	m_akSlot[bySlot]        = SNetworkCharacterSlot();
 	m_adwGuildID[bySlot]    = 0;
 	m_astrGuildName[bySlot].clear();
-	__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnDeleteSuccess", K4Py_BuildValue("(i)", int(bySlot)));
+	__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnDeleteSuccess", "(i)", int(bySlot));
 	return true;
 }
 
@@ -378,10 +378,10 @@ bool CPythonNetworkStream::__RecvChangeNamePacket(CByteReader& rkPacket)
 			continue;
 		m_akSlot[i].strName      = strName;
 		m_akSlot[i].byChangeName = 0;
-		__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnChangeName", K4Py_BuildValue("(is)", i, strName.c_str()));
+		__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnChangeName", "(is)", i, strName.c_str());
 		return true;
 	}
-	__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnCreateFailure", K4Py_BuildValue("(i)", 100));
+	__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnCreateFailure", "(i)", 100);
 	return true;
 }
 
@@ -433,7 +433,7 @@ bool CPythonNetworkStream::__RecvMainCharacterPacket(uint8_t byHeader, CByteRead
 		if (byHeader == HEADER_GC_MAIN_CHARACTER4)
 			m_fFieldMusicVolume = fVolume;
 	}
-	__CallPhaseWindow(PHASE_WINDOW_LOAD, "LoadData", K4Py_BuildValue("(ii)", int(lX), int(lY)));
+	__CallPhaseWindow(PHASE_WINDOW_LOAD, "LoadData", "(ii)", int(lX), int(lY));
 	SendClientReportPacket();
 	return true;
 }
@@ -469,10 +469,10 @@ bool CPythonNetworkStream::LoginPhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_LOGIN_KEY:            return __RecvLoginKeyPacket(rkPacket);
 	case HEADER_GC_RUNUP_MATRIX_QUIZ:    return __RecvRunupMatrixQuizPacket(rkPacket);
 	case HEADER_GC_NEWCIBN_PASSPOD_REQ:
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnNEWQOTZPasspodRequest", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnNEWQOTZPasspodRequest", "()");
 		return true;
 	case HEADER_GC_NEWCIBN_PASSPOD_FAIL:
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnNEWQOTZPasspodFailure", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnNEWQOTZPasspodFailure", "()");
 		return true;
 	default:
 		__ReportUnknownLoginHeader(byHeader);
@@ -497,7 +497,7 @@ bool CPythonNetworkStream::SelectPhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_PLAYER_CREATE_FAIL: return __RecvPlayerCreateFailurePacket(rkPacket);
 	case HEADER_GC_PLAYER_DELETE_OK:   return __RecvPlayerDestroySuccessPacket(rkPacket);
 	case HEADER_GC_PLAYER_DELETE_FAIL:
-		__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnDeleteFailure", K4Py_BuildValue("()"));
+		__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnDeleteFailure", "()");
 		return true;
 	case HEADER_GC_SELECT_IGNORED:     return true;
 	case HEADER_GC_CHANGE_NAME:        return __RecvChangeNamePacket(rkPacket);
