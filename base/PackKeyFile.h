@@ -19,6 +19,8 @@ struct SPackKeySet
 	bool    bHasLocaleAddrKey    = false;	// key files written before it existed lack it
 	uint8_t abyServerKey[32]  = {};	// the game servers' Ed25519 channel key ("server"); a public value
 	bool    bHasServerKey     = false;
+	uint8_t abyServerSeed[32] = {};	// Ed25519 seed of the servers' key ("serverseed"); test servers only
+	bool    bHasServerSeed    = false;
 	uint8_t abyHelloBuild[4]  = {};	// the channel hello's build constant ("hellobuild", 8 hex digits, high byte first)
 	bool    bHasHelloBuild    = false;	// (bytes only: the set has no padding, so it compares and wipes whole)
 };
@@ -28,7 +30,8 @@ bool        GeneratePackKeySet(SPackKeySet& rkOut);
 // The file text. The seed is written only when bWithSeed (and present).
 std::string FormatPackKeyFile(const SPackKeySet& c_rkKeys, bool bWithSeed);
 // Parses a key file's bytes. Every line is "name hex" or a comment ("#"); archive, public and
-// object are required, localeaddr, server and hellobuild are optional, seed is optional and must match the public key. On failure the reason
+// object are required, localeaddr, server, serverseed and hellobuild are optional (a serverseed must
+// belong to the server key), seed is optional and must match the public key. On failure the reason
 // goes to *pstrError (when given) and rkOut is wiped.
 bool        ParsePackKeyFile(const char* c_pData, size_t uSize, SPackKeySet& rkOut, std::string* pstrError);
 void        WipePackKeySet(SPackKeySet& rkKeys);

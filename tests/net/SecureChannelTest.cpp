@@ -246,9 +246,10 @@ TEST_F(SChannelFixture, BadFramesFailTheChannel)
 
 TEST(SecureChannelSettings, KeyAndBuildConstantAreSettings)
 {
-	uint8_t abKey[32];
+	uint8_t abKey[32], abBuild[32];
 	GetServerPublicKey(abKey);
-	EXPECT_EQ(std::memcmp(abKey, std::vector<uint8_t>(32, 0).data(), 32), 0) << "no built-in key";
+	BuildServerChannelKey(abBuild);
+	EXPECT_EQ(std::memcmp(abKey, abBuild, 32), 0) << "no built-in key: the key file's server line, zeros without one";
 	uint8_t abSet[32];
 	for (int i = 0; i < 32; ++i)
 		abSet[i] = uint8_t(i);
@@ -272,6 +273,7 @@ TEST(SecureChannelSettings, KeyFileLinesAreTheDefaultsAndSettersWin)
 	for (int i = 0; i < 32; ++i)
 		kKeys.abyServerKey[i] = uint8_t(100 + i);
 	kKeys.bHasServerKey     = true;
+	kKeys.bHasServerSeed    = false;
 	const uint8_t c_abyBuild[4] = {0x12, 0x34, 0x56, 0x78};
 	std::memcpy(kKeys.abyHelloBuild, c_abyBuild, 4);
 	kKeys.bHasHelloBuild = true;
@@ -294,10 +296,14 @@ TEST(SecureChannelSettings, KeyFileLinesAreTheDefaultsAndSettersWin)
 	GetServerPublicKey(abKey);
 	EXPECT_EQ(abKey[0], 100);
 
-	SetPackKeySource(nullptr);
+	kRead.bHasServerKey  = false;
+	kRead.bHasServerSeed = false;
+	kRead.bHasHelloBuild = false;
+	SetPackKeySource(&kRead);
 	GetServerPublicKey(abKey);
-	EXPECT_EQ(std::memcmp(abKey, std::vector<uint8_t>(32, 0).data(), 32), 0) << "the build's key file names no server";
+	EXPECT_EQ(std::memcmp(abKey, std::vector<uint8_t>(32, 0).data(), 32), 0) << "a key file without a server line verifies no server";
 	EXPECT_EQ(GetHelloBuildConstant(), uint32_t(SECURE_DEFAULT_BUILD_CONSTANT));
+	SetPackKeySource(nullptr);
 	WipePackKeySet(kKeys);
 	WipePackKeySet(kRead);
 }
