@@ -1,7 +1,9 @@
 #include "app/PythonBuiltinModules.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonSystemSettingModule.h"
+#include "app/network/PythonNetworkStreamModule.h"
 #include "graphics/PythonGraphicModules.h"
+#include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 #include "sound/PythonSoundModule.h"
@@ -10,11 +12,11 @@ void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyAfterIme[] = {"grpText", "wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
-		"textTail", "net", "miniMap"};
+		"textTail"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
-		"safebox", "guild", "ServerStateChecker"};
-	static const char* const c_aszEmptyAfterTargets[] = {"touch", "switchbot"};
+		"safebox", "guild"};
+	static const char* const c_aszEmptyEnd[] = {"touch", "switchbot"};
 	initpack();
 	initdbg();
 	InitEmptyScriptModule("ime");
@@ -26,6 +28,8 @@ void RegisterBuiltinModules()
 	initsystemSetting();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
+	initnet();
+	InitEmptyScriptModule("miniMap");
 	initprofiler();
 	for (const char* c_szName : c_aszEmptyAfter)
 		InitEmptyScriptModule(c_szName);
@@ -33,8 +37,9 @@ void RegisterBuiltinModules()
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);
+	initServerStateChecker();
 	initrenderTarget();
-	for (const char* c_szName : c_aszEmptyAfterTargets)
+	for (const char* c_szName : c_aszEmptyEnd)
 		InitEmptyScriptModule(c_szName);
 	PyErr_Clear();	// the inits' results are not checked
 }

@@ -69,6 +69,12 @@ std::string FormatPackKeyFile(const SPackKeySet& c_rkKeys, bool bWithSeed)
 	AppendHex(strOut, "object", c_rkKeys.abyObjectKey, sizeof(c_rkKeys.abyObjectKey));
 	if (c_rkKeys.bHasLocaleAddrKey)
 		AppendHex(strOut, "localeaddr", c_rkKeys.abyLocaleAddrKey, sizeof(c_rkKeys.abyLocaleAddrKey));
+	if (c_rkKeys.bHasServerKey)
+		AppendHex(strOut, "server", c_rkKeys.abyServerKey, sizeof(c_rkKeys.abyServerKey));
+	if (c_rkKeys.bHasHelloBuild)
+		AppendHex(strOut, "hellobuild", c_rkKeys.abyHelloBuild, sizeof(c_rkKeys.abyHelloBuild));
+	if (bWithSeed && c_rkKeys.bHasServerSeed)
+		AppendHex(strOut, "serverseed", c_rkKeys.abyServerSeed, sizeof(c_rkKeys.abyServerSeed));
 	if (bWithSeed && c_rkKeys.bHasSignSeed)
 		AppendHex(strOut, "seed", c_rkKeys.abySignSeed, sizeof(c_rkKeys.abySignSeed));
 	return strOut;
@@ -114,6 +120,12 @@ bool ParsePackKeyFile(const char* c_pData, size_t uSize, SPackKeySet& rkOut, std
 			bOk = !bObject && (bObject = ReadHex(c_pHex, uHex, rkOut.abyObjectKey, 16));
 		else if (strName == "localeaddr")
 			bOk = !rkOut.bHasLocaleAddrKey && (rkOut.bHasLocaleAddrKey = ReadHex(c_pHex, uHex, rkOut.abyLocaleAddrKey, 16));
+		else if (strName == "server")
+			bOk = !rkOut.bHasServerKey && (rkOut.bHasServerKey = ReadHex(c_pHex, uHex, rkOut.abyServerKey, 32));
+		else if (strName == "serverseed")
+			bOk = !rkOut.bHasServerSeed && (rkOut.bHasServerSeed = ReadHex(c_pHex, uHex, rkOut.abyServerSeed, 32));
+		else if (strName == "hellobuild")
+			bOk = !rkOut.bHasHelloBuild && (rkOut.bHasHelloBuild = ReadHex(c_pHex, uHex, rkOut.abyHelloBuild, 4));
 		else if (strName == "seed")
 			bOk = !rkOut.bHasSignSeed && (rkOut.bHasSignSeed = ReadHex(c_pHex, uHex, rkOut.abySignSeed, 32));
 		if (!bOk)
@@ -122,6 +134,16 @@ bool ParsePackKeyFile(const char* c_pData, size_t uSize, SPackKeySet& rkOut, std
 	if (!bArchive || !bPublic || !bObject)
 		return Fail(rkOut, pstrError, "the archive, public and object keys are required");
 
+	if (rkOut.bHasServerSeed)
+	{
+		uint8_t abyPublic[crypto_sign_PUBLICKEYBYTES];
+		uint8_t abySecret[crypto_sign_SECRETKEYBYTES];
+		bool bMatch = rkOut.bHasServerKey && crypto_sign_seed_keypair(abyPublic, abySecret, rkOut.abyServerSeed) == 0 &&
+		              sodium_memcmp(abyPublic, rkOut.abyServerKey, sizeof(abyPublic)) == 0;
+		sodium_memzero(abySecret, sizeof(abySecret));
+		if (!bMatch)
+			return Fail(rkOut, pstrError, "the server seed does not belong to the server key");
+	}
 	if (rkOut.bHasSignSeed)
 	{
 		uint8_t abyPublic[crypto_sign_PUBLICKEYBYTES];

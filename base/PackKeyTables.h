@@ -18,6 +18,10 @@ extern const SPackKeyTable g_kPackPublicKeyTable;		// the signer's Ed25519 publi
 extern const SPackKeyTable g_kObjectKeyTable;			// the compressed-object XTEA key (first 16 bytes)
 extern const SPackKeyTable g_kLocaleAddrKeyTable;		// the locale address file's XTEA key (first 16 bytes)
 extern const bool          g_bHasLocaleAddrKey;			// false when the key file has none
+extern const SPackKeyTable g_kServerChannelKeyTable;	// the game servers' channel key (Ed25519 public)
+extern const bool          g_bHasServerChannelKey;		// false when the key file has none
+extern const bool          g_bHasHelloBuild;			// the key file names the hello build constant
+extern const uint32_t      g_dwHelloBuild;
 
 inline uint8_t PackKeyRotation(uint32_t i) { return uint8_t((i * 5u + 3u) & 7u); }
 inline uint8_t PackKeyTerm(uint32_t i)     { return uint8_t(i * 0x3Bu + 0xA7u); }

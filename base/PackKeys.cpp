@@ -82,6 +82,32 @@ bool BuildLocaleAddrKey(uint32_t (&adwOut)[4])
 	return bHas;
 }
 
+bool BuildServerChannelKey(uint8_t (&abyOut)[32])
+{
+	std::memset(abyOut, 0, sizeof(abyOut));
+	if (g_bOverride.load(std::memory_order_acquire))
+	{
+		if (g_kOverride.bHasServerKey)
+			std::memcpy(abyOut, g_kOverride.abyServerKey, 32);
+		return g_kOverride.bHasServerKey;
+	}
+	if (g_bHasServerChannelKey)
+		AssemblePackKey(g_kServerChannelKeyTable, abyOut);
+	return g_bHasServerChannelKey;
+}
+
+bool GetHelloBuildSetting(uint32_t* pdwOut)
+{
+	if (!g_bOverride.load(std::memory_order_acquire))
+	{
+		*pdwOut = g_bHasHelloBuild ? g_dwHelloBuild : 0;
+		return g_bHasHelloBuild;
+	}
+	const uint8_t* c_pby = g_kOverride.abyHelloBuild;
+	*pdwOut = g_kOverride.bHasHelloBuild ? uint32_t(c_pby[0]) << 24 | uint32_t(c_pby[1]) << 16 | uint32_t(c_pby[2]) << 8 | c_pby[3] : 0;
+	return g_kOverride.bHasHelloBuild;
+}
+
 void SetPackKeySource(const SPackKeySet* c_pkKeys)
 {
 	g_bOverride.store(false, std::memory_order_release);
@@ -93,6 +119,10 @@ void SetPackKeySource(const SPackKeySet* c_pkKeys)
 	std::memcpy(g_kOverride.abyObjectKey, c_pkKeys->abyObjectKey, 16);
 	std::memcpy(g_kOverride.abyLocaleAddrKey, c_pkKeys->abyLocaleAddrKey, 16);
 	g_kOverride.bHasLocaleAddrKey = c_pkKeys->bHasLocaleAddrKey;
+	std::memcpy(g_kOverride.abyServerKey, c_pkKeys->abyServerKey, 32);
+	g_kOverride.bHasServerKey  = c_pkKeys->bHasServerKey;
+	std::memcpy(g_kOverride.abyHelloBuild, c_pkKeys->abyHelloBuild, 4);
+	g_kOverride.bHasHelloBuild = c_pkKeys->bHasHelloBuild;
 	g_bOverride.store(true, std::memory_order_release);
 }
 

@@ -14,6 +14,11 @@ void BuildPackPublicKey(uint8_t (&abyOut)[32]);		// the signer's Ed25519 public 
 void BuildObjectKey(uint32_t (&adwOut)[4]);			// the compressed-object XTEA key
 bool BuildLocaleAddrKey(uint32_t (&adwOut)[4]);		// the locale address file's XTEA key; false (zeros) when the source has none
 
+// The secure channel's deployment values from the key source: the game servers' public key and
+// the hello build constant; false (zeros) when the source names none.
+bool BuildServerChannelKey(uint8_t (&abyOut)[32]);
+bool GetHelloBuildSetting(uint32_t* pdwOut);
+
 // Replaces the key source with this set (copied; its seed is never kept), or, for null,
 // returns to the build's tables. Tests set their own locale address key this way too.
 void SetPackKeySource(const SPackKeySet* c_pkKeys);

@@ -9,6 +9,7 @@ void CEffectManager::Update() {}
 void CEffectManager::UpdateSound() {}
 void CEffectManager::Render() {}
 void CEffectManager::Destroy() {}
+void CEffectManager::DeleteAllInstances() {}
 
 void CEffectManager::GetInfo(std::string* pstInfo) const
 {

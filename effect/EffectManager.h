@@ -25,6 +25,7 @@ public:
 	void UpdateSound();
 	void Render();
 	void Destroy();
+	void DeleteAllInstances();		// every running effect instance (none are held)
 
 	void     GetInfo(std::string* pstInfo) const;                      // the statistics line
 	uint32_t GetEffectCategory(const char* c_szFileName) const;        // 0 to 10, 11 in no list

@@ -1,5 +1,6 @@
 #include "game/PythonPlayer.h"
 
+#include "base/Debug.h"
 #include "platform/CursorImages.h"
 #include "script/AbstractApplication.h"
 #include "game/PythonCharacterManager.h"
@@ -22,6 +23,29 @@ CPythonPlayer::CPythonPlayer() = default;
 CPythonPlayer::~CPythonPlayer() = default;
 
 void CPythonPlayer::Update() {}
+
+void CPythonPlayer::Clear()
+{
+	m_strName.clear();
+	m_dwMainCharacterIndex = 0;
+}
+
+void CPythonPlayer::SetName(const char* c_szName)
+{
+	m_strName = c_szName ? c_szName : "";
+}
+
+uint32_t CPythonPlayer::GetStatus(uint32_t dwType) const
+{
+	if (dwType >= 255)
+		Tracef("CPythonPlayer::GetStatus - Get Status Type Error\n");
+	return 0;
+}
+
+int32_t CPythonPlayer::GetGuildID() const
+{
+	return -1;
+}
 
 void CPythonPlayer::GetMainCharacterPosition(float* x, float* y, float* z) const
 {

@@ -4,6 +4,7 @@
 #include "base/Singleton.h"
 
 #include <cstdint>
+#include <string>
 
 class CPythonPlayer : public CSingleton<CPythonPlayer>
 {
@@ -12,6 +13,17 @@ public:
 	~CPythonPlayer() override;
 
 	void Update();
+
+	// The whole local state back to a new player (the name and the main character index too).
+	void               Clear();
+	void               SetName(const char* c_szName);
+	const std::string& GetName() const { return m_strName; }
+	void               SetMainCharacterIndex(uint32_t dwVID) { m_dwMainCharacterIndex = dwVID; }
+	uint32_t           GetMainCharacterIndex() const { return m_dwMainCharacterIndex; }
+	// One status point (1 is the level); 0 for an index of 255 or more and for points the
+	// server has not sent. The guild id of the main instance, -1 without one.
+	uint32_t           GetStatus(uint32_t dwType) const;
+	int32_t            GetGuildID() const;
 
 	// The main character's position; without one, the application's world centre
 	// (IAbstractApplication), or (0, 0, 0) without an application.
@@ -33,4 +45,7 @@ public:
 
 private:
 	void __RestoreCursorAfterRotation();
+
+	std::string m_strName;
+	uint32_t    m_dwMainCharacterIndex = 0;
 };

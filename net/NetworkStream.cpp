@@ -136,6 +136,8 @@ void CNetworkStream::Disconnect()
 	m_pkChannel.reset();	// the channel wipes its keys on destruction
 	m_iRawFill = m_iWirePending = 0;
 	m_iInWrite = m_iInRead = 0;
+	if (m_pbOutBuf && m_iOutWrite > 0)
+		sodium_memzero(m_pbOutBuf, size_t(m_iOutWrite));	// unsent plaintext may hold a login packet
 	m_iOutWrite = m_iOutSealed = 0;
 }
 
@@ -232,6 +234,8 @@ bool CNetworkStream::__SendStep()
 				m_iOutSealed   += iLen;
 				std::memmove(m_pbOutBuf, m_pbOutBuf + m_iOutSealed, size_t(m_iOutWrite - m_iOutSealed));
 				m_iOutWrite -= m_iOutSealed;
+				// Sealed plaintext (login packets among it) does not stay behind in the buffer.
+				sodium_memzero(m_pbOutBuf + m_iOutWrite, size_t(m_iOutSealed));
 				m_iOutSealed = 0;
 				break;
 			}
@@ -249,6 +253,34 @@ bool CNetworkStream::__SendStep()
 		std::memmove(m_pbWireBuf, m_pbWireBuf + iSent, size_t(m_iWirePending - iSent));
 		m_iWirePending -= iSent;
 	}
+	return true;
+}
+
+bool CNetworkStream::__SendInternal()
+{
+	if (!m_isOnline || m_hSocket == platform::INVALID_SOCKET_HANDLE)
+		return false;
+	if (__SendStep())
+		return true;
+	__BreakFromRemote();
+	return false;
+}
+
+bool CNetworkStream::__AppendRecvBytes(const uint8_t* c_pbData, int iLen)
+{
+	if (iLen < 0 || !m_pbInBuf)
+		return false;
+	if (m_iInRead > 0)
+	{
+		std::memmove(m_pbInBuf, m_pbInBuf + m_iInRead, size_t(m_iInWrite - m_iInRead));
+		m_iInWrite -= m_iInRead;
+		m_iInRead   = 0;
+	}
+	if (m_iInCap - m_iInWrite < iLen)
+		return false;
+	if (iLen > 0)
+		std::memcpy(m_pbInBuf + m_iInWrite, c_pbData, size_t(iLen));
+	m_iInWrite += iLen;
 	return true;
 }
 

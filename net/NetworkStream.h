@@ -50,6 +50,9 @@ public:
 	// most the input buffer can ever hold.
 	const uint8_t* GetRecvData() const { return m_pbInBuf + m_iInRead; }
 	int            GetRecvBufferCapacity() const { return m_iInCap; }
+	// The plain output not yet sealed (what the senders appended since the last send step).
+	const uint8_t* GetSendData() const { return m_pbOutBuf + m_iOutSealed; }
+	int            GetSendBufferSize() const { return m_iOutWrite - m_iOutSealed; }
 
 	// Ends the connection through the remote-disconnect path at the end of this Process (the
 	// packet layer calls it for input it cannot resynchronise on).
@@ -60,6 +63,12 @@ public:
 	bool GetTcpStatistics(uint32_t& rdwRttMs, uint64_t& rqwBytesSent, uint32_t& rdwBytesRetrans) const;
 
 protected:
+	// Runs the send step now (seal what is queued, hand it to the socket) instead of at the next
+	// Process, for packets that must leave at once; false when the connection broke.
+	bool __SendInternal();
+	// Appends plain bytes to the input as if they had arrived (fuzzing and table tests of the
+	// derived streams' readers); false, nothing appended, when they do not fit.
+	bool __AppendRecvBytes(const uint8_t* c_pbData, int iLen);
 	void __AllocRecvBuffer(int iSize);
 	void __AllocSendBuffer(int iSize);
 

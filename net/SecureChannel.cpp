@@ -1,6 +1,7 @@
 #include "net/SecureChannel.h"
 
 #include "base/ByteReader.h"
+#include "base/PackKeys.h"
 
 #include <sodium.h>
 
@@ -8,8 +9,11 @@
 
 namespace
 {
+	// Values set at run time win over the key source's; reset returns to the key source.
 	uint8_t  s_abServerPublicKey[SECURE_KEY_SIZE] = {};
+	bool     s_bServerKeySet                      = false;
 	uint32_t s_dwBuildConstant                    = SECURE_DEFAULT_BUILD_CONSTANT;
+	bool     s_bBuildConstantSet                  = false;
 
 	const char c_szSignPrefix[] = "DHX1-SIG";	// 8 bytes before the transcript hash
 }
@@ -17,20 +21,36 @@ namespace
 void SetServerPublicKey(const uint8_t (&c_rabKey)[SECURE_KEY_SIZE])
 {
 	std::memcpy(s_abServerPublicKey, c_rabKey, SECURE_KEY_SIZE);
+	s_bServerKeySet = true;
 }
 
 void GetServerPublicKey(uint8_t (&rabKeyOut)[SECURE_KEY_SIZE])
 {
-	std::memcpy(rabKeyOut, s_abServerPublicKey, SECURE_KEY_SIZE);
+	if (s_bServerKeySet)
+		std::memcpy(rabKeyOut, s_abServerPublicKey, SECURE_KEY_SIZE);
+	else
+		BuildServerChannelKey(rabKeyOut);
 }
 
 void ResetServerPublicKey()
 {
 	std::memset(s_abServerPublicKey, 0, SECURE_KEY_SIZE);
+	s_bServerKeySet = false;
 }
 
-void SetHelloBuildConstant(uint32_t dwBuild) { s_dwBuildConstant = dwBuild; }
-uint32_t GetHelloBuildConstant()            { return s_dwBuildConstant; }
+void SetHelloBuildConstant(uint32_t dwBuild)
+{
+	s_dwBuildConstant   = dwBuild;
+	s_bBuildConstantSet = true;
+}
+
+uint32_t GetHelloBuildConstant()
+{
+	uint32_t dwBuild = 0;
+	if (s_bBuildConstantSet || !GetHelloBuildSetting(&dwBuild))
+		return s_dwBuildConstant;
+	return dwBuild;
+}
 
 CSecureChannel::CSecureChannel()
 {

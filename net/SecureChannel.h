@@ -23,13 +23,15 @@ enum
 };
 
 // Deployment settings of the channel, read by every new connection. The server public key is a
-// public value, not a secret; its default (all zero) verifies no signature, so a client that was
-// never given the real key refuses every server. The build constant is the number the server
-// expects in the hello.
+// public value, not a secret: the "server" line of the build's key file (or of the key file put in
+// its place at run time, base/PackKeys.h), or the value a setter gave; with neither it is all zero
+// and verifies no signature, so a client that was never given the real key refuses every server.
+// The build constant is the number the server expects in the hello: the setter's, else the key
+// file's "hellobuild" line, else the default.
 enum : uint32_t { SECURE_DEFAULT_BUILD_CONSTANT = 0x4B340001u };
 void     SetServerPublicKey(const uint8_t (&c_rabKey)[SECURE_KEY_SIZE]);
 void     GetServerPublicKey(uint8_t (&rabKeyOut)[SECURE_KEY_SIZE]);
-void     ResetServerPublicKey();					// back to the default
+void     ResetServerPublicKey();					// back to the key source's value
 void     SetHelloBuildConstant(uint32_t dwBuild);
 uint32_t GetHelloBuildConstant();
 

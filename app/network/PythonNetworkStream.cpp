@@ -1,11 +1,240 @@
 #include "app/network/PythonNetworkStream.h"
+#include "app/network/DiscordPresence.h"
 
+#include "base/Debug.h"
 #include "base/MappedFile.h"
 #include "base/MemoryTextFileLoader.h"
+#include "base/Timer.h"
 #include "base/UldaPackManager.h"
+#include "net/AccountConnector.h"
+#include "net/PacketText.h"
 
-CPythonNetworkStream::CPythonNetworkStream() = default;
-CPythonNetworkStream::~CPythonNetworkStream() = default;
+bool SNetworkCharacterSlot::Read(CByteReader& rkReader)
+{
+	CByteReader kRecord;
+	if (!rkReader.ReadReader(WIRE_SIZE, &kRecord))
+		return false;
+	kRecord.ReadU32(&dwID);
+	ReadPacketText(kRecord, 25, &strName);
+	kRecord.ReadU8(&byRace);
+	kRecord.ReadU8(&byLevel);
+	kRecord.ReadU32(&dwPlayMinutes);
+	kRecord.ReadU8(&byStrength);
+	kRecord.ReadU8(&byHealth);
+	kRecord.ReadU8(&byDexterity);
+	kRecord.ReadU8(&byIntelligence);
+	kRecord.ReadU32(&dwBodyPart);
+	kRecord.ReadU8(&byChangeName);
+	kRecord.ReadU32(&dwHairPart);
+	kRecord.ReadU8(&byBattleRank);
+	kRecord.ReadU8(&byVerified);
+	kRecord.ReadU8(&byLastPlayed);
+	kRecord.Skip(1);
+	kRecord.ReadU32(&dwWeaponPart);
+	kRecord.ReadU32(&dwLastPlayTime);
+	kRecord.Skip(8);
+	kRecord.ReadU32(&dwAddress);
+	kRecord.ReadU16(&wPort);
+	kRecord.Skip(1);
+	return kRecord.IsOk();
+}
+
+CPythonNetworkStream::CPythonNetworkStream()
+{
+	EnterPhaseOffLine();
+}
+
+CPythonNetworkStream::~CPythonNetworkStream()
+{
+	Tracen("PythonNetworkMainStream Clear");
+	WipeText(m_strPassword);
+	WipeText(m_strThird);
+}
+
+void CPythonNetworkStream::ResetScriptObjects()
+{
+	m_kHandler.Reset();
+	for (CScriptObjectRef& rkWindow : m_akPhaseWindow)
+		rkWindow.Reset();
+	m_kServerCommandParser.Reset();
+}
+
+void CPythonNetworkStream::SetPhaseWindow(int iIndex, PyObject* poWindow)
+{
+	if (iIndex >= 0 && iIndex < PHASE_WINDOW_NUM)
+		m_akPhaseWindow[iIndex].Set(poWindow);
+}
+
+void CPythonNetworkStream::ClearPhaseWindow(int iIndex, PyObject* poWindow)
+{
+	if (iIndex >= 0 && iIndex < PHASE_WINDOW_NUM && m_akPhaseWindow[iIndex].Get() == poWindow)
+		m_akPhaseWindow[iIndex].Reset();
+}
+
+bool CPythonNetworkStream::ConnectTCP(const char* c_szAddress, int iPort)
+{
+	return Connect(c_szAddress, iPort);
+}
+
+void CPythonNetworkStream::SetLoginInfo(const char* c_szID, const char* c_szPassword, const char* c_szThird)
+{
+	ClearLoginSecrets();
+	m_strID       = c_szID ? c_szID : "";
+	m_strPassword = c_szPassword ? c_szPassword : "";
+	m_strThird    = c_szThird ? c_szThird : "";
+}
+
+void CPythonNetworkStream::ClearLoginSecrets()
+{
+	WipeText(m_strPassword);
+	WipeText(m_strThird);
+}
+
+bool CPythonNetworkStream::DirectEnter(int iSlot)
+{
+	if (iSlot < 0 || iSlot >= PLAYER_PER_ACCOUNT)
+		return false;
+	m_dwSelectedSlot    = uint32_t(iSlot);
+	m_dwDirectEnter     = 1;
+	m_dwDirectEnterSlot = uint32_t(iSlot);
+	const SNetworkCharacterSlot& c_rkSlot = m_akSlot[iSlot];
+	char szAddress[16];
+	std::snprintf(szAddress, sizeof(szAddress), "%u.%u.%u.%u", c_rkSlot.dwAddress & 0xFF, (c_rkSlot.dwAddress >> 8) & 0xFF,
+	              (c_rkSlot.dwAddress >> 16) & 0xFF, c_rkSlot.dwAddress >> 24);
+	return ConnectTCP(szAddress, c_rkSlot.wPort);
+}
+
+void CPythonNetworkStream::OnConnectSuccess()
+{
+	CNetworkStream::OnConnectSuccess();
+}
+
+void CPythonNetworkStream::OnConnectFailure()
+{
+	if (m_dwDirectEnter)
+		__CallHandler("SetLoginPhase", "()");
+	else
+		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "OnConnectFailure", "()");
+}
+
+void CPythonNetworkStream::OnRemoteDisconnect()
+{
+	__CallHandler("SetLoginPhase", "()");
+}
+
+bool CPythonNetworkStream::OnProcess()
+{
+	if (m_dwSetGamePhase)
+	{
+		m_dwSetGamePhase = 0;
+		__CallHandler("SetGamePhase", "()");
+	}
+	if (m_strPhase == "Game")
+	{
+		// The game phase takes every whole packet of this frame.
+		for (int i = 0; i < 256 && IsOnline() && __RecvOnePacket(); ++i)
+			;
+	}
+	else
+	{
+		__RecvOnePacket();
+	}
+	return true;
+}
+
+// Consumes exactly one framed packet, then hands a copy of its bytes to the phase: the handler
+// then cannot read past its packet, and a script call inside it that reconnects or resizes the
+// stream cannot pull the bytes away under it.
+bool CPythonNetworkStream::__DispatchFramed(const uint8_t* c_pbData, int iSize, int iCapacity, int* piConsumed)
+{
+	*piConsumed = 0;
+	const CPacketFraming::SCheck c_kCheck = m_kFraming.Inspect(c_pbData, iSize, iCapacity);
+	*piConsumed = c_kCheck.iSkip;
+	if (c_kCheck.eResult == CPacketFraming::PACKET_DISCARD || c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
+	{
+		*piConsumed = iSize;
+		if (c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
+			BreakConnection();
+		return false;
+	}
+	if (c_kCheck.eResult != CPacketFraming::PACKET_READY)
+		return false;
+
+	const uint8_t* c_pbPacket = c_pbData + c_kCheck.iSkip;
+	*piConsumed += int(c_kCheck.dwSize);
+	std::vector<uint8_t> kCopy(c_pbPacket, c_pbPacket + c_kCheck.dwSize);
+	CByteReader kPacket(kCopy.data(), kCopy.size());
+	if (!m_kPhaseRecv.Run(c_kCheck.byHeader, kPacket))
+		__ReportUnhandledHeader(c_kCheck.byHeader);
+	return true;
+}
+
+bool CPythonNetworkStream::__RecvOnePacket()
+{
+	const int iSize = GetRecvBufferSize();
+	if (iSize <= 0)
+		return false;
+	// The packet leaves the input before its handler runs.
+	const CPacketFraming::SCheck c_kCheck = m_kFraming.Inspect(GetRecvData(), iSize, GetRecvBufferCapacity());
+	RecvSkip(c_kCheck.iSkip);
+	if (c_kCheck.eResult == CPacketFraming::PACKET_DISCARD || c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
+	{
+		ClearRecvBuffer();
+		if (c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
+			BreakConnection();
+		return false;
+	}
+	if (c_kCheck.eResult != CPacketFraming::PACKET_READY)
+		return false;
+	std::vector<uint8_t> kCopy(c_kCheck.dwSize);
+	if (!Recv(int(kCopy.size()), kCopy.data()))
+		return false;
+	CByteReader kPacket(kCopy.data(), kCopy.size());
+	if (!m_kPhaseRecv.Run(c_kCheck.byHeader, kPacket))
+		__ReportUnhandledHeader(c_kCheck.byHeader);
+	return true;
+}
+
+void CPythonNetworkStream::ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize)
+{
+	const int iCapacity = GetRecvBufferCapacity() > 0 ? GetRecvBufferCapacity() : int(MIN_INPUT_CAPACITY);
+	size_t    uAt       = 0;
+	while (uAt < uSize)
+	{
+		int iConsumed = 0;
+		const bool bDone = __DispatchFramed(c_pbData + uAt, int(uSize - uAt), iCapacity, &iConsumed);
+		uAt += size_t(iConsumed);
+		if (!bDone)
+			break;
+	}
+}
+
+// A header the phase does not take, or a handler that refused its record: the line names it,
+// and since the packet was consumed before its handler ran, exactly it is skipped.
+void CPythonNetworkStream::__ReportUnhandledHeader(uint8_t byHeader)
+{
+	TraceError("Phase %s does not handle this header (header: %d, last: %u, %u)", m_strPhase.c_str(), byHeader,
+	           m_kFraming.GetBeforeLastHeader(), m_kFraming.GetLastHeader());
+}
+
+void CPythonNetworkStream::__ReportUnknownLoginHeader(uint8_t byHeader)
+{
+	TraceError("Login phase received an unknown header: %d, state %s", byHeader, m_strPhase.c_str());
+}
+
+bool CPythonNetworkStream::__CanActMainInstance() const
+{
+	// The character manager holds no main instance in an empty world.
+	return false;
+}
+
+bool CPythonNetworkStream::__SendRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord, const char* c_szFailure)
+{
+	if (c_rkWriter.IsOk() && Send(int(c_rkWriter.Position()), c_pbRecord))
+		return true;
+	Tracen(c_szFailure);
+	return false;
+}
 
 bool CPythonNetworkStream::LoadInsultList(const char* c_szFileName)
 {
@@ -30,5 +259,17 @@ bool CPythonNetworkStream::LoadInsultList(const char* c_szFileName)
 	return true;
 }
 
-void CPythonNetworkStream::StartDiscordPresence() {}
-void CPythonNetworkStream::ShutdownDiscordPresence() {}
+void CPythonNetworkStream::StartDiscordPresence()
+{
+	CDiscordPresence::Instance().SetUp(false);
+}
+
+void CPythonNetworkStream::ShutdownDiscordPresence()
+{
+	CDiscordPresence::Instance().Shutdown();
+}
+
+void CPythonNetworkStream::__UpdatePresence()
+{
+	CDiscordPresence::Instance().Update(false);
+}

@@ -1,26 +1,269 @@
 #pragma once
-// The game-server stream. It polls its connection and keeps the chat insult list; it handles no
-// packet of the game flow.
+// The game-server stream and the scripts' view of it. It is in one of six phases ("OffLine",
+// "HandShake", "Login", "Select", "Loading", "Game"), moved by the server's phase packet (253);
+// each phase's receive function accepts only the headers that make sense then. Every packet is
+// framed by CPacketFraming, consumed whole and then read through a bounded reader over exactly
+// its framed bytes, so a handler never reads past its packet and never leaves part of it behind.
+// Script calls go to the handler object and the seven phase windows; a missing object or method
+// does nothing. Main thread only.
+#include "app/network/FuncObject.h"
+#include "base/ByteReader.h"
 #include "base/Singleton.h"
+#include "net/AbstractGameStream.h"
 #include "net/NetworkStream.h"
+#include "net/PacketFraming.h"
+#include "script/PythonUtils.h"
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
-class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNetworkStream>
+// One account character as the login-success packets give it (75 bytes on the wire).
+struct SNetworkCharacterSlot
+{
+	uint32_t    dwID           = 0;
+	std::string strName;		// at most 24 characters
+	uint8_t     byRace         = 0;
+	uint8_t     byLevel        = 0;
+	uint32_t    dwPlayMinutes  = 0;
+	uint8_t     byStrength     = 0;
+	uint8_t     byHealth       = 0;
+	uint8_t     byDexterity    = 0;
+	uint8_t     byIntelligence = 0;
+	uint32_t    dwBodyPart     = 0;
+	uint8_t     byChangeName   = 0;
+	uint32_t    dwHairPart     = 0;
+	uint8_t     byBattleRank   = 0;
+	uint8_t     byVerified     = 0;
+	uint8_t     byLastPlayed   = 0;
+	uint32_t    dwWeaponPart   = 0;
+	uint32_t    dwLastPlayTime = 0;
+	uint32_t    dwAddress      = 0;	// IPv4, first octet in the lowest byte
+	uint16_t    wPort          = 0;
+
+	enum { WIRE_SIZE = 75 };
+	bool Read(CByteReader& rkReader);	// false when fewer than 75 bytes are left
+};
+
+class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNetworkStream>, public IAbstractGameStream
 {
 public:
+	enum
+	{
+		PHASE_WINDOW_LOGO   = 0,
+		PHASE_WINDOW_LOGIN  = 1,
+		PHASE_WINDOW_SELECT = 2,
+		PHASE_WINDOW_CREATE = 3,
+		PHASE_WINDOW_LOAD   = 4,
+		PHASE_WINDOW_GAME   = 5,
+		PHASE_WINDOW_EMPIRE = 6,
+		PHASE_WINDOW_NUM    = 7,
+		PLAYER_PER_ACCOUNT  = 4,
+		NON_GAME_PACKET_MAX = 512,	// the largest packet of the non-game phases is 409 bytes
+	};
+
+	using CSingleton<CPythonNetworkStream>::Instance;
+	using CSingleton<CPythonNetworkStream>::InstancePtr;
+	using CSingleton<CPythonNetworkStream>::IsInstance;
+
 	CPythonNetworkStream();
 	~CPythonNetworkStream() override;
 
-	// Reads the file through the pack manager and makes its non-empty lines the insult list;
-	// false (the list unchanged) when the file cannot be read.
-	bool                            LoadInsultList(const char* c_szFileName);
+	// Script objects.
+	void SetHandler(PyObject* poHandler)                      { m_kHandler.Set(poHandler); }
+	void SetPhaseWindow(int iIndex, PyObject* poWindow);		// iIndex below 7, else nothing
+	void ClearPhaseWindow(int iIndex, PyObject* poWindow);		// only when the slot holds exactly poWindow
+	void SetServerCommandParserWindow(PyObject* poWindow)     { m_kServerCommandParser.Set(poWindow); }
+	PyObject* GetHandler() const                               { return m_kHandler.Get(); }
+	void ResetScriptObjects();									// before the interpreter goes
+
+	// Connection and login.
+	void SetRecvBufferSize(int iSize) { __AllocRecvBuffer(iSize); }
+	void SetSendBufferSize(int iSize) { __AllocSendBuffer(iSize); }
+	bool ConnectTCP(const char* c_szAddress, int iPort);			// resolves, 3-second deadline
+	void SetLoginInfo(const char* c_szID, const char* c_szPassword, const char* c_szThird);
+	void SetLoginKey(uint32_t dwLoginKey) override { m_dwLoginKey = dwLoginKey; }
+	void ClearLoginSecrets() override;
+	bool ConnectToGameServer(const char* c_szAddress, int iPort) override { return ConnectTCP(c_szAddress, iPort); }
+	bool DirectEnter(int iSlot);									// slot 0..3, else false and nothing
+	void StartGame()                                                { m_dwSetGamePhase = 1; }
+
+	// Phases.
+	void EnterPhaseOffLine();
+	void EnterPhaseHandShake();
+	void EnterPhaseLogin();
+	void EnterPhaseSelect();
+	void EnterPhaseLoading();
+	void EnterPhaseGame();
+	const std::string& GetPhaseName() const { return m_strPhase; }
+	bool               __IsPhaseNot(const char* c_szPhase) const { return m_strPhase != c_szPhase; }
+
+	// What the stream learnt at login.
+	uint32_t                     GetLoginKey() const          { return m_dwLoginKey; }
+	const std::string&           GetLoginID() const           { return m_strID; }
+	const SNetworkCharacterSlot& GetSlot(int iSlot) const     { return m_akSlot[iSlot & 3]; }
+	uint32_t                     GetSlotGuildID(int iSlot) const   { return m_adwGuildID[iSlot & 3]; }
+	const std::string&           GetSlotGuildName(int iSlot) const { return m_astrGuildName[iSlot & 3]; }
+	uint32_t                     GetMainActorVID() const      { return m_dwMainActorVID; }
+	uint32_t                     GetMainActorRace() const     { return m_dwMainActorRace; }
+	uint32_t                     GetMainActorEmpire() const   { return m_dwMainActorEmpire; }
+	uint32_t                     GetMainActorSkillGroup() const { return m_dwMainActorSkillGroup; }
+	uint32_t                     GetEmpireID() const          { return m_dwEmpireID; }
+	uint32_t                     GetGuildID() const           { return m_dwGuildID; }
+	uint32_t                     GetGuildWarObserverCount() const { return m_dwObserverCount; }
+	uint32_t                     GetBettingMoney() const      { return m_dwBettingMoney; }
+	uint32_t                     GetMarkHandle() const        { return m_dwMarkHandle; }
+	uint32_t                     GetMarkRandomKey() const     { return m_dwMarkRandomKey; }
+	bool                         IsDirectEnter() const        { return m_dwDirectEnter != 0; }
+	int                          GetSelectedSlot() const      { return int(m_dwSelectedSlot); }
+	const std::string&           GetFieldMusicFileName() const { return m_strFieldMusic; }
+	float                        GetFieldMusicVolume() const  { return m_fFieldMusicVolume; }
+	uint32_t                     GetUnhandledGamePackets() const { return m_dwGameSkipped; }
+
+	// Module-kept values the stream's senders and handlers read.
+	void    SetKvkk(int iValue)                 { m_byKvkk = iValue >= 1 && iValue <= 255 ? uint8_t(iValue) : 0; }
+	uint8_t GetKvkk() const                     { return m_byKvkk; }
+	void    SetEmpireLanguageMode(int iMode)    { m_iEmpireLanguageMode = iMode; }
+	int     GetEmpireLanguageMode() const       { return m_iEmpireLanguageMode; }
+
+	// Senders (the rules: whole record or nothing, its failure line on a full buffer).
+	bool SendLoginPacket(const char* c_szID, const char* c_szPassword);
+	bool SendLoginByKeyPacket(const char* c_szID);
+	bool SendCreateCharacterPacket(uint8_t bySlot, const char* c_szName, uint8_t byRace, uint8_t byShape,
+	                               uint8_t byStat1, uint8_t byStat2, uint8_t byStat3, uint8_t byStat4);
+	bool SendDestroyCharacterPacket(uint8_t bySlot, const char* c_szPrivateCode);
+	bool SendSelectCharacterPacket(uint8_t bySlot);
+	bool SendEnterGamePacket();
+	bool SendSelectEmpirePacket(uint8_t byEmpire);
+	bool SendChangeNamePacket(uint8_t bySlot, const char* c_szName);
+	bool SendClientReportPacket();									// always true
+
+	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
+	// frames and dispatches them as OnProcess does, as often as whole packets are in them.
+	void ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize);
+
+	bool LoadInsultList(const char* c_szFileName);
 	const std::vector<std::string>& GetInsultList() const { return m_kVec_strInsult; }
 
-	void StartDiscordPresence();        // no presence connection: nothing
+	void StartDiscordPresence();		// start-up set-up of the presence (last server name)
 	void ShutdownDiscordPresence();
 
+protected:
+	void OnConnectSuccess() override;
+	void OnConnectFailure() override;
+	void OnRemoteDisconnect() override;
+	bool OnProcess() override;
+
+	// Whether the main character may act: the guard of the item, movement, attack, shop and
+	// trade senders (they send nothing and answer true when it may not).
+	bool __CanActMainInstance() const;
+	// Appends one whole record; on a full buffer writes its failure line and answers false.
+	bool __SendRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord, const char* c_szFailure);
+
 private:
+	using TPhaseRecv = CFuncObject<CPythonNetworkStream, bool (CPythonNetworkStream::*)(uint8_t, CByteReader&)>;
+	using TPhaseLeave = CFuncObject<CPythonNetworkStream, void (CPythonNetworkStream::*)()>;
+
+	// One framed packet from the input (or from the given bytes) through the phase's receive
+	// function; false when no whole packet is buffered.
+	bool __RecvOnePacket();
+	bool __DispatchFramed(const uint8_t* c_pbData, int iSize, int iCapacity, int* piConsumed);
+	void __SetPhase(const char* c_szName, const char* c_szBanner, bool (CPythonNetworkStream::*pfnRecv)(uint8_t, CByteReader&));
+	void __ReportUnhandledHeader(uint8_t byHeader);
+	void __ReportUnknownLoginHeader(uint8_t byHeader);
+	// Script calls; the arguments are built only when the object is there.
+	template <typename... TArgs>
+	void __CallHandler(const char* c_szMethod, const char* c_szFormat, TArgs... args)
+	{
+		if (PyObject* poHandler = m_kHandler.Get())
+			PyCallMethod(poHandler, c_szMethod, K4Py_BuildValue(c_szFormat, args...));
+	}
+	template <typename... TArgs>
+	void __CallPhaseWindow(int iWindow, const char* c_szMethod, const char* c_szFormat, TArgs... args)
+	{
+		if (PyObject* poWindow = m_akPhaseWindow[iWindow].Get())
+			PyCallMethod(poWindow, c_szMethod, K4Py_BuildValue(c_szFormat, args...));
+	}
+	void __UpdatePresence();
+	void __LeaveGamePhase();
+
+	bool OffLinePhase(uint8_t byHeader, CByteReader& rkPacket);
+	bool HandShakePhase(uint8_t byHeader, CByteReader& rkPacket);
+	bool LoginPhase(uint8_t byHeader, CByteReader& rkPacket);
+	bool SelectPhase(uint8_t byHeader, CByteReader& rkPacket);
+	bool LoadingPhase(uint8_t byHeader, CByteReader& rkPacket);
+	bool GamePhase(uint8_t byHeader, CByteReader& rkPacket);
+
+	bool RecvPhasePacket(CByteReader& rkPacket);
+	bool RecvPingPacket(CByteReader& rkPacket);
+	bool RecvHandshakePacket(CByteReader& rkPacket);
+	bool RecvHandshakeOKPacket(CByteReader& rkPacket);
+	bool __RecvSelectHandshakePacket(CByteReader& rkPacket);
+	bool __RecvLoginSuccessPacket(CByteReader& rkPacket, int iSlots);
+	bool __RecvLoginFailurePacket(CByteReader& rkPacket);
+	bool __RecvEmpirePacket(CByteReader& rkPacket);
+	bool __RecvMatrixCardPacket(CByteReader& rkPacket);
+	bool __RecvLoginKeyPacket(CByteReader& rkPacket);
+	bool __RecvRunupMatrixQuizPacket(CByteReader& rkPacket);
+	bool __RecvPlayerCreateSuccessPacket(CByteReader& rkPacket);
+	bool __RecvPlayerCreateFailurePacket(CByteReader& rkPacket);
+	bool __RecvPlayerDestroySuccessPacket(CByteReader& rkPacket);
+	bool __RecvChangeNamePacket(CByteReader& rkPacket);
+	bool __RecvMainCharacterPacket(uint8_t byHeader, CByteReader& rkPacket);
+
+	// Login texts; password and third text are wiped once a login packet was built.
+	std::string m_strID;
+	std::string m_strPassword;
+	std::string m_strThird;
+
+	uint32_t m_dwMainActorVID        = 0;
+	uint32_t m_dwMainActorRace       = 0;
+	uint32_t m_dwMainActorEmpire     = 0;
+	uint32_t m_dwMainActorSkillGroup = 0;
+	uint32_t m_dwLoginKey            = 0;
+	uint32_t m_dwPhaseStartTime      = 0;
+	uint32_t m_dwSetGamePhase        = 0;
+	uint32_t m_dwEmpireID            = 0;
+	uint32_t m_dwGuildID             = 0;
+	uint32_t m_dwServerTimeEstimate  = 0;
+	uint32_t m_dwServerTimeTakenAt   = 0;
+	uint32_t m_dwLastPingTime        = 0;
+
+	std::string m_strPhase;
+	TPhaseRecv  m_kPhaseRecv;
+	TPhaseLeave m_kPhaseLeave;
+
+	CScriptObjectRef m_kHandler;
+	CScriptObjectRef m_akPhaseWindow[PHASE_WINDOW_NUM];
+	CScriptObjectRef m_kServerCommandParser;
+
+	std::deque<std::string> m_kPendingWhispers;
+
+	SNetworkCharacterSlot m_akSlot[PLAYER_PER_ACCOUNT];
+	uint32_t              m_adwGuildID[PLAYER_PER_ACCOUNT] = {};
+	std::string           m_astrGuildName[PLAYER_PER_ACCOUNT];
+
+	uint32_t m_dwMarkAddress   = 0;
+	uint16_t m_wMarkPort       = 0;
+	uint32_t m_dwMarkHandle    = 0;
+	uint32_t m_dwMarkRandomKey = 0;
+
+	uint32_t m_dwDirectEnter     = 0;
+	uint32_t m_dwDirectEnterSlot = 0;
+	uint32_t m_dwSelectedSlot    = 0;
+	uint32_t m_dwObserverCount   = 0;
+	uint32_t m_dwBettingMoney    = 0;
+
+	std::string m_strFieldMusic;
+	float       m_fFieldMusicVolume   = 0.02f;
+	uint8_t     m_byKvkk              = 0;
+	int         m_iEmpireLanguageMode = 1;
+
+	CPacketFraming m_kFraming;
+	uint32_t       m_dwGameSkipped   = 0;
+	bool           m_abGameSkipNoted[256] = {};
+	bool           m_isRefreshStatus = false;
+
 	std::vector<std::string> m_kVec_strInsult;
 };

@@ -1,5 +1,6 @@
 // The client side of the channel against a peer written here with libsodium alone.
 #include "net/SecureChannel.h"
+#include "base/PackKeys.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -245,9 +246,10 @@ TEST_F(SChannelFixture, BadFramesFailTheChannel)
 
 TEST(SecureChannelSettings, KeyAndBuildConstantAreSettings)
 {
-	uint8_t abKey[32];
+	uint8_t abKey[32], abBuild[32];
 	GetServerPublicKey(abKey);
-	EXPECT_EQ(std::memcmp(abKey, std::vector<uint8_t>(32, 0).data(), 32), 0) << "no built-in key";
+	BuildServerChannelKey(abBuild);
+	EXPECT_EQ(std::memcmp(abKey, abBuild, 32), 0) << "no built-in key: the key file's server line, zeros without one";
 	uint8_t abSet[32];
 	for (int i = 0; i < 32; ++i)
 		abSet[i] = uint8_t(i);
@@ -259,4 +261,49 @@ TEST(SecureChannelSettings, KeyAndBuildConstantAreSettings)
 	SetHelloBuildConstant(99);
 	EXPECT_EQ(GetHelloBuildConstant(), 99u);
 	SetHelloBuildConstant(SECURE_DEFAULT_BUILD_CONSTANT);
+}
+
+// The key file's "server" and "hellobuild" lines are the channel's defaults; a setter wins over
+// them, and a reset returns to them.
+TEST(SecureChannelSettings, KeyFileLinesAreTheDefaultsAndSettersWin)
+{
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	for (int i = 0; i < 32; ++i)
+		kKeys.abyServerKey[i] = uint8_t(100 + i);
+	kKeys.bHasServerKey     = true;
+	kKeys.bHasServerSeed    = false;
+	const uint8_t c_abyBuild[4] = {0x12, 0x34, 0x56, 0x78};
+	std::memcpy(kKeys.abyHelloBuild, c_abyBuild, 4);
+	kKeys.bHasHelloBuild = true;
+	const std::string c_strText = FormatPackKeyFile(kKeys, false);
+	EXPECT_NE(c_strText.find("hellobuild 12345678"), std::string::npos);
+	SPackKeySet kRead;
+	ASSERT_TRUE(ParsePackKeyFile(c_strText.data(), c_strText.size(), kRead, nullptr));
+	SetPackKeySource(&kRead);
+
+	ResetServerPublicKey();
+	uint8_t abKey[32];
+	GetServerPublicKey(abKey);
+	EXPECT_EQ(std::memcmp(abKey, kKeys.abyServerKey, 32), 0);
+	EXPECT_EQ(GetHelloBuildConstant(), 0x12345678u);
+	uint8_t abSet[32] = {7};
+	SetServerPublicKey(abSet);
+	GetServerPublicKey(abKey);
+	EXPECT_EQ(abKey[0], 7);
+	ResetServerPublicKey();
+	GetServerPublicKey(abKey);
+	EXPECT_EQ(abKey[0], 100);
+
+	kRead.bHasServerKey  = false;
+	kRead.bHasServerSeed = false;
+	kRead.bHasHelloBuild = false;
+	SetPackKeySource(&kRead);
+	GetServerPublicKey(abKey);
+	EXPECT_EQ(std::memcmp(abKey, std::vector<uint8_t>(32, 0).data(), 32), 0) << "a key file without a server line verifies no server";
+	EXPECT_EQ(GetHelloBuildConstant(), uint32_t(SECURE_DEFAULT_BUILD_CONSTANT));
+	SetPackKeySource(nullptr);
+	WipePackKeySet(kKeys);
+	WipePackKeySet(kRead);
 }

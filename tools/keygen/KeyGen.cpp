@@ -47,6 +47,18 @@ namespace
 		return !ec;
 	}
 
+	// A development key file also gets a key pair for the loopback test servers: the client's
+	// tables take the public half, the test server program the seed.
+	void AddServerKeyPair(SPackKeySet& rkKeys)
+	{
+		uint8_t abySecret[crypto_sign_SECRETKEYBYTES];
+		randombytes_buf(rkKeys.abyServerSeed, sizeof(rkKeys.abyServerSeed));
+		crypto_sign_seed_keypair(rkKeys.abyServerKey, abySecret, rkKeys.abyServerSeed);
+		sodium_memzero(abySecret, sizeof(abySecret));
+		rkKeys.bHasServerKey  = true;
+		rkKeys.bHasServerSeed = true;
+	}
+
 	int Ensure(const std::string& c_rstrFile)
 	{
 		std::string strText;
@@ -68,20 +80,23 @@ namespace
 				std::fprintf(stderr, "k4_keygen: %s is not a key file: %s\n", c_rstrFile.c_str(), strError.c_str());
 				return 1;
 			}
-			if (!kKeys.bHasLocaleAddrKey)
+			if (!kKeys.bHasLocaleAddrKey || (!kKeys.bHasServerKey && kKeys.bHasSignSeed))
 			{
-				randombytes_buf(kKeys.abyLocaleAddrKey, sizeof(kKeys.abyLocaleAddrKey));
+				if (!kKeys.bHasLocaleAddrKey)
+					randombytes_buf(kKeys.abyLocaleAddrKey, sizeof(kKeys.abyLocaleAddrKey));
 				kKeys.bHasLocaleAddrKey = true;
+				if (!kKeys.bHasServerKey && kKeys.bHasSignSeed)
+					AddServerKeyPair(kKeys);
 				std::string strOut = FormatPackKeyFile(kKeys, true);
 				bOk = WriteFileReplacing(c_rstrFile, strOut, true);
 				sodium_memzero(strOut.data(), strOut.size());
 				if (!bOk)
 				{
 					WipePackKeySet(kKeys);
-					std::fprintf(stderr, "k4_keygen: cannot add the locale address key to %s\n", c_rstrFile.c_str());
+					std::fprintf(stderr, "k4_keygen: cannot add the missing keys to %s\n", c_rstrFile.c_str());
 					return 1;
 				}
-				std::printf("k4_keygen: added a locale address key to %s\n", c_rstrFile.c_str());
+				std::printf("k4_keygen: added the missing keys to %s\n", c_rstrFile.c_str());
 			}
 			WipePackKeySet(kKeys);
 			return 0;
@@ -92,6 +107,7 @@ namespace
 			std::fprintf(stderr, "k4_keygen: cannot generate keys\n");
 			return 1;
 		}
+		AddServerKeyPair(kKeys);
 		std::string strOut = FormatPackKeyFile(kKeys, true);
 		WipePackKeySet(kKeys);
 		std::filesystem::path kParent = std::filesystem::path(c_rstrFile).parent_path();
@@ -164,6 +180,12 @@ namespace
 		MakeTable(kKeys.abyObjectKey, 16, "object", kObject);
 		MakeTable(kKeys.abyLocaleAddrKey, 16, "localeaddr", kLocaleAddr);	// zeros when the file has none
 		const bool bHasLocaleAddr = kKeys.bHasLocaleAddrKey;
+		SPackKeyTable kServer;
+		MakeTable(kKeys.abyServerKey, 32, "server", kServer);	// zeros when the file has none
+		const bool     bHasServer     = kKeys.bHasServerKey;
+		const bool     bHasHelloBuild = kKeys.bHasHelloBuild;
+		const uint32_t dwHelloBuild   = uint32_t(kKeys.abyHelloBuild[0]) << 24 | uint32_t(kKeys.abyHelloBuild[1]) << 16 |
+		                                uint32_t(kKeys.abyHelloBuild[2]) << 8 | kKeys.abyHelloBuild[3];
 		WipePackKeySet(kKeys);
 
 		std::ostringstream kOut;
@@ -174,6 +196,10 @@ namespace
 		WriteTable(kOut, "g_kObjectKeyTable", kObject);
 		WriteTable(kOut, "g_kLocaleAddrKeyTable", kLocaleAddr);
 		kOut << "const bool g_bHasLocaleAddrKey = " << (bHasLocaleAddr ? "true" : "false") << ";\n";
+		WriteTable(kOut, "g_kServerChannelKeyTable", kServer);
+		kOut << "const bool g_bHasServerChannelKey = " << (bHasServer ? "true" : "false") << ";\n";
+		kOut << "const bool g_bHasHelloBuild = " << (bHasHelloBuild ? "true" : "false") << ";\n";
+		kOut << "const uint32_t g_dwHelloBuild = " << dwHelloBuild << "u;\n";
 
 		std::string strOld;
 		if (ReadFileText(c_rstrOut, strOld) && strOld == kOut.str())

@@ -1,0 +1,193 @@
+// The game stream's login, selection and loading-report senders. Each builds its whole record in
+// a buffer of its own and appends it in one Send, so a full output buffer leaves nothing of it.
+#include "app/network/PythonNetworkStream.h"
+#include "app/network/NetworkSettings.h"
+
+#include "app/Locale.h"
+#include "base/Debug.h"
+#include "base/Utils.h"
+#include "net/AccountConnector.h"
+#include "net/DeviceInfo.h"
+#include "net/PacketText.h"
+
+#include <sodium.h>
+
+namespace
+{
+	enum
+	{
+		HEADER_CG_LOGIN               = 1,
+		HEADER_CG_CHARACTER_CREATE    = 4,
+		HEADER_CG_CHARACTER_DELETE    = 5,
+		HEADER_CG_CHARACTER_SELECT    = 6,
+		HEADER_CG_ENTERGAME           = 10,
+		HEADER_CG_EMPIRE              = 90,
+		HEADER_CG_CHANGE_NAME         = 106,
+		HEADER_CG_LOGIN2              = 109,
+		HEADER_CG_KVKK                = 231,
+		HEADER_CG_DEVICE_INFO         = 232,
+		HEADER_CG_CLIENT_REPORT_EU    = 241,
+		HEADER_CG_CLIENT_REPORT       = 253,
+		LOGIN_SIZE                    = 305,
+		LOGIN_BY_KEY_SIZE             = 98,
+		ID_FIELD                      = 31,
+		PASSWORD_FIELD                = 17,
+		NAME_FIELD                    = 25,
+		PRIVATE_CODE_FIELD            = 8,
+		REPORT_TEXT_FIELD             = 33,
+		DEVICE_TEXT_FIELD             = 512,
+		OPAQUE_LOGIN_BY_KEY_BYTES     = 46,
+	};
+
+	// The locale service compared with "EUROPE" without regard to case.
+	bool IsLocaleEurope()
+	{
+		const char* c_szService = GetLocaleServiceName();
+		const char  c_szEurope[] = "EUROPE";
+		size_t i = 0;
+		for (; c_szService[i] && c_szEurope[i]; ++i)
+		{
+			const char c = c_szService[i] >= 'a' && c_szService[i] <= 'z' ? char(c_szService[i] - 32) : c_szService[i];
+			if (c != c_szEurope[i])
+				return false;
+		}
+		return !c_szService[i] && !c_szEurope[i];
+	}
+}
+
+bool CPythonNetworkStream::SendLoginPacket(const char* c_szID, const char* c_szPassword)
+{
+	uint8_t     abyPacket[LOGIN_SIZE];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_LOGIN);
+	WritePacketText(kWriter, c_szID ? c_szID : "", ID_FIELD);
+	WritePacketText(kWriter, c_szPassword ? c_szPassword : "", PASSWORD_FIELD);
+	kWriter.WriteZeros(256);
+	const bool bSent = __SendRecord(kWriter, abyPacket, "SendLogin Error");
+	sodium_memzero(abyPacket, sizeof(abyPacket));
+	return bSent;
+}
+
+bool CPythonNetworkStream::SendLoginByKeyPacket(const char* c_szID)
+{
+	uint8_t     abyPacket[LOGIN_BY_KEY_SIZE];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_LOGIN2);
+	WritePacketText(kWriter, c_szID ? c_szID : "", ID_FIELD);
+	kWriter.WriteU32(m_dwLoginKey);
+	kWriter.WriteZeros(OPAQUE_LOGIN_BY_KEY_BYTES);	// no server defines these bytes yet
+	kWriter.Write(GetLoginRandomValue(), 16);
+	const bool bSent = __SendRecord(kWriter, abyPacket, "SendLogin Error");
+	sodium_memzero(abyPacket, sizeof(abyPacket));
+	if (bSent)
+		__SendInternal();
+	return bSent;
+}
+
+bool CPythonNetworkStream::SendCreateCharacterPacket(uint8_t bySlot, const char* c_szName, uint8_t byRace, uint8_t byShape,
+                                                     uint8_t byStat1, uint8_t byStat2, uint8_t byStat3, uint8_t byStat4)
+{
+	uint8_t     abyPacket[34];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_CHARACTER_CREATE);
+	kWriter.WriteU8(bySlot);
+	WritePacketText(kWriter, c_szName ? c_szName : "", NAME_FIELD);
+	kWriter.WriteU16(byRace);
+	kWriter.WriteU8(byShape);
+	kWriter.WriteU8(byStat1);
+	kWriter.WriteU8(byStat2);
+	kWriter.WriteU8(byStat3);
+	kWriter.WriteU8(byStat4);
+	return __SendRecord(kWriter, abyPacket, "Failed to SendCreateCharacterPacket");
+}
+
+bool CPythonNetworkStream::SendDestroyCharacterPacket(uint8_t bySlot, const char* c_szPrivateCode)
+{
+	uint8_t     abyPacket[10];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_CHARACTER_DELETE);
+	kWriter.WriteU8(bySlot);
+	WritePacketText(kWriter, c_szPrivateCode ? c_szPrivateCode : "", PRIVATE_CODE_FIELD);
+	const bool bSent = __SendRecord(kWriter, abyPacket, "SendDestroyCharacterPacket");
+	sodium_memzero(abyPacket, sizeof(abyPacket));
+	return bSent;
+}
+
+bool CPythonNetworkStream::SendSelectCharacterPacket(uint8_t bySlot)
+{
+	uint8_t     abyPacket[2];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_CHARACTER_SELECT);
+	kWriter.WriteU8(bySlot);
+	return __SendRecord(kWriter, abyPacket, "SendSelectCharacterPacket - Error");
+}
+
+bool CPythonNetworkStream::SendEnterGamePacket()
+{
+	const uint8_t c_byHeader = HEADER_CG_ENTERGAME;
+	if (!Send(1, &c_byHeader))
+	{
+		Tracen("Send EnterFrontGamePacket");
+		return false;
+	}
+	__SendInternal();
+	return true;
+}
+
+bool CPythonNetworkStream::SendSelectEmpirePacket(uint8_t byEmpire)
+{
+	uint8_t     abyPacket[2];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_EMPIRE);
+	kWriter.WriteU8(byEmpire);
+	if (!__SendRecord(kWriter, abyPacket, "SendSelectEmpirePacket - Error"))
+		return false;
+	m_dwEmpireID = byEmpire;
+	return true;
+}
+
+bool CPythonNetworkStream::SendChangeNamePacket(uint8_t bySlot, const char* c_szName)
+{
+	uint8_t     abyPacket[27];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_CHANGE_NAME);
+	kWriter.WriteU8(bySlot);
+	WritePacketText(kWriter, c_szName ? c_szName : "", NAME_FIELD);
+	return __SendRecord(kWriter, abyPacket, "Failed to SendChangeNamePacket");
+}
+
+bool CPythonNetworkStream::SendClientReportPacket()
+{
+	// The program file's own name, in the server's backslash form.
+	std::string       strProgram = GetExecutablePath();
+	const size_t      uSlash     = strProgram.find_last_of("/\\");
+	if (uSlash != std::string::npos)
+		strProgram = strProgram.substr(uSlash + 1);
+	for (char& rc : strProgram)
+		if (rc == '/')
+			rc = '\\';
+
+	const bool c_bEurope = IsLocaleEurope() && !IsVeskLocale();
+	uint8_t     abyReport[1 + 2 * REPORT_TEXT_FIELD];
+	CByteWriter kReport(abyReport, sizeof(abyReport));
+	kReport.WriteU8(c_bEurope ? HEADER_CG_CLIENT_REPORT_EU : HEADER_CG_CLIENT_REPORT);
+	WritePacketText(kReport, strProgram, REPORT_TEXT_FIELD);
+	WritePacketText(kReport, c_bEurope ? GetClientReleaseText() : GetClientBuildTimeText(), REPORT_TEXT_FIELD);
+	if (!kReport.IsOk() || !Send(int(sizeof(abyReport)), abyReport))
+		Tracef("SendClientReportPacket Error");
+
+	if (m_byKvkk != 0)
+	{
+		const uint8_t c_abyKvkk[2] = {HEADER_CG_KVKK, m_byKvkk};
+		if (!Send(2, c_abyKvkk))
+			Tracef("SendKvkk Error");
+	}
+
+	uint8_t     abyDevice[1 + DEVICE_TEXT_FIELD];
+	CByteWriter kDevice(abyDevice, sizeof(abyDevice));
+	kDevice.WriteU8(HEADER_CG_DEVICE_INFO);
+	WritePacketText(kDevice, GetDeviceInfoText(), DEVICE_TEXT_FIELD);
+	if (!kDevice.IsOk() || !Send(int(sizeof(abyDevice)), abyDevice))
+		Tracef("SendCihazBilgi Error");
+	return true;
+}

@@ -1,0 +1,171 @@
+# The net and ServerStateChecker modules: every method built so far with good and bad
+# arguments, read back where the stream or the module keeps what a setter stored. Ends with
+# RESULT = "N passed, N failed" and a list of the methods no check called.
+import net
+import ServerStateChecker
+
+counts = [0, 0]
+failures = []
+covered = set()
+
+def check(name, got, expected):
+	if got == expected and type(got) == type(expected):
+		counts[0] += 1
+	else:
+		counts[1] += 1
+		failures.append("%s: got %r, expected %r" % (name, got, expected))
+
+def call(module, name, *args):
+	covered.add(name)
+	return getattr(module, name)(*args)
+
+def bad(module, name, *args):
+	# A bad argument: None without an error, or TypeError for the methods that say so.
+	covered.add(name)
+	try:
+		result = getattr(module, name)(*args)
+	except TypeError:
+		result = "TypeError"
+	return result
+
+class Handler:
+	def __init__(self):
+		self.calls = []
+	def __getattr__(self, attr):
+		if attr.startswith('__'):
+			raise AttributeError(attr)
+		return lambda *args: self.calls.append(attr)
+
+handler = Handler()
+window = Handler()
+
+# Connection, phases and handlers.
+check("SetHandler", call(net, "SetHandler", handler), None)
+check("SetHandler bad", bad(net, "SetHandler"), None)
+check("SetPhaseWindow", call(net, "SetPhaseWindow", net.PHASE_WINDOW_LOGIN, window), None)
+check("SetPhaseWindow high", call(net, "SetPhaseWindow", 7, window), None)
+check("SetPhaseWindow bad", bad(net, "SetPhaseWindow", "x", window), None)
+check("ClearPhaseWindow other", call(net, "ClearPhaseWindow", net.PHASE_WINDOW_LOGIN, handler), None)
+check("ClearPhaseWindow", call(net, "ClearPhaseWindow", net.PHASE_WINDOW_LOGIN, window), None)
+check("ClearPhaseWindow bad", bad(net, "ClearPhaseWindow", 1), None)
+check("SetServerCommandParserWindow", call(net, "SetServerCommandParserWindow", window), None)
+check("SetServerCommandParserWindow bad", bad(net, "SetServerCommandParserWindow"), None)
+check("SetAccountConnectorHandler", call(net, "SetAccountConnectorHandler", handler), None)
+check("SetAccountConnectorHandler bad", bad(net, "SetAccountConnectorHandler"), None)
+check("SetTCPRecvBufferSize", call(net, "SetTCPRecvBufferSize", 65536), None)
+check("SetTCPRecvBufferSize bad", bad(net, "SetTCPRecvBufferSize", "big"), None)
+check("SetTCPSendBufferSize", call(net, "SetTCPSendBufferSize", 65536), None)
+check("SetTCPSendBufferSize bad", bad(net, "SetTCPSendBufferSize"), None)
+check("SetUDPRecvBufferSize", call(net, "SetUDPRecvBufferSize", 10), None)
+check("SetUDPRecvBufferSize bad", bad(net, "SetUDPRecvBufferSize"), None)
+check("ConnectUDP", call(net, "ConnectUDP", "127.0.0.1", 1), None)
+check("ConnectUDP bad", bad(net, "ConnectUDP", 1), None)
+check("IsConnect", call(net, "IsConnect"), 0)
+check("ConnectTCP bad", bad(net, "ConnectTCP", "127.0.0.1"), None)
+check("ConnectTCP unresolvable", call(net, "ConnectTCP", "no-such-host.invalid", 1), None)
+check("IsConnect after a failed connect", net.IsConnect(), 0)
+check("IsServerReachable closed", call(net, "IsServerReachable", "127.0.0.1", CLOSED_PORT, 200), 0)
+check("IsServerReachable bad", bad(net, "IsServerReachable", "127.0.0.1", 1), None)
+check("ConnectToAccountServer none", call(net, "ConnectToAccountServer", "127.0.0.1", 1, "127.0.0.1", 0, 0), None)
+check("ConnectToAccountServer failure call", handler.calls[-1:], ["OnConnectFailure"])
+check("ConnectToAccountServer bad", bad(net, "ConnectToAccountServer", "127.0.0.1"), None)
+check("DirectEnter high", call(net, "DirectEnter", 4), None)
+check("DirectEnter bad", bad(net, "DirectEnter", "a"), None)
+check("StartGame", call(net, "StartGame"), None)
+check("SetOfflinePhase", call(net, "SetOfflinePhase"), None)
+check("Disconnect", call(net, "Disconnect"), None)
+check("SetLoginInfo", call(net, "SetLoginInfo", "id", "pw", "3rd"), None)
+check("SetLoginInfo bad", bad(net, "SetLoginInfo", "id", "pw"), None)
+check("SendLoginPacket", call(net, "SendLoginPacket", "id", "pw"), None)
+check("SendLoginPacket bad", bad(net, "SendLoginPacket", "id"), None)
+for name in ("SendChinaMatrixCardPacket", "SendRunupMatrixCardPacket", "SendNEWQOTZPasspodAnswerPacket"):
+	check(name, call(net, name, "1234"), None)
+	check(name + " bad", bad(net, name, 5), None)
+check("SetPacketSequenceMode", call(net, "SetPacketSequenceMode"), None)
+check("RegisterErrorLog", call(net, "RegisterErrorLog", "x"), None)
+check("RegisterErrorLog bad", bad(net, "RegisterErrorLog"), None)
+check("SetEmpireLanguageMode", call(net, "SetEmpireLanguageMode", 0), None)
+check("SetEmpireLanguageMode bad", bad(net, "SetEmpireLanguageMode"), None)
+check("SetKvkk", call(net, "SetKvkk", 300), None)
+check("SetKvkk bad", bad(net, "SetKvkk", "y"), None)
+check("IsTest", call(net, "IsTest"), 0)
+check("ToggleGameDebugInfo", call(net, "ToggleGameDebugInfo"), None)
+check("ToggleGameDebugInfo call", handler.calls[-1:], ["ToggleDebugInfo"])
+check("SetDiscord", call(net, "SetDiscord"), None)
+check("SetDiscord on", call(net, "SetDiscord", 1), None)
+check("SetDiscord bad", bad(net, "SetDiscord", "on"), "TypeError")
+check("SendWebServer unknown", call(net, "SendWebServer", "nowhere"), 8)
+check("SendWebServer bad", bad(net, "SendWebServer"), None)
+
+# Account, server and main-character information.
+check("slot id", call(net, "GetAccountCharacterSlotDataInteger", 0, net.ACCOUNT_CHARACTER_SLOT_ID), 0)
+check("slot high", net.GetAccountCharacterSlotDataInteger(4, net.ACCOUNT_CHARACTER_SLOT_LEVEL), 0)
+check("slot text field as int", net.GetAccountCharacterSlotDataInteger(0, net.ACCOUNT_CHARACTER_SLOT_NAME), 0)
+check("slot int bad", bad(net, "GetAccountCharacterSlotDataInteger", 0), None)
+check("slot name", call(net, "GetAccountCharacterSlotDataString", 0, net.ACCOUNT_CHARACTER_SLOT_NAME), "")
+check("slot address", net.GetAccountCharacterSlotDataString(0, net.ACCOUNT_CHARACTER_SLOT_ADDR), "0.0.0.0")
+check("slot other field as text", net.GetAccountCharacterSlotDataString(0, net.ACCOUNT_CHARACTER_SLOT_LEVEL), "")
+check("slot string bad", bad(net, "GetAccountCharacterSlotDataString", "a", 1), None)
+for name in ("GetGuildID", "GetEmpireID", "GetMainActorVID", "GetMainActorRace", "GetMainActorEmpire", "GetMainActorSkillGroup"):
+	check(name, call(net, name), 0)
+check("GetFieldMusicFileName", call(net, "GetFieldMusicFileName"), "")
+check("GetFieldMusicVolume", round(call(net, "GetFieldMusicVolume"), 4), 0.02)
+check("SetServerInfo", call(net, "SetServerInfo", "server one"), None)
+check("SetServerInfo bad", bad(net, "SetServerInfo"), None)
+check("GetServerInfo", call(net, "GetServerInfo"), "server one")
+check("PreserveServerCommand", call(net, "PreserveServerCommand", "first"), None)
+net.PreserveServerCommand("second")
+check("PreserveServerCommand bad", bad(net, "PreserveServerCommand"), None)
+check("GetPreservedServerCommand 1", call(net, "GetPreservedServerCommand"), "first")
+check("GetPreservedServerCommand 2", net.GetPreservedServerCommand(), "second")
+check("GetPreservedServerCommand empty", net.GetPreservedServerCommand(), "")
+check("GetBettingGuildWarValue", call(net, "GetBettingGuildWarValue", "observer_count"), 0)
+check("GetBettingGuildWarValue other", net.GetBettingGuildWarValue("x"), 0)
+check("GetBettingGuildWarValue bad", bad(net, "GetBettingGuildWarValue"), None)
+
+# Character selection and entry.
+check("SendSelectEmpirePacket", call(net, "SendSelectEmpirePacket", net.EMPIRE_B), None)
+check("GetEmpireID after the empire packet", net.GetEmpireID(), 2)
+check("SendSelectEmpirePacket bad", bad(net, "SendSelectEmpirePacket"), None)
+check("SendSelectCharacterPacket", call(net, "SendSelectCharacterPacket", 1), None)
+check("SendSelectCharacterPacket bad", bad(net, "SendSelectCharacterPacket"), None)
+check("SendCreateCharacterPacket", call(net, "SendCreateCharacterPacket", 0, "hero", 1, 0, 4, 5, 6, 7), None)
+check("SendCreateCharacterPacket bad", bad(net, "SendCreateCharacterPacket", 0, "hero", 1), None)
+check("SendDestroyCharacterPacket", call(net, "SendDestroyCharacterPacket", 0, "1234567"), None)
+check("SendDestroyCharacterPacket bad", bad(net, "SendDestroyCharacterPacket", 0), None)
+check("SendChangeNamePacket", call(net, "SendChangeNamePacket", 0, "newname"), None)
+check("SendChangeNamePacket bad", bad(net, "SendChangeNamePacket", "x", 1), None)
+check("SendEnterGamePacket", call(net, "SendEnterGamePacket"), None)
+check("LoadInsultList missing", call(net, "LoadInsultList", "no_such_file.txt"), 0)
+check("LoadInsultList bad", bad(net, "LoadInsultList"), None)
+
+# Constants.
+check("PHASE_WINDOW_EMPIRE", net.PHASE_WINDOW_EMPIRE, 6)
+check("ACCOUNT_CHARACTER_SLOT_HTH", net.ACCOUNT_CHARACTER_SLOT_HTH, 6)
+check("ERROR_MARK_CHECK_NEED_RECONNECT", net.ERROR_MARK_CHECK_NEED_RECONNECT, 7)
+check("SERVER_COMMAND_QUIT", net.SERVER_COMMAND_QUIT, 2)
+check("DS_SUB_HEADER_REFINE_SUCCEED", net.DS_SUB_HEADER_REFINE_SUCCEED, 11)
+
+# ServerStateChecker.
+class StateHandler:
+	def __init__(self):
+		self.notes = []
+	def NotifyChannelState(self, index, state):
+		self.notes.append((index, state))
+states = StateHandler()
+check("Create", call(ServerStateChecker, "Create", states), None)
+check("Create bad", bad(ServerStateChecker, "Create"), "TypeError")
+check("AddChannel", call(ServerStateChecker, "AddChannel", 1, "127.0.0.1", CLOSED_PORT), None)
+check("AddChannel bad", bad(ServerStateChecker, "AddChannel", 1, 2, 3), None)
+check("Request", call(ServerStateChecker, "Request"), None)
+for i in range(200):
+	if states.notes:
+		break
+	call(ServerStateChecker, "Update")
+check("Update reports the refused server", states.notes, [(1, 0)])
+check("Initialize", call(ServerStateChecker, "Initialize"), None)
+
+missing = sorted(n for n in dir(net) + dir(ServerStateChecker) if callable(getattr(net, n, None) or getattr(ServerStateChecker, n, None)) and not n.startswith("_") and n not in covered)
+RESULT = "%d passed, %d failed" % (counts[0], counts[1])
+FAILURES = "; ".join(failures)
+MISSING = ",".join(missing)

@@ -1,0 +1,232 @@
+#include "tools/testserver/GamePackets.h"
+
+#include <cstdio>
+
+namespace fake
+{
+	namespace
+	{
+		void U8(std::vector<uint8_t>& r, uint8_t v)   { r.push_back(v); }
+		void U16(std::vector<uint8_t>& r, uint16_t v) { r.push_back(uint8_t(v)); r.push_back(uint8_t(v >> 8)); }
+		void U32W(std::vector<uint8_t>& r, uint32_t v)
+		{
+			for (int i = 0; i < 4; ++i)
+				r.push_back(uint8_t(v >> (8 * i)));
+		}
+		void Text(std::vector<uint8_t>& r, const std::string& s, size_t uField)
+		{
+			for (size_t i = 0; i < uField; ++i)
+				r.push_back(i + 1 < uField && i < s.size() ? uint8_t(s[i]) : 0);
+		}
+	}
+
+	std::vector<uint8_t> Phase(uint8_t byPhase) { return {253, byPhase}; }
+	std::vector<uint8_t> Ping()                 { return {44}; }
+
+	std::vector<uint8_t> Handshake(uint8_t byHeader, uint32_t dwID, uint32_t dwTime, int32_t iDelta)
+	{
+		std::vector<uint8_t> r{byHeader};
+		U32W(r, dwID);
+		U32W(r, dwTime);
+		U32W(r, uint32_t(iDelta));
+		return r;
+	}
+
+	std::vector<uint8_t> AuthSuccess(uint32_t dwKey, uint8_t byResult)
+	{
+		std::vector<uint8_t> r{150};
+		U32W(r, dwKey);
+		U8(r, byResult);
+		return r;
+	}
+
+	std::vector<uint8_t> LoginFailure(const std::string& c_rstrStatus, uint32_t dwValue)
+	{
+		std::vector<uint8_t> r{7};
+		Text(r, c_rstrStatus, 9);
+		U32W(r, dwValue);
+		return r;
+	}
+
+	std::vector<uint8_t> SlotRecord(const SFakeCharacterSlot& s)
+	{
+		std::vector<uint8_t> r;
+		U32W(r, s.dwID);
+		Text(r, s.strName, 25);
+		U8(r, s.byRace);
+		U8(r, s.byLevel);
+		U32W(r, s.dwPlayTime);
+		for (uint8_t by : s.abyStats)
+			U8(r, by);
+		U32W(r, s.dwBody);
+		U8(r, s.byChangeName);
+		U32W(r, s.dwHair);
+		U8(r, s.byBattleRank);
+		U8(r, s.byVerified);
+		U8(r, s.byLastPlayed);
+		U8(r, 0);
+		U32W(r, s.dwWeapon);
+		U32W(r, s.dwLastPlayTime);
+		for (int i = 0; i < 8; ++i)
+			U8(r, 0);
+		for (uint8_t by : s.abyAddress)
+			U8(r, by);
+		U16(r, s.wPort);
+		U8(r, 0);
+		return r;
+	}
+
+	std::vector<uint8_t> LoginSuccess(const std::vector<SFakeCharacterSlot>& c_rkSlots, const std::vector<uint32_t>& c_rkGuildIDs,
+	                                  const std::vector<std::string>& c_rkGuildNames, uint32_t dwHandle, uint32_t dwRandomKey)
+	{
+		const size_t uSlots = c_rkSlots.size() == 3 ? 3 : 4;
+		std::vector<uint8_t> r{uint8_t(uSlots == 3 ? 6 : 32)};
+		for (size_t i = 0; i < uSlots; ++i)
+		{
+			const std::vector<uint8_t> c_kRecord = SlotRecord(i < c_rkSlots.size() ? c_rkSlots[i] : SFakeCharacterSlot());
+			r.insert(r.end(), c_kRecord.begin(), c_kRecord.end());
+		}
+		for (size_t i = 0; i < uSlots; ++i)
+			U32W(r, i < c_rkGuildIDs.size() ? c_rkGuildIDs[i] : 0);
+		for (size_t i = 0; i < uSlots; ++i)
+			Text(r, i < c_rkGuildNames.size() ? c_rkGuildNames[i] : std::string(), 21);
+		U32W(r, dwHandle);
+		U32W(r, dwRandomKey);
+		return r;
+	}
+
+	std::vector<uint8_t> Empire(uint8_t byEmpire) { return {90, byEmpire}; }
+
+	std::vector<uint8_t> MainCharacter(uint32_t dwVID, uint16_t wRace, const std::string& c_rstrName, int32_t iX, int32_t iY,
+	                                   uint8_t byEmpire, uint8_t bySkillGroup)
+	{
+		std::vector<uint8_t> r{113};
+		U32W(r, dwVID);
+		U16(r, wRace);
+		Text(r, c_rstrName, 25);
+		U32W(r, uint32_t(iX));
+		U32W(r, uint32_t(iY));
+		U32W(r, 0);
+		U8(r, byEmpire);
+		U8(r, bySkillGroup);
+		return r;
+	}
+
+	std::vector<uint8_t> ChangeName(uint32_t dwID, const std::string& c_rstrName)
+	{
+		std::vector<uint8_t> r{107};
+		U32W(r, dwID);
+		Text(r, c_rstrName, 25);
+		return r;
+	}
+
+	std::vector<uint8_t> CreateSuccess(uint8_t bySlot, const SFakeCharacterSlot& c_rkSlot)
+	{
+		std::vector<uint8_t> r{8, bySlot};
+		const std::vector<uint8_t> c_kRecord = SlotRecord(c_rkSlot);
+		r.insert(r.end(), c_kRecord.begin(), c_kRecord.end());
+		return r;
+	}
+
+	std::vector<uint8_t> DeleteSuccess(uint8_t bySlot) { return {10, bySlot}; }
+
+	std::vector<uint8_t> StatusAnswer(const std::vector<std::pair<uint16_t, uint8_t>>& c_rkRecords)
+	{
+		std::vector<uint8_t> r{210};
+		U32W(r, uint32_t(c_rkRecords.size()));
+		for (const auto& c_rkRecord : c_rkRecords)
+		{
+			U16(r, c_rkRecord.first);
+			U8(r, c_rkRecord.second);
+		}
+		return r;
+	}
+
+	size_t ClientPacketSize(uint8_t byHeader, bool bAccountLink)
+	{
+		if (bAccountLink)
+		{
+			switch (byHeader)
+			{
+			case 111: return 695;
+			case 254: return 1;
+			case 255: return 13;
+			case 108: return 10;
+			case 201: return 6;
+			case 202: return 10;
+			default:  return 0;
+			}
+		}
+		switch (byHeader)
+		{
+		case 1:   return 305;
+		case 109: return 98;
+		case 254: return 1;
+		case 255: return 13;
+		case 252: return 13;
+		case 4:   return 34;
+		case 5:   return 10;
+		case 6:   return 2;
+		case 10:  return 1;
+		case 90:  return 2;
+		case 106: return 27;
+		case 241: return 67;
+		case 253: return 67;
+		case 231: return 2;
+		case 232: return 513;
+		default:  return 0;
+		}
+	}
+
+	std::vector<std::vector<uint8_t>> TakeClientPackets(std::vector<uint8_t>& rkBytes, bool bAccountLink)
+	{
+		std::vector<std::vector<uint8_t>> kOut;
+		size_t uAt = 0;
+		while (uAt < rkBytes.size())
+		{
+			const size_t uSize = ClientPacketSize(rkBytes[uAt], bAccountLink);
+			if (uSize == 0 || rkBytes.size() - uAt < uSize)
+				break;
+			kOut.emplace_back(rkBytes.begin() + std::ptrdiff_t(uAt), rkBytes.begin() + std::ptrdiff_t(uAt + uSize));
+			uAt += uSize;
+		}
+		rkBytes.erase(rkBytes.begin(), rkBytes.begin() + std::ptrdiff_t(uAt));
+		return kOut;
+	}
+
+	std::string TextField(const std::vector<uint8_t>& c_rkPacket, size_t uOffset, size_t uSize)
+	{
+		std::string strOut;
+		for (size_t i = uOffset; i < uOffset + uSize && i < c_rkPacket.size() && c_rkPacket[i]; ++i)
+			strOut += char(c_rkPacket[i]);
+		return strOut;
+	}
+
+	uint32_t U32(const std::vector<uint8_t>& c_rkPacket, size_t uOffset)
+	{
+		uint32_t dw = 0;
+		for (int i = 3; i >= 0; --i)
+			dw = dw << 8 | (uOffset + size_t(i) < c_rkPacket.size() ? c_rkPacket[uOffset + size_t(i)] : 0);
+		return dw;
+	}
+
+	bool IsZero(const std::vector<uint8_t>& c_rkPacket, size_t uOffset, size_t uSize)
+	{
+		for (size_t i = uOffset; i < uOffset + uSize; ++i)
+			if (i >= c_rkPacket.size() || c_rkPacket[i] != 0)
+				return false;
+		return true;
+	}
+
+	std::string Hex(const std::vector<uint8_t>& c_rkBytes)
+	{
+		std::string strOut;
+		char        sz[4];
+		for (uint8_t by : c_rkBytes)
+		{
+			std::snprintf(sz, sizeof(sz), "%02x", by);
+			strOut += sz;
+		}
+		return strOut;
+	}
+}
