@@ -2,11 +2,13 @@
 
 #include "app/Locale.h"
 #include "app/ObsoleteFiles.h"
+#include "app/ProcessControl.h"
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonBuiltinModules.h"
 #include "script/PythonExceptionSender.h"
 #include "script/PythonLauncher.h"
+#include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "base/LZObject.h"
 #include "base/Random.h"
@@ -146,13 +148,17 @@ int RunApplication(const std::string& c_strCommandLine)
 	pkLauncher.reset();
 
 	pkApp->Destroy();
+	const bool c_bCreateFailed = pkApp->HasCreateFailed();
 	pkApp.reset();
 	pkPacks.reset();
-	return bResult ? 0 : 1;
+	// An orderly end, however early: only a crash or a kill leaves the start-up marker.
+	CPythonSystem::RemoveCrashGuard();
+	return bResult && !c_bCreateFailed && !IsAbortPosted() ? 0 : 1;
 }
 
 int ProgramMain(int argc, const char* const* argv)
 {
+	Bgfx::ReadIniFilesOnce();
 	RemoveStaleMilesFilter(platform::GetProgramFolder());
 	LoadLocaleConfig("locale.cfg");
 	LoadLastGameConfig("lastgame.cfg");

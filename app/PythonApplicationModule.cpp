@@ -393,7 +393,7 @@ namespace
 	PyObject* appAbort(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		WriteScriptAbortReport();
-		PostQuit();
+		PostAbort();
 		return K4Py_BuildNone();
 	}
 

@@ -39,6 +39,10 @@ namespace platform
 		WINDOW_EVENT_TEXT_MAX = 32,		// bytes of one text event, terminator included
 	};
 
+	// The largest client width or height a window is made with: the largest drawing surface
+	// the rendering layer's drivers offer.
+	constexpr uint32_t WINDOW_SIZE_MAX = 8192;
+
 	struct SWindowEvent
 	{
 		EWindowEventType eType      = WINDOW_EVENT_NONE;
