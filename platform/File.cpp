@@ -347,6 +347,31 @@ namespace platform
 		return FILE_KIND_REGULAR;
 	}
 
+	bool RedirectStandardError(const char* c_szName)
+	{
+		if (!c_szName || !*c_szName)
+			return false;
+		const int c_iFd = open(ToSystemPath(c_szName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+		if (c_iFd < 0)
+		{
+			SaveError();
+			return false;
+		}
+		struct stat st;
+		if (fstat(c_iFd, &st) != 0 || !S_ISREG(st.st_mode))
+		{
+			s_iLastError = ENODEV;
+			close(c_iFd);
+			return false;
+		}
+		fcntl(c_iFd, F_SETFL, fcntl(c_iFd, F_GETFL) & ~O_NONBLOCK);
+		const bool c_bMoved = dup2(c_iFd, STDERR_FILENO) >= 0;
+		if (!c_bMoved)
+			SaveError();
+		close(c_iFd);
+		return c_bMoved;
+	}
+
 	int GetFileTooLargeErrorCode()
 	{
 		return EFBIG;

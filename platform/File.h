@@ -60,7 +60,10 @@ namespace platform
 	};
 	// What the name is, links followed; the size of a regular file in *pqwSize (may be null).
 	EFileKind   GetFileKind(const char* c_szName, uint64_t* pqwSize);
-	int         GetFileTooLargeErrorCode();	// the last error code of a file over its size limit
+	int         GetFileTooLargeErrorCode();
+	// Points standard error at a new regular file of that name (never through a link); false,
+	// with standard error left as it was, when it cannot be opened.
+	bool        RedirectStandardError(const char* c_szName);	// the last error code of a file over its size limit
 	std::string GetCurrentDirectory();		// empty on failure
 	bool        SetCurrentDirectory(const char* c_szName);
 	std::string GetExecutablePath();		// full path of the running program, empty on failure

@@ -240,3 +240,48 @@ TEST(HostileRun, EndingsAndSizes)
 	};
 	RunCases(c_akCases);
 }
+
+TEST(HostileRun, MessagesAlwaysReachSomeone)
+{
+	auto packs = [](const std::string& c_strScript)
+	{
+		return [c_strScript]()
+		{
+			ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+			WriteText("ruvak2.cfg", c_szSettings);
+			fs::remove("run.out");
+		};
+	};
+	const std::string c_strRaising = "raise ValueError('stop')\n";
+	const std::vector<SRunCase> c_akCases = {
+		{"a log that cannot be opened and a settings file that cannot be saved",
+			[packs, c_strRaising]()
+			{
+				packs(c_strRaising)();
+				fs::create_directory("syserr.txt");
+				fs::remove("ruvak2.cfg");
+				fs::create_directory("ruvak2.cfg");
+			},
+			"$P", EXIT_NONZERO,
+			{"syserr.txt cannot be opened", "ValueError: stop", "ruvak2.cfg is not a regular file: ignored", "ruvak2.cfg cannot be saved"},
+			{}, {}, {}, [](const std::string&) { EXPECT_TRUE(fs::is_directory("syserr.txt")); }},
+		{"a log that is a link",
+			[packs]()
+			{
+				packs(FramesScript(3))();
+				WriteText("precious.txt", "precious");
+				fs::create_symlink("precious.txt", "syserr.txt");
+			},
+			"$P", 0, {"syserr.txt cannot be opened"}, {}, {{"precious.txt", "precious"}}, {},
+			[](const std::string&) { EXPECT_TRUE(fs::is_symlink("syserr.txt")); }},
+		{"a handler raising every frame",
+			packs(FramesScript(600, "", "\t\tif self.renders == 600:\n\t\t\tapp.Exit()\n\t\t1 / 0\n")),
+			"$P", 0, {"ZeroDivisionError: division by zero\n", "SYSERR: ... the message above repeated 599 times\n"}, {}, {}, {},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_EQ(Count(c_rstrOutput, "ZeroDivisionError"), 1u) << c_rstrOutput;
+				EXPECT_LT(fs::file_size("syserr.txt"), 4096u);
+			}},
+	};
+	RunCases(c_akCases);
+}
