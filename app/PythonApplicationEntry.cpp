@@ -18,8 +18,10 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramPath.h"
+#include "platform/StopSignals.h"
 #include "platform/Spawn.h"
 #include "platform/Time.h"
+#include "platform/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,24 @@ namespace
 	bool WriteTextFile(const std::string& c_strName, const std::string& c_strText)
 	{
 		return platform::WriteFileAtomic(c_strName.c_str(), c_strText.data(), c_strText.size());
+	}
+}
+
+namespace
+{
+	// How long a stop request waits for the scripts and the teardown before the process ends.
+	constexpr uint32_t STOP_GRACE_MS = 5000;
+
+	void OnStopRequest(int iSignal)
+	{
+		InterruptScript(iSignal);
+		platform::PostQuitEventFromAnyThread();
+	}
+
+	void OnStopOverdue(int iSignal)
+	{
+		TraceError("signal %d: the client did not stop within %u ms and ends now", iSignal, static_cast<unsigned>(STOP_GRACE_MS));
+		FlushErrorRepeats();
 	}
 }
 
@@ -116,6 +136,8 @@ int RunApplication(const std::string& c_strCommandLine)
 	// The system timer needs no raised resolution here.
 	OpenLogFiles(false);
 	platform::InstallCrashHandler(platform::GetStandardErrorDescriptor());
+	if (!platform::InstallStopSignals(OnStopRequest, OnStopOverdue, STOP_GRACE_MS))
+		TraceError("the stop signals cannot be handled");
 
 	CLZO kLZO;
 	auto pkPacks = std::make_unique<CUldaPackManager>();
@@ -153,6 +175,8 @@ int RunApplication(const std::string& c_strCommandLine)
 	pkPacks.reset();
 	// An orderly end, however early: only a crash or a kill leaves the start-up marker.
 	CPythonSystem::RemoveCrashGuard();
+	if (platform::GetStopSignal() != 0)
+		return 128 + platform::GetStopSignal();
 	return bResult && !c_bCreateFailed && !IsAbortPosted() ? 0 : 1;
 }
 

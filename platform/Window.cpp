@@ -246,6 +246,15 @@ namespace platform
 		PushWindowEvent(kQuit);
 	}
 
+	void PostQuitEventFromAnyThread()
+	{
+		if (!SDL_WasInit(SDL_INIT_EVENTS))
+			return;
+		SDL_Event kEvent = {};
+		kEvent.type = SDL_QUIT;
+		SDL_PushEvent(&kEvent);
+	}
+
 	bool GetMouseButtonDown(uint32_t dwButton)
 	{
 		if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetMouseFocus())

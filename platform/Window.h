@@ -65,6 +65,7 @@ namespace platform
 	bool HasWindowEvent();								// whether an event waits (nothing is taken)
 	bool PushWindowEvent(const SWindowEvent& c_rkEvent);	// queues the event as if the system had sent it
 	void PostQuitEvent();								// queues WINDOW_EVENT_QUIT
+	void PostQuitEventFromAnyThread();					// the same from any thread, when the queue runs already
 
 	// The mouse and keyboard state, as of the last event read.
 	bool GetMouseButtonDown(uint32_t dwButton);			// false while no window of ours has the mouse

@@ -7,7 +7,9 @@
 #include "base/Profiler.h"
 #include "base/UldaPackManager.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 void InstallFrozenModules()
@@ -59,6 +61,8 @@ namespace
 
 namespace
 {
+	std::atomic<unsigned long> s_qwScriptThread{0};	// the thread the interpreter started on
+
 	// The interpreter's error stream goes through the error output, so that its tracebacks are
 	// folded and limited with every other error line.
 	PyObject* ErrorWriterWrite(PyObject* /*poSelf*/, PyObject* poText)
@@ -155,12 +159,29 @@ CPythonLauncher::CPythonLauncher()
 		TraceError("Python 3 baslatilamadi: %s", "sys.stderr");
 		return;
 	}
+	s_qwScriptThread = PyThread_get_thread_ident();
 	m_bStarted = true;
 }
 
 CPythonLauncher::~CPythonLauncher()
 {
 	FinalizeScriptInterpreter();
+}
+
+void InterruptScript(int /*iSignal*/)
+{
+	if (!Py_IsInitialized() || s_qwScriptThread == 0)
+		return;
+	// The script thread takes the exception at its next check. Taking the interpreter lock waits
+	// for that thread to let go of it, so a thread of its own does it: the caller never blocks.
+	// (A pending call is not used: this interpreter runs those only on the thread it took for
+	// the process's main one, and they never ran on the script thread here.)
+	std::thread([]()
+	{
+		PyGILState_STATE eState = PyGILState_Ensure();
+		PyThreadState_SetAsyncExc(s_qwScriptThread.load(), PyExc_KeyboardInterrupt);
+		PyGILState_Release(eState);
+	}).detach();
 }
 
 void FinalizeScriptInterpreter()

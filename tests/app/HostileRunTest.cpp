@@ -285,3 +285,40 @@ TEST(HostileRun, MessagesAlwaysReachSomeone)
 	};
 	RunCases(c_akCases);
 }
+
+// The signal comes once the handler loops: the run waits for the marker file the handler writes.
+TEST(HostileRun, StopSignalsEndAHungScript)
+{
+	auto packs = [](const std::string& c_strRender)
+	{
+		return [c_strRender]()
+		{
+			ASSERT_TRUE(BuildPacks(FramesScript(100000, "", c_strRender))) << ReadText("run.out");
+			WriteText("ruvak2.cfg", c_szSettings);
+			fs::remove("run.out");
+		};
+	};
+	auto signalled = [](const char* c_szSignal)
+	{
+		return std::string("bash -c '$P & pid=$!; n=0; while [ ! -f looping.txt ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; ") +
+			"kill -" + c_szSignal + " $pid; wait $pid'";
+	};
+	const std::string c_strLoop = "\t\tif self.renders == 5:\n\t\t\topen('looping.txt', 'w').write('1')\n\t\t\twhile True:\n\t\t\t\tpass\n";
+	const std::string c_strDeaf =
+		"\t\tif self.renders == 5:\n\t\t\topen('looping.txt', 'w').write('1')\n"
+		"\t\t\twhile True:\n\t\t\t\ttry:\n\t\t\t\t\twhile True:\n\t\t\t\t\t\tpass\n"
+		"\t\t\t\texcept KeyboardInterrupt:\n\t\t\t\t\topen('interrupted.txt', 'w').write('1')\n";
+	const std::vector<SRunCase> c_akCases = {
+		{"SIGTERM in an endless handler loop", packs(c_strLoop), signalled("TERM"), 143, {"KeyboardInterrupt"}, {"did not stop"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string&) { EXPECT_TRUE(Exists("ruvak2.cfg")); }},
+		{"SIGINT in an endless handler loop", packs(c_strLoop), signalled("INT"), 130, {"KeyboardInterrupt"}, {"did not stop"}, {}, {}, nullptr},
+		{"a handler that swallows the interrupt is ended by the watcher", packs(c_strDeaf), signalled("TERM"), 143,
+			{"signal 15: the client did not stop within 5000 ms and ends now"}, {}, {}, {},
+			[](const std::string&)
+			{
+				EXPECT_TRUE(Exists("interrupted.txt"));
+				EXPECT_TRUE(Exists("grafik_kontrol.tmp"));	// not an orderly end
+			}},
+	};
+	RunCases(c_akCases);
+}
