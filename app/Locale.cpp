@@ -1,6 +1,7 @@
 #include "app/Locale.h"
 
 #include "base/Debug.h"
+#include "base/FileUtil.h"
 #include "base/MappedFile.h"
 #include "base/Resource.h"
 #include "base/ResourceManager.h"
@@ -165,7 +166,7 @@ namespace
 
 	bool ReadFileText(const char* c_szFileName, std::vector<uint8_t>& rkBytes)
 	{
-		return c_szFileName && platform::ReadWholeFile(c_szFileName, rkBytes);
+		return ReadSmallFile(c_szFileName, rkBytes) == SMALL_FILE_READ;
 	}
 
 	void MarkDefaultFontsForReload() { State().bDefaultFontReload = true; }
@@ -367,7 +368,7 @@ const char* GetLocaleText(int iId, const char* c_szKey)
 		section += 7;
 
 	std::vector<uint8_t> bytes;
-	platform::ReadWholeFile("ruvak2client.dat", bytes);
+	ReadSmallFile("ruvak2client.dat", bytes);
 	const char* text = reinterpret_cast<const char*>(bytes.data());
 	char value[511];
 	value[0] = '\0';

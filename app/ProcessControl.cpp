@@ -10,9 +10,25 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+	bool s_bAbortPosted = false;
+}
+
 void PostQuit()
 {
 	platform::PostQuitEvent();
+}
+
+void PostAbort()
+{
+	s_bAbortPosted = true;
+	PostQuit();
+}
+
+bool IsAbortPosted()
+{
+	return s_bAbortPosted;
 }
 
 void RestartApp()

@@ -60,6 +60,7 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	uint32_t dwStyle = platform::CWindow::STYLE_OPENGL | platform::CWindow::STYLE_HIDDEN;
 	if (!CMSWindow::Create(c_szTitle ? c_szTitle : "", iWidth, iHeight, dwStyle))
 	{
+		m_bCreateFailed = true;
 		TraceError("CMSWindow::Create failed");
 		__SetScriptError("CREATE_WINDOW");
 		return false;
@@ -97,7 +98,10 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 		m_kSoundManager.Create();
 
 	if (!CreateDevice(static_cast<int32_t>(c_rkConfig.dwWidth), static_cast<int32_t>(c_rkConfig.dwHeight)))
+	{
+		m_bCreateFailed = true;
 		return false;
+	}
 
 	static const SDynamicPNTClassCount c_akPools[] = {{0, 40}, {1, 20}, {2, 20}, {3, 40}, {5, 20}};
 	CreateDynamicPNTBuffers(c_akPools, static_cast<int>(sizeof(c_akPools) / sizeof(c_akPools[0])));
@@ -178,7 +182,8 @@ void CPythonApplication::Destroy()
 		GetSphereMapInstances()[i].Destroy();
 	m_kWindowManager.DestroyPendingWindows();				// 2
 	m_kTouchControls.ReleaseInstances();
-	m_kSystem.SaveConfig();									// 3
+	if (!m_bCreateFailed)
+		m_kSystem.SaveConfig();								// 3
 	m_kRenderTargetManager.DestroyAll();					// 4
 	m_kSystem.SaveInterfaceStatus();						// 5
 

@@ -80,6 +80,9 @@ public:
 	bool Create(const char* c_szTitle, int32_t iWidth, int32_t iHeight);
 	bool CreateDevice(int32_t iWidth, int32_t iHeight);
 	void Destroy();				// once, before the object is deleted
+	// The window or the device could not be made: the run ends with a failure and the settings
+	// that led there are not saved.
+	bool HasCreateFailed() const { return m_bCreateFailed; }
 
 	void Loop();				// one window event per turn while any waits, else one frame; ends on quit
 	bool Process();				// one frame; true in every case
@@ -302,6 +305,7 @@ private:
 	int64_t            m_qwServerTime      = 0;
 	int64_t            m_qwSyncEpoch       = 0;
 	bool               m_bDestroyed        = false;
+	bool               m_bCreateFailed     = false;
 
 	static inline CPythonApplication* ms_pkApplication = nullptr;
 };

@@ -2,11 +2,13 @@
 
 #include "app/Locale.h"
 #include "app/ObsoleteFiles.h"
+#include "app/ProcessControl.h"
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonBuiltinModules.h"
 #include "script/PythonExceptionSender.h"
 #include "script/PythonLauncher.h"
+#include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "base/LZObject.h"
 #include "base/Random.h"
@@ -17,8 +19,10 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramPath.h"
+#include "platform/StopSignals.h"
 #include "platform/Spawn.h"
 #include "platform/Time.h"
+#include "platform/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,24 @@ namespace
 	bool WriteTextFile(const std::string& c_strName, const std::string& c_strText)
 	{
 		return platform::WriteFileAtomic(c_strName.c_str(), c_strText.data(), c_strText.size());
+	}
+}
+
+namespace
+{
+	// How long a stop request waits for the scripts and the teardown before the process ends.
+	constexpr uint32_t STOP_GRACE_MS = 5000;
+
+	void OnStopRequest(int iSignal)
+	{
+		InterruptScript(iSignal);
+		platform::PostQuitEventFromAnyThread();
+	}
+
+	void OnStopOverdue(int iSignal)
+	{
+		TraceError("signal %d: the client did not stop within %u ms and ends now", iSignal, static_cast<unsigned>(STOP_GRACE_MS));
+		FlushErrorRepeats();
 	}
 }
 
@@ -115,6 +137,8 @@ int RunApplication(const std::string& c_strCommandLine)
 	// The system timer needs no raised resolution here.
 	OpenLogFiles(false);
 	platform::InstallCrashHandler(platform::GetStandardErrorDescriptor());
+	if (!platform::InstallStopSignals(OnStopRequest, OnStopOverdue, STOP_GRACE_MS))
+		TraceError("the stop signals cannot be handled");
 
 	CLZO kLZO;
 	auto pkPacks = std::make_unique<CUldaPackManager>();
@@ -147,15 +171,21 @@ int RunApplication(const std::string& c_strCommandLine)
 	pkLauncher.reset();
 
 	pkApp->Destroy();
+	const bool c_bCreateFailed = pkApp->HasCreateFailed();
 	pkApp.reset();
 	// The texture workers read through the pack manager: they stop before it goes.
 	CAsyncTextureLoader::Get().Shutdown();
 	pkPacks.reset();
-	return bResult ? 0 : 1;
+	// An orderly end, however early: only a crash or a kill leaves the start-up marker.
+	CPythonSystem::RemoveCrashGuard();
+	if (platform::GetStopSignal() != 0)
+		return 128 + platform::GetStopSignal();
+	return bResult && !c_bCreateFailed && !IsAbortPosted() ? 0 : 1;
 }
 
 int ProgramMain(int argc, const char* const* argv)
 {
+	Bgfx::ReadIniFilesOnce();
 	RemoveStaleMilesFilter(platform::GetProgramFolder());
 	LoadLocaleConfig("locale.cfg");
 	LoadLastGameConfig("lastgame.cfg");

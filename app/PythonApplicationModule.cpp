@@ -53,6 +53,19 @@ namespace
 		return pkApp;
 	}
 
+	// The application once app.Create has made its window and device; before that, null with a
+	// RuntimeError naming the method (what it drives does not exist yet).
+	CPythonApplication* GetCreatedApplication(const char* c_szMethod)
+	{
+		CPythonApplication* pkApp = GetApplication();
+		if (pkApp && !pkApp->IsDeviceCreated())
+		{
+			PyErr_Format(PyExc_RuntimeError, "app.%s: there is no window and device before app.Create", c_szMethod);
+			return nullptr;
+		}
+		return pkApp;
+	}
+
 	PyObject* BuildInt(int64_t iValue)   { return K4Py_BuildValue("L", static_cast<long long>(iValue)); }
 	PyObject* BuildFloat(double dValue)  { return K4Py_BuildValue("f", dValue); }
 
@@ -97,6 +110,17 @@ namespace
 	PyObject* AppCommand(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		(pkApp->*TCommand)();
+		return K4Py_BuildNone();
+	}
+
+	// The same for a command that needs the window and device.
+	template <void (CPythonApplication::*TCommand)(), const char* c_szMethod>
+	PyObject* DeviceCommand(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
+	{
+		CPythonApplication* pkApp = GetCreatedApplication(c_szMethod);
 		if (!pkApp)
 			return nullptr;
 		(pkApp->*TCommand)();
@@ -354,6 +378,17 @@ namespace
 
 	// --- the window and the frame --------------------------------------------------------------
 
+	constexpr char c_szUpdateGame[] = "UpdateGame";
+	constexpr char c_szLoop[]       = "Loop";
+
+	PyObject* appProcess(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
+	{
+		CPythonApplication* pkApp = GetCreatedApplication("Process");
+		if (!pkApp)
+			return nullptr;
+		return BuildResult(pkApp->Process());
+	}
+
 	PyObject* appRenderGame(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		CPythonApplication* pkApp = GetApplication();
@@ -393,7 +428,7 @@ namespace
 	PyObject* appAbort(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
 	{
 		WriteScriptAbortReport();
-		PostQuit();
+		PostAbort();
 		return K4Py_BuildNone();
 	}
 
@@ -594,7 +629,7 @@ namespace
 		for (int i = 0; i < 6; ++i)
 			if (!__GetTupleIntArgument(poArgs, i, &aiValue[i]))
 				return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
+		CPythonApplication* pkApp = GetCreatedApplication("SetCameraSetting");
 		if (!pkApp)
 			return nullptr;
 		SCameraSetting kSetting;
@@ -710,7 +745,7 @@ namespace
 		for (int i = 0; i < 4; ++i)
 			if (!__GetTupleFloatArgument(poArgs, i, &afValue[i]))
 				return K4Py_BuildException();
-		CPythonApplication* pkApp = GetApplication();
+		CPythonApplication* pkApp = GetCreatedApplication("SetCamera");
 		if (!pkApp)
 			return nullptr;
 		pkApp->SetCamera(afValue[0], afValue[1], afValue[2], afValue[3]);
@@ -786,11 +821,11 @@ namespace
 		K4_APP_METHOD("SetFrameSkip",                AcceptInt),
 		K4_APP_METHOD("GetImageInfo",                appGetImageInfo),
 		K4_APP_METHOD("GetInfo",                     appGetInfo),
-		K4_APP_METHOD("UpdateGame",                  (AppCommand<&CPythonApplication::UpdateGame>)),
+		K4_APP_METHOD("UpdateGame",                  (DeviceCommand<&CPythonApplication::UpdateGame, c_szUpdateGame>)),
 		K4_APP_METHOD("RenderGame",                  appRenderGame),
-		K4_APP_METHOD("Loop",                        (AppCommand<&CPythonApplication::Loop>)),
+		K4_APP_METHOD("Loop",                        (DeviceCommand<&CPythonApplication::Loop, c_szLoop>)),
 		K4_APP_METHOD("Create",                      appCreate),
-		K4_APP_METHOD("Process",                     (AppGetter<&CPythonApplication::Process>)),
+		K4_APP_METHOD("Process",                     appProcess),
 		K4_APP_METHOD("Exit",                        appExit),
 		K4_APP_METHOD("Abort",                       appAbort),
 		K4_APP_METHOD("SetMouseHandler",             appSetMouseHandler),

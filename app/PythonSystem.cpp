@@ -6,8 +6,10 @@
 #include "script/PythonUtils.h"
 #include "base/ByteReader.h"
 #include "base/Debug.h"
+#include "base/FileUtil.h"
 #include "platform/Display.h"
 #include "platform/File.h"
+#include "platform/Window.h"
 #include "render_bridge/BgfxBridge.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/PythonGraphic.h"
@@ -262,7 +264,7 @@ void CPythonSystem::SetDefaultConfig()
 bool CPythonSystem::LoadConfig()
 {
 	std::vector<uint8_t> bytes;
-	if (!platform::ReadWholeFile(c_szConfigFile, bytes))
+	if (ReadSmallFile(c_szConfigFile, bytes) != SMALL_FILE_READ)
 		return false;
 	LoadConfigText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 	return true;
@@ -306,6 +308,10 @@ void CPythonSystem::LoadConfigText(const char* c_pcText, size_t uSize)
 	SetDpiAwareness(m_kConfig.iDpiNative != 0, m_kConfig.bWindowed);
 	if (m_kConfig.bWindowed)
 		__ClampWindowedSize();
+	// A size beyond what the window layer makes would fail the same way at every start (a zero
+	// stays: it fails the window's creation, and a failed creation is not saved).
+	m_kConfig.dwWidth  = std::min<uint32_t>(m_kConfig.dwWidth, platform::WINDOW_SIZE_MAX);
+	m_kConfig.dwHeight = std::min<uint32_t>(m_kConfig.dwHeight, platform::WINDOW_SIZE_MAX);
 	__MigrateToastMask(toastVersion);
 	m_kAppliedConfig = m_kConfig;
 }
@@ -477,7 +483,10 @@ std::string CPythonSystem::MakeConfigText() const
 bool CPythonSystem::SaveConfig()
 {
 	std::string text = MakeConfigText();
-	return platform::WriteFileAtomic(c_szConfigFile, text.data(), text.size());
+	if (platform::WriteFileAtomic(c_szConfigFile, text.data(), text.size()))
+		return true;
+	TraceError("%s cannot be saved (error %d)", c_szConfigFile, platform::GetLastErrorCode());
+	return false;
 }
 
 void CPythonSystem::CheckCrashGuard()
@@ -485,7 +494,9 @@ void CPythonSystem::CheckCrashGuard()
 	m_iGraphicReset = 0;
 	int32_t count = 0;
 	std::vector<uint8_t> bytes;
-	if (platform::ReadWholeFile(c_szCrashGuardFile, bytes) || platform::FileExists(c_szCrashGuardFile))
+	// A marker that exists but cannot be read still counts; one refused for its size or kind does not.
+	const ESmallFileRead c_eGuard = ReadSmallFile(c_szCrashGuardFile, bytes);
+	if (c_eGuard == SMALL_FILE_READ || (c_eGuard == SMALL_FILE_UNREADABLE && platform::FileExists(c_szCrashGuardFile)))
 	{
 		int32_t before = ReadInt(std::string(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 32)));
 		count = before < 0 ? 1 : before == INT32_MAX ? INT32_MAX : before + 1;
@@ -539,7 +550,7 @@ void CPythonSystem::ApplyConfig()
 bool CPythonSystem::LoadInterfaceStatus()
 {
 	std::vector<uint8_t> bytes;
-	if (!platform::ReadWholeFile(c_szInterfaceFile, bytes) || bytes.size() < INTERFACE_CFG_SIZE)
+	if (ReadSmallFile(c_szInterfaceFile, bytes) != SMALL_FILE_READ || bytes.size() < INTERFACE_CFG_SIZE)
 		return false;	// a short block is as good as none: the windows take their own places
 	CByteReader kBlock(bytes.data(), INTERFACE_CFG_SIZE);
 	for (int w = 0; w < WINDOW_STATUS_MAX; ++w)

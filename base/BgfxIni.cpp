@@ -1,10 +1,13 @@
 #include "base/BgfxIni.h"
 
+#include "base/FileUtil.h"
 #include "platform/Env.h"
 #include "platform/File.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,42 @@ namespace Bgfx
 		return iDefault;
 	}
 
+	namespace
+	{
+		// Once the client asks for it, each ini file is read on its first use and kept (absent
+		// files as absent): switches are read at many places and the file does not change.
+		bool                                          s_bReadOnce = false;
+		std::map<std::string, std::vector<uint8_t>>   s_kIniCache;
+		std::map<std::string, bool>                   s_kIniPresent;
+
+		std::mutex& IniCacheLock()
+		{
+			static std::mutex s_kLock;
+			return s_kLock;
+		}
+
+		bool ReadIniBytes(const std::string& c_strPath, std::vector<uint8_t>& rkBytes)
+		{
+			std::lock_guard<std::mutex> kGuard(IniCacheLock());
+			if (s_bReadOnce)
+			{
+				auto it = s_kIniPresent.find(c_strPath);
+				if (it != s_kIniPresent.end())
+				{
+					rkBytes = s_kIniCache[c_strPath];
+					return it->second;
+				}
+			}
+			const bool c_bRead = ReadSmallFile(c_strPath.c_str(), rkBytes) == SMALL_FILE_READ;
+			if (s_bReadOnce)
+			{
+				s_kIniPresent[c_strPath] = c_bRead;
+				s_kIniCache[c_strPath]   = rkBytes;
+			}
+			return c_bRead;
+		}
+	}
+
 	int32_t ReadIniInt(const char* c_szFileName, const char* c_szSection, const char* c_szKey, int32_t iDefault)
 	{
 		if (!c_szFileName || !*c_szFileName)
@@ -142,9 +181,15 @@ namespace Bgfx
 		}
 
 		std::vector<uint8_t> kBytes;
-		if (!platform::ReadWholeFile(strPath.c_str(), kBytes))
+		if (!ReadIniBytes(strPath, kBytes))
 			return iDefault;
 		return ReadProfileInt(reinterpret_cast<const char*>(kBytes.data()), kBytes.size(), c_szSection, c_szKey, iDefault);
+	}
+
+	void ReadIniFilesOnce()
+	{
+		std::lock_guard<std::mutex> kGuard(IniCacheLock());
+		s_bReadOnce = true;
 	}
 
 	int32_t ReadIntSetting(const char* c_szKey)

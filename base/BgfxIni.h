@@ -1,7 +1,8 @@
 #pragma once
 // The engine switch file "bgfx.ini": integers in the section "bgfx", read again on every call
-// (callers read their switches once and keep them). A missing file, section or key gives the
-// caller's default.
+// (callers read their switches once and keep them) until ReadIniFilesOnce. A missing file,
+// section or key gives the caller's default; a file over 1 MiB or not a regular file counts as
+// missing, with an error line.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,8 @@ namespace Bgfx
 	// On when the environment variable of that name is at most 7 characters starting with '1',
 	// otherwise when the ini value is exactly 1.
 	bool    ReadFlagSetting(const char* c_szKey);
+	// From now on each ini file is read at its first use only (the client calls it at start).
+	void    ReadIniFilesOnce();
 
 	// The profile reader over ini text: sections and keys in any letter case, the first matching
 	// key wins, lines starting with ';' are comments, white space around names and values is

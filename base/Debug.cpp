@@ -1,14 +1,18 @@
 #include "base/Debug.h"
 #include "base/CodePage1254.h"
 #include "base/Timer.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Time.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -51,13 +55,225 @@ namespace
 	}
 }
 
+namespace
+{
+	std::string LinePrefix()
+	{
+		platform::SLocalTime t;
+		platform::GetLocalTime(t);
+		char szPrefix[64];
+		std::snprintf(szPrefix, sizeof(szPrefix), "%02d%02d %02d:%02d:%05d :: ", t.iMonth, t.iDay, t.iHour, t.iMinute,
+		              static_cast<int>(ElapsedMSec() % 60000u));
+		return szPrefix;
+	}
+
+	// Everything bound for the error output passes here. While folding is on (the client's log),
+	// a block of lines equal to the one before (compared without their time prefixes) is only
+	// counted, and the count is written before the next different block or at the end; and the
+	// output stops at its byte limit with one line saying so.
+	class CErrorOutput
+	{
+	public:
+		void SetFolding(bool bOn, uint64_t qwLimit)
+		{
+			std::lock_guard<std::mutex> kGuard(m_kLock);
+			__FlushRepeats();
+			m_bFolding = bOn;
+			m_qwLimit  = qwLimit;
+			m_qwWritten = 0;
+			m_bCapped  = false;
+			m_strLastKey.clear();
+		}
+
+		// c_strKey: the block's text without prefixes; c_strText: what is written.
+		void Emit(const std::string& c_strKey, const std::string& c_strText)
+		{
+			if (s_iBlockDepth > 0)
+			{
+				s_strBlockKey += c_strKey;
+				s_strBlockText += c_strText;
+				return;
+			}
+			std::lock_guard<std::mutex> kGuard(m_kLock);
+			if (!m_bFolding)
+			{
+				__Write(c_strText);
+				return;
+			}
+			if (c_strKey == m_strLastKey)
+			{
+				++m_qwRepeats;
+				return;
+			}
+			__FlushRepeats();
+			__Write(c_strText);
+			m_strLastKey = c_strKey;
+		}
+
+		// Raw text (the interpreter's error stream): whole lines are emitted, the rest waits.
+		void EmitRaw(const char* c_pcText, size_t uSize)
+		{
+			std::vector<std::string> kLines;
+			{
+				std::unique_lock<std::mutex> kGuard(m_kLock, std::defer_lock);
+				if (s_iBlockDepth == 0)
+					kGuard.lock();
+				std::string& rstrPartial = s_iBlockDepth > 0 ? s_strBlockPartial : m_strPartial;
+				rstrPartial.append(c_pcText, uSize);
+				size_t uStart = 0, uEnd;
+				while ((uEnd = rstrPartial.find('\n', uStart)) != std::string::npos)
+				{
+					kLines.push_back(rstrPartial.substr(uStart, uEnd + 1 - uStart));
+					uStart = uEnd + 1;
+				}
+				rstrPartial.erase(0, uStart);
+			}
+			for (const std::string& c_rstrLine : kLines)
+				Emit(c_rstrLine, c_rstrLine);
+		}
+
+		void FlushRaw()
+		{
+			std::string strLine;
+			{
+				std::lock_guard<std::mutex> kGuard(m_kLock);
+				strLine.swap(m_strPartial);
+			}
+			if (!strLine.empty())
+				Emit(strLine, strLine);
+		}
+
+		void BeginBlock()
+		{
+			++s_iBlockDepth;
+		}
+
+		void EndBlock()
+		{
+			if (s_iBlockDepth == 0 || --s_iBlockDepth > 0)
+				return;
+			if (!s_strBlockPartial.empty())
+			{
+				s_strBlockKey += s_strBlockPartial;
+				s_strBlockText += s_strBlockPartial;
+				s_strBlockPartial.clear();
+			}
+			std::string strKey, strText;
+			strKey.swap(s_strBlockKey);
+			strText.swap(s_strBlockText);
+			if (!strText.empty())
+				Emit(strKey, strText);
+		}
+
+		void FlushRepeats()
+		{
+			std::lock_guard<std::mutex> kGuard(m_kLock);
+			__FlushRepeats();
+		}
+
+	private:
+		void __FlushRepeats()
+		{
+			if (m_qwRepeats == 0)
+				return;
+			char szLine[96];
+			std::snprintf(szLine, sizeof(szLine), "SYSERR: ... the message above repeated %llu times\n",
+			              static_cast<unsigned long long>(m_qwRepeats));
+			m_qwRepeats = 0;
+			m_strLastKey.clear();
+			__Write(LinePrefix() + szLine);
+		}
+
+		void __Write(const std::string& c_strText)
+		{
+			if (m_bCapped)
+				return;
+			if (m_bFolding && m_qwWritten + c_strText.size() > m_qwLimit)
+			{
+				m_bCapped = true;
+				char szLine[128];
+				std::snprintf(szLine, sizeof(szLine), "SYSERR: the error log reached its limit of %llu bytes; nothing more is written\n",
+				              static_cast<unsigned long long>(m_qwLimit));
+				const std::string c_strLast = LinePrefix() + szLine;
+				fwrite(c_strLast.data(), 1, c_strLast.size(), stderr);
+				fflush(stderr);
+				return;
+			}
+			fwrite(c_strText.data(), 1, c_strText.size(), stderr);
+			fflush(stderr);
+			m_qwWritten += c_strText.size();
+		}
+
+		std::mutex  m_kLock;
+		bool        m_bFolding  = false;
+		bool        m_bCapped   = false;
+		uint64_t    m_qwLimit   = ERROR_LOG_LIMIT;
+		uint64_t    m_qwWritten = 0;
+		uint64_t    m_qwRepeats = 0;
+		std::string m_strLastKey;
+		std::string m_strPartial;
+
+		// A block belongs to the thread that opened it; other threads' lines go out meanwhile.
+		static thread_local int         s_iBlockDepth;
+		static thread_local std::string s_strBlockKey;
+		static thread_local std::string s_strBlockText;
+		static thread_local std::string s_strBlockPartial;
+	};
+
+	thread_local int         CErrorOutput::s_iBlockDepth = 0;
+	thread_local std::string CErrorOutput::s_strBlockKey;
+	thread_local std::string CErrorOutput::s_strBlockText;
+	thread_local std::string CErrorOutput::s_strBlockPartial;
+
+	CErrorOutput& ErrorOutput()
+	{
+		static CErrorOutput* s_pkOutput = new CErrorOutput;	// kept to the very end of the process
+		return *s_pkOutput;
+	}
+
+	void FlushErrorRepeatsAtExit()
+	{
+		ErrorOutput().FlushRaw();
+		ErrorOutput().FlushRepeats();
+	}
+}
+
 void WritePrefixedLine(FILE* fp, const char* c_szText)
 {
-	platform::SLocalTime t;
-	platform::GetLocalTime(t);
-	fprintf(fp, "%02d%02d %02d:%02d:%05d :: %s", t.iMonth, t.iDay, t.iHour, t.iMinute,
-	        static_cast<int>(ElapsedMSec() % 60000u), c_szText);
+	const std::string c_strPrefix = LinePrefix();
+	fprintf(fp, "%s%s", c_strPrefix.c_str(), c_szText);
 	fflush(fp);
+}
+
+void WriteErrorText(const char* c_pcText, size_t uSize)
+{
+	if (c_pcText && uSize)
+		ErrorOutput().EmitRaw(c_pcText, uSize);
+}
+
+void FlushErrorText()
+{
+	ErrorOutput().FlushRaw();
+}
+
+void BeginErrorBlock()
+{
+	ErrorOutput().BeginBlock();
+}
+
+void EndErrorBlock()
+{
+	ErrorOutput().EndBlock();
+}
+
+void FlushErrorRepeats()
+{
+	FlushErrorRepeatsAtExit();
+}
+
+void SetErrorLogFolding(bool bOn, uint64_t qwLimit)
+{
+	ErrorOutput().SetFolding(bOn, qwLimit);
 }
 
 CLogFile::~CLogFile()
@@ -88,7 +304,15 @@ void OpenLogFiles(bool bOpenTraceLog)
 		s_bDiagnostics = true;
 		fclose(fp);
 	}
-	freopen("syserr.txt", "w", stderr);
+	// A log that cannot be opened (or is a link) leaves standard error where it was, so that the
+	// messages still reach someone.
+	fflush(stderr);
+	if (!platform::RedirectStandardError("syserr.txt"))
+		TraceError("syserr.txt cannot be opened (error %d): messages go to standard error", platform::GetLastErrorCode());
+	SetErrorLogFolding(true, ERROR_LOG_LIMIT);
+	static bool s_bFlushAtExit = false;
+	if (!s_bFlushAtExit)
+		s_bFlushAtExit = std::atexit(FlushErrorRepeatsAtExit) == 0;
 	if (bOpenTraceLog)
 	{
 		s_bTraceEnabled = true;
@@ -117,7 +341,7 @@ void TraceError(const char* c_szFormat, ...)
 	va_end(args);
 	buf[8 + len]     = '\n';
 	buf[8 + len + 1] = 0;
-	WritePrefixedLine(stderr, buf);
+	ErrorOutput().Emit(buf, LinePrefix() + buf);
 	if (s_bTraceEnabled)
 		LogFile(buf);
 }

@@ -3,6 +3,7 @@
 // points at "syserr.txt"; trace lines go to "log.txt" only when the start-up opened it.
 #include "base/Singleton.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -48,6 +49,17 @@ void ShowMessageBox(const char* c_szText, const char* c_szCaption, void* pvOwner
 const char* FormatToStaticBuffer(const char* c_szFormat, ...) K4_PRINTF(1, 2);	// main thread only
 int         FormatFixedBuffer(char (&szOut)[1024], const char* c_szFormat, ...) K4_PRINTF(2, 3);	// -1 when it does not fit
 void        PrintIndented(FILE* fp, int iDepth, const char* c_szFormat, ...) K4_PRINTF(3, 4);	// main thread only
+
+// The error output's own rules while the log is open (OpenLogFiles turns them on): a block
+// equal to the one before is counted, not written again ("... repeated N times" follows at the
+// next different block or at the end), and writing stops at the byte limit with a last line.
+constexpr uint64_t ERROR_LOG_LIMIT = uint64_t(64) << 20;
+void SetErrorLogFolding(bool bOn, uint64_t qwLimit);	// the limit counts from this call
+void BeginErrorBlock();		// the calling thread's lines until EndErrorBlock count as one block
+void EndErrorBlock();
+void WriteErrorText(const char* c_pcText, size_t uSize);	// raw text, written line by line
+void FlushErrorText();		// a last raw line without its line end
+void FlushErrorRepeats();	// writes a pending repeat count (also done at exit)
 
 // Writes the line prefix "%02d%02d %02d:%02d:%05d :: " and the text; exposed for the tests.
 void WritePrefixedLine(FILE* fp, const char* c_szText);

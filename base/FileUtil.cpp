@@ -1,5 +1,6 @@
 #include "base/FileUtil.h"
 #include "base/CRC32.h"
+#include "base/Debug.h"
 #include "base/MappedFile.h"
 
 uint32_t GetFileSizeOfPath(const char* c_szFileName)
@@ -42,4 +43,36 @@ uint32_t GetFileCRC32FromHandle(platform::SFile* pkFile)
 	}
 	platform::CloseFileMapping(pkMapping);
 	return dwCRC;
+}
+
+ESmallFileRead ReadSmallFile(const char* c_szFileName, std::vector<uint8_t>& rkOut)
+{
+	rkOut.clear();
+	if (!c_szFileName)
+		return SMALL_FILE_UNREADABLE;
+	uint64_t qwSize = 0;
+	switch (platform::GetFileKind(c_szFileName, &qwSize))
+	{
+		case platform::FILE_KIND_MISSING:
+			return SMALL_FILE_UNREADABLE;
+		case platform::FILE_KIND_REGULAR:
+			break;
+		default:
+			TraceError("%s is not a regular file: ignored", c_szFileName);
+			return SMALL_FILE_REFUSED;
+	}
+	if (qwSize > SMALL_FILE_MAX_SIZE)
+	{
+		TraceError("%s is larger than %u bytes: ignored", c_szFileName, static_cast<unsigned>(SMALL_FILE_MAX_SIZE));
+		return SMALL_FILE_REFUSED;
+	}
+	if (platform::ReadWholeFile(c_szFileName, rkOut, SMALL_FILE_MAX_SIZE))
+		return SMALL_FILE_READ;
+	// Replaced between the look and the read.
+	if (platform::GetLastErrorCode() == platform::GetFileTooLargeErrorCode())
+	{
+		TraceError("%s is larger than %u bytes: ignored", c_szFileName, static_cast<unsigned>(SMALL_FILE_MAX_SIZE));
+		return SMALL_FILE_REFUSED;
+	}
+	return SMALL_FILE_UNREADABLE;
 }

@@ -150,7 +150,14 @@ bool CPackFile::Load(const char* c_szFileName)
 	m_strPath = c_szFileName ? c_szFileName : "";
 	m_pkFile  = platform::OpenFile(m_strPath.c_str(), false);
 	if (!m_pkFile)
+	{
+		// A missing archive is no error of its own; one that is there but cannot be opened (a
+		// folder, a FIFO) is.
+		const int c_iError = platform::GetLastErrorCode();
+		if (platform::FileExists(m_strPath.c_str()))
+			TraceError("CPackFile::Load - acilamadi: %s (hata %d)", m_strPath.c_str(), c_iError);
 		return false;
+	}
 
 	m_qwFileSize = platform::GetFileSize(m_pkFile);
 	uint8_t     abyHeader[PACK_HEADER_SIZE];

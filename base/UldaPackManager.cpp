@@ -92,6 +92,19 @@ bool CUldaPackManager::RegisterRootPack(const char* c_szPath)
 	return true;
 }
 
+bool CUldaPackManager::VerifyRootPack()
+{
+	if (!m_pkRoot)
+		return false;
+	for (const SPackEntry& c_rkEntry : m_pkRoot->GetEntries())
+	{
+		CMappedFile kFile;
+		if (!m_pkRoot->Get(kFile, &c_rkEntry, nullptr))
+			return false;
+	}
+	return true;
+}
+
 bool CUldaPackManager::__Find(const char* c_szFileName, SFileRef& rkOut) const
 {
 	std::string strName;
@@ -211,6 +224,25 @@ void CUldaPackManager::GetFileNamesByPrefix(const char* c_szPrefix, std::vector<
 	}
 }
 
+namespace
+{
+	bool IsBlankLine(const std::string& c_rstrLine)
+	{
+		return std::all_of(c_rstrLine.begin(), c_rstrLine.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+	}
+
+	// An archive that is on disk but did not mount is damaged or tampered with: running on
+	// without it would let loose files stand in for signed ones.
+	bool IsDamagedArchive(const std::string& c_strKey)
+	{
+		const std::string c_strPath = c_strKey + ".pck";
+		if (!platform::FileExists(c_strPath.c_str()))
+			return false;
+		LogBoxf("%s is damaged; reinstall the game", c_strPath.c_str());
+		return true;
+	}
+}
+
 bool ReadPackIndexText(const char* c_szDirectory, const void* c_pvData, uint32_t dwSize)
 {
 	CMemoryTextFileLoader kLines;
@@ -226,28 +258,59 @@ bool ReadPackIndexText(const char* c_szDirectory, const void* c_pvData, uint32_t
 	CUldaPackManager& rkManager = CUldaPackManager::Instance();
 	rkManager.SetSearchMode(PACK_SEARCH_PACK_FIRST);
 
+	// Blank lines between the pairs are skipped, so that one stray line does not shift every
+	// later prefix and archive name.
+	std::vector<const std::string*> kPairLines;
+	for (uint32_t i = 1; i < kLines.GetLineCount(); ++i)
+		if (!IsBlankLine(kLines.GetLineString(i)))
+			kPairLines.push_back(&kLines.GetLineString(i));
+
 	std::string strDirectory = c_szDirectory ? c_szDirectory : "";
-	for (uint32_t i = 1; i + 1 < kLines.GetLineCount(); i += 2)
+	for (size_t i = 0; i + 1 < kPairLines.size(); i += 2)
 	{
-		const std::string& c_rstrPrefix = kLines.GetLineString(i);
-		const std::string& c_rstrName   = kLines.GetLineString(i + 1);
+		const std::string& c_rstrPrefix = *kPairLines[i];
+		const std::string& c_rstrName   = *kPairLines[i + 1];
 		if (!platform::IsSafeRelativePath(c_rstrName.c_str()))
 		{
 			// Archive names stay inside the pack folder.
 			TraceError("Pack/Index: refused archive name %s", c_rstrName.c_str());
 			continue;
 		}
-		std::string strKey = strDirectory + "/" + c_rstrName;
-		rkManager.RegisterPack(strKey.c_str(), c_rstrPrefix.c_str());
-		rkManager.RegisterPack((strKey + "_texcache").c_str(), c_rstrPrefix.c_str());
+		const std::string c_strKey = strDirectory + "/" + c_rstrName;
+		for (const std::string& c_rstrKey : {c_strKey, c_strKey + "_texcache"})
+			if (!rkManager.RegisterPack(c_rstrKey.c_str(), c_rstrPrefix.c_str()) && IsDamagedArchive(c_rstrKey))
+				return false;
 	}
-	rkManager.RegisterRootPack((strDirectory + "/root").c_str());
+	const std::string c_strRoot = strDirectory + "/root";
+	if (!rkManager.RegisterRootPack(c_strRoot.c_str()))
+		return !IsDamagedArchive(c_strRoot);
+	// The root archive holds the scripts: every entry is checked now, since a file that fails
+	// its digest later would be read from the disk instead.
+	if (!rkManager.VerifyRootPack())
+	{
+		LogBoxf("%s.pck is damaged; reinstall the game", c_strRoot.c_str());
+		return false;
+	}
 	return true;
 }
 
 bool ReadPackIndexFile(const char* c_szDirectory)
 {
 	std::string strName = std::string(c_szDirectory ? c_szDirectory : "") + "/Index";
+	uint64_t qwSize = 0;
+	const platform::EFileKind c_eKind = platform::GetFileKind(strName.c_str(), &qwSize);
+	if (c_eKind == platform::FILE_KIND_REGULAR && qwSize == 0)
+	{
+		LogBoxf("FATAL ERROR! File is empty: %s", strName.c_str());
+		TraceError("FATAL ERROR! File is empty: %s", strName.c_str());
+		return true;
+	}
+	if (c_eKind == platform::FILE_KIND_DIRECTORY || c_eKind == platform::FILE_KIND_OTHER)
+	{
+		// There is a list, but not one that can be read: not the same as a development layout.
+		TraceError("FATAL ERROR! %s is not a regular file", strName.c_str());
+		return false;
+	}
 	CMappedFile kFile;
 	const void* c_pvData = nullptr;
 	if (!kFile.Create(strName.c_str(), &c_pvData, 0, 0))

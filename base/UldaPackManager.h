@@ -36,6 +36,9 @@ public:
 	// Mounts c_szPath + ".pck" as the root archive (names without a folder), replacing the
 	// previous one only when the new one loads.
 	bool RegisterRootPack(const char* c_szPath);
+	// Reads every entry of the root archive; false (the reader's error line written) when one
+	// fails its checks or there is no root archive.
+	bool VerifyRootPack();
 
 	// Fills rkFile with the whole file and *ppvData with its bytes; false when it cannot be read.
 	bool Get(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData);

@@ -195,6 +195,8 @@ void CPythonGraphic::RotateMatrixStack(float fDeg, float ax, float ay, float az)
 
 void SetIdentityWorldTransform()
 {
+	if (!CStateManager::IsInstance())
+		return;
 	const SMatrix c_kIdentity;
 	STATEMANAGER.SetTransform(D3DTS_WORLD, &c_kIdentity);
 }

@@ -7,6 +7,7 @@
 #include "graphics/Camera.h"
 #include "graphics/PythonGraphic.h"
 #include "graphics/ScreenShot.h"
+#include "graphics/StateManager.h"
 #include "script/PythonUtils.h"
 
 #include <cmath>
@@ -14,8 +15,9 @@
 
 namespace
 {
-	// The graphics object, or null outside the client (nothing then happens).
-	CPythonGraphic* Graphic() { return CPythonGraphic::InstancePtr(); }
+	// The graphics object, or null outside the client or before its device exists (nothing then
+	// happens).
+	CPythonGraphic* Graphic() { return CStateManager::IsInstance() ? CPythonGraphic::InstancePtr() : nullptr; }
 
 	bool Floats(PyObject* poArgs, int iCount, float* pf)
 	{

@@ -73,16 +73,26 @@ namespace platform
 		if (!c_szName || !*c_szName)
 			return nullptr;
 		std::string path = ToSystemPath(c_szName);
-		int fd = bWrite ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		// A read opens without blocking, so that a FIFO without a writer does not hold the caller;
+		// only a regular file is then read, in blocking mode.
+		int fd = bWrite ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+		                : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 		if (fd < 0)
 		{
 			SaveError();
 			return nullptr;
 		}
 		struct stat st;
-		if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+		if (fstat(fd, &st) != 0)
 		{
 			SaveError();
+			close(fd);
+			return nullptr;
+		}
+		const bool c_bRefused = bWrite ? S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode);
+		if (c_bRefused || (!bWrite && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0))
+		{
+			s_iLastError = c_bRefused ? (S_ISDIR(st.st_mode) ? EISDIR : ENODEV) : errno;
 			close(fd);
 			return nullptr;
 		}
@@ -279,12 +289,16 @@ namespace platform
 		std::string tmp = path + ".tmp" + std::to_string(getpid());
 		int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 		if (fd < 0)
+		{
+			SaveError();
 			return false;
+		}
 		SFile f{fd};
 		bool ok = WriteFile(&f, pvData, uSize) && fsync(fd) == 0;
 		ok = close(fd) == 0 && ok;
 		if (!ok || rename(tmp.c_str(), path.c_str()) != 0)
 		{
+			SaveError();
 			unlink(tmp.c_str());
 			return false;
 		}
@@ -293,12 +307,19 @@ namespace platform
 
 	bool ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut)
 	{
+		return ReadWholeFile(c_szName, rkOut, SIZE_MAX);
+	}
+
+	bool ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut, uint64_t uMaxSize)
+	{
 		rkOut.clear();
 		SFile* f = OpenFile(c_szName, false);
 		if (!f)
 			return false;
 		uint64_t size = GetFileSize(f);
-		bool ok = size <= SIZE_MAX;
+		bool ok = size <= SIZE_MAX && size <= uMaxSize;
+		if (!ok)
+			s_iLastError = EFBIG;
 		if (ok)
 		{
 			rkOut.resize(static_cast<size_t>(size));
@@ -308,6 +329,52 @@ namespace platform
 		if (!ok)
 			rkOut.clear();
 		return ok;
+	}
+
+	EFileKind GetFileKind(const char* c_szName, uint64_t* pqwSize)
+	{
+		if (pqwSize)
+			*pqwSize = 0;
+		struct stat st;
+		if (!c_szName || stat(ToSystemPath(c_szName).c_str(), &st) != 0)
+			return FILE_KIND_MISSING;
+		if (S_ISDIR(st.st_mode))
+			return FILE_KIND_DIRECTORY;
+		if (!S_ISREG(st.st_mode))
+			return FILE_KIND_OTHER;
+		if (pqwSize)
+			*pqwSize = static_cast<uint64_t>(st.st_size);
+		return FILE_KIND_REGULAR;
+	}
+
+	bool RedirectStandardError(const char* c_szName)
+	{
+		if (!c_szName || !*c_szName)
+			return false;
+		const int c_iFd = open(ToSystemPath(c_szName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+		if (c_iFd < 0)
+		{
+			SaveError();
+			return false;
+		}
+		struct stat st;
+		if (fstat(c_iFd, &st) != 0 || !S_ISREG(st.st_mode))
+		{
+			s_iLastError = ENODEV;
+			close(c_iFd);
+			return false;
+		}
+		fcntl(c_iFd, F_SETFL, fcntl(c_iFd, F_GETFL) & ~O_NONBLOCK);
+		const bool c_bMoved = dup2(c_iFd, STDERR_FILENO) >= 0;
+		if (!c_bMoved)
+			SaveError();
+		close(c_iFd);
+		return c_bMoved;
+	}
+
+	int GetFileTooLargeErrorCode()
+	{
+		return EFBIG;
 	}
 
 	std::string GetCurrentDirectory()

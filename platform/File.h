@@ -11,7 +11,9 @@ namespace platform
 	struct SFile;		// an open file
 	struct SMapping;	// a read-only mapping of an open file
 
-	SFile*   OpenFile(const char* c_szName, bool bWrite);	// read-only (must exist) or read-write (created when missing)
+	// Read-only (must exist and be a regular file: a FIFO, device or folder is refused without
+	// waiting for a writer) or read-write (created when missing).
+	SFile*   OpenFile(const char* c_szName, bool bWrite);
 	void     CloseFile(SFile* pkFile);						// nothing for null
 	uint64_t GetFileSize(SFile* pkFile);					// 0 for null
 	bool     ReadFile(SFile* pkFile, void* pvDst, size_t uSize);		// exactly uSize bytes from the current position
@@ -45,6 +47,23 @@ namespace platform
 	// Writes the whole file under a temporary name, then renames it into place.
 	bool        WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize);
 	bool        ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut);
+	// The same for a file of at most uMaxSize bytes; a larger one is not read (the last error
+	// code is then EFBIG).
+	bool        ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut, uint64_t uMaxSize);
+
+	enum EFileKind
+	{
+		FILE_KIND_MISSING,
+		FILE_KIND_REGULAR,
+		FILE_KIND_DIRECTORY,
+		FILE_KIND_OTHER,	// a FIFO, socket or device
+	};
+	// What the name is, links followed; the size of a regular file in *pqwSize (may be null).
+	EFileKind   GetFileKind(const char* c_szName, uint64_t* pqwSize);
+	int         GetFileTooLargeErrorCode();
+	// Points standard error at a new regular file of that name (never through a link); false,
+	// with standard error left as it was, when it cannot be opened.
+	bool        RedirectStandardError(const char* c_szName);	// the last error code of a file over its size limit
 	std::string GetCurrentDirectory();		// empty on failure
 	bool        SetCurrentDirectory(const char* c_szName);
 	std::string GetExecutablePath();		// full path of the running program, empty on failure

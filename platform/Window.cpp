@@ -1,11 +1,13 @@
 #include "platform/Window.h"
 
 #include "platform/Display.h"
+#include "platform/Env.h"
 #include "platform/KeyCodes.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform
@@ -37,6 +39,11 @@ namespace platform
 			return c_szDriver && std::strcmp(c_szDriver, "offscreen") != 0 && std::strcmp(c_szDriver, "dummy") != 0;
 		}
 
+		bool IsHeadlessDriver(const char* c_szDriver)
+		{
+			return c_szDriver && (std::strcmp(c_szDriver, "offscreen") == 0 || std::strcmp(c_szDriver, "dummy") == 0);
+		}
+
 		bool EnsureVideo()
 		{
 			// Closing the last window must not end the program: the scripts decide (the close
@@ -44,7 +51,23 @@ namespace platform
 			SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 			SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 			SetQueueHints();
-			return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+			const char* c_szAsked  = std::getenv("SDL_VIDEODRIVER");
+			const bool  c_bAsked   = c_szAsked && *c_szAsked;
+			const bool  c_bHeadless = GetEnvFlag("K4_HEADLESS");
+			if (!c_bAsked && c_bHeadless && !SDL_WasInit(SDL_INIT_VIDEO))
+				SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+			if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+				return false;
+			// The video system falls back to a driver without a screen when the display cannot be
+			// opened; a client nobody can see is only wanted when asked for.
+			if (!c_bAsked && !c_bHeadless && IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
+			{
+				const char* c_szDisplay = std::getenv("DISPLAY");
+				SDL_QuitSubSystem(SDL_INIT_VIDEO);
+				SDL_SetError("the display cannot be opened (DISPLAY=%s)", c_szDisplay ? c_szDisplay : "");
+				return false;
+			}
+			return true;
 		}
 
 		void CopyText(char* szOut, const char* c_szIn)
@@ -221,6 +244,15 @@ namespace platform
 		SWindowEvent kQuit;
 		kQuit.eType = WINDOW_EVENT_QUIT;
 		PushWindowEvent(kQuit);
+	}
+
+	void PostQuitEventFromAnyThread()
+	{
+		if (!SDL_WasInit(SDL_INIT_EVENTS))
+			return;
+		SDL_Event kEvent = {};
+		kEvent.type = SDL_QUIT;
+		SDL_PushEvent(&kEvent);
 	}
 
 	bool GetMouseButtonDown(uint32_t dwButton)

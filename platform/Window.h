@@ -39,6 +39,10 @@ namespace platform
 		WINDOW_EVENT_TEXT_MAX = 32,		// bytes of one text event, terminator included
 	};
 
+	// The largest client width or height a window is made with: the largest drawing surface
+	// the rendering layer's drivers offer.
+	constexpr uint32_t WINDOW_SIZE_MAX = 8192;
+
 	struct SWindowEvent
 	{
 		EWindowEventType eType      = WINDOW_EVENT_NONE;
@@ -61,6 +65,7 @@ namespace platform
 	bool HasWindowEvent();								// whether an event waits (nothing is taken)
 	bool PushWindowEvent(const SWindowEvent& c_rkEvent);	// queues the event as if the system had sent it
 	void PostQuitEvent();								// queues WINDOW_EVENT_QUIT
+	void PostQuitEventFromAnyThread();					// the same from any thread, when the queue runs already
 
 	// The mouse and keyboard state, as of the last event read.
 	bool GetMouseButtonDown(uint32_t dwButton);			// false while no window of ours has the mouse

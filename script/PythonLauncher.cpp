@@ -7,7 +7,9 @@
 #include "base/Profiler.h"
 #include "base/UldaPackManager.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 void InstallFrozenModules()
@@ -57,6 +59,61 @@ namespace
 	}
 }
 
+namespace
+{
+	std::atomic<unsigned long> s_qwScriptThread{0};	// the thread the interpreter started on
+
+	// The interpreter's error stream goes through the error output, so that its tracebacks are
+	// folded and limited with every other error line.
+	PyObject* ErrorWriterWrite(PyObject* /*poSelf*/, PyObject* poText)
+	{
+		if (!PyUnicode_Check(poText))
+		{
+			PyErr_SetString(PyExc_TypeError, "write() argument must be str");
+			return nullptr;
+		}
+		PyObject* poBytes = PyUnicode_AsEncodedString(poText, "utf-8", "backslashreplace");
+		if (!poBytes)
+			return nullptr;
+		WriteErrorText(PyBytes_AS_STRING(poBytes), static_cast<size_t>(PyBytes_GET_SIZE(poBytes)));
+		Py_DECREF(poBytes);
+		return PyLong_FromSsize_t(PyUnicode_GetLength(poText));
+	}
+
+	PyObject* ErrorWriterFlush(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
+	{
+		FlushErrorText();
+		Py_RETURN_NONE;
+	}
+
+	PyMethodDef s_akErrorWriterMethods[] = {
+		{"write", ErrorWriterWrite, METH_O, nullptr},
+		{"flush", ErrorWriterFlush, METH_NOARGS, nullptr},
+		{nullptr, nullptr, 0, nullptr},
+	};
+
+	PyType_Slot s_akErrorWriterSlots[] = {
+		{Py_tp_methods, s_akErrorWriterMethods},
+		{0, nullptr},
+	};
+
+	PyType_Spec s_kErrorWriterSpec = {"ruvak2.ErrorWriter", sizeof(PyObject), 0, Py_TPFLAGS_DEFAULT, s_akErrorWriterSlots};
+
+	bool InstallErrorWriter()
+	{
+		PyObject* poType = PyType_FromSpec(&s_kErrorWriterSpec);
+		if (!poType)
+			return false;
+		PyObject* poWriter = PyObject_CallNoArgs(poType);
+		Py_DECREF(poType);
+		if (!poWriter)
+			return false;
+		const bool c_bSet = PySys_SetObject("stderr", poWriter) == 0;
+		Py_DECREF(poWriter);
+		return c_bSet;
+	}
+}
+
 CPythonLauncher::CPythonLauncher()
 {
 	BuildLegacyCodePageTables();
@@ -96,12 +153,35 @@ CPythonLauncher::CPythonLauncher()
 		TraceError("Python 3 baslatilamadi: %s", "sys.meta_path");
 		return;
 	}
+	if (!InstallErrorWriter())
+	{
+		PyErr_Clear();
+		TraceError("Python 3 baslatilamadi: %s", "sys.stderr");
+		return;
+	}
+	s_qwScriptThread = PyThread_get_thread_ident();
 	m_bStarted = true;
 }
 
 CPythonLauncher::~CPythonLauncher()
 {
 	FinalizeScriptInterpreter();
+}
+
+void InterruptScript(int /*iSignal*/)
+{
+	if (!Py_IsInitialized() || s_qwScriptThread == 0)
+		return;
+	// The script thread takes the exception at its next check. Taking the interpreter lock waits
+	// for that thread to let go of it, so a thread of its own does it: the caller never blocks.
+	// (A pending call is not used: this interpreter runs those only on the thread it took for
+	// the process's main one, and they never ran on the script thread here.)
+	std::thread([]()
+	{
+		PyGILState_STATE eState = PyGILState_Ensure();
+		PyThreadState_SetAsyncExc(s_qwScriptThread.load(), PyExc_KeyboardInterrupt);
+		PyGILState_Release(eState);
+	}).detach();
 }
 
 void FinalizeScriptInterpreter()
@@ -214,6 +294,7 @@ void ReportScriptError()
 	PyErr_NormalizeException(&type, &value, &traceback);
 	if (traceback && value)
 		PyException_SetTraceback(value, traceback);
+	BeginErrorBlock();
 
 	// The whole traceback goes to the error log, a line at a time.
 	if (PyObject* tbModule = PyImport_ImportModule("traceback"))
@@ -243,6 +324,7 @@ void ReportScriptError()
 		Py_DECREF(tbModule);
 	}
 	PyErr_Clear();
+	EndErrorBlock();
 
 	std::string report;
 	if (value)

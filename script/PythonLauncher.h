@@ -31,6 +31,9 @@ private:
 
 void ReportScriptError();				// logs the traceback, shows "Traceback:" with the error text
 void FinalizeScriptInterpreter();		// Py_FinalizeEx when running; a second call does nothing
+// From any thread, after the stop signal iSignal: KeyboardInterrupt is raised in the running
+// script at its next check. The signal's handler must be installed before the interpreter starts.
+void InterruptScript(int iSignal);
 
 // The program's start: registers the built-in modules through the given function (none: no
 // module), __DEBUG__, __COMMAND_LINE__ (from the program's command line, after the program name),

@@ -684,7 +684,9 @@ namespace
 		CPythonExceptionSender* sender = GetExceptionSender();
 		if (sender)
 			sender->Clear();
+		BeginErrorBlock();
 		PyErr_PrintEx(0);
+		EndErrorBlock();
 		if (sender)
 			sender->Send();
 		return false;

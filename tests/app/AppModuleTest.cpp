@@ -204,7 +204,8 @@ TEST(AppModule, AbortWritesTheScriptStackAndEndsTheLoop)
 		"\tdef Render(self):\n"
 		"\t\tpass\n",
 		"open('after-loop.txt', 'w').write('%d' % handler.updates)\n"))) << ReadText("run.out");
-	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	// The script runs on to its end, and the process then ends with a failure code.
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 1) << Log();
 	EXPECT_EQ(ReadText("after-loop.txt"), "3");
 	const std::string c_strLog = ReadText("syserr.txt");
 	const size_t c_uSeparator = c_strLog.find(" :: SYSERR: " + std::string(108, '=') + "\n");

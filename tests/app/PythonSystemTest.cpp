@@ -693,3 +693,22 @@ TEST_F(PythonSystemTest, WindowFitsTheDesktopWhenItsSizeIsKnown)
 	system = StartWithConfig("WIDTH 2560\nHEIGHT 1440\n");	// full screen is not clamped
 	EXPECT_EQ(system->GetConfig().dwWidth, 2560u);
 }
+
+// A size no window can have is brought into what the window layer makes, whatever the mode.
+TEST_F(PythonSystemTest, SizesOutsideTheWindowLayerAreClampedAtLoad)
+{
+	struct SCase { const char* c_szName; const char* c_szConfig; uint32_t dwWidth; uint32_t dwHeight; };
+	const SCase c_akCases[] = {
+		{"too large, full screen", "WIDTH 100000\nHEIGHT 100000\n",        8192, 8192},
+		{"too large, windowed",    "WINDOWED 1\nWIDTH 100000\nHEIGHT 9000\n", 8192, 8192},
+		{"zero stays for the window to refuse", "WIDTH 0\nHEIGHT 0\n",      0,    0},
+		{"negative",               "WIDTH -5\nHEIGHT 600\n",               8192, 600},
+		{"inside",                 "WIDTH 8192\nHEIGHT 1\n",               8192, 1},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		auto system = StartWithConfig(c.c_szConfig);
+		EXPECT_EQ(system->GetConfig().dwWidth, c.dwWidth) << c.c_szName;
+		EXPECT_EQ(system->GetConfig().dwHeight, c.dwHeight) << c.c_szName;
+	}
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -29,6 +30,79 @@ TEST(ErrorOutput, LineHasPrefixAndLineEnd)
 	EXPECT_TRUE(std::regex_search(line, c_kPrefix)) << line;
 	ASSERT_GE(line.size(), 20u);
 	EXPECT_EQ(line.substr(20), "SYSERR: x\n");
+}
+
+namespace
+{
+	// Lines without their time prefixes.
+	std::string StripPrefixes(const std::string& c_strText)
+	{
+		std::string strOut;
+		size_t uPos = 0;
+		while (uPos < c_strText.size())
+		{
+			size_t uEnd = c_strText.find('\n', uPos);
+			uEnd = uEnd == std::string::npos ? c_strText.size() : uEnd + 1;
+			std::string strLine = c_strText.substr(uPos, uEnd - uPos);
+			const size_t c_uMark = strLine.find(" :: ");
+			strOut += c_uMark == std::string::npos ? strLine : strLine.substr(c_uMark + 4);
+			uPos = uEnd;
+		}
+		return strOut;
+	}
+
+	// Runs fnWrite with folding on and the given limit; the error output without prefixes.
+	template <typename TWrite>
+	std::string FoldedOutput(uint64_t qwLimit, TWrite fnWrite)
+	{
+		CaptureStderr();
+		SetErrorLogFolding(true, qwLimit);
+		fnWrite();
+		FlushErrorText();
+		FlushErrorRepeats();
+		SetErrorLogFolding(false, ERROR_LOG_LIMIT);
+		return StripPrefixes(GetCapturedStderr());
+	}
+}
+
+TEST(ErrorOutput, RepeatedBlocksAreCountedOnce)
+{
+	struct SCase { const char* c_szName; std::function<void()> fnWrite; const char* c_szOutput; };
+	auto block = [](const char* c_szFirst, const char* c_szSecond)
+	{
+		BeginErrorBlock();
+		TraceError("%s", c_szFirst);
+		WriteErrorText(c_szSecond, std::strlen(c_szSecond));
+		EndErrorBlock();
+	};
+	const SCase c_akCases[] = {
+		{"one line three times", [] { for (int i = 0; i < 3; ++i) TraceError("same"); },
+			"SYSERR: same\nSYSERR: ... the message above repeated 2 times\n"},
+		{"a block repeated, then another line", [&] { for (int i = 0; i < 4; ++i) block("Traceback", "  File x\n"); TraceError("other"); },
+			"SYSERR: Traceback\n  File x\nSYSERR: ... the message above repeated 3 times\nSYSERR: other\n"},
+		{"alternating blocks are all written", [&] { block("a", "1\n"); block("b", "1\n"); block("a", "1\n"); },
+			"SYSERR: a\n1\nSYSERR: b\n1\nSYSERR: a\n1\n"},
+		{"raw text in pieces makes whole lines", [] { WriteErrorText("ab", 2); WriteErrorText("c\nab", 4); WriteErrorText("c\n", 2); },
+			"abc\nSYSERR: ... the message above repeated 1 times\n"},
+		{"a last raw line without its end", [] { WriteErrorText("tail", 4); }, "tail"},
+	};
+	for (const SCase& c : c_akCases)
+		EXPECT_EQ(FoldedOutput(ERROR_LOG_LIMIT, c.fnWrite), c.c_szOutput) << c.c_szName;
+}
+
+TEST(ErrorOutput, WritingStopsAtTheLimitWithALastLine)
+{
+	const std::string c_strOutput = FoldedOutput(200, [] { for (int i = 0; i < 100; ++i) TraceError("line %d", i); });
+	EXPECT_EQ(c_strOutput.rfind("SYSERR: line 0\n", 0), 0u) << c_strOutput;
+	EXPECT_EQ(c_strOutput.find("line 99"), std::string::npos) << c_strOutput;
+	const std::string c_strLast = "SYSERR: the error log reached its limit of 200 bytes; nothing more is written\n";
+	ASSERT_GE(c_strOutput.size(), c_strLast.size());
+	EXPECT_EQ(c_strOutput.substr(c_strOutput.size() - c_strLast.size()), c_strLast);
+	// Without folding (the tests' own output) nothing is counted or cut.
+	CaptureStderr();
+	TraceError("free");
+	TraceError("free");
+	EXPECT_EQ(StripPrefixes(GetCapturedStderr()), "SYSERR: free\nSYSERR: free\n");
 }
 
 TEST(ErrorOutput, LongMessageIsCutAt1016Characters)

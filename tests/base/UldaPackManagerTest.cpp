@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -259,7 +260,8 @@ TEST_F(CUldaPackManagerTest, PackListCases)
 		{"last line without partner", "PACK\n*\netc\n*", true, 1, nullptr, "etc/a.txt", nullptr},
 		{"lower-case pack", "pack\n*\netc\n", false, 0, "Pack/Index has invalid syntax. First line must be 'PACK' or 'FILE'", nullptr, "etc/a.txt"},
 		{"PACK and a blank", "PACK \n*\netc\n", false, 0, "Pack/Index has invalid syntax", nullptr, "etc/a.txt"},
-		{"empty list (cannot be mapped)", "", true, 0, "FATAL ERROR! File not exist: pack/Index", nullptr, "r.txt"},
+		{"empty list", "", true, 0, "FATAL ERROR! File is empty: pack/Index", nullptr, "r.txt"},
+		{"blank lines between the pairs", "PACK\n\n*\n \r\netc\n\n", true, 1, nullptr, "etc/t.dds", nullptr},
 		{"blank first line", "\nPACK\n*\netc\n", false, 0, "Pack/Index has invalid syntax", nullptr, "etc/a.txt"},
 		{"missing archive", "PACK\n*\nnothing\n*\netc\n", true, 1, nullptr, "etc/a.txt", nullptr},
 		{"name leaving the folder", "PACK\n*\n../pack/etc\n", true, 1, "Pack/Index: refused archive name ../pack/etc", "r.txt", "etc/a.txt"},
@@ -293,6 +295,46 @@ TEST_F(CUldaPackManagerTest, PackListCases)
 			EXPECT_FALSE(kManager.IsExistInPack(c.c_szAbsent)) << c.c_szName;
 		}
 	}
+}
+
+// An archive that is there but does not load stops the start-up, naming the archive; one that
+// is not there is skipped as before.
+TEST_F(CUldaPackManagerTest, DamagedArchivesStopTheStartUp)
+{
+	WritePack(m_kKeys.Get(), "pack/etc.pck", {{"etc/a.txt", "etc a"}});
+	WritePack(m_kKeys.Get(), "pack/root.pck", {{"r.txt", "root"}});
+	struct SCase { const char* c_szName; const char* c_szFile; const char* c_szList; const char* c_szLine; };
+	const SCase c_akCases[] = {
+		{"listed archive",       "pack/bad.pck",          "PACK\n*\nbad\n*\netc\n", "pack/bad.pck is damaged; reinstall the game"},
+		{"its companion",        "pack/etc_texcache.pck", "PACK\n*\netc\n",         "pack/etc_texcache.pck is damaged; reinstall the game"},
+		{"root archive",         "pack/root.pck",         "PACK\n",                  "pack/root.pck is damaged; reinstall the game"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		WriteText(c.c_szFile, "K4PK not really an archive");
+		WriteText("pack/Index", c.c_szList);
+		{
+			CUldaPackManager kManager;
+			CaptureStderr();
+			EXPECT_FALSE(ReadPackIndexFile("pack"));
+			const std::string c_strErr = GetCapturedStderr();
+			EXPECT_NE(c_strErr.find("CPackFile::Load - gecersiz baslik: " + std::string(c.c_szFile)), std::string::npos) << c_strErr;
+			EXPECT_NE(c_strErr.find(c.c_szLine), std::string::npos) << c_strErr;
+		}
+		platform::RemoveFile(c.c_szFile);
+		WritePack(m_kKeys.Get(), "pack/root.pck", {{"r.txt", "root"}});
+	}
+}
+
+TEST_F(CUldaPackManagerTest, PackListThatIsNoRegularFileStopsTheStartUp)
+{
+	ASSERT_EQ(mkfifo("pack/Index", 0644), 0);
+	CUldaPackManager kManager;
+	CaptureStderr();
+	EXPECT_FALSE(ReadPackIndexFile("pack"));
+	EXPECT_NE(GetCapturedStderr().find("FATAL ERROR! pack/Index is not a regular file"), std::string::npos);
+	platform::RemoveFile("pack/Index");
 }
 
 TEST_F(CUldaPackManagerTest, ParallelReadersGetTheirOwnBytes)

@@ -1,0 +1,324 @@
+// The client program under hostile and unlucky conditions: damaged and special files, oversized
+// settings, logs that cannot be written, misbehaving scripts, bad window sizes, displays that
+// cannot be opened and signals. Each case runs the real program in a fresh folder of its own.
+#include "ClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+	// A main script that notes that it ran, opens the window and ends after a few drawn frames
+	// (or, should nothing be drawn, after many updates).
+	std::string FramesScript(int iFrames, const std::string& c_strBeforeLoop = "", const std::string& c_strRender = "")
+	{
+		return "import app\n"
+			"open('ran.txt', 'w').write('signed')\n"
+			"class Handler:\n"
+			"\tdef __init__(self):\n"
+			"\t\tself.updates = 0\n"
+			"\t\tself.renders = 0\n"
+			"\tdef Update(self, x, y):\n"
+			"\t\tself.updates += 1\n"
+			"\t\tif self.updates == 3000:\n"
+			"\t\t\tapp.Exit()\n"
+			"\tdef Render(self):\n"
+			"\t\tself.renders += 1\n" +
+			c_strRender +
+			"\t\tif self.renders == " + std::to_string(iFrames) + ":\n"
+			"\t\t\tapp.Exit()\n"
+			"\tdef OnPressExitKey(self):\n"
+			"\t\tapp.Exit()\n"
+			"app.Create('test', 800, 600, 1)\n"
+			"handler = Handler()\n"
+			"app.SetMouseHandler(handler)\n" +
+			c_strBeforeLoop +
+			"app.Loop()\n";
+	}
+
+	void Flip(const std::string& c_strName, size_t uOffset)
+	{
+		std::string strBytes = ReadText(c_strName);
+		ASSERT_LT(uOffset, strBytes.size());
+		strBytes[uOffset] = static_cast<char>(strBytes[uOffset] ^ 0x40);
+		WriteText(c_strName, strBytes);
+	}
+
+	void MakeFifo(const std::string& c_strName)
+	{
+		fs::remove(c_strName);
+		ASSERT_EQ(mkfifo(c_strName.c_str(), 0644), 0) << c_strName;
+	}
+
+	void MakeSparse(const std::string& c_strName, uintmax_t uSize)
+	{
+		WriteText(c_strName, "");
+		fs::resize_file(c_strName, uSize);
+	}
+
+	size_t Count(const std::string& c_strText, const std::string& c_strPart)
+	{
+		size_t uCount = 0;
+		for (size_t uPos = c_strText.find(c_strPart); uPos != std::string::npos; uPos = c_strText.find(c_strPart, uPos + 1))
+			++uCount;
+		return uCount;
+	}
+
+	const char c_szSettings[] = "WIDTH 800\nHEIGHT 600\n";
+	constexpr int EXIT_NONZERO = -1;	// any failure code
+
+	struct SRunCase
+	{
+		const char*                       c_szName;
+		std::function<void()>             fnSetUp;		// builds the folder's files
+		std::string                       strCommand;	// what runs; "$P" stands for the program
+		int                               iExit;			// the exit code, or EXIT_NONZERO
+		std::vector<std::string>          kOutput;		// each must appear in the log or the program's output
+		std::vector<std::string>          kAbsent;		// none of these may
+		std::vector<std::pair<std::string, std::string>> kUntouched;	// files and the content they keep
+		std::vector<std::string>          kMissing;		// files that must not exist afterwards
+		std::function<void(const std::string&)> fnCheck;	// further checks over the output, or null
+	};
+
+	void RunCases(const std::vector<SRunCase>& c_rkCases)
+	{
+		const fs::path c_kTop = fs::current_path();
+		int iCase = 0;
+		for (const SRunCase& c : c_rkCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			const fs::path c_kFolder = c_kTop / ("case" + std::to_string(iCase++));
+			fs::create_directories(c_kFolder);
+			fs::current_path(c_kFolder);
+			c.fnSetUp();
+			std::string strCommand = c.strCommand;
+			const size_t c_uAt = strCommand.find("$P");
+			if (c_uAt != std::string::npos)
+				strCommand.replace(c_uAt, 2, K4_CLIENT_PROGRAM);
+			const int c_iExit = RunCommand("timeout -s KILL 120 " + strCommand);
+			const std::string c_strOutput = ReadText("run.out") + (fs::is_regular_file("syserr.txt") ? ReadText("syserr.txt") : "");
+			if (c.iExit == EXIT_NONZERO)
+			{
+				EXPECT_NE(c_iExit, 0) << c_strOutput;
+				EXPECT_LT(c_iExit, 128) << "ended by a signal or the time limit: " << c_strOutput;
+			}
+			else
+			{
+				EXPECT_EQ(c_iExit, c.iExit) << c_strOutput;
+			}
+			for (const std::string& c_rstrText : c.kOutput)
+				EXPECT_NE(c_strOutput.find(c_rstrText), std::string::npos) << c_rstrText << "\n" << c_strOutput;
+			for (const std::string& c_rstrText : c.kAbsent)
+				EXPECT_EQ(c_strOutput.find(c_rstrText), std::string::npos) << c_rstrText << "\n" << c_strOutput;
+			for (const auto& c_rkFile : c.kUntouched)
+				EXPECT_EQ(ReadText(c_rkFile.first), c_rkFile.second) << c_rkFile.first;
+			for (const std::string& c_rstrName : c.kMissing)
+				EXPECT_FALSE(Exists(c_rstrName)) << c_rstrName;
+			if (c.fnCheck)
+				c.fnCheck(c_strOutput);
+			fs::current_path(c_kTop);
+		}
+	}
+}
+
+TEST(HostileRun, DamagedAndSpecialFiles)
+{
+	const std::string c_strScript = FramesScript(3);
+	auto packs = [c_strScript]()
+	{
+		ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+		WriteText("ruvak2.cfg", c_szSettings);
+		fs::remove("run.out");
+	};
+	auto looseSystem = [packs]()
+	{
+		packs();
+		WriteText("system", "open('ran.txt', 'w').write('loose')\n");
+	};
+	const std::vector<SRunCase> c_akCases = {
+		{"bit-flipped root archive beside a loose main script",
+			[looseSystem]() { looseSystem(); Flip("pack/root.pck", fs::file_size("pack/root.pck") / 2); },
+			"$P", EXIT_NONZERO, {"pack/root.pck is damaged; reinstall the game"}, {},
+			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
+		{"truncated root archive beside a loose main script",
+			[looseSystem]() { looseSystem(); fs::resize_file("pack/root.pck", 40); },
+			"$P", EXIT_NONZERO, {"pack/root.pck is damaged; reinstall the game", "CPackFile::Load"}, {},
+			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"listed archive that is not there (a development layout)",
+			[packs]() { packs(); WriteText("pack/Index", "PACK\n*\nnothere\n"); },
+			"$P", 0, {}, {"damaged"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
+		{"pack list with blank lines between the pairs",
+			[]()
+			{
+				ASSERT_TRUE(BuildPacks("import pack\nopen('ran.txt', 'w').write(repr(pack.Exist('etc/x.txt')))\n"));
+				fs::create_directories("src/etc");
+				WriteText("src/etc/x.txt", "x");
+				ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/etc.pck src"), 0);
+				WriteText("pack/Index", "PACK\n\n*\n\nnothere\n \n*\r\n\netc\n\n");
+				fs::remove("run.out");
+			},
+			"$P", 0, {}, {"damaged"}, {}, {},
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "1"); }},
+		{"empty pack list",
+			[looseSystem]() { looseSystem(); WriteText("pack/Index", ""); },
+			"$P", 0, {"FATAL ERROR! File is empty: pack/Index"}, {"File not exist"}, {}, {}, nullptr},
+		{"FIFO for the pack list",
+			[looseSystem]() { looseSystem(); MakeFifo("pack/Index"); },
+			"$P", EXIT_NONZERO, {"pack/Index is not a regular file"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"FIFO for a listed archive",
+			[looseSystem]() { looseSystem(); WriteText("pack/Index", "PACK\n*\netc\n"); MakeFifo("pack/etc.pck"); },
+			"$P", EXIT_NONZERO, {"pack/etc.pck is damaged; reinstall the game"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"FIFO for the settings file",
+			[packs]() { packs(); MakeFifo("ruvak2.cfg"); },
+			"$P", 0, {"ruvak2.cfg is not a regular file: ignored"}, {}, {}, {},
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
+		{"100 GB sparse settings, switch, locale and marker files",
+			[packs]()
+			{
+				packs();
+				for (const char* c_szName : {"ruvak2.cfg", "bgfx.ini", "locale.cfg", "lastgame.cfg", "grafik_kontrol.tmp"})
+					MakeSparse(c_szName, uintmax_t(100) << 30);
+			},
+			"$P", 0,
+			{"ruvak2.cfg is larger than 1048576 bytes: ignored", "locale.cfg is larger than 1048576 bytes: ignored",
+			 "lastgame.cfg is larger than 1048576 bytes: ignored", "grafik_kontrol.tmp is larger than 1048576 bytes: ignored"},
+			{"Grafik ayarlari guvenli"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
+				// Read once for the whole run, however many switches are asked for.
+				EXPECT_EQ(Count(c_rstrOutput, "bgfx.ini is larger than 1048576 bytes: ignored"), 1u) << c_rstrOutput;
+				EXPECT_EQ(fs::file_size("bgfx.ini"), uintmax_t(100) << 30);
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+TEST(HostileRun, EndingsAndSizes)
+{
+	auto packs = [](const std::string& c_strScript, const std::string& c_strSettings)
+	{
+		return [c_strScript, c_strSettings]()
+		{
+			ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+			WriteText("ruvak2.cfg", c_strSettings);
+			fs::remove("run.out");
+		};
+	};
+	const std::vector<SRunCase> c_akCases = {
+		{"app.Abort ends the process with a failure",
+			packs("import app\napp.Abort()\napp.Loop()\nopen('ran.txt', 'w').write('after')\n", c_szSettings),
+			"$P", EXIT_NONZERO, {"Abort!!!!"}, {}, {}, {}, nullptr},
+		{"an early clean exit leaves no start-up marker",
+			packs(FramesScript(3), "WIDTH 800\nHEIGHT 600\nANTI_ALIAS 2\n"),
+			"$P && $P", 0, {}, {"Grafik ayarlari guvenli"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				EXPECT_EQ(c_strSaved.rfind("WIDTH\t\t\t\t\t\t800\nHEIGHT\t\t\t\t\t\t600\n", 0), 0u) << c_strSaved;
+				EXPECT_NE(c_strSaved.find("ANTI_ALIAS\t\t\t2\n"), std::string::npos) << c_strSaved;
+			}},
+		{"a window too large for the layer is clamped at load",
+			packs(FramesScript(3), "WIDTH 100000\nHEIGHT 100000\nWINDOWED 1\n"),
+			"$P", 0, {}, {"CreateDevice:"}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				EXPECT_EQ(c_strSaved.find("100000"), std::string::npos) << c_strSaved;
+			}},
+		{"a display that cannot be opened",
+			packs(FramesScript(3), c_szSettings),
+			"env -u SDL_VIDEODRIVER -u K4_HEADLESS -u WAYLAND_DISPLAY DISPLAY=:97 $P", EXIT_NONZERO,
+			{"the display cannot be opened (DISPLAY=:97)"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"grafik_kontrol.tmp"}, nullptr},
+	};
+	RunCases(c_akCases);
+}
+
+TEST(HostileRun, MessagesAlwaysReachSomeone)
+{
+	auto packs = [](const std::string& c_strScript)
+	{
+		return [c_strScript]()
+		{
+			ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+			WriteText("ruvak2.cfg", c_szSettings);
+			fs::remove("run.out");
+		};
+	};
+	const std::string c_strRaising = "raise ValueError('stop')\n";
+	const std::vector<SRunCase> c_akCases = {
+		{"a log that cannot be opened and a settings file that cannot be saved",
+			[packs, c_strRaising]()
+			{
+				packs(c_strRaising)();
+				fs::create_directory("syserr.txt");
+				fs::remove("ruvak2.cfg");
+				fs::create_directory("ruvak2.cfg");
+			},
+			"$P", EXIT_NONZERO,
+			{"syserr.txt cannot be opened", "ValueError: stop", "ruvak2.cfg is not a regular file: ignored", "ruvak2.cfg cannot be saved"},
+			{}, {}, {}, [](const std::string&) { EXPECT_TRUE(fs::is_directory("syserr.txt")); }},
+		{"a log that is a link",
+			[packs]()
+			{
+				packs(FramesScript(3))();
+				WriteText("precious.txt", "precious");
+				fs::create_symlink("precious.txt", "syserr.txt");
+			},
+			"$P", 0, {"syserr.txt cannot be opened"}, {}, {{"precious.txt", "precious"}}, {},
+			[](const std::string&) { EXPECT_TRUE(fs::is_symlink("syserr.txt")); }},
+		{"a handler raising every frame",
+			packs(FramesScript(600, "", "\t\tif self.renders == 600:\n\t\t\tapp.Exit()\n\t\t1 / 0\n")),
+			"$P", 0, {"ZeroDivisionError: division by zero\n", "SYSERR: ... the message above repeated 599 times\n"}, {}, {}, {},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_EQ(Count(c_rstrOutput, "ZeroDivisionError"), 1u) << c_rstrOutput;
+				EXPECT_LT(fs::file_size("syserr.txt"), 4096u);
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// The signal comes once the handler loops: the run waits for the marker file the handler writes.
+TEST(HostileRun, StopSignalsEndAHungScript)
+{
+	auto packs = [](const std::string& c_strRender)
+	{
+		return [c_strRender]()
+		{
+			ASSERT_TRUE(BuildPacks(FramesScript(100000, "", c_strRender))) << ReadText("run.out");
+			WriteText("ruvak2.cfg", c_szSettings);
+			fs::remove("run.out");
+		};
+	};
+	auto signalled = [](const char* c_szSignal)
+	{
+		return std::string("bash -c '$P & pid=$!; n=0; while [ ! -f looping.txt ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; ") +
+			"kill -" + c_szSignal + " $pid; wait $pid'";
+	};
+	const std::string c_strLoop = "\t\tif self.renders == 5:\n\t\t\topen('looping.txt', 'w').write('1')\n\t\t\twhile True:\n\t\t\t\tpass\n";
+	const std::string c_strDeaf =
+		"\t\tif self.renders == 5:\n\t\t\topen('looping.txt', 'w').write('1')\n"
+		"\t\t\twhile True:\n\t\t\t\ttry:\n\t\t\t\t\twhile True:\n\t\t\t\t\t\tpass\n"
+		"\t\t\t\texcept KeyboardInterrupt:\n\t\t\t\t\topen('interrupted.txt', 'w').write('1')\n";
+	const std::vector<SRunCase> c_akCases = {
+		{"SIGTERM in an endless handler loop", packs(c_strLoop), signalled("TERM"), 143, {"KeyboardInterrupt"}, {"did not stop"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string&) { EXPECT_TRUE(Exists("ruvak2.cfg")); }},
+		{"SIGINT in an endless handler loop", packs(c_strLoop), signalled("INT"), 130, {"KeyboardInterrupt"}, {"did not stop"}, {}, {}, nullptr},
+		{"a handler that swallows the interrupt is ended by the watcher", packs(c_strDeaf), signalled("TERM"), 143,
+			{"signal 15: the client did not stop within 5000 ms and ends now"}, {}, {}, {},
+			[](const std::string&)
+			{
+				EXPECT_TRUE(Exists("interrupted.txt"));
+				EXPECT_TRUE(Exists("grafik_kontrol.tmp"));	// not an orderly end
+			}},
+	};
+	RunCases(c_akCases);
+}
