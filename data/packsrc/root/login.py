@@ -11,6 +11,8 @@ TRANSCRIPT = []
 def Note(text):
 	TRANSCRIPT.append(text)
 	dbg.Tracen("login: " + text)
+	if sys.stdout:
+		print("login: " + text, flush=True)
 
 class Window:
 	# One phase window: every call it gets is noted, a few also answer.
