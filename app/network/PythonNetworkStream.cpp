@@ -144,10 +144,10 @@ bool CPythonNetworkStream::OnProcess()
 
 // Consumes exactly one framed packet, then hands a copy of its bytes to the phase: the handler
 // then cannot read past its packet, and a script call inside it that reconnects or resizes the
-// stream cannot pull the bytes away under it.
+// stream cannot pull the bytes away under it. *piConsumed: the bytes to drop from the input
+// (skipped zeros and the packet; all of it for input the framing refuses).
 bool CPythonNetworkStream::__DispatchFramed(const uint8_t* c_pbData, int iSize, int iCapacity, int* piConsumed)
 {
-	*piConsumed = 0;
 	const CPacketFraming::SCheck c_kCheck = m_kFraming.Inspect(c_pbData, iSize, iCapacity);
 	*piConsumed = c_kCheck.iSkip;
 	if (c_kCheck.eResult == CPacketFraming::PACKET_DISCARD || c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
@@ -161,11 +161,16 @@ bool CPythonNetworkStream::__DispatchFramed(const uint8_t* c_pbData, int iSize, 
 		return false;
 
 	const uint8_t* c_pbPacket = c_pbData + c_kCheck.iSkip;
-	*piConsumed += int(c_kCheck.dwSize);
 	std::vector<uint8_t> kCopy(c_pbPacket, c_pbPacket + c_kCheck.dwSize);
-	CByteReader kPacket(kCopy.data(), kCopy.size());
-	if (!m_kPhaseRecv.Run(c_kCheck.byHeader, kPacket))
-		__ReportUnhandledHeader(c_kCheck.byHeader);
+	*piConsumed += int(c_kCheck.dwSize);
+	return __HandlePacket(c_kCheck.byHeader, kCopy);
+}
+
+bool CPythonNetworkStream::__HandlePacket(uint8_t byHeader, const std::vector<uint8_t>& c_rkPacket)
+{
+	CByteReader kPacket(c_rkPacket.data(), c_rkPacket.size());
+	if (!m_kPhaseRecv.Run(byHeader, kPacket))
+		__ReportUnhandledHeader(byHeader);
 	return true;
 }
 
@@ -174,7 +179,6 @@ bool CPythonNetworkStream::__RecvOnePacket()
 	const int iSize = GetRecvBufferSize();
 	if (iSize <= 0)
 		return false;
-	// The packet leaves the input before its handler runs.
 	const CPacketFraming::SCheck c_kCheck = m_kFraming.Inspect(GetRecvData(), iSize, GetRecvBufferCapacity());
 	RecvSkip(c_kCheck.iSkip);
 	if (c_kCheck.eResult == CPacketFraming::PACKET_DISCARD || c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
@@ -186,13 +190,11 @@ bool CPythonNetworkStream::__RecvOnePacket()
 	}
 	if (c_kCheck.eResult != CPacketFraming::PACKET_READY)
 		return false;
+	// The packet leaves the input before its handler runs.
 	std::vector<uint8_t> kCopy(c_kCheck.dwSize);
 	if (!Recv(int(kCopy.size()), kCopy.data()))
 		return false;
-	CByteReader kPacket(kCopy.data(), kCopy.size());
-	if (!m_kPhaseRecv.Run(c_kCheck.byHeader, kPacket))
-		__ReportUnhandledHeader(c_kCheck.byHeader);
-	return true;
+	return __HandlePacket(c_kCheck.byHeader, kCopy);
 }
 
 void CPythonNetworkStream::ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize)

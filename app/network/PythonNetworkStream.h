@@ -169,6 +169,7 @@ private:
 	// function; false when no whole packet is buffered.
 	bool __RecvOnePacket();
 	bool __DispatchFramed(const uint8_t* c_pbData, int iSize, int iCapacity, int* piConsumed);
+	bool __HandlePacket(uint8_t byHeader, const std::vector<uint8_t>& c_rkPacket);
 	void __SetPhase(const char* c_szName, const char* c_szBanner, bool (CPythonNetworkStream::*pfnRecv)(uint8_t, CByteReader&));
 	void __ReportUnhandledHeader(uint8_t byHeader);
 	void __ReportUnknownLoginHeader(uint8_t byHeader);

@@ -9,9 +9,15 @@
 #include "game/PythonPlayer.h"
 #include "net/AccountConnector.h"
 #include "net/DeviceInfo.h"
+#include "net/SecureChannel.h"
+#include "platform/Time.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/TestServer.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -383,4 +389,86 @@ TEST(GameStreamSettings, ReleaseAndTableSettingsHaveSettersAndParsers)
 	EXPECT_EQ(kRows[0].strImageKey, "srvlogo");
 	SetAccountPortList({1, 2});
 	EXPECT_EQ(GetAccountPortList(), (std::vector<uint16_t>{1, 2}));
+}
+
+// Direct entry to a slot's server: the login and selection script steps are left out, Select
+// asks the handler for loading at once, entering Loading ends the mode; the server closing
+// calls "SetLoginPhase".
+TEST(GameStreamDirectEnter, EntersTheSlotsServerAndSkipsTheSelection)
+{
+	CTestServer kServer;
+	uint8_t abSeed[32];
+	randombytes_buf(abSeed, sizeof(abSeed));
+	kServer.SetSigningSeed(abSeed);
+	uint8_t abKey[32];
+	kServer.GetPublicKey(abKey);
+	SetServerPublicKey(abKey);
+	ASSERT_TRUE(kServer.Start(0));
+
+	SStream s;
+	s.Feed(fake::Phase(2));
+	SFakeCharacterSlot kSlot;
+	kSlot.dwID  = 1;
+	kSlot.wPort = kServer.GetPort();
+	s.Feed(fake::LoginSuccess({kSlot, {}, {}, {}}, {}, {}, 0, 0));
+	s.Calls();
+	EXPECT_FALSE(s.kStream.DirectEnter(4));
+	ASSERT_TRUE(s.kStream.DirectEnter(0));
+	EXPECT_TRUE(s.kStream.IsDirectEnter());
+	auto RunUntil = [&](const std::function<bool()>& c_rfnDone)
+	{
+		const uint32_t dwStart = platform::TimeGetTime();
+		while (platform::TimeGetTime() - dwStart < 5000)
+		{
+			s.kStream.Process();
+			kServer.Pump();
+			if (c_rfnDone())
+				return true;
+		}
+		return false;
+	};
+	ASSERT_TRUE(RunUntil([&] { return kServer.IsEstablished() && s.kStream.IsOnline(); }));
+	const std::vector<uint8_t> c_kPhases = {253, 1, 253, 3, 253, 4};
+	kServer.SendData(c_kPhases.data(), c_kPhases.size());
+	ASSERT_TRUE(RunUntil([&] { return s.kStream.GetPhaseName() == "Loading"; }));
+	EXPECT_EQ(s.Calls(), "handler.SetLoadingPhase") << "no OnHandShake, no select call in direct-enter mode";
+	EXPECT_FALSE(s.kStream.IsDirectEnter()) << "Loading ends the mode";
+	kServer.CloseClient();
+	ASSERT_TRUE(RunUntil([&] { return !s.kStream.IsOnline(); }));
+	EXPECT_EQ(s.Calls(), "handler.SetLoginPhase");
+	ResetServerPublicKey();
+}
+
+// The account connection's script calls, fed straight into its chains.
+TEST(AccountConnectorScripts, AnswersReachTheHandler)
+{
+	ASSERT_TRUE(k4test::Run(c_szRecorder));
+	struct SCase
+	{
+		const char*          c_szName;
+		int                  iState;
+		std::vector<uint8_t> kBytes;
+		const char*          c_szCalls;
+	};
+	const SCase c_akCases[] = {
+		{"refused key", CAccountConnector::STATE_AUTH, fake::AuthSuccess(5, 0), "handler.OnLoginFailure('BESAMEKEY',)"},
+		{"login failure", CAccountConnector::STATE_AUTH, fake::LoginFailure("BLOCK", 4), "handler.OnLoginFailure('BLOCK', 4)"},
+		{"matrix card", CAccountConnector::STATE_AUTH, {116, 1, 2, 3, 4, 5, 6, 7, 8}, "handler.OnMatrixCard(4, 3, 2, 1, 8, 7, 6, 5)"},
+		{"quiz", CAccountConnector::STATE_AUTH, {201, 'q', 'u', 'i', 'z', 0, 0, 0, 0, 0}, "handler.BINARY_OnRunupMatrixQuiz('quiz',)"},
+		{"passcode", CAccountConnector::STATE_AUTH, {202}, "handler.BINARY_OnNEWQOTZPasspodRequest"},
+		{"a header no step names", CAccountConnector::STATE_AUTH, {99}, "handler.OnConnectFailure"},
+		{"the same in the handshake state", CAccountConnector::STATE_HANDSHAKE, fake::AuthSuccess(1, 1), "handler.OnConnectFailure"},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		CAccountConnector kConnector;
+		kConnector.SetHandler(MainObject("handler"));
+		k4test::Run("calls.clear()");
+		testing::internal::CaptureStderr();
+		kConnector.ProcessStateBytes(c_rk.iState, c_rk.kBytes.data(), c_rk.kBytes.size());
+		testing::internal::GetCapturedStderr();
+		k4test::Run("calls_text = '|'.join(calls)");
+		EXPECT_EQ(k4test::Global("calls_text"), c_rk.c_szCalls) << c_rk.c_szName;
+		kConnector.SetHandler(nullptr);
+	}
 }

@@ -3,6 +3,12 @@
 // Prints "PORT n" and "KEY hex" (the server's Ed25519 public key) first; exit code 0 when the
 // scenario finished with every expected byte received, 1 on a mismatch or the time limit, 2 on
 // bad arguments.
+//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--timeout-ms N]
+// plays a fake account server (port 12142 unless given) and a fake game server through one whole
+// login, signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
+// every client packet ("account 111 ...") and "PASS" or "FAIL why".
+#include "base/PackKeyFile.h"
+#include "tools/testserver/LoginFlow.h"
 #include "tools/testserver/Scenario.h"
 
 #include "platform/File.h"
@@ -29,8 +35,72 @@ namespace
 	}
 }
 
+namespace
+{
+	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwTimeoutMs)
+	{
+		std::vector<uint8_t> kText;
+		SPackKeySet          kKeys;
+		std::string          strError;
+		if (!platform::ReadWholeFile(c_szKeyFile, kText) ||
+		    !ParsePackKeyFile(reinterpret_cast<const char*>(kText.data()), kText.size(), kKeys, &strError) || !kKeys.bHasServerSeed)
+		{
+			std::fprintf(stderr, "%s: no key file with a serverseed line %s\n", c_szKeyFile, strError.c_str());
+			return 2;
+		}
+		CLoginFlowServers kServers;
+		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort));
+		WipePackKeySet(kKeys);
+		if (!bStarted)
+		{
+			std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", iAccountPort, iGamePort);
+			return 1;
+		}
+		std::printf("ACCOUNT %u\nGAME %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()));
+		std::fflush(stdout);
+		const uint32_t dwStart = platform::TimeGetTime();
+		while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < dwTimeoutMs)
+		{
+			kServers.Pump();
+			platform::SleepMs(1);
+		}
+		// The last phase packet leaves before the program ends.
+		for (int i = 0; i < 200; ++i)
+		{
+			kServers.Pump();
+			platform::SleepMs(1);
+		}
+		for (const std::string& c_rstrLine : kServers.GetTranscript())
+			std::printf("%s\n", c_rstrLine.c_str());
+		if (kServers.IsFinished())
+		{
+			std::printf("PASS\n");
+			return 0;
+		}
+		std::printf("FAIL %s\n", kServers.HasFailed() ? kServers.GetError().c_str() : "time limit");
+		return 1;
+	}
+}
+
 int main(int argc, char** argv)
 {
+	const char* c_szLoginFlow = nullptr;
+	int         iAccountPort  = 12142, iGamePort = 0;
+	uint32_t    dwTimeoutMs   = 30000;
+	for (int i = 1; i + 1 < argc; i += 2)
+	{
+		if (!std::strcmp(argv[i], "--login-flow")) c_szLoginFlow = argv[i + 1];
+		else if (!std::strcmp(argv[i], "--account-port")) iAccountPort = std::atoi(argv[i + 1]);
+		else if (!std::strcmp(argv[i], "--game-port")) iGamePort = std::atoi(argv[i + 1]);
+		else if (!std::strcmp(argv[i], "--timeout-ms")) dwTimeoutMs = uint32_t(std::atoi(argv[i + 1]));
+	}
+	if (c_szLoginFlow)
+	{
+		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > 60000)
+			return 2;
+		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs);
+	}
+
 	const char* c_szScenario = nullptr;
 	const char* c_szSeed     = nullptr;
 	int         iPort        = 0;

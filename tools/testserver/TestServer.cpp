@@ -129,6 +129,13 @@ void CTestServer::__ReadClient()
 		const int iRead = platform::RecvSocket(m_hClient, abBuf, sizeof(abBuf));
 		if (iRead == 0)
 		{
+			// A client that leaves before its hello was a probe: the next connection is served.
+			if (m_eState == STATE_WAIT_HELLO && m_kIn.empty())
+			{
+				__DropClient();
+				m_eState = STATE_IDLE;
+				return;
+			}
 			m_isClientClosed = true;
 			__DropClient();
 			return;

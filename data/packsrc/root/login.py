@@ -1,7 +1,91 @@
-# The login stage of the sample flow: the place of the login window and the account connection,
-# which the game stream and the interface fill in.
+# The login stage of the sample flow. Given "--test-server ADDRESS GAMEPORT" on the command line
+# it logs in headless at that address: the account connection first, then the game stream through
+# its phases up to Game, writing each step it reaches to the log ("login: ..."). Without it
+# nothing connects and the flow runs as before.
+import sys
+import dbg
+import net
+
+TRANSCRIPT = []
+
+def Note(text):
+	TRANSCRIPT.append(text)
+	dbg.Tracen("login: " + text)
+	if sys.stdout:
+		print("login: " + text, flush=True)
+
+class Window:
+	# One phase window: every call it gets is noted, a few also answer.
+	def __init__(self, name):
+		self.name = name
+
+	def __getattr__(self, method):
+		if method.startswith("__"):
+			raise AttributeError(method)
+		def Call(*args):
+			Note("%s.%s%s" % (self.name, method, repr(args) if args else ""))
+			answer = getattr(type(self), "On_" + method, None)
+			if answer:
+				answer(self, *args)
+		return Call
+
+	def On_LoadData(self, x, y):
+		# The reports of the main character go out after this call: the game is entered on
+		# the next frame.
+		enterGame.append(True)
+
+	def On_SetApplicationText(self):
+		Note("entered Game")
+
+class Handler(Window):
+	def On_SetSelectEmpirePhase(self):
+		net.SendSelectEmpirePacket(net.EMPIRE_A)
+
+	def On_SetSelectCharacterPhase(self):
+		net.SendSelectCharacterPacket(0)
+
+def GetTestServer(commandLine):
+	words = commandLine.replace('"', " ").split()
+	for i in range(len(words) - 2):
+		if words[i] == "--test-server":
+			try:
+				return words[i + 1], int(words[i + 2])
+			except ValueError:
+				dbg.TraceError("login: --test-server needs an address and a game port")
+	return None
+
+handler = Handler("handler")
+windows = {}
+enterGame = []
+
+def Start(address, gamePort):
+	net.SetHandler(handler)
+	for index, name in ((net.PHASE_WINDOW_LOGIN, "login"), (net.PHASE_WINDOW_SELECT, "select"),
+	                    (net.PHASE_WINDOW_CREATE, "create"), (net.PHASE_WINDOW_LOAD, "load"), (net.PHASE_WINDOW_GAME, "game")):
+		windows[index] = Window(name)
+		net.SetPhaseWindow(index, windows[index])
+	net.SetAccountConnectorHandler(Window("account"))
+	net.SetTCPRecvBufferSize(128 * 1024)
+	net.SetTCPSendBufferSize(4096)
+	net.SetLoginInfo("hero_id", "secret", "")
+	net.SetKvkk(1)
+	Note("connecting to %s" % address)
+	net.ConnectToAccountServer(address, gamePort, address, 0, 1)
+
 def Open():
-	pass
+	main = sys.modules.get("__main__")
+	server = GetTestServer(getattr(main, "__COMMAND_LINE__", "") if main else "")
+	if server:
+		Start(server[0], server[1])
+
+def Update():
+	if enterGame:
+		del enterGame[:]
+		net.SendEnterGamePacket()
 
 def Close():
-	pass
+	net.SetHandler(None)
+	net.SetAccountConnectorHandler(None)
+	for index in list(windows):
+		net.ClearPhaseWindow(index, windows[index])
+	windows.clear()

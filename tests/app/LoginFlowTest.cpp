@@ -1,0 +1,90 @@
+// The sample login module against the fake account and game servers of the test server: the
+// whole login over real loopback connections and the secure channel, the script's callbacks as
+// a transcript and every client packet byte for byte (random bytes masked), both against goldens.
+#include "ScriptTestEnvironment.h"
+
+#include "app/network/NetworkSettings.h"
+#include "app/network/PythonNetworkStream.h"
+#include "game/PythonPlayer.h"
+#include "net/AccountConnector.h"
+#include "net/DeviceInfo.h"
+#include "net/SecureChannel.h"
+#include "platform/Time.h"
+#include "tools/testserver/LoginFlow.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	std::string ReadFile(const fs::path& c_rkPath)
+	{
+		std::ifstream kIn(c_rkPath, std::ios::binary);
+		std::stringstream kText;
+		kText << kIn.rdbuf();
+		return kText.str();
+	}
+
+	fs::path SourceFolder() { return fs::path(__FILE__).parent_path(); }
+}
+
+TEST(LoginFlow, SampleLoginReachesGameAgainstTheFakeServers)
+{
+	uint8_t abSeed[32];
+	randombytes_buf(abSeed, sizeof(abSeed));
+	CLoginFlowServers kServers;
+	ASSERT_TRUE(kServers.Start(abSeed));
+	uint8_t abPublic[32], abSecret[64];
+	crypto_sign_seed_keypair(abPublic, abSecret, abSeed);
+	SetServerPublicKey(abPublic);
+	SetAccountPortList({kServers.GetAccountPort()});
+	SDeviceInfoSources kSources;
+	kSources.strRoot         = "no-root";
+	kSources.fnProcessorName = [] { return std::string("Test CPU"); };
+	SetDeviceInfoSources(kSources);
+
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	CAccountConnector    kConnector;
+	const fs::path c_kLogin = SourceFolder().parent_path().parent_path() / "data" / "packsrc" / "root" / "login.py";
+	ASSERT_TRUE(k4test::Run("import sys\n__COMMAND_LINE__ = '--frames 1 --test-server 127.0.0.1 " +
+	                        std::to_string(kServers.GetGamePort()) + "'\n"
+	                        "login = type(sys)('login')\n"
+	                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
+	                        "login.Open()\n"));
+	const uint32_t dwStart = platform::TimeGetTime();
+	while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < 10000)
+	{
+		kStream.Process();
+		kConnector.Process();
+		kServers.Pump();
+		k4test::Run("login.Update()");
+	}
+	for (int i = 0; i < 200 && kStream.GetPhaseName() != "Game"; ++i)
+	{
+		kStream.Process();
+		kServers.Pump();
+	}
+	EXPECT_FALSE(kServers.HasFailed()) << kServers.GetError();
+	EXPECT_TRUE(kServers.IsFinished());
+	EXPECT_EQ(kStream.GetPhaseName(), "Game");
+
+	ASSERT_TRUE(k4test::Run("flow_text = '\\n'.join(login.TRANSCRIPT) + '\\n'\nlogin.Close()\n"));
+	const std::string c_strScript = k4test::Global("flow_text");
+	std::string strPackets;
+	for (const std::string& c_rstrLine : kServers.GetTranscript())
+		strPackets += c_rstrLine + "\n";
+	std::ofstream("login_flow.txt") << c_strScript;		// the test's own folder, for a look after a failure
+	std::ofstream("login_flow_packets.txt") << strPackets;
+	EXPECT_EQ(c_strScript, ReadFile(SourceFolder() / "golden" / "login_flow.txt"));
+	EXPECT_EQ(strPackets, ReadFile(SourceFolder() / "golden" / "login_flow_packets.txt"));
+	kStream.ResetScriptObjects();
+	ResetServerPublicKey();
+	SetAccountPortList(std::vector<uint16_t>(10, 12142));
+}

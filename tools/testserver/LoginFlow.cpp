@@ -1,0 +1,171 @@
+#include "tools/testserver/LoginFlow.h"
+#include "tools/testserver/GamePackets.h"
+
+CLoginFlowServers::CLoginFlowServers() = default;
+
+bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort, uint16_t wGamePort)
+{
+	m_kAccount.SetSigningSeed(c_rabSeed);
+	m_kGame.SetSigningSeed(c_rabSeed);
+	return m_kAccount.Start(wAccountPort) && m_kGame.Start(wGamePort);
+}
+
+void CLoginFlowServers::__Fail(const std::string& c_rstrWhy)
+{
+	if (m_strError.empty())
+		m_strError = c_rstrWhy;
+}
+
+void CLoginFlowServers::__Record(const char* c_szSide, const std::vector<uint8_t>& c_rkPacket, size_t uMaskFrom, size_t uMaskSize)
+{
+	std::string strHex = fake::Hex(c_rkPacket);
+	for (size_t i = uMaskFrom; i < uMaskFrom + uMaskSize && 2 * i + 1 < strHex.size(); ++i)
+		strHex.replace(2 * i, 2, "rr");
+	m_kTranscript.push_back(std::string(c_szSide) + " " + std::to_string(c_rkPacket[0]) + " " + strHex);
+}
+
+bool CLoginFlowServers::__Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket)
+{
+	std::vector<uint8_t>& rkIn = bAccount ? m_kAccountIn : m_kGameIn;
+	rkIn.insert(rkIn.end(), rkServer.Received().begin(), rkServer.Received().end());
+	rkServer.Received().clear();
+	if (rkIn.empty())
+		return false;
+	const size_t c_uSize = fake::ClientPacketSize(rkIn[0], bAccount);
+	if (c_uSize == 0)
+	{
+		__Fail("unknown client header " + std::to_string(rkIn[0]) + (bAccount ? " on the account link" : " on the game link"));
+		return false;
+	}
+	if (rkIn.size() < c_uSize)
+		return false;
+	rkPacket.assign(rkIn.begin(), rkIn.begin() + std::ptrdiff_t(c_uSize));
+	rkIn.erase(rkIn.begin(), rkIn.begin() + std::ptrdiff_t(c_uSize));
+	return true;
+}
+
+void CLoginFlowServers::Pump()
+{
+	m_kAccount.Pump();
+	m_kGame.Pump();
+	if (HasFailed() || m_kAccount.HasFailed() || m_kGame.HasFailed())
+	{
+		__Fail("channel: " + m_kAccount.GetError() + m_kGame.GetError());
+		return;
+	}
+	auto Send = [](CTestServer& rk, const std::vector<uint8_t>& c_rk) { rk.SendData(c_rk.data(), c_rk.size()); };
+	std::vector<uint8_t> k;
+	switch (m_iStep)
+	{
+	case STEP_ACCOUNT_WAIT:
+		if (!m_kAccount.IsEstablished())
+			return;
+		Send(m_kAccount, fake::Handshake(255, 1, 1000, 50));
+		m_iStep = STEP_ACCOUNT_HANDSHAKE;
+		return;
+	case STEP_ACCOUNT_HANDSHAKE:
+		if (!__Take(m_kAccount, true, k))
+			return;
+		__Record("account", k);
+		if (k != fake::Handshake(255, 1, 1100, 0))
+			return __Fail("account handshake reply: " + fake::Hex(k));
+		Send(m_kAccount, fake::Ping());
+		m_iStep = STEP_ACCOUNT_PONG;
+		return;
+	case STEP_ACCOUNT_PONG:
+		if (!__Take(m_kAccount, true, k))
+			return;
+		__Record("account", k);
+		if (k != std::vector<uint8_t>{254})
+			return __Fail("account pong: " + fake::Hex(k));
+		Send(m_kAccount, fake::Phase(10));
+		m_iStep = STEP_ACCOUNT_LOGIN;
+		return;
+	case STEP_ACCOUNT_LOGIN:
+		if (!__Take(m_kAccount, true, k))
+			return;
+		__Record("account", k, 49, 16);
+		if (k[0] != 111 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::TextField(k, 32, 17) != m_kExpect.strPassword ||
+		    k[31] != 0 || k[48] != 0 || !fake::IsZero(k, 65, 256 + 367) || k[694] != 0)
+			return __Fail("account login packet: " + fake::Hex(k));
+		m_kRandom.assign(k.begin() + 49, k.begin() + 65);
+		Send(m_kAccount, fake::AuthSuccess(m_kExpect.dwLoginKey, 1));
+		m_kAccount.CloseClient();
+		m_iStep = STEP_ACCOUNT_CLOSED;
+		return;
+	case STEP_ACCOUNT_CLOSED:
+	case STEP_GAME_WAIT:
+		if (!m_kGame.IsEstablished())
+			return;
+		Send(m_kGame, fake::Phase(1));
+		Send(m_kGame, fake::Handshake(255, 2, 2000, 10));
+		m_iStep = STEP_GAME_HANDSHAKE;
+		return;
+	case STEP_GAME_HANDSHAKE:
+		if (!__Take(m_kGame, false, k))
+			return;
+		__Record("game", k);
+		if (k != fake::Handshake(255, 2, 2020, 0))
+			return __Fail("game handshake reply: " + fake::Hex(k));
+		Send(m_kGame, fake::Phase(2));
+		m_iStep = STEP_GAME_LOGIN;
+		return;
+	case STEP_GAME_LOGIN:
+	{
+		if (!__Take(m_kGame, false, k))
+			return;
+		__Record("game", k, 82, 16);
+		if (k[0] != 109 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::U32(k, 32) != m_kExpect.dwLoginKey ||
+		    !fake::IsZero(k, 36, 46) || std::vector<uint8_t>(k.begin() + 82, k.end()) != m_kRandom)
+			return __Fail("game login by key: " + fake::Hex(k));
+		SFakeCharacterSlot kSlot;
+		kSlot.dwID    = 1001;
+		kSlot.strName = "Kahraman";
+		kSlot.byLevel = 12;
+		kSlot.wPort   = GetGamePort();
+		Send(m_kGame, fake::LoginSuccess({kSlot, {}, {}, {}}, {0, 0, 0, 0}, {}, 5, 6));
+		Send(m_kGame, fake::Empire(1));
+		Send(m_kGame, fake::Phase(3));
+		m_iStep = STEP_GAME_SELECT;
+		return;
+	}
+	case STEP_GAME_SELECT:
+		if (!__Take(m_kGame, false, k))
+			return;
+		__Record("game", k);
+		if (k != std::vector<uint8_t>{6, 0})
+			return __Fail("character select: " + fake::Hex(k));
+		Send(m_kGame, fake::Phase(4));
+		Send(m_kGame, fake::MainCharacter(777, 2, "Kahraman", 1200, 3400, 1, 1));
+		m_iStep = STEP_GAME_REPORTS;
+		return;
+	case STEP_GAME_REPORTS:
+		if (!__Take(m_kGame, false, k))
+			return;
+		if (k[0] == 232)
+		{
+			const std::string c_strText = fake::TextField(k, 1, 512);
+			m_kTranscript.push_back("game 232 " + c_strText.substr(0, c_strText.find(';')));
+			if (c_strText.rfind("plat=", 0) != 0 || k[512] != 0)
+				return __Fail("device report: " + c_strText);
+			m_iStep = STEP_GAME_ENTER;
+			return;
+		}
+		__Record("game", k, k[0] == 253 || k[0] == 241 ? 1 : 0, k[0] == 253 || k[0] == 241 ? 33 : 0);
+		if ((k[0] == 231) != (m_iReports == 1 && m_kExpect.bKvkk) || (m_iReports == 0 && k[0] != 253 && k[0] != 241))
+			return __Fail("report order: " + fake::Hex(k));
+		++m_iReports;
+		return;
+	case STEP_GAME_ENTER:
+		if (!__Take(m_kGame, false, k))
+			return;
+		__Record("game", k);
+		if (k != std::vector<uint8_t>{10})
+			return __Fail("enter game: " + fake::Hex(k));
+		Send(m_kGame, fake::Phase(5));
+		m_iStep = STEP_DONE;
+		return;
+	default:
+		return;
+	}
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A fake account server and a fake game server playing one whole login: the account link's
+// time handshake, ping, phase 10, the account login packet and the key (150); then the game
+// link's phases 1 to 5 with the time handshake, the login by key, the character list and the
+// empire, the selection, the main character, the reports and the game entry. Each step waits
+// for what the client must send, checks its named fields, masks the random bytes and keeps
+// every client packet as a hex line for a byte-for-byte comparison.
+#include "tools/testserver/TestServer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CLoginFlowServers
+{
+public:
+	struct SExpect
+	{
+		std::string strLoginID     = "hero_id";
+		std::string strPassword    = "secret";
+		uint32_t    dwLoginKey     = 0x01020304u;
+		bool        bKvkk          = true;	// the client set a consent value
+	};
+
+	CLoginFlowServers();
+	bool Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort = 0, uint16_t wGamePort = 0);
+	void Pump();
+
+	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }
+	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
+	SExpect& Expect()               { return m_kExpect; }
+
+	bool IsFinished() const         { return m_iStep == STEP_DONE; }
+	bool HasFailed() const          { return !m_strError.empty(); }
+	const std::string& GetError() const { return m_strError; }
+	// "account 255 ..." / "game 232 ..." lines: the side, the header and the packet in hex
+	// (random bytes as "rr", the device text as its first entry).
+	const std::vector<std::string>& GetTranscript() const { return m_kTranscript; }
+
+private:
+	enum
+	{
+		STEP_ACCOUNT_WAIT, STEP_ACCOUNT_HANDSHAKE, STEP_ACCOUNT_PONG, STEP_ACCOUNT_LOGIN, STEP_ACCOUNT_CLOSED,
+		STEP_GAME_WAIT, STEP_GAME_HANDSHAKE, STEP_GAME_LOGIN, STEP_GAME_SELECT, STEP_GAME_REPORTS, STEP_GAME_ENTER,
+		STEP_DONE,
+	};
+
+	bool __Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket);
+	void __Fail(const std::string& c_rstrWhy);
+	void __Record(const char* c_szSide, const std::vector<uint8_t>& c_rkPacket, size_t uMaskFrom = 0, size_t uMaskSize = 0);
+
+	CTestServer              m_kAccount;
+	CTestServer              m_kGame;
+	SExpect                  m_kExpect;
+	int                      m_iStep = STEP_ACCOUNT_WAIT;
+	int                      m_iReports = 0;
+	std::vector<uint8_t>     m_kAccountIn;
+	std::vector<uint8_t>     m_kGameIn;
+	std::vector<uint8_t>     m_kRandom;
+	std::vector<std::string> m_kTranscript;
+	std::string              m_strError;
+};

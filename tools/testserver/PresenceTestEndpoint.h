@@ -1,0 +1,38 @@
+#pragma once
+// A fake presence endpoint: listens on "discord-ipc-0" in the given folder, takes one client at
+// a time on its own thread until destroyed, and keeps every frame it received (opcode and JSON
+// body). It answers nothing, as the endpoint's replies are not read by the client.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CPresenceTestEndpoint
+{
+public:
+	struct SFrame
+	{
+		uint32_t    dwOpcode = 0;
+		std::string strJson;
+	};
+
+	explicit CPresenceTestEndpoint(const std::string& c_rstrFolder);
+	~CPresenceTestEndpoint();
+
+	bool                IsListening() const { return m_iListen >= 0; }
+	std::vector<SFrame> GetFrames();
+	size_t              GetConnections() const { return m_uConnections; }
+
+private:
+	void __Run();
+
+	int                 m_iListen = -1;
+	std::string         m_strPath;
+	std::atomic<bool>   m_bStop{false};
+	std::atomic<size_t> m_uConnections{0};
+	std::mutex          m_kMutex;
+	std::vector<SFrame> m_kFrames;
+	std::thread         m_kThread;
+};
