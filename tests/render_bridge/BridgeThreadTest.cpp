@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -278,6 +280,28 @@ namespace
 		EXPECT_EQ(Pixel(8, 32)[0], 255);	// red on the left
 		EXPECT_EQ(Pixel(56, 32)[1], 0);		// nothing green on the right
 		pk->Release();
+	}
+
+	std::atomic<int> g_iQuits{0};
+	void OnQuit() { ++g_iQuits; }
+
+	TEST_F(BridgeWorker, AFatalReportFromAnotherThreadFailsTheBridgeAndRaisesTheHookOnce)
+	{
+		Start();
+		Bgfx::SetQuitHook(OnQuit);
+		g_iQuits = 0;
+		testing::internal::CaptureStderr();
+		std::thread a([] { Bgfx::GetCallback().fatal("w.cpp", 1, bgfx::Fatal::DeviceLost, "from the worker"); });
+		std::thread b([] { Bgfx::GetCallback().fatal("w.cpp", 2, bgfx::Fatal::DeviceLost, "and again"); });
+		a.join();
+		b.join();
+		testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(Bgfx::HasFailed());
+		EXPECT_EQ(g_iQuits.load(), 1);
+		Bgfx::SetQuitHook(nullptr);
+		// The box is shown by the main thread, once.
+		EXPECT_TRUE(Bgfx::ShowPendingFatalMessage());
+		EXPECT_FALSE(Bgfx::ShowPendingFatalMessage());
 	}
 
 	// One scene of clears, targets, regions and draws of several states: the worker and the
