@@ -1,9 +1,12 @@
-// 2000 textured, vertex-coloured quads per frame with a blend change every fourth draw: once as
-// recorded draws (SXlatDrawCommand over Direct3D 9 state blocks) translated inline by the
-// bridge, once issued to the layer directly with the same program, texture and state words.
-// Reported: draws per second of each; the ratio bridge / direct is the figure of merit. Frame
-// execution is excluded from both (paused), so the ratio is the cost of translation.
+// 20000 textured, vertex-coloured quads per frame with a blend change every fourth draw (the
+// render-state block's version moves with it, as the state cache's does): as recorded draws
+// (SXlatDrawCommand over Direct3D 9 state blocks) translated inline by the bridge; recorded with
+// the translation worker on, the main thread's time with and without the frame end's wait for
+// the worker; and issued to the layer directly with the same program, texture and state words.
+// Reported: main-thread time per frame and draws per second; the ratios inline / direct and
+// worker / inline are the figures of merit. Frame execution is excluded (paused).
 #include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxTextureObject.h"
 
@@ -14,7 +17,7 @@
 
 namespace
 {
-	constexpr int kDraws = 2000;
+	constexpr int kDraws = 20000;
 	struct SVertex { float x, y, z; uint32_t c; float u, v; };
 
 	struct SScene
@@ -25,6 +28,8 @@ namespace
 		float         afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 		SD3DMaterial  kMaterial = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
 		SVertex       akQuad[kDraws][4];
+		uint32_t      uCounter = 10, uBlendVersion = 10;	// the state cache's change counter and the block's version
+		uint32_t      dwBlend = 0;
 
 		bool Start()
 		{
@@ -42,7 +47,7 @@ namespace
 			adwRS[22] = 1;
 			for (int i = 0; i < kDraws; ++i)
 			{
-				const float x = float(i % 50) / 25.0f - 1.0f, y = float(i / 50) / 20.0f - 1.0f;
+				const float x = float(i % 200) / 100.0f - 1.0f, y = float(i / 200) / 50.0f - 1.0f;
 				const SVertex q[4] = {{x, y + 0.04f, 0.5f, 0xFFFFFFFF, 0, 0}, {x + 0.04f, y + 0.04f, 0.5f, 0xFF808080, 1, 0},
 				                      {x, y, 0.5f, 0xFF808080, 0, 1}, {x + 0.04f, y, 0.5f, 0xFFFFFFFF, 1, 1}};
 				std::memcpy(akQuad[i], q, sizeof(q));
@@ -70,33 +75,70 @@ namespace
 			c.apTexMatrices[0] = c.apTexMatrices[1] = afIdentity;
 			c.pMaterial = &kMaterial;
 			c.dwFVF = 0x142;
+			for (uint32_t k = 0; k < 6; ++k)
+				c.auVersions[k] = k + 1;
+			c.auVersions[0] = uBlendVersion;
 			Bgfx::GetCurrentViewport(&c.viewport);
 			return c;
 		}
+
+		// Blending every fourth draw: a change of the render-state block, as the state cache records it.
+		void SetBlend(int i)
+		{
+			const uint32_t dw = (i % 4 == 0) ? 1 : 0;
+			if (dw != dwBlend)
+			{
+				dwBlend = dw;
+				adwRS[27] = dw;
+				uBlendVersion = ++uCounter;
+			}
+		}
+
+		void RecordFrame()
+		{
+			for (int i = 0; i < kDraws; ++i)
+			{
+				SetBlend(i);
+				Bgfx::SubmitDraw(Command(i));
+			}
+		}
 	} g_kScene;
 
-	void BM_BridgeInlineTranslation(benchmark::State& state)
+	// Main-thread time per frame; with the worker on, bWait adds the frame end's wait for it.
+	void RunRecording(benchmark::State& state, bool bWorker, bool bWait)
 	{
 		if (!g_kScene.Start())
 		{
 			state.SkipWithError("no GL context");
 			return;
 		}
+		if (bWorker)
+			Bgfx::StartTranslationThread();
+		else
+			Bgfx::StopTranslationThread();
+		if (Bgfx::IsTranslationThreadOn() != bWorker)
+		{
+			state.SkipWithError("the worker switch (K4_XLAT_THREAD) is not 1");
+			return;
+		}
 		for (auto _ : state)
 		{
 			Bgfx::BeginFrame();
-			for (int i = 0; i < kDraws; ++i)
-			{
-				g_kScene.adwRS[27] = (i % 4 == 0) ? 1 : 0;	// blending every fourth draw
-				Bgfx::SubmitDraw(g_kScene.Command(i));
-			}
+			g_kScene.RecordFrame();
+			if (bWait)
+				Bgfx::WaitTranslationIdle();
 			state.PauseTiming();
 			Bgfx::EndFrame();
 			state.ResumeTiming();
 		}
 		state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 	}
-	BENCHMARK(BM_BridgeInlineTranslation)->Unit(benchmark::kMillisecond);
+	void BM_BridgeInline(benchmark::State& state) { RunRecording(state, false, false); }
+	void BM_BridgeWorkerWithWait(benchmark::State& state) { RunRecording(state, true, true); }
+	void BM_BridgeWorkerRecordOnly(benchmark::State& state) { RunRecording(state, true, false); }
+	BENCHMARK(BM_BridgeInline)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_BridgeWorkerWithWait)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_BridgeWorkerRecordOnly)->Unit(benchmark::kMillisecond);
 
 	void BM_LayerDirect(benchmark::State& state)
 	{

@@ -149,6 +149,10 @@ namespace Bgfx
 		SVersionKey      m_akStageUniforms[2];		// the stage uniforms last uploaded came from these blocks
 		SVersionKey      m_kStateUniforms;			// the render-state uniforms last uploaded came from this block
 		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
+		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
+		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
+		uint32_t         m_dwLastLayoutFVF = 0;				// the last format looked up and its entry
+		const SLayoutEntry* m_pkLastLayout = nullptr;
 		// Counters of this thread, summed with the front end's when read.
 		SDrawCounters    m_kCounters{};
 		SBufferCounters  m_kBufferCounters{};

@@ -62,7 +62,7 @@ namespace Bgfx
 	}
 
 	void SetMSAAOption(int iSamples) { State().iMSAAOption = iSamples; }
-	void SetMSAALevel(int iLevel) { State().iSharpenLevel = std::clamp(iLevel, 0, 3); }
+	void SetSharpenLevel(int iLevel) { State().iSharpenLevel = std::clamp(iLevel, 0, 3); }
 
 	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen)
 	{
@@ -70,7 +70,7 @@ namespace Bgfx
 		State().bOptAniso = bAniso;
 		State().bOptGpuSkin = bGpuSkin;
 		State().bOptIconSharpen = bIconSharpen;
-		SetMSAALevel(iSharpenLevel);
+		SetSharpenLevel(iSharpenLevel);
 	}
 
 	bool Init(void* pvWindow, int iWidth, int iHeight, bool bVSync)

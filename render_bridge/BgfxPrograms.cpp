@@ -150,6 +150,7 @@ namespace Bgfx
 			if (bgfx::isValid(kv.second.hHandle))
 				bgfx::destroy(kv.second.hHandle);
 		Set().mapLayouts.clear();
+		Translator().m_pkLastLayout = nullptr;
 	}
 
 	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment)
@@ -228,14 +229,22 @@ namespace Bgfx
 
 	const SLayoutEntry& GetFVFLayout(uint32_t dwFVF)
 	{
+		// Entries of the map never move: the last one found is kept for the next draw.
+		CXlatTranslator& t = Translator();
+		if (t.m_pkLastLayout && t.m_dwLastLayoutFVF == dwFVF)
+			return *t.m_pkLastLayout;
 		auto it = Set().mapLayouts.find(dwFVF);
-		if (it != Set().mapLayouts.end())
-			return it->second;
-		SLayoutEntry& e = Set().mapLayouts[dwFVF];
-		e.bValid = BuildFVFLayout(dwFVF, &e.kLayout);
-		if (e.bValid && State().bInitialised)
-			e.hHandle = bgfx::createVertexLayout(e.kLayout);
-		return e;
+		if (it == Set().mapLayouts.end())
+		{
+			SLayoutEntry& e = Set().mapLayouts[dwFVF];
+			e.bValid = BuildFVFLayout(dwFVF, &e.kLayout);
+			if (e.bValid && State().bInitialised)
+				e.hHandle = bgfx::createVertexLayout(e.kLayout);
+			it = Set().mapLayouts.find(dwFVF);
+		}
+		t.m_dwLastLayoutFVF = dwFVF;
+		t.m_pkLastLayout = &it->second;
+		return it->second;
 	}
 
 	uint32_t DeclarationToFVFCode(const void* c_pvElements)

@@ -257,6 +257,7 @@ namespace Bgfx
 
 	void InvalidateTransformCache()
 	{
+		Translator().m_uUploadedTransformSerial = 0;
 		Translator().m_kXform.bWorldViewValid = false;
 		Translator().m_kXform.bProjValid = false;
 	}
@@ -285,6 +286,7 @@ namespace Bgfx
 				std::memcpy(x.kResult.afNormal, x.kResult.afWorldView, 64);
 			x.bWorldViewValid = true;
 			x.bProjValid = false;
+			++x.kResult.uSerial;
 		}
 		const uint32_t uW = c.viewport.dwWidth, uH = c.viewport.dwHeight;
 		if (!(bCache && x.bProjValid && x.uVpW == uW && x.uVpH == uH && x.bFlipY == bFlipY && std::memcmp(x.afProj, p, 64) == 0))
@@ -304,6 +306,7 @@ namespace Bgfx
 				for (int i = 0; i < 4; ++i)
 					x.kResult.afMvp[i * 4 + 1] = -x.kResult.afMvp[i * 4 + 1];
 			x.bProjValid = true;
+			++x.kResult.uSerial;
 		}
 		return x.kResult;
 	}

@@ -28,6 +28,7 @@ namespace Bgfx
 		float afWorldView[16];
 		float afNormal[16];
 		float afMvp[16];
+		uint32_t uSerial = 0;	// moves on whenever one of the matrices is computed again
 	};
 	const STransformResult& UpdateTransforms(const SXlatDrawCommand& c_rkCommand, bool bFlipY);
 	void InvalidateTransformCache();	// start-up: nothing cached is valid

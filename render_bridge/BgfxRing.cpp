@@ -139,9 +139,8 @@ namespace Bgfx
 		}
 		if (!r.m_pkSlots)
 			r.m_pkSlots = new SXlatRingSlot[CXlatRing::SLOTS]();
-		r.m_qwProduced = 0;
-		r.m_qwPublished.store(0);
-		r.m_qwConsumed.store(0);
+		// The counts go on from the last run (all three are equal after a stop): stamps that
+		// buffers and textures kept from it are already passed.
 		r.m_bStop.store(false);
 		r.m_bWorkerWaiting.store(false);
 		r.m_uSlotWaits = 0;

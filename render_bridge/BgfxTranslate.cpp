@@ -320,6 +320,7 @@ namespace Bgfx
 			bool                bFlipY = false;
 			bool                bLighting = false;
 			bool                bSpecular = false;
+			bool                bStateUniformsKept = false;	// the render-state uniforms of the last upload still hold
 		};
 
 		// Step 4 and 5: the vertex format; a buffer made with its own format wins when the recorded
@@ -483,6 +484,7 @@ namespace Bgfx
 			    t.m_abStateUniformSwitches[1] == bFogOff)
 			{
 				MutableCounters().uUniformsDropped += 6;
+				r.bStateUniformsKept = true;
 				return;
 			}
 			float af[4];
@@ -604,8 +606,15 @@ namespace Bgfx
 				ARGBToFloats(ReadRenderState(rs, D3DRS_AMBIENT), af);
 				SetCachedUniform(u.globalAmbient, af, 1);
 			}
+			// Without lighting the parameters come from the render-state block alone.
+			if (!r.bLighting && r.bStateUniformsKept && Translator().m_bLightParamsFromState)
+			{
+				MutableCounters().uUniformsDropped++;
+				return;
+			}
 			SetFloat4(u.lightParams, r.bLighting ? 1.0f : 0.0f, float(uLights), r.bSpecular ? 1.0f : 0.0f,
 			          ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
+			Translator().m_bLightParamsFromState = !r.bLighting;
 		}
 
 		// Step 21, in the order of the programs' uniform contract.
@@ -617,14 +626,28 @@ namespace Bgfx
 			StepBindTextures(r);
 			r.bFlipY = IsTargetPushed() && State().bOriginBottomLeft;
 			const STransformResult& x = UpdateTransforms(r.c, r.bFlipY);
-			SetCachedUniform(u.worldView, x.afWorldView, 1);
-			SetCachedUniform(u.normalMtx, x.afNormal, 1);
+			// Matrices the transform cache did not compute again were uploaded with the last draw.
+			CXlatTranslator& t = Translator();
+			const bool bSameMatrices = !State().bNoUniformCache && t.m_uUploadedTransformSerial == x.uSerial;
+			if (bSameMatrices)
+				MutableCounters().uUniformsDropped += 2;
+			else
+			{
+				SetCachedUniform(u.worldView, x.afWorldView, 1);
+				SetCachedUniform(u.normalMtx, x.afNormal, 1);
+			}
 			if (r.aStages[0].TransformCount() && r.c.apTexMatrices[0])
 				SetCachedUniform(u.texMtx0, r.c.apTexMatrices[0], 1);
 			if (r.aStages[1].TransformCount() && r.c.apTexMatrices[1])
 				SetCachedUniform(u.texMtx1, r.c.apTexMatrices[1], 1);
 			StepLighting(r);
-			SetCachedUniform(u.mvp, x.afMvp, 1);
+			if (bSameMatrices)
+				MutableCounters().uUniformsDropped++;
+			else
+			{
+				SetCachedUniform(u.mvp, x.afMvp, 1);
+				t.m_uUploadedTransformSerial = x.uSerial;
+			}
 		}
 
 		// Step 22: the state word (remembered by block version, primitive type and target alpha).
@@ -669,6 +692,8 @@ namespace Bgfx
 			for (SSamplerEntry& e : row) e = SSamplerEntry{};
 		for (SStageEntry& e : m_akStages) e = SStageEntry{};
 		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
+		m_uUploadedTransformSerial = 0;
+		m_bLightParamsFromState = false;
 	}
 
 	bool TranslateDraw(const SXlatDrawCommand& c)

@@ -215,8 +215,8 @@ namespace gfx
 		c.formats[TF::ASTC4x4] = bASTC ? wNative : wEmu;
 		(void)iVSUnits;
 
-		m_vecTvb.assign(kInit.limits.transientVbSize, 0);
-		m_vecTib.assign(kInit.limits.transientIbSize, 0);
+		m_vecTvb.Reserve(kInit.limits.transientVbSize);
+		m_vecTib.Reserve(kInit.limits.transientIbSize);
 		glGenVertexArrays(1, &m_uVAO);
 		glBindVertexArray(m_uVAO);
 		glGenBuffers(1, &m_uTvbGL);

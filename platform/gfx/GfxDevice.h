@@ -17,6 +17,20 @@
 
 namespace gfx
 {
+	// Bytes reserved at start-up and touched only as they are used: the operating system commits
+	// a page at its first write, so a large transient arena costs what a frame fills of it.
+	class CReservedBytes
+	{
+	public:
+		void     Reserve(uint32_t uSize) { m_pData.reset(uSize ? new uint8_t[uSize] : nullptr); m_uSize = uSize; }	// not zero-filled
+		uint32_t size() const { return m_uSize; }
+		uint8_t* data() { return m_pData.get(); }
+		uint8_t& operator[](size_t i) { return m_pData[i]; }
+	private:
+		std::unique_ptr<uint8_t[]> m_pData;
+		uint32_t m_uSize = 0;
+	};
+
 	constexpr uint16_t kInvalid      = UINT16_MAX;
 	constexpr uint32_t kMaxSlots     = 4095;	// slot 0..4094; 12 bits of slot, 4 bits of generation
 	constexpr uint32_t kMaxStages    = 8;
@@ -290,7 +304,7 @@ namespace gfx
 
 		SView                  m_akViews[kViewCount];
 		SRecorder              m_kRec;
-		std::vector<uint8_t>   m_vecTvb, m_vecTib;	// per-frame arenas
+		CReservedBytes         m_vecTvb, m_vecTib;	// per-frame arenas
 		GLuint                 m_uTvbGL = 0, m_uTibGL = 0, m_uVAO = 0;
 		SGLCache               m_kGL;
 		std::unordered_map<uint32_t, GLuint> m_mapSamplers;

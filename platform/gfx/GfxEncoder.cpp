@@ -323,6 +323,7 @@ namespace bgfx
 		if (num > VbRoom(uStride))
 			return d.Error("allocTransientVertexBuffer: %u vertices of %u bytes overrun the transient arena (room for %u)", num, uStride, VbRoom(uStride));
 		uint32_t uStart = AlignUp(d.m_kRec.m_uTvbUsed, uStride);
+		std::memset(&d.m_vecTvb[d.m_kRec.m_uTvbUsed], 0, uStart - d.m_kRec.m_uTvbUsed);	// the alignment gap is uploaded too
 		tvb->data = &d.m_vecTvb[uStart];
 		tvb->size = num * uStride;
 		tvb->startVertex = uStart / uStride;
@@ -344,6 +345,7 @@ namespace bgfx
 		if (num > IbRoom(uIndexSize))
 			return d.Error("allocTransientIndexBuffer: %u indices overrun the transient arena (room for %u)", num, IbRoom(uIndexSize));
 		uint32_t uStart = AlignUp(d.m_kRec.m_uTibUsed, 4);
+		std::memset(&d.m_vecTib[d.m_kRec.m_uTibUsed], 0, uStart - d.m_kRec.m_uTibUsed);
 		tib->data = &d.m_vecTib[uStart];
 		tib->size = num * uIndexSize;
 		tib->startIndex = uStart / uIndexSize;
@@ -364,6 +366,7 @@ namespace bgfx
 		if (num > VbRoom(uStride))
 			return d.Error("allocInstanceDataBuffer: %u instances of %u bytes overrun the transient arena (room for %u)", num, uStride, VbRoom(uStride));
 		uint32_t uStart = AlignUp(d.m_kRec.m_uTvbUsed, uStride);
+		std::memset(&d.m_vecTvb[d.m_kRec.m_uTvbUsed], 0, uStart - d.m_kRec.m_uTvbUsed);
 		idb->data = &d.m_vecTvb[uStart];
 		idb->size = num * uStride;
 		idb->offset = uStart;

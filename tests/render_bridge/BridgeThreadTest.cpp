@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -116,6 +118,8 @@ namespace
 	TEST_F(BridgeWorker, SwitchOtherThanOneTranslatesEveryOperationAtOnce)
 	{
 		Start(0);
+		const uint64_t qwProduced = Ring().m_qwProduced;
+		Bgfx::ResetDrawCounters();
 		Bgfx::BeginFrame();
 		SVertex ak[3];
 		HalfTriangle(true, 0xFFFF0000, ak);
@@ -132,7 +136,7 @@ namespace
 		EXPECT_EQ(Bgfx::Translator().m_iRegionDepth, 1);
 		Bgfx::EndPhase();
 		Bgfx::EndFrame();
-		EXPECT_EQ(Ring().m_qwProduced, 0u);
+		EXPECT_EQ(Ring().m_qwProduced, qwProduced);	// nothing went through the ring
 	}
 
 	TEST_F(BridgeWorker, FortyThousandDrawsInOneFrameWaitForRingSpaceAndComplete)
@@ -158,6 +162,7 @@ namespace
 		Bgfx::ResetDrawCounters();
 		Bgfx::BeginFrame();
 		const uint64_t qwBefore = Ring().m_qwConsumed.load();
+		ASSERT_EQ(Ring().m_qwPublished.load(), qwBefore);
 		for (int i = 0; i < 10; ++i)
 			DrawUser(ak);
 		EXPECT_EQ(Ring().m_qwProduced, qwBefore + 10);
@@ -185,6 +190,24 @@ namespace
 		Bgfx::EndFrame();
 		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
 		EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[Bgfx::SKIP_BUFFER], 0u);
+	}
+
+	TEST_F(BridgeWorker, StampsOfAnEarlierRunAreAlreadyPassedAfterARestart)
+	{
+		Start();
+		SBgfxBuffer* pk = SBgfxBuffer::CreateVertexBuffer(3 * sizeof(SVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE);
+		Bgfx::BeginFrame();
+		for (int i = 0; i < 100; ++i)
+			DrawBuffer(pk);
+		Bgfx::EndFrame();
+		const uint64_t qwStamp = Bgfx::Obj(pk)->m_qwLastRingSeq;
+		Bgfx::Shutdown();
+		Start();
+		EXPECT_GE(Ring().m_qwConsumed.load(), qwStamp);
+		void* pv = nullptr;
+		EXPECT_EQ(pk->Lock(0, 0, &pv), 0);	// returns at once
+		pk->Unlock();
+		EXPECT_EQ(pk->Release(), 0u);
 	}
 
 	TEST_F(BridgeWorker, StoppingWithQueuedSlotsExecutesThemFirst)
@@ -231,6 +254,12 @@ namespace
 		SVertex ak[3];
 		HalfTriangle(true, 0xFF123456, ak);
 		static const char* const s_aszNames[9] = {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"};
+		Bgfx::CBgfxBridge& b = Bgfx::Bridge();
+		const Bgfx::CXlatTranslator& t = b.m_kTranslator;
+		// The regions' counts run on over the process (the statistics dump empties them).
+		uint32_t auOwnBefore[Bgfx::MAX_REGIONS], auDrawsBefore[Bgfx::MAX_REGIONS];
+		std::memcpy(auOwnBefore, t.m_auRegionOwnDraws, sizeof(auOwnBefore));
+		std::memcpy(auDrawsBefore, t.m_auRegionDraws, sizeof(auDrawsBefore));
 		Bgfx::BeginFrame();
 		for (const char* c_sz : s_aszNames)
 			Bgfx::BeginPhase(c_sz);
@@ -240,18 +269,16 @@ namespace
 		for (int i = 0; i < 8; ++i)
 			Bgfx::EndPhase();
 		Bgfx::EndFrame();
-		Bgfx::CBgfxBridge& b = Bgfx::Bridge();
 		auto Index = [&](const char* c_sz) {
 			for (uint32_t i = 0; i < b.m_uRegionCount; ++i)
 				if (std::strcmp(b.m_akRegions[i].szName, c_sz) == 0)
 					return int(i);
 			return -1;
 		};
-		const Bgfx::CXlatTranslator& t = b.m_kTranslator;
 		ASSERT_GE(Index("w9"), 0);
-		EXPECT_EQ(t.m_auRegionOwnDraws[Index("w9")], 0u);
-		EXPECT_EQ(t.m_auRegionOwnDraws[Index("w8")], 1u);
-		EXPECT_EQ(t.m_auRegionDraws[Index("w1")], 1u);	// the outer regions count the draw they hold
+		EXPECT_EQ(t.m_auRegionOwnDraws[Index("w9")] - auOwnBefore[Index("w9")], 0u);
+		EXPECT_EQ(t.m_auRegionOwnDraws[Index("w8")] - auOwnBefore[Index("w8")], 1u);
+		EXPECT_EQ(t.m_auRegionDraws[Index("w1")] - auDrawsBefore[Index("w1")], 1u);	// the draw at depth 8; the one at depth 9 is charged to no region
 		EXPECT_EQ(t.m_iRegionDepth, 0);
 	}
 
@@ -278,6 +305,28 @@ namespace
 		EXPECT_EQ(Pixel(8, 32)[0], 255);	// red on the left
 		EXPECT_EQ(Pixel(56, 32)[1], 0);		// nothing green on the right
 		pk->Release();
+	}
+
+	std::atomic<int> g_iQuits{0};
+	void OnQuit() { ++g_iQuits; }
+
+	TEST_F(BridgeWorker, AFatalReportFromAnotherThreadFailsTheBridgeAndRaisesTheHookOnce)
+	{
+		Start();
+		Bgfx::SetQuitHook(OnQuit);
+		g_iQuits = 0;
+		testing::internal::CaptureStderr();
+		std::thread a([] { Bgfx::GetCallback().fatal("w.cpp", 1, bgfx::Fatal::DeviceLost, "from the worker"); });
+		std::thread b([] { Bgfx::GetCallback().fatal("w.cpp", 2, bgfx::Fatal::DeviceLost, "and again"); });
+		a.join();
+		b.join();
+		testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(Bgfx::HasFailed());
+		EXPECT_EQ(g_iQuits.load(), 1);
+		Bgfx::SetQuitHook(nullptr);
+		// The box is shown by the main thread, once.
+		EXPECT_TRUE(Bgfx::ShowPendingFatalMessage());
+		EXPECT_FALSE(Bgfx::ShowPendingFatalMessage());
 	}
 
 	// One scene of clears, targets, regions and draws of several states: the worker and the

@@ -164,6 +164,7 @@ namespace
 	{
 		SBgfxBuffer* pkVB = nullptr;
 		SBgfxBuffer* pkIB = nullptr;
+		SLiveState   kState;	// the commands point into it
 		void SetUp() override
 		{
 			SFrontEndFixture::SetUp();
@@ -196,8 +197,7 @@ namespace
 		}
 		SXlatDrawCommand Command(int32_t iKind, int32_t ePrim) const
 		{
-			SLiveState s;
-			SXlatDrawCommand c = s.Command();
+			SXlatDrawCommand c = kState.Command();
 			c.iKind = iKind;
 			c.ePrimType = ePrim;
 			c.uPrimCount = 1;

@@ -1,7 +1,9 @@
 // Life cycle, capabilities, views, clears, debug text and the screen-shot callback.
 #include "tests/platform/gfx/GfxTestUtil.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 using namespace gfxtest;
 
@@ -34,6 +36,35 @@ namespace
 		EXPECT_EQ(ae[n - 1], bgfx::RendererType::OpenGL);
 		// The layer renders inside frame(): the render-thread switch reports no render thread.
 		EXPECT_EQ(bgfx::renderFrame(), bgfx::RenderFrame::NoContext);
+	}
+
+	// Resident bytes of this process (the second field of /proc/self/statm, in pages of 4 KiB).
+	uint64_t ResidentBytes()
+	{
+		std::ifstream kIn("/proc/self/statm");
+		uint64_t qwSize = 0, qwResident = 0;
+		kIn >> qwSize >> qwResident;
+		return qwResident * 4096;
+	}
+
+	TEST_F(GfxLifeCycle, ALargeTransientArenaCostsOnlyWhatAFrameFills)
+	{
+		bgfx::shutdown();
+		m_bUp = false;
+		const uint64_t qwBefore = ResidentBytes();
+		Restart({}, 512u << 20);	// a zero-filled arena would make all 512 MiB resident
+		EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), qwBefore), uint64_t(256) << 20);
+		// What is allocated is usable, and the gap an alignment leaves is uploaded as zeros.
+		bgfx::VertexLayout k3;
+		k3.begin().add(bgfx::Attrib::Position, 1, bgfx::AttribType::Float).end();
+		bgfx::TransientVertexBuffer a, b;
+		bgfx::allocTransientVertexBuffer(&a, 1, k3);
+		bgfx::allocTransientVertexBuffer(&b, 1, ColorLayout());
+		ASSERT_NE(a.data, nullptr);
+		ASSERT_NE(b.data, nullptr);
+		for (uint8_t* p = a.data + a.size; p < b.data; ++p)
+			EXPECT_EQ(*p, 0);
+		bgfx::frame();
 	}
 
 	TEST_F(GfxLifeCycle, FrameReturnsTheFrameNumberAndSecondInitIsRefused)
