@@ -94,6 +94,7 @@ void CPythonApplication::__DrawFrame()
 	}
 
 	m_kGraphic.GetCullingManager().Update();
+	Bgfx::BeginFrame();	// the bridge takes draws only inside its frame, which Bgfx::Frame ends
 	if (!m_kGraphic.Begin())
 		return;
 	m_kGraphic.ClearDepthBuffer();

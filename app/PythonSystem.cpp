@@ -776,7 +776,7 @@ void CPythonSystem::SetGraphicOption(const char* c_szName, int32_t iValue)
 		if (field == &c.iVsync)
 			Bgfx::SetVSync(c.iVsync != 0);
 		else if (field == &c.iSharpen)
-			Bgfx::SetMSAALevel(c.iSharpen);
+			Bgfx::SetSharpenLevel(c.iSharpen);
 	}
 }
 

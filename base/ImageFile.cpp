@@ -123,6 +123,28 @@ namespace
 	}
 }
 
+namespace
+{
+	// The chunk walk of a PNG file: big-endian length, type, data, CRC, each inside the bytes.
+	bool PngChunksFit(const uint8_t* c_pby, size_t uSize)
+	{
+		size_t uAt = 8;
+		while (uAt < uSize)
+		{
+			if (uSize - uAt < 12)
+				return false;
+			const uint64_t c_qwLength = uint64_t(c_pby[uAt]) << 24 | uint64_t(c_pby[uAt + 1]) << 16 | uint64_t(c_pby[uAt + 2]) << 8 | c_pby[uAt + 3];
+			if (c_qwLength > uint64_t(uSize - uAt - 12))
+				return false;
+			const bool c_bEnd = std::memcmp(c_pby + uAt + 4, "IEND", 4) == 0;
+			uAt += size_t(c_qwLength) + 12;
+			if (c_bEnd)
+				return true;
+		}
+		return true;
+	}
+}
+
 bool IsDDSFile(const void* c_pvData, size_t uSize)
 {
 	return c_pvData && uSize >= 4 && std::memcmp(c_pvData, "DDS ", 4) == 0;
@@ -280,6 +302,14 @@ bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDec
 	{
 		if (pc_szReason)
 			*pc_szReason = "boyut cok buyuk";
+		return false;
+	}
+	// stb_image grows its PNG data buffer by a chunk's stated length before it reads the chunk:
+	// every chunk must lie inside the bytes first.
+	if (PictureFormat(static_cast<const uint8_t*>(c_pvData), uSize) == IMAGE_FILE_PNG && !PngChunksFit(static_cast<const uint8_t*>(c_pvData), uSize))
+	{
+		if (pc_szReason)
+			*pc_szReason = "PNG parcasi dosya disinda";
 		return false;
 	}
 	stbi_uc* p = stbi_load_from_memory(static_cast<const stbi_uc*>(c_pvData), int(uSize), &w, &h, &n, 4);

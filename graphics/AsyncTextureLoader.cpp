@@ -49,7 +49,7 @@ bool PrepareCompressedImage(uint32_t uSize, const void* c_pvData, SPreparedImage
 	else
 	{
 		CDXTCImage kHeader;
-		if (!kHeader.LoadHeaderFromMemory(c_pvData, uSize) || !kHeader.IsLevelZeroInside())
+		if (!kHeader.LoadHeaderFromMemory(c_pvData, uSize) || !kHeader.IsLevelZeroInside() || !kHeader.HasTextureSize())
 			return false;
 		const uint64_t c_qwStart = kHeader.GetLevelOffset(0);
 		const uint32_t c_uLevels = kHeader.GetTextureLevelCount();

@@ -67,6 +67,11 @@ uint32_t CDXTCImage::GetFourCC() const
 	return FOURCC_DXT1;
 }
 
+bool CDXTCImage::HasTextureSize() const
+{
+	return m_uWidth >= 1 && m_uHeight >= 1 && m_uWidth <= IMAGE_MAX_PICTURE_SIDE && m_uHeight <= IMAGE_MAX_PICTURE_SIDE;
+}
+
 uint32_t CDXTCImage::GetTextureLevelCount() const { return (m_dwFlags & DDSD_MIPMAPCOUNT) ? m_uLevelCount : 1; }
 
 bool IsKTXFile(const void* c_pvData, size_t uSize)

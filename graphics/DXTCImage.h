@@ -30,6 +30,8 @@ public:
 	bool LoadHeaderFromMemory(const void* c_pvData, size_t uSize);
 	static int DecodePixelFormat(uint32_t dwFourCC);
 
+	// Both sides 1 to 16384: the bridge measures levels from them, so larger ones never reach it.
+	bool     HasTextureSize() const;
 	// Level 0 lies inside the data that was read: at or after byte 128 and before the end.
 	bool     IsLevelZeroInside() const { return m_qwLevelOffset[0] < m_qwDataSize; }
 	uint64_t GetLevelOffset(uint32_t uLevel) const { return uLevel < MAX_LEVELS ? m_qwLevelOffset[uLevel] : 0; }

@@ -89,6 +89,11 @@ bool CGraphicImageTexture::CreateDDSTexture(const CDXTCImage& c_rkHeader, const 
 		TraceError("CreateDDSTexture: DDS verisi dosya disinda (%s)", m_strFileName.c_str());
 		return false;
 	}
+	if (!c_rkHeader.HasTextureSize())
+	{
+		TraceError("CreateDDSTexture: gecersiz boyut %ux%u (%s)", c_rkHeader.m_uWidth, c_rkHeader.m_uHeight, m_strFileName.c_str());
+		return false;
+	}
 	const uint64_t c_qwStart = c_rkHeader.GetLevelOffset(0);
 	const uint32_t c_uLevels = c_rkHeader.GetTextureLevelCount();
 	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(c_rkHeader.GetFourCC(), c_rkHeader.m_uWidth, c_rkHeader.m_uHeight, c_uLevels,

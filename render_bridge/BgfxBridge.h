@@ -15,7 +15,6 @@ namespace Bgfx
 	void SetMSAAOption(int iSamples);
 	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen);
 	void SetSharpenLevel(int iLevel);										// sharpen level, clamped to 0..3
-	inline void SetMSAALevel(int iLevel) { SetSharpenLevel(iLevel); }		// the settings screen's older name
 	bool Init(void* pvWindow, int iWidth, int iHeight, bool bVSync);		// a second call after success returns true
 	void Shutdown();
 	bool IsInitialized();

@@ -51,7 +51,7 @@ namespace k4test
 		static void ResetSubsystems()
 		{
 			Bgfx::SetVSync(true);
-			Bgfx::SetMSAALevel(0);
+			Bgfx::SetSharpenLevel(0);
 			CGraphicBase::ms_bLowTextureMemory = false;
 		}
 	};

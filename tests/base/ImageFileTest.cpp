@@ -259,3 +259,23 @@ namespace
 		EXPECT_EQ(r1[0], 15);
 	}
 }
+
+// A PNG chunk that states more bytes than the file holds is refused before stb_image grows its
+// buffer to the stated length; a GIF's first frame decodes.
+TEST(ImageFile, PngChunksOutsideTheFileAndGifFrames)
+{
+	std::vector<uint8_t> vecPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 3, 0, 0, 0, 2, 8, 6, 0, 0, 0,
+		0x9D, 0x74, 0x66, 0x1A, 0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T', 0x78, 0x9C};
+	SDecodedImage k;
+	const char* c_szReason = nullptr;
+	EXPECT_FALSE(DecodeImage(vecPng.data(), uint32_t(vecPng.size()), 0, &k, &c_szReason));
+	EXPECT_STREQ(c_szReason, "PNG parcasi dosya disinda");
+	const std::vector<uint8_t> c_vecGif = {0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+	SImageFileInfo kInfo;
+	ASSERT_TRUE(GetPictureInfo(c_vecGif.data(), c_vecGif.size(), &kInfo));
+	EXPECT_EQ(kInfo.eFormat, IMAGE_FILE_GIF);
+	ASSERT_TRUE(DecodeImage(c_vecGif.data(), uint32_t(c_vecGif.size()), 0, &k, &c_szReason)) << c_szReason;
+	EXPECT_EQ(k.uWidth, 1u);
+	EXPECT_EQ(k.vecLevels[0][2], 0xFF);	// BGRA: red
+}

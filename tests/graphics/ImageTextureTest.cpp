@@ -180,6 +180,13 @@ TEST_F(ImageTexture, DDSHeaderLevelsAndFormats)
 	EXPECT_FALSE(kTexture.CreateFromMemory(uint32_t(vecHeaderOnly.size()), vecHeaderOnly.data()));
 	EXPECT_NE(GetCapturedStderr().find("CreateDDSTexture: DDS verisi dosya disinda (header only)"), std::string::npos);
 	EXPECT_TRUE(kTexture.IsEmpty());
+	// Sides the bridge cannot measure never reach it (their block counts would wrap).
+	std::vector<uint8_t> vecHuge = c_vecDXT5;
+	PatchU32(vecHuge, 12, 0xFFFFFFFF);
+	PatchU32(vecHuge, 16, 0xFFFFFFFF);
+	CaptureStderr();
+	EXPECT_FALSE(kTexture.CreateFromMemory(uint32_t(vecHuge.size()), vecHuge.data()));
+	EXPECT_NE(GetCapturedStderr().find("CreateDDSTexture: gecersiz boyut 4294967295x4294967295"), std::string::npos);
 }
 
 TEST_F(ImageTexture, PicturesLoadAsImageResourcesByExtension)

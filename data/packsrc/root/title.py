@@ -1,9 +1,12 @@
 # The title of the sample flow: creates the window and the device, runs the frame loop and ends
 # when the window is closed, or after the number of drawn frames given as "--frames N". Each part
 # module takes part through what it defines of Open() (before the first frame), Update() and
-# Render() (every frame) and Close() (after the loop, the last part first).
+# Render() (every frame), BeforeEnd() (a few frames before a frame limit ends the run) and
+# Close() (after the loop, the last part first).
 import app
 import dbg
+
+WIDTH, HEIGHT = 1024, 768
 
 def GetFrameLimit(commandLine):
 	words = commandLine.split()
@@ -33,6 +36,9 @@ class Handler:
 	def Render(self):
 		CallParts(self.parts, "Render")
 		self.frames += 1
+		# A screenshot asked for now is taken by a later frame: the parts hear of the end early.
+		if self.frameLimit and self.frames == max(1, self.frameLimit - 3):
+			CallParts(self.parts, "BeforeEnd")
 		if self.frameLimit and self.frames == self.frameLimit:
 			app.Exit()
 
@@ -40,7 +46,7 @@ class Handler:
 		app.Exit()
 
 def Run(parts, commandLine):
-	app.Create("ruvak2", 1024, 768, 1)
+	app.Create("ruvak2", WIDTH, HEIGHT, 1)
 	CallParts(parts, "Open")
 	handler = Handler(parts, GetFrameLimit(commandLine))
 	app.SetMouseHandler(handler)

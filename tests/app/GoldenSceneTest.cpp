@@ -1,0 +1,145 @@
+// The headless golden scene drawn by the real client, and the sample title screen on the sample
+// packs: each saved with grp.SaveScreenShotToPath, the decoded JPEG against its golden.
+#include "ClientTestSupport.h"
+
+#include "base/ImageFile.h"
+#include "tools/k4image/ImagePatterns.h"
+#include "tools/k4image/ImageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+	std::string Log() { return ReadText("syserr.txt") + ReadText("run.out"); }
+
+	void WriteImageTo(const std::string& c_strName, const SRGBAImage& c_rk, EImageWriteFormat e, bool bMips = false)
+	{
+		fs::create_directories(fs::path(c_strName).parent_path());
+		ASSERT_TRUE(WriteImageFile(c_strName, c_rk, e, bMips)) << c_strName;
+	}
+
+	SRGBAImage Pattern(const char* c_szKind, uint32_t w, uint32_t h)
+	{
+		SRGBAImage k;
+		MakePattern(c_szKind, w, h, &k);
+		return k;
+	}
+
+	// The one JPEG under shots/, decoded (BGRA) and cut to the 320 x 240 the scripts draw in (the
+	// offscreen display's back buffer is larger), compared with tests/app/golden/<name>.png;
+	// K4_UPDATE_GOLDEN=1 writes the golden instead.
+	::testing::AssertionResult ShotMatchesGolden(const char* c_szName, int iTolerance)
+	{
+		constexpr uint32_t c_uW = 320, c_uH = 240;
+		std::string strShot;
+		for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+			if (c_rkEntry.path().extension() == ".jpg")
+				strShot = c_rkEntry.path().string();
+		if (strShot.empty())
+			return ::testing::AssertionFailure() << "no screenshot was saved";
+		const std::string c_strJpeg = ReadText(strShot);
+		SDecodedImage kShot;
+		const char* c_szReason = nullptr;
+		if (!DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
+			return ::testing::AssertionFailure() << "the shot does not decode: " << c_szReason;
+		if (kShot.uWidth < c_uW || kShot.uHeight < c_uH)
+			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
+		std::vector<uint8_t> vecCut(size_t(c_uW) * c_uH * 4);
+		for (uint32_t y = 0; y < c_uH; ++y)
+			std::copy_n(kShot.vecLevels[0].begin() + std::ptrdiff_t((size_t(y) * kShot.uWidth) * 4), c_uW * 4, vecCut.begin() + std::ptrdiff_t(size_t(y) * c_uW * 4));
+		kShot.uWidth = c_uW;
+		kShot.uHeight = c_uH;
+		kShot.vecLevels[0] = std::move(vecCut);
+		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		if (c_szUpdate && c_szUpdate[0] == '1')
+		{
+			std::vector<uint8_t> vecRGBA(kShot.vecLevels[0]), vecPng;
+			for (size_t i = 0; i < vecRGBA.size(); i += 4)
+				std::swap(vecRGBA[i], vecRGBA[i + 2]);
+			fs::create_directories(fs::path(c_strGolden).parent_path());
+			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), kShot.uWidth, kShot.uHeight, 4, 0, &vecPng);
+			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
+			return ::testing::AssertionSuccess();
+		}
+		const std::string c_strPng = ReadText(c_strGolden);
+		SDecodedImage kGolden;
+		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
+			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
+		if (kGolden.uWidth != kShot.uWidth || kGolden.uHeight != kShot.uHeight)
+			return ::testing::AssertionFailure() << "size " << kShot.uWidth << "x" << kShot.uHeight << " against " << kGolden.uWidth << "x"
+			                                     << kGolden.uHeight;
+		size_t uBad = 0;
+		for (size_t i = 0; i < kShot.vecLevels[0].size(); ++i)
+			if (i % 4 != 3 && std::abs(int(kShot.vecLevels[0][i]) - int(kGolden.vecLevels[0][i])) > iTolerance)
+				++uBad;
+		if (uBad)
+			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
+		return ::testing::AssertionSuccess();
+	}
+}
+
+TEST(GoldenScene, EveryFormatAndInstanceKindInTheClient)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "scene.py").string()))) << ReadText("run.out");
+	const std::string c_strRoot = "d:/vesk work/ui/scene/";
+	WriteImageTo(c_strRoot + "key.png", Pattern("key", 48, 32), IMAGE_WRITE_PNG);
+	WriteImageTo(c_strRoot + "a.tga", Pattern("gradient", 32, 32), IMAGE_WRITE_TGA);
+	WriteImageTo(c_strRoot + "a.bmp", Pattern("checker", 48, 24), IMAGE_WRITE_BMP);
+	WriteImageTo(c_strRoot + "a.jpg", Pattern("gradient", 48, 32), IMAGE_WRITE_JPEG);
+	WriteImageTo(c_strRoot + "dxt1.dds", Pattern("checker", 32, 32), IMAGE_WRITE_DDS_DXT1, true);
+	WriteImageTo(c_strRoot + "dxt3.dds", Pattern("disc", 32, 32), IMAGE_WRITE_DDS_DXT3, true);
+	WriteImageTo(c_strRoot + "dxt5.dds", Pattern("logo", 32, 32), IMAGE_WRITE_DDS_DXT5, true);
+	WriteImageTo(c_strRoot + "argb.dds", Pattern("disc", 32, 32), IMAGE_WRITE_DDS_ARGB);
+	WriteImageTo(c_strRoot + "etc2.dds", Pattern("gradient", 32, 32), IMAGE_WRITE_KTX_ETC2, true);
+	WriteImageTo(c_strRoot + "astc.dds", Pattern("checker", 32, 32), IMAGE_WRITE_KTX_ASTC);
+	std::vector<SAtlasRect> vecRects;
+	WriteImageTo(c_strRoot + "atlas.png", PackAtlas({Pattern("checker", 16, 16), Pattern("logo", 32, 32)}, 64, &vecRects), IMAGE_WRITE_PNG);
+	WriteText(c_strRoot + "piece.sub", WriteSubImage("atlas.png", vecRects[1].iLeft, vecRects[1].iTop, vecRects[1].iRight, vecRects[1].iBottom, true));
+
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("scene", 8)) << Log();
+}
+
+#ifdef K4_SAMPLE_PACKS
+TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	fs::create_directories("pack");
+	for (const char* c_szArchive : {"etc.pck", "ui.pck", "Index"})
+		fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive);
+	// The root archive: the sample's own title module beside a main script that shows it.
+	fs::create_directories("src/root");
+	fs::copy_file(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/titlescreen.py", "src/root/titlescreen.py");
+	WriteText("src/root/system",
+		"import app\n"
+		"app.Create('title', 320, 240, 1)\n"
+		"app.RunPythonFile('titlescreen.py')\n"
+		"screen = TitleScreen(320, 240)\n"
+		"class Handler:\n"
+		"\tframes = 0\n"
+		"\tdef Update(self, x, y): pass\n"
+		"\tdef Render(self):\n"
+		"\t\tscreen.Render()\n"
+		"\t\tself.frames += 1\n"
+		"\t\tif self.frames == 3 and not screen.SaveShot('shots/'): raise RuntimeError('no shot')\n"
+		"\t\tif self.frames == 6: app.Exit()\n"
+		"app.SetMouseHandler(Handler())\n"
+		"app.Loop()\n"
+		"screen.Destroy()\n");
+	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root"), 0) << ReadText("run.out");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_NE(ReadText("run.out").find("title screen shot: shots/"), std::string::npos) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("title_screen", 8)) << Log();
+}
+#endif
