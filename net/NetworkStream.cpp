@@ -22,6 +22,11 @@ CNetworkStream::~CNetworkStream()
 
 void CNetworkStream::__AllocRecvBuffer(int iSize)
 {
+	if (iSize > MAX_BUFFER_CAPACITY)
+	{
+		TraceError("CNetworkStream: receive buffer of %d bytes held at %d", iSize, int(MAX_BUFFER_CAPACITY));
+		iSize = MAX_BUFFER_CAPACITY;
+	}
 	if (m_pbInBuf && m_iInCap > iSize)
 		return;
 	delete[] m_pbRawBuf;
@@ -37,6 +42,11 @@ void CNetworkStream::__AllocRecvBuffer(int iSize)
 
 void CNetworkStream::__AllocSendBuffer(int iSize)
 {
+	if (iSize > MAX_BUFFER_CAPACITY)
+	{
+		TraceError("CNetworkStream: send buffer of %d bytes held at %d", iSize, int(MAX_BUFFER_CAPACITY));
+		iSize = MAX_BUFFER_CAPACITY;
+	}
 	if (m_pbOutBuf && m_iOutCap > iSize)
 		return;
 	if (iSize < 1)

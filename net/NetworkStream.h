@@ -21,6 +21,7 @@ public:
 		HELLO_FIXED_2           = 1,
 		MIN_INPUT_CAPACITY      = 16384,
 		MIN_RAW_CAPACITY        = 16531,	// the 128-byte reply plus one largest frame (16403)
+		MAX_BUFFER_CAPACITY     = 64 * 1024 * 1024,	// larger asked sizes are held here
 	};
 
 	CNetworkStream();
