@@ -9,7 +9,7 @@ using namespace client_test;
 
 namespace
 {
-	// The client's own modules are the ones in sys.modules with no import spec (the
+	// The client's own modules are the ones in sys.modules whose __spec__ is None (the
 	// interpreter's modules all have one). Methods that end the run or the loop, wait, or start processes
 	// are left out by name; app.Create and app.SetMouseHandler run only as the walk needs them.
 	const char c_szWalker[] = R"PY(
