@@ -326,33 +326,37 @@ void CSoundManager::FadeInMusic(const char* c_szFileName, float fSpeed)
 		}
 }
 
-void CSoundManager::FadeOutMusic(const char* c_szFileName, float fSpeed)
+// The playing slot of a music a fade-out names; null, with the fade-out's trace line, when none plays it.
+CSoundManager::SMusicSlot* CSoundManager::__FindFadeOutSlot(const char* c_szFileName)
 {
-	if (!c_szFileName)
-		return;
 	int iSlot = 0;
+	if (!c_szFileName)
+		return nullptr;
 	if (!__FindMusicSlot(c_szFileName, &iSlot))
 	{
 		Tracenf("FadeOutMusic: %s - ERROR NOT EXIST", c_szFileName);
-		return;
+		return nullptr;
 	}
-	m_akMusic[iSlot].iState = MUSIC_STATE_FADE_OUT;
-	m_akMusic[iSlot].fSpeed = fSpeed;
+	return &m_akMusic[iSlot];
+}
+
+void CSoundManager::FadeOutMusic(const char* c_szFileName, float fSpeed)
+{
+	if (SMusicSlot* pkSlot = __FindFadeOutSlot(c_szFileName))
+	{
+		pkSlot->iState = MUSIC_STATE_FADE_OUT;
+		pkSlot->fSpeed = fSpeed;
+	}
 }
 
 void CSoundManager::FadeLimitOutMusic(const char* c_szFileName, float fLimitVolume, float fSpeed)
 {
-	if (!c_szFileName)
-		return;
-	int iSlot = 0;
-	if (!__FindMusicSlot(c_szFileName, &iSlot))
+	if (SMusicSlot* pkSlot = __FindFadeOutSlot(c_szFileName))
 	{
-		Tracenf("FadeOutMusic: %s - ERROR NOT EXIST", c_szFileName);
-		return;
+		pkSlot->iState       = MUSIC_STATE_FADE_LIMIT_OUT;
+		pkSlot->fSpeed       = fSpeed;
+		pkSlot->fLimitVolume = VolumeCurve(fLimitVolume);
 	}
-	m_akMusic[iSlot].iState = MUSIC_STATE_FADE_LIMIT_OUT;
-	m_akMusic[iSlot].fSpeed = fSpeed;
-	m_akMusic[iSlot].fLimitVolume = VolumeCurve(fLimitVolume);
 }
 
 void CSoundManager::FadeOutAllMusic()

@@ -86,6 +86,7 @@ private:
 	void  __PlayMotionSound(float fx, float fy, float fz, const char* c_szFileName, bool bLimited);
 	bool  __PlaceAndPlay3D(int iIndex, float fx, float fy, float fz, float fScale, int iPlayCount);
 	bool  __FindMusicSlot(const char* c_szFileName, int* piSlot) const;
+	SMusicSlot* __FindFadeOutSlot(const char* c_szFileName);
 	void  __StopMusicSlot(int iSlot);
 	void  __UpdateMusic();
 	static uint32_t __MusicKey(const char* c_szFileName);
