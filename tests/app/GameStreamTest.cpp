@@ -11,6 +11,7 @@
 #include "net/DeviceInfo.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
+#include "tests/net/PumpUntil.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/TestServer.h"
 
@@ -417,15 +418,7 @@ TEST(GameStreamDirectEnter, EntersTheSlotsServerAndSkipsTheSelection)
 	EXPECT_TRUE(s.kStream.IsDirectEnter());
 	auto RunUntil = [&](const std::function<bool()>& c_rfnDone)
 	{
-		const uint32_t dwStart = platform::TimeGetTime();
-		while (platform::TimeGetTime() - dwStart < 5000)
-		{
-			s.kStream.Process();
-			kServer.Pump();
-			if (c_rfnDone())
-				return true;
-		}
-		return false;
+		return k4test::PumpUntil([&] { s.kStream.Process(); kServer.Pump(); }, c_rfnDone);
 	};
 	ASSERT_TRUE(RunUntil([&] { return kServer.IsEstablished() && s.kStream.IsOnline(); }));
 	const std::vector<uint8_t> c_kPhases = {253, 1, 253, 3, 253, 4};

@@ -5,6 +5,7 @@
 #include "net/SecureChannel.h"
 #include "net/ServerStateChecker.h"
 #include "platform/Time.h"
+#include "tests/net/PumpUntil.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/TestServer.h"
 
@@ -39,15 +40,7 @@ namespace
 		}
 		bool RunUntil(const std::function<bool()>& c_rfnDone)
 		{
-			const uint32_t dwStart = platform::TimeGetTime();
-			while (platform::TimeGetTime() - dwStart < 5000)
-			{
-				kChecker.Update();
-				kServer.Pump();
-				if (c_rfnDone())
-					return true;
-			}
-			return false;
+			return k4test::PumpUntil([this] { kChecker.Update(); kServer.Pump(); }, c_rfnDone);
 		}
 		std::string Notes() { return k4test::Global("notes"); }
 	};

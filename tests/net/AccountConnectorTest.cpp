@@ -53,15 +53,7 @@ namespace
 
 		bool RunUntil(const std::function<bool()>& c_rfnDone)
 		{
-			const uint32_t dwStart = platform::TimeGetTime();
-			while (platform::TimeGetTime() - dwStart < 5000)
-			{
-				kConnector.Process();
-				kServer.Pump();
-				if (c_rfnDone())
-					return true;
-			}
-			return false;
+			return k4test::PumpUntil([this] { kConnector.Process(); kServer.Pump(); }, c_rfnDone);
 		}
 		bool Connect()
 		{

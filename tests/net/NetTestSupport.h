@@ -5,6 +5,7 @@
 #include "net/PacketFraming.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
+#include "tests/net/PumpUntil.h"
 #include "tools/testserver/TestServer.h"
 
 #include <sodium.h>
@@ -108,15 +109,7 @@ struct SLoopback
 	// Runs both sides until the condition holds; false after a million turns or 5 seconds.
 	bool RunUntil(const std::function<bool()>& c_rfnDone)
 	{
-		const uint32_t dwStart = platform::TimeGetTime();
-		for (int i = 0; i < 1000000 && platform::TimeGetTime() - dwStart < 5000; ++i)
-		{
-			kClient.Process();
-			kServer.Pump();
-			if (c_rfnDone())
-				return true;
-		}
-		return false;
+		return k4test::PumpUntil([this] { kClient.Process(); kServer.Pump(); }, c_rfnDone);
 	}
 	void RunTurns(int iTurns)
 	{
