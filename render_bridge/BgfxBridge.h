@@ -22,6 +22,7 @@ namespace Bgfx
 	bool ResizeBackBuffer(int iWidth, int iHeight);							// always true; records the size
 	bool IsAnisotropyEnabled();												// answered once per run
 	bool IsGpuSkinning();													// answered once, only after Init
+	uint32_t GetGpuSkinBoneLimit();											// the largest bone palette of a skinned draw
 	bool IsTerrainAlphaA8();
 	bool IsOriginBottomLeft();
 	int  GetGameWidth();

@@ -19,6 +19,8 @@ struct SBgfxBuffer
 	void           AllowMirrorRelease();								// the owner never rewrites it: the mirror may go after the first upload
 	void           SetCopyOnRecord();									// refilled by the next draws: queued draws take copies
 	bool           IsCopyOnRecord() const;
+	void           SetSkinSourceMark();									// the source vertices of GPU-skinned draws
+	bool           IsSkinSource() const;
 	uint32_t       GetSize() const;										// bytes
 	uint32_t       GetStride() const;									// vertex size, or index size 2 or 4
 	uint32_t       GetRefCount() const;

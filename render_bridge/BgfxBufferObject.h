@@ -45,6 +45,7 @@ struct SBgfxBufferObject final : public SBgfxBuffer
 	uint8_t  m_byCopyOnRecord   = 0;
 	bool     m_bMirrorReleaseAllowed = false;
 	bool     m_bMirrorReleased  = false;
+	bool     m_bSkinSource      = false;
 };
 
 namespace Bgfx

@@ -245,6 +245,9 @@ namespace Bgfx
 		return State().iAnisotropy == 1;
 	}
 
+	// The layer runs on OpenGL, whose uniform room carries 256 bones a draw.
+	uint32_t GetGpuSkinBoneLimit() { return 256; }
+
 	bool IsGpuSkinning()
 	{
 		if (State().iGpuSkinning >= 0)
