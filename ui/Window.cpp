@@ -1,11 +1,13 @@
 #include "ui/Window.h"
 
+#include "ui/Boards.h"
 #include "ui/WindowManager.h"
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "graphics/Screen.h"
+#include "graphics/StateManager.h"
 #include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
@@ -364,7 +366,7 @@ namespace UI
 		}
 		OnRender();
 		CWindowManager* pkManager = Manager();
-		if (pkManager && pkManager->IsOutlineOn())
+		if (pkManager && pkManager->IsOutlineOn() && CStateManager::IsInstance())
 		{
 			CScreen kScreen;
 			kScreen.SetDiffuseColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -377,9 +379,10 @@ namespace UI
 
 	void CWindow::__RenderChildren()
 	{
-		if (CWindowManager* pkManager = Manager(); pkManager && pkManager->__RenderBoardChildren(this))
+		const std::vector<CWindow*> c_kChildren = __SnapshotChildren();
+		if (CWindowManager* pkManager = Manager(); pkManager && RenderBoardChildren(*this, c_kChildren, pkManager->IsStepTimingOn()))
 			return;
-		for (CWindow* pkChild : __SnapshotChildren())
+		for (CWindow* pkChild : c_kChildren)
 			if (IsLiveChild(pkChild, this))
 				pkChild->Render();
 	}

@@ -315,7 +315,7 @@ namespace UI
 			m_lMouseY = static_cast<int32_t>(int64_t(y) * m_lHeight / m_lClientHeight);
 	}
 
-	// ---- world anchors and boards (the board drawing comes with the board windows) -------------
+	// ---- world anchors ---------------------------------------------------------------------------
 
 	void CWindowManager::__PlaceWorldAnchor(CWindow* pkWindow, bool& rbHidden, float& rfDepthKey)
 	{
@@ -333,5 +333,4 @@ namespace UI
 			AddStepTicks(STEP_WORLD_ANCHOR, ProfileNow() - c_qwStart);
 	}
 
-	bool CWindowManager::__RenderBoardChildren(CWindow*) { return false; }
 }

@@ -136,7 +136,6 @@ namespace UI
 		// ---- world anchors and boards ----
 		void SetWorldAnchorResolver(TWorldAnchorResolver pfnResolver) { m_pfnAnchorResolver = pfnResolver; }
 		void __PlaceWorldAnchor(CWindow* pkWindow, bool& rbHidden, float& rfDepthKey);
-		bool __RenderBoardChildren(CWindow* pkParent);		// false: the caller draws the children itself
 
 	private:
 		void     __ReportProfileSteps();

@@ -32,7 +32,8 @@ for _name in ('OnRender OnUpdate OnSetFocus OnKillFocus OnMouseDrag OnMouseOverI
               'OnIMECloseCandidateList OnIMEOpenReadingWnd OnIMECloseReadingWnd OnMouseLeftButtonDown OnMouseLeftButtonUp '
               'OnMouseLeftButtonDoubleClick OnMouseRightButtonDown OnMouseRightButtonUp OnMouseRightButtonDoubleClick '
               'OnMouseMiddleButtonDown OnMouseMiddleButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey '
-              'OnMouseWheelButtonUp OnMouseWheelButtonDown DeattachObject').split():
+              'OnMouseWheelButtonUp OnMouseWheelButtonDown DeattachObject ShowToolTip HideToolTip DownEvent CallEvent '
+              'OnToggleUp OnToggleDown OnMove OnEndFrame').split():
     setattr(Handler, _name, _event(_name))
 )"));
 	}
