@@ -3,6 +3,7 @@
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "base/Timer.h"
+#include "graphics/BoardBatch.h"
 #include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
@@ -219,6 +220,9 @@ namespace UI
 
 	void CWindowManager::__ReportProfileSteps()
 	{
+		const uint64_t c_qwFlush = TakeBoardFlushTicks();	// graphics keeps it; taken every frame
+		if (IsStepTimingOn())
+			AddStepTicks(STEP_BATCH_FLUSH, c_qwFlush);
 		for (int i = 0; i < STEP_COUNT; ++i)
 		{
 			if (m_aqwStepTicks[i] == 0)

@@ -3,6 +3,9 @@
 #include "UiTestSupport.h"
 
 #include "ui/Boards.h"
+#include "ui/ShapeWidgets.h"
+
+#include "base/Profiler.h"
 
 #include "graphics/BoardBatch.h"
 #include "graphics/StateManager.h"
@@ -152,5 +155,33 @@ namespace
 		t.Frame();
 		EXPECT_EQ(pkBoard->GetRect().left, 7);
 		EXPECT_FALSE(pkBoard->IsAnchorHidden());
+	}
+}
+
+namespace
+{
+	TEST(Boards, FlushTimeIsReportedWithTheFrameTotals)
+	{
+		SBoards t;
+		for (int i = 1; i <= 3; ++i)
+		{
+			CWindow* pkBar = t.kManager.RegisterWindow(std::make_unique<UI::CBar>(nullptr), "GAME");
+			pkBar->SetSize(20, 20);
+			pkBar->SetWorldAnchor(i, 0);
+			pkBar->Show();
+			g_kAnchors[i] = std::make_tuple(50 * i, 50, 0.5f);
+		}
+		SetProfilerEnabled(true, true);
+		ClearProfileZones();
+		t.kManager.SetStepTiming(true);
+		t.Frame();
+		t.kManager.Update();
+		bool bFound = false;
+		for (uint32_t i = 0; i < GetProfileZoneCount(); ++i)
+			bFound = bFound || std::string(GetProfileZones()[i].c_szName) == "UIStep::BatchFlush";
+		EXPECT_TRUE(bFound);
+		t.kManager.SetStepTiming(false);
+		SetProfilerEnabled(false, false);
+		ClearProfileZones();
 	}
 }
