@@ -33,8 +33,17 @@ namespace UI
 		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
 		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
 			return false;
+		// A file that does not load leaves the visual as it was.
+		CGraphicImage* pkOld = rkVisual.GetGraphicImagePointer();
+		if (pkOld)
+			pkOld->AddRef();
 		rkVisual.SetImage(static_cast<CGraphicImage*>(pkResource));
-		if (rkVisual.IsEmpty())
+		const bool c_bLoaded = !rkVisual.IsEmpty();
+		if (!c_bLoaded)
+			rkVisual.SetImage(pkOld);
+		if (pkOld)
+			pkOld->Release();
+		if (!c_bLoaded)
 			return false;
 		SetSize(rkVisual.GetWidth(), rkVisual.GetHeight());
 		return true;
