@@ -11,6 +11,8 @@
 #include "base/CRC32.h"
 #include "base/ResourceManager.h"
 #include "graphics/BoardBatch.h"
+#include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicMarkInstance.h"
 #include "graphics/RenderTargetManager.h"
 #include "graphics/StateManager.h"
 
@@ -276,6 +278,10 @@ namespace
 		EXPECT_EQ(kImage.GetImageWidth(), 0);
 		kImage.Show();
 		kImage.OnRender();	// draws nothing
+		kImage.OnDestroyInstance();
+		kMark.OnDestroyInstance();
+		CGraphicImageInstance::DestroyPool();	// the instances went back to their pools
+		CGraphicMarkInstance::DestroyPool();
 	}
 
 	TEST(RenderTargetWindow, BindingNeedsATargetAndTheUnboundLineComesOnce)

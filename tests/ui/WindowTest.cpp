@@ -82,7 +82,7 @@ namespace
 			kInner.SetSize(10, 10);
 			kInner.Show();
 		}
-		~SPickTree() { for (CWindow* pk : {&kLow, &kMid, &kTop, &kInner}) pk->Clear(); }
+		~SPickTree() { kRoot.Clear(); }	// unlinks the whole tree before its members go
 	};
 
 	TEST(Window, PickWindowHonoursNotPickIgnoreSizeAndNegativeWidth)

@@ -211,3 +211,43 @@ namespace
 		EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "ui_widgets"));
 	}
 }
+
+#include "graphics/RenderTargetManager.h"
+#include "ui/UiRenderTarget.h"
+
+namespace
+{
+	// A picture whose top band is red, bottom-left blue and bottom-right green, drawn into a
+	// target that a window binds (creating it) and shows: red stays on top, blue on the left.
+	TEST_F(WidgetRender, RenderTargetWindowShowsItsTargetUpright)
+	{
+		CRenderTargetManager kTargets;
+		SRGBAImage kPicture(16, 16);
+		for (uint32_t y = 0; y < 16; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+				kPicture.Set(x, y, y < 4 ? 0xFFFF0000 : (x < 8 ? 0xFF0000FF : 0xFF00FF00));
+		WriteBytes("ui/asym.png", WriteImage(kPicture, IMAGE_WRITE_PNG));
+		UI::CUiRenderTarget* pkWindow = Make<UI::CUiRenderTarget>("rt", 16, 16);
+		pkWindow->SetSize(96, 96);
+		ASSERT_EQ(kTargets.GetRenderTarget(44), nullptr);
+		ASSERT_TRUE(pkWindow->SetRenderTarget(int8_t(300 & 0xFF)));	// the low 8 bits: 44
+		EXPECT_EQ(pkWindow->GetRenderTargetNumber(), 44);
+		std::shared_ptr<CRenderTarget> pkTarget = kTargets.GetRenderTarget(44);
+		ASSERT_NE(pkTarget, nullptr);
+		ASSERT_TRUE(pkTarget->SetBackground("ui/asym.png", 96, 96));
+		pkTarget->SetVisibility(true);
+
+		BeginFrame(0xFF202020);
+		kTargets.RenderBackgrounds();
+		m_kGraphic.SetInterfaceRenderState();
+		m_pkManager->Render();
+		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+		EXPECT_EQ(TakeLog(), "");	// the script's "OnRender" is not called for this class
+		const uint8_t* c_pTop = c_kShot.At(40, 20);
+		const uint8_t* c_pBottomLeft = c_kShot.At(30, 60);
+		EXPECT_GT(c_pTop[0], 200);
+		EXPECT_LT(c_pTop[2], 50);
+		EXPECT_GT(c_pBottomLeft[2], 200);
+		EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "ui_render_target_window"));
+	}
+}
