@@ -165,6 +165,7 @@ int RunApplication(const std::string& c_strCommandLine)
 		TraceError("CPythonLauncher::Create Error");
 
 	CPythonSystem::Instance().DestroyInterfaceHandler();
+	UI::CWindowManager::Instance().ReleaseScriptObjects();	// windows hold handlers until here
 	FinalizeScriptInterpreter();
 	SetExceptionSender(nullptr);
 	pkSender.reset();

@@ -163,6 +163,6 @@ void CPythonApplication::ProcessMouseMove(int32_t iX, int32_t iY)
 	const int32_t c_iWidth  = kClient.iRight - kClient.iLeft;
 	const int32_t c_iHeight = kClient.iBottom - kClient.iTop;
 	if (c_iWidth > 0 && c_iHeight > 0)
-		m_kWindowManager.SetScreenSize(c_iWidth, c_iHeight);
+		m_kWindowManager.SetClientSize(c_iWidth, c_iHeight);
 	m_kWindowManager.HandleMouseMove(iX, iY);
 }

@@ -201,6 +201,18 @@ void FlushBoardTextBatches()
 	rkStates.SetRenderState(D3DRS_LIGHTING, c_dwLighting);
 }
 
+namespace
+{
+	uint64_t s_qwBoardFlushTicks = 0;
+}
+
+uint64_t TakeBoardFlushTicks()
+{
+	const uint64_t c_qwTicks = s_qwBoardFlushTicks;
+	s_qwBoardFlushTicks = 0;
+	return c_qwTicks;
+}
+
 bool BeginBoardPass(bool bUseDepth)
 {
 	SBoardState& rk = Board();
@@ -231,8 +243,10 @@ void EndBoardPass()
 	if (!rk.bPassOpen)
 		return;
 	ProfileScope kProfile("board pass");
+	const uint64_t c_qwFlushStart = ProfileNow();
 	FlushBoardImageBatch();
 	FlushBoardTextBatches();
+	s_qwBoardFlushTicks += ProfileNow() - c_qwFlushStart;
 	SetBoardDepthNear(false, 0.0f);
 	SetBoardDepthFar(false, 0.0f);
 	if (rk.bPassDepth)

@@ -20,6 +20,7 @@ void FlushBoardTextBatches();					// nothing unless the text batch is active
 bool BeginBoardPass(bool bUseDepth);			// false: a pass is already open, nothing changed
 void EndBoardPass();							// nothing when no pass is open
 bool IsBoardPassOpen();
+uint64_t TakeBoardFlushTicks();				// profiler ticks the pass ends spent flushing since the last call
 bool IsBoardImageBatchActive();
 bool IsBoardTextBatchActive();
 

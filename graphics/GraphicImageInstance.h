@@ -43,6 +43,9 @@ public:
 	void SetScale(float x, float y)                     { m_fScaleX = x; m_fScaleY = y; }
 
 	void Render();			// nothing while empty
+	// The fraction fPercent / 100 of the image as a sector from the top centre, growing toward
+	// the left; nothing for 0, NaN or a value outside 0..100. A fan of at most ten vertices.
+	void RenderRadial(float fPercent);
 	bool IsEmpty() const    { return __IsImageEmpty(); }
 	bool IsType(uint32_t dwType) const { return OnIsType(dwType); }
 
@@ -74,6 +77,18 @@ protected:
 uint32_t PackColorARGBClamped(float r, float g, float b, float a);
 // The quad: into the board batch while it is active, else drawn at once.
 void RenderImageQuad(const CGraphicTexture* c_pkTexture, const SPDTVertex* c_pkCorners, bool bMayBatch);
+
+// The radial sector's fan: centre, top centre, then the reached corners and edge middles and the
+// partial edge point; 0 when nothing is shown. The texture rectangle is in texture coordinates.
+enum { RADIAL_FAN_MAX_VERTICES = 10 };
+struct SRadialFanInput
+{
+	float    fPercent;
+	float    fX, fY, fHalfWidth, fHalfHeight;
+	float    fLeftU, fTopV, fRightU, fBottomV;
+	uint32_t dwColor;
+};
+uint32_t BuildRadialFan(const SRadialFanInput& c_rkInput, SPDTVertex* pkOut);	// room for RADIAL_FAN_MAX_VERTICES
 
 // The ten sphere-map instances the specular material binds (entries 0 and 1 are loaded).
 enum { SPHERE_MAP_INSTANCE_COUNT = 10 };

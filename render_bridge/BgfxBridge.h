@@ -25,6 +25,8 @@ namespace Bgfx
 	uint32_t GetGpuSkinBoneLimit();											// the largest bone palette of a skinned draw
 	bool IsTerrainAlphaA8();
 	bool IsOriginBottomLeft();
+	bool IsSplitViewsOn();													// K4_BGFX_SPLITVIEWS, read at Init
+	bool IsCpuStepsOn();													// K4_CPU_STEPS, read at Init
 	int  GetGameWidth();
 	int  GetGameHeight();
 	uint32_t GetFrameCounter();

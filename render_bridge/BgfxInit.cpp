@@ -274,6 +274,8 @@ namespace Bgfx
 	}
 
 	bool IsOriginBottomLeft() { return State().bInitialised && State().bOriginBottomLeft; }
+	bool IsSplitViewsOn()     { return State().bInitialised && State().bSplitViews; }
+	bool IsCpuStepsOn()       { return State().bInitialised && State().bCharacterSteps; }
 
 	// Seams of the later instancing, terrain, post-effect and HUD work.
 	bool IsEffectInstancingEnabled() { return false; }

@@ -1,76 +1,340 @@
 #include "ui/WindowManager.h"
 
-#include "script/AbstractApplication.h"
+#include "base/Debug.h"
+#include "base/Profiler.h"
+#include "base/Timer.h"
+#include "graphics/BoardBatch.h"
+#include "render_bridge/BgfxBridge.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace UI
 {
-	CWindowManager::CWindowManager() = default;
-	CWindowManager::~CWindowManager() = default;
+	namespace
+	{
+		const char* const c_aszLayerNames[] = {"GAME", "UI_BOTTOM", "UI", "TOP_MOST", "CURTAIN"};
+		const char* const c_aszStepNames[CWindowManager::STEP_COUNT] = {
+			"UIStep::PyOnRender", "UIStep::PyOnUpdate", "UIStep::Text", "UIStep::Image", "UIStep::WorldAnchor", "UIStep::BatchFlush"};
+
+		CWindowManager::TClock         s_pfnClock       = nullptr;
+		CWindowManager::TImeCaptureOff s_pfnImeCaptureOff = nullptr;
+
+		void EraseAll(std::vector<CWindow*>& rkList, const CWindow* c_pkWindow)
+		{
+			rkList.erase(std::remove(rkList.begin(), rkList.end(), c_pkWindow), rkList.end());
+		}
+	}
+
+	void CWindowManager::SetClock(TClock pfnClock) { s_pfnClock = pfnClock; }
+	void CWindowManager::SetImeCaptureOffHook(TImeCaptureOff pfnHook) { s_pfnImeCaptureOff = pfnHook; }
+	uint32_t CWindowManager::Now() { return s_pfnClock ? s_pfnClock() : ElapsedMSec(); }
+
+	CWindowManager::CWindowManager()
+	{
+		m_pkRoot = std::make_unique<CWindow>(nullptr);
+		m_pkRoot->SetName("root");
+		m_pkRoot->Show();
+		for (const char* c_szName : c_aszLayerNames)
+		{
+			auto pkLayer = std::make_unique<CLayer>();
+			pkLayer->SetName(c_szName);
+			pkLayer->Show();
+			m_kLayerByName[c_szName] = pkLayer.get();
+			m_pkRoot->AddChild(pkLayer.get());
+			m_kLayers.push_back(std::move(pkLayer));
+		}
+	}
+
+	// Windows the scripts left behind are deleted here too; the layers and the root go last.
+	CWindowManager::~CWindowManager()
+	{
+		ReleaseScriptObjects();
+		DestroyPendingWindows();
+		std::vector<CWindow*> kLeft(m_kWindows.begin(), m_kWindows.end());
+		m_kWindows.clear();
+		for (CWindow* pkWindow : kLeft)
+			delete pkWindow;
+		m_kKeyDownWindows.clear();
+		m_kLayerByName.clear();
+		m_kLayers.clear();
+		m_pkRoot.reset();
+		m_pkWheelTopWindow = nullptr;
+	}
+
+	void CWindowManager::ReleaseScriptObjects()
+	{
+		for (CWindow* pkWindow : m_kWindows)
+			pkWindow->ClearHandler();
+		m_kMouseHandler.Reset();
+		if (Py_IsInitialized())
+		{
+			Py_XDECREF(m_poEmptyArgs);
+			for (PyObject*& rpoName : m_apoNames)
+				Py_XDECREF(rpoName);
+		}
+		m_poEmptyArgs = nullptr;
+		std::fill(std::begin(m_apoNames), std::end(m_apoNames), nullptr);
+	}
+
+	PyObject* CWindowManager::__GetEmptyArgs()
+	{
+		if (!m_poEmptyArgs)
+			m_poEmptyArgs = K4Py_BuildValue("()");
+		Py_XINCREF(m_poEmptyArgs);
+		return m_poEmptyArgs;
+	}
+
+	PyObject* CWindowManager::__GetInternedName(int iName)
+	{
+		if (iName < 0 || iName >= NAME_COUNT || !Py_IsInitialized())
+			return nullptr;
+		if (!m_apoNames[iName])
+		{
+			m_apoNames[iName] = PyUnicode_InternFromString(iName == NAME_ON_RENDER ? "OnRender" : "OnUpdate");
+			if (!m_apoNames[iName])
+				PyErr_Clear();
+		}
+		return m_apoNames[iName];
+	}
+
+	bool CWindowManager::IsStepTimingOn() const { return m_bStepTimingForced || Bgfx::IsCpuStepsOn(); }
+
+	// ---- the tree ------------------------------------------------------------------------------
+
+	CWindow* CWindowManager::GetLayer(const char* c_szName) const
+	{
+		if (!c_szName)
+			return nullptr;
+		auto it = m_kLayerByName.find(c_szName);
+		return it == m_kLayerByName.end() ? nullptr : it->second;
+	}
+
+	CWindow* CWindowManager::Register(PyObject* poHandler, const char* c_szLayer)
+	{
+		return RegisterWindow(std::make_unique<CWindow>(poHandler), c_szLayer);
+	}
+
+	CWindow* CWindowManager::RegisterWindow(std::unique_ptr<CWindow> pkWindow, const char* c_szLayer)
+	{
+		CWindow* pkLayer = GetLayer(c_szLayer);
+		if (!pkLayer)
+		{
+			TraceError("CWindowManager::Register - there is no layer named [%s]", c_szLayer ? c_szLayer : "(null)");
+			return nullptr;
+		}
+		if (!pkWindow)
+			return nullptr;
+		CWindow* pkRaw = pkWindow.release();
+		m_kWindows.insert(pkRaw);
+		pkLayer->AddChild(pkRaw);
+		return pkRaw;
+	}
+
+	bool CWindowManager::IsLive(const CWindow* c_pkWindow) const
+	{
+		return c_pkWindow && m_kWindows.count(const_cast<CWindow*>(c_pkWindow)) && !c_pkWindow->IsDestroyed();
+	}
+
+	void CWindowManager::__NotifyDestroyWindow(CWindow* pkWindow)
+	{
+		if (m_pkFocusWindow == pkWindow)
+		{
+			m_pkFocusWindow = nullptr;
+			if (s_pfnImeCaptureOff)
+				s_pfnImeCaptureOff();
+		}
+		for (CWindow** ppkReference : {&m_pkOverWindow, &m_pkLeftCaptureWindow, &m_pkRightCaptureWindow, &m_pkMiddleCaptureWindow,
+		                               &m_pkLockWindow, &m_pkWheelTopWindow})
+			if (*ppkReference == pkWindow)
+				*ppkReference = nullptr;
+		EraseAll(m_kLockHistory, pkWindow);
+		EraseAll(m_kFocusHistory, pkWindow);
+		EraseAll(m_kPickAlways, pkWindow);
+		for (auto it = m_kKeyDownWindows.begin(); it != m_kKeyDownWindows.end();)
+			it = it->second == pkWindow ? m_kKeyDownWindows.erase(it) : std::next(it);
+	}
+
+	// A window destroyed twice is queued once; the layers and the root are not the scripts' to
+	// destroy.
+	void CWindowManager::DestroyWindow(CWindow* pkWindow)
+	{
+		if (!pkWindow || pkWindow->IsDestroyed() || !m_kWindows.count(pkWindow))
+			return;
+		pkWindow->__MarkDestroyed();
+		__NotifyDestroyWindow(pkWindow);
+		if (CWindow* pkParent = pkWindow->GetParent())
+			pkParent->DeleteChild(pkWindow);
+		pkWindow->Clear();
+		m_kDestroyQueue.push_back(pkWindow);
+	}
+
+	void CWindowManager::__DeleteWindow(CWindow* pkWindow)
+	{
+		pkWindow->__Unlink();	// a parent hidden since the destroy still lists it
+		m_kWindows.erase(pkWindow);
+		delete pkWindow;
+	}
+
+	// A destructor may destroy more windows (a slot window its decorations): the list is taken
+	// over until it stays empty.
+	void CWindowManager::DestroyPendingWindows()
+	{
+		while (!m_kDestroyQueue.empty())
+		{
+			std::vector<CWindow*> kQueue;
+			kQueue.swap(m_kDestroyQueue);
+			for (CWindow* pkWindow : kQueue)
+				__DeleteWindow(pkWindow);
+		}
+	}
+
+	void CWindowManager::SetParent(CWindow* pkWindow, CWindow* pkParent)
+	{
+		if (!pkWindow || !pkParent || pkWindow->GetParent() == pkParent)
+			return;
+		for (CWindow* pkAncestor = pkParent; pkAncestor; pkAncestor = pkAncestor->GetParent())
+			if (pkAncestor == pkWindow)
+			{
+				TraceError("CWindowManager::SetParent - a window cannot become its own descendant's child");
+				return;
+			}
+		if (CWindow* pkOld = pkWindow->GetParent())
+			pkOld->DeleteChild(pkWindow);
+		pkParent->AddChild(pkWindow);
+	}
+
+	void CWindowManager::SetTopWindow(CWindow* pkWindow)
+	{
+		if (pkWindow && pkWindow->GetParent())
+			pkWindow->GetParent()->SetTop(pkWindow);
+	}
+
+	CWindow* CWindowManager::GetGameWindow() const
+	{
+		CWindow* pkLayer = GetLayer("GAME");
+		return pkLayer ? pkLayer->FindChildByName("game") : nullptr;
+	}
+
+	// ---- frame ---------------------------------------------------------------------------------
+
+	void CWindowManager::__ReportProfileSteps()
+	{
+		const uint64_t c_qwFlush = TakeBoardFlushTicks();	// graphics keeps it; taken every frame
+		if (IsStepTimingOn())
+			AddStepTicks(STEP_BATCH_FLUSH, c_qwFlush);
+		for (int i = 0; i < STEP_COUNT; ++i)
+		{
+			if (m_aqwStepTicks[i] == 0)
+				continue;
+			ProfAccumulateStep(c_aszStepNames[i], m_aqwStepTicks[i]);
+			m_aqwStepTicks[i] = 0;
+		}
+	}
+
+	void CWindowManager::Update()
+	{
+		__ReportProfileSteps();
+		DestroyPendingWindows();
+		m_pkRoot->Update();
+	}
+
+	void CWindowManager::Render() { m_pkRoot->Render(); }
+
+	void CWindowManager::RenderWithLayerCallback(const char* c_szLayer, FLayerCallback fn, void* pvArg)
+	{
+		CWindow* pkLayer = GetLayer(c_szLayer);
+		if (!pkLayer || !fn)
+		{
+			Render();
+			if (fn)
+				fn(pvArg);
+			return;
+		}
+		if (!m_pkRoot->IsShow())
+		{
+			fn(pvArg);
+			return;
+		}
+		for (const std::unique_ptr<CLayer>& c_rpkLayer : m_kLayers)
+		{
+			c_rpkLayer->Render();
+			if (c_rpkLayer.get() == pkLayer)
+				fn(pvArg);
+		}
+	}
+
+	void CWindowManager::RenderGameAndCurtain()
+	{
+		if (!m_pkRoot->IsShow())
+			return;
+		GetLayer("GAME")->Render();
+		GetLayer("CURTAIN")->Render();
+	}
+
+	// ---- sizes ---------------------------------------------------------------------------------
 
 	void CWindowManager::SetScreenSize(int32_t w, int32_t h)
 	{
 		if (w <= 0 || h <= 0)
 			return;
-		m_iWidth = w;
-		m_iHeight = h;
+		m_bScreenSizeSet = true;
+		m_lWidth  = w;
+		m_lHeight = h;
+		for (const std::unique_ptr<CLayer>& c_rpkLayer : m_kLayers)
+			c_rpkLayer->SetSize(w, h);
 	}
 
-	float CWindowManager::GetAspect() const { return float(m_iWidth) / float(m_iHeight); }
-
-	void CWindowManager::GetMousePosition(int32_t& x, int32_t& y) const
+	// Until the scripts choose a UI size, the UI follows the client area (pointer unscaled).
+	void CWindowManager::SetClientSize(int32_t w, int32_t h)
 	{
-		x = m_iMouseX;
-		y = m_iMouseY;
+		if (w <= 0 || h <= 0)
+			return;
+		m_lClientWidth  = w;
+		m_lClientHeight = h;
+		if (!m_bScreenSizeSet && (m_lWidth != w || m_lHeight != h))
+		{
+			m_lWidth  = w;
+			m_lHeight = h;
+			for (const std::unique_ptr<CLayer>& c_rpkLayer : m_kLayers)
+				c_rpkLayer->SetSize(w, h);
+		}
 	}
 
-	void CWindowManager::HandleMouseMove(int32_t x, int32_t y)
+	float CWindowManager::GetAspect() const
 	{
-		m_iMouseX = x;
-		m_iMouseY = y;
+		if (m_lClientWidth <= 0 || m_lClientHeight <= 0)
+			return 4.0f / 3.0f;
+		return float(m_lClientWidth) / float(m_lClientHeight);
 	}
 
-	void CWindowManager::HandleLeftButtonDown(int32_t, int32_t) {}
-	void CWindowManager::HandleLeftButtonDoubleClick(int32_t, int32_t) {}
-	void CWindowManager::HandleLeftButtonUp(int32_t, int32_t) {}
-	void CWindowManager::HandleRightButtonDown(int32_t, int32_t) {}
-	void CWindowManager::HandleRightButtonUp(int32_t, int32_t) {}
-	void CWindowManager::HandleMiddleButtonDown(int32_t, int32_t) {}
-	void CWindowManager::HandleMiddleButtonUp(int32_t, int32_t) {}
-	bool CWindowManager::HandleWheelUp(int32_t) { return false; }
-	bool CWindowManager::HandleWheelDown(int32_t) { return false; }
-	void CWindowManager::HandleKeyDown(uint8_t) {}
-	void CWindowManager::HandleKeyUp(uint8_t) {}
-	void CWindowManager::HandleEscapeKey() {}
-	void CWindowManager::HandleImeKeyDown(uint32_t) {}
-	void CWindowManager::HandleChar(uint32_t) {}
-
-	void CWindowManager::HandleExitKey()
+	// The products are taken in 64 bits: large client coordinates times a large UI size
+	// overflow 32.
+	void CWindowManager::SetMousePosition(int32_t x, int32_t y)
 	{
-		if (IAbstractApplication::IsInstance())
-			IAbstractApplication::Instance().RunPressExitKey();
+		if (m_lClientWidth == 0)
+			return;
+		m_lMouseX = static_cast<int32_t>(int64_t(x) * m_lWidth / m_lClientWidth);
+		if (m_lClientHeight != 0)
+			m_lMouseY = static_cast<int32_t>(int64_t(y) * m_lHeight / m_lClientHeight);
 	}
 
-	bool CWindowManager::IsFocusRestorePending() const { return m_isFocusRestorePending; }
+	// ---- world anchors ---------------------------------------------------------------------------
 
-	// Without a "GAME" window there is nothing to focus; the pending request is done.
-	void CWindowManager::__RestoreGameFocus() { m_isFocusRestorePending = false; }
-
-	void CWindowManager::Update() {}
-	void CWindowManager::DestroyPendingWindows() {}
-
-	// No layer holds a window: the callback of the named layer is the only drawing.
-	void CWindowManager::RenderWithLayerCallback(const char*, FLayerCallback fn, void* pvArg)
+	void CWindowManager::__PlaceWorldAnchor(CWindow* pkWindow, bool& rbHidden, float& rfDepthKey)
 	{
-		if (fn)
-			fn(pvArg);
+		if (!m_pfnAnchorResolver || !pkWindow)
+			return;
+		const bool c_bTimed = IsStepTimingOn() && IsProfilerOn();
+		const uint64_t c_qwStart = c_bTimed ? ProfileNow() : 0;
+		int32_t x = -100, y = -100;
+		float fKey = 1.0f;
+		m_pfnAnchorResolver(pkWindow->GetAnchorId(), pkWindow->GetAnchorHeight(), &x, &y, &fKey);
+		rbHidden = x == -100 && y == -100;
+		rfDepthKey = fKey;
+		pkWindow->SetPosition(FloatToInt32(double(x) - pkWindow->GetWidth() / 2), FloatToInt32(double(y) - pkWindow->GetHeight() / 2));
+		if (c_bTimed)
+			AddStepTicks(STEP_WORLD_ANCHOR, ProfileNow() - c_qwStart);
 	}
 
-	void CWindowManager::HandleImeUpdate(intptr_t, intptr_t, intptr_t) {}
-	void CWindowManager::HandleImeTab(intptr_t, intptr_t, intptr_t) {}
-	int  CWindowManager::HandleImeReturn(intptr_t, intptr_t, intptr_t) { return 0; }
-	void CWindowManager::HandleImeChangeCodePage(intptr_t, intptr_t, intptr_t) {}
-	void CWindowManager::HandleImeOpenCandidateList(intptr_t, intptr_t, intptr_t) {}
-	void CWindowManager::HandleImeCloseCandidateList(intptr_t, intptr_t, intptr_t) {}
-	void CWindowManager::HandleImeOpenReadingWnd(intptr_t, intptr_t, intptr_t) {}
-	void CWindowManager::HandleImeCloseReadingWnd(intptr_t, intptr_t, intptr_t) {}
 }

@@ -101,6 +101,7 @@ TEST_F(CameraRotation, CursorTranscripts)
 TEST_F(CameraRotation, DragStartsAtTheMousePosition)
 {
 	Install(true, 0);
+	m_kWindows.SetClientSize(800, 600);	// pointer positions scale from the client size
 	m_kWindows.HandleMouseMove(400, 300);
 	m_kPlayer.OnCameraRotationButton(1);
 	int iAnchorX = 0, iAnchorY = 0;

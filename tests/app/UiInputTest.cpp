@@ -1,0 +1,124 @@
+// Input through the platform event queue into the application object and on to the window tree:
+// presses and releases from pushed mouse events, keys from pushed key events after the frame's
+// key step, and the close request taken by a window.
+#include "ClientTestSupport.h"
+
+#include "app/PythonApplication.h"
+#include "base/UldaPackManager.h"
+#include "graphics/StateManager.h"
+#include "platform/KeyCodes.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+	std::string TakeLog()
+	{
+		client_test::Interpreter().RunLine("_out = '|'.join(ui_log)\ndel ui_log[:]");
+		PyObject* poOut = PyDict_GetItemString(client_test::Interpreter().GetMainDict(), "_out");
+		return poOut ? PyUnicode_AsUTF8(poOut) : "<missing>";
+	}
+
+	class UiInput : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_TRUE(client_test::Interpreter().RunLine(
+				"ui_log = []\n"
+				"class UiHandler(object):\n"
+				"    def __init__(self, name, answers): self.name = name; self.answers = answers\n"
+				"def _ui_event(event):\n"
+				"    def method(self, *args):\n"
+				"        ui_log.append(self.name + '.' + event + (str(args) if args else ''))\n"
+				"        return self.answers.get(event)\n"
+				"    return method\n"
+				"for _n in 'OnMouseOverIn OnMouseOverOut OnMouseLeftButtonDown OnMouseLeftButtonUp OnMouseRightButtonDown "
+				"OnMouseRightButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey OnMouseWheelButtonUp "
+				"OnMouseWheelButtonDown'.split():\n"
+				"    setattr(UiHandler, _n, _ui_event(_n))\n"
+				"left = UiHandler('left', {'OnKeyDown': 1})\n"
+				"right = UiHandler('right', {'OnPressExitKey': 1, 'OnMouseWheelButtonDown': 1})\n"));
+			m_pkApp = std::make_unique<CPythonApplication>();
+			ASSERT_TRUE(static_cast<CMSWindow&>(*m_pkApp).Create("k4 test", 640, 480, platform::CWindow::STYLE_HIDDEN));
+			while (CMSApplication::PeekAnyMessage())
+				m_pkApp->PumpOneMessage();
+			UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+			Add(rkManager, "left", 0, 0);
+			Add(rkManager, "right", 320, 0);
+			TakeLog();
+		}
+
+		void TearDown() override
+		{
+			UI::CWindowManager::Instance().ReleaseScriptObjects();
+			m_pkApp.reset();
+		}
+
+		void Add(UI::CWindowManager& rkManager, const char* c_szName, int x, int y)
+		{
+			UI::CWindow* pkWindow = rkManager.Register(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), c_szName), "UI");
+			ASSERT_NE(pkWindow, nullptr);
+			pkWindow->SetSize(300, 300);
+			pkWindow->SetPosition(x, y);
+			pkWindow->Show();
+		}
+
+		void Push(platform::EWindowEventType eType, int x = 0, int y = 0, uint32_t dwButton = 0, uint8_t byScanCode = 0, int iWheel = 0)
+		{
+			platform::SWindowEvent kEvent;
+			kEvent.eType      = eType;
+			kEvent.iX         = x;
+			kEvent.iY         = y;
+			kEvent.dwButton   = dwButton;
+			kEvent.byScanCode = byScanCode;
+			kEvent.iWheel     = iWheel;
+			ASSERT_TRUE(platform::PushWindowEvent(kEvent));
+			while (CMSApplication::PeekAnyMessage())
+				m_pkApp->PumpOneMessage();
+		}
+
+		// The frame reads the pointer from the window layer; the tests place it there.
+		void PointerAt(int x, int y) { m_pkApp->ProcessMouseMove(x, y); }
+
+		CUldaPackManager                    m_kPacks;
+		CStateManager                       m_kStates;
+		std::unique_ptr<CPythonApplication> m_pkApp;
+	};
+
+	TEST_F(UiInput, PressesAndReleasesReachTheWindowsUnderThePointer)
+	{
+		PointerAt(10, 10);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 10, 10, platform::MOUSE_BUTTON_LEFT);
+		PointerAt(400, 10);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 400, 10, platform::MOUSE_BUTTON_LEFT);	// the capture keeps it
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 400, 10, platform::MOUSE_BUTTON_RIGHT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 400, 10, platform::MOUSE_BUTTON_RIGHT);
+		EXPECT_EQ(TakeLog(), "left.OnMouseOverIn|left.OnMouseLeftButtonDown|left.OnMouseOverOut|right.OnMouseOverIn|"
+		                     "left.OnMouseLeftButtonUp|right.OnMouseRightButtonDown|right.OnMouseRightButtonUp|"
+		                     "right.OnMouseRightButtonUp");
+		Push(platform::WINDOW_EVENT_MOUSE_WHEEL, 0, 0, 0, 0, -1);	// the last pressed top window takes the wheel
+		EXPECT_EQ(TakeLog(), "right.OnMouseWheelButtonDown");
+	}
+
+	TEST_F(UiInput, KeysGoThroughTheFramesKeyStep)
+	{
+		const uint8_t c_byKey = 0x1E;	// A
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byKey);
+		m_pkApp->ProcessQueuedKeys();
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
+		m_pkApp->ProcessQueuedKeys();
+		const std::string c_strKey = std::to_string(c_byKey);
+		EXPECT_EQ(TakeLog(), "right.OnKeyDown(" + c_strKey + ",)|left.OnKeyDown(" + c_strKey + ",)|left.OnKeyUp(" + c_strKey + ",)");
+	}
+
+	TEST_F(UiInput, TheCloseRequestIsAWindowsExitKey)
+	{
+		Push(platform::WINDOW_EVENT_CLOSE_REQUESTED);
+		EXPECT_EQ(TakeLog(), "right.OnPressExitKey");
+	}
+}
