@@ -275,10 +275,7 @@ namespace Bgfx
 
 	bool IsOriginBottomLeft() { return State().bInitialised && State().bOriginBottomLeft; }
 
-	// Seams of the later instancing, terrain, post-effect and HUD work.
-	bool IsEffectInstancingEnabled() { return false; }
-	bool IsSkinInstancingAvailable() { return false; }
-	bool IsTerrainBatchAvailable() { return false; }
+	// Seams of the later post-effect and HUD work.
 	bool IsSharpeningActive() { return false; }
 	bool IsHudShown() { return false; }
 }
