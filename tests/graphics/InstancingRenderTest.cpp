@@ -383,3 +383,207 @@ namespace
 		EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 0u);
 	}
 }
+
+namespace
+{
+	// ---- terrain batch ----
+
+	struct SPNVertex { float x, y, z, nx, ny, nz; };
+
+	// uv = (x / 2 + 1 / 2, 1 / 2 - y / 2) of the view-space position: the target's corners are
+	// the texture's corners.
+	void ScreenMatrix(float* m)
+	{
+		std::memset(m, 0, 64);
+		m[0] = 0.5f;
+		m[5] = -0.5f;
+		m[10] = 1.0f;
+		m[12] = 0.5f;
+		m[13] = 0.5f;
+		m[15] = 1.0f;
+	}
+
+	class TerrainRender : public InstancingRender
+	{
+	protected:
+		void MakePatch()
+		{
+			const SPNVertex av[4] = {{-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}};
+			const uint16_t aw[6] = {0, 1, 2, 2, 1, 3};
+			m_pkVB = SBgfxBuffer::CreateVertexBuffer(sizeof(av), D3DFVF_XYZ | D3DFVF_NORMAL);
+			m_pkIB = SBgfxBuffer::CreateIndexBuffer(sizeof(aw), D3DFMT_INDEX16);
+			ASSERT_TRUE(m_pkVB && m_pkIB);
+			Fill(m_pkVB, av, sizeof(av));
+			Fill(m_pkIB, aw, sizeof(aw));
+			STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+			STATEMANAGER.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+			STATEMANAGER.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCALPHA);
+			STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+			STATEMANAGER.SetStreamSource(0, m_pkVB, sizeof(SPNVertex));
+			STATEMANAGER.SetIndices(m_pkIB, 0);
+			std::memset(&m_kRecord, 0, sizeof(m_kRecord));
+			m_kRecord.byFirstGroup = 1;
+			for (float* m : {m_kRecord.afBaseMatrix, m_kRecord.afShadowMatrix, m_kRecord.afCharacterShadowMatrix})
+				ScreenMatrix(m);
+			for (auto& m : m_kRecord.aafLayerMatrices)
+				ScreenMatrix(m);
+		}
+		SBgfxTexture* Texture(const std::vector<uint32_t>& c_rvec)
+		{
+			m_vecTextures.push_back(SolidTexture(0, 2, 2, &c_rvec));
+			return m_vecTextures.back();
+		}
+		void DrawPatch()
+		{
+			Bgfx::SetCurrentPass(&m_kRecord);
+			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+			Bgfx::SetCurrentPass(nullptr);
+		}
+		// The last upload of a terrain uniform (the translator is idle after the frame end).
+		std::vector<float> LastUpload(bool bMatrices)
+		{
+			const Bgfx::STerrainBatch& b = Bgfx::Translator().m_kInstancing.kTerrain;
+			const std::vector<uint8_t>& vec = Bgfx::Translator().m_vecUniforms.at((bMatrices ? b.hMatrices : b.hParams).idx).vecLast;
+			std::vector<float> vecOut(vec.size() / 4);
+			std::memcpy(vecOut.data(), vec.data(), vec.size());
+			return vecOut;
+		}
+		void TearDown() override
+		{
+			if (m_bStarted)
+			{
+				STATEMANAGER.SetStreamSource(0, nullptr, 0);
+				STATEMANAGER.SetIndices(nullptr, 0);
+				for (SBgfxTexture* t : m_vecTextures)
+					if (t)
+						t->Release();
+				for (SBgfxBuffer* b : {m_pkVB, m_pkIB})
+					if (b)
+						b->Release();
+			}
+			m_vecTextures.clear();
+			m_pkVB = m_pkIB = nullptr;
+			InstancingRender::TearDown();
+		}
+		SBgfxBuffer* m_pkVB = nullptr;
+		SBgfxBuffer* m_pkIB = nullptr;
+		std::vector<SBgfxTexture*> m_vecTextures;
+		STerrainPassRecord m_kRecord;
+	};
+
+	// Red under everything, green on the left half, blue on the top half; the terrain shadow
+	// halves the bottom, the character shadow darkens the top-left quarter.
+	TEST_F(TerrainRender, ThreeLayersWithBothShadowsInOneDraw)
+	{
+		for (const char* c_szIni : {"", "K4_XLAT_THREAD=0\n"})
+		{
+			Start(c_szIni);
+			ASSERT_TRUE(Bgfx::IsTerrainBatchAvailable());
+			EXPECT_EQ(Bgfx::GetTerrainLayersPerDraw(), 6);
+			MakePatch();
+			m_kRecord.uLayerCount = 3;
+			m_kRecord.apTiles[0] = Texture({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+			m_kRecord.apTiles[1] = Texture({0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00});
+			m_kRecord.apTiles[2] = Texture({0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF});
+			m_kRecord.apAlphaMaps[0] = Texture({0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+			m_kRecord.apAlphaMaps[1] = Texture({0xFF000000, 0x00000000, 0xFF000000, 0x00000000});
+			m_kRecord.apAlphaMaps[2] = Texture({0xFF000000, 0xFF000000, 0x00000000, 0x00000000});
+			m_kRecord.byShadow = 1;
+			m_kRecord.pShadow = Texture({0xFFFFFFFF, 0xFFFFFFFF, 0xFF808080, 0xFF808080});
+			m_kRecord.byCharacterShadow = 1;
+			m_kRecord.pCharacterShadow = Texture({0xFF404040, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+			BeginFrame(0xFF101010);
+			DrawPatch();
+			const SRGBImage k = EndFrameAndCapture();
+			EXPECT_TRUE(MatchesGolden(k, "terrain_three_layers_shadows")) << c_szIni;
+			EXPECT_EQ(Bgfx::GetInstancingCounters().uTerrainDraws, 1u);
+			EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
+			const uint8_t* c_pBR = k.At(48, 48);	// red, halved by the shadow
+			EXPECT_NEAR(c_pBR[0], 128, 3);
+			EXPECT_EQ(c_pBR[1], 0);
+			EXPECT_EQ(LastUpload(false), (std::vector<float>{3, 1, 1, 1}));
+			TearDown();
+		}
+	}
+
+	TEST_F(TerrainRender, BindingCases)
+	{
+		Start();
+		MakePatch();
+		// Three layers of a first group without shadow: units 0 to 5, the other layers' vectors 0.
+		m_kRecord.uLayerCount = 3;
+		for (int i = 0; i < 3; ++i)
+		{
+			m_kRecord.apTiles[i] = Texture({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+			m_kRecord.apAlphaMaps[i] = Texture({0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+		}
+		BeginFrame();
+		DrawPatch();
+		EndFrameAndCapture();
+		EXPECT_EQ(LastUpload(false), (std::vector<float>{3, 0, 0, 1}));
+		const std::vector<float> vecMtx = LastUpload(true);
+		ASSERT_EQ(vecMtx.size(), 18u * 4);
+		EXPECT_EQ(vecMtx[0], 0.5f);		// layer 0, column 1: (0.5, 0, 0, 0.5)
+		EXPECT_EQ(vecMtx[3], 0.5f);
+		for (size_t i = 6 * 4; i < 12 * 4; ++i)
+			EXPECT_EQ(vecMtx[i], 0.0f) << i;
+		EXPECT_EQ(vecMtx[12 * 4], 0.5f);	// the base matrix
+
+		// A layer without alpha map samples opaque black: alpha 1, its tile covers the patch.
+		m_kRecord.uLayerCount = 1;
+		m_kRecord.apTiles[0] = Texture({0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00});
+		m_kRecord.apAlphaMaps[0] = nullptr;
+		BeginFrame(0xFF808080);
+		DrawPatch();
+		const SRGBImage k = EndFrameAndCapture();
+		EXPECT_EQ(k.At(32, 32)[0], 0);
+		EXPECT_EQ(k.At(32, 32)[1], 255);
+
+		// The character shadow without the terrain shadow stays unused.
+		m_kRecord.byCharacterShadow = 1;
+		m_kRecord.pCharacterShadow = Texture({0xFF404040, 0xFF404040, 0xFF404040, 0xFF404040});
+		BeginFrame();
+		DrawPatch();
+		EndFrameAndCapture();
+		EXPECT_EQ(LastUpload(false), (std::vector<float>{1, 0, 0, 1}));
+
+		// Texture coordinates in the format: the ordinary programs draw it.
+		const uint32_t uBefore = Bgfx::GetDrawCounters().uSubmitted;
+		STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+		SBgfxBuffer* pkTextured = SBgfxBuffer::CreateVertexBuffer(4 * 32, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+		STATEMANAGER.SetStreamSource(0, pkTextured, 32);
+		BeginFrame();
+		DrawPatch();
+		EndFrameAndCapture();
+		EXPECT_EQ(Bgfx::GetInstancingCounters().uTerrainDraws, 0u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, uBefore + 1);
+		STATEMANAGER.SetStreamSource(0, nullptr, 0);
+		pkTextured->Release();
+	}
+
+	TEST_F(TerrainRender, ALayerOfEightSamplersOrTheSwitchTurnsTheBatchOff)
+	{
+		// Diagnostic lines on, into the error output this test reads.
+		std::fclose(std::fopen("k4diag.flag", "wb"));
+		OpenLogFiles(false);
+		struct SCase { const char* c_szEnv; const char* c_szIni; const char* c_szLine; };
+		const SCase akCases[] = {
+			{"8", "", "[BGFX] arazi batch'i kapali (sampler siniri 8)"},
+			{nullptr, "K4_BGFX_NOTERRAINBATCH=1\n", "[BGFX] arazi batch'i kapali (K4_BGFX_NOTERRAINBATCH=1)"},
+			{nullptr, "", "[BGFX] arazi batch'i: acik (draw basina en cok 6 katman + golge)"},
+		};
+		for (const SCase& c : akCases)
+		{
+			if (c.c_szEnv)
+				setenv("K4_GFX_MAX_SAMPLERS", c.c_szEnv, 1);
+			testing::internal::CaptureStderr();
+			Start(c.c_szIni);
+			const std::string strErr = testing::internal::GetCapturedStderr();
+			unsetenv("K4_GFX_MAX_SAMPLERS");
+			EXPECT_NE(strErr.find(c.c_szLine), std::string::npos) << c.c_szLine;
+			EXPECT_EQ(Bgfx::GetTerrainLayersPerDraw(), c.c_szEnv || c.c_szIni[0] ? 0 : 6) << c.c_szLine;
+			TearDown();
+		}
+		std::remove("k4diag.flag");
+	}
+}
