@@ -9,6 +9,7 @@
 #include "render_bridge/BgfxBuffer.h"
 #include "render_bridge/BgfxCallback.h"
 #include "render_bridge/BgfxFrameArena.h"
+#include "render_bridge/BgfxInstancingState.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
 #include "render_bridge/BgfxTexture.h"
@@ -159,6 +160,7 @@ namespace Bgfx
 		uint32_t         m_auRegionDraws[MAX_REGIONS] = {}, m_auRegionOwnDraws[MAX_REGIONS] = {}, m_auRegionPrims[MAX_REGIONS] = {};
 		bool             m_bBufferHandleFailLogged = false;
 		bool             m_bReleasedDrawLogged = false;
+		SInstancingState m_kInstancing;		// skin batches, the instance texture, the terrain batch
 
 		void ForgetVersionCaches();
 	};

@@ -190,12 +190,17 @@ void SBgfxBufferObject::EnsureDeviceBuffer()
 		bgfx::DynamicIndexBufferHandle h = bgfx::createDynamicIndexBuffer(m_uSize / m_uStride, m_uStride == 4 ? BGFX_BUFFER_INDEX32 : BGFX_BUFFER_NONE);
 		m_wDynIB = h.idx;
 	}
+	else if (m_byLayoutKind != 0)
+	{
+		const Bgfx::SLayoutEntry& e = Bgfx::GetSkinLayout(m_byLayoutKind == 2);
+		if (e.kLayout.getStride() <= m_uSize)
+			m_wDynVB = bgfx::createDynamicVertexBuffer(m_uSize / e.kLayout.getStride(), e.kLayout).idx;
+	}
 	else
 	{
 		const Bgfx::SLayoutEntry& e = Bgfx::GetFVFLayout(m_dwFVF);
-		if (m_byLayoutKind != 0 || m_dwFVF == 0 || !e.bValid || e.kLayout.getStride() > m_uSize)
+		if (m_dwFVF == 0 || !e.bValid || e.kLayout.getStride() > m_uSize)
 		{
-			// Skinned layouts come with skin instancing; until then such buffers draw by copying.
 			TraceError("[BGFX] buffer: %s (0x%x)", "VB FVF'i bgfx'te yok, transient", m_dwFVF);
 			m_bDrawTransient = true;
 			return;

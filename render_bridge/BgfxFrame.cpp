@@ -211,6 +211,7 @@ namespace Bgfx
 			SlowFrameReport();
 		}
 		s.bInFrame = false;
+		EndFrameInstancing();
 		{
 			ProfileScope kStep("EndFrame::FlushPendingTex");
 			FlushPendingTextures();

@@ -277,10 +277,7 @@ namespace Bgfx
 	bool IsSplitViewsOn()     { return State().bInitialised && State().bSplitViews; }
 	bool IsCpuStepsOn()       { return State().bInitialised && State().bCharacterSteps; }
 
-	// Seams of the later instancing, terrain, post-effect and HUD work.
-	bool IsEffectInstancingEnabled() { return false; }
-	bool IsSkinInstancingAvailable() { return false; }
-	bool IsTerrainBatchAvailable() { return false; }
+	// Seams of the later post-effect and HUD work.
 	bool IsSharpeningActive() { return false; }
 	bool IsHudShown() { return false; }
 }

@@ -71,15 +71,14 @@ namespace Bgfx
 		                       VS_PNT2_SKIN48, VS_PNT_SKIN_TEX, VS_PNT2_SKIN_TEX};
 		for (int v : aiOrder)
 		{
-			// Skinned and instanced programs are written with skin and effect instancing.
-			if (v > VS_PNT2)
-				continue;
 			Set().ahVertex[v] = MakeShader(GetVertexProgramName(v), GetVertexShaderSource(v));
-			if (v == VS_PT)
-				TraceDebugError("[BGFX] efekt mesh instancing: %s", "KAPALI (destek / shader yok)");
+			if (v == VS_PT_INST)
+				TraceDebugError("[BGFX] efekt mesh instancing: %s", bgfx::isValid(Set().ahVertex[v]) ? "acik" : "KAPALI (destek / shader yok)");
 		}
 		const int iSkinDirect = ReadIniInt("bgfx.ini", "bgfx", "K4_SKIN_DIRECT", 1);
 		TraceDebugError("[BGFX] tek elemanli skin grubu dogrudan cizim: %s (K4_SKIN_DIRECT)", iSkinDirect == 1 ? "acik" : "kapali");
+		for (int v : {VS_PNT_SKIN_INST, VS_PNT2_SKIN_INST})
+			Set().ahVertex[v] = MakeShader(GetVertexProgramName(v), GetVertexShaderSource(v));
 		static const char* const s_aszFS[FS_COUNT] = {"fs_pd", "fs_pdt", "fs_pdtt"};
 		for (int f = 0; f < FS_COUNT; ++f)
 			Set().ahFragment[f] = MakeShader(s_aszFS[f], GetFragmentShaderSource(f));
@@ -122,12 +121,15 @@ namespace Bgfx
 		u.instData = bgfx::createUniform("s_instData", UT::Sampler);
 		u.bones = bgfx::createUniform("u_bones", UT::Vec4, 384);
 		u.skinBase = bgfx::createUniform("u_skinBase", UT::Vec4);
-		// No skin-instancing or terrain-batch program is made: those draws are skipped.
+		InitSkinInstancing();
+		InitTerrainBatch();
 		return bgfx::isValid(Set().ahFragment[FS_PD]) && bgfx::isValid(Set().ahVertex[VS_PD]);
 	}
 
 	void DestroyFixedFunctionPrograms()
 	{
+		ShutdownSkinInstancing();
+		ShutdownTerrainBatch();
 		for (auto& row : Set().ahPrograms)
 			for (auto& h : row)
 				if (bgfx::isValid(h))

@@ -4,6 +4,7 @@
 #include "platform/gfx/bgfx.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 namespace Bgfx
@@ -56,4 +57,7 @@ namespace Bgfx
 	// The GLSL text of a program, as the layer compiles it (exposed for the tests).
 	const char*         GetVertexShaderSource(int iVertex);
 	const char*         GetFragmentShaderSource(int iFragment);
+	// The fixed-function vertex text with extra defines and a prelude after its uniforms (the
+	// prelude of a CUSTOM_INPUT program supplies its position, normal and matrices).
+	std::string         ComposeVertexShader(int iNormal, int iColor, int iSets, const char* c_szDefines, const char* c_szPrelude);
 }

@@ -205,6 +205,11 @@ namespace Bgfx
 		}
 		if (wCount == 0xFFFF)
 			wCount = e.wCount;
+		if (IsSkinRecording())
+		{
+			RecordUniform(h, c_pvValues, wCount, e.uElementSize, e.wCount);	// the skin batch sends it, or the draw after recording
+			return;
+		}
 		const size_t uBytes = size_t(wCount) * e.uElementSize;
 		SDrawCounters& k = MutableCounters();
 		if (!State().bNoUniformCache && e.vecLast.size() == uBytes && std::memcmp(e.vecLast.data(), c_pvValues, uBytes) == 0)

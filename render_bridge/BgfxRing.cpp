@@ -240,6 +240,7 @@ namespace Bgfx
 		for (SBgfxTexture* t : apTex)
 			if (t)
 				Obj(t)->m_qwLastRingSeq = qwStamp;
+		StampPassTextures(f.m_kArena.Resolve(s->uPassRecord), qwStamp);
 	}
 
 	void RecordTargetPush(uint16_t wTarget, bool bNoAlpha, SBgfxTexture* pkTarget)

@@ -2,6 +2,7 @@
 // specialised per program by a few defines: which vertex inputs exist, how many texture
 // coordinate sets, how many textures are sampled.
 #include "render_bridge/BgfxPrograms.h"
+#include "render_bridge/BgfxInstancingState.h"
 
 #include <string>
 
@@ -89,11 +90,24 @@ vec2 TexCoord(float fMode, float fSet, float fCount, float fProjected, mat4 mTex
 
 void main()
 {
+#ifdef CUSTOM_INPUT
+	vec4 vPos = InputPosition();
+	gl_Position = InputMvp() * vPos;
+	vec3 vViewPos = (InputWorldView() * vPos).xyz;
+#else
 	vec4 vPos = vec4(a_position, 1.0);
 	gl_Position = u_mvp * vPos;
 	vec3 vViewPos = (u_worldView * vPos).xyz;
+#endif
+#ifdef TERRAIN_OUT
+	v_viewPos = vViewPos;
+#endif
 #if HAS_NORMAL
+#ifdef CUSTOM_INPUT
+	vec3 vN = (InputNormalMtx() * vec4(InputNormal(), 0.0)).xyz;
+#else
 	vec3 vN = (u_normalMtx * vec4(a_normal, 0.0)).xyz;
+#endif
 	if (u_matPower.y > 0.5)
 		vN = normalize(vN);
 #else
@@ -306,9 +320,20 @@ void main()
 
 	const char* GetVertexProgramName(int iVertex) { return iVertex >= 0 && iVertex < VS_COUNT ? s_akVariants[iVertex].c_szName : "?"; }
 
+	std::string ComposeVertexShader(int iNormal, int iColor, int iSets, const char* c_szDefines, const char* c_szPrelude)
+	{
+		std::string str = "#version 330 core\n#define HAS_NORMAL " + std::to_string(iNormal) + "\n#define HAS_COLOR " + std::to_string(iColor) +
+		                  "\n#define TEXSETS " + std::to_string(iSets) + "\n" + c_szDefines + s_szVertexBody;
+		// The prelude sees the uniforms and comes before the functions that use its inputs.
+		const std::string strAfter = "uniform vec4 u_fogFlags;\n";
+		str.insert(str.find(strAfter) + strAfter.size(), c_szPrelude);
+		return str;
+	}
+
 	const char* GetVertexShaderSource(int iVertex)
 	{
-		// The skinned and instanced programs come with skin and effect instancing.
+		if (iVertex > VS_PNT2 && iVertex < VS_COUNT)
+			return GetInstancedVertexShaderSource(iVertex);
 		if (iVertex < 0 || iVertex > VS_PNT2)
 			return nullptr;
 		std::string& str = s_astrVertex[iVertex];

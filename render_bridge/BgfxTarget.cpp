@@ -23,6 +23,8 @@ namespace Bgfx
 
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth)
 	{
+		// The open skin batch is drawn into its view while that is still the newest one.
+		FlushSkinBatch();
 		SPassState& p = Pass();
 		if (p.bViewOpened && p.uViewId < 254)
 			++p.uViewId;

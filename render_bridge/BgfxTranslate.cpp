@@ -29,6 +29,7 @@ namespace Bgfx
 
 		bool Fail(int iReason)
 		{
+			CancelSkinRecording();
 			MutableCounters().auSkips[iReason]++;
 			Enc().discard(BGFX_DISCARD_ALL);
 			return false;
@@ -306,6 +307,7 @@ namespace Bgfx
 		// One draw on its way through the translator's steps.
 		struct SDrawRecord
 		{
+			explicit SDrawRecord(const SXlatDrawCommand& c_rkCommand) : c(c_rkCommand) {}
 			const SXlatDrawCommand& c;
 			uint32_t            f = 0;				// vertex format
 			SStage              aStages[2] = {};
@@ -321,6 +323,11 @@ namespace Bgfx
 			bool                bLighting = false;
 			bool                bSpecular = false;
 			bool                bStateUniformsKept = false;	// the render-state uniforms of the last upload still hold
+			SSkinDraw           kSkin;
+			bool                bInstanced = false;		// effect mesh instances
+			bool                bTerrain = false;		// through the terrain batch
+			uint64_t            qwState = 0;
+			uint32_t            dwRGBA = 0;
 		};
 
 		// Step 4 and 5: the vertex format; a buffer made with its own format wins when the recorded
@@ -429,11 +436,22 @@ namespace Bgfx
 			else
 				r.iVertex = VS_PT;
 			if (r.c.pInstanceData && r.c.uInstanceCount > 0)
-				return Fail(SKIP_FVF);	// effect instancing is unavailable
-			r.hProgram = GetProgram(r.iVertex, r.iFragment);
+			{
+				// Only position and texture coordinates can be instanced; a count past the cap is corrupt.
+				if (r.iVertex != VS_PT || !IsEffectProgramReady())
+					return Fail(SKIP_FVF);
+				if (uint64_t(r.c.uInstanceCount) * kEffectInstanceBytes > kMaxEffectInstanceBytes)
+					return SkipDrawLogged(SKIP_BUFFER, f, 0x800);
+				r.iVertex = VS_PT_INST;
+				r.bInstanced = true;
+			}
+			DecideSkinning(r.c, r.iFragment, &r.iVertex, &r.kSkin);
+			r.bTerrain = !r.kSkin.bSkinned && Translator().m_c_pvPassRecord && r.iVertex == VS_PN && r.c.iKind == XLAT_DRAW_INDEXED_STREAM &&
+			             IsTerrainBatchOn();
+			r.hProgram = r.bTerrain ? GetTerrainProgram() : GetProgram(r.iVertex, r.iFragment);
 			if (!bgfx::isValid(r.hProgram))
 				return Fail(SKIP_FVF);
-			r.pkLayout = &GetFVFLayout(f);
+			r.pkLayout = r.kSkin.bSkinned ? &GetSkinLayout(Obj(r.c.pStreamBuffer)->m_byLayoutKind == 2) : &GetFVFLayout(f);
 			if (!r.pkLayout->bValid)
 				return Fail(SKIP_FVF);
 			return true;
@@ -538,6 +556,13 @@ namespace Bgfx
 		// Step 21: textures with their sampler flags (remembered by sampler block version).
 		void StepBindTextures(const SDrawRecord& r)
 		{
+			if (r.bTerrain)
+			{
+				STerrainPassRecord kRecord;
+				std::memcpy(&kRecord, Translator().m_c_pvPassRecord, sizeof(kRecord));
+				BindTerrainPass(kRecord, r.c);
+				return;
+			}
 			const SUniforms& u = Uniforms();
 			const uint32_t uEpoch = Translator().m_uEpoch;
 			for (int i = 0; i < 2; ++i)
@@ -651,7 +676,7 @@ namespace Bgfx
 		}
 
 		// Step 22: the state word (remembered by block version, primitive type and target alpha).
-		void StepRenderState(const SDrawRecord& r)
+		void StepRenderState(SDrawRecord& r)
 		{
 			uint32_t dwRGBA = 0;
 			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
@@ -669,12 +694,17 @@ namespace Bgfx
 				else if (qwCull == BGFX_STATE_CULL_CCW) qwState |= BGFX_STATE_CULL_CW;
 			}
 			Enc().setState(qwState, dwRGBA);
+			r.qwState = qwState;
+			r.dwRGBA = dwRGBA;
 		}
 
 		// Steps 25 and 26: one submission and the draw's counters.
 		void StepSubmit(const SDrawRecord& r)
 		{
-			Enc().submit(Pass().uViewId, r.hProgram, 0, BGFX_DISCARD_ALL);
+			if (!r.bInstanced)
+				Enc().submit(Pass().uViewId, r.hProgram, 0, BGFX_DISCARD_ALL);
+			else if (!SubmitEffectInstances(r.c, r.hProgram))
+				return;
 			SDrawCounters& k = MutableCounters();
 			k.uSubmitted++;
 			// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
@@ -700,6 +730,8 @@ namespace Bgfx
 	{
 		if (Pass().bBackBufferPushed)
 			return Fail(SKIP_RT);
+		if (TryAppendSkinBatch(c))
+			return true;
 		SDrawRecord r{c};
 		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
 			return false;
@@ -708,6 +740,15 @@ namespace Bgfx
 			return false;
 		StepUniforms(r);
 		StepRenderState(r);
+		if (r.kSkin.bSkinned)
+		{
+			const int iSkin = FinishSkinnedDraw(c, r.kSkin, r.iFragment, r.ahTex, r.qwState, r.dwRGBA, r.uIndexCount, r.pkLayout->kLayout.getStride(),
+			                                    r.abSamples);
+			if (iSkin == 1)
+				return true;
+			if (iSkin >= 0)
+				return Fail(iSkin);
+		}
 		StepSubmit(r);
 		return true;
 	}

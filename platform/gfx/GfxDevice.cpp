@@ -184,7 +184,13 @@ namespace gfx
 		c.limits.maxPrograms = kMaxSlots;
 		c.limits.maxShaders = kMaxSlots;
 		c.limits.maxTextures = kMaxSlots;
+		// What the driver reports, up to the units a draw can bind; a test may offer fewer.
 		c.limits.maxTextureSamplers = uint32_t(iUnits < int(kMaxStages) ? iUnits : int(kMaxStages));
+		uint32_t uSamplerCap = kInit.options.maxTextureSamplers;
+		if (const char* c_szCap = std::getenv("K4_GFX_MAX_SAMPLERS"))
+			uSamplerCap = uint32_t(std::strtoul(c_szCap, nullptr, 10));
+		if (uSamplerCap > 0 && uSamplerCap < c.limits.maxTextureSamplers)
+			c.limits.maxTextureSamplers = uSamplerCap;
 		c.limits.maxVertexLayouts = kMaxSlots;
 		c.limits.maxVertexStreams = 1;
 		c.limits.maxIndexBuffers = c.limits.maxVertexBuffers = kMaxSlots;

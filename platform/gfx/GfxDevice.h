@@ -33,7 +33,7 @@ namespace gfx
 
 	constexpr uint16_t kInvalid      = UINT16_MAX;
 	constexpr uint32_t kMaxSlots     = 4095;	// slot 0..4094; 12 bits of slot, 4 bits of generation
-	constexpr uint32_t kMaxStages    = 8;
+	constexpr uint32_t kMaxStages    = 16;	// texture units a draw binds: what OpenGL 3.3 guarantees
 	constexpr uint32_t kMaxAttach    = 4;
 	constexpr uint32_t kViewCount    = 256;
 	constexpr uint32_t kMaxInstAttrs = 5;
@@ -172,7 +172,7 @@ namespace gfx
 		uint32_t m_uNumIndices = UINT32_MAX;
 		uint32_t m_uInstOffset = 0, m_uInstNum = 0;
 		uint16_t m_wInstStride = 0;
-		uint8_t  m_byTexMask = 0;
+		uint16_t m_wTexMask = 0;
 		uint16_t m_awTex[kMaxStages];
 		uint16_t m_awSampler[kMaxStages];
 		uint32_t m_adwTexFlags[kMaxStages];

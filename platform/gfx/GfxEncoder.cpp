@@ -104,14 +104,14 @@ namespace bgfx
 		gfx::SDraw& c = Rec().m_kCur;
 		if (!isValid(handle))
 		{
-			c.m_byTexMask = uint8_t(c.m_byTexMask & ~(1u << stage));
+			c.m_wTexMask = uint16_t(c.m_wTexMask & ~(1u << stage));
 			return;
 		}
 		if (!d.m_kTextures.IsLive(handle.idx))
 			return d.Error("setTexture: invalid or stale texture handle 0x%04x at stage %u", handle.idx, stage);
 		if (isValid(sampler) && !d.m_kUniforms.IsLive(sampler.idx))
 			return d.Error("setTexture: invalid or stale sampler uniform 0x%04x", sampler.idx);
-		c.m_byTexMask = uint8_t(c.m_byTexMask | (1u << stage));
+		c.m_wTexMask = uint16_t(c.m_wTexMask | (1u << stage));
 		c.m_awTex[stage] = handle.idx;
 		c.m_awSampler[stage] = sampler.idx;
 		c.m_adwTexFlags[stage] = flags;
@@ -240,7 +240,7 @@ namespace bgfx
 			c.m_awScissor[0] = c.m_awScissor[1] = c.m_awScissor[2] = c.m_awScissor[3] = 0;
 		}
 		if (flags & BGFX_DISCARD_BINDINGS)
-			c.m_byTexMask = 0;
+			c.m_wTexMask = 0;
 		if (flags & BGFX_DISCARD_INDEX_BUFFER)
 			c.m_byIBKind = gfx::STREAM_NONE;
 		if (flags & BGFX_DISCARD_VERTEX_STREAMS)

@@ -263,7 +263,7 @@ namespace gfx
 		}
 		for (uint32_t s = 0; s < kMaxStages; ++s)
 		{
-			if (!(d.m_byTexMask & (1u << s)))
+			if (!(d.m_wTexMask & (1u << s)))
 				continue;
 			STextureSlot& t = m_kTextures[d.m_awTex[s]];
 			uint32_t dwFlags = d.m_adwTexFlags[s] == UINT32_MAX ? uint32_t(t.m_ulFlags) : d.m_adwTexFlags[s];

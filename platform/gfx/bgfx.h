@@ -312,6 +312,7 @@ namespace bgfx
 		{
 			bool forceCpuDecode  = false;	// K4_GFX_CPU_DECODE=1: decode BC1/2/3, ETC2, ASTC on the CPU
 			bool forceDepthRemap = false;	// K4_GFX_NO_CLIP_CONTROL=1: zero-to-one depth without glClipControl
+			uint32_t maxTextureSamplers = 0;	// K4_GFX_MAX_SAMPLERS=n: offer at most n samplers (0: what the driver reports)
 		};
 
 		RendererType::Enum type = RendererType::Count;	// any value: the layer renders with OpenGL

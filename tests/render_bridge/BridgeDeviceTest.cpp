@@ -64,7 +64,7 @@ namespace
 		Start();
 		EXPECT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
 		EXPECT_TRUE(IsBgfxTranslationActive());
-		EXPECT_FALSE(Bgfx::IsGpuSkinning());	// OpenGL: bones need the instance texture, which is unavailable
+		EXPECT_TRUE(Bgfx::IsGpuSkinning());	// OpenGL: bones go through the instance texture of skin instancing
 		EXPECT_EQ(Bgfx::GetGameWidth(), 64);
 		EXPECT_TRUE(Bgfx::ResizeBackBuffer(64, 64));
 		SBgfxViewport k;

@@ -379,3 +379,136 @@ namespace
 		EXPECT_EQ(vecOn[(32 * 64 + 8) * 3 + 0], 255);	// the opaque orange half was drawn
 	}
 }
+
+namespace
+{
+	// A skinned crowd (batched), a merged effect mesh (instanced) and a terrain patch (the terrain
+	// batch, its pass record copied per slot): the worker draws the same pixels as the main thread.
+	class BridgeWorkerInstancing : public BridgeWorker
+	{
+	protected:
+		struct SSkinVertex { float x, y, z; uint8_t w[4], i[4]; float nx, ny, nz, u, v; };
+		struct SPTVertex { float x, y, z, u, v; };
+		struct SPNVertex { float x, y, z, nx, ny, nz; };
+
+		static void Fill(SBgfxBuffer* b, const void* c_pv, uint32_t uBytes)
+		{
+			void* pv = nullptr;
+			ASSERT_EQ(b->Lock(0, uBytes, &pv), 0);
+			std::memcpy(pv, c_pv, uBytes);
+			b->Unlock();
+		}
+
+		std::vector<uint8_t> Render(int iWorker, Bgfx::SInstancingCounters* pkCounters)
+		{
+			Start(iWorker);
+			const float s = 0.1f;
+			const SSkinVertex akSkin[4] = {{-s, -s, 0.5f, {255, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, -1, 0, 1}, {s, -s, 0.5f, {255, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, -1, 1, 1},
+			                               {-s, s, 0.5f, {255, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, -1, 0, 0}, {s, s, 0.5f, {255, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, -1, 1, 0}};
+			const SPNVertex akPatch[4] = {{-1, -1, 0.6f, 0, 0, -1}, {1, -1, 0.6f, 0, 0, -1}, {-1, 0, 0.6f, 0, 0, -1}, {1, 0, 0.6f, 0, 0, -1}};
+			const uint16_t aw[6] = {0, 1, 2, 2, 1, 3};
+			SBgfxBuffer* pkSkinVB = SBgfxBuffer::CreateDynamic(sizeof(akSkin), 0);
+			SBgfxBuffer* pkPatchVB = SBgfxBuffer::CreateVertexBuffer(sizeof(akPatch), D3DFVF_XYZ | D3DFVF_NORMAL);
+			SBgfxBuffer* pkIB = SBgfxBuffer::CreateIndexBuffer(sizeof(aw), D3DFMT_INDEX16);
+			Fill(pkSkinVB, akSkin, sizeof(akSkin));
+			Fill(pkPatchVB, akPatch, sizeof(akPatch));
+			Fill(pkIB, aw, sizeof(aw));
+			SBgfxTexture* pkTile = Bgfx::CreateLockableTexture(1, 1, 1, 21);
+			int32_t iPitch = 0;
+			void* pv = nullptr;
+			EXPECT_EQ(pkTile->LockRect(0, &iPitch, &pv, nullptr), 0);
+			const uint32_t dwTile = 0xFF20C020;
+			std::memcpy(pv, &dwTile, 4);
+			pkTile->UnlockRect(0);
+
+			g_kShot = SShot{};
+			Bgfx::RequestScreenShot("instancing.jpg", SaveShot);
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF102030, 1.0f);
+			// The patch: one layer over the bottom half.
+			STerrainPassRecord kPass{};
+			kPass.uLayerCount = 1;
+			kPass.byFirstGroup = 1;
+			kPass.apTiles[0] = pkTile;
+			{
+				SXlatDrawCommand c = Command(XLAT_DRAW_INDEXED_STREAM);
+				c.uPrimCount = 2;
+				c.uNumVertices = 4;
+				c.dwFVF = D3DFVF_XYZ | D3DFVF_NORMAL;
+				c.pStreamBuffer = pkPatchVB;
+				c.uStreamStride = sizeof(SPNVertex);
+				c.pIndexBuffer = pkIB;
+				Bgfx::SetCurrentPass(&kPass);
+				Bgfx::SubmitDraw(c);
+				Bgfx::SetCurrentPass(nullptr);
+				std::memset(&kPass, 0xFF, sizeof(kPass));	// a temporary of the caller: gone after the call
+			}
+			// Twelve members of a crowd, each with its own pose.
+			std::vector<float> vecBones(12 * 12);
+			for (int i = 0; i < 12; ++i)
+			{
+				const float afBone[12] = {1, 0, 0, -0.8f + 0.14f * float(i), 0, 1, 0, 0.5f, 0, 0, 1, 0};
+				std::memcpy(vecBones.data() + i * 12, afBone, sizeof(afBone));
+				SXlatDrawCommand c = Command(XLAT_DRAW_INDEXED_STREAM);
+				c.uPrimCount = 2;
+				c.uNumVertices = 4;
+				c.dwFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+				c.pStreamBuffer = pkSkinVB;
+				c.uStreamStride = sizeof(SSkinVertex);
+				c.pIndexBuffer = pkIB;
+				c.pSkinData = vecBones.data() + i * 12;
+				c.uBoneCount = 1;
+				Bgfx::SubmitDraw(c);
+			}
+			// Fifty copies of a small quad in one merged draw.
+			const SPTVertex akMesh[4] = {{-0.02f, -0.02f, 0.5f, 0, 1}, {0.02f, -0.02f, 0.5f, 1, 1}, {-0.02f, 0.02f, 0.5f, 0, 0}, {0.02f, 0.02f, 0.5f, 1, 0}};
+			std::vector<float> vecInstances;
+			for (int i = 0; i < 50; ++i)
+			{
+				const float afRecord[12] = {1, 0, 0, -0.9f + 0.036f * float(i), 0, 1, 0, 0.85f, 0, 0, 1, 0};
+				vecInstances.insert(vecInstances.end(), afRecord, afRecord + 12);
+			}
+			{
+				SXlatDrawCommand c = Command(XLAT_DRAW_INDEXED_USER);
+				c.uPrimCount = 2;
+				c.uNumVertices = 4;
+				c.dwFVF = D3DFVF_XYZ | D3DFVF_TEX1;
+				c.pVertexData = akMesh;
+				c.uVertexStride = sizeof(SPTVertex);
+				c.pIndexData = aw;
+				c.eIndexFormat = D3DFMT_INDEX16;
+				Bgfx::SetEffectInstanceData(vecInstances.data(), 50, akMesh);
+				Bgfx::SetEffectInstancingDraw(akMesh);
+				Bgfx::SubmitDraw(c);
+			}
+			Bgfx::EndFrame();
+			*pkCounters = Bgfx::GetInstancingCounters();
+			pkTile->Release();
+			pkSkinVB->Release();
+			pkPatchVB->Release();
+			pkIB->Release();
+			Bgfx::Shutdown();
+			EXPECT_EQ(g_kShot.iCalls, 1);
+			return g_kShot.vecRGB;
+		}
+	};
+
+	TEST_F(BridgeWorkerInstancing, TheWorkerBatchesAndInstancesTheSamePixelsAsTheMainThread)
+	{
+		Bgfx::SInstancingCounters kOn{}, kOff{};
+		const std::vector<uint8_t> vecOn = Render(1, &kOn);
+		SetUp();
+		const std::vector<uint8_t> vecOff = Render(0, &kOff);
+		ASSERT_EQ(vecOn.size(), size_t(64 * 64 * 3));
+		EXPECT_TRUE(vecOn == vecOff);
+		for (const Bgfx::SInstancingCounters* k : {&kOn, &kOff})
+		{
+			EXPECT_EQ(k->uSkinBatches, 1u);
+			EXPECT_EQ(k->uSkinInstances, 12u);
+			EXPECT_EQ(k->uEffectInstances, 50u);
+			EXPECT_EQ(k->uTerrainDraws, 1u);
+		}
+		const uint8_t* c_pPatch = &vecOn[(56 * 64 + 32) * 3];
+		EXPECT_EQ(c_pPatch[1], 0xC0);	// the terrain tile
+	}
+}
