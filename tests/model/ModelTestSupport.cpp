@@ -71,8 +71,12 @@ namespace modeltest
 
 	std::unique_ptr<CGraphicThing> LoadThing(const std::string& c_strName, const std::vector<uint8_t>& c_rvecBytes)
 	{
+		// The test's own reference first (its load finds no packs), then the bytes: later
+		// references and releases never reach the first-reference load or the last-release clear.
 		auto pk = std::make_unique<CLoadableThing>(c_strName.c_str());
-		pk->LoadBytes(c_rvecBytes);
+		pk->AddRef();
+		if (pk->LoadBytes(c_rvecBytes))
+			pk->SetState(CResource::STATE_EXIST);
 		return pk;
 	}
 
