@@ -19,7 +19,7 @@ namespace
 	const SMatrix         c_kIdentity;
 	const char            c_szLoadLabel[] = "alt: yukleme";
 
-	enum { DEFORM_FVF = 0x112, DEFORM_USAGE = 8, DEFORM_POOL = 1, PICK_CORNERS = 1024 };
+	enum { DEFORM_FVF = 0x112, RIGID_FVF_TWO_SETS = 0x212, DEFORM_USAGE = 8, DEFORM_POOL = 1, PICK_CORNERS = 1024 };
 
 	std::vector<SK4GTransform>& ScratchPose()
 	{
@@ -404,9 +404,15 @@ void CGrannyModelInstance::__RenderMeshList(bool bSkinned, int iType, bool bAppl
 		pkStream = m_pkModel->GetRigidVertexBuffer();
 		dwStride = dwRigidStride;
 	}
-	if (!pkStream)
+	if (!pkStream || m_pkModel->GetRenderList(bSkinned, iType).empty())
 		return;
 	pkStream->SetStream(dwStride);
+	// The vertex format of the stream: the deform buffer's and the rigid buffer's own (the GPU
+	// skin layout is the bridge's).
+	if (!bSkinned)
+		STATEMANAGER.SetFVF(m_pkModel->HasSecondTextureSet() ? RIGID_FVF_TWO_SETS : DEFORM_FVF);
+	else if (!bGpu)
+		STATEMANAGER.SetFVF(DEFORM_FVF);
 	for (int iMesh : m_pkModel->GetRenderList(bSkinned, iType))
 	{
 		const CGrannyMesh* c_pkMesh = m_pkModel->GetMeshPointer(iMesh);
@@ -417,6 +423,7 @@ void CGrannyModelInstance::__RenderMeshList(bool bSkinned, int iType, bool bAppl
 			SetBonePalette(iMesh);
 			m_bGpuSkinBound = 1;
 		}
+		// The state cache records the base vertex from the draw's minimum index.
 		pkIndices->SetIndices(c_pkMesh->GetVertexBase());
 		STATEMANAGER.SetTransform(D3DTS_WORLD, &m_vecMeshMatrices[size_t(iMesh)]);
 		for (const SGrannyTriangleGroup& c_rkGroup : c_pkMesh->GetTriangleGroupList(iType))
@@ -424,7 +431,7 @@ void CGrannyModelInstance::__RenderMeshList(bool bSkinned, int iType, bool bAppl
 			CGrannyMaterial* pkMaterial = bApplyMaterial ? m_kPalette.GetMaterialPointer(size_t(c_rkGroup.iPaletteIndex)) : nullptr;
 			if (pkMaterial)
 				pkMaterial->Apply();
-			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, c_pkMesh->GetVertexCount(), c_rkGroup.dwStartIndex, c_rkGroup.dwTriangleCount);
+			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c_pkMesh->GetVertexBase(), c_pkMesh->GetVertexCount(), c_rkGroup.dwStartIndex, c_rkGroup.dwTriangleCount);
 			s_dwDrawnTriangles += c_rkGroup.dwTriangleCount;
 			if (pkMaterial)
 				pkMaterial->Restore();
@@ -474,6 +481,7 @@ void CGrannyModelInstance::RenderLightmapped()
 	if (!pkIndices || !pkRigid)
 		return;
 	pkRigid->SetStream(m_pkModel->GetRigidStride());
+	STATEMANAGER.SetFVF(m_pkModel->HasSecondTextureSet() ? RIGID_FVF_TWO_SETS : DEFORM_FVF);
 	for (int iMesh : m_pkModel->GetRenderList(false, 1))
 	{
 		const CGrannyMesh* c_pkMesh = m_pkModel->GetMeshPointer(iMesh);
@@ -484,7 +492,7 @@ void CGrannyModelInstance::RenderLightmapped()
 			const CGrannyMaterial* c_pkMaterial = m_kPalette.GetMaterialPointer(size_t(c_rkGroup.iPaletteIndex));
 			SetTextureStageFromImage(c_pkMaterial, 0, 0);
 			SetTextureStageFromImage(c_pkMaterial, 1, 1);
-			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, c_pkMesh->GetVertexCount(), c_rkGroup.dwStartIndex, c_rkGroup.dwTriangleCount);
+			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c_pkMesh->GetVertexBase(), c_pkMesh->GetVertexCount(), c_rkGroup.dwStartIndex, c_rkGroup.dwTriangleCount);
 			s_dwDrawnTriangles += c_rkGroup.dwTriangleCount;
 		}
 	}
