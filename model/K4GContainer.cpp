@@ -8,10 +8,13 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace
 {
 	const char c_szMagic[4] = {'K', '4', 'G', '1'};
+	const std::pair<const char*, uint32_t> c_akElementSizes[] = {{"MODL", K4G_MODEL_SIZE}, {"SKEL", K4G_SKELETON_SIZE}, {"MESH", K4G_MESH_SIZE},
+	                                                             {"MATL", K4G_MATERIAL_SIZE}, {"ANIM", K4G_ANIMATION_SIZE}, {"CURV", K4G_CURVE_SIZE}};
 
 	// A failed record check: one line naming the file, the record and what did not fit.
 	bool RecordError(const SK4GView& c_rkView, const char* c_szTag, uint32_t dwIndex, const char* c_szWhat)
@@ -150,6 +153,11 @@ bool ValidateK4GImage(const char* c_szFileName, const void* c_pvData, size_t uSi
 			kTable.ReadU32(&rkChunk.dwSize);
 			if (uint64_t(rkChunk.dwOffset) + rkChunk.dwSize > uSize)
 				bOk = false;
+			// The element count of a known chunk must fit its size: the counts size the arrays
+			// the models and motions are built into.
+			for (const auto& [c_szTag, dwElement] : c_akElementSizes)
+				if (std::memcmp(rkChunk.szTag, c_szTag, 4) == 0 && uint64_t(rkChunk.dwCount) * dwElement > rkChunk.dwSize)
+					bOk = false;
 		}
 		bOk = bOk && kTable.IsOk();
 	}

@@ -73,6 +73,10 @@ TEST(K4GContainerTest, HeaderAndChunkTableChecksInOrder)
 			 K4Model::PatchU32(k.vecBytes, dwEntry + 12, uint32_t(k.vecBytes.size()) + 1 - ReadU32At(k.vecBytes, dwEntry + 4));
 		 },
 		 false, "K4G bozuk"},
+		{"a chunk one byte short of its elements",
+		 [](SFixture& k) { K4Model::PatchU32(k.vecBytes, k.kLayout.kMapEntryOffset["MODL"] + 12, 91); }, false, "K4G bozuk"},
+		{"more elements than the chunk holds",
+		 [](SFixture& k) { K4Model::PatchU32(k.vecBytes, k.kLayout.kMapEntryOffset["MODL"] + 8, 0x7FFFFFFFu); }, false, "K4G bozuk"},
 		{"chunk size wraps 32 bits",
 		 [](SFixture& k) { K4Model::PatchU32(k.vecBytes, k.kLayout.kMapEntryOffset["MODL"] + 12, 0xFFFFFFF0u); }, false, "K4G bozuk"},
 	};
@@ -212,7 +216,6 @@ TEST(K4GContainerTest, EveryRecordFieldIsCheckedAgainstItsChunkAndTheImage)
 	using K4Model::PatchU8;
 	const SRecordCase c_akCases[] = {
 		{"model index beyond MODL", REC_MODEL, 1, [](SFixture&) {}, "MODL 1: index beyond"},
-		{"record outside its chunk's size", REC_MODEL, 0, [](SFixture& k) { PatchU32(k.vecBytes, k.kLayout.kMapEntryOffset["MODL"] + 12, 91); }, "record outside its chunk"},
 		{"model name past the image", REC_MODEL, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "MODL", 92), Size(k)); }, "name outside"},
 		{"model name without terminator",
 		 REC_MODEL, 0,
