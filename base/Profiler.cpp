@@ -44,6 +44,12 @@ uint64_t ProfileTicksPerSecond()
 	return platform::QueryPerformanceFrequency();
 }
 
+SThreadDeformContext& GetThreadDeformContext()
+{
+	static thread_local SThreadDeformContext s_kContext;
+	return s_kContext;
+}
+
 bool IsProfilerOn()
 {
 	return s_bThreadOn && s_bProcessOn.load(std::memory_order_relaxed);

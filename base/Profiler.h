@@ -11,6 +11,17 @@ void     SetProfilerEnabled(bool bProcess, bool bThisThread);
 void     SetSlowFrameThresholdMs(int iMs);	// the K4_SLOW_FRAME_MS value, read by the bridge
 int      GetSlowFrameThresholdMs();
 
+// The calling thread's character deform context, beside its profiler flag: set by the character
+// worker pool around each character, read by the model code. A new thread starts with all clear.
+struct SThreadDeformContext
+{
+	bool bSkipRepeat    = false;	// posed or deformed instances are not done again
+	int  iDeformMode    = 0;		// 0 all, 1 pose only, 2 vertices only
+	bool bDeferred      = false;	// a level-of-detail switch is only flagged, not made
+	bool bSwitchPending = false;
+};
+SThreadDeformContext& GetThreadDeformContext();
+
 // Adds the ticks and one call to the zone's row (at most 256 rows; a new name in a full table
 // is dropped); also to the slow-frame table while the threshold is above 0.
 void ProfAccumulateStep(const char* c_szZone, uint64_t qwTicks);

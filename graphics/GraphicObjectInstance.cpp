@@ -58,6 +58,18 @@ void CGraphicObjectInstance::SetRotation(float fYaw, float fPitch, float fRoll)
 	MatrixRotationYawPitchRoll(&m_kRotation, fYaw * c_fDegToRad, fPitch * c_fDegToRad, fRoll * c_fDegToRad);
 }
 
+void CGraphicObjectInstance::SetRotationZ(float fDegrees)
+{
+	m_v3Rotation = SVector3(0.0f, 0.0f, fDegrees);
+	MatrixRotationZ(&m_kRotation, fDegrees * c_fDegToRad);
+}
+
+void CGraphicObjectInstance::SetTransform(const SMatrix& c_rkWorld)
+{
+	m_kWorld = c_rkWorld;
+	UpdateCullingSphere();
+}
+
 void CGraphicObjectInstance::UpdateTransform()
 {
 	m_kWorld = m_kRotation;

@@ -48,14 +48,16 @@ public:
 	void            SetRotation(float fYaw, float fPitch, float fRoll);	// degrees: z by roll first, then x by pitch, then y by yaw
 	const SVector3& GetRotation() const                    { return m_v3Rotation; }
 	const SMatrix&  GetRotationMatrix() const              { return m_kRotation; }
+	void            SetRotationZ(float fDegrees);			// zeroes yaw and pitch
 	void            UpdateTransform();						// world = rotation with the position added
+	void            SetTransform(const SMatrix& c_rkWorld);	// the world matrix as given; the culling sphere follows
 	const SMatrix&  GetTransform() const                   { return m_kWorld; }
 
 	bool Render();								// false (nothing drawn) while hidden
 	void RenderPass5();
 	void RenderPass8();
 	void Update();								// OnUpdate, then the culling sphere follows
-	void Deform()                              { OnDeform(); }
+	void Deform()                              { if (m_isVisible) OnDeform(); }	// only while shown
 
 	// The culling sphere tree (through the culling manager, when there is one).
 	void        RegisterCullingSphere();

@@ -1,6 +1,7 @@
 #include "model/DynamicPNTBuffers.h"
 
 #include "base/Debug.h"
+#include "base/Timer.h"
 #include "graphics/GraphicVertexBuffer.h"
 
 #include <array>
@@ -102,4 +103,40 @@ int GetDynamicPNTBufferCount(int iClass)
 	if (iClass < 0 || iClass >= DYNAMIC_PNT_CLASS_COUNT)
 		return 0;
 	return int(s_akClass[size_t(iClass)].size());
+}
+
+CGraphicVertexBuffer* AcquireDynamicPNTBuffer(uint32_t uVertexCount)
+{
+	if (uVertexCount == 0)
+		return &s_kEmptyBuffer;
+	const uint32_t c_uClass = (uVertexCount - 1) / DYNAMIC_PNT_CLASS_VERTICES;
+	if (c_uClass < DYNAMIC_PNT_CLASS_COUNT && !s_akClass[c_uClass].empty())
+	{
+		CGraphicVertexBuffer* pkBuffer = s_akClass[c_uClass].back();
+		s_akClass[c_uClass].pop_back();
+		return pkBuffer;
+	}
+	CGraphicVertexBuffer* pkBuffer = new CGraphicVertexBuffer;
+	const uint32_t c_uSize = (c_uClass + 1) * DYNAMIC_PNT_CLASS_VERTICES;
+	if (!pkBuffer->Create(c_uSize, DYNAMIC_PNT_FVF, DYNAMIC_PNT_USAGE, DYNAMIC_PNT_POOL))
+	{
+		delete pkBuffer;
+		TraceError("NEW_ERROR %8d: %d(%d)", int(ELTimer_GetMSec()), int(c_uSize), int(uVertexCount));
+		return nullptr;
+	}
+	return pkBuffer;
+}
+
+void ReleaseDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer)
+{
+	if (!pkBuffer || pkBuffer == &s_kEmptyBuffer)
+		return;
+	const uint32_t uVertexCount = pkBuffer->GetVertexCount();
+	if (uVertexCount == 0 || uVertexCount > DYNAMIC_PNT_MAX_VERTICES || uVertexCount % DYNAMIC_PNT_CLASS_VERTICES != 0)
+	{
+		pkBuffer->DestroyDeviceBuffer();
+		delete pkBuffer;
+		return;
+	}
+	s_akClass[uVertexCount / DYNAMIC_PNT_CLASS_VERTICES - 1].push_back(pkBuffer);
 }

@@ -29,6 +29,12 @@ void                  DestroyDynamicPNTBuffers();
 // 0 vertices: the empty buffer. Otherwise a buffer of the smallest class that holds the count;
 // null when that class has none free or the count is above 4500.
 CGraphicVertexBuffer* TakeDynamicPNTBuffer(uint32_t uVertexCount);
+// The level-of-detail controllers' way in: 0 vertices the empty buffer; otherwise a free buffer of
+// class (n - 1) / 500, or a new one of (class + 1) x 500 vertices when the class has none (any
+// class, also beyond 8); null with "NEW_ERROR" when the device cannot make it.
+CGraphicVertexBuffer* AcquireDynamicPNTBuffer(uint32_t uVertexCount);
+// Back into its class (0 to 8); a buffer of a larger class is destroyed.
+void                  ReleaseDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer);
 // Puts a taken buffer back into its class; the empty buffer and null are ignored.
 void                  GiveBackDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer);
 CGraphicVertexBuffer& GetEmptyDynamicPNTBuffer();
