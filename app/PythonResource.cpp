@@ -4,10 +4,12 @@
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicSubImage.h"
+#include "graphics/GraphicText.h"
 
 CPythonResource::CPythonResource()
 {
 	m_kManager.RegisterResourceFactory("sub", NewGraphicSubImage);
+	m_kManager.RegisterResourceFactory("fnt", NewGraphicText);
 	for (const char* c_szExtension : {"dds", "jpg", "tga", "png", "gif", "bmp"})
 		m_kManager.RegisterResourceFactory(c_szExtension, NewGraphicImage);
 }
