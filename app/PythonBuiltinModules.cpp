@@ -10,7 +10,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyAfterIme[] = {"grpText", "wndMgr"};
+	static const char* const c_aszEmptyAfterIme[] = {"wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly"};
@@ -22,6 +22,7 @@ void RegisterBuiltinModules()
 	InitEmptyScriptModule("ime");
 	initgrp();
 	initgrpImage();
+	initgrpText();
 	for (const char* c_szName : c_aszEmptyAfterIme)
 		InitEmptyScriptModule(c_szName);
 	initapp();

@@ -5,6 +5,7 @@
 #include "graphics/GraphicFontTexture.h"
 #include "graphics/GraphicText.h"
 #include "graphics/GraphicTextInstance.h"
+#include "graphics/PythonGraphicModules.h"
 
 #include <gtest/gtest.h>
 
@@ -320,4 +321,26 @@ TEST(TextMarkup, SplitTextLinesIsAPlainScan)
 	EXPECT_EQ(SplitTextLines("a\\n"), (std::vector<std::string>{"a"}));
 	EXPECT_EQ(SplitTextLines("a\\x"), (std::vector<std::string>{"a\\x"}));
 	EXPECT_EQ(SplitTextLines(std::string(1 << 20, 'x')).size(), 1u);	// long lines do not recurse
+}
+
+TEST(TextMarkup, ByteWidthSplittingKeepsTwoByteCharactersAndStopsAtTheEnd)
+{
+	struct SCase { const char* c_szText; int iWidth; std::vector<std::string> vecLines; };
+	const SCase c_akCases[] = {
+		{"abcdef", 4, {"abcd", "ef"}},
+		{"|ab", 4, {"ab"}},								// a leading bar makes no empty line
+		{"ab||cd", 4, {"ab", "cd"}},
+		{"a\xC7\xB0" "b", 2, {"a\xC7\xB0", "b"}},		// bytes of 0x80 and above start a two-byte character
+		{"abc\xC7", 4, {"abc\xC7"}},						// a lead byte at the end is one byte
+		{"\xC7\xB0\xC7\xB0", 3, {"\xC7\xB0\xC7\xB0"}},		// a line may hold one byte more than the width
+		{"", 4, {}},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		ASSERT_EQ(CountByteWidthLines(c_rk.c_szText, c_rk.iWidth), int(c_rk.vecLines.size())) << c_rk.c_szText;
+		for (size_t i = 0; i < c_rk.vecLines.size(); ++i)
+			EXPECT_EQ(GetByteWidthLine(c_rk.c_szText, c_rk.iWidth, int(i)), c_rk.vecLines[i]) << c_rk.c_szText << " " << i;
+		EXPECT_EQ(GetByteWidthLine(c_rk.c_szText, c_rk.iWidth, int(c_rk.vecLines.size())), "");
+		EXPECT_EQ(GetByteWidthLine(c_rk.c_szText, c_rk.iWidth, -1), "");
+	}
 }
