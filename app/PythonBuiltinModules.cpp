@@ -1,5 +1,6 @@
 #include "app/PythonBuiltinModules.h"
 #include "app/PythonApplicationModule.h"
+#include "app/PythonIMEModule.h"
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "graphics/PythonGraphicModules.h"
@@ -19,7 +20,7 @@ void RegisterBuiltinModules()
 	static const char* const c_aszEmptyEnd[] = {"touch", "switchbot"};
 	initpack();
 	initdbg();
-	InitEmptyScriptModule("ime");
+	initime();
 	initgrp();
 	initgrpImage();
 	initgrpText();

@@ -129,6 +129,7 @@ private:
 	void __BuildChildLines();
 	void __CopySettingsTo(CGraphicTextInstance& rkChild) const;
 	void __ComputeLineBreaks();
+	void __RenderIME(float fOriginX, float fOriginY);	// selection and caret of the shared editing text
 
 	uint32_t m_dwColor        = 0;
 	uint32_t m_dwOutlineColor = 0xFF000000;
@@ -176,6 +177,7 @@ const std::u16string& GetMentionName();
 
 // Hover, once per frame: the point, then every drawn text fills what lies under it.
 void BeginHyperlinkHitTest(int x, int y);
+int  GetIMECaretGlyphIndex();	// the caret of the shared editing text as a glyph index
 int  GetHyperlinkText(char* pcBuffer, int iSize);	// the hovered link in the text code page; 0: none
 bool GetVerifiedBadgeHover(int* piLeft, int* piTop, int* piRight, int* piBottom);	// clears the flag
 const std::u16string& GetHoveredHyperlinkText();

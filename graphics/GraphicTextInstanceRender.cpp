@@ -1,6 +1,7 @@
 // Line breaks, hit tests, drawing and hover of laid-out text.
 #include "graphics/GraphicTextInstance.h"
 
+#include "base/IME.h"
 #include "base/TextCodePage.h"
 #include "graphics/BoardBatch.h"
 #include "graphics/GraphicExpandedImageInstance.h"
@@ -23,7 +24,25 @@ namespace
 		BADGE_INNER_RING   = 0x5A3B82D6,
 		BADGE_OUTER_RING   = 0x2D3B82D6,
 		MAP_KEEP_PAGES     = 32,	// per-call maps with more pages are dropped whole
+		IME_SELECTION      = 0x803A76D6,
+		IME_CARET          = 0xFFFFFFFF,
+		IME_QUAD_INDEX_BUFFER = 5,	// 0, 2, 1, 2, 3, 1
 	};
+
+	// A reader of the one shared editing state. Made during start-up, before anything is edited:
+	// an editor object clears the shared state when it is constructed.
+	const CIME s_kEditorReader;
+
+	// One untextured box as an indexed quad of the shared quad indices.
+	void DrawIMEBox(float l, float t, float r, float b, float z, uint32_t dwColor)
+	{
+		const SPDTVertex c_akCorners[4] = {{l, t, z, dwColor, 0.0f, 0.0f}, {r, t, z, dwColor, 0.0f, 0.0f},
+		                                   {l, b, z, dwColor, 0.0f, 0.0f}, {r, b, z, dwColor, 0.0f, 0.0f}};
+		if (!SetPDTStream(c_akCorners, 4))
+			return;
+		SetSharedIndexBuffer(IME_QUAD_INDEX_BUFFER);
+		STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+	}
 
 	struct SHoverState
 	{
@@ -347,6 +366,9 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 		DrawMap(rkGlyphs);
 	}
 
+	if (m_bCursor)
+		__RenderIME(c_bRightToLeft ? m_fX - c_fWidth : m_fX, m_fY - fVertical);
+
 	rkStates.RestoreRenderState(D3DRS_SRCBLEND);
 	rkStates.RestoreRenderState(D3DRS_DESTBLEND);
 	rkStates.SetRenderState(D3DRS_FOGENABLE, c_dwFog);
@@ -411,6 +433,52 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 			}
 		}
 	}
+}
+
+void CGraphicTextInstance::__RenderIME(float fOriginX, float fOriginY)
+{
+	const float c_fHeight = float(m_wTextHeight);
+	CStateManager& rkStates = STATEMANAGER;
+	rkStates.SetTexture(0, nullptr);
+	rkStates.SetTexture(1, nullptr);
+	rkStates.SetFVF(PDT_FVF);
+	SDiffuseOnlyStageGuard kGuard;
+	if (s_kEditorReader.HasSelection())
+	{
+		const size_t c_uCount = m_vecGlyphs.size();
+		const size_t c_uStart = std::min(size_t(s_kEditorReader.GetSelectionStart()), c_uCount);
+		const size_t c_uEnd   = std::min(size_t(s_kEditorReader.GetSelectionEnd()), c_uCount);
+		float fLineX = 0.0f, fLineY = 0.0f, fBoxLeft = -1.0f, fBoxRight = 0.0f;
+		uint16_t wTallest = 0;
+		for (size_t i = 0; i < c_uEnd; ++i)
+		{
+			const SGlyphInfo& c_rkGlyph = *m_vecGlyphs[i];
+			wTallest = std::max(wTallest, c_rkGlyph.wCellHeight);
+			if (IsLineBreakAt(i, m_fLimitWidth < float(c_rkGlyph.wCellWidth) + fLineX))
+			{
+				if (fBoxLeft >= 0.0f)
+					DrawIMEBox(fOriginX + fBoxLeft, fOriginY + fLineY, fOriginX + fBoxRight, fOriginY + fLineY + c_fHeight, m_fZ, IME_SELECTION);
+				fLineX = 0.0f;
+				fLineY += GetLineHeight(float(wTallest));
+				fBoxLeft = i >= c_uStart ? 0.0f : -1.0f;	// a continuation line starts at 0
+			}
+			if (i == c_uStart)
+				fBoxLeft = fLineX;
+			fLineX += c_rkGlyph.fAdvance;
+			if (i >= c_uStart)
+				fBoxRight = fLineX;
+		}
+		if (fBoxLeft >= 0.0f && fBoxRight > fBoxLeft)
+			DrawIMEBox(fOriginX + fBoxLeft, fOriginY + fLineY, fOriginX + fBoxRight, fOriginY + fLineY + c_fHeight, m_fZ, IME_SELECTION);
+	}
+	float x0 = 0.0f, fLineY = 0.0f;
+	GetCharacterPosition(size_t(std::max(GetIMECaretGlyphIndex(), 0)), &x0, &fLineY);
+	DrawIMEBox(fOriginX + x0, fOriginY + fLineY, fOriginX + x0 + 2.0f, fOriginY + fLineY + c_fHeight, m_fZ, IME_CARET);
+}
+
+int GetIMECaretGlyphIndex()
+{
+	return CountGlyphPositions(s_kEditorReader.GetWideText(), s_kEditorReader.GetCursorPosition());
 }
 
 void BeginHyperlinkHitTest(int x, int y)

@@ -15,11 +15,24 @@ namespace platform
 			return s_pkConfig;
 		}
 
+		// The configuration and the library's caches go at exit, so leak checks see none.
+		void ReleaseAtExit()
+		{
+			ReloadFontRegistry();
+			FcFini();
+		}
+
 		FcConfig* LoadConfig()
 		{
+			static bool s_bExitRegistered = false;
 			FcConfig*& rpkConfig = Config();
 			if (!rpkConfig)
+			{
+				if (!s_bExitRegistered)
+					std::atexit(ReleaseAtExit);
+				s_bExitRegistered = true;
 				rpkConfig = FcInitLoadConfigAndFonts();
+			}
 			return rpkConfig;
 		}
 
