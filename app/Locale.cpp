@@ -32,9 +32,6 @@ namespace
 	using TLocaleText = std::array<char, LOCALE_TEXT_MAX + 1>;
 	using TStreamKey  = std::array<char, LOCALE_STREAM_KEY_LENGTH + 1>;
 
-	// The default face of game text, 굴림체 as code page 949 bytes.
-	const char c_szDefaultFace[] = "\xB1\xBC\xB8\xB2\xC3\xBC";
-
 	struct SLocaleState
 	{
 		TLocaleText strName{};
@@ -50,10 +47,6 @@ namespace
 		std::map<int, std::string> kTextCache;
 
 		std::vector<uint8_t> akConvertTables[LOCALE_CONVERT_SLOT_COUNT];
-
-		std::string strDefaultFont       = std::string(c_szDefaultFace) + ":12.fnt";
-		std::string strDefaultItalicFont = std::string(c_szDefaultFace) + ":12i.fnt";
-		bool        bDefaultFontReload   = false;
 
 		CResource*  pkCoolTimeFont = nullptr;
 		std::string strCoolTimeFontSource;
@@ -169,7 +162,6 @@ namespace
 		return ReadSmallFile(c_szFileName, rkBytes) == SMALL_FILE_READ;
 	}
 
-	void MarkDefaultFontsForReload() { State().bDefaultFontReload = true; }
 }
 
 void LoadLocaleConfigFromMemory(const char* c_pcText, size_t uSize)
@@ -284,6 +276,7 @@ void ResetLocaleState()
 	SLocaleState& state = State();
 	ReleaseCoolTimeFont();
 	state = SLocaleState();
+	ResetDefaultFontResourceNames();
 	CopyBounded(state.strName, "vesk");
 	CopyBounded(state.strPath, "locale/vesk");
 	CopyBounded(state.strLastServer, K4_DEFAULT_LAST_SERVER);
@@ -411,28 +404,21 @@ bool SetDefaultFontName(const char* c_szFace)
 		TraceError("SetDefaultFontName - refused: the face name is empty or longer than a resource name");
 		return false;
 	}
-	SLocaleState& state = State();
 	std::string face = c_szFace;
-	state.strDefaultFont = face + ".fnt";
-	state.strDefaultItalicFont = face + (face.find(':') != std::string::npos ? "i.fnt" : ".fnt");
-	MarkDefaultFontsForReload();
+	SetDefaultFontResourceNames((face + ".fnt").c_str(), (face + (face.find(':') != std::string::npos ? "i.fnt" : ".fnt")).c_str());
 	return true;
 }
 
-const char* GetDefaultFontResourceName()       { return State().strDefaultFont.c_str(); }
-const char* GetDefaultItalicFontResourceName() { return State().strDefaultItalicFont.c_str(); }
-bool IsDefaultFontReloadMarked()               { return State().bDefaultFontReload; }
-void ClearDefaultFontReloadMark()              { State().bDefaultFontReload = false; }
 
 CResource* GetCoolTimeFont()
 {
 	SLocaleState& state = State();
-	if (state.pkCoolTimeFont && state.strCoolTimeFontSource == state.strDefaultFont)
+	if (state.pkCoolTimeFont && state.strCoolTimeFontSource == GetDefaultFontResourceName())
 		return state.pkCoolTimeFont;
 	if (!CResourceManager::InstancePtr())
 		return nullptr;
 
-	std::string source = state.strDefaultFont;
+	std::string source = GetDefaultFontResourceName();
 	size_t cut = source.find(':');
 	if (cut == std::string::npos)
 		cut = source.find(".fnt");

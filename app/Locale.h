@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/TextCodePage.h"
+
 class CResource;
 
 enum
@@ -61,15 +63,10 @@ bool ReadProfileString(const char* c_pcText, size_t uSize, const char* c_szSecti
 bool           LoadLocaleConvertTable(int iSlot, const char* c_szFileName);
 const uint8_t* GetLocaleConvertTable(int iSlot);	// null for an empty slot or one outside 1..3
 
-// The default font resource names of game text: the face followed by ".fnt", and the italic
-// name with "i" before ".fnt" when the face holds a size (":"). A change marks both default fonts
-// for reloading; the holder of the default font resources reloads them by these names and
-// clears the mark.
+// The default font resource names of game text (kept with the default fonts, base/TextCodePage):
+// the face followed by ".fnt", and the italic name with "i" before ".fnt" when the face holds a
+// size (":"). A change marks both default fonts for reloading.
 bool        SetDefaultFontName(const char* c_szFace);	// false for an empty or over-long face
-const char* GetDefaultFontResourceName();
-const char* GetDefaultItalicFontResourceName();
-bool        IsDefaultFontReloadMarked();
-void        ClearDefaultFontReloadMark();
 // The cool-time number font: the default face at size 13, remade when the default font name
 // changed; null when the resource manager cannot make it. The reference is held here.
 CResource*  GetCoolTimeFont();

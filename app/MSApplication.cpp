@@ -134,6 +134,11 @@ int CMSApplication::TranslateInputMessage(const platform::SWindowEvent& c_rkEven
 				pkKey->dwKey      = c_dwVirtualKey;
 				pkKey->dwScanCode = c_rkEvent.byScanCode;
 				pkKey->byRepeat   = c_rkEvent.bRepeat ? 1 : 0;
+				// The video system sends no text for Backspace, Tab, Enter and Escape; their
+				// key-downs, repeats too, give the characters the editor expects, after the key.
+				if (c_dwVirtualKey == 8 || c_dwVirtualKey == 9 || c_dwVirtualKey == 13 || c_dwVirtualKey == 27)
+					if (SInputEvent* pkChar = add(INPUT_EVENT_CHAR))
+						pkChar->dwKey = c_dwVirtualKey;
 			}
 			break;
 		}

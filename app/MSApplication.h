@@ -21,8 +21,9 @@ public:
 	bool        PumpOneMessage();
 
 	// The records a window event becomes, in logical pixels; returns how many (at most
-	// TRANSLATED_EVENT_MAX). A key down gives the raw key and the text-editing key; a text gives
-	// one character record per UTF-16 code unit.
+	// TRANSLATED_EVENT_MAX). A key down gives the raw key and the text-editing key (and for
+	// Backspace, Tab, Enter and Escape their character); a text gives one character record per
+	// UTF-16 code unit.
 	static int  TranslateInputMessage(const platform::SWindowEvent& c_rkEvent, SInputEvent* pkOut, int iMax);
 	// The Windows virtual key of a keyboard scan code for the text-editing keys; 0 for the others.
 	static uint32_t ScanCodeToVirtualKey(uint8_t byScanCode);

@@ -10,6 +10,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
+#include "platform/Window.h"
 #include "render_bridge/BgfxBridge.h"
 
 namespace
@@ -65,6 +66,8 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 		__SetScriptError("CREATE_WINDOW");
 		return false;
 	}
+	// Typed text arrives from the window's creation on; the editor decides what to keep.
+	platform::StartTextInput();
 
 	if (c_rkConfig.bUseDefaultIME)
 		m_kIME.UseDefaultIME();
@@ -132,8 +135,8 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 
 	m_kItem.RegisterDropItemEffect();
 
-	m_kIME.Create(this);
-	m_kIME.SetText("");
+	m_kIME.Initialize(this);
+	m_kIME.SetText("", 0);
 	m_kTextTail.Initialize();
 	m_kLightManager.Initialize();
 	CGraphicImageInstance::ReservePool(32);
@@ -212,7 +215,7 @@ void CPythonApplication::Destroy()
 	m_kGraphicDevice.Destroy();								// 13
 	ClearTextFileLoaderCache();								// 14
 
-	m_kIME.Destroy();										// 15
+	m_kIME.Uninitialize();									// 15
 	DestroyCursors();
 	CMSWindow::Destroy();
 	// 16. No sticky-keys flags were changed.

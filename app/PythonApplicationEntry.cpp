@@ -190,6 +190,7 @@ int ProgramMain(int argc, const char* const* argv)
 	RemoveStaleMilesFilter(platform::GetProgramFolder());
 	LoadLocaleConfig("locale.cfg");
 	LoadLastGameConfig("lastgame.cfg");
+	SetTextCodePage(GetDefaultCodePage());
 	// The system has split the arguments already; joined and split again, the entry's quoting
 	// rules hold for what the scripts see as one command line.
 	const std::string c_strCommandLine = platform::JoinCommandLine(argc, argv);

@@ -138,7 +138,7 @@ void CPythonApplication::OnVirtualKeyDown(uint32_t dwVirtualKey)
 
 void CPythonApplication::OnCharacter(uint32_t dwCodeUnit)
 {
-	m_kIME.OnChar(dwCodeUnit);
+	m_kIME.OnChar(static_cast<char16_t>(dwCodeUnit));
 }
 
 void CPythonApplication::OnInputLanguageChanged()

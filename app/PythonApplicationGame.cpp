@@ -3,6 +3,7 @@
 // is minimised. With the performance timing on, both passes run the same steps with a
 // millisecond reading between them and append a breakdown to a log when they are slow.
 #include "app/PythonApplication.h"
+#include "graphics/GraphicTextInstance.h"
 
 #include "base/Profiler.h"
 #include "graphics/StateManager.h"
@@ -77,7 +78,9 @@ void CPythonApplication::UpdateGame()
 	ProfileScope kZone("App::UpdateGame");
 	CPassTimer kTimer(s_bPerformanceTime);
 
-	// The frame's hyperlink hit test comes with the laid-out text.
+	SScreenPoint kHover;
+	GetCursorPosition(&kHover);
+	BeginHyperlinkHitTest(kHover.iX, kHover.iY);
 	kTimer.Mark("GMP");
 
 	m_kGraphic.SetPerspective(FIELD_OF_VIEW_DEG, m_kWindowManager.GetAspect(), NEAR_PLANE, m_kBackground.GetFarClip());

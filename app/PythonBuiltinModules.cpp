@@ -1,5 +1,6 @@
 #include "app/PythonBuiltinModules.h"
 #include "app/PythonApplicationModule.h"
+#include "app/PythonIMEModule.h"
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "graphics/PythonGraphicModules.h"
@@ -10,7 +11,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyAfterIme[] = {"grpText", "wndMgr"};
+	static const char* const c_aszEmptyAfterIme[] = {"wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail"};
 	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly"};
@@ -19,9 +20,10 @@ void RegisterBuiltinModules()
 	static const char* const c_aszEmptyEnd[] = {"touch", "switchbot"};
 	initpack();
 	initdbg();
-	InitEmptyScriptModule("ime");
+	initime();
 	initgrp();
 	initgrpImage();
+	initgrpText();
 	for (const char* c_szName : c_aszEmptyAfterIme)
 		InitEmptyScriptModule(c_szName);
 	initapp();

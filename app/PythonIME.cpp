@@ -1,29 +1,55 @@
 #include "app/PythonIME.h"
 
-#include "platform/Window.h"
-#include "ui/WindowManager.h"
+#include "base/Debug.h"
+#include "script/AbstractApplication.h"
 
-void CPythonIME::Create(CMSWindow* pkWindow)
+namespace
 {
-	m_pkWindow = pkWindow;
-	if (m_pkWindow)
-		platform::StartTextInput();
+	IAbstractApplication* Application()
+	{
+		return IAbstractApplication::InstancePtr();
+	}
 }
 
-void CPythonIME::Destroy()
+CPythonIME::CPythonIME()
 {
-	if (m_pkWindow)
-		platform::StopTextInput();
-	m_pkWindow = nullptr;
+	CIME::SetEventSink(this);
 }
 
-void CPythonIME::SetText(const char* c_szText)
+CPythonIME::~CPythonIME()
 {
-	m_strText = c_szText ? c_szText : "";
+	Tracen("PythonIME Clear");
+	CIME::SetEventSink(nullptr);
 }
 
-void CPythonIME::OnChar(uint32_t dwCodeUnit)
+bool CPythonIME::OnImeChar(char16_t wChar)
 {
-	if (UI::CWindowManager::IsInstance())
-		UI::CWindowManager::Instance().HandleChar(dwCodeUnit);
+	switch (wChar)
+	{
+		case 9:
+			if (!CIME::IsCaptureInput())
+				return false;
+			OnImeTab();
+			return true;
+		case 13:
+			OnImeReturn();
+			return true;
+		case 27:
+			if (!CIME::IsCaptureInput())
+				return false;
+			OnImeEscape();
+			return true;
+		default:
+			return false;
+	}
 }
+
+void CPythonIME::OnImeUpdate()             { if (IAbstractApplication* p = Application()) p->OnImeUpdate(0, 0, 0); }
+void CPythonIME::OnImeChangeCodePage()     { if (IAbstractApplication* p = Application()) p->OnImeChangeCodePage(0, 0, 0); }
+void CPythonIME::OnImeOpenCandidateList()  { if (IAbstractApplication* p = Application()) p->OnImeOpenCandidateList(0, 0, 0); }
+void CPythonIME::OnImeCloseCandidateList() { if (IAbstractApplication* p = Application()) p->OnImeCloseCandidateList(0, 0, 0); }
+void CPythonIME::OnImeOpenReadingWindow()  { if (IAbstractApplication* p = Application()) p->OnImeOpenReadingWindow(0, 0, 0); }
+void CPythonIME::OnImeCloseReadingWindow() { if (IAbstractApplication* p = Application()) p->OnImeCloseReadingWindow(0, 0, 0); }
+void CPythonIME::OnImeTab()                { if (IAbstractApplication* p = Application()) p->OnImeTab(0, 0, 0); }
+void CPythonIME::OnImeReturn()             { if (IAbstractApplication* p = Application()) p->OnImeReturn(0, 0, 0); }
+void CPythonIME::OnImeEscape()             {}

@@ -1,32 +1,27 @@
 #pragma once
-// The input method's owner: the composition state of the text fields and the way characters
-// reach the window manager. It edits no composition itself: this object keeps what the
-// application sets and hands characters to the window manager.
+// The application's input method object: the one editor (CIME) and the sink of its events,
+// which it forwards to the application's IME slots (and from there to the window manager).
+#include "base/IME.h"
 #include "base/Singleton.h"
 
 #include <cstdint>
-#include <string>
 
-class CMSWindow;
-
-class CPythonIME : public CSingleton<CPythonIME>
+class CPythonIME : public IIMEEventSink, public CIME, public CSingleton<CPythonIME>
 {
 public:
-	CPythonIME()           = default;
-	~CPythonIME() override = default;
+	CPythonIME();
+	~CPythonIME() override;
 
-	void Create(CMSWindow* pkWindow);				// text input from the window's keyboard
-	void Destroy();
-	bool IsCreated() const { return m_pkWindow != nullptr; }
-	void SetText(const char* c_szText);				// the composition; empty clears it
-	const std::string& GetText() const { return m_strText; }
-	void UseDefaultIME() { m_bUseDefaultIME = true; }	// the setting USE_DEFAULT_IME
-	bool IsDefaultIME() const { return m_bUseDefaultIME; }
+	// Tab and Escape are taken while input is captured, Enter always.
+	bool OnImeChar(char16_t wChar) override;
+	void OnImeUpdate() override;
+	void OnImeChangeCodePage() override;
+	void OnImeOpenCandidateList() override;
+	void OnImeCloseCandidateList() override;
+	void OnImeOpenReadingWindow() override;
+	void OnImeCloseReadingWindow() override;
 
-	void OnChar(uint32_t dwCodeUnit);				// one UTF-16 code unit; nothing without a window manager
-
-private:
-	CMSWindow*  m_pkWindow       = nullptr;
-	std::string m_strText;
-	bool        m_bUseDefaultIME = false;
+	virtual void OnImeTab();
+	virtual void OnImeReturn();
+	virtual void OnImeEscape();		// nothing
 };

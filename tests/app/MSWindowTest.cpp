@@ -148,6 +148,20 @@ namespace
 			SInputEvent r2 = record(INPUT_EVENT_KEY_DOWN); r2.dwScanCode = 0xCB; r2.dwKey = 0x25; r2.byRepeat = 1;
 			kCases.push_back({"left arrow down: the raw key and the editing key", k, {r1, r2}});
 
+			// Backspace, Tab, Enter (both) and Escape also give their characters, repeats too.
+			const std::pair<uint8_t, uint32_t> c_akTextKeys[] = { { 0x0E, 8 }, { 0x0F, 9 }, { 0x1C, 13 }, { 0x9C, 13 }, { 0x01, 27 } };
+			for (const auto& c_rkKey : c_akTextKeys)
+			{
+				k = event(WINDOW_EVENT_KEY_DOWN); k.byScanCode = c_rkKey.first; k.iSystemKey = 7; k.bRepeat = c_rkKey.first == 0x0E;
+				r1 = record(INPUT_EVENT_RAW_KEY_DOWN); r1.dwScanCode = c_rkKey.first; r1.dwKey = 7;
+				r2 = record(INPUT_EVENT_KEY_DOWN); r2.dwScanCode = c_rkKey.first; r2.dwKey = c_rkKey.second; r2.byRepeat = k.bRepeat ? 1 : 0;
+				SInputEvent r3 = record(INPUT_EVENT_CHAR); r3.dwKey = c_rkKey.second;
+				kCases.push_back({"a text key gives its character after the key", k, {r1, r2, r3}});
+			}
+			k = event(WINDOW_EVENT_KEY_UP); k.byScanCode = 0x0E; k.iSystemKey = 7;
+			r1 = record(INPUT_EVENT_RAW_KEY_UP); r1.dwScanCode = 0x0E; r1.dwKey = 7;
+			kCases.push_back({"a text key's release gives no character", k, {r1}});
+
 			k = event(WINDOW_EVENT_KEY_UP); k.byScanCode = 0xC5; k.iSystemKey = 72;
 			r1 = record(INPUT_EVENT_RAW_KEY_UP); r1.dwScanCode = 0xC5; r1.dwKey = 72;
 			kCases.push_back({"pause up", k, {r1}});

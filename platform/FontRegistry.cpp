@@ -1,0 +1,128 @@
+#include "platform/FontRegistry.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform
+{
+	namespace
+	{
+		FcConfig*& Config()
+		{
+			static FcConfig* s_pkConfig = nullptr;
+			return s_pkConfig;
+		}
+
+		// The configuration and the library's caches go at exit, so leak checks see none.
+		void ReleaseAtExit()
+		{
+			ReloadFontRegistry();
+			FcFini();
+		}
+
+		FcConfig* LoadConfig()
+		{
+			static bool s_bExitRegistered = false;
+			FcConfig*& rpkConfig = Config();
+			if (!rpkConfig)
+			{
+				if (!s_bExitRegistered)
+					std::atexit(ReleaseAtExit);
+				s_bExitRegistered = true;
+				rpkConfig = FcInitLoadConfigAndFonts();
+			}
+			return rpkConfig;
+		}
+
+		bool EqualsIgnoringAsciiCase(const char* a, const char* b)
+		{
+			for (; *a && *b; ++a, ++b)
+			{
+				unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+				if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+				if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+				if (ca != cb)
+					return false;
+			}
+			return *a == *b;
+		}
+
+		bool HasFamily(FcPattern* pkFont, const char* c_szFamily)
+		{
+			FcChar8* pszFamily = nullptr;
+			for (int n = 0; FcPatternGetString(pkFont, FC_FAMILY, n, &pszFamily) == FcResultMatch; ++n)
+				if (EqualsIgnoringAsciiCase(reinterpret_cast<const char*>(pszFamily), c_szFamily))
+					return true;
+			return false;
+		}
+	}
+
+	bool FindInstalledFont(const char* c_szFamily, bool bBold, uint32_t dwCodePoint, SInstalledFont& rkOut)
+	{
+		if (!c_szFamily || !*c_szFamily)
+			return false;
+		FcConfig* pkConfig = LoadConfig();
+		if (!pkConfig)
+			return false;
+
+		FcPattern*   pkPattern = FcPatternCreate();
+		FcObjectSet* pkObjects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_CHARSET, nullptr);
+		FcFontSet*   pkFonts   = FcFontList(pkConfig, pkPattern, pkObjects);
+		FcObjectSetDestroy(pkObjects);
+		FcPatternDestroy(pkPattern);
+		if (!pkFonts)
+			return false;
+
+		const int iWantedWeight = bBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+		bool        bFound     = false;
+		int         iBestScore = 0;
+		std::string strBestPath;
+		int         iBestIndex = 0;
+		for (int i = 0; i < pkFonts->nfont; ++i)
+		{
+			FcPattern* pkFont = pkFonts->fonts[i];
+			if (!HasFamily(pkFont, c_szFamily))
+				continue;
+			FcChar8* pszFile = nullptr;
+			if (FcPatternGetString(pkFont, FC_FILE, 0, &pszFile) != FcResultMatch)
+				continue;
+			if (dwCodePoint)
+			{
+				FcCharSet* pkCharset = nullptr;
+				if (FcPatternGetCharSet(pkFont, FC_CHARSET, 0, &pkCharset) != FcResultMatch || !FcCharSetHasChar(pkCharset, dwCodePoint))
+					continue;
+			}
+			int iIndex = 0, iWeight = FC_WEIGHT_REGULAR, iSlant = FC_SLANT_ROMAN;
+			FcPatternGetInteger(pkFont, FC_INDEX, 0, &iIndex);
+			FcPatternGetInteger(pkFont, FC_WEIGHT, 0, &iWeight);
+			FcPatternGetInteger(pkFont, FC_SLANT, 0, &iSlant);
+			// Closest weight first, upright before slanted.
+			int iScore = std::abs(iWeight - iWantedWeight) * 2 + (iSlant != FC_SLANT_ROMAN ? 1 : 0);
+			std::string strPath = reinterpret_cast<const char*>(pszFile);
+			if (!bFound || iScore < iBestScore
+				|| (iScore == iBestScore && (strPath < strBestPath || (strPath == strBestPath && iIndex < iBestIndex))))
+			{
+				bFound      = true;
+				iBestScore  = iScore;
+				strBestPath = strPath;
+				iBestIndex  = iIndex;
+			}
+		}
+		FcFontSetDestroy(pkFonts);
+		if (!bFound)
+			return false;
+		rkOut.strPath    = strBestPath;
+		rkOut.iFaceIndex = iBestIndex;
+		return true;
+	}
+
+	void ReloadFontRegistry()
+	{
+		FcConfig*& rpkConfig = Config();
+		if (rpkConfig)
+			FcConfigDestroy(rpkConfig);
+		rpkConfig = nullptr;
+	}
+}

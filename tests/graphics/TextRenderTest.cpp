@@ -1,0 +1,137 @@
+#include "tests/graphics/TextTestSupport.h"
+
+#include "base/IME.h"
+#include "base/TextCodePage.h"
+#include "graphics/BoardBatch.h"
+#include "graphics/GraphicFontTexture.h"
+#include "graphics/GraphicImageTexture.h"
+#include "graphics/GraphicText.h"
+#include "graphics/GraphicTextInstance.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	struct SDraw
+	{
+		const CGraphicTexture*  c_pkTexture;
+		std::vector<SPDTVertex> vecVertices;
+	};
+	std::vector<SDraw> s_vecDraws;
+
+	void Observe(const CGraphicTexture* c_pkTexture, const SPDTVertex* c_pkVertices, uint32_t uCount)
+	{
+		s_vecDraws.push_back(SDraw{c_pkTexture, std::vector<SPDTVertex>(c_pkVertices, c_pkVertices + uCount)});
+	}
+
+	class TextRenderTest : public texttest::CTextTest
+	{
+	protected:
+		void SetUp() override
+		{
+			texttest::CTextTest::SetUp();
+			MountSampleFonts();
+			SetTextCodePage(1254);
+			m_pkFont = Font("arial:12.fnt");
+			ASSERT_NE(m_pkFont, nullptr);
+			SetBoardDrawObserver(Observe);
+			s_vecDraws.clear();
+		}
+		void TearDown() override
+		{
+			SetBoardDrawObserver(nullptr);
+			texttest::CTextTest::TearDown();
+		}
+		CGraphicTextInstance* Text(const char* c_szValue)
+		{
+			CGraphicTextInstance* pk = CGraphicTextInstance::New();
+			pk->SetFont(m_pkFont);
+			pk->SetColor(0xFFFFFFFF);
+			pk->SetValueString(c_szValue);
+			pk->Update();
+			return pk;
+		}
+		// The draws of one render through the board text batch: outlines first, then glyphs.
+		void Batched(CGraphicTextInstance* pk)
+		{
+			BeginFrame();
+			s_vecDraws.clear();
+			BeginBoardTextBatch();
+			pk->Render();
+			FlushBoardTextBatches();
+			EndFrameAndCapture();
+		}
+		CGraphicText* m_pkFont = nullptr;
+	};
+}
+
+TEST_F(TextRenderTest, OneListPerPageWithOutlinesFirst)
+{
+	CGraphicTextInstance* pk = Text("|cFFFF0000ab|rc");
+	pk->SetOutline(true);
+	pk->SetPosition(10.0f, 20.0f);
+	Batched(pk);
+	ASSERT_EQ(s_vecDraws.size(), 2u);
+	EXPECT_EQ(s_vecDraws[0].vecVertices.size(), 3u * 4u * 6u);	// four offset quads a glyph
+	EXPECT_EQ(s_vecDraws[0].vecVertices[0].dwColor, 0xFF000000u);
+	ASSERT_EQ(s_vecDraws[1].vecVertices.size(), 3u * 6u);
+	EXPECT_EQ(s_vecDraws[1].vecVertices[0].dwColor, 0xFFFF0000u);
+	EXPECT_EQ(s_vecDraws[1].vecVertices[12].dwColor, 0xFFFFFFFFu);
+	EXPECT_FLOAT_EQ(s_vecDraws[1].vecVertices[0].x, 9.5f);	// half a pixel left and up of the pen
+	EXPECT_FLOAT_EQ(s_vecDraws[1].vecVertices[0].y, 20.5f);	// the origin is one pixel down
+	EXPECT_EQ(s_vecDraws[1].c_pkTexture, static_cast<const CGraphicTexture*>(m_pkFont->GetFontTexture()->GetPage(0)));
+}
+
+TEST_F(TextRenderTest, SingleLinesStopAtTheLimitAndAlignmentsMoveTheOrigin)
+{
+	CGraphicTextInstance* pk = Text("aaaaaaaa");
+	const float c_fA = m_pkFont->GetFontTexture()->GetCharacterInfo(1254, u'a')->fAdvance;
+	pk->SetLimitWidth(c_fA * 3.0f + 1.0f);
+	Batched(pk);
+	ASSERT_EQ(s_vecDraws.size(), 1u);
+	EXPECT_LT(s_vecDraws[0].vecVertices.size(), 8u * 6u);
+	pk->SetLimitWidth(1600.0f);
+	pk->SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_RIGHT);
+	pk->SetPosition(100.0f, 0.0f);
+	Batched(pk);
+	int iWidth = 0;
+	pk->GetTextSize(&iWidth, nullptr);
+	EXPECT_FLOAT_EQ(s_vecDraws[0].vecVertices[0].x, 100.0f - float(iWidth) - 0.5f);
+	SetTextCodePage(1256);	// right to left: the default (left) alignment ends the text at x
+	Batched(pk);
+	pk->SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_LEFT);
+	Batched(pk);
+	EXPECT_FLOAT_EQ(s_vecDraws[0].vecVertices[0].x, 100.0f - float(iWidth) - 0.5f);
+}
+
+TEST_F(TextRenderTest, HoverTakesTheLinkUnderTheMouseOfTheLastDrawnText)
+{
+	CGraphicTextInstance* pkFirst = Text("|Hfirst|hlink|h");
+	CGraphicTextInstance* pkSecond = Text("|Hsecond|hlink|h");
+	pkFirst->SetPosition(10.0f, 10.0f);
+	pkSecond->SetPosition(10.0f, 10.0f);
+	BeginHyperlinkHitTest(12, 14);
+	Batched(pkFirst);
+	EXPECT_EQ(GetHoveredHyperlinkText(), u"first");
+	Batched(pkSecond);
+	char szLink[32];
+	EXPECT_EQ(GetHyperlinkText(szLink, sizeof(szLink)), 6);
+	EXPECT_STREQ(szLink, "second");
+	BeginHyperlinkHitTest(500, 500);
+	Batched(pkFirst);
+	EXPECT_EQ(GetHyperlinkText(szLink, sizeof(szLink)), 0);
+	EXPECT_FALSE(GetVerifiedBadgeHover(nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(TextRenderTest, TheCaretFollowsTheEditorsCursorInGlyphs)
+{
+	CIME kEditor;
+	kEditor.SetText("a|cFFFF0000b", 12);
+	kEditor.MoveEnd();
+	EXPECT_EQ(GetIMECaretGlyphIndex(), 2);
+	CGraphicTextInstance* pk = Text("a|cFFFF0000b");
+	pk->ShowCursor();
+	Batched(pk);	// draws the caret beside the glyphs; nothing breaks
+	EXPECT_EQ(s_vecDraws.size(), 1u);
+	kEditor.Clear();
+}
