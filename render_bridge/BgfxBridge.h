@@ -64,6 +64,7 @@ namespace Bgfx
 		PhaseGuard& operator=(const PhaseGuard&) = delete;
 	};
 	void WriteMeasurementDump();											// the "olcum" lines, then the zone table is emptied
+	void SetCharacterCounts(int iLive, int iDead, int iDrawn);				// for the dump; drawn -1 prints "?"
 
 	// ---- targets, clears, screen shots ----
 	SBgfxTexture* CreateRenderTargetFrameBuffer(uint32_t uWidth, uint32_t uHeight, int iD3DFormat);

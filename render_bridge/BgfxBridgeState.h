@@ -11,6 +11,7 @@
 #include "render_bridge/BgfxFrameArena.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
+#include "render_bridge/BgfxStatistics.h"
 #include "render_bridge/BgfxTexture.h"
 #include "render_bridge/XlatRing.h"
 
@@ -157,6 +158,7 @@ namespace Bgfx
 		SDrawCounters    m_kCounters{};
 		SBufferCounters  m_kBufferCounters{};
 		uint32_t         m_auRegionDraws[MAX_REGIONS] = {}, m_auRegionOwnDraws[MAX_REGIONS] = {}, m_auRegionPrims[MAX_REGIONS] = {};
+		SViewDraws       m_kViewDraws;
 		bool             m_bBufferHandleFailLogged = false;
 		bool             m_bReleasedDrawLogged = false;
 
@@ -219,7 +221,6 @@ namespace Bgfx
 		int              m_iSlowFrameMs = -1;	// K4_SLOW_FRAME_MS, read at the first frame end
 		uint64_t         m_qwLastReport = 0;
 		int              m_iDumpSec = -1;
-		uint64_t         m_qwLastDump = 0;
 		uint32_t         m_uDumpFrames = 0;		// frames since the last dump
 		int              m_iDiagKeys = -1;
 		TIsKeyDown       m_pfnKeyDown = nullptr;
@@ -232,6 +233,9 @@ namespace Bgfx
 		// The two sides.
 		CXlatFrontEnd    m_kFront;
 		CXlatTranslator  m_kTranslator;
+		// Statistics across frames and their clock.
+		SFrameStatistics m_kStats;
+		TStatisticsClock m_pfnStatisticsClock = nullptr;
 		// Sums handed out by the counter readers.
 		SDrawCounters    m_kSummedCounters{};
 		SBufferCounters  m_kSummedBufferCounters{};

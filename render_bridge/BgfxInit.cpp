@@ -1,6 +1,7 @@
 // Bridge settings, start-up and shutdown over our OpenGL layer.
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxCallback.h"
+#include "render_bridge/BgfxCrashReport.h"
 
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
@@ -134,6 +135,7 @@ namespace Bgfx
 		s.uFrameCounter = 0;
 		ResetFrameSettings();
 		SetProfilerEnabled(true, true);
+		InstallCrashReport();	// faults of this thread (and stack overflows, illegal instructions, aborts of any)
 
 		s.bCharacterSteps = ReadFlagSetting("K4_CPU_STEPS");
 		if (s.bCharacterSteps)
@@ -280,5 +282,4 @@ namespace Bgfx
 	bool IsSkinInstancingAvailable() { return false; }
 	bool IsTerrainBatchAvailable() { return false; }
 	bool IsSharpeningActive() { return false; }
-	bool IsHudShown() { return false; }
 }

@@ -682,6 +682,7 @@ namespace Bgfx
 			const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
 			k.auPassDraws[iPass]++;
 			CountRegionDraw(CurrentRegion(), r.c.uPrimCount);
+			CountViewDraw(Pass().uViewId, iPass, Translator().m_iRegionDepth > 0);
 		}
 	}
 
