@@ -9,6 +9,7 @@
 #include "render_bridge/BgfxBuffer.h"
 #include "render_bridge/BgfxCallback.h"
 #include "render_bridge/BgfxFrameArena.h"
+#include "render_bridge/BgfxPostEffects.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
 #include "render_bridge/BgfxStatistics.h"
@@ -233,6 +234,8 @@ namespace Bgfx
 		// The two sides.
 		CXlatFrontEnd    m_kFront;
 		CXlatTranslator  m_kTranslator;
+		// Sharpening and windowed upscaling.
+		SPostEffects     m_kPost;
 		// Statistics across frames and their clock.
 		SFrameStatistics m_kStats;
 		TStatisticsClock m_pfnStatisticsClock = nullptr;

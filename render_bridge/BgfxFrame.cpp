@@ -145,8 +145,8 @@ namespace Bgfx
 		SBridgeState& s = State();
 		WaitTranslationIdle();	// a frame begun twice: the pass state below is the translator's
 		s.bInFrame = true;
-		bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
-		bgfx::touch(0);
+		const SPostEffects& c_rkPost = Bridge().m_kPost;
+		bgfx::setViewRect(0, 0, 0, uint16_t(IsUpscaling() ? c_rkPost.iUpscaleWidth : s.iGameWidth), uint16_t(IsUpscaling() ? c_rkPost.iUpscaleHeight : s.iGameHeight));
 		CBgfxBridge& b = Bridge();
 		if (b.m_iDiagKeys < 0)
 			b.m_iDiagKeys = ReadIntSetting("K4_DIAG_KEYS") == 1 ? 1 : 0;
@@ -157,6 +157,13 @@ namespace Bgfx
 		p.bViewOpened = false;
 		p.uPassCount = 0;
 		MutableCounters().uViews = 0;
+		// The base view is cleared where the frame's passes start: the scene target while sharpening.
+		PreparePostEffects();
+		const bgfx::FrameBufferHandle c_hBase = UnpushedFrameBuffer();
+		bgfx::setViewFrameBuffer(0, c_hBase);
+		if (bgfx::isValid(c_hBase))
+			bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
+		bgfx::touch(0);
 	}
 
 	void ProcessDiagnosticKeys()
@@ -213,6 +220,9 @@ namespace Bgfx
 			ShowPendingFatalMessage();
 			return;
 		}
+		// The sharpening pass when no interface draw ran it, then the stretch to the window.
+		ApplySharpen();
+		ApplyUpscale();
 		{
 			ProfileScope kStep("EndFrame::OnFrame");
 			SlowFrameReport();

@@ -656,7 +656,7 @@ namespace Bgfx
 			uint32_t dwRGBA = 0;
 			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
 			uint64_t qwState = GetRenderStateCached(r.c, Translator().m_uEpoch, &dwRGBA, bNoDestAlpha);
-			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF))
+			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
 				qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
 			if (bNoDestAlpha)
 				qwState &= ~BGFX_STATE_WRITE_A;
@@ -704,6 +704,7 @@ namespace Bgfx
 		SDrawRecord r{c};
 		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
 			return false;
+		SharpenBeforeInterface(r.c.pProjection);	// the world is done: sharpen it before the interface
 		StepViewport(r);
 		if (!StepGeometry(r))
 			return false;
