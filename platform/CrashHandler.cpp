@@ -72,41 +72,56 @@ namespace platform
 			}
 		}
 
+		// "%02d%02d %02d:%02d:%05d :: " as every error line begins.
+		char* PutLinePrefix(char* p)
+		{
+			timespec ts;
+			clock_gettime(CLOCK_REALTIME, &ts);
+			const int64_t c_qwLocal = static_cast<int64_t>(ts.tv_sec) + s_qwLocalOffsetSec;
+			int64_t qwDays = c_qwLocal / 86400;
+			int64_t qwSecs = c_qwLocal % 86400;
+			if (qwSecs < 0)
+			{
+				qwSecs += 86400;
+				--qwDays;
+			}
+			int iMonth = 1, iDay = 1;
+			CivilFromDays(qwDays, &iMonth, &iDay);
+			const int64_t c_qwMs = (MonotonicMs() - s_qwMonotonicBaseMs) % 60000;
+			p = PutNumber(p, iMonth, 2);
+			p = PutNumber(p, iDay, 2);
+			*p++ = ' ';
+			p = PutNumber(p, qwSecs / 3600, 2);
+			*p++ = ':';
+			p = PutNumber(p, qwSecs / 60 % 60, 2);
+			*p++ = ':';
+			p = PutNumber(p, c_qwMs < 0 ? 0 : c_qwMs, 5);
+			return PutText(p, " :: ");
+		}
+
+		void WriteAll(int iFd, const char* c_pcText, size_t uBytes)
+		{
+			while (uBytes > 0)
+			{
+				const ssize_t r = write(iFd, c_pcText, uBytes);
+				if (r <= 0)
+					return;
+				c_pcText += r;
+				uBytes -= static_cast<size_t>(r);
+			}
+		}
+
 		void OnCrashSignal(int iSignal)
 		{
 			const int c_iFd = s_iCrashFd;
 			if (c_iFd >= 0)
 			{
-				timespec ts;
-				clock_gettime(CLOCK_REALTIME, &ts);
-				const int64_t c_qwLocal = static_cast<int64_t>(ts.tv_sec) + s_qwLocalOffsetSec;
-				int64_t qwDays = c_qwLocal / 86400;
-				int64_t qwSecs = c_qwLocal % 86400;
-				if (qwSecs < 0)
-				{
-					qwSecs += 86400;
-					--qwDays;
-				}
-				int iMonth = 1, iDay = 1;
-				CivilFromDays(qwDays, &iMonth, &iDay);
-				const int64_t c_qwMs = (MonotonicMs() - s_qwMonotonicBaseMs) % 60000;
-
-				// "%02d%02d %02d:%02d:%05d :: SYSERR: ..." as every error line.
 				char szLine[160];
-				char* p = szLine;
-				p = PutNumber(p, iMonth, 2);
-				p = PutNumber(p, iDay, 2);
-				*p++ = ' ';
-				p = PutNumber(p, qwSecs / 3600, 2);
-				*p++ = ':';
-				p = PutNumber(p, qwSecs / 60 % 60, 2);
-				*p++ = ':';
-				p = PutNumber(p, c_qwMs < 0 ? 0 : c_qwMs, 5);
-				p = PutText(p, " :: SYSERR: the client crashed: ");
+				char* p = PutLinePrefix(szLine);
+				p = PutText(p, "SYSERR: the client crashed: ");
 				p = PutText(p, SignalName(iSignal));
 				*p++ = '\n';
-				ssize_t r = write(c_iFd, szLine, static_cast<size_t>(p - szLine));
-				(void)r;
+				WriteAll(c_iFd, szLine, static_cast<size_t>(p - szLine));
 			}
 			// The handler was reset on entry (SA_RESETHAND): the default action ends the process.
 			raise(iSignal);
@@ -120,6 +135,27 @@ namespace platform
 #else
 		return true;
 #endif
+	}
+
+	void WriteCrashLine(const char* c_pcText, size_t uBytes)
+	{
+		const int c_iFd = s_iCrashFd >= 0 ? s_iCrashFd : STDERR_FILENO;
+		// Prefix and "SYSERR: " in one write with the text's first part; long texts follow as they are.
+		char szHead[512];
+		char* p = PutLinePrefix(szHead);
+		p = PutText(p, "SYSERR: ");
+		const size_t c_uRoom = sizeof(szHead) - static_cast<size_t>(p - szHead) - 1;
+		const size_t c_uFirst = uBytes < c_uRoom ? uBytes : c_uRoom;
+		for (size_t i = 0; i < c_uFirst; ++i)
+			*p++ = c_pcText[i];
+		if (c_uFirst == uBytes)
+			*p++ = '\n';
+		WriteAll(c_iFd, szHead, static_cast<size_t>(p - szHead));
+		if (c_uFirst < uBytes)
+		{
+			WriteAll(c_iFd, c_pcText + c_uFirst, uBytes - c_uFirst);
+			WriteAll(c_iFd, "\n", 1);
+		}
 	}
 
 	int GetStandardErrorDescriptor()

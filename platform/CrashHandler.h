@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 // The crash line: on SIGSEGV, SIGABRT and SIGFPE one "SYSERR" line goes to the error log, then
 // the signal takes its default action (the process ends as it would have). Files are left as
 // they are, so the start-up crash guard stays in place. Not installed in sanitizer builds, whose
@@ -10,4 +12,7 @@ namespace platform
 	// open; the local-time offset of the line prefix is taken now.
 	void InstallCrashHandler(int iFd);
 	int  GetStandardErrorDescriptor();		// the descriptor standard error writes to
+	// One error line (prefix, "SYSERR: ", the text, a line end) to the crash descriptor, or to
+	// standard error before InstallCrashHandler; async-signal-safe.
+	void WriteCrashLine(const char* c_pcText, size_t uBytes);
 }

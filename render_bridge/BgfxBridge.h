@@ -15,6 +15,9 @@ namespace Bgfx
 	void SetMSAAOption(int iSamples);
 	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen);
 	void SetSharpenLevel(int iLevel);										// sharpen level, clamped to 0..3
+	// The display's scale factor and the window's client size (before Init and on resizes): a
+	// game smaller than a scaled window is drawn at its own size and stretched to the window.
+	void SetDisplayScale(double dScale, int iClientWidth, int iClientHeight);
 	bool Init(void* pvWindow, int iWidth, int iHeight, bool bVSync);		// a second call after success returns true
 	void Shutdown();
 	bool IsInitialized();
@@ -66,6 +69,7 @@ namespace Bgfx
 		PhaseGuard& operator=(const PhaseGuard&) = delete;
 	};
 	void WriteMeasurementDump();											// the "olcum" lines, then the zone table is emptied
+	void SetCharacterCounts(int iLive, int iDead, int iDrawn);				// for the dump; drawn -1 prints "?"
 
 	// ---- targets, clears, screen shots ----
 	SBgfxTexture* CreateRenderTargetFrameBuffer(uint32_t uWidth, uint32_t uHeight, int iD3DFormat);

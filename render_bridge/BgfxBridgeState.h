@@ -10,8 +10,10 @@
 #include "render_bridge/BgfxCallback.h"
 #include "render_bridge/BgfxFrameArena.h"
 #include "render_bridge/BgfxInstancingState.h"
+#include "render_bridge/BgfxPostEffects.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxRenderState.h"
+#include "render_bridge/BgfxStatistics.h"
 #include "render_bridge/BgfxTexture.h"
 #include "render_bridge/XlatRing.h"
 
@@ -158,6 +160,7 @@ namespace Bgfx
 		SDrawCounters    m_kCounters{};
 		SBufferCounters  m_kBufferCounters{};
 		uint32_t         m_auRegionDraws[MAX_REGIONS] = {}, m_auRegionOwnDraws[MAX_REGIONS] = {}, m_auRegionPrims[MAX_REGIONS] = {};
+		SViewDraws       m_kViewDraws;
 		bool             m_bBufferHandleFailLogged = false;
 		bool             m_bReleasedDrawLogged = false;
 		SInstancingState m_kInstancing;		// skin batches, the instance texture, the terrain batch
@@ -221,7 +224,6 @@ namespace Bgfx
 		int              m_iSlowFrameMs = -1;	// K4_SLOW_FRAME_MS, read at the first frame end
 		uint64_t         m_qwLastReport = 0;
 		int              m_iDumpSec = -1;
-		uint64_t         m_qwLastDump = 0;
 		uint32_t         m_uDumpFrames = 0;		// frames since the last dump
 		int              m_iDiagKeys = -1;
 		TIsKeyDown       m_pfnKeyDown = nullptr;
@@ -234,6 +236,11 @@ namespace Bgfx
 		// The two sides.
 		CXlatFrontEnd    m_kFront;
 		CXlatTranslator  m_kTranslator;
+		// Sharpening and windowed upscaling.
+		SPostEffects     m_kPost;
+		// Statistics across frames and their clock.
+		SFrameStatistics m_kStats;
+		TStatisticsClock m_pfnStatisticsClock = nullptr;
 		// Sums handed out by the counter readers.
 		SDrawCounters    m_kSummedCounters{};
 		SBufferCounters  m_kSummedBufferCounters{};

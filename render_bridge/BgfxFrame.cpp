@@ -1,5 +1,6 @@
 // Frame begin and end, the slow-frame report, the measurement dump and the profiler regions.
 #include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxStatistics.h"
 
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
@@ -32,7 +33,7 @@ namespace Bgfx
 				if (!bPressed || !bCtrl || !bShift)
 					continue;
 				if (i == 4)
-					WriteMeasurementDump();
+					RequestMeasurementDump();
 				const int iSwitch = s_aiSwitchOfKey[i];
 				if (iSwitch < 0)
 					continue;
@@ -107,6 +108,22 @@ namespace Bgfx
 		b.m_iDiagKeys = -1;
 		b.m_uDumpFrames = 0;
 		for (bool& k : b.m_abKeyWasDown) k = false;
+		// A new start counts its frames afresh (the draw counters run on across starts).
+		const TStatisticsClock c_pfnClock = b.m_pfnStatisticsClock;
+		const int iLive = b.m_kStats.iLive, iDead = b.m_kStats.iDead, iDrawn = b.m_kStats.iDrawn;
+		b.m_kStats = SFrameStatistics{};
+		b.m_kStats.kAtLastFrame = GetDrawCounters();
+		b.m_kStats.uUploadedAtLastFrame = GetBufferCounters().uUploadedBytes;
+		SetCharacterCounts(iLive, iDead, iDrawn);
+		b.m_pfnStatisticsClock = c_pfnClock;
+		b.m_kStats.qwLastFrameEnd = StatisticsNow();
+		for (uint32_t i = 0; i < MAX_REGIONS; ++i)
+		{
+			b.m_kStats.auRegionDrawsAt[i] = b.m_kTranslator.m_auRegionDraws[i];
+			b.m_kStats.auRegionOwnAt[i] = b.m_kTranslator.m_auRegionOwnDraws[i];
+			b.m_kStats.auRegionPrimsAt[i] = b.m_kTranslator.m_auRegionPrims[i];
+			b.m_kStats.adRegionCpuAt[i] = b.m_akRegions[i].dCpuMs;
+		}
 	}
 	bool GetStat(int) { return false; }
 	void SetDiagnosticKeyReader(TIsKeyDown pfnKeyDown, TIsForeground pfnForeground)
@@ -128,8 +145,8 @@ namespace Bgfx
 		SBridgeState& s = State();
 		WaitTranslationIdle();	// a frame begun twice: the pass state below is the translator's
 		s.bInFrame = true;
-		bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
-		bgfx::touch(0);
+		const SPostEffects& c_rkPost = Bridge().m_kPost;
+		bgfx::setViewRect(0, 0, 0, uint16_t(IsUpscaling() ? c_rkPost.iUpscaleWidth : s.iGameWidth), uint16_t(IsUpscaling() ? c_rkPost.iUpscaleHeight : s.iGameHeight));
 		CBgfxBridge& b = Bridge();
 		if (b.m_iDiagKeys < 0)
 			b.m_iDiagKeys = ReadIntSetting("K4_DIAG_KEYS") == 1 ? 1 : 0;
@@ -140,6 +157,13 @@ namespace Bgfx
 		p.bViewOpened = false;
 		p.uPassCount = 0;
 		MutableCounters().uViews = 0;
+		// The base view is cleared where the frame's passes start: the scene target while sharpening.
+		PreparePostEffects();
+		const bgfx::FrameBufferHandle c_hBase = UnpushedFrameBuffer();
+		bgfx::setViewFrameBuffer(0, c_hBase);
+		if (bgfx::isValid(c_hBase))
+			bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
+		bgfx::touch(0);
 	}
 
 	void ProcessDiagnosticKeys()
@@ -174,18 +198,6 @@ namespace Bgfx
 		qwLastReport = qwNow;
 	}
 
-	void WriteMeasurementDump()
-	{
-		const uint32_t uFrames = std::max<uint32_t>(Bridge().m_uDumpFrames, 1);
-		std::vector<SProfileRow> vec = SortedByTime(GetProfileZones(), GetProfileZoneCount());
-		const double dMsPerTick = State().dMsPerTick > 0.0 ? State().dMsPerTick : 1000.0 / double(ProfileTicksPerSecond());
-		for (const SProfileRow& r : vec)
-			TraceError("[BGFX] olcum: cpu %-24s %7.2f ms/kare (%.1f cagri/kare, toplam %u / %u kare)", r.c_szName,
-			           double(r.qwTicks) * dMsPerTick / uFrames, double(r.dwCalls) / uFrames, r.dwCalls, uFrames);
-		ClearProfileZones();
-		Bridge().m_uDumpFrames = 0;
-	}
-
 	void EndFrame()
 	{
 		ProfileScope kScope("Bgfx::EndFrame");
@@ -196,7 +208,9 @@ namespace Bgfx
 		{
 			// Nothing the worker uses is touched before it has executed every queued slot.
 			ProfileScope kStep("EndFrame::CeviriBekle");
+			const uint64_t c_qwWait = ProfileNow();
 			WaitTranslationIdle();
+			CountFrameWait(double(ProfileNow() - c_qwWait) * s.dMsPerTick);
 		}
 		Front().m_kArena.Reset();
 		Front().m_kChannels.Forget();
@@ -206,6 +220,9 @@ namespace Bgfx
 			ShowPendingFatalMessage();
 			return;
 		}
+		// The sharpening pass when no interface draw ran it, then the stretch to the window.
+		ApplySharpen();
+		ApplyUpscale();
 		{
 			ProfileScope kStep("EndFrame::OnFrame");
 			SlowFrameReport();
@@ -216,22 +233,23 @@ namespace Bgfx
 			ProfileScope kStep("EndFrame::FlushPendingTex");
 			FlushPendingTextures();
 		}
-		CBgfxBridge& b = Bridge();
-		if (b.m_iDumpSec < 0)
-		{
-			b.m_iDumpSec = ReadIntSetting("K4_BGFX_DUMP_SEC");
-			b.m_qwLastDump = ProfileNow();
-		}
-		if (b.m_iDumpSec > 0 && double(ProfileNow() - b.m_qwLastDump) * s.dMsPerTick >= b.m_iDumpSec * 1000.0)
-		{
-			WriteMeasurementDump();
-			b.m_qwLastDump = ProfileNow();
-		}
+		// Statistics, the dump when asked, then the HUD unless a screen shot would show it.
+		const uint64_t c_qwStatistics = ProfileNow();
+		RunFrameStatistics();
 		bgfx::dbgTextClear();
-		ResetPhaseStacks();
+		const bool bHud = DrawHud();
+		ProfAccumulateStep("EndFrame::Istatistik+HUD", ProfileNow() - c_qwStatistics);
+		if (!bHud)
 		{
-			ProfileScope kStep(s.bScreenShotPending || s.bHudHidden ? "bgfx::frame (hudsuz)" : "bgfx::frame");
+			ProfileScope kStep("bgfx::frame (hudsuz)");
 			bgfx::frame();
+		}
+		else
+		{
+			ProfileScope kStep("bgfx::frame");
+			const uint64_t c_qwSubmit = StatisticsNow();
+			bgfx::frame();
+			NoteSubmitTime(double(StatisticsNow() - c_qwSubmit) * s.dMsPerTick);
 		}
 		++s.uFrameCounter;
 	}

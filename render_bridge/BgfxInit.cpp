@@ -1,6 +1,7 @@
 // Bridge settings, start-up and shutdown over our OpenGL layer.
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxCallback.h"
+#include "render_bridge/BgfxCrashReport.h"
 
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
@@ -39,6 +40,12 @@ namespace Bgfx
 		}
 
 		bool VSyncWanted(bool bOn) { return bOn && !ReadFlagSetting("K4_BGFX_NOVSYNC"); }
+
+		// The back buffer: the window's size while upscaling (multisampled off-screen instead),
+		// else the game's.
+		uint32_t BackBufferWidth() { return uint32_t(IsUpscaling() ? Bridge().m_kPost.iUpscaleWidth : State().iGameWidth); }
+		uint32_t BackBufferHeight() { return uint32_t(IsUpscaling() ? Bridge().m_kPost.iUpscaleHeight : State().iGameHeight); }
+		uint32_t BackBufferFlags() { return IsUpscaling() ? State().dwResetFlags & ~BGFX_RESET_MSAA_MASK : State().dwResetFlags; }
 	}
 
 	bool IsUsable() { return State().bInitialised && !State().bFailed.load(); }
@@ -109,11 +116,13 @@ namespace Bgfx
 		kInit.platformData.nwh = pvWindow;
 		const int32_t iBlt = ReadIntSetting("K4_BGFX_BLT");
 		TraceDebugError("[BGFX] sunum kipi: %s (Windows olcegi %s, bgfx.ini K4_BGFX_BLT=%d)", iBlt == 1 ? "blt" : "flip", "yok", iBlt);
-		// Windowed upscaling comes with the post effects; until then the game size is the window size.
-		TraceDebugError("[BGFX] pencereli buyutme: %s (pencere %dx%d, oyun %dx%d, olcek %.2f)", "kapali", 0, 0, iWidth, iHeight, 1.0);
-		kInit.resolution.width = uint32_t(std::max(iWidth, 1));
-		kInit.resolution.height = uint32_t(std::max(iHeight, 1));
-		kInit.resolution.reset = s.dwResetFlags;
+		UpdateUpscaleSize(iWidth, iHeight);
+		const SPostEffects& c_rkPost = Bridge().m_kPost;
+		TraceDebugError("[BGFX] pencereli buyutme: %s (pencere %dx%d, oyun %dx%d, olcek %.2f)", IsUpscaling() ? "acik" : "kapali", c_rkPost.iUpscaleWidth,
+		                c_rkPost.iUpscaleHeight, iWidth, iHeight, c_rkPost.dDisplayScale);
+		kInit.resolution.width = std::max(BackBufferWidth(), 1u);
+		kInit.resolution.height = std::max(BackBufferHeight(), 1u);
+		kInit.resolution.reset = BackBufferFlags();
 		kInit.callback = &GetCallback();
 		int32_t iTransientMB = ReadIntSetting("K4_BGFX_TRANSIENT_MB");
 		if (iTransientMB < 1)
@@ -134,6 +143,7 @@ namespace Bgfx
 		s.uFrameCounter = 0;
 		ResetFrameSettings();
 		SetProfilerEnabled(true, true);
+		InstallCrashReport();	// faults of this thread (and stack overflows, illegal instructions, aborts of any)
 
 		s.bCharacterSteps = ReadFlagSetting("K4_CPU_STEPS");
 		if (s.bCharacterSteps)
@@ -153,7 +163,7 @@ namespace Bgfx
 		s.dMsPerTick = 1000.0 / double(ProfileTicksPerSecond());
 		bgfx::setDebug(BGFX_DEBUG_TEXT | (s.bProfiler ? BGFX_DEBUG_PROFILER : 0));
 		bgfx::setViewClear(0, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH, 0x202838FF, 1.0f, 0);
-		bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
+		bgfx::setViewRect(0, 0, 0, uint16_t(BackBufferWidth()), uint16_t(BackBufferHeight()));
 
 		const bgfx::Caps* c_pkCaps = bgfx::getCaps();
 		s.uMaxTextureSize = c_pkCaps ? c_pkCaps->limits.maxTextureSize : 2048;
@@ -195,6 +205,7 @@ namespace Bgfx
 		ForgetPendingTextures();
 		DestroySharedGeometry();
 		DestroyFixedFunctionPrograms();
+		DestroyPostEffects();
 		bgfx::shutdown();
 		s.bInitialised = false;
 		s.bProgramsReady = false;
@@ -214,7 +225,7 @@ namespace Bgfx
 			return;
 		WaitTranslationIdle();
 		s.dwResetFlags = dwFlags;
-		bgfx::reset(uint32_t(s.iGameWidth), uint32_t(s.iGameHeight), s.dwResetFlags);
+		bgfx::reset(BackBufferWidth(), BackBufferHeight(), BackBufferFlags());
 		TraceDebugError("[BGFX] vsync %s (oyun ayari)", (dwFlags & BGFX_RESET_VSYNC) ? "acik" : "kapali");
 	}
 
@@ -226,8 +237,9 @@ namespace Bgfx
 			WaitTranslationIdle();
 			s.iGameWidth = iWidth;
 			s.iGameHeight = iHeight;
-			bgfx::reset(uint32_t(iWidth), uint32_t(iHeight), s.dwResetFlags);
-			bgfx::setViewRect(0, 0, 0, uint16_t(iWidth), uint16_t(iHeight));
+			UpdateUpscaleSize(iWidth, iHeight);
+			bgfx::reset(BackBufferWidth(), BackBufferHeight(), BackBufferFlags());
+			bgfx::setViewRect(0, 0, 0, uint16_t(BackBufferWidth()), uint16_t(BackBufferHeight()));
 			if (!IsTargetPushed())
 				SetViewportOverride(SBgfxViewport{0, 0, 0, 0, 0.0f, 1.0f});
 		}
@@ -277,7 +289,4 @@ namespace Bgfx
 	bool IsSplitViewsOn()     { return State().bInitialised && State().bSplitViews; }
 	bool IsCpuStepsOn()       { return State().bInitialised && State().bCharacterSteps; }
 
-	// Seams of the later post-effect and HUD work.
-	bool IsSharpeningActive() { return false; }
-	bool IsHudShown() { return false; }
 }

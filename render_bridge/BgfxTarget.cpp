@@ -34,8 +34,11 @@ namespace Bgfx
 		p.bNewViewNeeded = false;
 		MutableCounters().uViews++;
 		const bgfx::ViewId v = p.uViewId;
-		bgfx::setViewFrameBuffer(v, p.hCurrentFB);
-		bgfx::setViewRect(v, uint16_t(c_rkViewport.dwX), uint16_t(c_rkViewport.dwY), uint16_t(c_rkViewport.dwWidth), uint16_t(c_rkViewport.dwHeight));
+		// With nothing pushed a pass draws into the post effects' targets while they are in use.
+		const bool bPushed = bgfx::isValid(p.hCurrentFB);
+		bgfx::setViewFrameBuffer(v, bPushed ? p.hCurrentFB : UnpushedFrameBuffer());
+		const SBgfxViewport c_kRect = bPushed ? c_rkViewport : ScaledViewRect(c_rkViewport);
+		bgfx::setViewRect(v, uint16_t(c_kRect.dwX), uint16_t(c_kRect.dwY), uint16_t(c_kRect.dwWidth), uint16_t(c_kRect.dwHeight));
 		if (p.bCurrentOpaque)
 			dwRGBA |= 0xFF;
 		bgfx::setViewClear(v, wClearFlags, dwRGBA, fDepth, 0);

@@ -681,7 +681,7 @@ namespace Bgfx
 			uint32_t dwRGBA = 0;
 			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
 			uint64_t qwState = GetRenderStateCached(r.c, Translator().m_uEpoch, &dwRGBA, bNoDestAlpha);
-			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF))
+			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
 				qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
 			if (bNoDestAlpha)
 				qwState &= ~BGFX_STATE_WRITE_A;
@@ -712,6 +712,7 @@ namespace Bgfx
 			const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
 			k.auPassDraws[iPass]++;
 			CountRegionDraw(CurrentRegion(), r.c.uPrimCount);
+			CountViewDraw(Pass().uViewId, iPass, Translator().m_iRegionDepth > 0);
 		}
 	}
 
@@ -735,6 +736,7 @@ namespace Bgfx
 		SDrawRecord r{c};
 		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
 			return false;
+		SharpenBeforeInterface(r.c.pProjection);	// the world is done: sharpen it before the interface
 		StepViewport(r);
 		if (!StepGeometry(r))
 			return false;

@@ -91,6 +91,7 @@ namespace gfx
 		m_pkCallback = kInit.callback;
 		m_kOwner = std::this_thread::get_id();
 		m_bForceCpuDecode = kInit.options.forceCpuDecode || EnvOn("K4_GFX_CPU_DECODE");
+		m_bRefuseMSAATargets = EnvOn("K4_GFX_REFUSE_MSAA");
 		bool bForceRemap = kInit.options.forceDepthRemap || EnvOn("K4_GFX_NO_CLIP_CONTROL");
 
 		// Without a display SDL's offscreen driver gives a real GL context with no X at all.

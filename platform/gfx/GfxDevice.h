@@ -280,6 +280,7 @@ namespace gfx
 		bool                   m_bClipControl = false;
 		bool                   m_bDepthRemap = false;
 		bool                   m_bForceCpuDecode = false;
+		bool                   m_bRefuseMSAATargets = false;	// K4_GFX_REFUSE_MSAA=1: as a driver without multisampled targets
 		bool                   m_bAniso = false;
 		float                  m_fMaxAniso = 1.0f;
 		uint32_t               m_uWidth = 0, m_uHeight = 0, m_dwReset = 0;

@@ -881,6 +881,12 @@ namespace bgfx
 			d.Error("createTexture2D: size %ux%u outside 1..%u", width, height, uMax);
 			return BGFX_INVALID_HANDLE;
 		}
+		if (d.m_bRefuseMSAATargets && ((flags & BGFX_TEXTURE_RT_MASK) >> BGFX_TEXTURE_RT_MSAA_SHIFT) > 1)
+		{
+			gfx::ReleaseMemory(mem);
+			d.Error("createTexture2D: multisampled render targets are refused (K4_GFX_REFUSE_MSAA)");
+			return BGFX_INVALID_HANDLE;
+		}
 		uint32_t uMips = 1;
 		if (hasMips)
 			for (uint32_t s = width > height ? width : height; s > 1; s >>= 1)

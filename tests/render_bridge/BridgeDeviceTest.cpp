@@ -7,6 +7,7 @@
 #include "render_bridge/BgfxTextureObject.h"
 #include "tests/base/DdsFixture.h"
 
+#include "base/Debug.h"
 #include "base/ImageFile.h"
 #include "base/Profiler.h"
 
@@ -293,6 +294,11 @@ namespace
 		ASSERT_NE(fp, nullptr);
 		std::fputs("[bgfx]\nK4_SLOW_FRAME_MS=1\n", fp);
 		std::fclose(fp);
+		// The dump's lines are diagnostic lines: the marker turns them on.
+		fp = std::fopen("k4diag.flag", "wb");
+		ASSERT_NE(fp, nullptr);
+		std::fclose(fp);
+		OpenLogFiles(false);
 		Start();
 		Bgfx::BeginFrame();
 		Bgfx::EndFrame();	// reads the threshold

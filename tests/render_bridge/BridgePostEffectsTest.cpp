@@ -1,0 +1,244 @@
+// Sharpening and windowed upscaling on a running layer: no extra pass at level 0, a plain copy
+// at level 0 with upscaling, goldens of level 3 and of upscaling (tests/render_bridge/golden,
+// K4_UPDATE_GOLDEN=1 rewrites them), and a multisampled scene target the driver refuses.
+#include "render_bridge/BgfxBridgeState.h"
+
+#include "base/Debug.h"
+#include "base/ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+	struct SVertex { float x, y, z; uint32_t dwColor; };
+
+	struct SShot { std::vector<uint8_t> vecRGB; uint32_t w = 0, h = 0; };
+	SShot g_kShot;
+	bool SaveShot(const char*, const uint8_t* c_pRGB, uint32_t w, uint32_t h)
+	{
+		g_kShot.vecRGB.assign(c_pRGB, c_pRGB + size_t(w) * h * 3);
+		g_kShot.w = w;
+		g_kShot.h = h;
+		return true;
+	}
+
+	std::string ReadFile(const std::string& c_strPath)
+	{
+		std::ifstream kIn(c_strPath, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(kIn), {});
+	}
+
+	// The shot against tests/render_bridge/golden/<name>.png, each channel within the tolerance.
+	::testing::AssertionResult MatchesGolden(const char* c_szName, int iTolerance)
+	{
+		const std::string c_strPath = std::string(K4_SOURCE_DIR) + "/tests/render_bridge/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		if (c_szUpdate && c_szUpdate[0] == '1')
+		{
+			std::vector<uint8_t> vecPng;
+			if (!EncodePicture(IMAGE_FILE_PNG, g_kShot.vecRGB.data(), g_kShot.w, g_kShot.h, 3, 0, &vecPng))
+				return ::testing::AssertionFailure() << "cannot encode " << c_szName;
+			std::ofstream(c_strPath + ".tmp", std::ios::binary).write(reinterpret_cast<const char*>(vecPng.data()), std::streamsize(vecPng.size()));
+			std::rename((c_strPath + ".tmp").c_str(), c_strPath.c_str());
+			return ::testing::AssertionSuccess();
+		}
+		const std::string c_strPng = ReadFile(c_strPath);
+		SDecodedImage kGolden;
+		const char* c_szReason = nullptr;
+		if (c_strPng.empty() || !DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
+			return ::testing::AssertionFailure() << "no golden " << c_strPath << " (run with K4_UPDATE_GOLDEN=1)";
+		if (kGolden.uWidth != g_kShot.w || kGolden.uHeight != g_kShot.h)
+			return ::testing::AssertionFailure() << "size " << g_kShot.w << "x" << g_kShot.h << " vs " << kGolden.uWidth << "x" << kGolden.uHeight;
+		size_t uBad = 0;
+		for (size_t i = 0; i < size_t(g_kShot.w) * g_kShot.h; ++i)
+			for (int c = 0; c < 3; ++c)
+				if (std::abs(int(g_kShot.vecRGB[i * 3 + c]) - int(kGolden.vecLevels[0][i * 4 + 2 - c])) > iTolerance)
+					++uBad;
+		if (uBad)
+			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
+		return ::testing::AssertionSuccess();
+	}
+
+	class BridgePostEffects : public ::testing::Test
+	{
+	protected:
+		uint32_t m_adwRS[256];
+		uint32_t m_adwStage[3][128];
+		uint32_t m_adwSampler[2][128];
+		float    m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		// A projection of the world (not orthographic) that leaves clip coordinates as they are.
+		float    m_afWorldProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1e-9f, 0, 0, 0, 1};
+		SD3DMaterial m_kMaterial{};
+
+		void SetUp() override
+		{
+			for (uint32_t& v : m_adwRS) v = XLAT_STATE_UNSET;
+			for (auto& s : m_adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			for (auto& s : m_adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			m_adwRS[D3DRS_ZENABLE] = 0;
+			m_adwRS[D3DRS_CULLMODE] = D3DCULL_NONE;
+			m_adwRS[D3DRS_LIGHTING] = 0;
+			m_adwStage[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+			m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
+			m_adwStage[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+			m_adwStage[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+			g_kShot = SShot{};
+		}
+		void TearDown() override
+		{
+			Bgfx::Shutdown();
+			Bgfx::SetSharpenLevel(0);
+			Bgfx::SetMSAAOption(0);
+			Bgfx::SetDisplayScale(1.0, 0, 0);
+			unsetenv("K4_GFX_REFUSE_MSAA");
+		}
+		// A rectangle in clip space, drawn as the world or as the interface.
+		void Rect(float x0, float y0, float x1, float y1, uint32_t dwColor, bool bInterface)
+		{
+			const SVertex ak[6] = {{x0, y0, 0.5f, dwColor}, {x1, y0, 0.5f, dwColor}, {x0, y1, 0.5f, dwColor},
+			                       {x1, y0, 0.5f, dwColor}, {x1, y1, 0.5f, dwColor}, {x0, y1, 0.5f, dwColor}};
+			SXlatDrawCommand c{};
+			c.iKind = XLAT_DRAW_USER;
+			c.ePrimType = D3DPT_TRIANGLELIST;
+			c.uPrimCount = 2;
+			c.pRenderStates = m_adwRS;
+			for (int i = 0; i < 3; ++i) c.apStageStates[i] = m_adwStage[i];
+			for (int i = 0; i < 2; ++i) c.apSamplerStates[i] = m_adwSampler[i];
+			c.pWorld = c.pView = m_afIdentity;
+			c.pProjection = bInterface ? m_afIdentity : m_afWorldProjection;
+			c.pMaterial = &m_kMaterial;
+			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = 10 + i;
+			Bgfx::GetCurrentViewport(&c.viewport);
+			c.pVertexData = ak;
+			c.uVertexStride = sizeof(SVertex);
+			Bgfx::SubmitDraw(c);
+		}
+		// A blue world with a red top-left quadrant and a white 1x1-quadrant square in its middle;
+		// optionally a green interface bar at the bottom. The frame's shot.
+		void DrawScene(bool bInterface)
+		{
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+			Rect(-1.0f, 0.0f, 0.0f, 1.0f, 0xFFFF0000, false);
+			Rect(-0.5f, 0.25f, -0.25f, 0.5f, 0xFFFFFFFF, false);
+			if (bInterface)
+				Rect(-1.0f, -1.0f, 1.0f, -0.75f, 0xFF00FF00, true);
+			Bgfx::RequestScreenShot("shot", SaveShot);
+			Bgfx::EndFrame();
+		}
+		static const uint8_t* Pixel(uint32_t x, uint32_t y) { return &g_kShot.vecRGB[(size_t(y) * g_kShot.w + x) * 3]; }
+		static bool IsColor(uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b)
+		{
+			const uint8_t* p = Pixel(x, y);
+			return p[0] == r && p[1] == g && p[2] == b;
+		}
+	};
+
+	TEST_F(BridgePostEffects, LevelZeroWithoutUpscalingAddsNoTargetAndNoPass)
+	{
+		Bgfx::SetSharpenLevel(0);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		DrawScene(false);
+		EXPECT_FALSE(bgfx::isValid(Bgfx::Bridge().m_kPost.hScene));
+		EXPECT_EQ(Bgfx::Pass().uPassCount, 1u);	// the clear's view, which the draws share
+		ASSERT_EQ(g_kShot.w, 64u);
+		EXPECT_TRUE(IsColor(8, 8, 255, 0, 0));
+		EXPECT_TRUE(IsColor(56, 56, 0, 0, 255));
+	}
+
+	TEST_F(BridgePostEffects, LevelZeroWithUpscalingIsAPlainCopyStretchedToTheWindow)
+	{
+		// The input: the scene at the game size, straight into the back buffer.
+		Bgfx::SetSharpenLevel(0);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 32, 32, true));
+		DrawScene(false);
+		ASSERT_EQ(g_kShot.w, 32u);
+		const SShot c_kInput = g_kShot;
+		Bgfx::Shutdown();
+
+		// The same scene through the scene target, a copy at sharpness 0, and the stretch to 64x64.
+		Bgfx::SetDisplayScale(2.0, 64, 64);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 32, 32, true));
+		DrawScene(false);
+		EXPECT_TRUE(bgfx::isValid(Bgfx::Bridge().m_kPost.hScene));
+		ASSERT_EQ(g_kShot.w, 64u);
+		ASSERT_EQ(g_kShot.h, 64u);
+		// Where the input is flat around a texel the stretch cannot blend: the output is the input.
+		auto In = [&](int x, int y) { return &c_kInput.vecRGB[(size_t(y) * 32 + size_t(x)) * 3]; };
+		size_t uChecked = 0;
+		for (int y = 0; y < 64; ++y)
+			for (int x = 0; x < 64; ++x)
+			{
+				const int tx = x / 2, ty = y / 2;
+				bool bFlat = true;
+				for (int dy = -1; dy <= 1; ++dy)
+					for (int dx = -1; dx <= 1; ++dx)
+					{
+						const int nx = std::clamp(tx + dx, 0, 31), ny = std::clamp(ty + dy, 0, 31);
+						bFlat = bFlat && std::memcmp(In(nx, ny), In(tx, ty), 3) == 0;
+					}
+				if (!bFlat)
+					continue;
+				++uChecked;
+				ASSERT_EQ(std::memcmp(Pixel(uint32_t(x), uint32_t(y)), In(tx, ty), 3), 0) << x << "," << y;
+			}
+		EXPECT_GT(uChecked, 64u * 64u * 6 / 10);
+	}
+
+	TEST_F(BridgePostEffects, LevelThreeSharpensTheWorldButNotTheInterface)
+	{
+		Bgfx::SetSharpenLevel(3);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		DrawScene(true);
+		ASSERT_EQ(g_kShot.w, 64u);
+		EXPECT_TRUE(MatchesGolden("sharpen3", 2));
+		EXPECT_TRUE(IsColor(32, 60, 0, 255, 0));	// the interface comes after the pass, unfiltered
+	}
+
+	TEST_F(BridgePostEffects, UpscalingWithSharpeningAndAnInterface)
+	{
+		Bgfx::SetSharpenLevel(3);
+		Bgfx::SetDisplayScale(2.0, 96, 64);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 48, 32, true));
+		DrawScene(true);
+		ASSERT_EQ(g_kShot.w, 96u);
+		ASSERT_EQ(g_kShot.h, 64u);
+		EXPECT_TRUE(MatchesGolden("upscale_sharpen3", 2));
+	}
+
+	TEST_F(BridgePostEffects, ARefusedMultisampledSceneTargetIsMadeOnceWithoutMultisampling)
+	{
+		setenv("K4_GFX_REFUSE_MSAA", "1", 1);
+		Bgfx::SetMSAAOption(4);
+		Bgfx::SetSharpenLevel(1);
+		testing::internal::CaptureStderr();
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		for (int i = 0; i < 3; ++i)
+			DrawScene(false);
+		const std::string c_strErr = testing::internal::GetCapturedStderr();
+		const std::string c_strRefused =
+			"[BGFX] keskinlestirme sahne dokusu olusturulamadi: 64x64 MSAA 4x (renk HATA, derinlik HATA, framebuffer -) -> MSAA'siz deneniyor";
+		size_t uCount = 0;
+		for (size_t u = c_strErr.find(c_strRefused); u != std::string::npos; u = c_strErr.find(c_strRefused, u + 1))
+			++uCount;
+		EXPECT_EQ(uCount, 1u) << c_strErr;
+		EXPECT_TRUE(bgfx::isValid(Bgfx::Bridge().m_kPost.hScene));
+		EXPECT_EQ(Bgfx::Bridge().m_kPost.uSceneSamples, 4u);	// asked for: kept, so no new attempt
+		EXPECT_TRUE(IsColor(8, 8, 255, 0, 0));
+		// A new size is a new attempt.
+		Bgfx::ResizeBackBuffer(48, 48);
+		testing::internal::CaptureStderr();
+		DrawScene(false);
+		EXPECT_NE(testing::internal::GetCapturedStderr().find("48x48 MSAA 4x (renk HATA"), std::string::npos);
+	}
+}

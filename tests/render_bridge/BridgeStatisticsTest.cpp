@@ -1,0 +1,246 @@
+// The frame end's statistics on a running layer with a fake clock: the measurement dump's lines
+// in their order (debug lines), its timer and Ctrl+Shift+5, the second slow-frame line on new
+// textures, and the HUD left out of a frame whose screen shot is pending.
+#include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxStatistics.h"
+
+#include "base/Debug.h"
+#include "base/Profiler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+	struct SVertex { float x, y, z; uint32_t dwColor; };
+
+	uint64_t g_qwNow = 1;
+	uint64_t FakeNow() { return g_qwNow; }
+	void AdvanceMs(double dMs) { g_qwNow += uint64_t(dMs * double(ProfileTicksPerSecond()) / 1000.0); }
+
+	bool g_bFivePressed = false;
+	bool KeyDown(uint8_t byScan) { return byScan == 29 || byScan == 42 || (byScan == 6 && g_bFivePressed); }
+
+	std::string ReadFile(const char* c_szPath)
+	{
+		std::ifstream kIn(c_szPath, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(kIn), {});
+	}
+
+	size_t Count(const std::string& c_strText, const std::string& c_strPart)
+	{
+		size_t n = 0;
+		for (size_t u = c_strText.find(c_strPart); u != std::string::npos; u = c_strText.find(c_strPart, u + 1))
+			++n;
+		return n;
+	}
+
+	class BridgeStatistics : public ::testing::Test
+	{
+	protected:
+		uint32_t m_adwRS[256];
+		uint32_t m_adwStage[3][128];
+		uint32_t m_adwSampler[2][128];
+		float    m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		SD3DMaterial m_kMaterial{};
+
+		void SetUp() override
+		{
+			setenv("SDL_VIDEODRIVER", "offscreen", 0);
+			setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+			setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+			for (uint32_t& v : m_adwRS) v = XLAT_STATE_UNSET;
+			for (auto& s : m_adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			for (auto& s : m_adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
+			m_adwRS[D3DRS_ZENABLE] = 0;
+			m_adwRS[D3DRS_CULLMODE] = D3DCULL_NONE;
+			m_adwRS[D3DRS_LIGHTING] = 0;
+			m_adwStage[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+			m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
+			m_adwStage[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+			m_adwStage[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+			g_qwNow = 1;
+			g_bFivePressed = false;
+			Bgfx::SetStatisticsClock(FakeNow);
+		}
+		void TearDown() override
+		{
+			Bgfx::Shutdown();
+			Bgfx::SetStatisticsClock(nullptr);
+			Bgfx::SetDiagnosticKeyReader(nullptr, nullptr);
+		}
+		// The settings, and the error log ("syserr.txt") with diagnostic lines when asked.
+		static void Settings(const char* c_szLines, bool bDiagnostics)
+		{
+			std::FILE* fp = std::fopen("bgfx.ini", "wb");
+			ASSERT_NE(fp, nullptr);
+			std::fprintf(fp, "[bgfx]\n%s", c_szLines);
+			std::fclose(fp);
+			if (bDiagnostics)
+			{
+				fp = std::fopen("k4diag.flag", "wb");
+				ASSERT_NE(fp, nullptr);
+				std::fclose(fp);
+			}
+			OpenLogFiles(false);
+		}
+		void DrawTriangle()
+		{
+			static const SVertex s_akTriangle[3] = {{-1, -1, 0.5f, 0xFFFFFFFF}, {-1, 3, 0.5f, 0xFFFFFFFF}, {3, -1, 0.5f, 0xFFFFFFFF}};
+			SXlatDrawCommand c{};
+			c.iKind = XLAT_DRAW_USER;
+			c.ePrimType = D3DPT_TRIANGLELIST;
+			c.uPrimCount = 1;
+			c.pRenderStates = m_adwRS;
+			for (int i = 0; i < 3; ++i) c.apStageStates[i] = m_adwStage[i];
+			for (int i = 0; i < 2; ++i) c.apSamplerStates[i] = m_adwSampler[i];
+			c.pWorld = c.pView = c.pProjection = m_afIdentity;
+			c.pMaterial = &m_kMaterial;
+			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = 10 + i;
+			Bgfx::GetCurrentViewport(&c.viewport);
+			c.pVertexData = s_akTriangle;
+			c.uVertexStride = sizeof(SVertex);
+			Bgfx::SubmitDraw(c);
+		}
+		static void Frame(double dMs)
+		{
+			Bgfx::BeginFrame();
+			AdvanceMs(dMs);
+			Bgfx::EndFrame();
+		}
+	};
+
+	// The kinds of dump line, in the order they are written.
+	const char* const c_aszDumpKinds[] = {
+		"olcum: kare ", "olcum: render thread ", "olcum: ceviri thread: ", "olcum: ceviri thread kayit: ", "olcum: bellek: ",
+		"olcum: bellek ayrinti: ", "olcum: karakter: ", "olcum: cpu ", "olcum: arazi batch draw ", "olcum: draw dunya ", "olcum: VS varyantlari:",
+		"olcum: uniform set ", "olcum: ceviri bolumleri (ms):", "olcum: instancing: skin draw ", "olcum: instancing cizilen: ",
+		"olcum: skin dogrudan ", "olcum: efekt mesh instancing: ", "olcum: instancing kirilma: ", "olcum: birlestirilebilir ardisik draw ",
+		"olcum: GPU dunya ", "olcum: bolgesiz draw ", "olcum: bolge ", "olcum: view "};
+
+	TEST_F(BridgeStatistics, CtrlShiftFiveWritesTheTwentyThreeDumpLinesInOrder)
+	{
+		Settings("K4_BGFX_PROFILER=1\nK4_BGFX_PHASES=1\nK4_DIAG_KEYS=1\n", true);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		ASSERT_TRUE(Bgfx::IsTranslationThreadOn());
+		Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+		Frame(16.0);
+		g_bFivePressed = true;
+		Bgfx::BeginFrame();
+		{
+			Bgfx::PhaseGuard kRegion("Test bolge");
+			ProfileScope kStep("Test::Adim");
+			DrawTriangle();
+		}
+		AdvanceMs(20.0);
+		Bgfx::EndFrame();
+
+		const std::string c_strLog = ReadFile("syserr.txt");
+		std::vector<int> vecKinds;
+		for (size_t u = c_strLog.find("[BGFX] olcum: "); u != std::string::npos; u = c_strLog.find("[BGFX] olcum: ", u + 1))
+		{
+			const std::string c_strLine = c_strLog.substr(u + 7, c_strLog.find('\n', u) - u - 7);
+			int iKind = -1;
+			for (int i = 0; i < 23; ++i)
+				if (c_strLine.rfind(c_aszDumpKinds[i], 0) == 0)
+					iKind = i;
+			ASSERT_GE(iKind, 0) << c_strLine;
+			if (vecKinds.empty() || vecKinds.back() != iKind)
+				vecKinds.push_back(iKind);
+		}
+		ASSERT_EQ(vecKinds.size(), 23u) << c_strLog;
+		for (int i = 0; i < 23; ++i)
+			EXPECT_EQ(vecKinds[size_t(i)], i) << c_aszDumpKinds[i];
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: karakter: canli 0, olu 0, cizilen ?"), std::string::npos);
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: cpu Test::Adim"), std::string::npos);
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: bolge Test bolge: draw 1 (kendi 1), primitive 1, CPU "), std::string::npos) << c_strLog;
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: view 1 (UI): 1 draw, GPU 0.00 ms"), std::string::npos) << c_strLog;
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: bolgesiz draw 0"), std::string::npos);
+		// The frame time is the fake clock's: 16 ms, then 0.05 x 20 + 0.95 x 16.
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: kare 16.20 ms"), std::string::npos) << c_strLog;
+
+		// A character count reported and a pressed key held: no second dump.
+		Bgfx::SetCharacterCounts(3, 1, 2);
+		Frame(16.0);
+		EXPECT_EQ(Count(ReadFile("syserr.txt"), "olcum: karakter:"), 1u);
+		g_bFivePressed = false;
+		Frame(16.0);
+		g_bFivePressed = true;
+		Frame(16.0);
+		EXPECT_NE(ReadFile("syserr.txt").find("[BGFX] olcum: karakter: canli 3, olu 1, cizilen 2"), std::string::npos);
+	}
+
+	TEST_F(BridgeStatistics, DumpLinesAreDebugLines)
+	{
+		Settings("K4_DIAG_KEYS=1\n", false);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+		g_bFivePressed = true;
+		Frame(16.0);
+		EXPECT_EQ(ReadFile("syserr.txt").find("olcum:"), std::string::npos);
+	}
+
+	TEST_F(BridgeStatistics, TheDumpTimerRunsFromTheFirstFrameEndAndTheKeyDoesNotMoveIt)
+	{
+		Settings("K4_BGFX_DUMP_SEC=10\nK4_DIAG_KEYS=1\n", true);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+		auto Dumps = [] { return Count(ReadFile("syserr.txt"), "[BGFX] olcum: kare "); };
+		struct SStep { double dAdvanceMs; bool bKey; size_t uDumps; };
+		const SStep akSteps[] = {
+			{0.0, false, 0},		// the first frame end: the timer is set 10 s ahead
+			{5000.0, false, 0}, {4999.0, false, 0}, {1.0, false, 1},	// 10 s
+			{2000.0, true, 2},		// 12 s: the key adds one at once
+			{3000.0, false, 2}, {4999.0, false, 2}, {1.0, false, 3},	// 20 s: the timer was not moved
+		};
+		for (const SStep& c : akSteps)
+		{
+			g_bFivePressed = c.bKey;
+			Frame(c.dAdvanceMs);
+			EXPECT_EQ(Dumps(), c.uDumps) << "at " << double(g_qwNow) / double(ProfileTicksPerSecond()) << " s";
+		}
+	}
+
+	TEST_F(BridgeStatistics, TwentyMebibytesOfNewTexturesWriteTheSlowFrameLine)
+	{
+		Settings("K4_SLOW_FRAME_MS=1\n", false);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		Frame(1.0);
+		Frame(1.0);
+		EXPECT_EQ(ReadFile("syserr.txt").find("[yavas kare] bgfx kare"), std::string::npos);
+		SBgfxTexture* apTextures[2] = {Bgfx::CreateLockableTexture(2048, 2048, 1, 21), Bgfx::CreateLockableTexture(1024, 1024, 1, 21)};
+		ASSERT_NE(apTextures[0], nullptr);
+		ASSERT_NE(apTextures[1], nullptr);
+		Frame(1.0);
+		const std::string c_strLog = ReadFile("syserr.txt");
+		EXPECT_NE(c_strLog.find("SYSERR: [yavas kare] bgfx kare 2: render thread (onceki kare) 0.0 ms"), std::string::npos) << c_strLog;
+		EXPECT_NE(c_strLog.find("| bu kare olusan: doku 2 (20.0 MB), VB 0, IB 0, buffer 0.0 MB | toplam doku 2 "), std::string::npos) << c_strLog;
+		Frame(1.0);
+		EXPECT_EQ(Count(ReadFile("syserr.txt"), "[yavas kare] bgfx kare"), 1u);
+		for (SBgfxTexture* p : apTextures)
+			p->Release();
+	}
+
+	bool IgnoreShot(const char*, const uint8_t*, uint32_t, uint32_t) { return true; }
+
+	TEST_F(BridgeStatistics, NoHudWhileAScreenShotIsPending)
+	{
+		Settings("K4_BGFX_NOHUD=0\n", false);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		Frame(16.0);
+		EXPECT_TRUE(Bgfx::IsHudShown());
+		Bgfx::RequestScreenShot("shot.png", IgnoreShot);
+		Frame(16.0);
+		EXPECT_FALSE(Bgfx::IsHudShown());
+		EXPECT_FALSE(Bgfx::IsScreenShotPending());
+		Frame(16.0);
+		EXPECT_TRUE(Bgfx::IsHudShown());
+	}
+}
