@@ -288,5 +288,4 @@ namespace Bgfx
 	bool IsOriginBottomLeft() { return State().bInitialised && State().bOriginBottomLeft; }
 	bool IsSplitViewsOn()     { return State().bInitialised && State().bSplitViews; }
 	bool IsCpuStepsOn()       { return State().bInitialised && State().bCharacterSteps; }
-
 }
