@@ -5,6 +5,7 @@
 #include "app/PythonSystemDpi.h"
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
+#include "effect/EffectMesh.h"
 #include "graphics/AttributeData.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -27,6 +28,7 @@ CPythonApplication::CPythonApplication()
 	// The resource types whose classes live above the script host register beside the ones
 	// the resource object registers itself.
 	CAttributeData::RegisterResourceFactory();
+	CEffectMesh::RegisterResourceFactory();
 
 	// An exception nothing catches ends the process without a system dialog here: no filter to set.
 	m_kTimer.SetFixedStep();
