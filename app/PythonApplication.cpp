@@ -200,6 +200,11 @@ void CPythonApplication::Destroy()
 	m_kItemManager.Destroy();
 	m_kBackground.Destroy();
 	m_kEffectManager.Destroy();
+	// Every effect object is back in its pool now: the pools go before the resources, whose
+	// image instances and meshes the effect objects still hold.
+	DestroyEffectPools();
+	DestroyEffectDataPools();
+	DestroyEffectMeshDataPool();
 	m_kLightManager.Destroy();
 
 	ClearCoolTimeTextCache();								// 7

@@ -1,12 +1,12 @@
 #include "effect/EffectElementBaseInstance.h"
 
-#include "base/Timer.h"
+#include "effect/EffectClock.h"
 #include "effect/EffectElementBase.h"
 
 void CEffectElementBaseInstance::SetDataPointer(const CEffectElementBase* c_pkElement)
 {
 	m_pkElementData  = c_pkElement;
-	m_dwStartTime    = CTimer::IsInstance() ? CTimer::Instance().GetMilliseconds() : 0;
+	m_dwStartTime    = GetEffectMilliseconds();
 	m_fRemainingTime = c_pkElement ? c_pkElement->GetStartTime() : 0.0f;
 	m_isStart        = !(m_fRemainingTime > 0.0f);
 	OnSetDataPointer(c_pkElement);

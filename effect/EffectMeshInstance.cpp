@@ -2,7 +2,7 @@
 
 #include "base/Profiler.h"
 #include "base/ResourceManager.h"
-#include "base/Timer.h"
+#include "effect/EffectClock.h"
 #include "effect/EffectMeshScript.h"
 #include "effect/TimeEvent.h"
 #include "graphics/GraphicBase.h"
@@ -224,7 +224,7 @@ void CEffectMeshInstance::OnRender()
 	if (!isActive() || !CStateManager::IsInstance())
 		return;
 	CStateManager& rkState = CStateManager::Instance();
-	const float    c_fElapsed = CTimer::IsInstance() ? CTimer::Instance().GetElapsedSecond() : 0.0f;
+	const float    c_fElapsed = GetEffectElapsedSeconds();
 	for (uint32_t m = 0; m < m_pkMesh->GetMeshCount(); ++m)
 	{
 		SMeshDraw kDraw;
