@@ -85,6 +85,7 @@ public:
 	CEffectInstance* GetSelectedInstance() const { return m_pkSelectedInstance; }
 	CEffectInstance* GetSoundListEntry(size_t uPosition) const { return uPosition < m_kVec_pkSoundInstance.size() ? m_kVec_pkSoundInstance[uPosition] : nullptr; }
 	uint32_t         GetLastDrawCount() const   { return m_dwLastDrawCount; }
+	size_t           GetLastParallelUpdateCount() const { return m_kVec_pkParallel.size(); }	// instances the last Update ran on the pool
 	static void      SetIndexCounter(uint32_t dwNext);	// tests of the counter's wrap
 
 private:

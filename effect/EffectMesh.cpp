@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 static_assert(sizeof(CEffectMesh::SEffectVertex) == 20, "effect vertices are 20 bytes");
@@ -33,6 +34,14 @@ namespace
 		std::memcpy(&v, c_pby + uIndex * 4, 4);
 		return ByteOrder::FromLittle(v);
 	}
+	// Every mesh alive: the record pool's clean-up empties them first, so a mesh the resource
+	// manager clears later holds no deleted record.
+	std::set<CEffectMesh*>& LiveMeshes()
+	{
+		static std::set<CEffectMesh*> s_kMeshes;
+		return s_kMeshes;
+	}
+
 	float ReadFloatAt(const uint8_t* c_pby, size_t uIndex)
 	{
 		return std::bit_cast<float>(ReadU32At(c_pby, uIndex));
@@ -165,11 +174,13 @@ void CEffectMesh::SEffectMeshData::LoadTextures()
 CEffectMesh::CEffectMesh(const char* c_szFileName)
 	: CResource(c_szFileName)
 {
+	LiveMeshes().insert(this);
 }
 
 CEffectMesh::~CEffectMesh()
 {
 	OnClear();
+	LiveMeshes().erase(this);
 }
 
 uint32_t CEffectMesh::Type()
@@ -472,5 +483,7 @@ void CEffectMesh::__DecodeFrames(std::vector<SDecodeJob>& rkJobs, uint64_t qwCor
 
 void DestroyEffectMeshDataPool()
 {
+	for (CEffectMesh* pkMesh : LiveMeshes())
+		pkMesh->Clear();
 	CEffectMesh::SEffectMeshData::DestroyPool();
 }

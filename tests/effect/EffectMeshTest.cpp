@@ -230,3 +230,13 @@ TEST_F(EffectMeshTest, MdeResourceWithAnImageFileList)
 	kResources.BeginShutdown();
 	kResources.__DestroyResourceMap();
 }
+
+TEST_F(EffectMeshTest, RecordPoolCleanUpEmptiesMeshesStillAlive)
+{
+	// The application's clean-up runs before the resource manager drops its meshes.
+	CEffectMesh kMesh("fx/late.mde");
+	ASSERT_TRUE(Load(kMesh, EffectWriter::WriteMesh({MeshOf({Triangle(0)})}, EffectWriter::MESH_LAYOUT_MDEDATA002)));
+	DestroyEffectMeshDataPool();
+	EXPECT_EQ(kMesh.GetMeshCount(), 0u);
+	kMesh.Clear();	// nothing left to free twice
+}
