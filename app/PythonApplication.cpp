@@ -5,6 +5,7 @@
 #include "app/PythonSystemDpi.h"
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
+#include "effect/EffectMesh.h"
 #include "graphics/AttributeData.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -28,6 +29,7 @@ CPythonApplication::CPythonApplication()
 	// The resource types whose classes live above the script host register beside the ones
 	// the resource object registers itself.
 	CAttributeData::RegisterResourceFactory();
+	CEffectMesh::RegisterResourceFactory();
 
 	// An exception nothing catches ends the process without a system dialog here: no filter to set.
 	m_kTimer.SetFixedStep();
@@ -201,6 +203,11 @@ void CPythonApplication::Destroy()
 	m_kItemManager.Destroy();
 	m_kBackground.Destroy();
 	m_kEffectManager.Destroy();
+	// Every effect object is back in its pool now: the pools go before the resources, whose
+	// image instances and meshes the effect objects still hold.
+	DestroyEffectPools();
+	DestroyEffectDataPools();
+	DestroyEffectMeshDataPool();
 	m_kLightManager.Destroy();
 
 	ClearCoolTimeTextCache();								// 7

@@ -3,6 +3,7 @@
 #include "app/PythonIMEModule.h"
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
+#include "effect/PythonEffectModule.h"
 #include "graphics/PythonGraphicModules.h"
 #include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
@@ -14,7 +15,7 @@ void RegisterBuiltinModules()
 	static const char* const c_aszEmptyAfterIme[] = {"wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail"};
-	static const char* const c_aszEmptyAfter[] = {"event", "effect", "fly"};
+	static const char* const c_aszEmptyAfterEvent[] = {"fly"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
 		"safebox", "guild"};
 	static const char* const c_aszEmptyEnd[] = {"touch", "switchbot"};
@@ -33,7 +34,9 @@ void RegisterBuiltinModules()
 	initnet();
 	InitEmptyScriptModule("miniMap");
 	initprofiler();
-	for (const char* c_szName : c_aszEmptyAfter)
+	InitEmptyScriptModule("event");
+	initeffect();
+	for (const char* c_szName : c_aszEmptyAfterEvent)
 		InitEmptyScriptModule(c_szName);
 	initsnd();
 	initeventMgr();

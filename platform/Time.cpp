@@ -1,5 +1,7 @@
 #include "platform/Time.h"
 
+#include <atomic>
+
 #include <ctime>
 #include <thread>
 #include <time.h>
@@ -49,8 +51,21 @@ namespace platform
 		return static_cast<int64_t>(time(nullptr));
 	}
 
+	namespace
+	{
+		std::atomic<int> s_iProcessorCountOverride{0};
+	}
+
+	void SetProcessorCountOverride(int iCount)
+	{
+		s_iProcessorCountOverride.store(iCount > 0 ? iCount : 0);
+	}
+
 	int GetProcessorCount()
 	{
+		const int c_iOverride = s_iProcessorCountOverride.load();
+		if (c_iOverride > 0)
+			return c_iOverride;
 		long n = sysconf(_SC_NPROCESSORS_ONLN);
 		return n > 0 ? static_cast<int>(n) : 1;
 	}

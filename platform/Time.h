@@ -16,4 +16,5 @@ namespace platform
 	void     GetLocalTime(SLocalTime& rkOut);	// wall-clock local time
 	int64_t  GetCalendarSeconds();				// seconds since 1970 (time())
 	int      GetProcessorCount();				// logical processors, at least 1
+	void     SetProcessorCountOverride(int iCount);	// tests: the count GetProcessorCount answers; 0 or less clears
 }

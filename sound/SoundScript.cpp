@@ -50,3 +50,13 @@ void SoundDataToInstances(const std::vector<SSoundScriptEntry>& c_rkScript, std:
 		rkOut.push_back({static_cast<int>(c_fFrame), c_rkEntry.strSoundFileName});
 	}
 }
+
+std::string GetSoundScriptFileName(const std::string& c_rstrFileName)
+{
+	static const std::string c_strRoot = "d:/vesk work/";
+	const size_t c_uDot  = c_rstrFileName.rfind('.');
+	const std::string c_strBase = c_uDot == std::string::npos ? c_rstrFileName : c_rstrFileName.substr(0, c_uDot);
+	if (c_strBase.size() <= c_strRoot.size() || c_strBase.compare(0, c_strRoot.size(), c_strRoot) != 0)
+		return std::string();
+	return "sound/" + c_strBase.substr(c_strRoot.size()) + ".mss";
+}

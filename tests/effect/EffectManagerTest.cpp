@@ -58,6 +58,7 @@ TEST(EffectManager, VisibilityFlagsDecideWhichCategoriesAreHidden)
 	for (const SCase& c : c_akCases)
 	{
 		SCOPED_TRACE(c.c_szName);
+		ResetEffectCategoryFilter();	// the filter is the process's, not the manager's
 		CEffectManager kManager;
 		for (const auto& [iFlag, bOn] : c.kCalls)
 			kManager.SetEffectVisibility(uint8_t(iFlag), bOn);
@@ -71,7 +72,7 @@ TEST(EffectManager, VisibilityFlagsDecideWhichCategoriesAreHidden)
 TEST(EffectManager, InfoLineListsTheEmptyPools)
 {
 	CEffectManager kManager;
-	std::string strInfo = "old";
-	kManager.GetInfo(&strInfo);
-	EXPECT_EQ(strInfo, "Effect: Inst - ED 0, EI 0 Pool - PSI 0, MI 0, LI 0, PI 0, EI 0, ED 0, PSD 0, EM 0, LD 0");
+	std::string strInfo = "old ";
+	kManager.GetInfo(&strInfo);	// appended to the caller's text
+	EXPECT_EQ(strInfo, "old Effect: Inst - ED 0, EI 0 Pool - PSI 0, MI 0, LI 0, PI 0, EI 0, ED 0, PSD 0, EM 0, LD 0");
 }

@@ -1,0 +1,202 @@
+#include "effect/EffectInstance.h"
+
+#include "base/Debug.h"
+#include "base/Profiler.h"
+#include "effect/EffectCategory.h"
+#include "effect/EffectClock.h"
+#include "effect/EffectData.h"
+#include "effect/EffectMeshInstance.h"
+#include "effect/EffectMeshScript.h"
+#include "graphics/GraphicImage.h"
+#include "graphics/StateManager.h"
+#include "sound/SoundManager.h"
+
+CEffectInstance::CEffectInstance() = default;
+
+CEffectInstance::~CEffectInstance()
+{
+	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
+		CEffectMeshInstance::Delete(pkMesh);
+	m_kVec_pkMeshInstance.clear();
+}
+
+CDynamicPool<CEffectInstance>& CEffectInstance::GetPool()
+{
+	static CDynamicPool<CEffectInstance> s_kPool;
+	return s_kPool;
+}
+
+CEffectInstance* CEffectInstance::New()
+{
+	return GetPool().Alloc();
+}
+
+void CEffectInstance::Delete(CEffectInstance* pkInstance)
+{
+	if (!pkInstance)
+		return;
+	pkInstance->Clear();
+	GetPool().Free(pkInstance);
+}
+
+void CEffectInstance::GetBoundingSphere(SVector3* pv3Center, float* pfRadius)
+{
+	*pv3Center = m_v3BoundingSphereCenter + SVector3(m_kGlobalMatrix.m[3][0], m_kGlobalMatrix.m[3][1], m_kGlobalMatrix.m[3][2]);
+	*pfRadius  = m_fBoundingSphereRadius;
+}
+
+void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
+{
+	m_isActive     = true;
+	m_pkEffectData = c_pkData;
+	m_fLastTime    = GetEffectSeconds();
+	m_fBoundingSphereRadius  = c_pkData->GetBoundingSphereRadius();
+	m_v3BoundingSphereCenter = c_pkData->GetBoundingSpherePosition();
+	if (m_fBoundingSphereRadius > 0.0f)
+		RegisterCullingSphere();
+
+	{
+		CLoadTimingScope kScope("efekt mesh ornekleri", "alt: yukleme");
+		for (size_t i = 0; i < c_pkData->GetMeshCount(); ++i)
+		{
+			CEffectMeshInstance* pkMesh = CEffectMeshInstance::New();
+			pkMesh->SetGlobalMatrixPointer(&m_kGlobalMatrix);
+			pkMesh->SetDataPointer(c_pkData->GetMeshPointer(i));
+			m_kVec_pkMeshInstance.push_back(pkMesh);
+		}
+	}
+	m_c_pkSoundEvents = c_pkData->GetSoundInstanceVector().empty() ? nullptr : &c_pkData->GetSoundInstanceVector();
+	// Without particle or light elements nothing loops endlessly: only those may freeze.
+	m_bMayFreeze = false;
+}
+
+void CEffectInstance::Clear()
+{
+	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
+		CEffectMeshInstance::Delete(pkMesh);
+	m_kVec_pkMeshInstance.clear();
+	m_iSoundListPosition = -1;
+	m_isActive           = false;
+	m_dwSoundFrame       = 0;
+	m_kGlobalMatrix      = SMatrix();
+	m_byCategory         = 11;
+	m_bHidden            = false;
+	m_bRangeCulled       = false;
+	m_pkEffectData       = nullptr;
+	m_c_pkSoundEvents    = nullptr;
+	m_fBoundingSphereRadius  = 0.0f;
+	m_v3BoundingSphereCenter = SVector3(0.0f, 0.0f, 0.0f);
+	m_fLastTime          = 0.0f;
+	m_bMayFreeze         = false;
+	m_bMerged            = false;
+	m_bAlwaysUpdate      = false;
+	CGraphicObjectInstance::Clear();
+}
+
+void CEffectInstance::Deactivate()
+{
+	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
+		pkMesh->SetDeactive();
+}
+
+bool CEffectInstance::IsNotSeen() const
+{
+	return !IsShow() || m_bHidden || IsEffectCategoryHidden(m_byCategory) ||
+	       IsEffectRangeCulled(m_byCategory, m_bRangeCulled, m_kGlobalMatrix.m[3][0], m_kGlobalMatrix.m[3][1]);
+}
+
+void CEffectInstance::OnUpdate()
+{
+	UpdateTransform();
+	const float c_fNow = GetEffectSeconds();
+	if (!(m_bMayFreeze && !m_bAlwaysUpdate && IsNotSeen()))
+	{
+		const float c_fElapsed = c_fNow - m_fLastTime;
+		bool bAlive = false;
+		for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
+			bAlive |= pkMesh->Update(c_fElapsed);
+		m_isActive = bAlive;
+	}
+	// A frozen instance resumes where it stopped, without catching up.
+	m_fLastTime = c_fNow;
+}
+
+void CEffectInstance::UpdateSound(bool bSoundOn)
+{
+	if (bSoundOn && m_c_pkSoundEvents && CSoundManager::IsInstance())
+		CSoundManager::Instance().PlayMotionSounds(m_kGlobalMatrix.m[3][0], m_kGlobalMatrix.m[3][1], m_kGlobalMatrix.m[3][2], int(m_dwSoundFrame),
+		                                           *m_c_pkSoundEvents, false);
+	++m_dwSoundFrame;
+}
+
+void CEffectInstance::SetIgnoreFrustum()
+{
+	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
+		pkMesh->SetIgnoreFrustum(true);
+}
+
+bool CEffectInstance::CanMergeMeshes() const
+{
+	for (const CEffectMeshInstance* c_pkMesh : m_kVec_pkMeshInstance)
+	{
+		const CEffectMesh*       c_pkFile   = c_pkMesh->GetMesh();
+		const CEffectMeshScript* c_pkScript = c_pkMesh->GetMeshScript();
+		if (!c_pkFile || !c_pkScript)
+			return false;
+		for (uint32_t m = 0; m < c_pkFile->GetMeshCount(); ++m)
+		{
+			const CEffectMeshScript::SMeshData* c_pkData = c_pkScript->GetMeshDataPointer(m);
+			const STextureFrameController*      c_pkTexture = c_pkMesh->GetTextureFrameController(m);
+			if (!c_pkData || !c_pkData->bBlendingEnable || c_pkData->byBlendingDestType != 2 || c_pkData->byBlendingSrcType < 1 ||
+			    c_pkData->byBlendingSrcType > 6 || !c_pkTexture || c_pkTexture->m_pImageInstanceVector.empty())
+				return false;
+		}
+	}
+	return true;
+}
+
+void CEffectInstance::BeginRenderStates()
+{
+	if (!CStateManager::IsInstance())
+		return;
+	CStateManager& rkState = CStateManager::Instance();
+	rkState.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+	rkState.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+	rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
+	rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+	rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 0);
+	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	rkState.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
+	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+	rkState.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+	rkState.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+	rkState.SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+}
+
+void CEffectInstance::EndRenderStates()
+{
+	if (!CStateManager::IsInstance())
+		return;
+	CStateManager& rkState = CStateManager::Instance();
+	rkState.RestoreSamplerState(0, D3DSAMP_MINFILTER);
+	rkState.RestoreSamplerState(0, D3DSAMP_MAGFILTER);
+	rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+	rkState.RestoreRenderState(D3DRS_SRCBLEND);
+	rkState.RestoreRenderState(D3DRS_DESTBLEND);
+	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
+	rkState.RestoreRenderState(D3DRS_CULLMODE);
+	rkState.RestoreRenderState(D3DRS_ZWRITEENABLE);
+}
+
+void CEffectInstance::OnRender()
+{
+	ProfileScope kZone("EffectR::Instance");
+	BeginRenderStates();
+	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
+		pkMesh->Render();
+	EndRenderStates();
+}

@@ -1,0 +1,152 @@
+#include "effect/EffectThreadPool.h"
+
+#include "base/BgfxIni.h"
+#include "base/Debug.h"
+#include "base/Utils.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace
+{
+	bool StartStdThread(std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t)
+	{
+		try
+		{
+			*pkOut = std::thread([pkPool] { pkPool->__WorkerMain(); });
+			return true;
+		}
+		catch (const std::system_error&)
+		{
+			return false;
+		}
+	}
+
+	std::atomic<CEffectThreadPool::TWorkerStarter> s_pfnStarter{nullptr};
+}
+
+CEffectThreadPool& CEffectThreadPool::Instance()
+{
+	static CEffectThreadPool s_kPool;
+	return s_kPool;
+}
+
+void CEffectThreadPool::SetWorkerStarter(TWorkerStarter pfnStarter)
+{
+	s_pfnStarter.store(pfnStarter);
+}
+
+int CEffectThreadPool::ComputeWorkerCount(int iEnabled, int iThreads, int iProcessors)
+{
+	if (iEnabled == 0)
+		return 0;
+	int iCount = iThreads;
+	if (iCount < 0)
+		iCount = iProcessors >= 2 ? iProcessors - 1 : 0;
+	return std::min(iCount, int(MAX_WORKERS));
+}
+
+CEffectThreadPool::~CEffectThreadPool()
+{
+	{
+		std::lock_guard<std::mutex> kLock(m_kMutex);
+		m_bStop = true;
+	}
+	m_kWake.notify_all();
+	for (std::thread& rkThread : m_vecThreads)
+		if (rkThread.joinable())
+			rkThread.join();
+}
+
+int CEffectThreadPool::Start()
+{
+	if (m_bStarted)
+		return GetWorkerCount();
+	m_bStarted = true;
+
+	const int c_iEnabled = Bgfx::ReadIniInt("bgfx.ini", "bgfx", "K4_EFFECT_MT", 1);
+	const int c_iThreads = Bgfx::ReadIniInt("bgfx.ini", "bgfx", "K4_EFFECT_THREADS", -1);
+	const int c_iWanted  = ComputeWorkerCount(c_iEnabled, c_iThreads, GetProcessorCount());
+	TWorkerStarter pfnStarter = s_pfnStarter.load();
+	if (!pfnStarter)
+		pfnStarter = StartStdThread;
+	for (int i = 0; i < c_iWanted; ++i)
+	{
+		// A worker that cannot start is left out: the caller's wait counts only running ones.
+		std::thread kThread;
+		if (pfnStarter(&kThread, this, uint32_t(i)) && kThread.joinable())
+			m_vecThreads.push_back(std::move(kThread));
+	}
+	TraceDebugError("[BGFX] paralel efekt guncellemesi: %d yardimci thread (bgfx.ini K4_EFFECT_MT, K4_EFFECT_THREADS)", GetWorkerCount());
+	return GetWorkerCount();
+}
+
+void CEffectThreadPool::__RunChunks()
+{
+	const size_t c_uCount = m_uJobCount;
+	for (;;)
+	{
+		const uint64_t c_qwStart = m_qwNextIndex.fetch_add(CHUNK_SIZE, std::memory_order_relaxed);
+		if (c_qwStart >= c_uCount)
+			return;
+		const size_t c_uEnd = std::min<size_t>(size_t(c_qwStart) + CHUNK_SIZE, c_uCount);
+		for (size_t i = size_t(c_qwStart); i < c_uEnd; ++i)
+			m_pfnJob(m_pvContext, i);
+	}
+}
+
+void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
+{
+	if (m_bBusy.load(std::memory_order_acquire) || m_vecThreads.empty())
+	{
+		for (size_t i = 0; i < n; ++i)
+			pfnJob(pvContext, i);
+		return;
+	}
+	m_bBusy.store(true, std::memory_order_release);
+	m_uJobCount = n;
+	m_pfnJob    = pfnJob;
+	m_pvContext = pvContext;
+	m_qwNextIndex.store(0, std::memory_order_relaxed);
+	m_qwDone.store(0, std::memory_order_relaxed);
+	{
+		std::lock_guard<std::mutex> kLock(m_kMutex);
+		++m_dwGeneration;
+	}
+	m_kWake.notify_all();
+
+	__RunChunks();
+	const uint64_t c_qwWorkers = m_vecThreads.size();
+	while (m_qwDone.load(std::memory_order_acquire) < c_qwWorkers)
+		std::this_thread::yield();
+	m_bBusy.store(false, std::memory_order_release);
+}
+
+void CEffectThreadPool::__WorkerMain()
+{
+	uint32_t dwSeen = 0;
+	for (;;)
+	{
+		{
+			std::unique_lock<std::mutex> kLock(m_kMutex);
+			m_kWake.wait(kLock, [&] { return m_bStop || m_dwGeneration != dwSeen; });
+			if (m_bStop)
+				return;
+			dwSeen = m_dwGeneration;
+		}
+		__RunChunks();
+		m_qwDone.fetch_add(1, std::memory_order_acq_rel);
+	}
+}
+
+void EffectParallelFor(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext)
+{
+	CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
+	if (n > 1 && rkPool.Start() > 0)
+	{
+		rkPool.ParallelFor(n, pfnJob, pvContext);
+		return;
+	}
+	for (size_t i = 0; i < n; ++i)
+		pfnJob(pvContext, i);
+}

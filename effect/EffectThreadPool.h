@@ -1,0 +1,77 @@
+#pragma once
+// The effect worker pool: a parallel-for over indices shared by the effect update, the render
+// preparation, merged mesh drawing and large mesh decoding. The calling thread always takes part
+// and returns only when every index is done, so callers see a plain blocking loop.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+class CEffectThreadPool
+{
+public:
+	using TJob           = void (*)(void* pvContext, size_t uIndex);
+	// Starts one worker into *pkOut; false when the thread cannot be started (it is not counted).
+	using TWorkerStarter = bool (*)(std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t uIndex);
+
+	enum
+	{
+		MAX_WORKERS = 7,
+		CHUNK_SIZE  = 8,	// indices claimed at a time
+	};
+
+	CEffectThreadPool() = default;
+	~CEffectThreadPool();	// stops, wakes and joins every worker
+
+	CEffectThreadPool(const CEffectThreadPool&)            = delete;
+	CEffectThreadPool& operator=(const CEffectThreadPool&) = delete;
+
+	static CEffectThreadPool& Instance();	// the process's pool
+	static void SetWorkerStarter(TWorkerStarter pfnStarter);	// tests; null: std::thread
+	// K4_EFFECT_MT 0: none; K4_EFFECT_THREADS below 0: processors - 1 from 2 processors on, else 0;
+	// never more than MAX_WORKERS.
+	static int  ComputeWorkerCount(int iEnabled, int iThreads, int iProcessors);
+
+	// The first call reads K4_EFFECT_MT and K4_EFFECT_THREADS from "bgfx.ini", starts the
+	// workers and writes the diagnostic line; every call returns the number of running workers.
+	int  Start();
+	int  GetWorkerCount() const { return int(m_vecThreads.size()); }
+	bool IsBusy() const { return m_bBusy.load(std::memory_order_acquire); }
+
+	// fn(context, i) for every i below n on the workers and this thread; a call from inside a job
+	// runs serially on its own thread. Only one thread starts jobs.
+	void ParallelFor(size_t n, TJob pfnJob, void* pvContext);
+
+	void __WorkerMain();
+
+private:
+	void __RunChunks();
+
+	bool                     m_bStarted = false;
+	bool                     m_bStop    = false;
+	std::vector<std::thread> m_vecThreads;
+	std::atomic<bool>        m_bBusy{false};
+	size_t                   m_uJobCount   = 0;
+	TJob                     m_pfnJob      = nullptr;
+	void*                    m_pvContext   = nullptr;
+	std::mutex               m_kMutex;
+	std::condition_variable  m_kWake;
+	uint32_t                 m_dwGeneration = 0;
+	std::atomic<uint64_t>    m_qwNextIndex{0};
+	std::atomic<uint64_t>    m_qwDone{0};
+};
+
+// A parallel-for on the process's pool when n > 1 and it has workers, else a loop in index order.
+void EffectParallelFor(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext);
+
+template <typename TFunction>
+void EffectParallelFor(size_t n, TFunction&& rfnJob)
+{
+	EffectParallelFor(
+		n, [](void* pvContext, size_t uIndex) { (*static_cast<std::remove_reference_t<TFunction>*>(pvContext))(uIndex); },
+		static_cast<void*>(&rfnJob));
+}

@@ -1,0 +1,35 @@
+// Effect scripts (".mse"): any text loads or fails without fault; every mesh element read back
+// has no more element records than its group had child groups and a path of whole entries.
+#include "base/TextFileLoader.h"
+#include "base/UldaPackManager.h"
+#include "effect/EffectData.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
+{
+	static CUldaPackManager s_kPacks;
+	FILE* fp = std::fopen("fuzz.mse", "wb");
+	if (!fp)
+		return 0;
+	std::fwrite(c_pbyData, 1, uSize, fp);
+	std::fclose(fp);
+	CEffectData kData;
+	if (kData.LoadScript("fuzz.mse"))
+	{
+		for (size_t i = 0; i < kData.GetMeshCount(); ++i)
+		{
+			const CEffectMeshScript* c_pkMesh = kData.GetMeshPointer(i);
+			if (c_pkMesh->GetMeshDataCount() > uSize)
+				std::abort();
+			for (float t : {-1.0f, 0.0f, 0.5f, 1e9f})
+				c_pkMesh->GetPosition(t);
+		}
+	}
+	kData.Clear();
+	CEffectData::GetMeshScriptPool().Destroy();
+	ClearTextFileLoaderCache();
+	return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The world an effect test needs: a pack of the test's files under their script names (names
+// such as "d:/vesk work/effect/a.mse" only exist in packs), the resource manager with the mesh
+// and image factories, and a clock the test steps exactly.
+#include "base/PackKeys.h"
+#include "base/ResourceManager.h"
+#include "base/UldaPackManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace effecttest
+{
+	class CEnvironment
+	{
+	public:
+		CEnvironment();
+		~CEnvironment();
+
+		void AddFile(const std::string& c_rstrName, const std::string& c_rstrBytes);
+		void AddFile(const std::string& c_rstrName, const std::vector<uint8_t>& c_rvecBytes);
+		bool Seal();	// writes and registers the pack of every file added so far
+
+		void  Step(float fSeconds) { m_fElapsed = fSeconds; m_fNow += fSeconds; }
+		float Now() const          { return m_fNow; }
+
+	private:
+		SPackKeySet                                      m_kKeys;
+		std::unique_ptr<CUldaPackManager>                m_pkPacks;
+		std::unique_ptr<CResourceManager>                m_pkResources;
+		std::vector<std::pair<std::string, std::string>> m_vecFiles;
+		int                                              m_iPack = 0;
+		float                                            m_fNow = 0.0f, m_fElapsed = 0.0f;
+	};
+
+	// A mesh effect: a ring mesh of iFrames frames (frame delay fDelay) with one texture.
+	std::string RingScript(float fDelay, bool bLoop, float fRadius = 100.0f);
+	void        AddRingFiles(CEnvironment& rkEnvironment, const std::string& c_rstrDirectory, int iFrames = 4);
+}

@@ -1,0 +1,159 @@
+// The effect worker pool: worker counts from the switches and the processor count, jobs of 0 and
+// 9 indices, nested jobs, a worker that cannot start, and the parallel update from 32 instances.
+// Also run in the ThreadSanitizer tree.
+#include "effect/EffectManager.h"
+#include "effect/EffectThreadPool.h"
+#include "graphics/EterMath.h"
+#include "platform/Time.h"
+#include "tests/effect/EffectTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+	void WriteIni(const std::string& c_rstrBody)
+	{
+		std::ofstream("bgfx.ini") << "[bgfx]\n" << c_rstrBody;
+	}
+
+	class CPoolTest : public testing::Test
+	{
+	protected:
+		void TearDown() override
+		{
+			platform::SetProcessorCountOverride(0);
+			CEffectThreadPool::SetWorkerStarter(nullptr);
+		}
+	};
+}
+
+TEST_F(CPoolTest, WorkerCountFromTheSwitchesAndProcessors)
+{
+	struct SCase { const char* c_szName; const char* c_szIni; int iProcessors; int iWorkers; };
+	const SCase c_akCases[] = {
+		{"switch 0", "K4_EFFECT_MT=0\nK4_EFFECT_THREADS=4\n", 8, 0},
+		{"12 on 16 processors", "K4_EFFECT_THREADS=12\n", 16, 7},
+		{"-1 on one processor", "K4_EFFECT_THREADS=-1\n", 1, 0},
+		{"default on 4 processors", "", 4, 3},
+		{"2 asked", "K4_EFFECT_THREADS=2\n", 16, 2},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		WriteIni(c.c_szIni);
+		platform::SetProcessorCountOverride(c.iProcessors);
+		CEffectThreadPool kPool;
+		EXPECT_EQ(kPool.Start(), c.iWorkers) << c.c_szName;
+		EXPECT_EQ(kPool.Start(), c.iWorkers) << c.c_szName;	// read once
+
+		// Every job still runs every index once, with or without workers.
+		std::vector<std::atomic<int>> vecRuns(100);
+		kPool.ParallelFor(vecRuns.size(), [](void* pv, size_t i) { (*static_cast<std::vector<std::atomic<int>>*>(pv))[i]++; }, &vecRuns);
+		for (size_t i = 0; i < vecRuns.size(); ++i)
+			EXPECT_EQ(vecRuns[i].load(), 1) << c.c_szName << " " << i;
+	}
+}
+
+TEST_F(CPoolTest, EmptyJobAndNineIndicesInChunksOfEight)
+{
+	WriteIni("K4_EFFECT_THREADS=7\n");
+	platform::SetProcessorCountOverride(8);
+	CEffectThreadPool kPool;
+	ASSERT_EQ(kPool.Start(), 7);
+	kPool.ParallelFor(0, [](void*, size_t) { std::abort(); }, nullptr);	// returns: every worker reports done
+
+	struct SRuns
+	{
+		std::mutex                   kMutex;
+		std::vector<std::thread::id> vecThread = std::vector<std::thread::id>(9);
+	} kRuns;
+	for (int iRound = 0; iRound < 50; ++iRound)
+	{
+		kPool.ParallelFor(9, [](void* pv, size_t i) {
+			SRuns& rk = *static_cast<SRuns*>(pv);
+			std::lock_guard<std::mutex> kLock(rk.kMutex);
+			rk.vecThread[i] = std::this_thread::get_id();
+		}, &kRuns);
+		for (size_t i = 1; i < 8; ++i)
+			EXPECT_EQ(kRuns.vecThread[i], kRuns.vecThread[0]) << i;	// indices 0..7 are one claim
+	}
+}
+
+TEST_F(CPoolTest, NestedJobsRunOnTheirOwnThread)
+{
+	WriteIni("K4_EFFECT_THREADS=3\n");
+	platform::SetProcessorCountOverride(4);
+	CEffectThreadPool kPool;
+	ASSERT_EQ(kPool.Start(), 3);
+	struct SNest
+	{
+		CEffectThreadPool*     pkPool;
+		std::atomic<int>       iInner{0};
+		std::atomic<int>       iForeign{0};
+	} kNest{&kPool};
+	kPool.ParallelFor(16, [](void* pv, size_t) {
+		SNest& rk = *static_cast<SNest*>(pv);
+		const std::thread::id c_kOuter = std::this_thread::get_id();
+		struct SInner { SNest* pk; std::thread::id k; } kInner{&rk, c_kOuter};
+		rk.pkPool->ParallelFor(4, [](void* pvInner, size_t) {
+			SInner& r = *static_cast<SInner*>(pvInner);
+			r.pk->iInner++;
+			if (std::this_thread::get_id() != r.k)
+				r.pk->iForeign++;
+		}, &kInner);
+	}, &kNest);
+	EXPECT_EQ(kNest.iInner.load(), 64);
+	EXPECT_EQ(kNest.iForeign.load(), 0);
+	EXPECT_FALSE(kPool.IsBusy());
+}
+
+TEST_F(CPoolTest, AWorkerThatCannotStartIsNotCounted)
+{
+	WriteIni("K4_EFFECT_THREADS=4\n");
+	platform::SetProcessorCountOverride(8);
+	CEffectThreadPool::SetWorkerStarter([](std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t uIndex) {
+		if (uIndex == 1)
+			return false;
+		*pkOut = std::thread([pkPool] { pkPool->__WorkerMain(); });
+		return true;
+	});
+	CEffectThreadPool kPool;
+	ASSERT_EQ(kPool.Start(), 3);
+	std::atomic<int> iCount{0};
+	kPool.ParallelFor(1000, [](void* pv, size_t) { (*static_cast<std::atomic<int>*>(pv))++; }, &iCount);	// the wait ends
+	EXPECT_EQ(iCount.load(), 1000);
+}
+
+TEST(EffectPoolUpdate, ThirtyTwoInstancesGoToThePoolThirtyOneDoNot)
+{
+	WriteIni("K4_EFFECT_THREADS=3\n");
+	platform::SetProcessorCountOverride(4);
+	effecttest::CEnvironment kEnvironment;
+	effecttest::AddRingFiles(kEnvironment, "d:/vesk work/effect/");
+	kEnvironment.AddFile("d:/vesk work/effect/ring.mse", effecttest::RingScript(0.05f, true));
+	ASSERT_TRUE(kEnvironment.Seal());
+	CEffectManager kManager;
+	uint32_t dwID = 0;
+	ASSERT_TRUE(kManager.RegisterEffectWithID("d:/vesk work/effect/ring.mse", &dwID));
+	for (int i = 0; i < 31; ++i)
+		kManager.CreateEffect(dwID, {}, {});
+	kEnvironment.Step(0.02f);
+	kManager.Update();
+	EXPECT_EQ(kManager.GetLastParallelUpdateCount(), 0u);
+	kManager.CreateEffect(dwID, {}, {});
+	for (int iFrame = 0; iFrame < 20; ++iFrame)
+	{
+		kEnvironment.Step(0.02f);
+		kManager.Update();
+		EXPECT_EQ(kManager.GetLastParallelUpdateCount(), 32u);
+		EXPECT_EQ(kManager.GetInstanceCount(), 32u);
+	}
+	platform::SetProcessorCountOverride(0);
+}

@@ -1,0 +1,87 @@
+// k4effect: writes the effect files the sample data and the hand checks need.
+//   k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]
+//   k4effect ifl OUT.ifl NAME...
+//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]]
+#include "tools/k4effect/EffectWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+	bool WriteFile(const std::string& c_rstrPath, const void* c_pvData, size_t uSize)
+	{
+		const std::string c_strTemp = c_rstrPath + ".tmp";
+		FILE* fp = std::fopen(c_strTemp.c_str(), "wb");
+		if (!fp)
+			return false;
+		const bool c_bOk = std::fwrite(c_pvData, 1, uSize, fp) == uSize;
+		if (std::fclose(fp) != 0 || !c_bOk)
+		{
+			std::remove(c_strTemp.c_str());
+			return false;
+		}
+		return std::rename(c_strTemp.c_str(), c_rstrPath.c_str()) == 0;
+	}
+
+	int Usage()
+	{
+		std::fprintf(stderr,
+		             "usage: k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]\n"
+		             "       k4effect ifl OUT.ifl NAME...\n"
+		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]]\n");
+		return 2;
+	}
+}
+
+int main(int argc, char** argv)
+{
+	if (argc < 4)
+		return Usage();
+	const std::string c_strCommand = argv[1];
+	const std::string c_strOut     = argv[2];
+	bool              bOk          = false;
+	if (c_strCommand == "ring")
+	{
+		const int c_iSegments = argc > 4 ? std::atoi(argv[4]) : 32;
+		const int c_iFrames   = argc > 5 ? std::atoi(argv[5]) : 8;
+		const bool c_bOld     = argc > 6 && std::strcmp(argv[6], "effectdata") == 0;
+		if (c_iFrames < 1 || c_iSegments < 3 || c_iSegments > 10000)
+			return Usage();
+		const EffectWriter::SMesh c_kRing = EffectWriter::MakeRingMesh(argv[3], c_iSegments, 60.0f, 100.0f, c_iFrames, 0.1f);
+		const std::vector<uint8_t> c_vecBytes =
+			EffectWriter::WriteMesh({c_kRing}, c_bOld ? EffectWriter::MESH_LAYOUT_EFFECTDATA : EffectWriter::MESH_LAYOUT_MDEDATA002);
+		bOk = !c_vecBytes.empty() && WriteFile(c_strOut, c_vecBytes.data(), c_vecBytes.size());
+	}
+	else if (c_strCommand == "ifl")
+	{
+		const std::string c_strList = EffectWriter::WriteImageFileList(std::vector<std::string>(argv + 3, argv + argc));
+		bOk = WriteFile(c_strOut, c_strList.data(), c_strList.size());
+	}
+	else if (c_strCommand == "mse")
+	{
+		EffectWriter::SScript     kScript;
+		EffectWriter::SMeshGroup  kMesh;
+		EffectWriter::SMeshElement kElement;
+		kMesh.strMeshFileName    = argv[3];
+		kMesh.iLoopEnable        = 1;
+		kMesh.iLoopCount         = 0;
+		kElement.iBillboardType  = argc > 4 ? std::atoi(argv[4]) : 0;
+		kScript.fRadius          = argc > 5 ? float(std::atof(argv[5])) : 150.0f;
+		kMesh.vecElements.push_back(kElement);
+		kScript.vecMeshes.push_back(kMesh);
+		const std::string c_strText = EffectWriter::WriteScript(kScript);
+		bOk = WriteFile(c_strOut, c_strText.data(), c_strText.size());
+	}
+	else
+		return Usage();
+	if (!bOk)
+	{
+		std::fprintf(stderr, "k4effect: cannot write %s\n", c_strOut.c_str());
+		return 1;
+	}
+	return 0;
+}
