@@ -352,14 +352,18 @@ namespace UI
 	namespace
 	{
 		CWindow* RenderingFocus(CWindow* pkFocus) { return pkFocus && pkFocus->IsRendering() ? pkFocus : nullptr; }
+
+		// The lock window takes the IME's notices while it is set; else the focus, when shown.
+		void NotifyLockOrFocus(CWindow* pkLock, CWindow* pkFocus, bool (CWindow::*pfnNotice)())
+		{
+			if (CWindow* pkTarget = pkLock ? pkLock : RenderingFocus(pkFocus))
+				(pkTarget->*pfnNotice)();
+		}
 	}
 
 	void CWindowManager::HandleImeUpdate(intptr_t, intptr_t, intptr_t)
 	{
-		if (m_pkLockWindow)
-			m_pkLockWindow->OnIMEUpdate();
-		else if (CWindow* pkFocus = RenderingFocus(m_pkFocusWindow))
-			pkFocus->OnIMEUpdate();
+		NotifyLockOrFocus(m_pkLockWindow, m_pkFocusWindow, &CWindow::OnIMEUpdate);
 	}
 
 	void CWindowManager::HandleImeTab(intptr_t, intptr_t, intptr_t)
@@ -418,34 +422,22 @@ namespace UI
 
 	void CWindowManager::HandleImeOpenCandidateList(intptr_t, intptr_t, intptr_t)
 	{
-		if (m_pkLockWindow)
-			m_pkLockWindow->OnIMEOpenCandidateList();
-		else if (CWindow* pkFocus = RenderingFocus(m_pkFocusWindow))
-			pkFocus->OnIMEOpenCandidateList();
+		NotifyLockOrFocus(m_pkLockWindow, m_pkFocusWindow, &CWindow::OnIMEOpenCandidateList);
 	}
 
 	void CWindowManager::HandleImeCloseCandidateList(intptr_t, intptr_t, intptr_t)
 	{
-		if (m_pkLockWindow)
-			m_pkLockWindow->OnIMECloseCandidateList();
-		else if (CWindow* pkFocus = RenderingFocus(m_pkFocusWindow))
-			pkFocus->OnIMECloseCandidateList();
+		NotifyLockOrFocus(m_pkLockWindow, m_pkFocusWindow, &CWindow::OnIMECloseCandidateList);
 	}
 
 	void CWindowManager::HandleImeOpenReadingWnd(intptr_t, intptr_t, intptr_t)
 	{
-		if (m_pkLockWindow)
-			m_pkLockWindow->OnIMEOpenReadingWnd();
-		else if (CWindow* pkFocus = RenderingFocus(m_pkFocusWindow))
-			pkFocus->OnIMEOpenReadingWnd();
+		NotifyLockOrFocus(m_pkLockWindow, m_pkFocusWindow, &CWindow::OnIMEOpenReadingWnd);
 	}
 
 	void CWindowManager::HandleImeCloseReadingWnd(intptr_t, intptr_t, intptr_t)
 	{
-		if (m_pkLockWindow)
-			m_pkLockWindow->OnIMECloseReadingWnd();
-		else if (CWindow* pkFocus = RenderingFocus(m_pkFocusWindow))
-			pkFocus->OnIMECloseReadingWnd();
+		NotifyLockOrFocus(m_pkLockWindow, m_pkFocusWindow, &CWindow::OnIMECloseReadingWnd);
 	}
 
 	// ---- focus and lock ------------------------------------------------------------------------

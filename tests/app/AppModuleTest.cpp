@@ -34,7 +34,7 @@ namespace
 {
 	std::string SuiteScript()
 	{
-		return ReadText((fs::path(__FILE__).parent_path() / "scripts" / "app_suite.py").string());
+		return ReadSuiteScript("app_suite.py");
 	}
 
 	// A 3 x 2 bitmap, 24 bits per pixel.

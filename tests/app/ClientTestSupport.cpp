@@ -71,6 +71,12 @@ namespace client_test
 		return c_kTarget.string();
 	}
 
+	std::string ReadSuiteScript(const std::string& c_strName)
+	{
+		const std::filesystem::path c_kFolder = std::filesystem::path(__FILE__).parent_path() / "scripts";
+		return ReadText((c_kFolder / "suite_checks.py").string()) + ReadText((c_kFolder / c_strName).string());
+	}
+
 	bool BuildPacks(const std::string& c_strSystemScript)
 	{
 		return BuildPacks(c_strSystemScript, {});

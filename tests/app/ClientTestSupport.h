@@ -12,6 +12,8 @@ namespace client_test
 	void        WriteText(const std::string& c_strName, const std::string& c_strText);
 	std::string ReadText(const std::string& c_strName);
 	bool        Exists(const std::string& c_strName);
+	// A module suite of tests/app/scripts behind the checks all suites share (suite_checks.py).
+	std::string ReadSuiteScript(const std::string& c_strName);
 	// Runs a shell command with its output appended to "run.out"; the exit code, or 128 plus
 	// the signal that ended it.
 	int         RunCommand(const std::string& c_strCommand);

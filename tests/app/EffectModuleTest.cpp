@@ -25,7 +25,7 @@ TEST(EffectModule, SuiteCallsEveryMethodInTheClient)
 	kScript.vecMeshes.push_back(kMesh);
 	const std::vector<uint8_t> c_vecMesh = EffectWriter::WriteMesh({EffectWriter::MakeRingMesh("ring.tga", 8, 50.0f, 80.0f, 4, 0.1f)},
 	                                                               EffectWriter::MESH_LAYOUT_MDEDATA002);
-	const std::string c_strSuite = ReadText((fs::path(__FILE__).parent_path() / "scripts" / "effect_suite.py").string());
+	const std::string c_strSuite = ReadSuiteScript("effect_suite.py");
 	ASSERT_TRUE(BuildPacks(c_strSuite, {{"ring.mse", EffectWriter::WriteScript(kScript)},
 	                                    {"ring.mde", std::string(c_vecMesh.begin(), c_vecMesh.end())}}))
 	    << ReadText("run.out");

@@ -16,7 +16,7 @@ namespace
 {
 	std::string Script(const char* c_szName)
 	{
-		return ReadText((fs::path(__FILE__).parent_path() / "scripts" / c_szName).string());
+		return ReadSuiteScript(c_szName);
 	}
 
 	std::string Bytes(const std::vector<uint8_t>& c_rvec) { return std::string(c_rvec.begin(), c_rvec.end()); }

@@ -18,7 +18,7 @@ namespace
 	{
 		fs::create_directories("run/home");
 		fs::current_path("run");
-		EXPECT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "ime_suite.py").string())))
+		EXPECT_TRUE(BuildPacks(ReadSuiteScript("ime_suite.py")))
 			<< ReadText("run.out");
 		if (bInjectFailure)
 			WriteText("inject-failure.txt", "1");

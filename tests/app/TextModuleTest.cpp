@@ -18,7 +18,7 @@ namespace
 	{
 		fs::create_directories("run/home");
 		fs::current_path("run");
-		const std::string c_strScript = ReadText((fs::path(__FILE__).parent_path() / "scripts" / c_szScript).string());
+		const std::string c_strScript = ReadSuiteScript(c_szScript);
 		EXPECT_TRUE(BuildPacks(c_strScript, {
 			{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
 			{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},

@@ -7,21 +7,11 @@ import app
 import dbg
 import eventMgr
 
-counts = [0, 0]
-covered = set()
+SUITE = "app"
+SUITE_FILE = "app-suite.txt"
 
 # Restart and Abort end the run: the test runs each in a client of its own.
 RUN_ON_THEIR_OWN = {"Restart", "Abort"}
-
-def check(name, got, expected):
-	if got == expected and type(got) == type(expected):
-		counts[0] += 1
-	else:
-		counts[1] += 1
-		dbg.TraceError("app suite: %s: got %r, expected %r" % (name, got, expected))
-
-def check_that(name, condition, detail=""):
-	check(name + " " + detail, bool(condition), True)
 
 def call(name, *args):
 	covered.add(name)
@@ -323,11 +313,4 @@ if call("IsFileExist", "inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(app) if callable(getattr(app, name)))
-check("methods of the module", len(methods), 122)
-check("methods without a check", sorted(methods - covered - RUN_ON_THEIR_OWN), [])
-
-result = "%d passed, %d failed" % (counts[0], counts[1])
-with open("app-suite.txt", "w") as out:
-	out.write(result + "\n")
-if counts[1]:
-	raise RuntimeError("app suite: " + result)
+finish(methods, 122, RUN_ON_THEIR_OWN)

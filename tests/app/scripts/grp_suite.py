@@ -5,18 +5,8 @@ import app
 import dbg
 import grp
 
-counts = [0, 0]
-covered = set()
-
-def check(name, got, expected):
-	if got == expected and type(got) == type(expected):
-		counts[0] += 1
-	else:
-		counts[1] += 1
-		dbg.TraceError("grp suite: %s: got %r, expected %r" % (name, got, expected))
-
-def check_that(name, condition, detail=""):
-	check(name + " " + detail, bool(condition), True)
+SUITE = "grp"
+SUITE_FILE = "grp-suite.txt"
 
 def call(name, *args):
 	covered.add(name)
@@ -139,11 +129,4 @@ if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(grp) if callable(getattr(grp, name)))
-check("methods of the module", len(methods), 56)
-check("methods without a check", sorted(methods - covered), [])
-
-result = "%d passed, %d failed" % (counts[0], counts[1])
-with open("grp-suite.txt", "w") as out:
-	out.write(result + "\n")
-if counts[1]:
-	raise RuntimeError("grp suite: " + result)
+finish(methods, 56)

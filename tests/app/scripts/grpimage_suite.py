@@ -5,19 +5,9 @@ import app
 import dbg
 import grpImage
 
-counts = [0, 0]
-covered = set()
+SUITE = "grpImage"
+SUITE_FILE = "grpimage-suite.txt"
 BAD = "bad argument type for built-in operation"
-
-def check(name, got, expected):
-	if got == expected and type(got) == type(expected):
-		counts[0] += 1
-	else:
-		counts[1] += 1
-		dbg.TraceError("grpImage suite: %s: got %r, expected %r" % (name, got, expected))
-
-def check_that(name, condition, detail=""):
-	check(name + " " + detail, bool(condition), True)
 
 def call(name, *args):
 	covered.add(name)
@@ -105,11 +95,4 @@ if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(grpImage) if callable(getattr(grpImage, name)))
-check("methods of the module", len(methods), 15)
-check("methods without a check", sorted(methods - covered), [])
-
-result = "%d passed, %d failed" % (counts[0], counts[1])
-with open("grpimage-suite.txt", "w") as out:
-	out.write(result + "\n")
-if counts[1]:
-	raise RuntimeError("grpImage suite: " + result)
+finish(methods, 15)

@@ -5,18 +5,8 @@ import app
 import dbg
 import grpText
 
-counts = [0, 0]
-covered = set()
-
-def check(name, got, expected):
-	if got == expected and type(got) == type(expected):
-		counts[0] += 1
-	else:
-		counts[1] += 1
-		dbg.TraceError("grpText suite: %s: got %r, expected %r" % (name, got, expected))
-
-def check_that(name, condition, detail=""):
-	check(name + " " + detail, bool(condition), True)
+SUITE = "grpText"
+SUITE_FILE = "grptext-suite.txt"
 
 def call(name, *args):
 	covered.add(name)
@@ -113,11 +103,4 @@ if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(grpText) if callable(getattr(grpText, name)))
-check("methods of the module", len(methods), 21)
-check("methods without a check", sorted(methods - covered), [])
-
-result = "%d passed, %d failed" % (counts[0], counts[1])
-with open("grptext-suite.txt", "w") as out:
-	out.write(result + "\n")
-if counts[1]:
-	raise RuntimeError("grpText suite: " + result)
+finish(methods, 21)

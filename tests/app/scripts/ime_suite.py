@@ -5,15 +5,8 @@ import app
 import dbg
 import ime
 
-counts = [0, 0]
-covered = set()
-
-def check(name, got, expected):
-	if got == expected and type(got) == type(expected):
-		counts[0] += 1
-	else:
-		counts[1] += 1
-		dbg.TraceError("ime suite: %s: got %r, expected %r" % (name, got, expected))
+SUITE = "ime"
+SUITE_FILE = "ime-suite.txt"
 
 def call(name, *args):
 	covered.add(name)
@@ -158,11 +151,4 @@ if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(ime) if callable(getattr(ime, name)))
-check("methods of the module", len(methods), 42)
-check("methods without a check", sorted(methods - covered), [])
-
-result = "%d passed, %d failed" % (counts[0], counts[1])
-with open("ime-suite.txt", "w") as out:
-	out.write(result + "\n")
-if counts[1]:
-	raise RuntimeError("ime suite: " + result)
+finish(methods, 42)

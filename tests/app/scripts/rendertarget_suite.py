@@ -6,16 +6,9 @@ import app
 import dbg
 import renderTarget
 
-counts = [0, 0]
-covered = set()
+SUITE = "renderTarget"
+SUITE_FILE = "rendertarget-suite.txt"
 BAD = "bad argument type for built-in operation"
-
-def check(name, got, expected):
-	if got == expected and type(got) == type(expected):
-		counts[0] += 1
-	else:
-		counts[1] += 1
-		dbg.TraceError("renderTarget suite: %s: got %r, expected %r" % (name, got, expected))
 
 def call(name, *args):
 	covered.add(name)
@@ -52,11 +45,4 @@ if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(renderTarget) if callable(getattr(renderTarget, name)))
-check("methods of the module", len(methods), 14)
-check("methods without a check", sorted(methods - covered), [])
-
-result = "%d passed, %d failed" % (counts[0], counts[1])
-with open("rendertarget-suite.txt", "w") as out:
-	out.write(result + "\n")
-if counts[1]:
-	raise RuntimeError("renderTarget suite: " + result)
+finish(methods, 14)
