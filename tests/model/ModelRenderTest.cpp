@@ -4,6 +4,7 @@
 #include "tests/graphics/ImageTestSupport.h"
 
 #include "graphics/GraphicImage.h"
+#include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 #include "model/GrannyModel.h"
@@ -31,6 +32,7 @@ namespace
 			for (CGraphicThingInstance* pk : m_vecInstances)
 				CGraphicThingInstance::Delete(pk);
 			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();	// the pooled deform buffers belong to this test's device
 			for (CGraphicThing* pk : m_vecThings)
 				pk->Release();
 			SetSphereMapImage(0, nullptr);
@@ -66,6 +68,8 @@ namespace
 			return m_kScreen.SetEyeCamera(0, 10, 30, 0, 10, 0, 0, 1, 0);
 		}
 
+		void DrawSkinnedStripAtTwoTimes();
+
 		CCameraManager                      m_kCameras;
 		CScreen                             m_kScreen;
 		std::vector<CGraphicThing*>         m_vecThings;
@@ -94,7 +98,8 @@ namespace
 	}
 }
 
-TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
+// The scene of both skinning paths: the two-bone strip, its motion at two times.
+void CModelRenderTest::DrawSkinnedStripAtTwoTimes()
 {
 	WriteBytes("strip.tga", WriteImage(Quadrants(8, 8), IMAGE_WRITE_TGA));
 	CGraphicThing* pkThing = Thing("strip.gr2", K4Model::MakeTwoBoneStrip("strip.tga"));
@@ -113,6 +118,21 @@ TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
 		pk->Render();
 		EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), t == 0.0f ? "model_skinned_t0" : "model_skinned_t05"));
 	}
+}
+
+TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
+{
+	DrawSkinnedStripAtTwoTimes();
+}
+
+// The bone palette in the vertex shader draws what the CPU deform draws.
+TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
+{
+	ASSERT_TRUE(Bgfx::IsGpuSkinning());
+	SetModelDecisionsForTest(0, 1);
+	DrawSkinnedStripAtTwoTimes();
+	ASSERT_EQ(m_vecInstances.size(), 1u);
+	EXPECT_TRUE(m_vecInstances[0]->GetPart(0)->GetModelInstance()->IsGpuSkinned());
 }
 
 TEST_F(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
