@@ -68,7 +68,7 @@ namespace
 			return m_kScreen.SetEyeCamera(0, 10, 30, 0, 10, 0, 0, 1, 0);
 		}
 
-		void DrawSkinnedStripAtTwoTimes();
+		void DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects = false);
 
 		CCameraManager                      m_kCameras;
 		CScreen                             m_kScreen;
@@ -99,11 +99,22 @@ namespace
 }
 
 // The scene of both skinning paths: the two-bone strip, its motion at two times.
-void CModelRenderTest::DrawSkinnedStripAtTwoTimes()
+void CModelRenderTest::DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects)
 {
 	WriteBytes("strip.tga", WriteImage(Quadrants(8, 8), IMAGE_WRITE_TGA));
 	CGraphicThing* pkThing = Thing("strip.gr2", K4Model::MakeTwoBoneStrip("strip.tga"));
 	ASSERT_EQ(pkThing->GetModelCount(), 1);
+	if (bRebuildDeviceObjects)
+	{
+		// As on a device reset: the buffers lose their device objects and are made again.
+		CGrannyModel* pkModel = pkThing->GetModelPointer(0);
+		pkThing->DestroyDeviceObjects();
+		EXPECT_EQ(pkModel->GetIndexBuffer(), nullptr);
+		EXPECT_EQ(pkModel->GetSkinVertexBuffer(), nullptr);
+		ASSERT_TRUE(pkThing->CreateDeviceObjects());
+		ASSERT_NE(pkModel->GetIndexBuffer(), nullptr);
+		ASSERT_NE(pkModel->GetSkinVertexBuffer(), nullptr);
+	}
 	CGraphicThingInstance* pk = Place(pkThing, 0.0f);
 	pk->RegisterMotionThing(1, pkThing);
 	ASSERT_TRUE(pk->SetMotion(1, 0.0f, 1, 1.0f));
@@ -131,6 +142,15 @@ TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
 	ASSERT_TRUE(Bgfx::IsGpuSkinning());
 	SetModelDecisionsForTest(0, 1);
 	DrawSkinnedStripAtTwoTimes();
+	ASSERT_EQ(m_vecInstances.size(), 1u);
+	EXPECT_TRUE(m_vecInstances[0]->GetPart(0)->GetModelInstance()->IsGpuSkinned());
+}
+
+// The GPU path reads the skin source buffer, which then holds the only copy of the vertices.
+TEST_F(CModelRenderTest, RebuiltDeviceObjectsDrawTheSameModel)
+{
+	SetModelDecisionsForTest(0, 1);
+	DrawSkinnedStripAtTwoTimes(true);
 	ASSERT_EQ(m_vecInstances.size(), 1u);
 	EXPECT_TRUE(m_vecInstances[0]->GetPart(0)->GetModelInstance()->IsGpuSkinned());
 }
