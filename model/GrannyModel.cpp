@@ -601,12 +601,72 @@ std::shared_ptr<const TBoneBindingTable> CGrannyModel::GetBoneBindingTable(const
 	return pkTable;
 }
 
+namespace
+{
+	// Copies a buffer's whole contents out of its CPU mirror; empty when the mirror is gone.
+	template <class TBuffer>
+	std::vector<uint8_t> KeepBytes(TBuffer& rkBuffer, size_t uBytes)
+	{
+		std::vector<uint8_t> vec;
+		void* pv = nullptr;
+		if (uBytes > 0 && rkBuffer.GetDeviceBuffer() && rkBuffer.Lock(&pv) && pv)
+		{
+			vec.assign(static_cast<const uint8_t*>(pv), static_cast<const uint8_t*>(pv) + uBytes);
+			rkBuffer.Unlock();
+		}
+		rkBuffer.DestroyDeviceBuffer();
+		return vec;
+	}
+
+	template <class TBuffer>
+	bool RefillBytes(TBuffer& rkBuffer, std::vector<uint8_t>& rvecBytes)
+	{
+		void* pv = nullptr;
+		const bool c_bOk = rkBuffer.Lock(&pv) && pv;
+		if (c_bOk)
+		{
+			std::memcpy(pv, rvecBytes.data(), rvecBytes.size());
+			rkBuffer.Unlock();
+		}
+		else
+			rkBuffer.DestroyDeviceBuffer();
+		rvecBytes.clear();
+		rvecBytes.shrink_to_fit();
+		return c_bOk;
+	}
+}
+
+// A buffer released with its bytes is made again from its stored size and refilled; one whose
+// bytes could not be kept stays without a device object, so its draws are skipped.
 bool CGrannyModel::CreateDeviceObjects()
 {
-	// The buffers keep their mirrors: a released device object is made again from them.
-	return true;
+	if (!m_bLoaded)
+		return true;
+	bool bOk = true;
+	if (m_pkRigidBuffer && !m_pkRigidBuffer->HasDeviceBuffer())
+		bOk &= !m_vecKeptRigid.empty() &&
+		       m_pkRigidBuffer->Create(m_dwRigidVertices, m_bSecondSet ? RIGID_FVF_TWO_SETS : RIGID_FVF, USAGE_WRITEONLY, POOL_MANAGED) &&
+		       RefillBytes(*m_pkRigidBuffer, m_vecKeptRigid);
+	if (m_pkIndexBuffer && !m_pkIndexBuffer->GetDeviceBuffer())
+		bOk &= !m_vecKeptIndices.empty() && m_pkIndexBuffer->Create(m_dwIndices, D3DFMT_INDEX16) && RefillBytes(*m_pkIndexBuffer, m_vecKeptIndices);
+	if (m_pkSkinBuffer && !m_pkSkinBuffer->HasDeviceBuffer())
+	{
+		bOk &= !m_vecKeptSkin.empty() && m_pkSkinBuffer->CreateSkinned(m_dwSkinnedVertices, GetSkinStride() == 48 ? 1 : 0) &&
+		       RefillBytes(*m_pkSkinBuffer, m_vecKeptSkin);
+		if (CanGpuSkin() && IsModelGpuSkinning())
+			m_pkSkinBuffer->GetDeviceBuffer()->SetSkinSourceMark();
+	}
+	return bOk;
 }
 
 void CGrannyModel::DestroyDeviceObjects()
 {
+	if (!m_bLoaded)
+		return;
+	if (m_pkRigidBuffer && m_pkRigidBuffer->HasDeviceBuffer())
+		m_vecKeptRigid = KeepBytes(*m_pkRigidBuffer, size_t(m_dwRigidVertices) * GetRigidStride());
+	if (m_pkIndexBuffer && m_pkIndexBuffer->GetDeviceBuffer())
+		m_vecKeptIndices = KeepBytes(*m_pkIndexBuffer, size_t(m_dwIndices) * 2);
+	if (m_pkSkinBuffer && m_pkSkinBuffer->HasDeviceBuffer())
+		m_vecKeptSkin = KeepBytes(*m_pkSkinBuffer, size_t(m_dwSkinnedVertices) * GetSkinStride());
 }

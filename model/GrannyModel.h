@@ -200,6 +200,8 @@ private:
 	std::unique_ptr<CGraphicVertexBuffer> m_pkRigidBuffer;
 	std::unique_ptr<CGraphicIndexBuffer>  m_pkIndexBuffer;
 	std::unique_ptr<CGraphicVertexBuffer> m_pkSkinBuffer;
+	// The bytes of the three buffers while their device objects are released.
+	std::vector<uint8_t> m_vecKeptRigid, m_vecKeptIndices, m_vecKeptSkin;
 	int      m_iSkinBones        = 0;
 	uint32_t m_dwRigidVertices   = 0;
 	uint32_t m_dwSkinnedVertices = 0;

@@ -407,11 +407,14 @@ void CGrannyModelInstance::__RenderMeshList(bool bSkinned, int iType, bool bAppl
 	if (!pkStream || m_pkModel->GetRenderList(bSkinned, iType).empty())
 		return;
 	pkStream->SetStream(dwStride);
-	// The vertex format of the stream: the deform buffer's and the rigid buffer's own (the GPU
-	// skin layout is the bridge's).
+	// The vertex format of the stream: the deform buffer's and the rigid buffer's own. The GPU
+	// skin stream's layout is the bridge's, but the bridge picks the skinning program from the
+	// position-normal-texture format (one or two sets) of the draw, so that format is set too.
 	if (!bSkinned)
 		STATEMANAGER.SetFVF(m_pkModel->HasSecondTextureSet() ? RIGID_FVF_TWO_SETS : DEFORM_FVF);
-	else if (!bGpu)
+	else if (bGpu)
+		STATEMANAGER.SetFVF(m_pkModel->GetSkinStride() == 48 ? RIGID_FVF_TWO_SETS : DEFORM_FVF);
+	else
 		STATEMANAGER.SetFVF(DEFORM_FVF);
 	for (int iMesh : m_pkModel->GetRenderList(bSkinned, iType))
 	{

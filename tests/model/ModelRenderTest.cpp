@@ -4,6 +4,7 @@
 #include "tests/graphics/ImageTestSupport.h"
 
 #include "graphics/GraphicImage.h"
+#include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 #include "model/GrannyModel.h"
@@ -31,6 +32,7 @@ namespace
 			for (CGraphicThingInstance* pk : m_vecInstances)
 				CGraphicThingInstance::Delete(pk);
 			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();	// the pooled deform buffers belong to this test's device
 			for (CGraphicThing* pk : m_vecThings)
 				pk->Release();
 			SetSphereMapImage(0, nullptr);
@@ -66,6 +68,8 @@ namespace
 			return m_kScreen.SetEyeCamera(0, 10, 30, 0, 10, 0, 0, 1, 0);
 		}
 
+		void DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects = false);
+
 		CCameraManager                      m_kCameras;
 		CScreen                             m_kScreen;
 		std::vector<CGraphicThing*>         m_vecThings;
@@ -94,11 +98,23 @@ namespace
 	}
 }
 
-TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
+// The scene of both skinning paths: the two-bone strip, its motion at two times.
+void CModelRenderTest::DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects)
 {
 	WriteBytes("strip.tga", WriteImage(Quadrants(8, 8), IMAGE_WRITE_TGA));
 	CGraphicThing* pkThing = Thing("strip.gr2", K4Model::MakeTwoBoneStrip("strip.tga"));
 	ASSERT_EQ(pkThing->GetModelCount(), 1);
+	if (bRebuildDeviceObjects)
+	{
+		// As on a device reset: the buffers lose their device objects and are made again.
+		CGrannyModel* pkModel = pkThing->GetModelPointer(0);
+		pkThing->DestroyDeviceObjects();
+		EXPECT_EQ(pkModel->GetIndexBuffer(), nullptr);
+		EXPECT_EQ(pkModel->GetSkinVertexBuffer(), nullptr);
+		ASSERT_TRUE(pkThing->CreateDeviceObjects());
+		ASSERT_NE(pkModel->GetIndexBuffer(), nullptr);
+		ASSERT_NE(pkModel->GetSkinVertexBuffer(), nullptr);
+	}
 	CGraphicThingInstance* pk = Place(pkThing, 0.0f);
 	pk->RegisterMotionThing(1, pkThing);
 	ASSERT_TRUE(pk->SetMotion(1, 0.0f, 1, 1.0f));
@@ -113,6 +129,30 @@ TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
 		pk->Render();
 		EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), t == 0.0f ? "model_skinned_t0" : "model_skinned_t05"));
 	}
+}
+
+TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
+{
+	DrawSkinnedStripAtTwoTimes();
+}
+
+// The bone palette in the vertex shader draws what the CPU deform draws.
+TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
+{
+	ASSERT_TRUE(Bgfx::IsGpuSkinning());
+	SetModelDecisionsForTest(0, 1);
+	DrawSkinnedStripAtTwoTimes();
+	ASSERT_EQ(m_vecInstances.size(), 1u);
+	EXPECT_TRUE(m_vecInstances[0]->GetPart(0)->GetModelInstance()->IsGpuSkinned());
+}
+
+// The GPU path reads the skin source buffer, which then holds the only copy of the vertices.
+TEST_F(CModelRenderTest, RebuiltDeviceObjectsDrawTheSameModel)
+{
+	SetModelDecisionsForTest(0, 1);
+	DrawSkinnedStripAtTwoTimes(true);
+	ASSERT_EQ(m_vecInstances.size(), 1u);
+	EXPECT_TRUE(m_vecInstances[0]->GetPart(0)->GetModelInstance()->IsGpuSkinned());
 }
 
 TEST_F(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
