@@ -33,6 +33,9 @@ public:
 	void Render(int32_t x, int32_t y);	// top-left at (x + block left, y + block top)
 
 	const CGraphicImageTexture& GetTexture() const { return m_kTexture; }
+	const SBlockRect&           GetRect() const    { return m_kRect; }
+	uint32_t GetTextureWidth() const  { return m_uTextureWidth; }
+	uint32_t GetTextureHeight() const { return m_uTextureHeight; }
 
 private:
 	const SPixelView*    m_c_pkBitmap = nullptr;

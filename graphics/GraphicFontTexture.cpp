@@ -43,6 +43,31 @@ const uint8_t* GetFontGammaTable()
 	return s_abyGamma;
 }
 
+FT_FaceRec_* OpenFontFaceWithFallbacks(const char* c_szFaceName, bool* pbFileFound)
+{
+	if (pbFileFound)
+		*pbFileFound = false;
+	FT_Library pkLibrary = GetFontLibrary();
+	if (!pkLibrary)
+		return nullptr;
+	for (const char* c_szTry : {c_szFaceName ? c_szFaceName : "", "Arial", "Tahoma"})
+	{
+		std::string strPath;
+		int         iFaceIndex = 0;
+		if (!ResolveFontFacePath(c_szTry, strPath, &iFaceIndex))
+			continue;
+		if (pbFileFound)
+			*pbFileFound = true;
+		const std::vector<uint8_t>* c_pvecBytes = LoadFontFileBytes(strPath.c_str());
+		if (!c_pvecBytes || c_pvecBytes->empty())
+			continue;
+		FT_Face pkFace = nullptr;
+		if (FT_New_Memory_Face(pkLibrary, c_pvecBytes->data(), FT_Long(c_pvecBytes->size()), iFaceIndex, &pkFace) == 0)
+			return pkFace;
+	}
+	return nullptr;
+}
+
 CGraphicFontTexture::CGraphicFontTexture() { Initialize(); }
 
 CGraphicFontTexture::~CGraphicFontTexture() { Destroy(); }
@@ -100,28 +125,11 @@ bool CGraphicFontTexture::Create(const char* c_szFaceName, int iSize, bool bItal
 
 bool CGraphicFontTexture::__LoadFace()
 {
-	FT_Library pkLibrary = GetFontLibrary();
-	if (!pkLibrary)
+	if (!GetFontLibrary())
 		return false;
 
 	bool bFileFound = false;
-	for (const char* c_szTry : {static_cast<const char*>(m_szFaceName), "Arial", "Tahoma"})
-	{
-		std::string strPath;
-		int         iFaceIndex = 0;
-		if (!ResolveFontFacePath(c_szTry, strPath, &iFaceIndex))
-			continue;
-		bFileFound = true;
-		const std::vector<uint8_t>* c_pvecBytes = LoadFontFileBytes(strPath.c_str());
-		if (!c_pvecBytes || c_pvecBytes->empty())
-			continue;
-		FT_Face pkFace = nullptr;
-		if (FT_New_Memory_Face(pkLibrary, c_pvecBytes->data(), FT_Long(c_pvecBytes->size()), iFaceIndex, &pkFace) == 0)
-		{
-			m_pkFace = pkFace;
-			break;
-		}
-	}
+	m_pkFace = OpenFontFaceWithFallbacks(m_szFaceName, &bFileFound);
 	if (!m_pkFace)
 	{
 		TraceError("CGraphicFontTexture: yazi tipi %s: %s (Arial / Tahoma da yok)", bFileFound ? "acilamadi" : "dosyasi yok", m_szFaceName);

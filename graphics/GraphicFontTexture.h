@@ -82,3 +82,6 @@ private:
 
 FT_LibraryRec_* GetFontLibrary();	// created on first use (retried after a failure); null without one
 const uint8_t*  GetFontGammaTable();	// 256 entries of gamma 1/2.2
+// The face of that name, else "Arial", else "Tahoma", from the packs or the installed fonts; null
+// when none opens (*pbFileFound: whether any file was found). The caller frees it.
+FT_FaceRec_*    OpenFontFaceWithFallbacks(const char* c_szFaceName, bool* pbFileFound = nullptr);

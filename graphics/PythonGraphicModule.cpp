@@ -1,6 +1,6 @@
 // The grp script module: the script graphics object and the screen toolbox, in the table's
 // order. A bad argument answers None without an exception unless a method says otherwise. Text
-// bars are handles of the handle table; until text bars exist every handle is as for 0.
+// bars are handles of the handle table: a stale or forged one is taken as 0.
 #include "graphics/PythonGraphicModules.h"
 
 #include "base/Debug.h"
@@ -8,6 +8,7 @@
 #include "graphics/PythonGraphic.h"
 #include "graphics/ScreenShot.h"
 #include "graphics/StateManager.h"
+#include "graphics/TextBar.h"
 #include "script/PythonUtils.h"
 
 #include <cmath>
@@ -47,13 +48,15 @@ namespace
 		return int(f);
 	}
 
-	// A text bar handle: none exists yet, so every handle, live or not, is as for 0.
-	bool TextBar(PyObject* poArgs, void** ppvBar)
+	// The bar of the first argument: null for 0 and for handles that are not a live bar.
+	bool TextBar(PyObject* poArgs, CTextBar** ppkBar, uint64_t* pqwHandle = nullptr)
 	{
 		uint64_t qwHandle = 0;
 		if (!__GetTupleHandleArgument(poArgs, 0, &qwHandle))
 			return false;
-		*ppvBar = ResolveScriptHandle(qwHandle, SCRIPT_HANDLE_TEXT_BAR);
+		*ppkBar = static_cast<CTextBar*>(ResolveScriptHandle(qwHandle, SCRIPT_HANDLE_TEXT_BAR));
+		if (pqwHandle)
+			*pqwHandle = qwHandle;
 		return true;
 	}
 
@@ -382,14 +385,29 @@ namespace
 		return K4Py_BuildValue("(fff)", v.x, v.y, v.z);
 	}
 
-	// Text bars: created bars come with the bitmap text; until then creation answers 0 and every
-	// handle is as for none.
+	// A new bar as a handle; 0 for a side outside 1..4096 or when the bitmap cannot be made.
+	PyObject* NewTextBar(int iWidth, int iHeight, int iFontHeight, bool bBold)
+	{
+		if (iWidth < 1 || iHeight < 1 || iWidth > CGraphicDib::MAX_SIDE || iHeight > CGraphicDib::MAX_SIDE)
+			return K4Py_BuildValue("i", 0);
+		auto* pkBar = new CTextBar(iFontHeight, bBold);
+		if (!pkBar->Create(iWidth, iHeight))
+		{
+			delete pkBar;
+			return K4Py_BuildValue("i", 0);
+		}
+		const uint64_t c_qwHandle = RegisterScriptHandle(SCRIPT_HANDLE_TEXT_BAR, pkBar);
+		if (!c_qwHandle)
+			delete pkBar;
+		return K4Py_BuildValue("K", static_cast<unsigned long long>(c_qwHandle));
+	}
+
 	PyObject* grpCreateTextBar(PyObject*, PyObject* poArgs)
 	{
 		int i[2];
 		if (!Ints(poArgs, 2, i))
 			return K4Py_BuildException();
-		return K4Py_BuildValue("i", 0);
+		return NewTextBar(i[0], i[1], 12, false);
 	}
 
 	PyObject* grpCreateBigTextBar(PyObject*, PyObject* poArgs)
@@ -397,27 +415,58 @@ namespace
 		int i[3];
 		if (!Ints(poArgs, 3, i))
 			return K4Py_BuildException();
-		return K4Py_BuildValue("i", 0);
+		return NewTextBar(i[0], i[1], i[2], true);
 	}
 
-	template <int iInts, bool bText>
-	PyObject* TextBarCall(PyObject*, PyObject* poArgs)
+	PyObject* grpDestroyTextBar(PyObject*, PyObject* poArgs)
 	{
-		void* pvBar = nullptr;
-		int   ai[4];
-		const char* c_szText = nullptr;
-		if (!TextBar(poArgs, &pvBar) || !Ints(poArgs, iInts, ai, 1) || (bText && !__GetTupleStringArgument(poArgs, 1 + iInts, &c_szText)))
+		CTextBar* pkBar    = nullptr;
+		uint64_t  qwHandle = 0;
+		if (!TextBar(poArgs, &pkBar, &qwHandle))
 			return K4Py_BuildException();
+		if (pkBar)
+		{
+			ReleaseScriptHandle(qwHandle);
+			delete pkBar;
+		}
 		return K4Py_BuildNone();
 	}
 
+	using TBarCall = void (*)(CTextBar&, const int*, const char*);
+	// A bar, iInts ints and (with bText) a string; nothing happens for a bar of 0.
+	template <int iInts, bool bText, TBarCall pfn>
+	PyObject* TextBarCall(PyObject*, PyObject* poArgs)
+	{
+		CTextBar*   pkBar = nullptr;
+		int         ai[4] = {};
+		const char* c_szText = nullptr;
+		if (!TextBar(poArgs, &pkBar) || !Ints(poArgs, iInts, ai, 1) || (bText && !__GetTupleStringArgument(poArgs, 1 + iInts, &c_szText)))
+			return K4Py_BuildException();
+		if (pkBar)
+			pfn(*pkBar, ai, c_szText);
+		return K4Py_BuildNone();
+	}
+
+	void RenderBar(CTextBar& rkBar, const int* c_pi, const char*)
+	{
+		if (Graphic())
+			rkBar.Render(c_pi[0], c_pi[1]);
+	}
+	void BarTextOut(CTextBar& rkBar, const int* c_pi, const char* c_szText) { rkBar.TextOut(c_pi[0], c_pi[1], c_szText); }
+	void BarColor(CTextBar& rkBar, const int* c_pi, const char*) { rkBar.SetTextColor(c_pi[0], c_pi[1], c_pi[2]); }
+	void BarClear(CTextBar& rkBar, const int*, const char*) { rkBar.ClearBar(); }
+	void BarClip(CTextBar& rkBar, const int* c_pi, const char*) { rkBar.SetClipRect({c_pi[0], c_pi[1], c_pi[2], c_pi[3]}); }
+
 	PyObject* grpTextBarGetTextExtent(PyObject*, PyObject* poArgs)
 	{
-		void* pvBar = nullptr;
+		CTextBar*   pkBar    = nullptr;
 		const char* c_szText = nullptr;
-		if (!TextBar(poArgs, &pvBar) || !__GetTupleStringArgument(poArgs, 1, &c_szText))
+		if (!TextBar(poArgs, &pkBar) || !__GetTupleStringArgument(poArgs, 1, &c_szText))
 			return K4Py_BuildException();
-		return K4Py_BuildValue("(ii)", 0, 0);
+		int32_t iWidth = 0, iHeight = 0;
+		if (pkBar)
+			pkBar->GetTextExtent(c_szText, &iWidth, &iHeight);
+		return K4Py_BuildValue("(ii)", iWidth, iHeight);
 	}
 
 	PyMethodDef s_akMethods[] = {
@@ -470,13 +519,13 @@ namespace
 		{"GetTargetPosition",       CameraPoint<false>,         METH_VARARGS, nullptr},
 		{"CreateTextBar",           grpCreateTextBar,           METH_VARARGS, nullptr},
 		{"CreateBigTextBar",        grpCreateBigTextBar,        METH_VARARGS, nullptr},
-		{"DestroyTextBar",          TextBarCall<0, false>,      METH_VARARGS, nullptr},
-		{"RenderTextBar",           TextBarCall<2, false>,      METH_VARARGS, nullptr},
-		{"TextBarTextOut",          TextBarCall<2, true>,       METH_VARARGS, nullptr},
-		{"TextBarSetTextColor",     TextBarCall<3, false>,      METH_VARARGS, nullptr},
+		{"DestroyTextBar",          grpDestroyTextBar,          METH_VARARGS, nullptr},
+		{"RenderTextBar",           TextBarCall<2, false, RenderBar>, METH_VARARGS, nullptr},
+		{"TextBarTextOut",          TextBarCall<2, true, BarTextOut>, METH_VARARGS, nullptr},
+		{"TextBarSetTextColor",     TextBarCall<3, false, BarColor>, METH_VARARGS, nullptr},
 		{"TextBarGetTextExtent",    grpTextBarGetTextExtent,    METH_VARARGS, nullptr},
-		{"ClearTextBar",            TextBarCall<0, false>,      METH_VARARGS, nullptr},
-		{"SetTextBarClipRect",      TextBarCall<4, false>,      METH_VARARGS, nullptr},
+		{"ClearTextBar",            TextBarCall<0, false, BarClear>, METH_VARARGS, nullptr},
+		{"SetTextBarClipRect",      TextBarCall<4, false, BarClip>, METH_VARARGS, nullptr},
 		{nullptr, nullptr, 0, nullptr},
 	};
 }

@@ -32,12 +32,16 @@ namespace
 
 	std::string Log() { return ReadText("syserr.txt") + ReadText("run.out"); }
 
-	// The suite as "system" in the packs, its images beside the client, run with its own home folder.
+	// The suite as "system" in the packs with the sample faces (the text bars' fall-backs), its
+	// images beside the client, run with its own home folder.
 	int RunSuite(const char* c_szScript, bool bInjectFailure)
 	{
 		fs::create_directories("run/home");
 		fs::current_path("run");
-		EXPECT_TRUE(BuildPacks(Script(c_szScript))) << ReadText("run.out");
+		EXPECT_TRUE(BuildPacks(Script(c_szScript), {
+			{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
+			{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
+		})) << ReadText("run.out");
 		fs::create_directories("ui");
 		fs::create_directories("shots");	// a prefix's folder is never made by the client
 		WriteText("ui/a.tga", Bytes(WriteImage(Filled(16, 8, 0xFF20A040), IMAGE_WRITE_TGA)));

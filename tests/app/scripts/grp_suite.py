@@ -84,21 +84,39 @@ for name in ("GetCameraPosition", "GetTargetPosition"):
 	value = call(name)
 	check_that(name, is_floats(value, 3), repr(value))
 
-# Text bars: none can be made yet; every handle is as for none.
-check("CreateTextBar", call("CreateTextBar", 100, 20), 0)
+# Text bars: handles of the handle table; sizes outside 1..4096 are refused; a destroyed or
+# forged handle is as for 0.
+bar = call("CreateTextBar", 300, 20)
+check_that("CreateTextBar", type(bar) == int and bar > 0, repr(bar))
+big = call("CreateBigTextBar", 100, 40, 24)
+check_that("CreateBigTextBar", type(big) == int and big > 0 and big != bar, repr(big))
 check("CreateTextBar bad", call("CreateTextBar", 100), None)
-check("CreateBigTextBar", call("CreateBigTextBar", 100, 20, 24), 0)
 check("CreateBigTextBar bad", call("CreateBigTextBar", 100, 20), None)
-for bar in (0, 123456789, 2 ** 60):
-	none_cases("DestroyTextBar", [(bar,)])
-	none_cases("RenderTextBar", [(bar, 10, 10)])
-	none_cases("TextBarTextOut", [(bar, 1, 2, "text")])
-	none_cases("TextBarSetTextColor", [(bar, 255, 0, 0)])
-	check("TextBarGetTextExtent %r" % bar, call("TextBarGetTextExtent", bar, "text"), (0, 0))
-	none_cases("ClearTextBar", [(bar,)])
-	none_cases("SetTextBarClipRect", [(bar, 0, 0, 10, 10)])
+for size in ((0, 20), (20, 0), (-5, 20), (4097, 20), (20, 4097)):
+	check("CreateTextBar %r" % (size,), call("CreateTextBar", *size), 0)
+	check("CreateBigTextBar %r" % (size,), call("CreateBigTextBar", size[0], size[1], 16), 0)
+width, height = call("TextBarGetTextExtent", bar, "Merhaba")
+check_that("TextBarGetTextExtent", width > 20 and height == 12, repr((width, height)))
+width_big, height_big = call("TextBarGetTextExtent", big, "Merhaba")
+check_that("TextBarGetTextExtent big", width_big > width and height_big == 24, repr((width_big, height_big)))
+check("TextBarGetTextExtent empty", call("TextBarGetTextExtent", bar, ""), (0, 12))
+none_cases("TextBarSetTextColor", [(bar, 255, 0, 0), (bar, 1000, -1, 7)])
+none_cases("TextBarTextOut", [(bar, 1, 2, "Merhaba"), (bar, -500, 2, "clipped"), (big, 0, 0, "")])
+none_cases("SetTextBarClipRect", [(bar, 0, 0, 100, 10), (bar, 10, 10, 0, 0)])
+none_cases("RenderTextBar", [(bar, 10, 10), (big, -1000, 5000)])
+none_cases("ClearTextBar", [(bar,)])
+none_cases("DestroyTextBar", [(bar,), (big,)])
+for stale in (0, bar, big, bar + 1, 123456789, 2 ** 55):
+	none_cases("DestroyTextBar", [(stale,)])
+	none_cases("RenderTextBar", [(stale, 10, 10)])
+	none_cases("TextBarTextOut", [(stale, 1, 2, "text")])
+	none_cases("TextBarSetTextColor", [(stale, 255, 0, 0)])
+	check("TextBarGetTextExtent %r" % stale, call("TextBarGetTextExtent", stale, "text"), (0, 0))
+	none_cases("ClearTextBar", [(stale,)])
+	none_cases("SetTextBarClipRect", [(stale, 0, 0, 10, 10)])
 for name, args in (("DestroyTextBar", ("x",)), ("RenderTextBar", (0, 1)), ("TextBarTextOut", (0, 1, 2)),
-		("TextBarSetTextColor", (0, 1, 2)), ("TextBarGetTextExtent", (0,)), ("ClearTextBar", ()), ("SetTextBarClipRect", (0, 1, 2, 3))):
+		("TextBarSetTextColor", (0, 1, 2)), ("TextBarGetTextExtent", (0,)), ("ClearTextBar", ()), ("SetTextBarClipRect", (0, 1, 2, 3)),
+		("CreateTextBar", ("a", 2))):
 	check("%s bad" % name, call(name, *args), None)
 
 # Screenshots: into the documents folder, and under a prefix the script names. The bridge
