@@ -592,6 +592,8 @@ void CGraphicTextInstance::__Initialize()
 	m_bCursor = false;
 	m_iImageSize = 12;
 	m_bBadgeTags = m_bSecret = m_bMultiLine = m_bWordWrap = false;
+	m_fFeather    = 0.0f;
+	m_bEnterToken = false;
 	m_fLineHeight = 0.0f;
 	m_vecLineBreaks.clear();
 	m_iLineBreakGlyphs = -1;
@@ -671,6 +673,8 @@ void CGraphicTextInstance::__CopySettingsTo(CGraphicTextInstance& rkChild) const
 	rkChild.m_bWordWrap = m_bWordWrap;
 	rkChild.m_fLineHeight = m_fLineHeight;
 	rkChild.m_bOutline = m_bOutline;
+	rkChild.m_fFeather = m_fFeather;
+	rkChild.m_bEnterToken = m_bEnterToken;
 	rkChild.m_bSplitLines = false;
 }
 

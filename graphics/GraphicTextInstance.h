@@ -93,6 +93,9 @@ public:
 	void HideCursor()                    { m_bCursor = false; }
 	void SetBadgeTags(bool bOn)          { m_bBadgeTags = bOn; }
 	void SetSplitLines(bool bOn)         { m_bSplitLines = bOn; }
+	// Kept for the edit lines that set them; the layout and drawing do not read them yet.
+	void SetFeather(float fFeather)      { m_fFeather = fFeather; }
+	void SetEnterToken(bool bOn)         { m_bEnterToken = bOn; }
 
 	void     GetTextSize(int* piWidth, int* piHeight) const;
 	uint16_t GetMax() const                  { return m_wMax; }
@@ -103,6 +106,13 @@ public:
 	bool     IsUpdated() const               { return m_bUpdated; }
 	bool     IsCursorShown() const           { return m_bCursor; }
 	float    GetLimitWidth() const           { return m_fLimitWidth; }
+	bool     IsMultiLine() const             { return m_bMultiLine; }
+	bool     IsSecret() const                { return m_bSecret; }
+	bool     IsOutline() const               { return m_bOutline; }
+	int      GetHorizontalAlign() const      { return m_byHorizontalAlign; }
+	int      GetVerticalAlign() const        { return m_byVerticalAlign; }
+	float    GetFeather() const              { return m_fFeather; }
+	bool     IsEnterToken() const            { return m_bEnterToken; }
 
 	void Update();									// lays the value out when it changed
 	void Render(const STextClipRect* c_pkClip = nullptr);
@@ -159,6 +169,8 @@ private:
 	std::vector<SHighlightRange>   m_vecHighlights;
 	std::vector<std::shared_ptr<CGraphicTextInstance>> m_vecChildren;
 	bool     m_bSplitLines = false;
+	float    m_fFeather    = 0.0f;
+	bool     m_bEnterToken = false;
 	std::vector<SInlineImage>      m_vecImages;
 	std::deque<SGlyphInfo>         m_kSpacers;
 };

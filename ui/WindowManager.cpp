@@ -1,5 +1,7 @@
 #include "ui/WindowManager.h"
 
+#include "ui/TextWidgets.h"
+
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "base/Timer.h"
@@ -113,6 +115,16 @@ namespace UI
 	CWindow* CWindowManager::Register(PyObject* poHandler, const char* c_szLayer)
 	{
 		return RegisterWindow(std::make_unique<CWindow>(poHandler), c_szLayer);
+	}
+
+	CTextLine* CWindowManager::RegisterTextLine(PyObject* poHandler, const char* c_szLayer)
+	{
+		return static_cast<CTextLine*>(RegisterWindow(std::make_unique<CTextLine>(poHandler), c_szLayer));
+	}
+
+	CNumberLine* CWindowManager::RegisterNumberLine(PyObject* poHandler, const char* c_szLayer)
+	{
+		return static_cast<CNumberLine*>(RegisterWindow(std::make_unique<CNumberLine>(poHandler), c_szLayer));
 	}
 
 	CWindow* CWindowManager::RegisterWindow(std::unique_ptr<CWindow> pkWindow, const char* c_szLayer)

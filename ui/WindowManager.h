@@ -15,6 +15,9 @@
 
 namespace UI
 {
+	class CNumberLine;
+	class CTextLine;
+
 	// Places a world anchor (a character's VID raised by a height): its truncated screen position
 	// and depth key, or (-100, -100) and 1.0 when it cannot be placed. The character module
 	// installs it; without one, anchors do nothing.
@@ -37,6 +40,8 @@ namespace UI
 		// Attaches a window made elsewhere (a widget class) as the last child of the layer; the
 		// manager owns it from here. Null and the window deleted when the layer is unknown.
 		CWindow* RegisterWindow(std::unique_ptr<CWindow> pkWindow, const char* c_szLayer);
+		CTextLine*   RegisterTextLine(PyObject* poHandler, const char* c_szLayer);
+		CNumberLine* RegisterNumberLine(PyObject* poHandler, const char* c_szLayer);
 		void     DestroyWindow(CWindow* pkWindow);
 		void     DestroyPendingWindows();
 		void     SetParent(CWindow* pkWindow, CWindow* pkParent);

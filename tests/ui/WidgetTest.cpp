@@ -6,10 +6,12 @@
 #include "ui/Button.h"
 #include "ui/ImageWidgets.h"
 #include "ui/ShapeWidgets.h"
+#include "ui/TextWidgets.h"
 #include "ui/UiRenderTarget.h"
 
 #include "base/CRC32.h"
 #include "base/ResourceManager.h"
+#include "base/TextCodePage.h"
 #include "graphics/BoardBatch.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicMarkInstance.h"
@@ -53,6 +55,8 @@ namespace
 			{"CMarkBox", [] { return std::make_unique<UI::CMarkBox>(nullptr); }, true, nullptr},
 			{"CAniImageBox", [] { return std::make_unique<UI::CAniImageBox>(nullptr); }, false, "CAniImageBox"},
 			{"CUiRenderTarget", [] { return std::make_unique<UI::CUiRenderTarget>(nullptr); }, true, nullptr},
+			{"CTextLine", [] { return std::make_unique<UI::CTextLine>(nullptr); }, true, nullptr},
+			{"CNumberLine", [] { return std::make_unique<UI::CNumberLine>(static_cast<PyObject*>(nullptr)); }, true, nullptr},
 		};
 		const uint32_t c_adwOthers[] = {Crc("CBar3D"), Crc("CExpandedImageBox"), Crc("CAniImageBox"), Crc("CSlotWindow")};
 		for (const SCase& c : c_akCases)
@@ -301,5 +305,97 @@ namespace
 		const std::string c_strDraw = testing::internal::GetCapturedStderr();
 		EXPECT_NE(c_strDraw.find("SetRenderingRect -> target empty!"), std::string::npos);
 		EXPECT_EQ(c_strDraw.find("SetRenderingRect -> target empty!"), c_strDraw.rfind("SetRenderingRect -> target empty!"));
+	}
+
+	TEST(TextLine, SettingsReachItsTextInstance)
+	{
+		UI::CTextLine kLine(nullptr);
+		const CGraphicTextInstance& c_rkText = kLine.GetTextInstance();
+		EXPECT_EQ(c_rkText.GetColor(), PackColorARGBClamped(0.78f, 0.78f, 0.78f, 1.0f));
+		EXPECT_EQ(c_rkText.GetHorizontalAlign(), 1);
+		EXPECT_EQ(c_rkText.GetVerticalAlign(), 16);
+		kLine.SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_RIGHT);
+		kLine.SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM);
+		kLine.SetMax(12);
+		kLine.SetSecret(true);
+		kLine.SetOutline(true);
+		kLine.SetMultiLine(true);
+		kLine.SetLimitWidth(80.0f);
+		kLine.SetFontColor(0x80102030u);
+		EXPECT_EQ(c_rkText.GetHorizontalAlign(), 3);
+		EXPECT_EQ(c_rkText.GetVerticalAlign(), 48);
+		EXPECT_EQ(c_rkText.GetMax(), 12);
+		EXPECT_TRUE(c_rkText.IsSecret() && c_rkText.IsOutline() && c_rkText.IsMultiLine());
+		EXPECT_EQ(c_rkText.GetLimitWidth(), 80.0f);
+		EXPECT_EQ(c_rkText.GetColor(), 0x80102030u);
+
+		EXPECT_EQ(c_rkText.GetFeather(), 0.0f);
+		kLine.SetFeather(true);
+		EXPECT_EQ(c_rkText.GetFeather(), 0.5f);
+		kLine.SetFeather(false);
+		EXPECT_EQ(c_rkText.GetFeather(), 0.0f);
+		EXPECT_FALSE(c_rkText.IsEnterToken());
+		kLine.SetEnterToken(true);
+		EXPECT_TRUE(c_rkText.IsEnterToken());
+
+		kLine.SetText("Merhaba");
+		EXPECT_EQ(kLine.GetText(), "Merhaba");
+		kLine.SetText(nullptr);
+		EXPECT_EQ(kLine.GetText(), "");
+		kLine.SetFontName("missing");	// no such ".fnt": no font, no crash
+		EXPECT_EQ(c_rkText.GetFont(), nullptr);
+	}
+
+	TEST(TextLine, ArabicCodePageAnchorsTheTextAtTheRightEdge)
+	{
+		k4test::SUiFixture f;
+		UI::CTextLine* pkLine = f.kManager.RegisterTextLine(nullptr, "UI");
+		ASSERT_NE(pkLine, nullptr);
+		pkLine->SetSize(120, 16);
+		pkLine->SetPosition(30, 40);
+		pkLine->UpdateRect();
+		EXPECT_EQ(pkLine->GetTextInstance().GetPositionX(), 30.0f);
+		EXPECT_EQ(pkLine->GetTextInstance().GetPositionY(), 40.0f);
+		SetTextCodePage(1256);
+		pkLine->UpdateRect();
+		const float c_fRtlX = pkLine->GetTextInstance().GetPositionX();
+		SetTextCodePage(1254);
+		pkLine->UpdateRect();
+		const float c_fLtrX = pkLine->GetTextInstance().GetPositionX();
+		ResetTextCodePage();
+		EXPECT_EQ(c_fRtlX, 150.0f);
+		EXPECT_EQ(c_fLtrX, 30.0f);
+	}
+
+	TEST(TextLine, OnlyAnEditLineCallsItsScriptEveryFrame)
+	{
+		k4test::SUiFixture f;
+		UI::CTextLine* pkLine = f.kManager.RegisterTextLine(k4test::NewHandler("edit"), "UI");
+		ASSERT_NE(pkLine, nullptr);
+		pkLine->Show();
+		TakeLog();
+		f.kManager.Update();
+		f.kManager.Update();
+		EXPECT_EQ(TakeLog(), "");
+		pkLine->ShowCursor();
+		f.kManager.Update();
+		f.kManager.Update();
+		EXPECT_EQ(TakeLog(), "edit.OnUpdate|edit.OnUpdate");
+		pkLine->Hide();
+		f.kManager.Update();
+		EXPECT_EQ(TakeLog(), "");
+	}
+
+	TEST(TextLine, RegistrationNeedsALayer)
+	{
+		k4test::SUiFixture f;
+		EXPECT_EQ(f.kManager.RegisterTextLine(nullptr, "NOWHERE"), nullptr);
+		EXPECT_EQ(f.kManager.RegisterNumberLine(nullptr, "NOWHERE"), nullptr);
+		TakeLog();
+		UI::CNumberLine* pkNumber = f.kManager.RegisterNumberLine(nullptr, "TOP_MOST");
+		ASSERT_NE(pkNumber, nullptr);
+		EXPECT_EQ(pkNumber->GetParent(), f.kManager.GetLayer("TOP_MOST"));
+		EXPECT_EQ(pkNumber->GetPath(), "d:/vesk work/ui/game/taskbar/");
+		EXPECT_TRUE(f.kManager.IsLive(pkNumber));
 	}
 }

@@ -1,0 +1,113 @@
+// The text widgets on llvmpipe with the sample fonts: a number line built from its per-character
+// images and aligned to its window (and its golden), and a text line whose size follows its text.
+#include "UiTestSupport.h"
+#include "tests/graphics/TextTestSupport.h"
+
+#include "ui/TextWidgets.h"
+
+#include "graphics/GraphicImageInstance.h"
+#include "graphics/PythonGraphic.h"
+
+#include <gtest/gtest.h>
+
+using namespace imagetest;
+
+namespace
+{
+	class TextWidgetRender : public texttest::CTextTest
+	{
+	protected:
+		TextWidgetRender() { m_uWidth = 128; m_uHeight = 64; }
+		void SetUp() override
+		{
+			texttest::CTextTest::SetUp();
+			MountSampleFonts();
+			m_pkManager = std::make_unique<UI::CWindowManager>();
+			m_pkManager->SetClientSize(128, 64);
+			// One atlas, each character its own width so the placement shows which image went where.
+			WriteBytes("d:/vesk work/ui/game/taskbar/digits.tga", WriteImage(Quadrants(64, 16), IMAGE_WRITE_TGA));
+			WriteText("d:/vesk work/ui/game/taskbar/1.sub", WriteSubImage("digits.tga", 0, 0, 6, 16, true));
+			WriteText("d:/vesk work/ui/game/taskbar/2.sub", WriteSubImage("digits.tga", 6, 0, 16, 16, true));
+			WriteText("d:/vesk work/ui/game/taskbar/percent.sub", WriteSubImage("digits.tga", 32, 0, 46, 16, true));
+		}
+		void TearDown() override
+		{
+			m_pkManager.reset();
+			texttest::CTextTest::TearDown();
+		}
+		std::vector<float> ImageXs(const UI::CNumberLine& c_rkLine) const
+		{
+			std::vector<float> vec;
+			for (const CGraphicImageInstance* c_pk : c_rkLine.GetImages())
+				vec.push_back(c_pk->GetPositionX());
+			return vec;
+		}
+
+		CPythonGraphic                      m_kGraphic;
+		std::unique_ptr<UI::CWindowManager> m_pkManager;
+	};
+
+	TEST_F(TextWidgetRender, TwelvePercentDrawsThreeImagesEndingAtTheWindowWhenRightAligned)
+	{
+		UI::CNumberLine* pkLine = m_pkManager->RegisterNumberLine(nullptr, "UI");
+		ASSERT_NE(pkLine, nullptr);
+		pkLine->SetNumber("12%");
+		ASSERT_EQ(pkLine->GetImages().size(), 3u);
+		EXPECT_EQ(pkLine->GetTotalWidth(), 6 + 10 + 14);
+		const CGraphicImageInstance* c_pkFirst = pkLine->GetImages()[0];
+		pkLine->SetNumber("12%");	// unchanged: the same images
+		EXPECT_EQ(pkLine->GetImages()[0], c_pkFirst);
+
+		pkLine->SetPosition(100, 20);
+		EXPECT_EQ(ImageXs(*pkLine), (std::vector<float>{100.0f, 106.0f, 116.0f}));
+		EXPECT_EQ(pkLine->GetImages()[2]->GetPositionY(), 20.0f);
+		pkLine->SetHorizontalAlign(1);
+		pkLine->UpdateRect();
+		EXPECT_EQ(ImageXs(*pkLine), (std::vector<float>{85.0f, 91.0f, 101.0f}));
+		pkLine->SetHorizontalAlign(2);
+		pkLine->UpdateRect();
+		EXPECT_EQ(ImageXs(*pkLine), (std::vector<float>{70.0f, 76.0f, 86.0f}));
+		EXPECT_EQ(ImageXs(*pkLine).back() + 14.0f, 100.0f);
+
+		// Characters without an image are skipped; the rest still draw.
+		pkLine->SetNumber("1x9%");
+		EXPECT_EQ(pkLine->GetImages().size(), 2u);
+		EXPECT_EQ(pkLine->GetTotalWidth(), 6 + 14);
+	}
+
+	TEST_F(TextWidgetRender, TextSizeFollowsTheText)
+	{
+		UI::CTextLine* pkText = m_pkManager->RegisterTextLine(nullptr, "UI");
+		ASSERT_NE(pkText, nullptr);
+		pkText->SetFontName("arial:12");
+		ASSERT_NE(pkText->GetTextInstance().GetFont(), nullptr);
+		pkText->SetText("Kısa");
+		int iShortWidth = 0, iShortHeight = 0;
+		pkText->GetTextSize(&iShortWidth, &iShortHeight);
+		pkText->SetText("Daha uzun yazı");
+		int iLongWidth = 0, iLongHeight = 0;
+		pkText->GetTextSize(&iLongWidth, &iLongHeight);
+		EXPECT_GT(iShortWidth, 0);
+		EXPECT_GT(iLongWidth, iShortWidth);
+		EXPECT_EQ(iLongHeight, iShortHeight);
+		pkText->SetText("");
+		int iEmptyWidth = -1;
+		pkText->GetTextSize(&iEmptyWidth, nullptr);
+		EXPECT_EQ(iEmptyWidth, 0);
+	}
+
+	TEST_F(TextWidgetRender, GoldenNumberLine)
+	{
+		UI::CNumberLine* pkNumber = m_pkManager->RegisterNumberLine(nullptr, "UI");
+		pkNumber->SetNumber("12%");
+		pkNumber->SetPosition(8, 36);
+		pkNumber->Show();
+
+		BeginFrame(0xFF202020);
+		m_kGraphic.SetInterfaceRenderState();
+		m_pkManager->Update();
+		m_pkManager->Render();
+		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+		EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "ui_number_line"));
+	}
+}
