@@ -1,7 +1,26 @@
 # The effects of the sample flow: the place where the effect part starts the sample effects and
-# moves them every frame.
+# moves them every frame. The sample ring of the "effect" archive is made once and drawn with the
+# game's frame.
+import app
+import dbg
+import effect
+
+RING = "effect/ring.mse"
+
+ringIndex = 0
+
 def Open():
-	pass
+	global ringIndex
+	ringIndex = effect.CreateEffectAtPosition(RING, 0.0, 0.0, 0.0)
+	if ringIndex <= 0:
+		dbg.TraceError("effects: %s could not be created" % RING)
+		ringIndex = 0
+
+def Render():
+	app.RenderGame()
 
 def Close():
-	pass
+	global ringIndex
+	if ringIndex:
+		effect.DeleteEffect(ringIndex)
+		ringIndex = 0

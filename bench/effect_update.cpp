@@ -1,0 +1,129 @@
+// The per-frame update of 2000 ring-mesh effect instances: spread over the effect worker pool
+// (the machine's worker count, shown as "workers") against the same updates on the main thread
+// alone. Compare Pool with Main of one run.
+#include "base/ResourceManager.h"
+#include "base/UldaPackManager.h"
+#include "effect/EffectClock.h"
+#include "effect/EffectInstance.h"
+#include "effect/EffectManager.h"
+#include "effect/EffectMesh.h"
+#include "effect/EffectThreadPool.h"
+#include "graphics/GraphicImage.h"
+#include "tools/k4effect/EffectWriter.h"
+#include "tools/k4image/ImageWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	constexpr int INSTANCE_COUNT = 2000;
+
+	void WriteFile(const std::string& c_rstrName, const std::string& c_rstrBytes)
+	{
+		std::ofstream(c_rstrName, std::ios::binary).write(c_rstrBytes.data(), std::streamsize(c_rstrBytes.size()));
+	}
+
+	// Loose files in a folder of its own (the pack manager reads the disk first without an
+	// archive list): a looping 16-frame ring mesh, its texture and the script.
+	struct SWorld
+	{
+		std::unique_ptr<CUldaPackManager> pkPacks;
+		std::unique_ptr<CResourceManager> pkResources;
+		std::unique_ptr<CEffectManager>   pkManager;
+		std::vector<CEffectInstance*>     vecInstances;
+		float                             fNow = 0.0f, fElapsed = 1.0f / 60.0f;
+
+		SWorld()
+		{
+			const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4bench_effect_update";
+			std::filesystem::create_directories(c_kFolder);
+			std::filesystem::current_path(c_kFolder);
+			const std::vector<uint8_t> c_vecImage = WriteImage(SRGBAImage(4, 4), IMAGE_WRITE_PNG);
+			WriteFile("ring.png", std::string(c_vecImage.begin(), c_vecImage.end()));
+			const std::vector<uint8_t> c_vecMesh =
+				EffectWriter::WriteMesh({EffectWriter::MakeRingMesh("ring.png", 16, 50.0f, 80.0f, 16, 0.1f)}, EffectWriter::MESH_LAYOUT_MDEDATA002);
+			WriteFile("ring.mde", std::string(c_vecMesh.begin(), c_vecMesh.end()));
+			EffectWriter::SScript    kScript;
+			EffectWriter::SMeshGroup kMesh;
+			kScript.fRadius       = 100.0f;
+			kMesh.strMeshFileName = "ring.mde";
+			kMesh.fFrameDelay     = 0.02f;
+			kMesh.iLoopEnable     = 1;
+			kMesh.vecElements.resize(1);
+			kMesh.vecElements[0].fTextureFrameDelay = 100.0f;
+			kScript.vecMeshes.push_back(kMesh);
+			WriteFile("ring.mse", EffectWriter::WriteScript(kScript));
+
+			pkPacks     = std::make_unique<CUldaPackManager>();
+			pkResources = std::make_unique<CResourceManager>();
+			pkResources->RegisterResourceFactory("png", NewGraphicImage);
+			CEffectMesh::RegisterResourceFactory();
+			SetEffectTestClock(&fNow, &fElapsed);
+			pkManager = std::make_unique<CEffectManager>();
+			uint32_t dwID = 0;
+			if (!pkManager->RegisterEffectWithID("ring.mse", &dwID))
+				return;
+			for (int i = 0; i < INSTANCE_COUNT; ++i)
+			{
+				const uint32_t c_dwIndex = pkManager->CreateEffect(dwID, SVector3(float(i % 50) * 10.0f, float(i / 50) * 10.0f, 0.0f), {});
+				if (CEffectInstance* pkInstance = pkManager->GetInstance(c_dwIndex))
+				{
+					pkInstance->SetAlwaysUpdate(true);
+					vecInstances.push_back(pkInstance);
+				}
+			}
+		}
+	};
+
+	SWorld& World()
+	{
+		static SWorld s_kWorld;
+		return s_kWorld;
+	}
+
+	void Pool(benchmark::State& rkState)
+	{
+		SWorld& w = World();
+		if (w.vecInstances.size() != INSTANCE_COUNT)
+		{
+			rkState.SkipWithError("the sample effect did not load");
+			return;
+		}
+		CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
+		rkState.counters["workers"] = rkPool.Start();
+		for (auto _ : rkState)
+		{
+			w.fNow += w.fElapsed;
+			rkPool.ParallelFor(w.vecInstances.size(), [](void* pvContext, size_t i) { (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i]->OnUpdate(); },
+			                   &w.vecInstances);
+		}
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+	}
+
+	void Main(benchmark::State& rkState)
+	{
+		SWorld& w = World();
+		if (w.vecInstances.size() != INSTANCE_COUNT)
+		{
+			rkState.SkipWithError("the sample effect did not load");
+			return;
+		}
+		for (auto _ : rkState)
+		{
+			w.fNow += w.fElapsed;
+			for (CEffectInstance* pkInstance : w.vecInstances)
+				pkInstance->OnUpdate();
+		}
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+	}
+}
+
+BENCHMARK(Main)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pool)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
