@@ -6,6 +6,8 @@
 #include "base/Debug.h"
 #include "base/ImageFile.h"
 
+#include "tests/render_bridge/RawDrawStates.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,29 +70,15 @@ namespace
 		return ::testing::AssertionSuccess();
 	}
 
-	class BridgePostEffects : public ::testing::Test
+	class BridgePostEffects : public ::testing::Test, protected k4test::SRawDrawStates
 	{
 	protected:
-		uint32_t m_adwRS[256];
-		uint32_t m_adwStage[3][128];
-		uint32_t m_adwSampler[2][128];
-		float    m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 		// A projection of the world (not orthographic) that leaves clip coordinates as they are.
 		float    m_afWorldProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1e-9f, 0, 0, 0, 1};
-		SD3DMaterial m_kMaterial{};
 
 		void SetUp() override
 		{
-			for (uint32_t& v : m_adwRS) v = XLAT_STATE_UNSET;
-			for (auto& s : m_adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
-			for (auto& s : m_adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
-			m_adwRS[D3DRS_ZENABLE] = 0;
-			m_adwRS[D3DRS_CULLMODE] = D3DCULL_NONE;
-			m_adwRS[D3DRS_LIGHTING] = 0;
-			m_adwStage[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
-			m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
-			m_adwStage[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-			m_adwStage[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+			ResetRawDrawStates();
 			g_kShot = SShot{};
 		}
 		void TearDown() override

@@ -7,6 +7,8 @@
 #include "base/Debug.h"
 #include "base/Profiler.h"
 
+#include "tests/render_bridge/RawDrawStates.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,30 +43,16 @@ namespace
 		return n;
 	}
 
-	class BridgeStatistics : public ::testing::Test
+	class BridgeStatistics : public ::testing::Test, protected k4test::SRawDrawStates
 	{
 	protected:
-		uint32_t m_adwRS[256];
-		uint32_t m_adwStage[3][128];
-		uint32_t m_adwSampler[2][128];
-		float    m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-		SD3DMaterial m_kMaterial{};
 
 		void SetUp() override
 		{
 			setenv("SDL_VIDEODRIVER", "offscreen", 0);
 			setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
 			setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
-			for (uint32_t& v : m_adwRS) v = XLAT_STATE_UNSET;
-			for (auto& s : m_adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
-			for (auto& s : m_adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
-			m_adwRS[D3DRS_ZENABLE] = 0;
-			m_adwRS[D3DRS_CULLMODE] = D3DCULL_NONE;
-			m_adwRS[D3DRS_LIGHTING] = 0;
-			m_adwStage[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
-			m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
-			m_adwStage[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-			m_adwStage[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+			ResetRawDrawStates();
 			g_qwNow = 1;
 			g_bFivePressed = false;
 			Bgfx::SetStatisticsClock(FakeNow);

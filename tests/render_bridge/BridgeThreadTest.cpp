@@ -5,6 +5,8 @@
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxBufferObject.h"
 
+#include "tests/render_bridge/RawDrawStates.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,28 +31,14 @@ namespace
 		return true;
 	}
 
-	class BridgeWorker : public ::testing::Test
+	class BridgeWorker : public ::testing::Test, protected k4test::SRawDrawStates
 	{
 	protected:
-		uint32_t m_adwRS[256];
-		uint32_t m_adwStage[3][128];
-		uint32_t m_adwSampler[2][128];
-		float    m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-		SD3DMaterial m_kMaterial{};
 		uint32_t m_uVersion = 10;
 
 		void SetUp() override
 		{
-			for (uint32_t& v : m_adwRS) v = XLAT_STATE_UNSET;
-			for (auto& s : m_adwStage) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
-			for (auto& s : m_adwSampler) for (uint32_t& v : s) v = XLAT_STATE_UNSET;
-			m_adwRS[D3DRS_ZENABLE] = 0;
-			m_adwRS[D3DRS_CULLMODE] = D3DCULL_NONE;
-			m_adwRS[D3DRS_LIGHTING] = 0;
-			m_adwStage[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
-			m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
-			m_adwStage[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-			m_adwStage[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
+			ResetRawDrawStates();
 			std::remove("bgfx.ini");
 		}
 		void TearDown() override
