@@ -147,6 +147,7 @@ namespace UI
 		void     __NotifyDestroyWindow(CWindow* pkWindow);
 		void     __DeleteWindow(CWindow* pkWindow);
 		void     __SelectTopWindow();
+		CWindow* __PressedWindow(int32_t x, int32_t y);	// the window a button press goes to, or null
 		void     __ReserveGameFocus(CWindow* pkTop);
 
 		std::unique_ptr<CWindow>                 m_pkRoot;

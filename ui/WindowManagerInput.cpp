@@ -137,15 +137,22 @@ namespace UI
 		m_bPendingGameFocus = false;
 	}
 
-	void CWindowManager::HandleLeftButtonDown(int32_t x, int32_t y)
+	// A press selects the top window first; an attached window passes it to its top window.
+	CWindow* CWindowManager::__PressedWindow(int32_t x, int32_t y)
 	{
 		__SelectTopWindow();
 		SetMousePosition(x, y);
 		CWindow* pkTarget = m_pkOverWindow;
+		if (pkTarget && pkTarget->IsFlag(CWindow::FLAG_ATTACH))
+			pkTarget = pkTarget->GetTopWindow();
+		return pkTarget;
+	}
+
+	void CWindowManager::HandleLeftButtonDown(int32_t x, int32_t y)
+	{
+		CWindow* pkTarget = __PressedWindow(x, y);
 		if (!pkTarget)
 			return;
-		if (pkTarget->IsFlag(CWindow::FLAG_ATTACH))
-			pkTarget = pkTarget->GetTopWindow();
 		if (!pkTarget->IsFlag(CWindow::FLAG_NOT_CAPTURE))
 			m_pkLeftCaptureWindow = pkTarget;
 		m_lDragX = m_lMouseX - pkTarget->GetRect().left;
@@ -181,13 +188,9 @@ namespace UI
 
 	void CWindowManager::HandleRightButtonDown(int32_t x, int32_t y)
 	{
-		__SelectTopWindow();
-		SetMousePosition(x, y);
-		CWindow* pkTarget = m_pkOverWindow;
+		CWindow* pkTarget = __PressedWindow(x, y);
 		if (!pkTarget)
 			return;
-		if (pkTarget->IsFlag(CWindow::FLAG_ATTACH))
-			pkTarget = pkTarget->GetTopWindow();
 		if (!pkTarget->IsFlag(CWindow::FLAG_NOT_CAPTURE))
 			m_pkRightCaptureWindow = pkTarget;
 		pkTarget->OnMouseRightButtonDown();
