@@ -216,7 +216,7 @@ TEST(GrannyModelTest, AMissingModelFileIsAnErrorLineAndAnEmptyThing)
 	CResourceManager kManager;
 	RegisterGraphicThingFactory(kManager);
 	CaptureStderr();
-	CGraphicThing* pkThing = GetGraphicThingOrEmpty("d:/ymir work/npc/nothing.gr2");
+	CGraphicThing* pkThing = GetGraphicThingOrEmpty("d:/vesk work/npc/nothing.gr2");
 	const std::string c_strErr = GetCapturedStderr();
 	ASSERT_NE(pkThing, nullptr);
 	EXPECT_NE(c_strErr.find("nothing.gr2 not found"), std::string::npos) << c_strErr;

@@ -265,7 +265,7 @@ TEST(ActorBoneOperationsTest, ShinyHairAndTheSkinNameRule)
 		EXPECT_TRUE(IsShinyHair(n));
 	for (uint32_t n : {572u, 0u, 555u})
 		EXPECT_FALSE(IsShinyHair(n));
-	EXPECT_EQ(SpecularSkinName({"d:/ymir work/pc/body.dds", "other"}), "d:\\ymir work\\pc\\body.dds");
+	EXPECT_EQ(SpecularSkinName({"d:/vesk work/pc/body.dds", "other"}), "d:\\vesk work\\pc\\body.dds");
 	EXPECT_EQ(SpecularSkinName({}), "");
 }
 
