@@ -88,6 +88,7 @@ namespace flytest
 		m_pkEffects.reset();
 		m_pkCulling.reset();
 		m_pkEnvironment.reset();
+		DestroyCollisionInstancePools();
 	}
 
 	uint32_t CFlyTest::Register(const std::string& c_rstrName, const FlyWriter::SFlyingData& c_rkData)
