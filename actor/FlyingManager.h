@@ -99,4 +99,4 @@ private:
 };
 
 // The `fly` script module (Update and Render): created among the built-in modules.
-void initfly();
+void InitFlyModule();

@@ -27,7 +27,7 @@ namespace
 	};
 }
 
-void initfly()
+void InitFlyModule()
 {
 	K4Py_InitModule("fly", s_akMethods);
 }

@@ -36,7 +36,7 @@ void RegisterBuiltinModules()
 	initprofiler();
 	InitEmptyScriptModule("event");
 	initeffect();
-	initfly();
+	InitFlyModule();
 	initsnd();
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)

@@ -11,4 +11,4 @@ k4_test(k4_actor_fly_tests
 # unload looks like leaks to LeakSanitizer.
 k4_test(k4_actor_fly_render_tests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/FlyTraceRenderTest.cpp ${PROJECT_SOURCE_DIR}/tests/graphics/RenderFixture.cpp
-        LIBS k4_actor k4_imagewriter ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+        LIBS k4_actor k4_fly_writer k4_imagewriter ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -2,6 +2,8 @@
 // of constant width over the cube scene, against a golden image; the render states put back; and
 // the traces that draw nothing.
 #include "actor/FlyTrace.h"
+#include "actor/FlyingInstance.h"
+#include "tools/k4fly/FlyWriter.h"
 #include "effect/EffectClock.h"
 #include "render_bridge/BgfxBridge.h"
 #include "tests/graphics/RenderFixture.h"
@@ -110,4 +112,43 @@ TEST_F(FlyTraceRender, TracesThatDrawNothing)
 	EndFrameAndCapture();
 	CFlyTrace::Delete(pkShort);
 	CFlyTrace::Delete(pkBehind);
+}
+
+TEST_F(FlyTraceRender, AFlightDrawsItsTrailOnlyWhileAlive)
+{
+	// Across the view at 20 units per second for 0.1 s steps: two units a step, six steps in range.
+	FlyWriter::SFlyingData kFile;
+	kFile.fInitialVelocity = 20.0f;
+	kFile.fRange           = 11.0f;
+	FlyWriter::SAttach kTail;
+	kTail.iTailFlag   = 1;
+	kTail.dwTailColor = 0xFFFFFFFFu;
+	kTail.fTailLength = 10.0f;
+	kTail.fTailSize   = 0.3f;
+	kFile.vecAttach.push_back(kTail);
+	const std::string c_strText = FlyWriter::WriteFlyingData(kFile);
+	CFlyingData kData;
+	ASSERT_TRUE(kData.LoadScriptData("d:/vesk work/effect/trail.msf", c_strText.data(), uint32_t(c_strText.size())));
+	m_fElapsed = 0.1f;
+	CFlyingInstance kFlight;
+	kFlight.Create(&kData, SVector3(-6.0f, 0.0f, 1.0f), CFlyTarget(SVector3(100.0f, 0.0f, 1.0f)), false);
+	for (int i = 0; i < 5; ++i)
+	{
+		m_fNow += m_fElapsed;
+		ASSERT_TRUE(kFlight.Update());
+	}
+	ASSERT_EQ(kFlight.GetAttachInstanceCount(), 1u);
+	ASSERT_EQ(kFlight.GetAttachInstance(0).pkTrace->GetPointCount(), 6u);	// the start and five steps
+	ASSERT_TRUE(BeginCubeOnFloor(0.8f, 0.8f, 0.8f));
+	ASSERT_TRUE(m_kScreen.BuildViewFrustum());
+	Bgfx::ResetDrawCounters();
+	kFlight.Render();
+	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 5u);
+	m_fNow += m_fElapsed;
+	EXPECT_FALSE(kFlight.Update());	// 12 units flown: out of range
+	Bgfx::ResetDrawCounters();
+	kFlight.Render();
+	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 0u);
+	EndFrameAndCapture();
+	kFlight.Clear();
 }
