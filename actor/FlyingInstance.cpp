@@ -114,8 +114,11 @@ void CFlyingInstance::Create(CFlyingData* pkData, const SVector3& c_rv3StartPosi
 		kInstance.dwAttachIndex = uint32_t(i);
 		if (pkEffects)
 		{
-			kInstance.dwEffectInstanceIndex = pkEffects->GetEmptyIndex();
-			pkEffects->CreateEffectInstance(kInstance.dwEffectInstanceIndex, GetFlyingFileID(c_rkAttach.strFilename));
+			// An index whose effect could not be made is not kept: it may later name another's.
+			const uint32_t c_dwIndex = pkEffects->GetEmptyIndex();
+			pkEffects->CreateEffectInstance(c_dwIndex, GetFlyingFileID(c_rkAttach.strFilename));
+			if (pkEffects->GetInstance(c_dwIndex))
+				kInstance.dwEffectInstanceIndex = c_dwIndex;
 		}
 		if (c_rkAttach.bHasTail)
 		{
@@ -209,7 +212,7 @@ void CFlyingInstance::__UpdateAttachInstances()
 		kMatrix.m[3][0] = v3Position.x;
 		kMatrix.m[3][1] = v3Position.y;
 		kMatrix.m[3][2] = v3Position.z;
-		if (pkEffects && pkEffects->SelectEffectInstance(c_rkInstance.dwEffectInstanceIndex))
+		if (pkEffects && c_rkInstance.dwEffectInstanceIndex && pkEffects->SelectEffectInstance(c_rkInstance.dwEffectInstanceIndex))
 			pkEffects->SetEffectInstanceGlobalMatrix(kMatrix);
 		if (c_rkInstance.pkTrace)
 			c_rkInstance.pkTrace->AddPoint(v3Position);

@@ -319,6 +319,25 @@ TEST_F(FlyingInstanceTest, AttachedEffectsArePlacedByFlyType)
 	// Clearing the instance takes its effects with it.
 	m_pkManager->DestroyFlyInstances();
 	EXPECT_EQ(EffectInstanceCount(), 0u);
+
+	// An effect that cannot be made keeps no index, so the flight never moves or ends another's.
+	FlyWriter::SFlyingData kMissing = Straight();
+	FlyWriter::SAttach     kAttach;
+	kAttach.strAttachFile = "missing.mse";
+	kMissing.vecAttach.push_back(kAttach);
+	testing::internal::CaptureStderr();
+	const uint32_t c_dwMissing = Register("missing.msf", kMissing);
+	CFlyingInstance* pkLonely = Launch(c_dwMissing, c_v3Origin, CFlyTarget(SVector3(0.0f, -100000.0f, 0.0f)));
+	testing::internal::GetCapturedStderr();
+	ASSERT_NE(pkLonely, nullptr);
+	ASSERT_EQ(pkLonely->GetAttachInstanceCount(), 1u);
+	EXPECT_EQ(pkLonely->GetAttachInstance(0).dwEffectInstanceIndex, 0u);
+	const uint32_t c_dwOther = m_pkEffects->CreateEffect(GetFlyingFileID(std::string(c_szFolder) + "ring.mse"), SVector3(5.0f, 5.0f, 5.0f), SVector3());
+	ASSERT_NE(m_pkEffects->GetInstance(c_dwOther), nullptr);
+	Step(0.125f);
+	m_pkManager->DestroyFlyInstances();
+	ASSERT_NE(m_pkEffects->GetInstance(c_dwOther), nullptr);
+	EXPECT_EQ(m_pkEffects->GetInstance(c_dwOther)->GetGlobalMatrix().m[3][0], 5.0f);
 }
 
 TEST_F(FlyingInstanceTest, OtherMonstersSpareTheOwnerAndAnOwnerCanGoFirst)
