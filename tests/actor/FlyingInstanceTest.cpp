@@ -84,6 +84,19 @@ TEST_F(FlyingInstanceTest, PierceTwoHitsThreeMonstersEachOnce)
 	EXPECT_EQ(kFirst.m_iHitCount + kSecond.m_iHitCount + kThird.m_iHitCount, 0);	// they were never its target
 }
 
+TEST_F(FlyingInstanceTest, ANegativePierceCountExplodesAtTheFirstHit)
+{
+	FlyWriter::SFlyingData k = Straight();
+	k.iHitOnAnotherMonster = 1;
+	k.iPierceCount         = -3;	// as none, never counted down past any limit
+	const uint32_t c_dwID = Register("negative.msf", k);
+	CTestActor kFirst(1001, SVector3(0.0f, -300.0f, 0.0f), 50.0f);
+	CTestActor kSecond(1002, SVector3(0.0f, -600.0f, 0.0f), 50.0f);
+	ASSERT_NE(Launch(c_dwID, c_v3Origin, CFlyTarget(SVector3(0.0f, -100000.0f, 0.0f))), nullptr);
+	RunOut(0.125f, 100);
+	EXPECT_EQ(m_kHandler.m_vecCalls, (std::vector<std::string>{"other 7 1001"}));
+}
+
 TEST_F(FlyingInstanceTest, APositionTargetNearThePathExplodesAtOnce)
 {
 	AddEffects();
