@@ -7,6 +7,7 @@
 #include "effect/ParticleInstance.h"
 #include "effect/ParticlePool.h"
 #include "effect/ParticleSystemInstance.h"
+#include "graphics/GraphicImageInstance.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 	CEffectData::GetMeshScriptPool().Destroy();
 	CParticleSystemData::GetPool().Destroy();
 	GetParticlePool().Destroy();
+	CGraphicImageInstance::DestroyPool();
 	ClearTextFileLoaderCache();
 	return 0;
 }
