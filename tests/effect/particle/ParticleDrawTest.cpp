@@ -7,7 +7,9 @@
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
 #include "base/TextFileLoader.h"
+#include "effect/ParticlePool.h"
 #include "graphics/Frustum.h"
+#include "graphics/GraphicImageInstance.h"
 #include "graphics/Screen.h"
 #include "tools/k4effect/EffectWriter.h"
 
@@ -46,7 +48,12 @@ namespace
 			SetTestFrustum();
 			SetParticleBillboardVectors(SVector3(0, 0, 1), SVector3(-1, 0, 0), SVector3(0, 1, 0));
 		}
-		void TearDown() override { m_kSystem.Destroy(); }
+		void TearDown() override
+		{
+			m_kSystem.Destroy();
+			GetParticlePool().Destroy();
+			CGraphicImageInstance::DestroyPool();
+		}
 
 		// A system whose particles are placed by hand, one texture, the given billboard type.
 		void Load(int iBillboard, int iStretch = 0)

@@ -6,6 +6,7 @@
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
 #include "base/TextFileLoader.h"
+#include "graphics/GraphicImageInstance.h"
 #include "tools/k4effect/EffectWriter.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,12 @@ namespace
 				iAlive += Advance(e) ? 1 : 0;
 			return iAlive;
 		}
-		void TearDown() override { m_kSystem.Destroy(); }
+		void TearDown() override
+		{
+			m_kSystem.Destroy();
+			GetParticlePool().Destroy();
+			CGraphicImageInstance::DestroyPool();
+		}
 		bool Advance(float e) { return m_kSystem.CEffectElementBaseInstance::Update(e); }
 
 		CParticleSystemData     m_kData;
@@ -362,4 +368,5 @@ TEST(ParticlePool, ThreadCachesTakeSixtyFourAndGiveBackHalfAtTheHighWater)
 		EXPECT_LE(c_uFreeAt255, c_uFreeBefore);
 	});
 	kThread.join();
+	rkPool.Destroy();
 }
