@@ -2,7 +2,8 @@
 // particle pool (Cached) against a pool whose every call takes one shared lock (Locked), for 1 to
 // the machine's processor count of threads; compare Cached with Locked at the same thread count.
 // (2) 200 particle systems updated and prepared for drawing on the effect worker pool (Pool)
-// against the main thread alone (Main); compare Pool with Main of one run.
+// against the main thread alone (Main); compare Pool with Main of one run (wall time: the shared
+// machine's load shows in it).
 #include "base/TextFileLoader.h"
 #include "effect/EffectThreadPool.h"
 #include "effect/ParticleInstance.h"
@@ -10,6 +11,7 @@
 #include "effect/ParticleRender.h"
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
+#include "graphics/GraphicImageInstance.h"
 #include "tools/k4effect/EffectWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -127,10 +129,14 @@ namespace
 		}
 	};
 
+	// Built on first use and taken apart before the pools at the end of main (the pools are
+	// function statics made after it, so they would go first).
+	std::unique_ptr<SSystems> s_pkSystems;
 	SSystems& Systems()
 	{
-		static SSystems s_kSystems;
-		return s_kSystems;
+		if (!s_pkSystems)
+			s_pkSystems = std::make_unique<SSystems>();
+		return *s_pkSystems;
 	}
 
 	void UpdateAndPrepare(void* pvContext, size_t i)
@@ -183,6 +189,17 @@ namespace
 
 BENCHMARK(Cached)->ThreadRange(1, ThreadCount())->UseRealTime();
 BENCHMARK(Locked)->ThreadRange(1, ThreadCount())->UseRealTime();
-BENCHMARK(Main)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pool)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+BENCHMARK(Main)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Pool)->Unit(benchmark::kMicrosecond)->UseRealTime();
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	s_pkSystems.reset();
+	GetParticlePool().Destroy();
+	CGraphicImageInstance::DestroyPool();
+	return 0;
+}
