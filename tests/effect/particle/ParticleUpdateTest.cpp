@@ -317,6 +317,11 @@ TEST_F(CSystemTest, RatesThatAreNotFiniteOrHugeAreClampedBeforeConversion)
 		EXPECT_TRUE(std::isfinite(m_kSystem.GetEmissionCarry())) << fRate;
 		EXPECT_LT(std::fabs(m_kSystem.GetEmissionCarry()), 1.0f) << fRate;
 	}
+	// A lifetime that is not finite creates nothing.
+	Load(Endless(100.0f, 1.0f, 50));
+	m_kData.GetEmitterPropertyPointer()->m_TimeEventLifeTime = {{0.0f, std::numeric_limits<float>::infinity()}};
+	Advance(0.5f);
+	EXPECT_EQ(m_kSystem.GetParticleCount(), 0u);
 }
 
 TEST_F(CSystemTest, FramesKeepParticlesGroupedAndRandomStartsSpreadThem)

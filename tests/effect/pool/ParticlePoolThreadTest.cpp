@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,49 @@ TEST(ParticlePoolThreads, ADestroyBetweenFramesDropsTheWorkersStaleCaches)
 	CEffectThreadPool::Instance().ParallelFor(64, ChurnJob, &kJob);
 	EXPECT_GT(rkPool.GetCreatedCount(), 0u);
 	rkPool.Destroy();
+	platform::SetProcessorCountOverride(0);
+}
+
+TEST(ParticlePoolThreads, TheMeasuredParallelUpdateFillsTheSlotsOfItsThreads)
+{
+	platform::SetProcessorCountOverride(4);
+	std::ofstream("bgfx.ini") << "[bgfx]\nK4_PARTICLE_LOG=1\n";
+	effecttest::CEnvironment     kEnvironment;
+	EffectWriter::SScript        kScript;
+	EffectWriter::SParticleGroup kGroup;
+	kGroup.kEmitter.iCycleLoopEnable       = 1;
+	kGroup.kEmitter.EmissionCountPerSecond = {{0.0f, 100.0f}};
+	kGroup.kParticle.vecTextures           = {"a.png"};
+	kScript.vecParticles.push_back(kGroup);
+	kEnvironment.AddFile("d:/fx/m.mse", EffectWriter::WriteScript(kScript));
+	ASSERT_TRUE(kEnvironment.Seal());
+	CEffectManager kManager;
+	uint32_t dwID = 0;
+	ASSERT_TRUE(kManager.RegisterEffectWithID("d:/fx/m.mse", &dwID));
+	for (int i = 0; i < 32; ++i)
+		kManager.CreateEffect(dwID, SVector3(), SVector3());
+	for (int f = 0; f < 4; ++f)
+	{
+		kEnvironment.Step(0.05f);
+		kManager.Update();
+	}
+	ASSERT_TRUE(IsParticleMeasurementOn());
+	EXPECT_EQ(GetParticlePrefetchDistance(), PARTICLE_PREFETCH_DEFAULT);
+	uint64_t qwUpdates = 0, qwSystems = 0, qwCreated = 0, qwEffectUpdates = 0;
+	for (const SEffectThreadStatsSlot& c_rkSlot : GetEffectThreadStatsSlots())
+	{
+		qwUpdates += c_rkSlot.aqwCounter[STAT_EFFECT_UPDATES];
+		qwSystems += c_rkSlot.aqwCounter[STAT_SYSTEM_UPDATES];
+		qwCreated += c_rkSlot.aqwCounter[STAT_PARTICLES_CREATED];
+		for (const auto& c_rkPair : c_rkSlot.kEffects)
+			qwEffectUpdates += c_rkPair.second.qwUpdates;
+	}
+	EXPECT_EQ(qwUpdates, 4u * 32u);
+	EXPECT_EQ(qwEffectUpdates, 4u * 32u);
+	EXPECT_EQ(qwSystems, 4u * 32u);	// no start delay: every update reaches the system
+	EXPECT_GT(qwCreated, 0u);
+	EXPECT_LE(GetEffectThreadStatsSlotsTaken(), 4u);
+	SetParticleMeasurement(false);
 	platform::SetProcessorCountOverride(0);
 }
 

@@ -299,6 +299,21 @@ TEST_F(CParticleRender, FortyInstancesDrawnMergedMatchTheSamePicture)
 	EXPECT_TRUE(MatchesGolden(c_kImage, "effect_particle_forty", 3));
 }
 
+TEST_F(CParticleRender, FiveThousandParticlesOfOneTextureDrawIn16384And3616Vertices)
+{
+	WriteIni("K4_EFFECT_MT=0\n");
+	EffectWriter::SParticleGroup kGroup = Fountain(0, {"arrow.png"});
+	kGroup.kEmitter.dwMaxEmissionCount     = 5000;
+	kGroup.kEmitter.EmissionCountPerSecond = {{0.0f, 50000.0f}};
+	const uint32_t c_dwIndex = m_pkManager->CreateEffect(Register("many", {kGroup}), SVector3(), SVector3());
+	Run(2, 0.1f);
+	ASSERT_EQ(m_pkManager->GetInstance(c_dwIndex)->GetParticleInstance(0)->GetParticleCount(), 5000u);
+	uint32_t dwDraws = 0;
+	DrawFrame(&dwDraws);
+	EXPECT_EQ(dwDraws, 2u);
+	EXPECT_EQ(GetImmediateParticleVertexCount(), 0u);
+}
+
 TEST_F(CParticleRender, RenderOneDrawsWithTheViewTestOff)
 {
 	WriteIni("K4_EFFECT_MT=0\n");
