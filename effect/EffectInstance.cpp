@@ -7,6 +7,7 @@
 #include "effect/EffectData.h"
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectMeshScript.h"
+#include "effect/ParticleSystemInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/StateManager.h"
 #include "sound/SoundManager.h"
@@ -15,6 +16,9 @@ CEffectInstance::CEffectInstance() = default;
 
 CEffectInstance::~CEffectInstance()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		CParticleSystemInstance::Delete(pkParticle);
+	m_kVec_pkParticleInstance.clear();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
@@ -56,6 +60,16 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 		RegisterCullingSphere();
 
 	{
+		CLoadTimingScope kScope("efekt parcacik ornekleri", "alt: yukleme");
+		for (size_t i = 0; i < c_pkData->GetParticleCount(); ++i)
+		{
+			CParticleSystemInstance* pkParticle = CParticleSystemInstance::New();
+			pkParticle->SetGlobalMatrixPointer(&m_kGlobalMatrix);
+			pkParticle->SetDataPointer(c_pkData->GetParticlePointer(i));
+			m_kVec_pkParticleInstance.push_back(pkParticle);
+		}
+	}
+	{
 		CLoadTimingScope kScope("efekt mesh ornekleri", "alt: yukleme");
 		for (size_t i = 0; i < c_pkData->GetMeshCount(); ++i)
 		{
@@ -66,12 +80,19 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 		}
 	}
 	m_c_pkSoundEvents = c_pkData->GetSoundInstanceVector().empty() ? nullptr : &c_pkData->GetSoundInstanceVector();
-	// Without particle or light elements nothing loops endlessly: only those may freeze.
-	m_bMayFreeze = false;
+	// Only an effect with an element that loops endlessly (a particle system; lights are not
+	// built yet), every such element endless, may freeze: freezing then never delays an end.
+	// Meshes alone never freeze, so a hidden mesh effect that does not loop still ends on time.
+	m_bMayFreeze = !m_kVec_pkParticleInstance.empty();
+	for (size_t i = 0; i < c_pkData->GetParticleCount() && m_bMayFreeze; ++i)
+		m_bMayFreeze = c_pkData->GetParticlePointer(i)->GetEmitterPropertyPointer()->IsEndlessLoop();
 }
 
 void CEffectInstance::Clear()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		CParticleSystemInstance::Delete(pkParticle);
+	m_kVec_pkParticleInstance.clear();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
@@ -95,6 +116,8 @@ void CEffectInstance::Clear()
 
 void CEffectInstance::Deactivate()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetDeactive();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->SetDeactive();
 }
@@ -113,6 +136,8 @@ void CEffectInstance::OnUpdate()
 	{
 		const float c_fElapsed = c_fNow - m_fLastTime;
 		bool bAlive = false;
+		for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+			bAlive |= pkParticle->CEffectElementBaseInstance::Update(c_fElapsed);
 		for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 			bAlive |= pkMesh->Update(c_fElapsed);
 		m_isActive = bAlive;
@@ -131,8 +156,41 @@ void CEffectInstance::UpdateSound(bool bSoundOn)
 
 void CEffectInstance::SetIgnoreFrustum()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetIgnoreFrustum(true);
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->SetIgnoreFrustum(true);
+}
+
+void CEffectInstance::SetMerged(bool bMerged)
+{
+	m_bMerged = bMerged;
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetMerged(bMerged);
+}
+
+bool CEffectInstance::CanMergeParticles() const
+{
+	if (m_kVec_pkParticleInstance.empty())
+		return false;
+	if (m_kVec_pkParticleInstance.size() == 1)
+		return true;
+	for (const CParticleSystemInstance* c_pkParticle : m_kVec_pkParticleInstance)
+		if (!c_pkParticle->CanMerge())
+			return false;
+	return true;
+}
+
+void CEffectInstance::PrepareRender()
+{
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->PrepareRender();
+}
+
+void CEffectInstance::SetParticleScale(float fScale)
+{
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetParticleScale(fScale);
 }
 
 bool CEffectInstance::CanMergeMeshes() const
@@ -196,6 +254,8 @@ void CEffectInstance::OnRender()
 {
 	ProfileScope kZone("EffectR::Instance");
 	BeginRenderStates();
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->Render();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->Render();
 	EndRenderStates();
