@@ -7,6 +7,8 @@
 #include "ui/SlotDecorations.h"
 #include "ui/SlotWindow.h"
 
+#include "graphics/GraphicExpandedImageInstance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,8 +44,13 @@ namespace
 			kManager.SetMouseHandler(k4test::NewHandler("mouse"));
 			TakeLog();
 		}
+		// The glows' images went back to their pool with the window: the pool is emptied here.
 		~SSlots()
 		{
+			if (kManager.IsLive(pkWindow))
+				kManager.DestroyWindow(pkWindow);
+			kManager.Update();
+			CGraphicExpandedImageInstance::DestroyPool();
 			kManager.SetMouseHandler(nullptr);
 			CSlotWindow::SetSecondsClock(nullptr);
 		}
@@ -479,7 +486,7 @@ namespace
 		CSlotWindow* pkLeft = t.kManager.RegisterSlotWindow(nullptr, "UI");
 		pkLeft->AppendSlot(0, 0, 0, 32, 32);
 		pkLeft->AppendSlotButton("", "", "");
-		pkLeft->AppendHighLightImage(0, "", 0.0f, 0.0f, 1.0f, 0);
+		pkLeft->SetCoverButton(0, "", "", "", "", false, false);
 	}
 
 	TEST(SlotWindowGlow, PulseAndTurnStayInRange)
