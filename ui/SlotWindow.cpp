@@ -40,6 +40,8 @@ namespace UI
 
 		int32_t Trunc(double d) { return FloatToInt32(d); }
 		int32_t Round(double d) { return FloatToInt32(d + 0.5); }
+		// Positions from scripts may sit at the int range's ends: sums are clamped, not wrapped.
+		int32_t Sum(int64_t a, int64_t b, int64_t c = 0) { return int32_t(std::clamp<int64_t>(a + b + c, INT32_MIN, INT32_MAX)); }
 
 		// Placed item sizes from scripts: 1 to 3 cells.
 		uint8_t PlacedSize(int32_t i) { return uint8_t(std::clamp<int32_t>(i, 1, 3)); }
@@ -448,8 +450,8 @@ namespace UI
 				__ScaleButton(static_cast<CButton*>(pkWindow), fScale);
 			}
 			if (rkSlot.pSlotButton)
-				rkSlot.pSlotButton->SetPosition(rkSlot.ixPosition + Round(fScale),
-				                                rkSlot.iyPosition + rkSlot.iyCellSize - Round(double(fScale) * 9.6));
+				rkSlot.pSlotButton->SetPosition(Sum(rkSlot.ixPosition, Round(fScale)),
+				                                Sum(rkSlot.iyPosition, rkSlot.iyCellSize, -int64_t(Round(double(fScale) * 9.6))));
 		}
 		m_fScale = fScale;
 		if (m_pkBaseImageInstance)
@@ -632,7 +634,7 @@ namespace UI
 	void CSlotWindow::__PlaceSlotButton(SSlotEntry& rkSlot)
 	{
 		const int32_t c_iLift = m_fScale == 1.0f ? 13 : Round(double(m_fScale) * 9.6);
-		rkSlot.pSlotButton->SetPosition(rkSlot.ixPosition + Round(m_fScale), rkSlot.iyPosition + rkSlot.iyCellSize - c_iLift);
+		rkSlot.pSlotButton->SetPosition(Sum(rkSlot.ixPosition, Round(m_fScale)), Sum(rkSlot.iyPosition, rkSlot.iyCellSize, -int64_t(c_iLift)));
 	}
 
 	void CSlotWindow::AppendSlotButton(const char* c_szUpImage, const char* c_szOverImage, const char* c_szDownImage)
@@ -1061,8 +1063,8 @@ namespace UI
 	void CSlotWindow::__RenderCoolTime(SSlotEntry& rkSlot, float fNow)
 	{
 		const float c_fElapsed = fNow - rkSlot.fStartCoolTime;
-		const float c_fCenterX = float(m_rect.left + rkSlot.ixPosition) + 16.0f * m_fScale;
-		const float c_fCenterY = float(m_rect.top + rkSlot.iyPosition) + 16.0f * m_fScale;
+		const float c_fCenterX = float(Sum(m_rect.left, rkSlot.ixPosition)) + 16.0f * m_fScale;
+		const float c_fCenterY = float(Sum(m_rect.top, rkSlot.iyPosition)) + 16.0f * m_fScale;
 		if (CanDraw())
 		{
 			CScreen kScreen;
@@ -1103,7 +1105,7 @@ namespace UI
 			{
 				if (!c_rkSlot.bRenderBaseSlotImage)
 					continue;
-				m_pkBaseImageInstance->SetPosition(float(m_rect.left + c_rkSlot.ixPosition), float(m_rect.top + c_rkSlot.iyPosition));
+				m_pkBaseImageInstance->SetPosition(float(Sum(m_rect.left, c_rkSlot.ixPosition)), float(Sum(m_rect.top, c_rkSlot.iyPosition)));
 				m_pkBaseImageInstance->Render();
 			}
 			if (c_bOwnBatch)
@@ -1123,11 +1125,11 @@ namespace UI
 		for (SSlotEntry& rkSlot : m_kSlots)
 		{
 			const int32_t x = rkSlot.ixPosition, y = rkSlot.iyPosition;
-			const float c_fLeft = float(m_rect.left + x), c_fTop = float(m_rect.top + y);
+			const float c_fLeft = float(Sum(m_rect.left, x)), c_fTop = float(Sum(m_rect.top, y));
 			if (rkSlot.pSlotButton)
-				rkSlot.pSlotButton->SetPosition(x + 1, y + 19);
+				rkSlot.pSlotButton->SetPosition(Sum(x, 1), Sum(y, 19));
 			if (rkSlot.pSignImage)
-				rkSlot.pSignImage->SetPosition(x - 7, y + 10);
+				rkSlot.pSignImage->SetPosition(Sum(x, -7), Sum(y, 10));
 			__RenderIcon(rkSlot, c_fLeft, c_fTop);
 			if (rkSlot.pCoverImage)
 			{
@@ -1166,14 +1168,14 @@ namespace UI
 			}
 			if (rkSlot.pNumberLine)
 			{
-				rkSlot.pNumberLine->SetPosition(x + Trunc(rkSlot.byxPlacedItemSize * 32.0 * m_fScale) - 4,
-				                                y + Trunc(rkSlot.byyPlacedItemSize * 32.0 * m_fScale) - 10);
+				rkSlot.pNumberLine->SetPosition(Sum(x, Trunc(rkSlot.byxPlacedItemSize * 32.0 * m_fScale), -4),
+				                                Sum(y, Trunc(rkSlot.byyPlacedItemSize * 32.0 * m_fScale), -10));
 				rkSlot.pNumberLine->Update();
 				if (c_bDraw)
 					rkSlot.pNumberLine->Render();
 			}
 			if (fRemaining > 0.0f && c_bDraw)
-				RenderCoolTimeText(float(m_rect.left + x) + 16.0f * m_fScale, float(m_rect.top + y) + 16.0f * m_fScale, fRemaining);
+				RenderCoolTimeText(c_fLeft + 16.0f * m_fScale, c_fTop + 16.0f * m_fScale, fRemaining);
 			if (rkSlot.pFinish)
 			{
 				rkSlot.pFinish->SetPosition(x, y);

@@ -75,6 +75,13 @@ namespace
 		ASSERT_TRUE(t.pkGrid->ArrangeSlot(0, 3, 1, 2147483647, 1, 2147483647, 0));
 		EXPECT_EQ(t.pkGrid->GetWidth(), 2147483647);
 		EXPECT_EQ(t.pkGrid->GetSlots().back().ixPosition, 2147483647);
+		// Drawn away from the origin with a count and a slot button: the sums stay in range.
+		t.pkGrid->SetPosition(100, 100);
+		t.pkGrid->SetSlot(2, 1, 3, 3, nullptr);
+		t.pkGrid->SetSlotCount(2, 5);
+		t.pkGrid->AppendSlotButton("", "", "");
+		t.pkGrid->OnRender();
+		EXPECT_EQ(t.pkGrid->GetSlotButton(2)->GetRect().left, 2147483647);
 	}
 
 	TEST(GridSlotWindow, RefreshAnchorsCoveredCellsAndStopsAtTheEdges)
