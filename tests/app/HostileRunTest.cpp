@@ -16,7 +16,10 @@ namespace
 {
 	// A main script that notes that it ran, opens the window and ends after a few drawn frames
 	// (or, should nothing be drawn, after many updates).
-	std::string FramesScript(int iFrames, const std::string& c_strBeforeLoop = "", const std::string& c_strRender = "")
+	// The update count ends a run whose frames never come; 0 leaves only the frame count, for runs
+	// that count something per frame (a slow machine runs several updates per frame).
+	std::string FramesScript(int iFrames, const std::string& c_strBeforeLoop = "", const std::string& c_strRender = "",
+	                         int iUpdateLimit = 3000)
 	{
 		return "import app\n"
 			"open('ran.txt', 'w').write('signed')\n"
@@ -26,7 +29,7 @@ namespace
 			"\t\tself.renders = 0\n"
 			"\tdef Update(self, x, y):\n"
 			"\t\tself.updates += 1\n"
-			"\t\tif self.updates == 3000:\n"
+			"\t\tif self.updates == " + std::to_string(iUpdateLimit) + ":\n"
 			"\t\t\tapp.Exit()\n"
 			"\tdef Render(self):\n"
 			"\t\tself.renders += 1\n" +
@@ -275,7 +278,7 @@ TEST(HostileRun, MessagesAlwaysReachSomeone)
 			"$P", 0, {"syserr.txt cannot be opened"}, {}, {{"precious.txt", "precious"}}, {},
 			[](const std::string&) { EXPECT_TRUE(fs::is_symlink("syserr.txt")); }},
 		{"a handler raising every frame",
-			packs(FramesScript(600, "", "\t\tif self.renders == 600:\n\t\t\tapp.Exit()\n\t\t1 / 0\n")),
+			packs(FramesScript(600, "", "\t\tif self.renders == 600:\n\t\t\tapp.Exit()\n\t\t1 / 0\n", 0)),
 			"$P", 0, {"ZeroDivisionError: division by zero\n", "SYSERR: ... the message above repeated 599 times\n"}, {}, {}, {},
 			[](const std::string& c_rstrOutput)
 			{
