@@ -187,6 +187,8 @@ void CPythonApplication::Destroy()
 	for (int i = 0; i < SPHERE_MAP_INSTANCE_COUNT; ++i)
 		GetSphereMapInstances()[i].Destroy();
 	m_kWindowManager.DestroyPendingWindows();				// 2
+	// Windows the scripts left hold image instances and fonts: they go before the resources.
+	m_kWindowManager.DeleteAllWindows();
 	m_kTouchControls.ReleaseInstances();
 	if (!m_bCreateFailed)
 		m_kSystem.SaveConfig();								// 3
