@@ -1,5 +1,6 @@
-// The headless golden scene drawn by the real client, and the sample title screen on the sample
-// packs: each saved with grp.SaveScreenShotToPath, the decoded JPEG against its golden.
+// The headless golden scene and the golden text page drawn by the real client, and the sample
+// title screen on the sample packs: each saved with grp.SaveScreenShotToPath, the decoded JPEG
+// against its golden.
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
@@ -108,6 +109,20 @@ TEST(GoldenScene, EveryFormatAndInstanceKindInTheClient)
 
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("scene", 8)) << Log();
+}
+
+// The text page under code page 1254, with Liberation Sans as "arial.ttf" and DejaVu Sans (its
+// Arabic forms) as "tahoma.ttf" in the root archive.
+TEST(GoldenScene, TextPageInTheClient)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page.py").string()),
+		{{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
+		 {"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
+	WriteText("locale.cfg", "10000 1254 vesk\n");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("text_page", 8)) << Log();
 }
 
 #ifdef K4_SAMPLE_PACKS
