@@ -9,6 +9,7 @@
 #include "graphics/AttributeData.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
+#include "graphics/PythonGraphicModules.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -186,6 +187,8 @@ void CPythonApplication::Destroy()
 	for (int i = 0; i < SPHERE_MAP_INSTANCE_COUNT; ++i)
 		GetSphereMapInstances()[i].Destroy();
 	m_kWindowManager.DestroyPendingWindows();				// 2
+	// Windows the scripts left hold image instances and fonts: they go before the resources.
+	m_kWindowManager.DeleteAllWindows();
 	m_kTouchControls.ReleaseInstances();
 	if (!m_bCreateFailed)
 		m_kSystem.SaveConfig();								// 3
@@ -212,6 +215,7 @@ void CPythonApplication::Destroy()
 
 	ClearCoolTimeTextCache();								// 7
 	ReleaseCoolTimeFont();
+	DestroyScriptTextBars();	// bars the scripts left hold block textures and a face
 	DestroyDynamicPNTBuffers();
 	m_kNetworkStream.ShutdownDiscordPresence();				// 8
 	m_kResource.Destroy();									// 9

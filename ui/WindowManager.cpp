@@ -213,6 +213,18 @@ namespace UI
 		}
 	}
 
+	void CWindowManager::DeleteAllWindows()
+	{
+		DestroyPendingWindows();
+		while (!m_kWindows.empty())
+		{
+			CWindow* pkWindow = *m_kWindows.begin();
+			__NotifyDestroyWindow(pkWindow);
+			__DeleteWindow(pkWindow);
+			DestroyPendingWindows();	// destructors may destroy more
+		}
+	}
+
 	void CWindowManager::SetParent(CWindow* pkWindow, CWindow* pkParent)
 	{
 		if (!pkWindow || !pkParent || pkWindow->GetParent() == pkParent)

@@ -48,6 +48,9 @@ namespace UI
 		CGridSlotWindow* RegisterGridSlotWindow(PyObject* poHandler, const char* c_szLayer);
 		void     DestroyWindow(CWindow* pkWindow);
 		void     DestroyPendingWindows();
+		// Every window still registered (what the scripts left) is deleted now, while the images
+		// and fonts the windows hold still exist; the layers and the root stay.
+		void     DeleteAllWindows();
 		void     SetParent(CWindow* pkWindow, CWindow* pkParent);
 		void     SetTopWindow(CWindow* pkWindow);
 		CWindow* GetGameWindow() const;

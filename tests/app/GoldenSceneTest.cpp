@@ -1,5 +1,6 @@
-// The headless golden scene drawn by the real client, and the sample title screen on the sample
-// packs: each saved with grp.SaveScreenShotToPath, the decoded JPEG against its golden.
+// The headless golden scene and the golden text page drawn by the real client, and the sample
+// title screen on the sample packs: each saved with grp.SaveScreenShotToPath, the decoded JPEG
+// against its golden.
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
@@ -110,6 +111,20 @@ TEST(GoldenScene, EveryFormatAndInstanceKindInTheClient)
 	EXPECT_TRUE(ShotMatchesGolden("scene", 8)) << Log();
 }
 
+// The text page under code page 1254, with Liberation Sans as "arial.ttf" and DejaVu Sans (its
+// Arabic forms) as "tahoma.ttf" in the root archive.
+TEST(GoldenScene, TextPageInTheClient)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page.py").string()),
+		{{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
+		 {"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
+	WriteText("locale.cfg", "10000 1254 vesk\n");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("text_page", 8)) << Log();
+}
+
 #ifdef K4_SAMPLE_PACKS
 TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 {
@@ -118,9 +133,12 @@ TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 	fs::create_directories("pack");
 	for (const char* c_szArchive : {"etc.pck", "ui.pck", "Index"})
 		fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive);
-	// The root archive: the sample's own title module beside a main script that shows it.
+	// The root archive: the sample's own title module and faces beside a main script that shows
+	// it, under the sample's locale (its texts are code page 1254).
 	fs::create_directories("src/root");
 	fs::copy_file(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/titlescreen.py", "src/root/titlescreen.py");
+	fs::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "src/root/arial.ttf");
+	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	WriteText("src/root/system",
 		"import app\n"
 		"app.Create('title', 320, 240, 1)\n"

@@ -270,6 +270,30 @@ namespace
 		EXPECT_EQ(k4test::Global("_dead"), "True");
 	}
 
+	TEST(WindowManager, DeletingAllWindowsKeepsTheLayersAndForgetsEveryReference)
+	{
+		int iDeleted = 0;
+		k4test::SUiFixture f;
+		CWindow* pkParent = f.kManager.RegisterWindow(std::make_unique<CCounted>(&iDeleted), "UI");
+		CWindow* pkChild  = f.kManager.RegisterWindow(std::make_unique<CCounted>(&iDeleted), "UI");
+		CWindow* pkQueued = f.kManager.RegisterWindow(std::make_unique<CCounted>(&iDeleted), "GAME");
+		f.kManager.SetParent(pkChild, pkParent);
+		f.kManager.SetFocus(pkChild);
+		f.kManager.LockWindow(pkParent);
+		f.kManager.DestroyWindow(pkQueued);
+		static int s_iImeOff = 0;
+		UI::CWindowManager::SetImeCaptureOffHook([] { ++s_iImeOff; });
+		f.kManager.DeleteAllWindows();
+		UI::CWindowManager::SetImeCaptureOffHook(nullptr);
+		EXPECT_EQ(iDeleted, 3);
+		EXPECT_EQ(s_iImeOff, 1);
+		EXPECT_EQ(f.kManager.GetFocus(), nullptr);
+		EXPECT_EQ(f.kManager.GetLockWindow(), nullptr);
+		ASSERT_NE(f.kManager.GetLayer("UI"), nullptr);
+		EXPECT_TRUE(f.kManager.GetLayer("UI")->GetChildren().empty());
+		EXPECT_NE(f.kManager.RegisterWindow(std::make_unique<CCounted>(&iDeleted), "UI"), nullptr);	// still usable
+	}
+
 	TEST(WindowManager, StepTotalsReachTheProfilerOnceAFrame)
 	{
 		k4test::SUiFixture f;
