@@ -87,12 +87,14 @@ namespace
 			rkPair.second.clear();
 	}
 
+	// Two triangles wound as the image quads are (top-left, bottom-left, top-right first): the
+	// device's cull mode drops the other order, which left text without a pixel.
 	void AppendQuad(std::vector<SPDTVertex>& rvec, float l, float t, float r, float b, float z, uint32_t dwColor,
 		float u0 = 0.0f, float v0 = 0.0f, float u1 = 0.0f, float v1 = 0.0f)
 	{
 		const SPDTVertex c_kTL{l, t, z, dwColor, u0, v0}, c_kTR{r, t, z, dwColor, u1, v0};
 		const SPDTVertex c_kBL{l, b, z, dwColor, u0, v1}, c_kBR{r, b, z, dwColor, u1, v1};
-		rvec.insert(rvec.end(), {c_kTL, c_kTR, c_kBL, c_kBL, c_kTR, c_kBR});
+		rvec.insert(rvec.end(), {c_kTL, c_kBL, c_kTR, c_kBL, c_kBR, c_kTR});
 	}
 
 	void DrawTriangleList(const std::vector<SPDTVertex>& c_rvec)

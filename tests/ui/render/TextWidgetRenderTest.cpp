@@ -1,10 +1,12 @@
 // The text widgets on llvmpipe with the sample fonts: a number line built from its per-character
-// images and aligned to its window (and its golden), and a text line whose size follows its text.
+// images and aligned to its window (and its golden), and a text line whose size follows its text
+// and whose glyphs reach the screen through the manager's drawing (its golden).
 #include "UiTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
 #include "ui/TextWidgets.h"
 
+#include "base/TextCodePage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/PythonGraphic.h"
 
@@ -109,5 +111,28 @@ namespace
 		m_pkManager->Render();
 		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
 		EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "ui_number_line"));
+	}
+
+	TEST_F(TextWidgetRender, GoldenTextLineThroughTheManager)
+	{
+		UI::CTextLine* pkText = m_pkManager->RegisterTextLine(nullptr, "UI");
+		ASSERT_NE(pkText, nullptr);
+		pkText->SetFontName("arial:12");
+		SetTextCodePage(1254);
+		pkText->SetFontColor(0xFFFFFF00);
+		pkText->SetText("K\xFDsa yaz\xFD |cFFFF4040k\xFDrm\xFDz\xFD|r");	// code page 1254 bytes
+		pkText->SetPosition(8, 8);
+		pkText->Show();
+
+		BeginFrame(0xFF202020);
+		m_kGraphic.SetInterfaceRenderState();
+		m_pkManager->Update();
+		m_pkManager->Render();
+		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+		size_t uLit = 0;
+		for (size_t i = 0; i + 2 < c_kShot.vecRGB.size(); i += 3)
+			uLit += c_kShot.vecRGB[i] > 0x60 ? 1 : 0;
+		EXPECT_GT(uLit, 20u);
+		EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "ui_text_line"));
 	}
 }
