@@ -4,10 +4,11 @@
 # on once both are filled. Selection: the characters of "etc/characters.txt" as radio buttons, a
 # preview window showing a render target, start, back and exit buttons. Escape and the close
 # request reach the screens' boards. A run with a frame limit goes through both screens by itself
-# and saves a screenshot of each ("shots/login-...", "shots/select-...").
+# and saves a screenshot of each in the current folder ("login-...jpg", "select-...jpg").
 import sys
 import app
 import dbg
+import grp
 import ime
 import pack
 import renderTarget
@@ -310,7 +311,7 @@ class Flow:
 # ---- running by itself: fill the lines, go on, pick the second character, a shot of each -------------
 
 def SaveShot(name):
-	success, path = __import__("grp").SaveScreenShotToPath("shots/%s-" % name)
+	success, path = grp.SaveScreenShotToPath("%s-" % name)
 	if success:
 		dbg.Tracen("%s screen shot: %s" % (name, path))
 		print("%s screen shot: %s" % (name, path), flush=True)

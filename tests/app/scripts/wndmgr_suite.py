@@ -73,7 +73,7 @@ plain = win[""]
 destroyed = make("")
 call("Destroy", destroyed)
 other_kind = grpText.Generate()
-BAD_HANDLES = (("destroyed", destroyed), ("forged", plain + 1), ("forged generation", plain ^ (1 << 33)),
+BAD_HANDLES = (("destroyed", destroyed), ("forged", plain + (1 << 20)), ("forged generation", plain ^ (1 << 33)),
 	("zero", 0), ("other kind", other_kind), ("negative", -1), ("huge", 2 ** 80), ("text", "window"), ("none", None))
 
 # ---- the window methods: class, good arguments ---------------------------------------------------
