@@ -231,6 +231,45 @@ void CScreen::RenderGradationBar(float sx, float sy, float sz, float ex, float e
 	__DrawPDT(c_av, 4, D3DPT_TRIANGLESTRIP, 2);
 }
 
+uint32_t BuildCoolTimeBoxFan(float fCenterX, float fCenterY, float fHalfSize, float fProgress, uint32_t dwColor, SPDTVertex* pkOut)
+{
+	if (!(fProgress < 1.0f))
+		return 0;
+	if (fProgress < 0.0f)
+		fProgress = 0.0f;
+	// The way round from the top middle, clockwise, in half-edges.
+	static const float c_aafPoints[9][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+	const float c_fEnd = (1.0f - fProgress) * 8.0f;
+	uint32_t uCount = 0;
+	pkOut[uCount++] = PDT(fCenterX, fCenterY, 0.0f, dwColor);
+	pkOut[uCount++] = PDT(fCenterX, fCenterY - fHalfSize, 0.0f, dwColor);
+	for (int i = 1; i <= 8; ++i)
+	{
+		if (float(i) <= c_fEnd)
+		{
+			pkOut[uCount++] = PDT(fCenterX + c_aafPoints[i][0] * fHalfSize, fCenterY + c_aafPoints[i][1] * fHalfSize, 0.0f, dwColor);
+			continue;
+		}
+		const float t = c_fEnd - float(i - 1);
+		if (t > 0.0f)
+		{
+			const float x = c_aafPoints[i - 1][0] + (c_aafPoints[i][0] - c_aafPoints[i - 1][0]) * t;
+			const float y = c_aafPoints[i - 1][1] + (c_aafPoints[i][1] - c_aafPoints[i - 1][1]) * t;
+			pkOut[uCount++] = PDT(fCenterX + x * fHalfSize, fCenterY + y * fHalfSize, 0.0f, dwColor);
+		}
+		break;
+	}
+	return uCount >= 3 ? uCount : 0;
+}
+
+void CScreen::RenderCoolTimeBox(float fCenterX, float fCenterY, float fHalfSize, float fProgress)
+{
+	SPDTVertex akFan[COOLTIME_BOX_MAX_VERTICES];
+	const uint32_t c_uCount = BuildCoolTimeBoxFan(fCenterX, fCenterY, fHalfSize, fProgress, ms_dwDiffuseColor, akFan);
+	if (c_uCount >= 3)
+		__DrawPDT(akFan, c_uCount, D3DPT_TRIANGLEFAN, c_uCount - 2);
+}
+
 void CScreen::RenderRoundBar(float fLeft, float fTop, float fRight, float fBottom, float z)
 {
 	const float c_afStrips[5][4] = {

@@ -61,6 +61,10 @@ public:
 	void RenderQuad3d(const SVector3& c0, const SVector3& c1, const SVector3& c2, const SVector3& c3);
 	void RenderGradationBar(float sx, float sy, float sz, float ex, float ey, float ez, uint32_t dwTop, uint32_t dwBottom);	// nothing when flat
 	void RenderRoundBar(float fLeft, float fTop, float fRight, float fBottom, float z);	// corners cut by two steps
+	// The part of the square (centre ± half-size) still to run of a cool time at progress 0..1: a
+	// fan from the centre, from the top edge's middle clockwise over the remaining 1 - progress
+	// of the way round (eight half-edges of one eighth each). Nothing at 1 or more, or for NaN.
+	void RenderCoolTimeBox(float fCenterX, float fCenterY, float fHalfSize, float fProgress);
 	// Indexed: the WORLD transform is set to the top of the matrix stack and left there.
 	void RenderCube(float sx, float sy, float sz, float ex, float ey, float ez);
 	void RenderRotatedCube(float sx, float sy, float sz, float ex, float ey, float ez, const SMatrix& c_rkRotation);
@@ -86,6 +90,11 @@ private:
 	static CFrustum    ms_kFrustum;
 	static SPickingRay ms_kPickingRay;
 };
+
+// The fan of RenderCoolTimeBox: centre, top middle, the corners and edge middles passed and the
+// end point; 0 vertices when nothing remains.
+enum { COOLTIME_BOX_MAX_VERTICES = 11 };
+uint32_t BuildCoolTimeBoxFan(float fCenterX, float fCenterY, float fHalfSize, float fProgress, uint32_t dwColor, SPDTVertex* pkOut);
 
 // Stage 0 to pure diffuse while a primitive draws, when stage 0 would sample a texture; the five
 // saved values are set back on destruction, so the stages are left as found.

@@ -266,6 +266,12 @@ namespace UI
 			pkFrame->SetRenderingMode(iMode);
 	}
 
+	void CAniImageBox::SetDiffuseColor(float r, float g, float b, float a)
+	{
+		for (CGraphicExpandedImageInstance* pkFrame : m_kFrames)
+			pkFrame->SetDiffuseColor(r, g, b, a);
+	}
+
 	void CAniImageBox::OnRender()
 	{
 		if (m_byCurFrame < m_kFrames.size())

@@ -87,6 +87,8 @@ namespace UI
 		void SetRenderingRect(float fLeft, float fTop, float fRight, float fBottom);
 		void SetScale(float fX, float fY);
 		void SetRenderingMode(int iMode);
+		void SetDiffuseColor(float r, float g, float b, float a);	// every frame
+		void SetCurrentFrame(uint8_t byFrame)               { m_byCurFrame = byFrame; m_byTick = 0; }
 		void ResetFrame()                                   { m_byCurFrame = 0; }
 		size_t GetFrameCount() const                        { return m_kFrames.size(); }
 		uint8_t GetCurrentFrame() const                     { return m_byCurFrame; }

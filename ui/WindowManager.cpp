@@ -1,5 +1,7 @@
 #include "ui/WindowManager.h"
 
+#include "ui/GridSlotWindow.h"
+#include "ui/SlotWindow.h"
 #include "ui/TextWidgets.h"
 
 #include "base/Debug.h"
@@ -128,6 +130,16 @@ namespace UI
 	CNumberLine* CWindowManager::RegisterNumberLine(PyObject* poHandler, const char* c_szLayer)
 	{
 		return static_cast<CNumberLine*>(RegisterWindow(std::make_unique<CNumberLine>(poHandler), c_szLayer));
+	}
+
+	CSlotWindow* CWindowManager::RegisterSlotWindow(PyObject* poHandler, const char* c_szLayer)
+	{
+		return static_cast<CSlotWindow*>(RegisterWindow(std::make_unique<CSlotWindow>(poHandler), c_szLayer));
+	}
+
+	CGridSlotWindow* CWindowManager::RegisterGridSlotWindow(PyObject* poHandler, const char* c_szLayer)
+	{
+		return static_cast<CGridSlotWindow*>(RegisterWindow(std::make_unique<CGridSlotWindow>(poHandler), c_szLayer));
 	}
 
 	CWindow* CWindowManager::RegisterWindow(std::unique_ptr<CWindow> pkWindow, const char* c_szLayer)

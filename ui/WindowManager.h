@@ -15,7 +15,9 @@
 
 namespace UI
 {
+	class CGridSlotWindow;
 	class CNumberLine;
+	class CSlotWindow;
 	class CTextLine;
 
 	// Places a world anchor (a character's VID raised by a height): its truncated screen position
@@ -42,6 +44,8 @@ namespace UI
 		CWindow* RegisterWindow(std::unique_ptr<CWindow> pkWindow, const char* c_szLayer);
 		CTextLine*   RegisterTextLine(PyObject* poHandler, const char* c_szLayer);
 		CNumberLine* RegisterNumberLine(PyObject* poHandler, const char* c_szLayer);
+		CSlotWindow*     RegisterSlotWindow(PyObject* poHandler, const char* c_szLayer);
+		CGridSlotWindow* RegisterGridSlotWindow(PyObject* poHandler, const char* c_szLayer);
 		void     DestroyWindow(CWindow* pkWindow);
 		void     DestroyPendingWindows();
 		void     SetParent(CWindow* pkWindow, CWindow* pkParent);
@@ -119,6 +123,14 @@ namespace UI
 		void     SetAttachingFlag(int32_t iValue)          { m_iAttaching = iValue; }
 		int32_t  IsAttaching() const                       { return m_iAttaching; }
 		void     DeattachIcon();
+		// The attached icon as AttachIcon stored it (read by the slot windows).
+		int32_t  GetAttachedType() const                   { return m_iAttachedType; }
+		int32_t  GetAttachedItemIndex() const              { return m_iAttachedIndex; }
+		int32_t  GetAttachedSlotNumber() const             { return m_iAttachedSlotNumber; }
+		uint8_t  GetAttachedIconWidth() const              { return m_byAttachedWidth; }
+		uint8_t  GetAttachedIconHeight() const             { return m_byAttachedHeight; }
+		// Where the pointer was at the last left-button press that reached a window.
+		void     GetPickedPosition(int32_t& x, int32_t& y) const { x = m_lPickedX; y = m_lPickedY; }
 		void     SetMouseHandler(PyObject* poHandler)      { m_kMouseHandler.Set(poHandler); }
 		bool     IsDragging() const;
 		bool     RunMouseWheelAt(int32_t x, int32_t y, bool bUp);

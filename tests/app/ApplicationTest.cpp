@@ -5,6 +5,7 @@
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationCamera.h"
 #include "graphics/AttributeData.h"
+#include "graphics/GraphicText.h"
 #include "graphics/StateManager.h"
 #include "tests/script/ApplicationStub.h"
 #include "tests/base/LoadedResource.h"
@@ -104,15 +105,13 @@ TEST(Application, MembersLiveAsLongAsTheApplication)
 // COOLTIME_TEXT is on, none while it is off.
 TEST(Application, CoolTimeFontFollowsTheSetting)
 {
-	using CFont = k4test::CLoadedResource;
-
 	auto pkApp = std::make_unique<CPythonApplication>();
-	CResourceManager::Instance().RegisterResourceFactory("fnt", [](const char* c_szName) -> CResource* { return new CFont(c_szName); });
+	CResourceManager::Instance().RegisterResourceFactory("fnt", NewGraphicText);
 	CPythonSystem::SConfig& rkConfig = CPythonSystem::Instance().GetConfig();
 	rkConfig.iCoolTimeText = 0;
 	EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);
 	rkConfig.iCoolTimeText = 1;
-	CResource* pkFont = GetCoolTimeFontFromProvider();
+	CResource* pkFont = GetCoolTimeFontFromProvider();	// a font of the graphics core
 	ASSERT_NE(pkFont, nullptr);
 	EXPECT_EQ(pkFont, GetCoolTimeFont());
 	ReleaseCoolTimeFont();

@@ -3,6 +3,8 @@
 // cool-time font.
 #include "UiTestSupport.h"
 #include "ui/SlotCoolTime.h"
+
+#include "graphics/GraphicText.h"
 #include "tests/script/ApplicationStub.h"
 #include "tests/base/LoadedResource.h"
 
@@ -313,9 +315,8 @@ namespace
 		EXPECT_EQ(kApplication.m_iCalls, 1);
 	}
 
-	TEST(SlotCoolTime, TheFontComesFromTheOneProvider)
+	TEST(SlotCoolTime, TheFontComesFromTheOneProviderAndMustBeAFont)
 	{
-		using CFont = k4test::CLoadedResource;
 		class CFontProvider : public ICoolTimeFontProvider
 		{
 		public:
@@ -324,10 +325,13 @@ namespace
 		};
 
 		EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);	// no provider
-		CFont kFont("arial:13.fnt");
+		CGraphicText kFont("arial:13.fnt");
+		k4test::CLoadedResource kOther("arial:13.fnt");
 		{
 			CFontProvider kProvider;
 			EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);	// a provider without a font
+			kProvider.m_pkFont = &kOther;
+			EXPECT_EQ(GetCoolTimeFontFromProvider(), nullptr);	// a resource of another kind
 			kProvider.m_pkFont = &kFont;
 			EXPECT_EQ(GetCoolTimeFontFromProvider(), &kFont);
 		}
