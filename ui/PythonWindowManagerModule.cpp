@@ -5,8 +5,10 @@
 #include "ui/PythonWindowManagerModule.h"
 
 #include "ui/Button.h"
+#include "ui/GridSlotWindow.h"
 #include "ui/ImageWidgets.h"
 #include "ui/ShapeWidgets.h"
+#include "ui/SlotWindow.h"
 #include "ui/TextWidgets.h"
 #include "ui/UiRenderTarget.h"
 #include "ui/WindowManager.h"
@@ -776,7 +778,271 @@ namespace
 		return None();
 	}
 
-	// The table's order; the slot windows' methods come from their own file.
+	// ---- slot windows ------------------------------------------------------------------------------
+	// Every slot method checks the class first; the slot number is the script's integer as an
+	// unsigned value (negative numbers name no slot).
+
+	template <void (CSlotWindow::*pfn)(uint32_t)>
+	PyObject* SlotNumber(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		(pk->*pfn)(uint32_t(i));
+		return None();
+	}
+
+	template <auto pfn>
+	PyObject* SlotNumberQuery(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		return K4Py_BuildValue("i", int((pk->*pfn)(uint32_t(i))));
+	}
+
+	template <void (CSlotWindow::*pfn)(uint32_t, int32_t)>
+	PyObject* SlotNumberInt(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          ai[2] = {};
+		if (!Get(poArgs, &pk) || !Ints(poArgs, 1, 2, ai))
+			return None();
+		(pk->*pfn)(uint32_t(ai[0]), ai[1]);
+		return None();
+	}
+
+	template <void (CSlotWindow::*pfn)(uint32_t, bool)>
+	PyObject* SlotNumberBool(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		bool         b = false;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i) || !__GetTupleBoolArgument(poArgs, 2, &b))
+			return None();
+		(pk->*pfn)(uint32_t(i), b);
+		return None();
+	}
+
+	PyObject* wndMgrAppendSlot(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          ai[5] = {};
+		if (!Get(poArgs, &pk) || !Ints(poArgs, 1, 5, ai))
+			return None();
+		pk->AppendSlot(uint32_t(ai[0]), ai[1], ai[2], ai[3], ai[4]);
+		return None();
+	}
+
+	PyObject* wndMgrArrangeSlot(PyObject*, PyObject* poArgs)
+	{
+		CWindow* pkWindow = WindowAt(poArgs, 0);
+		int      ai[7] = {};
+		if (!pkWindow || !Ints(poArgs, 1, 7, ai))
+			return None();
+		if (!pkWindow->IsType(CGridSlotWindow::Type()))
+		{
+			TraceError("wndMgr.ArrangeSlot : not a grid window");
+			return None();
+		}
+		static_cast<CGridSlotWindow*>(pkWindow)->ArrangeSlot(uint32_t(ai[0]), ai[1], ai[2], ai[3], ai[4], ai[5], ai[6]);
+		return None();
+	}
+
+	PyObject* wndMgrHasSlot(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		return K4Py_BuildValue("i", pk->HasSlot(uint32_t(i)) ? 1 : 0);
+	}
+
+	// (window, number, item index, width, height, icon, [colour]): the icon is 0 or a live
+	// image-resource handle; the colour a tuple of four floats, white when left out.
+	PyObject* wndMgrSetSlot(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          ai[4] = {};
+		uint64_t     qwIcon = 0;
+		if (!Get(poArgs, &pk) || !Ints(poArgs, 1, 4, ai) || !__GetTupleHandleArgument(poArgs, 5, &qwIcon))
+			return None();
+		CGraphicImage* pkImage = nullptr;
+		if (qwIcon != 0)
+		{
+			pkImage = static_cast<CGraphicImage*>(ResolveScriptHandle(qwIcon, SCRIPT_HANDLE_IMAGE_RESOURCE));
+			if (!pkImage)
+				return None();
+		}
+		float af[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+		if (PyTuple_Size(poArgs) > 6)
+		{
+			PyObject* poColor = nullptr;
+			if (!__GetTupleObjectArgument(poArgs, 6, &poColor) || !PyTuple_Check(poColor) || PyTuple_Size(poColor) != 4
+				|| !Floats(poColor, 0, 4, af))
+				return None();
+		}
+		pk->SetSlot(uint32_t(ai[0]), ai[1], ai[2], ai[3], pkImage, af[0], af[1], af[2], af[3]);
+		return None();
+	}
+
+	PyObject* wndMgrSetSlotCountNew(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          ai[3] = {};
+		if (!Get(poArgs, &pk) || !Ints(poArgs, 1, 3, ai))
+			return None();
+		pk->SetSlotCountNew(uint32_t(ai[0]), ai[1], ai[2]);
+		return None();
+	}
+
+	PyObject* wndMgrSetSlotCoolTime(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		float        fCoolTime = 0.0f, fElapsed = 0.0f;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i) || !__GetTupleFloatArgument(poArgs, 2, &fCoolTime))
+			return None();
+		if (PyTuple_Size(poArgs) > 3 && !__GetTupleFloatArgument(poArgs, 3, &fElapsed))
+			return None();
+		pk->SetSlotCoolTime(uint32_t(i), fCoolTime, fElapsed);
+		return None();
+	}
+
+	PyObject* wndMgrStoreSlotCoolTime(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          ai[2] = {};
+		float        af[2] = {};
+		if (!Get(poArgs, &pk) || !Ints(poArgs, 1, 2, ai) || !Floats(poArgs, 3, 2, af))
+			return None();
+		pk->StoreSlotCoolTime(uint32_t(ai[0]), uint32_t(ai[1]), af[0], af[1]);
+		return None();
+	}
+
+	PyObject* wndMgrTransferSlotCoolTime(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          ai[2] = {};
+		if (!Get(poArgs, &pk) || !Ints(poArgs, 1, 2, ai))
+			return None();
+		pk->TransferSlotCoolTime(uint32_t(ai[0]), uint32_t(ai[1]));
+		return None();
+	}
+
+	template <void (CSlotWindow::*pfn)(int32_t)>
+	PyObject* SlotSetting(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		(pk->*pfn)(i);
+		return None();
+	}
+
+	PyObject* wndMgrSetSlotScale(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		float        f = 0.0f;
+		if (!Get(poArgs, &pk) || !__GetTupleFloatArgument(poArgs, 1, &f))
+			return None();
+		pk->SetSlotScale(f);	// refuses non-finite and non-positive scales itself
+		return None();
+	}
+
+	PyObject* wndMgrSetSlotBaseImage(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		const char*  c_szFileName = nullptr;
+		float        af[4] = {};
+		if (!Get(poArgs, &pk) || !__GetTupleStringArgument(poArgs, 1, &c_szFileName) || !Floats(poArgs, 2, 4, af))
+			return None();
+		pk->SetSlotBaseImage(c_szFileName, af[0], af[1], af[2], af[3]);
+		return None();
+	}
+
+	PyObject* wndMgrSetCoverButton(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		const char*  asz[4] = {};
+		int          aiFlags[2] = {};
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		for (int j = 0; j < 4; ++j)
+			if (!__GetTupleStringArgument(poArgs, 2 + j, &asz[j]))
+				return None();
+		if (!Ints(poArgs, 6, 2, aiFlags))
+			return None();
+		pk->SetCoverButton(uint32_t(i), asz[0], asz[1], asz[2], asz[3], aiFlags[0] != 0, aiFlags[1] != 0);
+		return None();
+	}
+
+	PyObject* wndMgrIsDisableCoverButton(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		return K4Py_BuildValue("i", pk->IsDisableCoverButton(uint32_t(i)) ? 1 : 0);
+	}
+
+	PyObject* wndMgrAppendSlotButton(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		const char*  asz[3] = {};
+		if (!Get(poArgs, &pk))
+			return None();
+		for (int j = 0; j < 3; ++j)
+			if (!__GetTupleStringArgument(poArgs, 1 + j, &asz[j]))
+				return None();
+		pk->AppendSlotButton(asz[0], asz[1], asz[2]);
+		return None();
+	}
+
+	PyObject* wndMgrSetSlotCoverImage(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		const char*  c_szFileName = nullptr;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i) || !__GetTupleStringArgument(poArgs, 2, &c_szFileName))
+			return None();
+		pk->SetSlotCoverImage(uint32_t(i), c_szFileName);
+		return None();
+	}
+
+	PyObject* wndMgrAppendHighLightImage(PyObject*, PyObject* poArgs)
+	{
+		CWindow*    pkWindow = WindowAt(poArgs, 0);
+		int         i = 0, iColor = 0;
+		const char* c_szFileName = nullptr;
+		float       af[3] = {};
+		if (!pkWindow || !__GetTupleIntArgument(poArgs, 1, &i) || !__GetTupleStringArgument(poArgs, 2, &c_szFileName)
+			|| !Floats(poArgs, 3, 3, af) || !__GetTupleIntArgument(poArgs, 6, &iColor))
+			return None();
+		if (!pkWindow->IsType(CSlotWindow::Type()))
+		{
+			TraceError("wndMgr.AppendHighLightImage : not a slot window");
+			return None();
+		}
+		static_cast<CSlotWindow*>(pkWindow)->AppendHighLightImage(uint32_t(i), c_szFileName, af[0], af[1], af[2], uint32_t(iColor));
+		return None();
+	}
+
+	// Past the end the number is 0xFFFFFFFF, which the scripts read as -1.
+	PyObject* wndMgrGetSelectedSlotNumber(PyObject*, PyObject* poArgs)
+	{
+		CSlotWindow* pk = nullptr;
+		int          i = 0;
+		if (!Get(poArgs, &pk) || !__GetTupleIntArgument(poArgs, 1, &i))
+			return None();
+		return K4Py_BuildValue("i", int(pk->GetSelectedSlotNumber(uint32_t(i))));
+	}
+
+	// The table's order.
 	PyMethodDef s_akMethods[] = {
 		{"SetMouseHandler",                   wndMgrSetMouseHandler,                   METH_VARARGS, nullptr},
 		{"SetScreenSize",                     wndMgrSetScreenSize,                     METH_VARARGS, nullptr},
@@ -791,8 +1057,8 @@ namespace
 		{"SetWheelTopWindow",                 wndMgrSetWheelTopWindow,                 METH_VARARGS, nullptr},
 		{"ClearWheelTopWindow",               wndMgrClearWheelTopWindow,               METH_VARARGS, nullptr},
 		{"Register",                          RegisterClass<CWindow>,                  METH_VARARGS, nullptr},
-		{"RegisterSlotWindow",                Nothing,                                 METH_VARARGS, nullptr},
-		{"RegisterGridSlotWindow",            Nothing,                                 METH_VARARGS, nullptr},
+		{"RegisterSlotWindow",                RegisterClass<CSlotWindow>,              METH_VARARGS, nullptr},
+		{"RegisterGridSlotWindow",            RegisterClass<CGridSlotWindow>,          METH_VARARGS, nullptr},
 		{"RegisterTextLine",                  RegisterClass<CTextLine>,                METH_VARARGS, nullptr},
 		{"RegisterMarkBox",                   RegisterClass<CMarkBox>,                 METH_VARARGS, nullptr},
 		{"RegisterImageBox",                  RegisterClass<CImageBox>,                METH_VARARGS, nullptr},
@@ -844,7 +1110,62 @@ namespace
 		{"IsDragging",                        wndMgrIsDragging,                        METH_VARARGS, nullptr},
 		{"SetLimitBias",                      wndMgrSetLimitBias,                      METH_VARARGS, nullptr},
 		{"UpdateRect",                        wndMgrUpdateRect,                        METH_VARARGS, nullptr},
-		// SLOT_METHODS
+		{"AppendSlot",                        wndMgrAppendSlot,                        METH_VARARGS, nullptr},
+		{"ArrangeSlot",                       wndMgrArrangeSlot,                       METH_VARARGS, nullptr},
+		{"ClearSlot",                         SlotNumber<&CSlotWindow::ClearSlot>,     METH_VARARGS, nullptr},
+		{"ClearAllSlot",                      Call0<CSlotWindow, &CSlotWindow::ClearAllSlot>, METH_VARARGS, nullptr},
+		{"HasSlot",                           wndMgrHasSlot,                           METH_VARARGS, nullptr},
+		{"SetSlot",                           wndMgrSetSlot,                           METH_VARARGS, nullptr},
+		{"SetSlotCount",                      SlotNumberInt<&CSlotWindow::SetSlotCount>, METH_VARARGS, nullptr},
+		{"SetSlotDiffuseColor",               SlotNumberInt<&CSlotWindow::SetSlotDiffuseColor>, METH_VARARGS, nullptr},
+		{"SetSlotDiffuseColorR",              SlotNumberInt<&CSlotWindow::SetSlotDiffuseColorR>, METH_VARARGS, nullptr},
+		{"SetSlotCountNew",                   wndMgrSetSlotCountNew,                   METH_VARARGS, nullptr},
+		{"SetSlotCoolTime",                   wndMgrSetSlotCoolTime,                   METH_VARARGS, nullptr},
+		{"StoreSlotCoolTime",                 wndMgrStoreSlotCoolTime,                 METH_VARARGS, nullptr},
+		{"RestoreSlotCoolTime",               SlotNumber<&CSlotWindow::RestoreSlotCoolTime>, METH_VARARGS, nullptr},
+		{"TransferSlotCoolTime",              wndMgrTransferSlotCoolTime,              METH_VARARGS, nullptr},
+		{"SetToggleSlot",                     Nothing,                                 METH_VARARGS, nullptr},
+		{"ActivateSlot",                      SlotNumber<&CSlotWindow::ActivateSlot>,  METH_VARARGS, nullptr},
+		{"DeactivateSlot",                    SlotNumber<&CSlotWindow::DeactivateSlot>, METH_VARARGS, nullptr},
+		{"ActivateSlotR",                     SlotNumber<&CSlotWindow::ActivateSlotR>, METH_VARARGS, nullptr},
+		{"DeactivateSlotR",                   SlotNumber<&CSlotWindow::DeactivateSlotR>, METH_VARARGS, nullptr},
+		{"BlockSlot",                         SlotNumber<&CSlotWindow::BlockSlot>,     METH_VARARGS, nullptr},
+		{"DeBlockSlot",                       SlotNumber<&CSlotWindow::DeBlockSlot>,   METH_VARARGS, nullptr},
+		{"EnableSlot",                        SlotNumber<&CSlotWindow::EnableSlot>,    METH_VARARGS, nullptr},
+		{"DisableSlot",                       SlotNumber<&CSlotWindow::DisableSlot>,   METH_VARARGS, nullptr},
+		{"ShowSlotBaseImage",                 SlotNumber<&CSlotWindow::ShowSlotBaseImage>, METH_VARARGS, nullptr},
+		{"HideSlotBaseImage",                 SlotNumber<&CSlotWindow::HideSlotBaseImage>, METH_VARARGS, nullptr},
+		{"SetSlotType",                       SlotSetting<&CSlotWindow::SetSlotType>,  METH_VARARGS, nullptr},
+		{"SetSlotStyle",                      SlotSetting<&CSlotWindow::SetSlotStyle>, METH_VARARGS, nullptr},
+		{"SetSlotScale",                      wndMgrSetSlotScale,                      METH_VARARGS, nullptr},
+		{"SetSlotBaseImage",                  wndMgrSetSlotBaseImage,                  METH_VARARGS, nullptr},
+		{"SetCoverButton",                    wndMgrSetCoverButton,                    METH_VARARGS, nullptr},
+		{"EnableCoverButton",                 SlotNumber<&CSlotWindow::EnableCoverButton>, METH_VARARGS, nullptr},
+		{"DisableCoverButton",                SlotNumber<&CSlotWindow::DisableCoverButton>, METH_VARARGS, nullptr},
+		{"IsDisableCoverButton",              wndMgrIsDisableCoverButton,              METH_VARARGS, nullptr},
+		{"SetAlwaysRenderCoverButton",        SlotNumberBool<&CSlotWindow::SetAlwaysRenderCoverButton>, METH_VARARGS, nullptr},
+		{"AppendSlotButton",                  wndMgrAppendSlotButton,                  METH_VARARGS, nullptr},
+		{"AppendRequirementSignImage",        CallString<CSlotWindow, &CSlotWindow::AppendRequirementSignImage>, METH_VARARGS, nullptr},
+		{"ShowSlotButton",                    SlotNumber<&CSlotWindow::ShowSlotButton>, METH_VARARGS, nullptr},
+		{"HideAllSlotButton",                 Call0<CSlotWindow, &CSlotWindow::HideAllSlotButton>, METH_VARARGS, nullptr},
+		{"ShowRequirementSign",               SlotNumber<&CSlotWindow::ShowRequirementSign>, METH_VARARGS, nullptr},
+		{"HideRequirementSign",               SlotNumber<&CSlotWindow::HideRequirementSign>, METH_VARARGS, nullptr},
+		{"RefreshSlot",                       Call0<CSlotWindow, &CSlotWindow::RefreshSlot>, METH_VARARGS, nullptr},
+		{"SetSlotCoverImage",                 wndMgrSetSlotCoverImage,                 METH_VARARGS, nullptr},
+		{"EnableSlotCoverImage",              SlotNumberBool<&CSlotWindow::EnableSlotCoverImage>, METH_VARARGS, nullptr},
+		{"SetUseMode",                        SlotSetting<&CSlotWindow::SetUseMode>,   METH_VARARGS, nullptr},
+		{"SetUsableItem",                     SlotSetting<&CSlotWindow::SetUsableItem>, METH_VARARGS, nullptr},
+		{"AppendHighLightImage",              wndMgrAppendHighLightImage,              METH_VARARGS, nullptr},
+		{"EnableHighLightImage",              SlotNumber<&CSlotWindow::EnableHighLightImage>, METH_VARARGS, nullptr},
+		{"DisableHighLightImage",             SlotNumber<&CSlotWindow::DisableHighLightImage>, METH_VARARGS, nullptr},
+		{"SelectSlot",                        SlotNumber<&CSlotWindow::SelectSlot>,    METH_VARARGS, nullptr},
+		{"ClearSelected",                     Call0<CSlotWindow, &CSlotWindow::ClearSelected>, METH_VARARGS, nullptr},
+		{"GetSelectedSlotCount",              GetInt<CSlotWindow, &CSlotWindow::GetSelectedSlotCount>, METH_VARARGS, nullptr},
+		{"GetSelectedSlotNumber",             wndMgrGetSelectedSlotNumber,             METH_VARARGS, nullptr},
+		{"IsSelectedSlot",                    SlotNumberQuery<&CSlotWindow::IsSelectedSlot>, METH_VARARGS, nullptr},
+		{"GetSlotCount",                      GetInt<CSlotWindow, &CSlotWindow::GetSlotCount>, METH_VARARGS, nullptr},
+		{"LockSlot",                          SlotNumber<&CSlotWindow::LockSlot>,      METH_VARARGS, nullptr},
+		{"UnlockSlot",                        SlotNumber<&CSlotWindow::UnlockSlot>,    METH_VARARGS, nullptr},
 		{"SetColor",                          wndMgrSetColor,                          METH_VARARGS, nullptr},
 		{"SetMax",                            CallInt<CTextLine, &CTextLine::SetMax>,  METH_VARARGS, nullptr},
 		{"SetHorizontalAlign",                CallInt<CTextLine, &CTextLine::SetHorizontalAlign>, METH_VARARGS, nullptr},

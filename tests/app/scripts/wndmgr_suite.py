@@ -264,8 +264,9 @@ for name in ("MarkBox_SetImage", "MarkBox_Load", "SetToggleSlot"):
 
 button = win["Button"]
 call("SetUpVisual", button, "ui/a.tga")
-check("GetUpVisualFileName", call("GetUpVisualFileName", button), "ui/a.tga")
-check("GetOverVisualFileName", call("GetOverVisualFileName", button), "ui/a.tga")
+# The images keep the resource manager's form of their names.
+check("GetUpVisualFileName", call("GetUpVisualFileName", button).replace("\\", "/"), "ui/a.tga")
+check("GetOverVisualFileName", call("GetOverVisualFileName", button).replace("\\", "/"), "ui/a.tga")
 call("Enable", button)
 check("IsDisable while enabled", call("IsDisable", button), 1)
 call("Disable", button)
@@ -350,9 +351,9 @@ grid = win["GridSlotWindow"]
 call("ArrangeSlot", grid, 10, 5, 9, 32, 32, 0, 0)
 check("ArrangeSlot 5 x 9", call("GetSlotCount", grid), 45)
 check("ArrangeSlot numbers", (call("HasSlot", grid, 10), call("HasSlot", grid, 54), call("HasSlot", grid, 55)), (1, 1, 0))
-for counts in ((-1, 9), (5, -9), (65537, 1), (256, 257), (2 ** 31 - 1, 2 ** 31 - 1)):
-	call("ArrangeSlot", grid, 0, counts[0], counts[1], 32, 32, 0, 0)
-	check("ArrangeSlot %r refused" % (counts,), call("GetSlotCount", grid), 45)
+for size in ((-1, 9), (5, -9), (65537, 1), (256, 257), (2 ** 31 - 1, 2 ** 31 - 1)):
+	call("ArrangeSlot", grid, 0, size[0], size[1], 32, 32, 0, 0)
+	check("ArrangeSlot %r refused" % (size,), call("GetSlotCount", grid), 45)
 none("ArrangeSlot on a slot window", "ArrangeSlot", slots, 0, 2, 2, 32, 32, 0, 0)
 check("the slot window is not arranged", call("GetSlotCount", slots), 0)
 none("AppendHighLightImage on a text line", "AppendHighLightImage", win["TextLine"], 0, IMAGE_FILE, 0.1, 1.0, 1.0, 0)
