@@ -2,7 +2,9 @@
 // rule for bad handles and wrong classes, and the values the module stores where no script
 // getter reads them back (flags, font colour, limit bias, focus).
 #include "UiTestSupport.h"
+#include "ui/GridSlotWindow.h"
 #include "ui/ShapeWidgets.h"
+#include "ui/SlotWindow.h"
 #include "ui/TextWidgets.h"
 
 #include <gtest/gtest.h>
@@ -170,5 +172,61 @@ namespace
 		EXPECT_EQ(f.Eval("wndMgr.IsDisable(btn)"), "1");
 		ASSERT_TRUE(k4test::Run("wndMgr.Disable(btn)"));
 		EXPECT_EQ(f.Eval("wndMgr.IsDisable(btn)"), "0");
+	}
+
+	// The slot methods refuse other windows (a text line changes nothing), icons that are not
+	// live image resources, and counts of unknown kinds.
+	TEST(WndMgrModule, SlotMethodsCheckClassIconAndKind)
+	{
+		SModuleFixture f;
+		ASSERT_TRUE(k4test::Run("s = make('SlotWindow')\ng = make('GridSlotWindow')\nt = make('TextLine')\n"
+		                        "for n in range(3):\n    wndMgr.AppendSlot(s, n, n * 32, 0, 32, 32)\n"));
+		auto* pkSlots = dynamic_cast<UI::CSlotWindow*>(f.Window("s"));
+		ASSERT_NE(pkSlots, nullptr);
+		ASSERT_EQ(pkSlots->GetSlotCount(), 3u);
+		for (const char* c_szCall : {"wndMgr.AppendSlot(t, 0, 0, 0, 32, 32)", "wndMgr.SetCoverButton(t, 0, 'a', 'a', 'a', 'a', 1, 1)",
+		                             "wndMgr.AppendSlotButton(t, 'a', 'a', 'a')", "wndMgr.EnableHighLightImage(t, 0)",
+		                             "wndMgr.IsDisableCoverButton(t, 0)", "wndMgr.GetSlotCount(t)", "wndMgr.HideAllSlotButton(t)"})
+			EXPECT_EQ(f.Eval(c_szCall), "None") << c_szCall;
+		EXPECT_TRUE(f.Window("t")->GetChildren().empty());
+
+		ASSERT_TRUE(k4test::Run("other = grpText.Generate()"));
+		for (const char* c_szIcon : {"t", "other", "12345", "-1", "'icon'"})
+		{
+			EXPECT_EQ(f.Eval(std::string("wndMgr.SetSlot(s, 1, 7, 1, 1, ") + c_szIcon + ")"), "None") << c_szIcon;
+			EXPECT_FALSE(pkSlots->GetSlot(1)->isItem) << c_szIcon;
+		}
+		ASSERT_TRUE(k4test::Run("wndMgr.SetSlot(s, 1, 7, 1, 1, 0)\ngrpText.Destroy(other)"));
+		EXPECT_TRUE(pkSlots->GetSlot(1)->isItem);
+		EXPECT_EQ(pkSlots->GetSlot(1)->iItemIndex, 7);
+
+		ASSERT_TRUE(k4test::Run("wndMgr.SetSlotCountNew(s, 1, 1, 5)"));
+		ASSERT_NE(pkSlots->GetSlot(1)->pNumberLine, nullptr);
+		EXPECT_EQ(pkSlots->GetSlot(1)->pNumberLine->GetNumber(), "m5");
+		for (const char* c_szKind : {"-1", "4", "2 ** 31 - 1"})
+		{
+			ASSERT_TRUE(k4test::Run(std::string("wndMgr.SetSlotCountNew(s, 1, ") + c_szKind + ", 9)"));
+			EXPECT_EQ(pkSlots->GetSlot(1)->pNumberLine->GetNumber(), "m5") << c_szKind;
+		}
+
+		ASSERT_TRUE(k4test::Run("wndMgr.SelectSlot(s, 1)"));
+		EXPECT_EQ(f.Eval("wndMgr.GetSelectedSlotNumber(s, 0)"), "1");
+		EXPECT_EQ(f.Eval("wndMgr.GetSelectedSlotNumber(s, 1)"), "-1");
+		for (const char* c_szScale : {"float('nan')", "float('inf')", "0.0", "-2.0"})
+		{
+			ASSERT_TRUE(k4test::Run(std::string("wndMgr.SetSlotScale(s, ") + c_szScale + ")"));
+			EXPECT_EQ(pkSlots->GetSlotScale(), 1.0f) << c_szScale;
+		}
+
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(f.Eval("wndMgr.ArrangeSlot(s, 0, 2, 2, 32, 32, 0, 0)"), "None");
+		EXPECT_EQ(f.Eval("wndMgr.AppendHighLightImage(t, 0, 'a', 0.1, 1.0, 1.0, 0)"), "None");
+		const std::string c_strErr = testing::internal::GetCapturedStderr();
+		EXPECT_NE(c_strErr.find("wndMgr.ArrangeSlot : not a grid window"), std::string::npos) << c_strErr;
+		EXPECT_NE(c_strErr.find("wndMgr.AppendHighLightImage : not a slot window"), std::string::npos) << c_strErr;
+		EXPECT_EQ(pkSlots->GetSlotCount(), 3u);
+		ASSERT_TRUE(k4test::Run("wndMgr.ArrangeSlot(g, 100, 3, 2, 32, 32, 0, 0)"));
+		EXPECT_EQ(dynamic_cast<UI::CGridSlotWindow*>(f.Window("g"))->GetSlotCount(), 6u);
+		EXPECT_EQ(f.Eval("(wndMgr.HasSlot(g, 100), wndMgr.HasSlot(g, 105), wndMgr.HasSlot(g, 106))"), "(1, 1, 0)");
 	}
 }
