@@ -126,15 +126,17 @@ class Field(Window):
 		return 1
 
 class Button(Window):
-	def __init__(self, parent, text, event, register=wndMgr.RegisterButton, image=TITLE + "button.sub"):
+	def __init__(self, parent, text, event, register=wndMgr.RegisterButton, image=SELECT + "button.sub", down=None):
 		Window.__init__(self, register, parent)
-		for setter in (wndMgr.SetUpVisual, wndMgr.SetOverVisual, wndMgr.SetDownVisual):
+		for setter in (wndMgr.SetUpVisual, wndMgr.SetOverVisual):
 			setter(self.hWnd, image)
+		wndMgr.SetDownVisual(self.hWnd, down or image)
 		self.event = event
 		self.label = Text(self, text) if text else None
 		if self.label:
 			wndMgr.AddFlag(self.label.hWnd, "not_pick")	# a press on the label is the button's
 			wndMgr.SetWindowHorizontalAlign(self.label.hWnd, wndMgr.HORIZONTAL_ALIGN_CENTER)
+			wndMgr.SetHorizontalAlign(self.label.hWnd, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
 			self.label.Place(0, 3)
 
 	def CallEvent(self):
@@ -226,7 +228,8 @@ class SelectScreen:
 		self.radios = []
 		self.selected = -1
 		for index, (name, level) in enumerate(characters):
-			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton, TITLE + "orb.sub"))
+			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
+				SELECT + "radio.sub", SELECT + "radio_down.sub"))
 			radio.Place(30, 56 + 44 * index)
 			self.Keep(Text(self.board, "%s   Lv. %d" % (name, level))).Place(64, 60 + 44 * index)
 			self.radios.append(radio)
@@ -317,13 +320,14 @@ def SaveShot(name):
 		print("%s screen shot: %s" % (name, path), flush=True)
 
 class AutoRun:
-	STEPS = ((4, "type"), (10, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"))
+	# Counted in drawn frames: a shot is taken by the frame after its request.
+	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"))
 
 	def __init__(self, flow):
 		self.flow = flow
 		self.frames = 0
 
-	def Update(self):
+	def Render(self):
 		self.frames += 1
 		for frame, step in self.STEPS:
 			if frame == self.frames:
@@ -357,9 +361,9 @@ def Open():
 	flow = Flow()
 	autoRun = AutoRun(flow) if HasFrameLimit() else None
 
-def Update():
+def Render():
 	if autoRun:
-		autoRun.Update()
+		autoRun.Render()
 
 def Close():
 	global flow, autoRun
