@@ -73,10 +73,12 @@ class Text(Window):
 
 class EditLine(Text):
 	# A text line fed by the IME while it has the focus; Tab and Enter go to its screen.
+	MAX = 16
 	def __init__(self, screen, parent, secret=False):
 		Text.__init__(self, parent, "")
 		self.screen = screen
 		wndMgr.SetSecret(self.hWnd, 1 if secret else 0)
+		wndMgr.SetMax(self.hWnd, self.MAX)
 		wndMgr.SetFocusable(self.hWnd, 1)
 
 	def GetText(self):
@@ -86,6 +88,8 @@ class EditLine(Text):
 		wndMgr.SetFocus(self.hWnd)
 
 	def OnSetFocus(self):
+		ime.SetMax(self.MAX)
+		ime.SetUserMax(self.MAX)
 		ime.SetText(self.GetText())
 		ime.EnableCaptureInput()
 		wndMgr.ShowCursor(self.hWnd)
