@@ -2,6 +2,7 @@
 
 #include "base/Debug.h"
 #include "script/AbstractApplication.h"
+#include "ui/WindowManager.h"
 
 namespace
 {
@@ -9,16 +10,22 @@ namespace
 	{
 		return IAbstractApplication::InstancePtr();
 	}
+
+	// Removing the focus window ends the capture of typed characters, as the scripts'
+	// ime.DisableCaptureInput does.
+	void TurnCaptureOff() { CIME::SetCaptureInput(false); }
 }
 
 CPythonIME::CPythonIME()
 {
 	CIME::SetEventSink(this);
+	UI::CWindowManager::SetImeCaptureOffHook(TurnCaptureOff);
 }
 
 CPythonIME::~CPythonIME()
 {
 	Tracen("PythonIME Clear");
+	UI::CWindowManager::SetImeCaptureOffHook(nullptr);
 	CIME::SetEventSink(nullptr);
 }
 
@@ -53,3 +60,9 @@ void CPythonIME::OnImeCloseReadingWindow() { if (IAbstractApplication* p = Appli
 void CPythonIME::OnImeTab()                { if (IAbstractApplication* p = Application()) p->OnImeTab(0, 0, 0); }
 void CPythonIME::OnImeReturn()             { if (IAbstractApplication* p = Application()) p->OnImeReturn(0, 0, 0); }
 void CPythonIME::OnImeEscape()             {}
+
+void CPythonIME::OnImePasted()
+{
+	if (UI::CWindowManager* pkManager = UI::CWindowManager::InstancePtr())
+		pkManager->ClearFocusRestore();
+}

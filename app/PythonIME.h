@@ -20,6 +20,7 @@ public:
 	void OnImeCloseCandidateList() override;
 	void OnImeOpenReadingWindow() override;
 	void OnImeCloseReadingWindow() override;
+	void OnImePasted() override;	// the window manager's pending focus restore is dropped
 
 	virtual void OnImeTab();
 	virtual void OnImeReturn();

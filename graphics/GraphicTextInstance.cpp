@@ -114,6 +114,7 @@ private:
 	void  __ForwardRun(const char16_t* c_pwText, int iCount);
 	float __AddGlyph(char16_t wch, uint32_t dwColor);
 	void  __AddSpacer(int iWidth);
+	bool  __AddLineStart(char16_t wch);	// a newline under the enter token: true, a break recorded
 	void  __AddHyperlink(int64_t iStart, int64_t iEnd, const std::u16string& c_rstrData);
 	void  __AddHighlight(size_t uFirst, uint8_t byIsMe, uint8_t byBadge);
 	bool  __AddImage(const std::string& c_rstrPath, int iSize, uint8_t byBadge);
@@ -200,6 +201,18 @@ float CTextLayoutBuilder::__AddGlyph(char16_t wch, uint32_t dwColor)
 		}
 	}
 	return c_pkGlyph->fAdvance;
+}
+
+bool CTextLayoutBuilder::__AddLineStart(char16_t wch)
+{
+	if (wch != u'\n' || !m_rkText.m_bEnterToken)
+		return false;
+	// A zero-width place keeps glyphs and characters counted alike (the caret).
+	__AddSpacer(0);
+	std::vector<uint8_t>& rvecBreaks = m_rkText.m_vecForcedBreaks;
+	rvecBreaks.resize(__GlyphCount() + 1, 0);
+	rvecBreaks[__GlyphCount()] = 1;
+	return true;
 }
 
 void CTextLayoutBuilder::__AddSpacer(int iWidth)
@@ -301,6 +314,8 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 					strFlag += c_wch;
 				else if (bEmoji)
 					strEmoji += c_wch;
+				else if (c_eTag == TEXT_TAG_PLAIN && __AddLineStart(c_wch))
+					break;
 				else
 					__AddGlyph(c_wch, bMention ? uint32_t(bMentionMe ? CGraphicTextInstance::MENTION_ME_COLOR : CGraphicTextInstance::MENTION_OTHER_COLOR) : m_dwColor);
 				break;
@@ -446,6 +461,8 @@ void CTextLayoutBuilder::__ForwardRun(const char16_t* c_pwText, int iCount)
 				const char16_t c_wch = c_eTag == TEXT_TAG_ESCAPED_BAR ? u'|' : c_pwText[i];
 				if (eLink == LINK_DATA)
 					strLink += c_wch;
+				else if (c_eTag == TEXT_TAG_PLAIN && __AddLineStart(c_wch))
+					break;
 				else
 				{
 					const float c_fAdvance = __AddGlyph(c_wch, m_dwColor);
@@ -565,6 +582,7 @@ void CGraphicTextInstance::__ClearLayout()
 		CGraphicExpandedImageInstance::Delete(rkImage.pkInstance);
 	m_vecImages.clear();
 	m_kSpacers.clear();
+	m_vecForcedBreaks.clear();
 	m_iLineBreakGlyphs = -1;
 	m_fLineBreakLimit  = -1.0f;
 }
@@ -610,6 +628,16 @@ void CGraphicTextInstance::SetValue(const std::string& c_rstrText)
 		return;
 	m_strValue = c_rstrText;
 	__BuildChildLines();
+	m_bUpdated = false;
+}
+
+void CGraphicTextInstance::SetEnterToken(bool bOn)
+{
+	if (bOn == m_bEnterToken)
+		return;
+	m_bEnterToken = bOn;
+	for (auto& rpkChild : m_vecChildren)
+		rpkChild->SetEnterToken(bOn);
 	m_bUpdated = false;
 }
 

@@ -7,6 +7,7 @@
 // only.
 #include "base/Pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -93,9 +94,13 @@ public:
 	void HideCursor()                    { m_bCursor = false; }
 	void SetBadgeTags(bool bOn)          { m_bBadgeTags = bOn; }
 	void SetSplitLines(bool bOn)         { m_bSplitLines = bOn; }
-	// Kept for the edit lines that set them; the layout and drawing do not read them yet.
-	void SetFeather(float fFeather)      { m_fFeather = fFeather; }
-	void SetEnterToken(bool bOn)         { m_bEnterToken = bOn; }
+	// A soft rim under the glyphs: each glyph again at the four diagonal one-pixel offsets, its
+	// alpha times the feather value (0 to 1; 0: none), in the outline colour while the outline
+	// is on, else in the glyph's own colour.
+	void SetFeather(float fFeather)      { m_fFeather = fFeather > 0.0f ? std::min(fFeather, 1.0f) : 0.0f; }
+	// With the enter token a newline character of the value is no glyph but the start of a new
+	// line (also in single-line text); without it the newline is drawn as any character is.
+	void SetEnterToken(bool bOn);
 
 	void     GetTextSize(int* piWidth, int* piHeight) const;
 	uint16_t GetMax() const                  { return m_wMax; }
@@ -117,7 +122,8 @@ public:
 	void Update();									// lays the value out when it changed
 	void Render(const STextClipRect* c_pkClip = nullptr);
 
-	bool  IsLineBreakAt(size_t uIndex, bool bFallback);
+	bool  IsLineBreakAt(size_t uIndex, bool bFallback);	// forced breaks of the enter token first
+	bool  IsForcedBreakAt(size_t uIndex) const { return uIndex < m_vecForcedBreaks.size() && m_vecForcedBreaks[uIndex] != 0; }
 	float GetLineHeight(float fFallback) const { return m_fLineHeight > 0.0f ? m_fLineHeight : fFallback; }
 	void  GetCharacterPosition(size_t uIndex, float* pfX, float* pfY);
 	int   PixelPositionToCharacterPosition(int x, int y, bool bMultiLine);
@@ -173,6 +179,7 @@ private:
 	bool     m_bEnterToken = false;
 	std::vector<SInlineImage>      m_vecImages;
 	std::deque<SGlyphInfo>         m_kSpacers;
+	std::vector<uint8_t>           m_vecForcedBreaks;	// per glyph: a line starts there (enter token)
 };
 
 // The parts of a text between line breaks ("\\n" as two characters, or a newline): the part

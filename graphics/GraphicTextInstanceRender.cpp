@@ -184,6 +184,8 @@ void CGraphicTextInstance::__ComputeLineBreaks()
 
 bool CGraphicTextInstance::IsLineBreakAt(size_t uIndex, bool bFallback)
 {
+	if (IsForcedBreakAt(uIndex))
+		return true;
 	if (!m_bWordWrap)
 		return bFallback;
 	__ComputeLineBreaks();
@@ -205,6 +207,12 @@ void CGraphicTextInstance::GetCharacterPosition(size_t uIndex, float* pfX, float
 			y += GetLineHeight(float(wTallest));
 		}
 		x += c_rkGlyph.fAdvance;
+	}
+	// Right after an entered newline the place is the start of the next line.
+	if (c_uEnd == uIndex && IsForcedBreakAt(uIndex))
+	{
+		x = 0.0f;
+		y += GetLineHeight(float(std::max(wTallest, m_wTextHeight)));
 	}
 	if (pfX)
 		*pfX = x;
@@ -333,10 +341,11 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 		const SGlyphInfo& c_rkGlyph = *m_vecGlyphs[i];
 		if (IsLineBreakAt(i, fPenX + float(c_rkGlyph.wCellWidth) - m_fX > m_fLimitWidth))
 		{
-			if (!m_bMultiLine)
+			const bool c_bForced = IsForcedBreakAt(i);
+			if (!m_bMultiLine && !c_bForced)
 				break;
 			fPenX = fOriginX;
-			fLineY += GetLineHeight(float(c_rkGlyph.wCellHeight));
+			fLineY += GetLineHeight(float(c_bForced ? std::max(c_rkGlyph.wCellHeight, m_wTextHeight) : c_rkGlyph.wCellHeight));
 		}
 		const bool c_bVisible = !c_pkClip ||
 			(fLineY > c_pkClip->fTop && (c_pkClip->IsEmpty() || fLineY + float(c_rkGlyph.wCellHeight) <= c_pkClip->fBottom));
@@ -355,6 +364,16 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 					for (const auto& c_rafOffset : c_aafOffsets)
 						AppendQuad(rvecOutline, l + c_rafOffset[0], t + c_rafOffset[1], r + c_rafOffset[0], b + c_rafOffset[1], c_fZ,
 							m_dwOutlineColor, c_rkGlyph.fLeft, c_rkGlyph.fTop, c_rkGlyph.fRight, c_rkGlyph.fBottom);
+				}
+				if (m_fFeather > 0.0f)
+				{
+					const uint32_t c_dwRim = (m_bOutline ? m_dwOutlineColor : m_vecColors[i]) & 0x00FFFFFF;
+					const uint32_t c_dwAlpha = uint32_t(float(m_vecColors[i] >> 24) * m_fFeather + 0.5f);
+					std::vector<SPDTVertex>& rvecRim = rkOutlines[c_pkPage];
+					static const float c_aafDiagonals[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
+					for (const auto& c_rafOffset : c_aafDiagonals)
+						AppendQuad(rvecRim, l + c_rafOffset[0], t + c_rafOffset[1], r + c_rafOffset[0], b + c_rafOffset[1], c_fZ,
+							c_dwRim | (c_dwAlpha << 24), c_rkGlyph.fLeft, c_rkGlyph.fTop, c_rkGlyph.fRight, c_rkGlyph.fBottom);
 				}
 				AppendQuad(rkGlyphs[c_pkPage], l, t, r, b, c_fZ, m_vecColors[i], c_rkGlyph.fLeft, c_rkGlyph.fTop, c_rkGlyph.fRight, c_rkGlyph.fBottom);
 			}
@@ -404,7 +423,7 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 			continue;
 		float x = 0.0f, y = 0.0f;
 		GetCharacterPosition(c_rkImage.wGlyphIndex, &x, &y);
-		if (m_bMultiLine && c_rkImage.wGlyphIndex < m_vecGlyphs.size() &&
+		if (m_bMultiLine && c_rkImage.wGlyphIndex < m_vecGlyphs.size() && !IsForcedBreakAt(c_rkImage.wGlyphIndex) &&
 		    IsLineBreakAt(c_rkImage.wGlyphIndex, float(m_vecGlyphs[c_rkImage.wGlyphIndex]->wCellWidth) + x > m_fLimitWidth))
 		{
 			y += GetLineHeight(c_fHeight);

@@ -5,6 +5,7 @@
 #include "graphics/Camera.h"
 #include "render_bridge/BgfxBridge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -266,8 +267,11 @@ void CScreen::RenderCoolTimeBox(float fCenterX, float fCenterY, float fHalfSize,
 {
 	SPDTVertex akFan[COOLTIME_BOX_MAX_VERTICES];
 	const uint32_t c_uCount = BuildCoolTimeBoxFan(fCenterX, fCenterY, fHalfSize, fProgress, ms_dwDiffuseColor, akFan);
-	if (c_uCount >= 3)
-		__DrawPDT(akFan, c_uCount, D3DPT_TRIANGLEFAN, c_uCount - 2);
+	if (c_uCount < 3)
+		return;
+	// Drawn with the rim reversed: the device's cull mode keeps the image quads' winding only.
+	std::reverse(akFan + 1, akFan + c_uCount);
+	__DrawPDT(akFan, c_uCount, D3DPT_TRIANGLEFAN, c_uCount - 2);
 }
 
 void CScreen::RenderRoundBar(float fLeft, float fTop, float fRight, float fBottom, float z)

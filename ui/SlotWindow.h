@@ -6,8 +6,9 @@
 // Slot numbers are the scripts'; every lookup takes the first slot of that number in list
 // order, and an unknown number makes an operation do nothing (queries answer false or 0).
 // Main thread only.
-#include "ui/ImageWidgets.h"
 #include "ui/Button.h"
+#include "ui/ImageWidgets.h"
+#include "ui/TextWidgets.h"
 #include "ui/Window.h"
 
 #include <cstdint>
@@ -23,7 +24,6 @@ class CGraphicImageInstance;
 
 namespace UI
 {
-	class CNumberLine;
 	class CSlotWindow;
 
 	struct SImageInstanceReturn { void operator()(CGraphicImageInstance* pkInstance) const; };	// back to its pool

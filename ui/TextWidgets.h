@@ -30,12 +30,12 @@ namespace UI
 		void SetVerticalAlign(int iAlign)      { m_kTextInstance.SetVerticalAlign(iAlign); }
 		void SetSecret(bool bOn)               { m_kTextInstance.SetSecret(bOn); }
 		void SetOutline(bool bOn)              { m_kTextInstance.SetOutline(bOn); }
-		void SetFeather(bool bOn)              { m_kTextInstance.SetFeather(bOn ? 0.5f : 0.0f); }
+		void SetFeather(bool bOn)              { m_kTextInstance.SetFeather(bOn ? 0.5f : 0.0f); }	// a soft rim
 		void SetMultiLine(bool bOn)            { m_kTextInstance.SetMultiLine(bOn); }
 		void SetFontName(const char* c_szFontName);	// the ".fnt" resource of that name; none when missing
 		void SetFontColor(uint32_t dwARGB)     { m_kTextInstance.SetColor(dwARGB); }
 		void SetLimitWidth(float fWidth)       { m_kTextInstance.SetLimitWidth(fWidth); }
-		void SetEnterToken(bool bOn)           { m_kTextInstance.SetEnterToken(bOn); }
+		void SetEnterToken(bool bOn)           { m_kTextInstance.SetEnterToken(bOn); }	// newlines start lines
 		const std::string& GetText() const     { return m_kTextInstance.GetValueRef(); }
 		void GetTextSize(int* piWidth, int* piHeight) const { m_kTextInstance.GetTextSize(piWidth, piHeight); }
 		void ShowCursor()                      { m_kTextInstance.ShowCursor(); }

@@ -1,11 +1,13 @@
-// The application's input method object: which characters its sink takes and where the editor's
-// events go (the application's IME slots).
+// The application's input method object: which characters its sink takes, where the editor's
+// events go (the application's IME slots) and its two links with the window manager.
 #include "app/PythonIME.h"
 
 #include "tests/script/ApplicationStub.h"
+#include "ui/WindowManager.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,40 @@ TEST(PythonIME, WithoutAnApplicationEventsGoNowhere)
 	kIME.OnChar(u'x');
 	EXPECT_EQ(kIME.GetLength(), 1);
 	CIME::SetCaptureInput(false);
+	kIME.Clear();
+}
+
+// The editor's two links with the window manager: a paste drops the pending hand-back of the
+// keyboard to the game, and removing the focus window ends the capture of typed characters.
+TEST(PythonIME, PasteKeepsTheFocusAndRemovingTheFocusWindowEndsTheCapture)
+{
+	UI::CWindowManager kManager;
+	CPythonIME kIME;
+	kIME.SetMax(100);
+	kManager.SetClientSize(800, 600);
+	UI::CWindow* pkGame  = kManager.RegisterWindow(std::make_unique<UI::CWindow>(nullptr), "GAME");
+	UI::CWindow* pkPanel = kManager.RegisterWindow(std::make_unique<UI::CWindow>(nullptr), "UI");
+	UI::CWindow* pkEdit  = kManager.RegisterWindow(std::make_unique<UI::CWindow>(nullptr), "UI");
+	pkGame->SetName("game");
+	pkGame->SetSize(800, 600);
+	pkPanel->SetSize(100, 100);
+	pkEdit->SetPosition(0, 500);
+	pkEdit->SetSize(300, 20);
+	for (UI::CWindow* pk : {pkGame, pkPanel, pkEdit})
+		pk->Show();
+
+	kManager.SetFocus(pkEdit);
+	kManager.HandleMouseMove(10, 10);
+	kManager.HandleLeftButtonDown(10, 10);
+	ASSERT_TRUE(kManager.IsFocusRestorePending());
+	kIME.PasteString("yapistir");
+	EXPECT_FALSE(kManager.IsFocusRestorePending());
+	EXPECT_EQ(kManager.GetFocus(), pkEdit);
+
+	CIME::SetCaptureInput(true);
+	kManager.DestroyWindow(pkPanel);	// not the focus: the capture stays
+	EXPECT_TRUE(CIME::IsCaptureInput());
+	kManager.DestroyWindow(pkEdit);
+	EXPECT_FALSE(CIME::IsCaptureInput());
 	kIME.Clear();
 }

@@ -3,10 +3,14 @@
 #include "graphics/GraphicFontTexture.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/GraphicText.h"
+#include "graphics/ImageQuad.h"
+#include "graphics/PythonGraphic.h"
+#include "graphics/StateManager.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -207,4 +211,33 @@ TEST_F(FontTest, ClearingTheResourceFreesItsPagesAndGlyphs)
 	EXPECT_TRUE(pkFont->IsEmpty());
 	EXPECT_EQ(pkFont->GetFontTexture()->GetPageCount(), 0u);
 	EXPECT_EQ(pkFont->GetFontTexture()->GetCharacterInfo(1254, u'x'), nullptr);
+}
+
+namespace
+{
+	class GlyphPageTest : public texttest::CTextTest
+	{
+	protected:
+		GlyphPageTest() { m_uWidth = 256; m_uHeight = 64; }
+	};
+}
+
+// The top of the first page as uploaded, drawn texel for texel: the cells packed left to right
+// from the top row, Turkish letters of code page 1254 among them, bold widening each by one.
+TEST_F(GlyphPageTest, GoldenTopOfTheFirstPage)
+{
+	MountSampleFonts();
+	CGraphicFontTexture& rkTexture = *Font("arial:14b.fnt")->GetFontTexture();
+	for (char16_t wch : std::u16string(u"Ağır şöförü İĞÜŞÇÖ gık 0123456789 AaBbWw"))
+		ASSERT_NE(rkTexture.GetCharacterInfo(1254, wch), nullptr);
+	ASSERT_TRUE(rkTexture.UpdateTexture());
+	BeginFrame(0xFF000000);
+	CPythonGraphic kGraphic;
+	kGraphic.SetInterfaceRenderState();
+	STATEMANAGER.SetTextureStageModulate(0, D3DTA_DIFFUSE);
+	const float c_fU = 256.0f / 512.0f, c_fV = 64.0f / 512.0f;
+	const SPDTVertex c_akCorners[4] = {{-0.5f, -0.5f, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f}, {255.5f, -0.5f, 0.0f, 0xFFFFFFFF, c_fU, 0.0f},
+	                                   {-0.5f, 63.5f, 0.0f, 0xFFFFFFFF, 0.0f, c_fV}, {255.5f, 63.5f, 0.0f, 0xFFFFFFFF, c_fU, c_fV}};
+	ASSERT_TRUE(DrawImageQuad(rkTexture.GetPage(0), c_akCorners));
+	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "text_glyph_page"));
 }

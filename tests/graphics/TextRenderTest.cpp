@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 	struct SDraw
@@ -134,4 +136,70 @@ TEST_F(TextRenderTest, TheCaretFollowsTheEditorsCursorInGlyphs)
 	Batched(pk);	// draws the caret beside the glyphs; nothing breaks
 	EXPECT_EQ(s_vecDraws.size(), 1u);
 	kEditor.Clear();
+}
+
+TEST_F(TextRenderTest, FeatherDrawsAHalfAlphaRimAtTheDiagonalsUnderTheGlyphs)
+{
+	CGraphicTextInstance* pk = Text("ab");
+	pk->SetPosition(10.0f, 20.0f);
+	pk->SetFeather(0.5f);
+	Batched(pk);
+	ASSERT_EQ(s_vecDraws.size(), 2u);
+	ASSERT_EQ(s_vecDraws[0].vecVertices.size(), 2u * 4u * 6u);
+	EXPECT_EQ(s_vecDraws[0].vecVertices[0].dwColor, 0x80FFFFFFu);	// the glyph's colour, half its alpha
+	EXPECT_FLOAT_EQ(s_vecDraws[0].vecVertices[0].x, 8.5f);
+	EXPECT_FLOAT_EQ(s_vecDraws[0].vecVertices[0].y, 19.5f);
+	EXPECT_EQ(s_vecDraws[1].vecVertices.size(), 2u * 6u);
+
+	pk->SetOutline(true);	// the rim takes the outline's colour and follows the outline's quads
+	Batched(pk);
+	ASSERT_EQ(s_vecDraws[0].vecVertices.size(), 2u * 8u * 6u);
+	EXPECT_EQ(s_vecDraws[0].vecVertices[0].dwColor, 0xFF000000u);
+	EXPECT_EQ(s_vecDraws[0].vecVertices[24].dwColor, 0x80000000u);
+
+	struct { float fIn, fKept; } const c_akValues[] = {{0.0f, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.0f}, {std::nanf(""), 0.0f}};
+	for (const auto& c : c_akValues)
+	{
+		pk->SetFeather(c.fIn);
+		EXPECT_EQ(pk->GetFeather(), c.fKept) << c.fIn;
+	}
+	pk->SetOutline(false);
+	Batched(pk);
+	EXPECT_EQ(s_vecDraws.size(), 1u);	// no feather: the glyphs alone
+}
+
+TEST_F(TextRenderTest, TheEnterTokenStartsALineAtEachNewline)
+{
+	CGraphicTextInstance* pk = Text("ab\ncd");
+	pk->SetPosition(10.0f, 20.0f);
+	const size_t c_uGlyphs = pk->GetGlyphs().size();
+	ASSERT_EQ(c_uGlyphs, 5u);
+	float x = -1.0f, y = -1.0f;
+	pk->GetCharacterPosition(3, &x, &y);
+	EXPECT_EQ(y, 0.0f);	// without the token the newline is one more character on the line
+
+	pk->SetEnterToken(true);
+	EXPECT_FALSE(pk->IsUpdated());
+	pk->Update();
+	ASSERT_EQ(pk->GetGlyphs().size(), 5u);	// the newline keeps its place as a zero-width glyph
+	EXPECT_EQ(CountGlyphPositions(u"ab\ncd", 3), 3);
+	EXPECT_TRUE(pk->IsForcedBreakAt(3));
+	int iHeight = 0;
+	pk->GetTextSize(nullptr, &iHeight);
+	pk->GetCharacterPosition(3, &x, &y);
+	EXPECT_EQ(x, 0.0f);
+	EXPECT_EQ(y, float(iHeight));
+	EXPECT_EQ(pk->PixelPositionToCharacterPosition(0, iHeight + 1, true), 3);
+
+	Batched(pk);	// a single line too: four glyph quads, the last two one line down at the start
+	ASSERT_EQ(s_vecDraws.size(), 1u);
+	const std::vector<SPDTVertex>& c_rvec = s_vecDraws[0].vecVertices;
+	ASSERT_EQ(c_rvec.size(), 4u * 6u);
+	EXPECT_FLOAT_EQ(c_rvec[12].x, c_rvec[0].x);
+	EXPECT_FLOAT_EQ(c_rvec[12].y, c_rvec[0].y + float(iHeight));
+	EXPECT_FLOAT_EQ(c_rvec[18].y, c_rvec[12].y);
+
+	pk->SetEnterToken(false);
+	pk->Update();
+	EXPECT_FALSE(pk->IsForcedBreakAt(3));
 }

@@ -37,7 +37,9 @@ for _name in ('OnRender OnUpdate OnSetFocus OnKillFocus OnMouseDrag OnMouseOverI
               'OnMouseLeftButtonDoubleClick OnMouseRightButtonDown OnMouseRightButtonUp OnMouseRightButtonDoubleClick '
               'OnMouseMiddleButtonDown OnMouseMiddleButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey '
               'OnMouseWheelButtonUp OnMouseWheelButtonDown DeattachObject ShowToolTip HideToolTip DownEvent CallEvent '
-              'OnToggleUp OnToggleDown OnMove OnEndFrame').split():
+              'OnToggleUp OnToggleDown OnMove OnEndFrame '
+              'OnSelectEmptySlot OnSelectItemSlot OnUnselectEmptySlot OnUnselectItemSlot OnUseSlot OnTapItemSlot '
+              'OnOverIn OnOverInItem OnOverOut OnOverOutItem OnPressedSlotButton').split():
     setattr(Handler, _name, _event(_name))
 )"));
 	}

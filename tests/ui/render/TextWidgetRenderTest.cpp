@@ -1,9 +1,11 @@
 // The text widgets on llvmpipe with the sample fonts: a number line built from its per-character
 // images and aligned to its window (and its golden), and a text line whose size follows its text
-// and whose glyphs reach the screen through the manager's drawing (its golden).
+// and whose glyphs reach the screen through the manager's drawing (its golden), and buttons
+// with their captions.
 #include "UiTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
+#include "ui/Button.h"
 #include "ui/TextWidgets.h"
 
 #include "base/TextCodePage.h"
@@ -134,5 +136,51 @@ namespace
 			uLit += c_kShot.vecRGB[i] > 0x60 ? 1 : 0;
 		EXPECT_GT(uLit, 20u);
 		EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "ui_text_line"));
+	}
+
+	// Button captions as the scripts make them: a text line child centred on its button, drawn
+	// after the button's image in each of the four states.
+	TEST_F(TextWidgetRender, GoldenButtonsWithCentredCaptions)
+	{
+		SetTextCodePage(1254);
+		struct { const char* c_szName; uint32_t dwColor; } const c_akImages[] = {
+			{"ui/up.png", 0xFF2060C0}, {"ui/over.png", 0xFF40A0FF}, {"ui/down.png", 0xFF103060}, {"ui/disable.png", 0xFF808080}};
+		for (const auto& c : c_akImages)
+			WriteBytes(c.c_szName, WriteImage(Solid(56, 14, c.dwColor), IMAGE_WRITE_PNG));
+		const char* const c_aszCaptions[] = {"Tamam", "\xDEifre", "Giri\xFE", "\xC7\xFDk\xFD\xFE"};	// 1254 bytes
+		for (int i = 0; i < 4; ++i)
+		{
+			UI::CButton* pkButton = static_cast<UI::CButton*>(m_pkManager->RegisterWindow(std::make_unique<UI::CButton>(nullptr), "UI"));
+			ASSERT_TRUE(pkButton->SetUpVisual("ui/up.png"));
+			ASSERT_TRUE(pkButton->SetOverVisual("ui/over.png"));
+			ASSERT_TRUE(pkButton->SetDownVisual("ui/down.png"));
+			ASSERT_TRUE(pkButton->SetDisableVisual("ui/disable.png"));
+			pkButton->SetPosition(4 + (i % 2) * 62, 8 + (i / 2) * 24);
+			pkButton->Show();
+			if (i == 1)
+				pkButton->Over();
+			else if (i == 2)
+				pkButton->Down();
+			else if (i == 3)
+				pkButton->Disable();
+
+			UI::CTextLine* pkCaption = m_pkManager->RegisterTextLine(nullptr, "UI");
+			m_pkManager->SetParent(pkCaption, pkButton);
+			static_cast<UI::CWindow*>(pkCaption)->SetHorizontalAlign(UI::CWindow::HORIZONTAL_ALIGN_CENTER);
+			static_cast<UI::CWindow*>(pkCaption)->SetVerticalAlign(UI::CWindow::VERTICAL_ALIGN_CENTER);
+			pkCaption->SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
+			pkCaption->SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_CENTER);
+			pkCaption->SetFontName("arial:11");
+			pkCaption->SetFontColor(i == 3 ? 0xFFB0B0B0 : 0xFFFFFFFF);
+			pkCaption->SetText(c_aszCaptions[i]);
+			pkCaption->SetPosition(0, 0);
+			pkCaption->Show();
+		}
+
+		BeginFrame(0xFF202020);
+		m_kGraphic.SetInterfaceRenderState();
+		m_pkManager->Update();
+		m_pkManager->Render();
+		EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "ui_button_text"));
 	}
 }
