@@ -9,6 +9,7 @@
 #include "graphics/AttributeData.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
+#include "graphics/PythonGraphicModules.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -212,6 +213,7 @@ void CPythonApplication::Destroy()
 
 	ClearCoolTimeTextCache();								// 7
 	ReleaseCoolTimeFont();
+	DestroyScriptTextBars();	// bars the scripts left hold block textures and a face
 	DestroyDynamicPNTBuffers();
 	m_kNetworkStream.ShutdownDiscordPresence();				// 8
 	m_kResource.Destroy();									// 9

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -49,6 +50,13 @@ namespace
 	}
 
 	// The bar of the first argument: null for 0 and for handles that are not a live bar.
+	// The bars the scripts hold, by handle: what DestroyScriptTextBars ends.
+	std::map<uint64_t, CTextBar*>& LiveTextBars()
+	{
+		static std::map<uint64_t, CTextBar*> s_kBars;
+		return s_kBars;
+	}
+
 	bool TextBar(PyObject* poArgs, CTextBar** ppkBar, uint64_t* pqwHandle = nullptr)
 	{
 		uint64_t qwHandle = 0;
@@ -385,21 +393,9 @@ namespace
 		return K4Py_BuildValue("(fff)", v.x, v.y, v.z);
 	}
 
-	// A new bar as a handle; 0 for a side outside 1..4096 or when the bitmap cannot be made.
 	PyObject* NewTextBar(int iWidth, int iHeight, int iFontHeight, bool bBold)
 	{
-		if (iWidth < 1 || iHeight < 1 || iWidth > CGraphicDib::MAX_SIDE || iHeight > CGraphicDib::MAX_SIDE)
-			return K4Py_BuildValue("i", 0);
-		auto* pkBar = new CTextBar(iFontHeight, bBold);
-		if (!pkBar->Create(iWidth, iHeight))
-		{
-			delete pkBar;
-			return K4Py_BuildValue("i", 0);
-		}
-		const uint64_t c_qwHandle = RegisterScriptHandle(SCRIPT_HANDLE_TEXT_BAR, pkBar);
-		if (!c_qwHandle)
-			delete pkBar;
-		return K4Py_BuildValue("K", static_cast<unsigned long long>(c_qwHandle));
+		return K4Py_BuildValue("K", static_cast<unsigned long long>(CreateScriptTextBar(iWidth, iHeight, iFontHeight, bBold)));
 	}
 
 	PyObject* grpCreateTextBar(PyObject*, PyObject* poArgs)
@@ -427,6 +423,7 @@ namespace
 		if (pkBar)
 		{
 			ReleaseScriptHandle(qwHandle);
+			LiveTextBars().erase(qwHandle);
 			delete pkBar;
 		}
 		return K4Py_BuildNone();
@@ -533,4 +530,35 @@ namespace
 void initgrp()
 {
 	K4Py_InitModule("grp", s_akMethods);
+}
+
+uint64_t CreateScriptTextBar(int iWidth, int iHeight, int iFontHeight, bool bBold)
+{
+	if (iWidth < 1 || iHeight < 1 || iWidth > CGraphicDib::MAX_SIDE || iHeight > CGraphicDib::MAX_SIDE)
+		return 0;
+	auto* pkBar = new CTextBar(iFontHeight, bBold);
+	if (!pkBar->Create(iWidth, iHeight))
+	{
+		delete pkBar;
+		return 0;
+	}
+	const uint64_t c_qwHandle = RegisterScriptHandle(SCRIPT_HANDLE_TEXT_BAR, pkBar);
+	if (!c_qwHandle)
+	{
+		delete pkBar;
+		return 0;
+	}
+	LiveTextBars()[c_qwHandle] = pkBar;
+	return c_qwHandle;
+}
+
+void DestroyScriptTextBars()
+{
+	std::map<uint64_t, CTextBar*> kBars;
+	kBars.swap(LiveTextBars());
+	for (const auto& c_rkPair : kBars)
+	{
+		ReleaseScriptHandle(c_rkPair.first);
+		delete c_rkPair.second;
+	}
 }

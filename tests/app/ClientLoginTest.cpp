@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 TEST(ClientLogin, SampleFlowLogsInAgainstTheTestServerProgram)
 {
 	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	// The account server listens on the build's account port; the game server on one of the
 	// system's choosing, which the client is told.
 	int iServer = -1;

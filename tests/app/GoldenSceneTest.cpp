@@ -118,9 +118,12 @@ TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 	fs::create_directories("pack");
 	for (const char* c_szArchive : {"etc.pck", "ui.pck", "Index"})
 		fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive);
-	// The root archive: the sample's own title module beside a main script that shows it.
+	// The root archive: the sample's own title module and faces beside a main script that shows
+	// it, under the sample's locale (its texts are code page 1254).
 	fs::create_directories("src/root");
 	fs::copy_file(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/titlescreen.py", "src/root/titlescreen.py");
+	fs::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "src/root/arial.ttf");
+	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	WriteText("src/root/system",
 		"import app\n"
 		"app.Create('title', 320, 240, 1)\n"

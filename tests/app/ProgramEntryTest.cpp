@@ -320,13 +320,17 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 }
 
 #ifdef K4_SAMPLE_PACKS
-// The bundled sample data as scripts/run.sh runs it without a display.
+// The bundled sample data as scripts/run.sh runs it without a display: its packs and its
+// locale (code page 1254, whose faces the root archive carries).
 TEST(ProgramEntry, SampleDataRunsHeadlessForTheGivenFrames)
 {
 	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 80"), 0) << ReadText("run.out") << ReadText("syserr.txt");
 	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
 	EXPECT_FALSE(Exists("grafik_kontrol.tmp"));
+	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --locale"), 0);
+	EXPECT_NE(ReadText("locale.txt").find("code_page[1254]"), std::string::npos) << ReadText("locale.txt");
 }
 #endif
 

@@ -1,9 +1,12 @@
 // Text bars on llvmpipe: the bitmap cut into blocks, clearing, text drawn by FreeType into the
-// bitmap with the code page's face, its colour and extent, and sizes that are refused.
+// bitmap with the code page's face, its colour and extent, sizes that are refused, and the
+// scripts' bars ended with their handles.
 #include "tests/graphics/TextTestSupport.h"
 
 #include "graphics/GraphicImageTexture.h"
+#include "graphics/PythonGraphicModules.h"
 #include "graphics/TextBar.h"
+#include "script/PythonHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +202,25 @@ TEST_F(TextBarTest, WithoutAnyFaceNothingIsDrawn)
 	EXPECT_EQ(iHeight, 0);
 	for (int32_t i = 0; i < 64 * 16; ++i)
 		ASSERT_EQ(kBar.GetDib().GetPointer()[i], 0u);
+}
+
+TEST_F(TextBarTest, BarsTheScriptsLeftEndWithTheirHandles)
+{
+	MountSampleFonts();
+	const uint32_t c_uLive = GetLiveScriptHandleCount();
+	const uint64_t c_qwFirst = CreateScriptTextBar(300, 20, 12, false);
+	const uint64_t c_qwSecond = CreateScriptTextBar(100, 40, 24, true);
+	ASSERT_NE(c_qwFirst, 0u);
+	ASSERT_NE(c_qwSecond, 0u);
+	EXPECT_EQ(CreateScriptTextBar(0, 20, 12, false), 0u);
+	EXPECT_EQ(CreateScriptTextBar(4097, 20, 12, false), 0u);
+	ASSERT_NE(ResolveScriptHandle(c_qwFirst, SCRIPT_HANDLE_TEXT_BAR), nullptr);
+	EXPECT_EQ(GetLiveScriptHandleCount(), c_uLive + 2);
+
+	DestroyScriptTextBars();
+	EXPECT_EQ(ResolveScriptHandle(c_qwFirst, SCRIPT_HANDLE_TEXT_BAR), nullptr);
+	EXPECT_EQ(ResolveScriptHandle(c_qwSecond, SCRIPT_HANDLE_TEXT_BAR), nullptr);
+	EXPECT_EQ(GetLiveScriptHandleCount(), c_uLive);
+	DestroyScriptTextBars();	// nothing left: nothing happens
+	EXPECT_EQ(GetLiveScriptHandleCount(), c_uLive);
 }
