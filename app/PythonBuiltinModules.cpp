@@ -10,10 +10,10 @@
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 #include "sound/PythonSoundModule.h"
+#include "ui/PythonWindowManagerModule.h"
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyAfterIme[] = {"wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
@@ -25,8 +25,7 @@ void RegisterBuiltinModules()
 	initgrp();
 	initgrpImage();
 	initgrpText();
-	for (const char* c_szName : c_aszEmptyAfterIme)
-		InitEmptyScriptModule(c_szName);
+	InitWndMgrModule();
 	initapp();
 	initsystemSetting();
 	for (const char* c_szName : c_aszEmptyMiddle)

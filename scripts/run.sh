@@ -26,8 +26,11 @@ if [ $server -eq 1 ]; then
   for _ in $(seq 100); do grep -q '^GAME ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)")
 fi
-"$root/build/app/ruvak2" "${args[@]}" || rc=$?
+"$root/build/app/ruvak2" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
 [ -f syserr.txt ] && cat syserr.txt
+# A run with a frame limit went through the login and the selection screen by itself and saved
+# a picture of each.
+grep -h " screen shot: " run.out 2>/dev/null | sed "s|: |: $PWD/|" || true
 if [ $server -eq 1 ]; then wait; tail -1 testserver.out; fi
 echo "exit code $rc"
 exit $rc

@@ -109,6 +109,10 @@ namespace UI
 		void        SetBoardDepth(float f)                   { m_fBoardDepth = f; }
 		void        UpdateWorldAnchor();
 
+		// ---- the scripts' handle (wndMgr): released when the manager destroys the window ----
+		void        SetScriptHandle(uint64_t qwHandle)       { m_qwScriptHandle = qwHandle; }
+		uint64_t    GetScriptHandle() const                  { return m_qwScriptHandle; }
+
 		// ---- destruction state kept by the manager ----
 		bool        IsDestroyed() const                      { return m_bDestroyed; }
 		void        __MarkDestroyed()                        { m_bDestroyed = true; }
@@ -197,6 +201,7 @@ namespace UI
 		float                 m_fBoardDepth     = 0.0f;
 		bool                  m_bFocusable      = false;
 		bool                  m_bDestroyed      = false;
+		uint64_t              m_qwScriptHandle  = 0;
 		CWindow*              m_pkReservedBy    = nullptr;	// the parent whose removal list holds this window
 
 		friend class CWindowManager;

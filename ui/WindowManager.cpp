@@ -58,7 +58,10 @@ namespace UI
 		std::vector<CWindow*> kLeft(m_kWindows.begin(), m_kWindows.end());
 		m_kWindows.clear();
 		for (CWindow* pkWindow : kLeft)
+		{
+			__ReleaseScriptHandle(pkWindow);
 			delete pkWindow;
+		}
 		m_kKeyDownWindows.clear();
 		m_kLayerByName.clear();
 		m_kLayers.clear();
@@ -186,6 +189,7 @@ namespace UI
 		if (!pkWindow || pkWindow->IsDestroyed() || !m_kWindows.count(pkWindow))
 			return;
 		pkWindow->__MarkDestroyed();
+		__ReleaseScriptHandle(pkWindow);
 		__NotifyDestroyWindow(pkWindow);
 		if (CWindow* pkParent = pkWindow->GetParent())
 			pkParent->DeleteChild(pkWindow);
@@ -193,8 +197,17 @@ namespace UI
 		m_kDestroyQueue.push_back(pkWindow);
 	}
 
+	// From here the scripts' number of the window names nothing.
+	void CWindowManager::__ReleaseScriptHandle(CWindow* pkWindow)
+	{
+		if (pkWindow->GetScriptHandle())
+			ReleaseScriptHandle(pkWindow->GetScriptHandle());
+		pkWindow->SetScriptHandle(0);
+	}
+
 	void CWindowManager::__DeleteWindow(CWindow* pkWindow)
 	{
+		__ReleaseScriptHandle(pkWindow);
 		pkWindow->__Unlink();	// a parent hidden since the destroy still lists it
 		m_kWindows.erase(pkWindow);
 		delete pkWindow;

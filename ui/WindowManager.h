@@ -161,6 +161,7 @@ namespace UI
 		void     __ReportProfileSteps();
 		void     __NotifyDestroyWindow(CWindow* pkWindow);
 		void     __DeleteWindow(CWindow* pkWindow);
+		void     __ReleaseScriptHandle(CWindow* pkWindow);
 		void     __SelectTopWindow();
 		CWindow* __PressedWindow(int32_t x, int32_t y);	// the window a button press goes to, or null
 		void     __ReserveGameFocus(CWindow* pkTop);

@@ -1,9 +1,10 @@
 # Writes the sources of the sample "ui" archive with the image writer: cmake -DK4IMAGE=tool
 # -DOUT=folder -P MakeUiArchive.cmake. Entry names are the asset root's ("d:/vesk work/ui/...").
 set(ui "${OUT}/d:/vesk work/ui/title")
+set(select "${OUT}/d:/vesk work/ui/select")
 set(work "${OUT}.work")
 file(REMOVE_RECURSE "${OUT}" "${work}")
-file(MAKE_DIRECTORY "${ui}" "${work}")
+file(MAKE_DIRECTORY "${ui}" "${select}" "${work}")
 function(k4image)
   execute_process(COMMAND ${K4IMAGE} ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -16,4 +17,11 @@ k4image(pattern checker 64 24 "${work}/button.png" png)
 k4image(pattern disc 24 24 "${work}/orb.png" png)
 k4image(pattern key 48 16 "${work}/bar.png" png)
 k4image(atlas "${ui}/atlas.png" png 128 "${ui}/" atlas.png "${work}/button.png" "${work}/orb.png" "${work}/bar.png" --v2)
+# The login and selection screens: the preview's background (a render target) and an atlas of
+# their button, line and radio pieces.
+k4image(pattern checker 256 192 "${select}/preview.jpg" jpg)
+k4image(pattern gradient 80 24 "${work}/button.png" png)
+k4image(pattern disc 24 24 "${work}/radio.png" png)
+k4image(pattern logo 24 24 "${work}/radio_down.png" png)
+k4image(atlas "${select}/atlas.png" png 128 "${select}/" atlas.png "${work}/button.png" "${work}/radio.png" "${work}/radio_down.png" --v2)
 file(REMOVE_RECURSE "${work}")

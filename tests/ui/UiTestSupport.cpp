@@ -1,10 +1,14 @@
 #include "UiTestSupport.h"
 
+#include "graphics/PythonGraphicModules.h"
 #include "script/PythonModules.h"
+#include "ui/PythonWindowManagerModule.h"
 
 void k4test::RegisterTestModules()
 {
 	RegisterScriptHostModules();
+	initgrpText();
+	InitWndMgrModule();
 }
 
 namespace k4test

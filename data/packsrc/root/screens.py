@@ -1,0 +1,377 @@
+# The interface of the sample flow: the login screen and the character-selection screen, built as
+# window trees with wndMgr over the pictures of the "ui" archive. Login: an ID and a password line
+# (the password shown secret), typed through the IME, Tab between them, Enter or the button to go
+# on once both are filled. Selection: the characters of "etc/characters.txt" as radio buttons, a
+# preview window showing a render target, start, back and exit buttons. Escape and the close
+# request reach the screens' boards. A run with a frame limit goes through both screens by itself
+# and saves a screenshot of each in the current folder ("login-...jpg", "select-...jpg").
+import sys
+import app
+import dbg
+import grp
+import ime
+import pack
+import renderTarget
+import wndMgr
+
+WIDTH, HEIGHT = 1024, 768
+TITLE = "d:/vesk work/ui/title/"
+SELECT = "d:/vesk work/ui/select/"
+FONT = "Arial:16"
+PREVIEW_TARGET = 1
+
+# ---- the window classes: each object is the handler of its window ------------------------------
+
+class Window:
+	def __init__(self, register, parent, layer="UI"):
+		self.hWnd = register(self, layer)
+		if parent:
+			wndMgr.SetParent(self.hWnd, parent.hWnd)
+
+	def Place(self, x, y, width=None, height=None):
+		if width is not None:
+			wndMgr.SetWindowSize(self.hWnd, width, height)
+		wndMgr.SetWindowPosition(self.hWnd, x, y)
+		wndMgr.Show(self.hWnd)
+		return self
+
+	def Destroy(self):
+		if self.hWnd:
+			wndMgr.Destroy(self.hWnd)
+		self.hWnd = 0
+
+class Picture(Window):
+	def __init__(self, parent, fileName, scaleX=1.0, scaleY=1.0):
+		Window.__init__(self, wndMgr.RegisterExpandedImageBox, parent)
+		wndMgr.LoadImage(self.hWnd, fileName)
+		wndMgr.SetScale(self.hWnd, scaleX, scaleY)
+
+class Board(Window):
+	# A filled panel that hands the Escape key and the close request to its screen.
+	def __init__(self, screen, color):
+		Window.__init__(self, wndMgr.RegisterBar, None)
+		self.screen = screen
+		wndMgr.SetColor(self.hWnd, color)
+
+	def OnPressEscapeKey(self):
+		self.screen.OnEscape()
+		return 1
+
+	def OnPressExitKey(self):
+		self.screen.OnExit()
+		return 1
+
+class Text(Window):
+	def __init__(self, parent, text, color=0xFFFFFFFF):
+		Window.__init__(self, wndMgr.RegisterTextLine, parent)
+		wndMgr.SetFontName(self.hWnd, FONT)
+		wndMgr.SetFontColor(self.hWnd, color)
+		wndMgr.SetText(self.hWnd, text)
+
+	def SetText(self, text):
+		wndMgr.SetText(self.hWnd, text)
+
+class EditLine(Text):
+	# A text line fed by the IME while it has the focus; Tab and Enter go to its screen.
+	MAX = 16
+	def __init__(self, screen, parent, secret=False):
+		Text.__init__(self, parent, "")
+		self.screen = screen
+		wndMgr.SetSecret(self.hWnd, 1 if secret else 0)
+		wndMgr.SetMax(self.hWnd, self.MAX)
+		wndMgr.SetFocusable(self.hWnd, 1)
+
+	def GetText(self):
+		return wndMgr.GetText(self.hWnd)
+
+	def Focus(self):
+		wndMgr.SetFocus(self.hWnd)
+
+	def OnSetFocus(self):
+		ime.SetMax(self.MAX)
+		ime.SetUserMax(self.MAX)
+		ime.SetText(self.GetText())
+		ime.EnableCaptureInput()
+		wndMgr.ShowCursor(self.hWnd)
+
+	def OnKillFocus(self):
+		ime.DisableCaptureInput()
+		wndMgr.HideCursor(self.hWnd)
+
+	def OnIMEUpdate(self):
+		wndMgr.SetText(self.hWnd, ime.GetText())
+
+	def OnIMETab(self):
+		self.screen.NextLine(self)
+		return 1
+
+	def OnIMEReturn(self):
+		self.screen.Accept()
+		return 1
+
+	def OnMouseLeftButtonDown(self):
+		self.Focus()
+		return 1
+
+class Field(Window):
+	# The box an edit line sits in: a press anywhere on it gives the line the focus.
+	def __init__(self, parent):
+		Window.__init__(self, wndMgr.RegisterBar, parent)
+		wndMgr.SetColor(self.hWnd, 0xFF101828)
+		self.line = None
+
+	def Hold(self, line):
+		self.line = line
+		return line
+
+	def OnMouseLeftButtonDown(self):
+		if self.line:
+			self.line.Focus()
+		return 1
+
+class Button(Window):
+	def __init__(self, parent, text, event, register=wndMgr.RegisterButton, image=SELECT + "button.sub", down=None):
+		Window.__init__(self, register, parent)
+		for setter in (wndMgr.SetUpVisual, wndMgr.SetOverVisual):
+			setter(self.hWnd, image)
+		wndMgr.SetDownVisual(self.hWnd, down or image)
+		self.event = event
+		self.label = Text(self, text) if text else None
+		if self.label:
+			wndMgr.AddFlag(self.label.hWnd, "not_pick")	# a press on the label is the button's
+			wndMgr.SetWindowHorizontalAlign(self.label.hWnd, wndMgr.HORIZONTAL_ALIGN_CENTER)
+			wndMgr.SetHorizontalAlign(self.label.hWnd, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
+			self.label.Place(0, 3)
+
+	def CallEvent(self):
+		self.event()
+
+	def Destroy(self):
+		if self.label:
+			self.label.Destroy()
+		Window.Destroy(self)
+
+# ---- the screens -------------------------------------------------------------------------------------
+
+class LoginScreen:
+	def __init__(self, flow):
+		self.flow = flow
+		self.windows = []
+		self.background = self.Keep(Picture(None, TITLE + "background.jpg", WIDTH / 256.0, HEIGHT / 192.0)).Place(0, 0)
+		self.board = self.Keep(Board(self, 0xC0182040)).Place(WIDTH // 2 - 180, HEIGHT // 2 - 110, 360, 220)
+		self.Keep(Text(self.board, "Ruvak2", 0xFFF0C040)).Place(150, 14)
+		self.Keep(Text(self.board, "ID")).Place(30, 62)
+		self.idField = self.Keep(Field(self.board)).Place(130, 58, 200, 24)
+		self.idLine = self.Keep(self.idField.Hold(EditLine(self, self.idField))).Place(6, 3)
+		self.Keep(Text(self.board, "Password")).Place(30, 102)
+		self.passwordField = self.Keep(Field(self.board)).Place(130, 98, 200, 24)
+		self.passwordLine = self.Keep(self.passwordField.Hold(EditLine(self, self.passwordField, secret=True))).Place(6, 3)
+		self.loginButton = self.Keep(Button(self.board, "Login", self.Accept)).Place(80, 160)
+		self.exitButton = self.Keep(Button(self.board, "Exit", self.OnExit)).Place(216, 160)
+		self.line = self.idLine
+
+	def Keep(self, window):
+		self.windows.append(window)
+		return window
+
+	def Show(self):
+		for window in (self.background, self.board):
+			wndMgr.Show(window.hWnd)
+		self.idLine.Focus()
+
+	def Hide(self):
+		wndMgr.KillFocus()
+		for window in (self.background, self.board):
+			wndMgr.Hide(window.hWnd)
+
+	def NextLine(self, line):
+		self.line = self.passwordLine if line is self.idLine else self.idLine
+		self.line.Focus()
+
+	# No account server yet: two filled lines are enough to go on to the selection.
+	def Accept(self):
+		for line in (self.idLine, self.passwordLine):
+			if not line.GetText():
+				self.line = line
+				line.Focus()
+				return
+		dbg.Tracen("login screen: %s logs in" % self.idLine.GetText())
+		self.flow.OpenSelection()
+
+	def OnEscape(self):
+		self.OnExit()
+
+	def OnExit(self):
+		app.Exit()
+
+	def Destroy(self):
+		for window in reversed(self.windows):
+			window.Destroy()
+		self.windows = []
+
+def ReadCharacters():
+	# "name level" per line; the sample's characters.
+	characters = []
+	if not pack.Exist("etc/characters.txt"):
+		dbg.TraceError("screens: etc/characters.txt is missing from the packs")
+		return characters
+	for line in pack.Get("etc/characters.txt").decode("cp1254").splitlines():
+		words = line.split()
+		if len(words) == 2 and not line.startswith("#") and words[1].isdigit():
+			characters.append((words[0], int(words[1])))
+	return characters[:4]
+
+class SelectScreen:
+	def __init__(self, flow, characters):
+		self.flow = flow
+		self.windows = []
+		self.characters = characters
+		self.background = self.Keep(Picture(None, TITLE + "background.jpg", WIDTH / 256.0, HEIGHT / 192.0)).Place(0, 0)
+		self.board = self.Keep(Board(self, 0xC0182040)).Place(WIDTH // 2 - 300, HEIGHT // 2 - 180, 600, 360)
+		self.Keep(Text(self.board, "Characters", 0xFFF0C040)).Place(30, 16)
+		self.radios = []
+		self.selected = -1
+		for index, (name, level) in enumerate(characters):
+			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
+				SELECT + "radio.sub", SELECT + "radio_down.sub"))
+			radio.Place(30, 56 + 44 * index)
+			self.Keep(Text(self.board, "%s   Lv. %d" % (name, level))).Place(64, 60 + 44 * index)
+			self.radios.append(radio)
+		self.choice = self.Keep(Text(self.board, ""))
+		self.choice.Place(30, 250)
+		self.preview = self.Keep(Window(wndMgr.RegisterRenderTarget, self.board)).Place(310, 40, 256, 192)
+		wndMgr.SetRenderTarget(self.preview.hWnd, PREVIEW_TARGET)
+		renderTarget.SetBackground(PREVIEW_TARGET, SELECT + "preview.jpg")
+		renderTarget.SetVisibility(PREVIEW_TARGET, True)
+		self.Keep(Button(self.board, "Start", self.Start)).Place(300, 300)
+		self.Keep(Button(self.board, "Back", self.Back)).Place(390, 300)
+		self.Keep(Button(self.board, "Exit", self.OnExit)).Place(480, 300)
+		if characters:
+			self.Select(0)
+
+	def Keep(self, window):
+		self.windows.append(window)
+		return window
+
+	def Select(self, index):
+		for i, radio in enumerate(self.radios):
+			if i == index:
+				wndMgr.Down(radio.hWnd)
+			else:
+				wndMgr.SetUp(radio.hWnd)
+		self.selected = index
+		name, level = self.characters[index]
+		self.choice.SetText("Selected: %s" % name)
+
+	def Start(self):
+		if self.selected >= 0:
+			dbg.Tracen("select screen: %s starts" % self.characters[self.selected][0])
+
+	def Back(self):
+		self.flow.OpenLogin()
+
+	def OnEscape(self):
+		self.Back()
+
+	def OnExit(self):
+		app.Exit()
+
+	def Show(self):
+		for window in (self.background, self.board):
+			wndMgr.Show(window.hWnd)
+		renderTarget.SetVisibility(PREVIEW_TARGET, True)
+
+	def Hide(self):
+		for window in (self.background, self.board):
+			wndMgr.Hide(window.hWnd)
+		renderTarget.SetVisibility(PREVIEW_TARGET, False)
+
+	def Destroy(self):
+		for window in reversed(self.windows):
+			window.Destroy()
+		self.windows = []
+
+class Flow:
+	def __init__(self):
+		wndMgr.SetScreenSize(WIDTH, HEIGHT)
+		ime.Enable()
+		self.login = LoginScreen(self)
+		self.select = SelectScreen(self, ReadCharacters())
+		self.select.Hide()
+		self.login.Show()
+		self.current = self.login
+
+	def OpenSelection(self):
+		self.login.Hide()
+		self.select.Show()
+		self.current = self.select
+
+	def OpenLogin(self):
+		self.select.Hide()
+		self.login.Show()
+		self.current = self.login
+
+	def Destroy(self):
+		self.select.Destroy()
+		self.login.Destroy()
+
+# ---- running by itself: fill the lines, go on, pick the second character, a shot of each -------------
+
+def SaveShot(name):
+	success, path = grp.SaveScreenShotToPath("%s-" % name)
+	if success:
+		dbg.Tracen("%s screen shot: %s" % (name, path))
+		print("%s screen shot: %s" % (name, path), flush=True)
+
+class AutoRun:
+	# Counted in drawn frames: a shot is taken by the frame after its request.
+	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"))
+
+	def __init__(self, flow):
+		self.flow = flow
+		self.frames = 0
+
+	def Render(self):
+		self.frames += 1
+		for frame, step in self.STEPS:
+			if frame == self.frames:
+				self.Step(step)
+
+	def Step(self, step):
+		login = self.flow.login
+		if step == "type":
+			login.idLine.SetText("sample")
+			login.passwordLine.SetText("secret")
+		elif step == "shot login":
+			SaveShot("login")
+		elif step == "accept":
+			login.Accept()
+		elif step == "pick" and len(self.flow.select.radios) > 1:
+			self.flow.select.Select(1)
+		elif step == "shot select":
+			SaveShot("select")
+
+def HasFrameLimit():
+	main = sys.modules.get("__main__")
+	words = (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
+	return "--frames" in words
+
+# The part of the sample flow.
+flow = None
+autoRun = None
+
+def Open():
+	global flow, autoRun
+	flow = Flow()
+	autoRun = AutoRun(flow) if HasFrameLimit() else None
+
+def Render():
+	if autoRun:
+		autoRun.Render()
+
+def Close():
+	global flow, autoRun
+	autoRun = None
+	if flow:
+		flow.Destroy()
+		flow = None

@@ -1,0 +1,303 @@
+// The sample login and character-selection screens driven by synthetic input: the client's own
+// start (pack list, application object, interpreter, "system" with the sample flow) runs in the
+// test program, and a driver part pushes pointer, text and key events into the platform event
+// queue at given drawn frames, as the system would. Each screen's shot is compared with its
+// golden (box-averaged to a quarter of its size, so that the files stay small).
+#include "ClientTestSupport.h"
+
+#include "app/PythonApplication.h"
+#include "app/PythonBuiltinModules.h"
+#include "base/ImageFile.h"
+#include "base/UldaPackManager.h"
+#include "graphics/AsyncTextureLoader.h"
+#include "platform/Window.h"
+#include "script/PythonExceptionSender.h"
+#include "script/PythonLauncher.h"
+#include "script/PythonUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+#if defined(K4_SAMPLE_PACKS)
+namespace
+{
+	// k4test.push(kind, x, y, button or scan code, text): one event into the platform queue.
+	PyObject* PushEvent(PyObject*, PyObject* poArgs)
+	{
+		const char* c_szKind = nullptr;
+		int         ai[3] = {};
+		const char* c_szText = "";
+		if (!__GetTupleStringArgument(poArgs, 0, &c_szKind))
+			return K4Py_BadArgument();
+		for (int i = 0; i < 3; ++i)
+			__GetTupleIntArgument(poArgs, 1 + i, &ai[i]);
+		__GetTupleStringArgument(poArgs, 4, &c_szText);
+		platform::SWindowEvent kEvent;
+		kEvent.iX = ai[0];
+		kEvent.iY = ai[1];
+		const std::string c_strKind = c_szKind;
+		if (c_strKind == "move")
+		{
+			// The frame polls the pointer from the window system, which a headless one never
+			// moves: the pointer is placed in the application as that poll would.
+			if (CPythonApplication* pkApp = CPythonApplication::InstancePtr())
+			{
+				static_cast<CMSWindow&>(*pkApp).GetPlatformWindow().SetCursorPosition(ai[0], ai[1]);
+				pkApp->ProcessMouseMove(ai[0], ai[1]);
+			}
+			kEvent.eType = platform::WINDOW_EVENT_MOUSE_MOVE;
+		}
+		else if (c_strKind == "down" || c_strKind == "up")
+		{
+			kEvent.eType    = c_strKind == "down" ? platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN : platform::WINDOW_EVENT_MOUSE_BUTTON_UP;
+			kEvent.dwButton = uint32_t(ai[2]);
+		}
+		else if (c_strKind == "key" || c_strKind == "keyup")
+		{
+			kEvent.eType      = c_strKind == "key" ? platform::WINDOW_EVENT_KEY_DOWN : platform::WINDOW_EVENT_KEY_UP;
+			kEvent.byScanCode = uint8_t(ai[2]);
+		}
+		else if (c_strKind == "text")
+		{
+			kEvent.eType = platform::WINDOW_EVENT_TEXT_INPUT;
+			std::strncpy(kEvent.szText, c_szText, sizeof(kEvent.szText) - 1);
+		}
+		else if (c_strKind == "close")
+			kEvent.eType = platform::WINDOW_EVENT_CLOSE_REQUESTED;
+		else
+			return K4Py_BadArgument();
+		return K4Py_BuildValue("i", platform::PushWindowEvent(kEvent) ? 1 : 0);
+	}
+
+	PyMethodDef s_akTestMethods[] = {
+		{"push", PushEvent, METH_VARARGS, nullptr},
+		{nullptr, nullptr, 0, nullptr},
+	};
+
+	void RegisterModulesWithDriver()
+	{
+		RegisterBuiltinModules();
+		K4Py_InitModule("k4test", s_akTestMethods);
+	}
+
+	// The sample flow with a driver part first: at each drawn frame of its table it pushes the
+	// events, and it notes what the screens hold into "screens.txt".
+	std::string DriverPart(const std::string& c_strSteps)
+	{
+		return
+			"import sys, app, k4test, grp, wndMgr\n"
+			"frames = 0\n"
+			"notes = []\n"
+			"def screens():\n"
+			"\treturn sys.modules['screens'].flow\n"
+			"clicks = []\n"
+			"def click(x, y):\n"
+			"\tk4test.push('move', x, y)\n"
+			"\tclicks.append((x, y))\n"
+			"def key(code):\n"
+			"\tk4test.push('key', 0, 0, code)\n"
+			"\tk4test.push('keyup', 0, 0, code)\n"
+			"def note(text):\n"
+			"\tnotes.append(text)\n"
+			"\topen('screens.txt', 'w').write('\\n'.join(notes) + '\\n')\n"
+			"def shot(name):\n"
+			"\tok, path = grp.SaveScreenShotToPath('shots/' + name + '-')\n"
+			"\tnote('shot %s %d' % (name, ok))\n"
+			"STEPS = {" + c_strSteps + "}\n"
+			"def Render():\n"
+			"\tglobal frames\n"
+			"\tframes += 1\n"
+			"\tif clicks:\n"	// the press a frame after the move, the release a frame later
+			"\t\tx, y = clicks[0][0], clicks[0][1]\n"
+			"\t\tif len(clicks[0]) == 2:\n"
+			"\t\t\tk4test.push('down', x, y, 1)\n"
+			"\t\t\tclicks[0] = (x, y, 1)\n"
+			"\t\telse:\n"
+			"\t\t\tk4test.push('up', x, y, 1)\n"
+			"\t\t\tdel clicks[0]\n"
+			"\tif frames in STEPS:\n"
+			"\t\ttry:\n"
+			"\t\t\texec(STEPS[frames])\n"
+			"\t\texcept Exception as e:\n"	// a broken step ends the run instead of hanging it
+			"\t\t\tnote('step %d failed: %r' % (frames, e))\n"
+			"\t\t\tapp.Exit()\n";
+	}
+
+	// The error lines besides the adapter line every start writes.
+	std::string ErrorLines(const std::string& c_strLog)
+	{
+		std::string strOut;
+		size_t uPos = 0;
+		while (uPos < c_strLog.size())
+		{
+			size_t uEnd = c_strLog.find('\n', uPos);
+			if (uEnd == std::string::npos)
+				uEnd = c_strLog.size();
+			const std::string c_strLine = c_strLog.substr(uPos, uEnd - uPos);
+			if (c_strLine.find("SYSERR") != std::string::npos && c_strLine.find("[BGFX] ekran karti") == std::string::npos)
+				strOut += c_strLine + "\n";
+			uPos = uEnd + 1;
+		}
+		return strOut;
+	}
+
+	std::string s_strErrors;	// the standard error of the last run
+	std::string Log() { return s_strErrors + ReadText("run.out"); }
+
+	// The entry's steps in this program: returns the exit code the client would give.
+	int RunSampleFlow(const std::string& c_strSteps)
+	{
+		fs::create_directories("run/shots");
+		fs::current_path("run");
+		const std::string c_strRoot = std::string(K4_SOURCE_DIR) + "/data/packsrc/root/";
+		std::string strSystem = ReadText(c_strRoot + "system");
+		const std::string c_strParts = "PARTS = (\"screens\",";
+		const size_t c_uAt = strSystem.find(c_strParts);
+		EXPECT_NE(c_uAt, std::string::npos);
+		strSystem.replace(c_uAt, c_strParts.size(), "PARTS = (\"driver\", \"screens\",");
+		std::vector<std::pair<std::string, std::string>> kFiles = {
+			{"driver.py", DriverPart(c_strSteps)},
+			{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
+			{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
+		};
+		for (const auto& c_rkEntry : fs::directory_iterator(c_strRoot))
+			if (c_rkEntry.path().filename() != "system")
+				kFiles.push_back({c_rkEntry.path().filename().string(), ReadText(c_rkEntry.path().string())});
+		EXPECT_TRUE(BuildPacks(strSystem, kFiles)) << ReadText("run.out");
+		for (const char* c_szArchive : {"etc.pck", "ui.pck", "sound.pck", "model.pck", "effect.pck", "Index"})
+			fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive,
+			              fs::copy_options::overwrite_existing);
+
+		bool bResult = false, bCreateFailed = true;
+		testing::internal::CaptureStderr();
+		{
+			auto pkPacks = std::make_unique<CUldaPackManager>();
+			EXPECT_TRUE(ReadPackIndexFile("pack"));
+			auto pkApp      = std::make_unique<CPythonApplication>();
+			auto pkLauncher = std::make_unique<CPythonLauncher>();
+			auto pkSender   = std::make_unique<CPythonExceptionSender>();
+			SetExceptionSender(pkSender.get());
+			if (pkLauncher->Create("ulda.python"))
+				bResult = RunMain("", RegisterModulesWithDriver);
+			UI::CWindowManager::Instance().ReleaseScriptObjects();
+			FinalizeScriptInterpreter();
+			SetExceptionSender(nullptr);
+			pkSender.reset();
+			pkLauncher.reset();
+			pkApp->Destroy();
+			bCreateFailed = pkApp->HasCreateFailed();
+			pkApp.reset();
+			CAsyncTextureLoader::Get().Shutdown();
+		}
+		s_strErrors = testing::internal::GetCapturedStderr();
+		return bResult && !bCreateFailed ? 0 : 1;
+	}
+
+	// The one shot of that name under shots/, box-averaged 4 x 4, against tests/app/golden/<name>.png;
+	// K4_UPDATE_GOLDEN=1 writes the golden instead.
+	::testing::AssertionResult ShotMatchesGolden(const char* c_szName, int iTolerance)
+	{
+		std::string strShot;
+		for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+			if (c_rkEntry.path().filename().string().rfind(std::string(c_szName) + "-", 0) == 0)
+				strShot = c_rkEntry.path().string();
+		if (strShot.empty())
+			return ::testing::AssertionFailure() << "no " << c_szName << " shot was saved";
+		const std::string c_strJpeg = ReadText(strShot);
+		SDecodedImage kShot;
+		const char* c_szReason = nullptr;
+		if (!DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
+			return ::testing::AssertionFailure() << "the shot does not decode: " << c_szReason;
+		constexpr uint32_t c_uW = 1024 / 4, c_uH = 768 / 4;
+		if (kShot.uWidth < 1024 || kShot.uHeight < 768)
+			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
+		std::vector<uint8_t> vecSmall(size_t(c_uW) * c_uH * 4);
+		for (uint32_t y = 0; y < c_uH; ++y)
+			for (uint32_t x = 0; x < c_uW; ++x)
+				for (uint32_t c = 0; c < 4; ++c)
+				{
+					uint32_t uSum = 0;
+					for (uint32_t dy = 0; dy < 4; ++dy)
+						for (uint32_t dx = 0; dx < 4; ++dx)
+							uSum += kShot.vecLevels[0][(size_t(y * 4 + dy) * kShot.uWidth + x * 4 + dx) * 4 + c];
+					vecSmall[(size_t(y) * c_uW + x) * 4 + c] = uint8_t(uSum / 16);
+				}
+		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		if (c_szUpdate && c_szUpdate[0] == '1')
+		{
+			std::vector<uint8_t> vecRGBA(vecSmall), vecPng;
+			for (size_t i = 0; i < vecRGBA.size(); i += 4)
+				std::swap(vecRGBA[i], vecRGBA[i + 2]);
+			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), c_uW, c_uH, 4, 0, &vecPng);
+			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
+			return ::testing::AssertionSuccess();
+		}
+		const std::string c_strPng = ReadText(c_strGolden);
+		SDecodedImage kGolden;
+		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
+			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
+		if (kGolden.uWidth != c_uW || kGolden.uHeight != c_uH)
+			return ::testing::AssertionFailure() << "the golden is " << kGolden.uWidth << "x" << kGolden.uHeight;
+		size_t uBad = 0;
+		for (size_t i = 0; i < vecSmall.size(); ++i)
+			if (i % 4 != 3 && std::abs(int(vecSmall[i]) - int(kGolden.vecLevels[0][i])) > iTolerance)
+				++uBad;
+		if (uBad)
+			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
+		return ::testing::AssertionSuccess();
+	}
+
+	// The scan codes of Tab, Enter and Escape.
+	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1";
+}
+
+// Click the ID line, type, Tab, type, Enter, pick the second character, Escape back and on
+// again, and leave with the exit button: both screens' pictures, the secret password, exit 0.
+TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
+{
+	const std::string c_strSteps = std::string() +
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: \"note('id %s password %s on login %d' % (wndMgr.GetText(screens().login.idLine.hWnd), "
+		"wndMgr.GetText(screens().login.passwordLine.hWnd), screens().current is screens().login))\", "
+		"14: \"shot('login')\", "
+		"20: 'key(" + c_szEnter + ")', "
+		"24: \"note('after enter: %s' % ('select' if screens().current is screens().select else 'login'))\", "
+		"26: 'click(254, 316)', "
+		"30: \"note('selected %d' % screens().select.selected)\", "
+		"32: \"shot('select')\", "
+		"38: 'key(" + c_szEscape + ")', "
+		"40: \"note('after escape: %s' % ('select' if screens().current is screens().select else 'login'))\", "
+		"42: 'key(" + c_szEnter + ")', "
+		"46: 'click(732, 516)', "
+		"90: \"note('still running'); app.Exit()\"";
+	EXPECT_EQ(RunSampleFlow(c_strSteps), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"id hero password secret on login 1\n"
+		"shot login 1\n"
+		"after enter: select\n"
+		"selected 1\n"
+		"shot select 1\n"
+		"after escape: login\n") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("login", 8)) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("select", 8)) << Log();
+	EXPECT_EQ(ErrorLines(s_strErrors), "");
+}
+
+// The close request reaches the login screen's board, which ends the client.
+TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
+{
+	EXPECT_EQ(RunSampleFlow("4: \"k4test.push('close')\", 40: \"note('still running'); app.Exit()\""), 0) << Log();
+	EXPECT_FALSE(Exists("screens.txt")) << ReadText("screens.txt");
+	EXPECT_EQ(ErrorLines(s_strErrors), "");
+}
+#endif
