@@ -7,6 +7,8 @@
 #include "effect/EffectData.h"
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectMeshScript.h"
+#include "effect/LightData.h"
+#include "effect/LightInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/StateManager.h"
 #include "sound/SoundManager.h"
@@ -18,6 +20,9 @@ CEffectInstance::~CEffectInstance()
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
+	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+		CLightInstance::Delete(pkLight);
+	m_kVec_pkLightInstance.clear();
 }
 
 CDynamicPool<CEffectInstance>& CEffectInstance::GetPool()
@@ -65,9 +70,21 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 			m_kVec_pkMeshInstance.push_back(pkMesh);
 		}
 	}
+	for (size_t i = 0; i < c_pkData->GetLightCount(); ++i)
+	{
+		CLightInstance* pkLight = CLightInstance::New();
+		pkLight->SetDataPointer(c_pkData->GetLightPointer(i));
+		pkLight->SetGlobalMatrixPointer(&m_kGlobalMatrix);	// after binding, whose reset clears it
+		m_kVec_pkLightInstance.push_back(pkLight);
+	}
 	m_c_pkSoundEvents = c_pkData->GetSoundInstanceVector().empty() ? nullptr : &c_pkData->GetSoundInstanceVector();
-	// Without particle or light elements nothing loops endlessly: only those may freeze.
-	m_bMayFreeze = false;
+	// Only an effect with an element that loops endlessly (a particle system or a light), every
+	// such element endless, may freeze: freezing then never delays an end. Meshes alone never
+	// freeze, so a hidden mesh effect that does not loop still ends on time.
+	bool bEndless = !m_kVec_pkLightInstance.empty();
+	for (size_t i = 0; i < c_pkData->GetLightCount(); ++i)
+		bEndless = bEndless && c_pkData->GetLightPointer(i)->isEndless();
+	m_bMayFreeze = bEndless && !m_kVec_pkMeshInstance.empty();
 }
 
 void CEffectInstance::Clear()
@@ -75,6 +92,9 @@ void CEffectInstance::Clear()
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
+	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+		CLightInstance::Delete(pkLight);
+	m_kVec_pkLightInstance.clear();
 	m_iSoundListPosition = -1;
 	m_isActive           = false;
 	m_dwSoundFrame       = 0;
@@ -97,6 +117,8 @@ void CEffectInstance::Deactivate()
 {
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->SetDeactive();
+	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+		pkLight->SetDeactive();
 }
 
 bool CEffectInstance::IsNotSeen() const
@@ -115,6 +137,8 @@ void CEffectInstance::OnUpdate()
 		bool bAlive = false;
 		for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 			bAlive |= pkMesh->Update(c_fElapsed);
+		for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+			bAlive |= pkLight->Update(c_fElapsed);
 		m_isActive = bAlive;
 	}
 	// A frozen instance resumes where it stopped, without catching up.

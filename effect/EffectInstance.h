@@ -11,6 +11,7 @@
 
 class CEffectData;
 class CEffectMeshInstance;
+class CLightInstance;
 
 class CEffectInstance : public CGraphicObjectInstance
 {
@@ -63,7 +64,7 @@ public:
 	void     SetSoundListPosition(int32_t i) { m_iSoundListPosition = i; }
 	bool     HasSoundEvents() const        { return m_c_pkSoundEvents != nullptr; }
 	uint32_t GetSoundFrame() const         { return m_dwSoundFrame; }
-	bool     HasLights() const             { return false; }	// light elements are not built yet
+	bool     HasLights() const             { return !m_kVec_pkLightInstance.empty(); }	// updated on the main thread only
 	bool     IsMerged() const              { return m_bMerged; }
 	void     SetMerged(bool bMerged)       { m_bMerged = bMerged; }
 	bool     CanMergeParticles() const     { return false; }	// no particle systems yet
@@ -74,6 +75,8 @@ public:
 
 	size_t                     GetMeshInstanceCount() const { return m_kVec_pkMeshInstance.size(); }
 	CEffectMeshInstance*       GetMeshInstance(size_t uIndex) const { return uIndex < m_kVec_pkMeshInstance.size() ? m_kVec_pkMeshInstance[uIndex] : nullptr; }
+	size_t                     GetLightInstanceCount() const { return m_kVec_pkLightInstance.size(); }
+	CLightInstance*            GetLightInstance(size_t uIndex) const { return uIndex < m_kVec_pkLightInstance.size() ? m_kVec_pkLightInstance[uIndex] : nullptr; }
 
 private:
 	int32_t                              m_iSoundListPosition = -1;
@@ -85,6 +88,7 @@ private:
 	bool                                 m_bRangeCulled       = false;
 	const CEffectData*                   m_pkEffectData       = nullptr;
 	std::vector<CEffectMeshInstance*>    m_kVec_pkMeshInstance;
+	std::vector<CLightInstance*>         m_kVec_pkLightInstance;
 	const std::vector<SSoundFrameEntry>* m_c_pkSoundEvents    = nullptr;
 	float                                m_fBoundingSphereRadius = 0.0f;
 	SVector3                             m_v3BoundingSphereCenter;

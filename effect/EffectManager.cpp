@@ -8,6 +8,7 @@
 #include "effect/EffectInstance.h"
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectThreadPool.h"
+#include "effect/LightInstance.h"
 #include "graphics/Camera.h"
 #include "sound/SoundManager.h"
 
@@ -433,9 +434,11 @@ void CEffectManager::GetInfo(std::string* pstInfo) const
 		return;
 	char szLine[256];
 	std::snprintf(szLine, sizeof(szLine), "Effect: Inst - ED %d, EI %d Pool - PSI %d, MI %d, LI %d, PI %d, EI %d, ED %d, PSD %d, EM %d, LD %d",
-	              int(m_kEffectDataMap.size()), int(m_kEffectInstanceMap.size()), 0, int(CEffectMeshInstance::GetPool().GetCreatedCount()), 0, 0,
+	              int(m_kEffectDataMap.size()), int(m_kEffectInstanceMap.size()), 0, int(CEffectMeshInstance::GetPool().GetCreatedCount()),
+	              int(CLightInstance::GetPool().GetCreatedCount()), 0,
 	              int(CEffectInstance::GetPool().GetCreatedCount()), int(CEffectData::GetPool().GetCreatedCount()), 0,
-	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()), 0);
+	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()),
+	              int(CEffectData::GetLightDataPool().GetCreatedCount()));
 	*pstInfo += szLine;
 }
 
@@ -443,10 +446,12 @@ void DestroyEffectPools()
 {
 	CEffectInstance::GetPool().Destroy();
 	CEffectMeshInstance::DestroyPool();
+	CLightInstance::GetPool().Destroy();
 }
 
 void DestroyEffectDataPools()
 {
 	CEffectData::GetPool().Destroy();
 	CEffectData::GetMeshScriptPool().Destroy();
+	CEffectData::GetLightDataPool().Destroy();
 }

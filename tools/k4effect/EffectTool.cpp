@@ -1,9 +1,11 @@
 // k4effect: writes the effect files the sample data and the hand checks need.
 //   k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]
 //   k4effect ifl OUT.ifl NAME...
-//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]]
+//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--light MAXRANGE]
+//     (--light adds an endlessly looping light whose range swells and falls once a second)
 #include "tools/k4effect/EffectWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +34,7 @@ namespace
 		std::fprintf(stderr,
 		             "usage: k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]\n"
 		             "       k4effect ifl OUT.ifl NAME...\n"
-		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]]\n");
+		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--light MAXRANGE]\n");
 		return 2;
 	}
 }
@@ -63,6 +65,18 @@ int main(int argc, char** argv)
 	}
 	else if (c_strCommand == "mse")
 	{
+		// The options follow the positional arguments.
+		int iPositional = argc;
+		float fLightRange = 0.0f;
+		for (int i = 4; i < argc; ++i)
+		{
+			if (std::strcmp(argv[i], "--light") != 0)
+				continue;
+			if (i + 1 >= argc || (fLightRange = float(std::atof(argv[i + 1]))) <= 0.0f)
+				return Usage();
+			iPositional = std::min(iPositional, i);
+		}
+		argc = iPositional;
 		EffectWriter::SScript     kScript;
 		EffectWriter::SMeshGroup  kMesh;
 		EffectWriter::SMeshElement kElement;
@@ -73,6 +87,16 @@ int main(int argc, char** argv)
 		kScript.fRadius          = argc > 5 ? float(std::atof(argv[5])) : 150.0f;
 		kMesh.vecElements.push_back(kElement);
 		kScript.vecMeshes.push_back(kMesh);
+		if (fLightRange > 0.0f)
+		{
+			EffectWriter::SLightGroup kLight;
+			kLight.fMaxRange      = fLightRange;
+			kLight.iLoopFlag      = 1;
+			kLight.iLoopCount     = 0;
+			kLight.vecDiffuse     = {1.0f, 0.8f, 0.5f, 1.0f};
+			kLight.vecRangeEvents = {0.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.5f};
+			kScript.vecLights.push_back(kLight);
+		}
 		const std::string c_strText = EffectWriter::WriteScript(kScript);
 		bOk = WriteFile(c_strOut, c_strText.data(), c_strText.size());
 	}
