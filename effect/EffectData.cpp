@@ -39,6 +39,13 @@ void CEffectData::Delete(CEffectData* pkData)
 	GetPool().Free(pkData);
 }
 
+CParticleSystemData* CEffectData::AllocParticle()
+{
+	CParticleSystemData* pkParticle = CParticleSystemData::GetPool().Alloc();
+	m_kVec_pkParticle.push_back(pkParticle);
+	return pkParticle;
+}
+
 CEffectMeshScript* CEffectData::AllocMesh()
 {
 	CEffectMeshScript* pkMesh = GetMeshScriptPool().Alloc();
@@ -58,6 +65,12 @@ void CEffectData::Clear()
 	m_byCategory               = 11;
 	m_fBoundingSphereRadius    = 0.0f;
 	m_v3BoundingSpherePosition = SVector3(0.0f, 0.0f, 0.0f);
+	for (CParticleSystemData* pkParticle : m_kVec_pkParticle)
+	{
+		pkParticle->Clear();
+		CParticleSystemData::GetPool().Free(pkParticle);
+	}
+	m_kVec_pkParticle.clear();
 	for (CEffectMeshScript* pkMesh : m_kVec_pkMesh)
 	{
 		pkMesh->Clear();
@@ -101,7 +114,13 @@ bool CEffectData::LoadScript(const char* c_szFileName)
 		std::string strName;
 		if (!kLoader.GetCurrentNodeName(&strName))
 			continue;
-		if (strName == "mesh")
+		if (strName == "particle")
+		{
+			CParticleSystemData* pkParticle = AllocParticle();
+			pkParticle->Clear();
+			pkParticle->LoadScript(kLoader);	// a failing element stays with what it read
+		}
+		else if (strName == "mesh")
 		{
 			CEffectMeshScript* pkMesh = AllocMesh();
 			pkMesh->Clear();
@@ -113,7 +132,7 @@ bool CEffectData::LoadScript(const char* c_szFileName)
 			pkLight->Clear();
 			pkLight->LoadScript(kLoader);
 		}
-		// "particle" groups have no element class yet; others are skipped.
+		// Other groups are skipped.
 	}
 
 	__LoadSoundScript(m_strFileName);

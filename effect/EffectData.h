@@ -4,6 +4,7 @@
 #include "base/Pool.h"
 #include "effect/EffectMeshScript.h"
 #include "effect/LightData.h"
+#include "effect/ParticleSystemData.h"
 #include "graphics/EterMath.h"
 #include "sound/SoundScript.h"
 
@@ -25,18 +26,20 @@ public:
 	static void         Delete(CEffectData* pkData);	// cleared, then back to the pool
 	static CDynamicPool<CEffectMeshScript>& GetMeshScriptPool();
 
-	// False when the script cannot be read. Groups other than "mesh" and "light" are skipped
-	// (particle groups too, for now); an element that fails to read stays with what it read.
+	// False when the script cannot be read. Groups other than "particle", "mesh" and "light" are
+	// skipped; an element that fails to read stays with what it read.
 	bool LoadScript(const char* c_szFileName);
 	void Clear();	// category 11, no sphere, every element back to its pool, no sounds
 
+	virtual CParticleSystemData* AllocParticle();	// from its pool, appended
 	virtual CEffectMeshScript* AllocMesh();	// from its pool, appended
 	virtual CLightData*        AllocLight();	// from its pool, appended
 	static CDynamicPool<CLightData>& GetLightDataPool();
 
 	size_t                   GetMeshCount() const { return m_kVec_pkMesh.size(); }
 	const CEffectMeshScript* GetMeshPointer(size_t uIndex) const { return uIndex < m_kVec_pkMesh.size() ? m_kVec_pkMesh[uIndex] : nullptr; }
-	size_t                   GetParticleCount() const { return 0; }	// particle systems are not read yet
+	size_t                   GetParticleCount() const { return m_kVec_pkParticle.size(); }
+	CParticleSystemData*     GetParticlePointer(size_t uIndex) const { return uIndex < m_kVec_pkParticle.size() ? m_kVec_pkParticle[uIndex] : nullptr; }
 	size_t                   GetLightCount() const    { return m_kVec_pkLight.size(); }
 	const CLightData*        GetLightPointer(size_t uIndex) const { return uIndex < m_kVec_pkLight.size() ? m_kVec_pkLight[uIndex] : nullptr; }
 	const std::vector<SSoundFrameEntry>& GetSoundInstanceVector() const { return m_kVec_kSound; }
@@ -52,6 +55,7 @@ public:
 private:
 	bool __LoadSoundScript(const std::string& c_rstrFileName);
 
+	std::vector<CParticleSystemData*> m_kVec_pkParticle;
 	std::vector<CEffectMeshScript*> m_kVec_pkMesh;
 	std::vector<CLightData*>        m_kVec_pkLight;
 	std::vector<SSoundFrameEntry>   m_kVec_kSound;

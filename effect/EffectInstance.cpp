@@ -9,6 +9,7 @@
 #include "effect/EffectMeshScript.h"
 #include "effect/LightData.h"
 #include "effect/LightInstance.h"
+#include "effect/ParticleSystemInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/StateManager.h"
 #include "sound/SoundManager.h"
@@ -17,6 +18,9 @@ CEffectInstance::CEffectInstance() = default;
 
 CEffectInstance::~CEffectInstance()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		CParticleSystemInstance::Delete(pkParticle);
+	m_kVec_pkParticleInstance.clear();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
@@ -61,6 +65,16 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 		RegisterCullingSphere();
 
 	{
+		CLoadTimingScope kScope("efekt parcacik ornekleri", "alt: yukleme");
+		for (size_t i = 0; i < c_pkData->GetParticleCount(); ++i)
+		{
+			CParticleSystemInstance* pkParticle = CParticleSystemInstance::New();
+			pkParticle->SetGlobalMatrixPointer(&m_kGlobalMatrix);
+			pkParticle->SetDataPointer(c_pkData->GetParticlePointer(i));
+			m_kVec_pkParticleInstance.push_back(pkParticle);
+		}
+	}
+	{
 		CLoadTimingScope kScope("efekt mesh ornekleri", "alt: yukleme");
 		for (size_t i = 0; i < c_pkData->GetMeshCount(); ++i)
 		{
@@ -79,16 +93,22 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 	}
 	m_c_pkSoundEvents = c_pkData->GetSoundInstanceVector().empty() ? nullptr : &c_pkData->GetSoundInstanceVector();
 	// Only an effect with an element that loops endlessly (a particle system or a light), every
-	// such element endless, may freeze: freezing then never delays an end. Meshes alone never
-	// freeze, so a hidden mesh effect that does not loop still ends on time.
-	bool bEndless = !m_kVec_pkLightInstance.empty();
-	for (size_t i = 0; i < c_pkData->GetLightCount(); ++i)
-		bEndless = bEndless && c_pkData->GetLightPointer(i)->isEndless();
-	m_bMayFreeze = bEndless && !m_kVec_pkMeshInstance.empty();
+	// such element endless, and something drawn (a particle system or a mesh) may freeze:
+	// freezing then never delays an end. Meshes alone never freeze, so a hidden mesh effect that
+	// does not loop still ends on time.
+	bool bEndless = !m_kVec_pkParticleInstance.empty() || !m_kVec_pkLightInstance.empty();
+	for (size_t i = 0; i < c_pkData->GetParticleCount() && bEndless; ++i)
+		bEndless = c_pkData->GetParticlePointer(i)->GetEmitterPropertyPointer()->IsEndlessLoop();
+	for (size_t i = 0; i < c_pkData->GetLightCount() && bEndless; ++i)
+		bEndless = c_pkData->GetLightPointer(i)->isEndless();
+	m_bMayFreeze = bEndless && (!m_kVec_pkParticleInstance.empty() || !m_kVec_pkMeshInstance.empty());
 }
 
 void CEffectInstance::Clear()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		CParticleSystemInstance::Delete(pkParticle);
+	m_kVec_pkParticleInstance.clear();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
@@ -115,6 +135,8 @@ void CEffectInstance::Clear()
 
 void CEffectInstance::Deactivate()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetDeactive();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->SetDeactive();
 	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
@@ -135,6 +157,8 @@ void CEffectInstance::OnUpdate()
 	{
 		const float c_fElapsed = c_fNow - m_fLastTime;
 		bool bAlive = false;
+		for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+			bAlive |= pkParticle->CEffectElementBaseInstance::Update(c_fElapsed);
 		for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 			bAlive |= pkMesh->Update(c_fElapsed);
 		for (CLightInstance* pkLight : m_kVec_pkLightInstance)
@@ -155,8 +179,41 @@ void CEffectInstance::UpdateSound(bool bSoundOn)
 
 void CEffectInstance::SetIgnoreFrustum()
 {
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetIgnoreFrustum(true);
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->SetIgnoreFrustum(true);
+}
+
+void CEffectInstance::SetMerged(bool bMerged)
+{
+	m_bMerged = bMerged;
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetMerged(bMerged);
+}
+
+bool CEffectInstance::CanMergeParticles() const
+{
+	if (m_kVec_pkParticleInstance.empty())
+		return false;
+	if (m_kVec_pkParticleInstance.size() == 1)
+		return true;
+	for (const CParticleSystemInstance* c_pkParticle : m_kVec_pkParticleInstance)
+		if (!c_pkParticle->CanMerge())
+			return false;
+	return true;
+}
+
+void CEffectInstance::PrepareRender()
+{
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->PrepareRender();
+}
+
+void CEffectInstance::SetParticleScale(float fScale)
+{
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->SetParticleScale(fScale);
 }
 
 bool CEffectInstance::CanMergeMeshes() const
@@ -220,6 +277,8 @@ void CEffectInstance::OnRender()
 {
 	ProfileScope kZone("EffectR::Instance");
 	BeginRenderStates();
+	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
+		pkParticle->Render();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->Render();
 	EndRenderStates();

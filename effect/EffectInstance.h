@@ -12,6 +12,7 @@
 class CEffectData;
 class CEffectMeshInstance;
 class CLightInstance;
+class CParticleSystemInstance;
 
 class CEffectInstance : public CGraphicObjectInstance
 {
@@ -66,13 +67,21 @@ public:
 	uint32_t GetSoundFrame() const         { return m_dwSoundFrame; }
 	bool     HasLights() const             { return !m_kVec_pkLightInstance.empty(); }	// updated on the main thread only
 	bool     IsMerged() const              { return m_bMerged; }
-	void     SetMerged(bool bMerged)       { m_bMerged = bMerged; }
-	bool     CanMergeParticles() const     { return false; }	// no particle systems yet
+	void     SetMerged(bool bMerged);		// the instance's mark and each particle system's
+	// False without particle systems; true with one; with more, true when every one can merge.
+	bool     CanMergeParticles() const;
+	void     PrepareRender();				// on a worker: every particle system's preparation
+	void     SetParticleScale(float fScale);	// every particle system's scale of new particles
 	bool     CanMergeMeshes() const;
 	// True when not shown, hidden, filtered out by its category or range-culled.
 	bool     IsNotSeen() const;
 	void     SetIgnoreFrustum();			// every element's view-test override (one-off drawing)
 
+	size_t                     GetParticleInstanceCount() const { return m_kVec_pkParticleInstance.size(); }
+	CParticleSystemInstance*   GetParticleInstance(size_t uIndex) const
+	{
+		return uIndex < m_kVec_pkParticleInstance.size() ? m_kVec_pkParticleInstance[uIndex] : nullptr;
+	}
 	size_t                     GetMeshInstanceCount() const { return m_kVec_pkMeshInstance.size(); }
 	CEffectMeshInstance*       GetMeshInstance(size_t uIndex) const { return uIndex < m_kVec_pkMeshInstance.size() ? m_kVec_pkMeshInstance[uIndex] : nullptr; }
 	size_t                     GetLightInstanceCount() const { return m_kVec_pkLightInstance.size(); }
@@ -87,6 +96,7 @@ private:
 	bool                                 m_bHidden            = false;
 	bool                                 m_bRangeCulled       = false;
 	const CEffectData*                   m_pkEffectData       = nullptr;
+	std::vector<CParticleSystemInstance*> m_kVec_pkParticleInstance;
 	std::vector<CEffectMeshInstance*>    m_kVec_pkMeshInstance;
 	std::vector<CLightInstance*>         m_kVec_pkLightInstance;
 	const std::vector<SSoundFrameEntry>* m_c_pkSoundEvents    = nullptr;

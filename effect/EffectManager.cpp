@@ -9,12 +9,16 @@
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectThreadPool.h"
 #include "effect/LightInstance.h"
+#include "effect/ParticlePool.h"
+#include "effect/ParticleStatistics.h"
+#include "effect/ParticleSystemInstance.h"
 #include "graphics/Camera.h"
 #include "sound/SoundManager.h"
 
 #include "base/BgfxIni.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -197,8 +201,9 @@ void CEffectManager::SetEffectTextures(uint32_t dwID, const std::vector<std::str
 		TraceError("CEffectManager::CreateEffectInstance - NO DATA :%u", dwID);
 		return;
 	}
-	// Names go to the particle elements in order; there are none to take them yet.
-	(void)c_rvecTextures;
+	// Entry i goes to particle element i; names past the last element are ignored.
+	for (size_t i = 0; i < c_rvecTextures.size() && i < pkData->GetParticleCount(); ++i)
+		pkData->GetParticlePointer(i)->GetParticlePropertyPointer()->SetTexture(c_rvecTextures[i].c_str());
 }
 
 void CEffectManager::CreateEffectWithTextures(uint32_t dwID, const char* c_szTexture, const CCamera& c_rkCamera, const SVector3& c_rv3Position,
@@ -333,8 +338,8 @@ void CEffectManager::HideSelectedEffectInstance()
 
 void CEffectManager::SetSelectedEffectParticleValue(float fValue)
 {
-	// The value belongs to particle system instances; effects hold none yet.
-	(void)fValue;
+	if (m_pkSelectedInstance)
+		m_pkSelectedInstance->SetParticleScale(fValue);
 }
 
 void CEffectManager::DeleteAllInstances()
@@ -388,10 +393,38 @@ void CEffectManager::Update()
 			s_bLogRead = true;
 			const bool c_bOn = Bgfx::ReadIniInt("bgfx.ini", "bgfx", "K4_PARTICLE_LOG", 0) != 0;
 			TraceDebugError("[BGFX] parcacik guncelleme olcumu: %s (bgfx.ini K4_PARTICLE_LOG)", c_bOn ? "acik" : "kapali");
+			SetParticleMeasurement(c_bOn);
 		}
-		CEffectThreadPool::Instance().ParallelFor(
-			m_kVec_pkParallel.size(), [](void* pvContext, size_t i) { (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i]->OnUpdate(); },
-			&m_kVec_pkParallel);
+		ReadParticlePrefetchSetting();
+		if (IsParticleMeasurementOn())
+		{
+			const auto c_kStart = std::chrono::steady_clock::now();
+			CEffectThreadPool::Instance().ParallelFor(m_kVec_pkParallel.size(), [](void* pvContext, size_t i) {
+				CEffectInstance* pkInstance = (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i];
+				SEffectThreadStatsSlot* pkSlot = EffectThreadStatsSlot();
+				if (!pkSlot)	// a thread past the sixteenth slot goes unmeasured
+				{
+					pkInstance->OnUpdate();
+					return;
+				}
+				const uint64_t c_qwLive  = pkSlot->aqwCounter[STAT_LIVE_PARTICLES];
+				const auto     c_kBegin  = std::chrono::steady_clock::now();
+				pkInstance->OnUpdate();
+				const uint64_t c_qwNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c_kBegin).count());
+				pkSlot->aqwCounter[STAT_EFFECT_UPDATE_NS] += c_qwNs;
+				++pkSlot->aqwCounter[STAT_EFFECT_UPDATES];
+				SEffectUpdateStats& rkEffect = pkSlot->kEffects[pkInstance->GetEffectDataPointer()];
+				rkEffect.qwTimeNs += c_qwNs;
+				++rkEffect.qwUpdates;
+				rkEffect.qwLiveParticles += pkSlot->aqwCounter[STAT_LIVE_PARTICLES] - c_qwLive;
+			}, &m_kVec_pkParallel);
+			const uint64_t c_qwWall = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c_kStart).count());
+			ReportParticleStatistics(c_qwWall, uint32_t(CEffectThreadPool::Instance().GetWorkerCount() + 1));
+		}
+		else
+			CEffectThreadPool::Instance().ParallelFor(
+				m_kVec_pkParallel.size(), [](void* pvContext, size_t i) { (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i]->OnUpdate(); },
+				&m_kVec_pkParallel);
 	}
 
 	size_t uParallel = 0;
@@ -434,17 +467,18 @@ void CEffectManager::GetInfo(std::string* pstInfo) const
 		return;
 	char szLine[256];
 	std::snprintf(szLine, sizeof(szLine), "Effect: Inst - ED %d, EI %d Pool - PSI %d, MI %d, LI %d, PI %d, EI %d, ED %d, PSD %d, EM %d, LD %d",
-	              int(m_kEffectDataMap.size()), int(m_kEffectInstanceMap.size()), 0, int(CEffectMeshInstance::GetPool().GetCreatedCount()),
-	              int(CLightInstance::GetPool().GetCreatedCount()), 0,
-	              int(CEffectInstance::GetPool().GetCreatedCount()), int(CEffectData::GetPool().GetCreatedCount()), 0,
-	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()),
-	              int(CEffectData::GetLightDataPool().GetCreatedCount()));
+	              int(m_kEffectDataMap.size()), int(m_kEffectInstanceMap.size()), int(CParticleSystemInstance::GetPool().GetCreatedCount()),
+	              int(CEffectMeshInstance::GetPool().GetCreatedCount()), int(CLightInstance::GetPool().GetCreatedCount()),
+	              int(GetParticlePool().GetCreatedCount()), int(CEffectInstance::GetPool().GetCreatedCount()),
+	              int(CEffectData::GetPool().GetCreatedCount()), int(CParticleSystemData::GetPool().GetCreatedCount()),
+	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()), int(CEffectData::GetLightDataPool().GetCreatedCount()));
 	*pstInfo += szLine;
 }
 
 void DestroyEffectPools()
 {
 	CEffectInstance::GetPool().Destroy();
+	CParticleSystemInstance::DestroyPool();	// ends with the particle pool
 	CEffectMeshInstance::DestroyPool();
 	CLightInstance::GetPool().Destroy();
 }
@@ -452,6 +486,7 @@ void DestroyEffectPools()
 void DestroyEffectDataPools()
 {
 	CEffectData::GetPool().Destroy();
+	CParticleSystemData::GetPool().Destroy();
 	CEffectData::GetMeshScriptPool().Destroy();
 	CEffectData::GetLightDataPool().Destroy();
 }

@@ -12,6 +12,9 @@
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectMeshScript.h"
 #include "effect/EffectThreadPool.h"
+#include "effect/ParticleRender.h"
+#include "effect/ParticleStatistics.h"
+#include "effect/ParticleSystemInstance.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
@@ -180,6 +183,7 @@ void CEffectManager::Render()
 	PrepareRenderMT(m_kVec_pkDrawList);
 	if (c_bMerge && m_bPreparedThisFrame)
 	{
+		SnapshotParticleMergeTables();
 		for (size_t i = 0; i < m_kVec_pkDrawList.size();)
 		{
 			CEffectInstance* pkInstance = m_kVec_pkDrawList[i];
@@ -203,6 +207,7 @@ void CEffectManager::Render()
 			pkInstance->CGraphicObjectInstance::Render();
 	}
 	m_bPreparedThisFrame = false;
+	SetParticlePreparedThisFrame(false);
 }
 
 void CEffectManager::RenderOne(uint32_t dwIndex)
@@ -251,12 +256,17 @@ bool CEffectManager::IsMergeDrawingActive(std::vector<CEffectInstance*>& rkDrawL
 
 void CEffectManager::PrepareRenderMT(std::vector<CEffectInstance*>& rkDrawList)
 {
+	ReadParticlePrefetchSetting();
 	if (rkDrawList.size() < MERGE_DRAW_COUNT || !IsRenderMTOn() || CEffectThreadPool::Instance().Start() <= 0)
 		return;
 	ProfileScope kZone("EffectR::PrepareMT");
+	UpdateBillboardVectors();
+	RaiseParticlePrepareGeneration();
 	m_bPreparedThisFrame = true;
-	// The preparation fills particle vertices; effects hold no particle systems yet, so the job
-	// has nothing to do per instance.
+	SetParticlePreparedThisFrame(true);
+	CEffectThreadPool::Instance().ParallelFor(
+		rkDrawList.size(), [](void* pvContext, size_t i) { (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i]->PrepareRender(); },
+		&rkDrawList);
 }
 
 void EffectRenderMerged(CEffectInstance* const* c_ppkFirst, CEffectInstance* const* c_ppkEnd)
@@ -266,7 +276,18 @@ void EffectRenderMerged(CEffectInstance* const* c_ppkFirst, CEffectInstance* con
 		return;
 	const CEffectInstance* c_pkFirst = *c_ppkFirst;
 	CEffectInstance::BeginRenderStates();
-	CEffectInstance::EndRenderStates();	// the particle pass of the run: no particle systems yet
+	// Element e of the whole run is drawn by the first instance whose system e has started.
+	for (size_t e = 0; e < c_pkFirst->GetParticleInstanceCount(); ++e)
+		for (CEffectInstance* const* pp = c_ppkFirst; pp != c_ppkEnd; ++pp)
+		{
+			CParticleSystemInstance* pkSystem = (*pp)->GetParticleInstance(e);
+			if (pkSystem && pkSystem->isStart())
+			{
+				pkSystem->RenderMerged();
+				break;
+			}
+		}
+	CEffectInstance::EndRenderStates();
 	if (c_pkFirst->GetMeshInstanceCount() == 0)
 		return;
 	CEffectInstance::BeginRenderStates();

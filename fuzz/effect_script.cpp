@@ -1,10 +1,15 @@
 // Effect scripts (".mse"): any text loads or fails without fault; every mesh element read back
 // has no more element records than its group had child groups and a path of whole entries; every
-// light gives a range that is not negative and a first record.
+// particle element runs a few updates (small ones) with finite particles; every light gives a
+// range that is not negative and a first record.
 #include "base/TextFileLoader.h"
 #include "base/UldaPackManager.h"
 #include "effect/EffectData.h"
 #include "effect/LightData.h"
+#include "effect/ParticleInstance.h"
+#include "effect/ParticlePool.h"
+#include "effect/ParticleSystemInstance.h"
+#include "graphics/GraphicImageInstance.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -38,10 +43,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 			SD3DLight kLight{};
 			c_pkLight->InitializeLight(&kLight);
 		}
+		for (size_t i = 0; i < kData.GetParticleCount(); ++i)
+		{
+			const CParticleSystemData* c_pkParticle = kData.GetParticlePointer(i);
+			if (c_pkParticle->GetEmitterPropertyPointer()->m_dwMaxEmissionCount > 256)
+				continue;
+			CParticleSystemInstance kSystem;
+			kSystem.SetDataPointer(c_pkParticle);
+			for (int k = 0; k < 8; ++k)
+				kSystem.CEffectElementBaseInstance::Update(0.1f);
+			if (kSystem.GetParticleCount() > 256)
+				std::abort();
+			kSystem.PrepareRender();
+			if (kSystem.GetPreparedVertices().size() > 12 * size_t(kSystem.GetParticleCount()))
+				std::abort();
+			kSystem.Destroy();
+		}
 	}
 	kData.Clear();
 	CEffectData::GetMeshScriptPool().Destroy();
 	CEffectData::GetLightDataPool().Destroy();
+	CParticleSystemData::GetPool().Destroy();
+	GetParticlePool().Destroy();
+	CGraphicImageInstance::DestroyPool();
 	ClearTextFileLoaderCache();
 	return 0;
 }

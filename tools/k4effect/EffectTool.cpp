@@ -1,8 +1,9 @@
 // k4effect: writes the effect files the sample data and the hand checks need.
 //   k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]
 //   k4effect ifl OUT.ifl NAME...
-//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--light MAXRANGE]
-//     (--light adds an endlessly looping light whose range swells and falls once a second)
+//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]
+//     (--particle adds an endless fountain of sparks rising from the ring, fading as they go;
+//     --light adds an endlessly looping light whose range swells and falls once a second)
 #include "tools/k4effect/EffectWriter.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ namespace
 		std::fprintf(stderr,
 		             "usage: k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]\n"
 		             "       k4effect ifl OUT.ifl NAME...\n"
-		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--light MAXRANGE]\n");
+		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]\n");
 		return 2;
 	}
 }
@@ -66,14 +67,24 @@ int main(int argc, char** argv)
 	else if (c_strCommand == "mse")
 	{
 		// The options follow the positional arguments.
-		int iPositional = argc;
-		float fLightRange = 0.0f;
+		int         iPositional = argc;
+		std::string strParticleTexture;
+		float       fLightRange = 0.0f;
 		for (int i = 4; i < argc; ++i)
 		{
-			if (std::strcmp(argv[i], "--light") != 0)
+			if (std::strcmp(argv[i], "--particle") == 0)
+			{
+				if (i + 1 >= argc || !*argv[i + 1])
+					return Usage();
+				strParticleTexture = argv[i + 1];
+			}
+			else if (std::strcmp(argv[i], "--light") == 0)
+			{
+				if (i + 1 >= argc || (fLightRange = float(std::atof(argv[i + 1]))) <= 0.0f)
+					return Usage();
+			}
+			else
 				continue;
-			if (i + 1 >= argc || (fLightRange = float(std::atof(argv[i + 1]))) <= 0.0f)
-				return Usage();
 			iPositional = std::min(iPositional, i);
 		}
 		argc = iPositional;
@@ -87,6 +98,37 @@ int main(int argc, char** argv)
 		kScript.fRadius          = argc > 5 ? float(std::atof(argv[5])) : 150.0f;
 		kMesh.vecElements.push_back(kElement);
 		kScript.vecMeshes.push_back(kMesh);
+		if (!strParticleTexture.empty())
+		{
+			EffectWriter::SParticleGroup kParticle;
+			EffectWriter::SEmitterProperty& e = kParticle.kEmitter;
+			e.dwMaxEmissionCount     = 64;
+			e.fCycleLength           = 1.0f;
+			e.iCycleLoopEnable       = 1;
+			e.iLoopCount             = 0;
+			e.iEmitterShape          = 1;	// the ring's circle
+			e.fEmittingRadius        = 80.0f;
+			e.iEmitFromEdge          = 1;
+			e.afEmittingDirection    = {0.002f, 0.002f, 0.0f};	// up to 1 sideways per unit up
+			e.DirectionZ             = {{0.0f, 1.0f}};
+			e.Velocity               = {{0.0f, 60.0f}};
+			e.EmissionCountPerSecond = {{0.0f, 40.0f}};
+			e.LifeTime               = {{0.0f, 1.5f}};
+			e.SizeX                  = {{0.0f, 10.0f}};
+			e.SizeY                  = {{0.0f, 10.0f}};
+			EffectWriter::SParticleProperty& p = kParticle.kParticle;
+			p.iDestBlend     = 2;	// additive
+			p.iRotationType  = 2;
+			p.fRotationSpeed = 90.0f;
+			p.Red            = {{0.0f, 1.0f}};
+			p.Green          = {{0.0f, 0.9f}, {1.0f, 0.3f}};
+			p.Blue           = {{0.0f, 0.4f}, {1.0f, 0.0f}};
+			p.Alpha          = {{0.0f, 1.0f}, {1.0f, 0.0f}};
+			p.ScaleX         = {{0.0f, 1.0f}, {1.0f, 0.4f}};
+			p.ScaleY         = {{0.0f, 1.0f}, {1.0f, 0.4f}};
+			p.vecTextures    = {strParticleTexture};
+			kScript.vecParticles.push_back(kParticle);
+		}
 		if (fLightRange > 0.0f)
 		{
 			EffectWriter::SLightGroup kLight;

@@ -3,6 +3,7 @@
 #include "base/ByteReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,148 @@ namespace EffectWriter
 			char szBuf[64];
 			std::snprintf(szBuf, sizeof(szBuf), "%.6g", double(f));
 			return szBuf;
+		}
+
+		std::string PositionList(const std::vector<SPositionEvent>& c_rvecPositions, const char* c_szIndent)
+		{
+			if (c_rvecPositions.empty())
+				return "";
+			std::string strOut = std::string(c_szIndent) + "List TimeEventPosition\n" + c_szIndent + "{\n";
+			for (const SPositionEvent& c_rkEvent : c_rvecPositions)
+			{
+				strOut += std::string(c_szIndent) + "\t" + Number(c_rkEvent.fTime) + (c_rkEvent.bBezier ? " MOVING_TYPE_BEZIER_CURVE" : " MOVING_TYPE_DIRECT");
+				for (float f : c_rkEvent.afPosition)
+					strOut += " " + Number(f);
+				if (c_rkEvent.bBezier)
+					for (float f : c_rkEvent.afControl)
+						strOut += " " + Number(f);
+				strOut += "\n";
+			}
+			return strOut + c_szIndent + "}\n";
+		}
+
+		// Writes the keys of one particle group, leaving out the omitted ones.
+		class CKeyWriter
+		{
+		public:
+			CKeyWriter(std::string& rstrOut, const std::vector<std::string>& c_rvecOmit, const char* c_szIndent)
+				: m_rstrOut(rstrOut), m_rvecOmit(c_rvecOmit), m_strIndent(c_szIndent) {}
+
+			void Key(const std::string& c_rstrKey, const std::string& c_rstrValue)
+			{
+				if (!Omitted(c_rstrKey))
+					m_rstrOut += m_strIndent + c_rstrKey + " " + c_rstrValue + "\n";
+			}
+			void Int(const std::string& c_rstrKey, long long llValue) { Key(c_rstrKey, std::to_string(llValue)); }
+			void Float(const std::string& c_rstrKey, float fValue)    { Key(c_rstrKey, Number(fValue)); }
+			void Vector(const std::string& c_rstrKey, const std::array<float, 3>& c_rafValue)
+			{
+				Key(c_rstrKey, Number(c_rafValue[0]) + " " + Number(c_rafValue[1]) + " " + Number(c_rafValue[2]));
+			}
+			void Table(const std::string& c_rstrKey, const TEventPoints& c_rkPoints, bool bAlways)
+			{
+				if (Omitted(c_rstrKey) || (c_rkPoints.empty() && !bAlways))
+					return;
+				m_rstrOut += m_strIndent + "List " + c_rstrKey + "\n" + m_strIndent + "{\n";
+				for (const auto& c_rkPoint : c_rkPoints)
+					m_rstrOut += m_strIndent + "\t" + Number(c_rkPoint.first) + " " + Number(c_rkPoint.second) + "\n";
+				m_rstrOut += m_strIndent + "}\n";
+			}
+			void Names(const std::string& c_rstrKey, const std::vector<std::string>& c_rvecNames)
+			{
+				if (Omitted(c_rstrKey))
+					return;
+				m_rstrOut += m_strIndent + "List " + c_rstrKey + "\n" + m_strIndent + "{\n";
+				for (const std::string& c_rstrName : c_rvecNames)
+					m_rstrOut += m_strIndent + "\t\"" + c_rstrName + "\"\n";
+				m_rstrOut += m_strIndent + "}\n";
+			}
+
+		private:
+			bool Omitted(const std::string& c_rstrKey) const
+			{
+				std::string strLower = c_rstrKey;
+				for (char& c : strLower)
+					c = char(std::tolower(static_cast<unsigned char>(c)));
+				return std::find(m_rvecOmit.begin(), m_rvecOmit.end(), strLower) != m_rvecOmit.end();
+			}
+
+			std::string&                    m_rstrOut;
+			const std::vector<std::string>& m_rvecOmit;
+			std::string                     m_strIndent;
+		};
+
+		std::string ParticleGroup(const SParticleGroup& c_rkGroup)
+		{
+			std::string strOut = "\nGroup Particle\n{\n";
+			strOut += "\tStartTime " + Number(c_rkGroup.fStartTime) + "\n";
+			strOut += PositionList(c_rkGroup.vecPositions, "\t");
+
+			const SEmitterProperty& e = c_rkGroup.kEmitter;
+			if (c_rkGroup.bEmitterGroup)
+				strOut += "\n\tGroup EmitterProperty\n\t{\n";
+			{
+				CKeyWriter k(strOut, c_rkGroup.vecOmit, c_rkGroup.bEmitterGroup ? "\t\t" : "\t");
+				k.Int("MaxEmissionCount", e.dwMaxEmissionCount);
+				k.Float("CycleLength", e.fCycleLength);
+				k.Int("CycleLoopEnable", e.iCycleLoopEnable);
+				k.Int("LoopCount", e.iLoopCount);
+				k.Int("EmitterShape", e.iEmitterShape);
+				k.Int("EmitterAdvancedType", e.iAdvancedType);
+				k.Int("EmitterEmitFromEdgeFlag", e.iEmitFromEdge);
+				k.Vector("EmittingSize", e.afEmittingSize);
+				k.Float("EmittingRadius", e.fEmittingRadius);
+				k.Vector("EmittingDirection", e.afEmittingDirection);
+				k.Table("TimeEventEmittingSize", e.EmittingSize, false);
+				k.Table("TimeEventEmittingAngularVelocity", e.AngularVelocity, false);
+				k.Table("TimeEventEmittingDirectionX", e.DirectionX, false);
+				k.Table("TimeEventEmittingDirectionY", e.DirectionY, false);
+				k.Table("TimeEventEmittingDirectionZ", e.DirectionZ, false);
+				k.Table("TimeEventEmittingVelocity", e.Velocity, false);
+				k.Table("TimeEventEmissionCountPerSecond", e.EmissionCountPerSecond, true);
+				k.Table("TimeEventLifeTime", e.LifeTime, true);
+				k.Table("TimeEventSizeX", e.SizeX, true);
+				k.Table("TimeEventSizeY", e.SizeY, true);
+			}
+			if (c_rkGroup.bEmitterGroup)
+				strOut += "\t}\n";
+
+			const SParticleProperty& p = c_rkGroup.kParticle;
+			strOut += "\n\tGroup ParticleProperty\n\t{\n";
+			{
+				CKeyWriter k(strOut, c_rkGroup.vecOmit, "\t\t");
+				k.Int("SrcBlendType", p.iSrcBlend);
+				k.Int("DestBlendType", p.iDestBlend);
+				k.Int("ColorOperationType", p.iColorOperation);
+				k.Int("BillboardType", p.iBillboardType);
+				k.Int("RotationType", p.iRotationType);
+				k.Float("RotationSpeed", p.fRotationSpeed);
+				k.Int("RotationRandomStartingBegin", p.iRotationBegin);
+				k.Int("RotationRandomStartingEnd", p.iRotationEnd);
+				k.Int("AttachEnable", p.iAttach);
+				k.Int("StretchEnable", p.iStretch);
+				k.Int("TexAniType", p.iTexAniType);
+				k.Float("TexAniDelay", p.fTexAniDelay);
+				k.Int("TexAniRandomStartFrameEnable", p.iTexAniRandomStart);
+				if (p.bGravityConstant)
+					k.Float("Gravity", p.fGravity);
+				else
+					k.Table("TimeEventGravity", p.Gravity, false);
+				if (p.bAirResistanceConstant)
+					k.Float("AirResistance", p.fAirResistance);
+				else
+					k.Table("TimeEventAirResistance", p.AirResistance, false);
+				k.Table("TimeEventScaleX", p.ScaleX, true);
+				k.Table("TimeEventScaleY", p.ScaleY, true);
+				k.Table("TimeEventColorRed", p.Red, true);
+				k.Table("TimeEventColorGreen", p.Green, true);
+				k.Table("TimeEventColorBlue", p.Blue, true);
+				k.Table("TimeEventAlpha", p.Alpha, true);
+				k.Table("TimeEventRotation", p.Rotation, true);
+				k.Names("TextureFiles", p.vecTextures);
+			}
+			strOut += "\t}\n}\n";
+			return strOut;
 		}
 
 		void AppendLightGroup(std::string& rstrOut, const SLightGroup& c_rkLight)
@@ -203,6 +346,8 @@ namespace EffectWriter
 				strOut += " " + Number(f);
 			strOut += "\n";
 		}
+		for (const SParticleGroup& c_rkParticle : c_rkScript.vecParticles)
+			strOut += ParticleGroup(c_rkParticle);
 		for (const SMeshGroup& c_rkMesh : c_rkScript.vecMeshes)
 		{
 			strOut += "\nGroup Mesh\n{\n";

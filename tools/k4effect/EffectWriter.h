@@ -1,11 +1,12 @@
 #pragma once
 // The effect writer: effect mesh files (".mde", both layouts), effect scripts (".mse") with their
-// mesh and light groups, and image file lists (".ifl"). Used by the tests, the fuzz seeds and the
-// sample data.
+// particle, mesh and light groups, and image file lists (".ifl"). Used by the tests, the fuzz
+// seeds and the sample data.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace EffectWriter
@@ -82,6 +83,69 @@ namespace EffectWriter
 		std::vector<SMeshElement>   vecElements;
 	};
 
+	// (time, value) points of a time-event list, written in this order.
+	using TEventPoints = std::vector<std::pair<float, float>>;
+
+	// "emitterproperty": every key is written unless named in the group's omit list; optional
+	// tables are written when not empty.
+	struct SEmitterProperty
+	{
+		uint32_t             dwMaxEmissionCount = 16;
+		float                fCycleLength       = 1.0f;
+		int                  iCycleLoopEnable   = 0;
+		int                  iLoopCount         = 0;
+		int                  iEmitterShape      = 0;
+		int                  iAdvancedType      = 0;
+		int                  iEmitFromEdge      = 0;
+		std::array<float, 3> afEmittingSize{};
+		float                fEmittingRadius    = 0.0f;
+		std::array<float, 3> afEmittingDirection{};
+		TEventPoints         EmittingSize, AngularVelocity, DirectionX, DirectionY, DirectionZ, Velocity;
+		TEventPoints         EmissionCountPerSecond{{0.0f, 10.0f}};
+		TEventPoints         LifeTime{{0.0f, 1.0f}};
+		TEventPoints         SizeX{{0.0f, 4.0f}};
+		TEventPoints         SizeY{{0.0f, 4.0f}};
+	};
+
+	// "particleproperty": the same rules. A gravity or air resistance constant is written as
+	// "Gravity" / "AirResistance" when set, else the table when not empty.
+	struct SParticleProperty
+	{
+		int                      iSrcBlend        = 5;
+		int                      iDestBlend       = 2;
+		int                      iColorOperation  = 4;
+		int                      iBillboardType   = 0;
+		int                      iRotationType    = 0;
+		float                    fRotationSpeed   = 0.0f;
+		int                      iRotationBegin   = 0;
+		int                      iRotationEnd     = 0;
+		int                      iAttach          = 0;
+		int                      iStretch         = 0;
+		int                      iTexAniType      = 0;
+		float                    fTexAniDelay     = 0.05f;
+		int                      iTexAniRandomStart = 0;
+		bool                     bGravityConstant = false;
+		float                    fGravity         = 0.0f;
+		TEventPoints             Gravity;
+		bool                     bAirResistanceConstant = false;
+		float                    fAirResistance   = 0.0f;
+		TEventPoints             AirResistance;
+		TEventPoints             ScaleX{{0.0f, 1.0f}}, ScaleY{{0.0f, 1.0f}};
+		TEventPoints             Red{{0.0f, 1.0f}}, Green{{0.0f, 1.0f}}, Blue{{0.0f, 1.0f}}, Alpha{{0.0f, 1.0f}};
+		TEventPoints             Rotation{{0.0f, 0.0f}};
+		std::vector<std::string> vecTextures;	// "TextureFiles", quoted
+	};
+
+	struct SParticleGroup
+	{
+		float                       fStartTime = 0.0f;
+		std::vector<SPositionEvent> vecPositions;
+		bool                        bEmitterGroup = true;	// false: the emitter keys stand in the element group
+		SEmitterProperty            kEmitter;
+		SParticleProperty           kParticle;
+		std::vector<std::string>    vecOmit;	// keys (lower case) left out of either group
+	};
+
 	// A "light" group; empty fields are left out of the text (the required ones too, for the
 	// tests of their absence).
 	struct SLightGroup
@@ -100,9 +164,10 @@ namespace EffectWriter
 
 	struct SScript
 	{
-		float                   fRadius = 0.0f;		// left out when 0
-		std::vector<float>      vecSpherePosition;	// written as given when not empty
-		std::vector<SMeshGroup> vecMeshes;
+		float                       fRadius = 0.0f;		// left out when 0
+		std::vector<float>          vecSpherePosition;	// written as given when not empty
+		std::vector<SParticleGroup> vecParticles;		// written before the meshes
+		std::vector<SMeshGroup>     vecMeshes;
 		std::string             strExtra;			// raw text appended at the root (other groups)
 		std::vector<SLightGroup> vecLights;			// after the meshes, before the extra text
 	};

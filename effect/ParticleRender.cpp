@@ -1,0 +1,496 @@
+// Particle drawing: quads through the fixed-function draw interface, immediately from the main
+// thread's shared buffer or prepared on the effect workers into a system's own block or the
+// per-thread merge buckets, drawn later without a copy (declared stable to the bridge).
+#include "effect/ParticleRender.h"
+
+#include "base/Profiler.h"
+#include "effect/ParticleInstance.h"
+#include "effect/ParticleStatistics.h"
+#include "effect/ParticleSystemData.h"
+#include "effect/ParticleSystemInstance.h"
+#include "graphics/Camera.h"
+#include "graphics/Frustum.h"
+#include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicTexture.h"
+#include "graphics/Screen.h"
+#include "graphics/StateManager.h"
+#include "platform/CycleCounter.h"
+#include "render_bridge/BgfxBridge.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace
+{
+	constexpr float c_fDegToRadian = 0.017453292519943295f;
+
+	SParticleBillboardVectors s_kBillboard;
+
+	TParticleVertexBlock& ImmediateBuffer()	// main thread only
+	{
+		static TParticleVertexBlock s_kBuffer = [] {
+			TParticleVertexBlock k;
+			k.reserve(PARTICLE_BUFFER_RESERVE);
+			return k;
+		}();
+		return s_kBuffer;
+	}
+
+	thread_local TParticleVertexBlock* t_pkTarget = nullptr;
+
+	std::atomic<uint32_t> s_dwPrepareGeneration{0};
+	bool                  s_bPreparedThisFrame = false;
+
+	// The merge table of one thread: (data, texture) to its bucket of this generation.
+	struct SMergeKey
+	{
+		const CParticleSystemData* pkData = nullptr;
+		uint32_t                   k      = 0;
+		bool operator==(const SMergeKey& o) const { return pkData == o.pkData && k == o.k; }
+	};
+	struct SMergeKeyHash
+	{
+		size_t operator()(const SMergeKey& c_rk) const { return size_t(uint64_t(c_rk.k) ^ (uint64_t(reinterpret_cast<uintptr_t>(c_rk.pkData)) << 12)); }
+	};
+	struct SMergeBucket
+	{
+		uint32_t             dwStamp = 0;
+		TParticleVertexBlock kVertices;
+	};
+	struct SMergeTable;
+
+	std::mutex                s_kTableMutex;
+	std::vector<SMergeTable*> s_vecTables;		// every thread's table
+	std::vector<SMergeTable*> s_vecSnapshot;	// taken before the merged runs are drawn
+
+	struct SMergeTable
+	{
+		std::unordered_map<SMergeKey, SMergeBucket, SMergeKeyHash> kBuckets;
+		bool bRegistered = false;
+		~SMergeTable()
+		{
+			if (!bRegistered)
+				return;
+			std::lock_guard<std::mutex> kLock(s_kTableMutex);
+			s_vecTables.erase(std::remove(s_vecTables.begin(), s_vecTables.end(), this), s_vecTables.end());
+			s_vecSnapshot.erase(std::remove(s_vecSnapshot.begin(), s_vecSnapshot.end(), this), s_vecSnapshot.end());
+		}
+	};
+	thread_local SMergeTable t_kMergeTable;
+
+	std::mutex                                            s_kKeepMutex;
+	std::vector<std::pair<uint32_t, TParticleVertexBlock>> s_vecKept;
+
+	// Draws a prepared range in chunks the shared index list covers, each declared stable.
+	template <typename TCount>
+	void DrawStableChunks(const SParticleVertex* c_pkVertices, size_t uCount, TCount&& rfnCount)
+	{
+		for (size_t uStart = 0; uStart < uCount; uStart += PARTICLE_DRAW_VERTICES)
+		{
+			const uint32_t c_uChunk = uint32_t(std::min<size_t>(PARTICLE_DRAW_VERTICES, uCount - uStart));
+			Bgfx::SetEffectInstancingDraw(c_pkVertices + uStart);
+			{
+				ProfileScope kZone("EffectR::ParticleDraw");
+				DrawParticleQuads(c_pkVertices + uStart, c_uChunk);
+			}
+			rfnCount(c_uChunk);
+		}
+	}
+}
+
+const SParticleBillboardVectors& GetParticleBillboardVectors()
+{
+	return s_kBillboard;
+}
+
+void SetParticleBillboardVectors(const SVector3& c_rv3Up, const SVector3& c_rv3Cross, const SVector3& c_rv3View)
+{
+	s_kBillboard.v3Up    = c_rv3Up;
+	s_kBillboard.v3Cross = c_rv3Cross;
+	s_kBillboard.v3View  = c_rv3View;
+	const SVector3 c_v3Right = Vec3Normalized(SVector3(-c_rv3View.y, c_rv3View.x, 0.0f));
+	if (Vec3LengthSq(c_v3Right) > 0.0f && IsFiniteVector(c_v3Right))
+		s_kBillboard.v3Right = c_v3Right;	// looking straight down keeps the last right
+	s_kBillboard.v3WorldUp = SVector3(0.0f, 0.0f, 1.0f);
+}
+
+void UpdateBillboardVectors()
+{
+	if (!CCameraManager::IsInstance())
+		return;
+	const CCamera* c_pkCamera = CCameraManager::Instance().GetCurrentCamera();
+	if (c_pkCamera)
+		SetParticleBillboardVectors(c_pkCamera->GetUp(), c_pkCamera->GetCross(), c_pkCamera->GetView());
+}
+
+void GetCachedSinCos(float fDegrees, float* pfSin, float* pfCos)
+{
+	struct STable
+	{
+		float s30 = std::sin(30.0f * c_fDegToRadian), c30 = std::cos(30.0f * c_fDegToRadian);
+		float s60 = std::sin(60.0f * c_fDegToRadian), c60 = std::cos(60.0f * c_fDegToRadian);
+	};
+	static const STable c_kTable;
+	if (fDegrees == 30.0f || fDegrees == -30.0f)
+	{
+		*pfSin = fDegrees > 0.0f ? c_kTable.s30 : -c_kTable.s30;
+		*pfCos = c_kTable.c30;
+		return;
+	}
+	if (fDegrees == 60.0f || fDegrees == -60.0f)
+	{
+		*pfSin = fDegrees > 0.0f ? c_kTable.s60 : -c_kTable.s60;
+		*pfCos = c_kTable.c60;
+		return;
+	}
+	*pfSin = std::sin(fDegrees * c_fDegToRadian);
+	*pfCos = std::cos(fDegrees * c_fDegToRadian);
+}
+
+SVector3 RotateVectorAroundAxis(const SVector3& v, const SVector3& n, float fDegrees)
+{
+	float s, c;
+	GetCachedSinCos(fDegrees, &s, &c);
+	return v * c + Vec3Cross(n, v) * s + n * (Vec3Dot(n, v) * (1.0f - c));
+}
+
+void SetParticleVertexTarget(TParticleVertexBlock* pkTarget)
+{
+	t_pkTarget = pkTarget;
+}
+
+TParticleVertexBlock* GetParticleVertexTarget()
+{
+	return t_pkTarget;
+}
+
+size_t GetImmediateParticleVertexCount()
+{
+	return ImmediateBuffer().size();
+}
+
+void DrawParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount)
+{
+	if (!CStateManager::IsInstance() || uCount < 4)
+		return;
+	uCount = std::min<uint32_t>(uCount, PARTICLE_DRAW_VERTICES);
+	CStateManager::Instance().DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uCount, uCount / 2, Bgfx::GetQuadIndexData(), D3DFMT_INDEX16,
+	                                                 c_pkVertices, sizeof(SParticleVertex));
+}
+
+void FlushParticleVertices()
+{
+	TParticleVertexBlock& rkBuffer = ImmediateBuffer();
+	if (rkBuffer.empty())
+		return;
+	{
+		ProfileScope kZone("EffectR::ParticleDraw");
+		DrawParticleQuads(rkBuffer.data(), uint32_t(rkBuffer.size()));
+	}
+	rkBuffer.clear();
+}
+
+void AppendParticleQuad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor)
+{
+	static constexpr float c_afU[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+	static constexpr float c_afV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+	if (TParticleVertexBlock* pkTarget = t_pkTarget)
+	{
+		SEffectThreadStatsSlot* pkSlot = EffectThreadStatsSlot();
+		const uint64_t c_qwStart = pkSlot ? platform::ReadCycleCounter() : 0;
+		for (int i = 0; i < 4; ++i)
+			pkTarget->push_back(SParticleVertex{c_pv3Corners[i], dwColor, c_afU[i], c_afV[i]});
+		if (pkSlot)
+		{
+			pkSlot->aqwCounter[STAT_VERTEX_WRITE_CYCLES] += platform::ReadCycleCounter() - c_qwStart;
+			++pkSlot->aqwCounter[STAT_QUADS_WRITTEN];
+		}
+		return;
+	}
+	TParticleVertexBlock& rkBuffer = ImmediateBuffer();
+	if (rkBuffer.size() > PARTICLE_DRAW_VERTICES - 1)
+	{
+		ProfileScope kZone("EffectR::ParticleDraw");
+		DrawParticleQuads(rkBuffer.data(), uint32_t(rkBuffer.size()));
+		rkBuffer.clear();
+	}
+	rkBuffer.reserve(PARTICLE_BUFFER_RESERVE);
+	for (int i = 0; i < 4; ++i)
+		rkBuffer.push_back(SParticleVertex{c_pv3Corners[i], dwColor, c_afU[i], c_afV[i]});
+}
+
+TParticleVertexBlock* SelectParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k)
+{
+	SMergeTable& rkTable = t_kMergeTable;
+	if (!rkTable.bRegistered)
+	{
+		std::lock_guard<std::mutex> kLock(s_kTableMutex);
+		s_vecTables.push_back(&rkTable);
+		rkTable.bRegistered = true;
+	}
+	SMergeBucket&  rkBucket       = rkTable.kBuckets[SMergeKey{c_pkData, k}];
+	const uint32_t c_dwGeneration = GetParticlePrepareGeneration();
+	if (rkBucket.dwStamp != c_dwGeneration)
+	{
+		rkBucket.kVertices.clear();
+		rkBucket.dwStamp = c_dwGeneration;
+	}
+	t_pkTarget = &rkBucket.kVertices;
+	return t_pkTarget;
+}
+
+void SnapshotParticleMergeTables()
+{
+	std::lock_guard<std::mutex> kLock(s_kTableMutex);
+	s_vecSnapshot = s_vecTables;
+}
+
+void ForEachParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k, void (*pfnVisit)(void*, const TParticleVertexBlock&), void* pvContext)
+{
+	const uint32_t c_dwGeneration = GetParticlePrepareGeneration();
+	for (SMergeTable* pkTable : s_vecSnapshot)
+	{
+		auto it = pkTable->kBuckets.find(SMergeKey{c_pkData, k});
+		if (it == pkTable->kBuckets.end() || it->second.dwStamp != c_dwGeneration || it->second.kVertices.empty())
+			continue;
+		pfnVisit(pvContext, it->second.kVertices);
+	}
+}
+
+void KeepVertexBlockForFrame(TParticleVertexBlock& rkBlock)
+{
+	const uint32_t c_dwTag = Bgfx::GetFrameCounter() + 1;
+	std::lock_guard<std::mutex> kLock(s_kKeepMutex);
+	s_vecKept.erase(std::remove_if(s_vecKept.begin(), s_vecKept.end(), [c_dwTag](const auto& c_rkEntry) { return c_rkEntry.first != c_dwTag; }),
+	                s_vecKept.end());
+	s_vecKept.emplace_back(c_dwTag, std::move(rkBlock));
+	TParticleVertexBlock().swap(rkBlock);
+}
+
+size_t GetKeptVertexBlockCount()
+{
+	std::lock_guard<std::mutex> kLock(s_kKeepMutex);
+	return s_vecKept.size();
+}
+
+uint32_t GetParticlePrepareGeneration()
+{
+	return s_dwPrepareGeneration.load(std::memory_order_acquire);
+}
+
+uint32_t RaiseParticlePrepareGeneration()
+{
+	return s_dwPrepareGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+bool IsParticlePreparedThisFrame()
+{
+	return s_bPreparedThisFrame;
+}
+
+void SetParticlePreparedThisFrame(bool bPrepared)
+{
+	s_bPreparedThisFrame = bPrepared;
+}
+
+// ---- the system's drawing ----
+
+void CParticleSystemInstance::__BeginRenderStates(const CParticleProperty& c_rkProperty)
+{
+	CStateManager& rkState = CStateManager::Instance();
+	const SMatrix  c_kIdentity;
+	rkState.SetTransform(D3DTS_WORLD, &c_kIdentity);
+	UpdateBillboardVectors();
+	rkState.SaveRenderState(D3DRS_LIGHTING, 0);
+	rkState.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+	rkState.SetRenderState(D3DRS_SRCBLEND, c_rkProperty.m_bySrcBlendType);
+	rkState.SetRenderState(D3DRS_DESTBLEND, c_rkProperty.m_byDestBlendType);
+	rkState.SetTextureStageState(0, D3DTSS_COLOROP, c_rkProperty.m_byColorOperationType);
+}
+
+void CParticleSystemInstance::__EndRenderStates()
+{
+	CStateManager& rkState = CStateManager::Instance();
+	rkState.RestoreRenderState(D3DRS_LIGHTING);
+	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+	rkState.SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+}
+
+void CParticleSystemInstance::__SetTexture(size_t k) const
+{
+	if (!CStateManager::IsInstance())
+		return;
+	const CGraphicImageInstance* c_pkImage = k < m_kVec_pkImageInstance.size() ? m_kVec_pkImageInstance[k] : nullptr;
+	const CGraphicTexture*       c_pkTexture = c_pkImage ? c_pkImage->GetTexturePointer() : nullptr;
+	CStateManager::Instance().SetTexture(0, c_pkTexture ? c_pkTexture->GetBridgeTexture() : nullptr);
+}
+
+void CParticleSystemInstance::OnRender()
+{
+	ProfileScope kZone("EffectR::Particle");
+	if (!m_pParticleProperty || !CStateManager::IsInstance())
+		return;
+	__BeginRenderStates(*m_pParticleProperty);
+	if (IsParticlePreparedThisFrame() && m_dwPreparedStamp == GetParticlePrepareGeneration())
+		__DrawPrepared();
+	else
+		__RenderParticles(RENDER_DRAW);
+	__EndRenderStates();
+}
+
+void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
+{
+	const CParticleProperty& P        = *m_pParticleProperty;
+	const uint8_t            c_byType = P.m_byBillboardType;
+	if (c_byType > CParticleProperty::BILLBOARD_TYPE_3FACE)
+		return;
+	const bool     c_bPrepare = eMode == RENDER_PREPARE;
+	const SMatrix* c_pkMatrix = P.IsAttached() ? m_pkGlobalMatrix : nullptr;
+	const SVector3 c_v3Shift  = c_pkMatrix ? SVector3(c_pkMatrix->m[3][0], c_pkMatrix->m[3][1], c_pkMatrix->m[3][2]) : SVector3(0.0f, 0.0f, 0.0f);
+	const CFrustum& c_rkFrustum = CScreen::GetFrustum();
+	SEffectThreadStatsSlot* pkSlot = c_bPrepare ? EffectThreadStatsSlot() : nullptr;
+	const size_t D           = size_t(GetParticlePrefetchDistance());
+	const size_t c_uTextures = std::min(P.GetTextureCount(), m_kVec_kParticleList.size());
+
+	for (size_t k = 0; k < c_uTextures; ++k)
+	{
+		if (!c_bPrepare)
+			__SetTexture(k);
+		else if (m_bMerged)
+			SelectParticleMergeBucket(m_pData, uint32_t(k));
+
+		const std::vector<CParticleInstance*>& c_rkList = m_kVec_kParticleList[k];
+		for (size_t j = 0; j < c_rkList.size(); ++j)
+		{
+			if (D && j + D < c_rkList.size())
+				__builtin_prefetch(c_rkList[j + D]);
+			const CParticleInstance& c_rkParticle = *c_rkList[j];
+			const uint64_t c_qwTest = pkSlot ? platform::ReadCycleCounter() : 0;
+			const CFrustum::EViewState c_eState = c_rkFrustum.ViewVolumeTest(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius());
+			const uint64_t c_qwQuad = pkSlot ? platform::ReadCycleCounter() : 0;
+			if (pkSlot)
+			{
+				pkSlot->aqwCounter[STAT_VIEW_TEST_CYCLES] += c_qwQuad - c_qwTest;
+				++pkSlot->aqwCounter[STAT_PARTICLES_PREPARED];
+			}
+			// The first particle outside ends this system's drawing for the frame.
+			if (c_eState == CFrustum::VIEW_OUTSIDE && !m_bIgnoreFrustum)
+			{
+				if (c_bPrepare)
+					m_kVec_iEndMark.push_back(int32_t(m_kVec_kPreparedVertex.size()));
+				else
+					FlushParticleVertices();
+				return;
+			}
+			SVector3 av3Corners[4];
+			switch (c_byType)
+			{
+			case CParticleProperty::BILLBOARD_TYPE_2FACE:
+				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, -30.0f, av3Corners);
+				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, 30.0f, av3Corners);
+				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				break;
+			case CParticleProperty::BILLBOARD_TYPE_3FACE:
+				c_rkParticle.ComputeQuad(c_pkMatrix, av3Corners);
+				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, -60.0f, av3Corners);
+				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, 60.0f, av3Corners);
+				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				break;
+			default:
+				c_rkParticle.ComputeQuad(c_pkMatrix, av3Corners);
+				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				break;
+			}
+			if (pkSlot)
+				pkSlot->aqwCounter[STAT_QUAD_CYCLES] += platform::ReadCycleCounter() - c_qwQuad;
+		}
+		if (c_bPrepare)
+			m_kVec_iEndMark.push_back(int32_t(m_kVec_kPreparedVertex.size()));
+		else
+			FlushParticleVertices();
+	}
+}
+
+void CParticleSystemInstance::PrepareRender()
+{
+	if (!m_isStart || !m_pParticleProperty)
+		return;
+	SEffectThreadStatsSlot* pkSlot  = EffectThreadStatsSlot();
+	const uint64_t          c_qwStart = pkSlot ? platform::ReadCycleCounter() : 0;
+	if (m_dwDrawnFrame != 0 && m_dwDrawnFrame == Bgfx::GetFrameCounter() + 1)
+		KeepVertexBlockForFrame(m_kVec_kPreparedVertex);
+	m_dwDrawnFrame = 0;
+	m_kVec_kPreparedVertex.clear();
+	m_kVec_iEndMark.clear();
+
+	SetParticleVertexTarget(&m_kVec_kPreparedVertex);
+	__RenderParticles(RENDER_PREPARE);
+	m_dwPreparedStamp = GetParticlePrepareGeneration();
+	SetParticleVertexTarget(nullptr);
+	if (pkSlot)
+	{
+		pkSlot->aqwCounter[STAT_PREPARE_CYCLES] += platform::ReadCycleCounter() - c_qwStart;
+		++pkSlot->aqwCounter[STAT_SYSTEMS_PREPARED];
+	}
+}
+
+void CParticleSystemInstance::__DrawPrepared()
+{
+	SParticleDrawCounters& rkCounters = GetParticleDrawCounters();
+	size_t uPrevious = 0;
+	for (size_t k = 0; k < m_kVec_iEndMark.size(); ++k)
+	{
+		const size_t c_uMark = std::min(size_t(std::max(0, m_kVec_iEndMark[k])), m_kVec_kPreparedVertex.size());
+		__SetTexture(k);
+		if (c_uMark > uPrevious)
+			DrawStableChunks(m_kVec_kPreparedVertex.data() + uPrevious, c_uMark - uPrevious,
+			                 [&rkCounters](uint32_t uChunk) { rkCounters.qwSingleVertices += uChunk; });
+		uPrevious = std::max(uPrevious, c_uMark);
+	}
+	if (!m_kVec_kPreparedVertex.empty())
+		m_dwDrawnFrame = Bgfx::GetFrameCounter() + 1;
+}
+
+void CParticleSystemInstance::RenderMerged()
+{
+	ProfileScope kZone("EffectR::Particle");
+	if (!m_pParticleProperty || !CStateManager::IsInstance())
+		return;
+	__BeginRenderStates(*m_pParticleProperty);
+	SParticleDrawCounters& rkCounters = GetParticleDrawCounters();
+	++rkCounters.qwMergedGroups;
+	struct SVisit
+	{
+		const CParticleSystemInstance* c_pkSystem;
+		size_t                         k;
+		bool                           bTextureSet;
+		SParticleDrawCounters*         pkCounters;
+	};
+	for (size_t k = 0; k < m_pParticleProperty->GetTextureCount(); ++k)
+	{
+		SVisit kVisit{this, k, false, &rkCounters};
+		ForEachParticleMergeBucket(m_pData, uint32_t(k), [](void* pvContext, const TParticleVertexBlock& c_rkBlock) {
+			SVisit& rkVisit = *static_cast<SVisit*>(pvContext);
+			if (!rkVisit.bTextureSet)
+			{
+				rkVisit.c_pkSystem->__SetTexture(rkVisit.k);
+				rkVisit.bTextureSet = true;
+			}
+			DrawStableChunks(c_rkBlock.data(), c_rkBlock.size(), [&rkVisit](uint32_t uChunk) {
+				++rkVisit.pkCounters->qwMergedDraws;
+				rkVisit.pkCounters->qwMergedVertices += uChunk;
+			});
+		}, &kVisit);
+	}
+	__EndRenderStates();
+}

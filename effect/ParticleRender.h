@@ -1,0 +1,77 @@
+#pragma once
+// Particle drawing helpers shared by the particle quads, the immediate buffer, the prepared
+// blocks and the merge buckets: the camera vectors of the billboards, the 24-byte vertex, the
+// thread's write target, the keep list of blocks drawn by reference and the merge tables.
+#include "effect/TimeEventCursor.h"
+#include "graphics/EterMath.h"
+
+#include <cstdint>
+#include <vector>
+
+class CParticleSystemData;
+
+// Position, diffuse colour (A8R8G8B8), one texture coordinate pair: the layout handed to the draw.
+struct SParticleVertex
+{
+	SVector3   v3Position;
+	DWORDCOLOR dwColor = 0;
+	float      u = 0.0f, v = 0.0f;
+};
+static_assert(sizeof(SParticleVertex) == 24, "the particle vertex is 24 bytes");
+using TParticleVertexBlock = std::vector<SParticleVertex>;
+
+enum
+{
+	PARTICLE_DRAW_VERTICES   = 16384,	// 4096 quads: what the shared 16-bit quad index list covers
+	PARTICLE_BUFFER_RESERVE  = 16388,
+};
+
+// Camera up, cross (right) and view (unit), the horizontal right R and world up U.
+struct SParticleBillboardVectors
+{
+	SVector3 v3Up{0.0f, 0.0f, 1.0f};
+	SVector3 v3Cross{-1.0f, 0.0f, 0.0f};
+	SVector3 v3View{0.0f, 1.0f, 0.0f};
+	SVector3 v3Right{-1.0f, 0.0f, 0.0f};
+	SVector3 v3WorldUp{0.0f, 0.0f, 1.0f};
+};
+const SParticleBillboardVectors& GetParticleBillboardVectors();
+// From the current camera (unchanged without one). R = normalise(-view y, view x, 0); a camera
+// looking straight down keeps R's last value (a fixed unit axis instead of NaN).
+void UpdateBillboardVectors();
+void SetParticleBillboardVectors(const SVector3& c_rv3Up, const SVector3& c_rv3Cross, const SVector3& c_rv3View);	// tests and previews
+
+// Sine and cosine of an angle in degrees; -30, 30, -60 and 60 come from values computed once.
+void     GetCachedSinCos(float fDegrees, float* pfSin, float* pfCos);
+// v turned by θ degrees about the unit axis n: v cos θ + (n × v) sin θ + n (n · v)(1 - cos θ).
+SVector3 RotateVectorAroundAxis(const SVector3& c_rv3Vector, const SVector3& c_rv3Axis, float fDegrees);
+
+// The calling thread's write target: a vertex block, or null for the immediate buffer.
+void                  SetParticleVertexTarget(TParticleVertexBlock* pkTarget);
+TParticleVertexBlock* GetParticleVertexTarget();
+// Appends one quad (corners 0 to 3 with the colour) to the thread's target, or to the immediate
+// buffer, which is drawn and emptied first when it holds more than 16383 vertices.
+void AppendParticleQuad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor);
+void FlushParticleVertices();	// draws the immediate buffer (nothing when empty) and empties it
+void DrawParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount);	// at most 16384
+size_t GetImmediateParticleVertexCount();
+
+// The merge bucket of (data, texture k) in the calling thread's table, emptied when it was
+// filled under another preparation generation; it becomes the thread's target.
+TParticleVertexBlock* SelectParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k);
+// Copies the process-wide list of thread tables into the list RenderMerged walks.
+void SnapshotParticleMergeTables();
+// Visits every bucket of the snapshot with this key, the current generation, the data and k.
+void ForEachParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k, void (*pfnVisit)(void*, const TParticleVertexBlock&), void* pvContext);
+
+// Parks a block drawn by reference this frame: entries of other frames are freed first; the
+// caller's block is left empty.
+void   KeepVertexBlockForFrame(TParticleVertexBlock& rkBlock);
+size_t GetKeptVertexBlockCount();
+
+// The preparation generation (raised before each parallel preparation) and the flag telling
+// that it ran this frame, kept by the effect manager.
+uint32_t GetParticlePrepareGeneration();
+uint32_t RaiseParticlePrepareGeneration();
+bool     IsParticlePreparedThisFrame();
+void     SetParticlePreparedThisFrame(bool bPrepared);

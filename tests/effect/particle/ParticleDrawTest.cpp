@@ -1,0 +1,292 @@
+// Particle quads, the immediate buffer, prepared blocks with their end marks, the view-volume
+// early-out, and the statistics lines with their slots; no device (draws go nowhere).
+#include "effect/EffectData.h"
+#include "effect/ParticleInstance.h"
+#include "effect/ParticleRender.h"
+#include "effect/ParticleStatistics.h"
+#include "effect/ParticleSystemData.h"
+#include "effect/ParticleSystemInstance.h"
+#include "base/TextFileLoader.h"
+#include "effect/ParticlePool.h"
+#include "graphics/Frustum.h"
+#include "graphics/GraphicImageInstance.h"
+#include "graphics/Screen.h"
+#include "tools/k4effect/EffectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+	void ExpectNear(const SVector3& a, const SVector3& b, const char* c_szWhat)
+	{
+		EXPECT_NEAR(a.x, b.x, 1e-4f) << c_szWhat;
+		EXPECT_NEAR(a.y, b.y, 1e-4f) << c_szWhat;
+		EXPECT_NEAR(a.z, b.z, 1e-4f) << c_szWhat;
+	}
+
+	// A view volume of x and y in -100..100 around the origin (orthographic, identity view).
+	void SetTestFrustum()
+	{
+		SMatrix kProjection;
+		MatrixOrtho(&kProjection, 200.0f, 200.0f, -1000.0f, 1000.0f);
+		CFrustum kFrustum;
+		kFrustum.BuildViewFrustum(kProjection);
+		CScreen::GetFrustum() = kFrustum;
+	}
+
+	class CDrawTest : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			SetTestFrustum();
+			SetParticleBillboardVectors(SVector3(0, 0, 1), SVector3(-1, 0, 0), SVector3(0, 1, 0));
+		}
+		void TearDown() override
+		{
+			m_kSystem.Destroy();
+			GetParticlePool().Destroy();
+			CGraphicImageInstance::DestroyPool();
+		}
+
+		// A system whose particles are placed by hand, one texture, the given billboard type.
+		void Load(int iBillboard, int iStretch = 0)
+		{
+			EffectWriter::SParticleGroup kGroup;
+			kGroup.kEmitter.EmissionCountPerSecond = {{0.0f, 0.0f}};
+			kGroup.kEmitter.LifeTime               = {{0.0f, 10.0f}};
+			kGroup.kParticle.iBillboardType        = iBillboard;
+			kGroup.kParticle.iStretch              = iStretch;
+			kGroup.kParticle.vecTextures           = {"a.png"};
+			EffectWriter::SScript kScript;
+			kScript.vecParticles.push_back(kGroup);
+			const std::string c_strText = EffectWriter::WriteScript(kScript);
+			CTextFileLoader   kLoader;
+			ASSERT_TRUE(kLoader.LoadFromMemory("d:/fx/t.mse", c_strText.data(), uint32_t(c_strText.size())));
+			kLoader.SetTopNode();
+			ASSERT_TRUE(kLoader.SetChildNode("particle"));
+			m_kData.Clear();
+			ASSERT_TRUE(m_kData.LoadScript(kLoader));
+			m_kSystem.Destroy();
+			m_kSystem.SetDataPointer(&m_kData);
+		}
+
+		// Particle p of size 2 x 3 at a position, put in list 0 through the emission path.
+		CParticleInstance Particle(const SVector3& c_rv3Position) const
+		{
+			CParticleInstance kParticle;
+			kParticle.m_pParticleProperty = m_kData.GetParticlePropertyPointer();
+			kParticle.m_v3Position        = c_rv3Position;
+			kParticle.m_v3LastPosition    = c_rv3Position;
+			kParticle.m_v2HalfSize        = SVector2{2.0f, 3.0f};
+			return kParticle;
+		}
+
+		CParticleSystemData     m_kData;
+		CParticleSystemInstance m_kSystem;
+	};
+}
+
+TEST_F(CDrawTest, QuadAxesPerBillboardType)
+{
+	Load(CParticleProperty::BILLBOARD_TYPE_LIE);
+	CParticleInstance kParticle = Particle(SVector3(10, 20, 30));
+	kParticle.m_fRotation = 90.0f;
+	SVector3 av3[4];
+	kParticle.ComputeQuad(nullptr, av3);
+	// A = (1, 0, 0), B = (0, -1, 0): X = -2 A, Y = 3 B; corner 0 = P - Y + X.
+	ExpectNear(av3[0], SVector3(10 - 2, 20 + 3, 30), "lie 0");
+	ExpectNear(av3[3], SVector3(10 + 2, 20 - 3, 30), "lie 3");
+
+	Load(CParticleProperty::BILLBOARD_TYPE_ALL);
+	kParticle = Particle(SVector3(0, 0, 0));
+	kParticle.ComputeQuad(nullptr, av3);
+	// A = camera up (0, 0, 1), B = -cross (1, 0, 0).
+	ExpectNear(av3[0], SVector3(-3, 0, -2), "facing 0");
+	ExpectNear(av3[2], SVector3(3, 0, -2), "facing 2");
+}
+
+TEST_F(CDrawTest, AStretchedParticleAtRestStandsAlongTheVerticalWithItsHeight)
+{
+	Load(CParticleProperty::BILLBOARD_TYPE_ALL, 1);
+	CParticleInstance kParticle = Particle(SVector3(5, 5, 5));
+	SVector3 av3[4];
+	kParticle.ComputeQuad(nullptr, av3);
+	EXPECT_NEAR(av3[2].z - av3[0].z, 6.0f, 1e-4f);	// 2 × 3 along (0, 0, 1)
+	EXPECT_NEAR(av3[0].x - av3[1].x, 4.0f, 1e-4f);	// width along (0, 0, 1) × view
+	// Moving straight along the view keeps a finite width (the camera's right).
+	kParticle.m_v3LastPosition = SVector3(5, 0, 5);
+	kParticle.ComputeQuad(nullptr, av3);
+	for (const SVector3& c_rv3 : av3)
+		EXPECT_TRUE(IsFiniteVector(c_rv3));
+	EXPECT_GT(Vec3Length(av3[0] - av3[1]), 3.9f);
+}
+
+TEST_F(CDrawTest, ACameraLookingStraightDownKeepsAUnitHorizontalRight)
+{
+	SetParticleBillboardVectors(SVector3(0, 1, 0), SVector3(-1, 0, 0), SVector3(0, 0, -1));
+	const SVector3 c_v3Right = GetParticleBillboardVectors().v3Right;
+	EXPECT_TRUE(IsFiniteVector(c_v3Right));
+	EXPECT_NEAR(Vec3Length(c_v3Right), 1.0f, 1e-5f);
+}
+
+TEST_F(CDrawTest, QuadsPerParticleByType)
+{
+	const struct { int iType; size_t uVertices; } c_akCases[] = {{0, 4}, {2, 4}, {3, 4}, {4, 8}, {5, 12}, {6, 0}};
+	for (const auto& c_rkCase : c_akCases)
+	{
+		Load(c_rkCase.iType);
+		m_kSystem.CEffectElementBaseInstance::Update(0.01f);	// started, nothing emitted
+		m_kData.GetEmitterPropertyPointer()->m_TimeEventEmissionCountPerSecond = {{0.0f, 100.0f}};
+		m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount             = 2;
+		m_kSystem.CEffectElementBaseInstance::Update(0.02f);
+		ASSERT_EQ(m_kSystem.GetParticleCount(), 2u);
+		m_kSystem.PrepareRender();
+		EXPECT_EQ(m_kSystem.GetPreparedVertices().size(), 2 * c_rkCase.uVertices) << c_rkCase.iType;
+		if (c_rkCase.iType <= 5)
+		{
+			EXPECT_EQ(m_kSystem.GetEndMarks(), std::vector<int32_t>{int32_t(2 * c_rkCase.uVertices)}) << c_rkCase.iType;
+		}
+	}
+}
+
+TEST_F(CDrawTest, TheFirstParticleOutsideEndsTheSystemsDrawingUnlessTheTestIsOff)
+{
+	Load(0);
+	m_kData.GetEmitterPropertyPointer()->m_TimeEventEmissionCountPerSecond = {{0.0f, 100.0f}};
+	m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount             = 3;
+	m_kSystem.CEffectElementBaseInstance::Update(0.03f);
+	ASSERT_EQ(m_kSystem.GetParticleCount(), 3u);
+	const std::vector<CParticleInstance*>& c_rkList = m_kSystem.GetParticleList(0);
+	c_rkList[0]->m_v3Position = SVector3(500, 0, 0);	// outside; the later ones are seen
+	m_kSystem.PrepareRender();
+	EXPECT_TRUE(m_kSystem.GetPreparedVertices().empty());
+	EXPECT_EQ(m_kSystem.GetEndMarks(), std::vector<int32_t>{0});
+	m_kSystem.SetIgnoreFrustum(true);
+	m_kSystem.PrepareRender();
+	EXPECT_EQ(m_kSystem.GetPreparedVertices().size(), 12u);
+	// A particle further on outside: the ones before it are kept.
+	m_kSystem.SetIgnoreFrustum(false);
+	c_rkList[0]->m_v3Position = SVector3(0, 0, 0);
+	c_rkList[2]->m_v3Position = SVector3(0, 500, 0);
+	m_kSystem.PrepareRender();
+	EXPECT_EQ(m_kSystem.GetPreparedVertices().size(), 8u);
+}
+
+TEST_F(CDrawTest, FiveThousandQuadsDrawWhenTheBufferPasses16383Vertices)
+{
+	const SVector3 c_av3[4];
+	FlushParticleVertices();
+	for (int i = 0; i < 5000; ++i)
+	{
+		AppendParticleQuad(c_av3, 0xFFFFFFFF);
+		if (i == 4095)
+		{
+			EXPECT_EQ(GetImmediateParticleVertexCount(), 16384u);
+		}
+	}
+	EXPECT_EQ(GetImmediateParticleVertexCount(), 3616u);
+	FlushParticleVertices();
+	EXPECT_EQ(GetImmediateParticleVertexCount(), 0u);
+}
+
+TEST(ParticleStatistics, ReportsEveryTenSecondsWithSumsAndTheTwelveSlowestEffects)
+{
+	static uint64_t s_qwNow = 0;
+	SetParticleStatisticsClock([] { return s_qwNow; });
+	SetParticleMeasurement(true);
+	ResetEffectThreadStatsSlots();
+	// Two threads' slots, summed by the report.
+	for (int t = 0; t < 2; ++t)
+		std::thread([] {
+			SEffectThreadStatsSlot* pkSlot = EffectThreadStatsSlot();
+			ASSERT_NE(pkSlot, nullptr);
+			pkSlot->aqwCounter[STAT_EFFECT_UPDATE_NS] += 3000000;
+			pkSlot->aqwCounter[STAT_EFFECT_UPDATES] += 30;
+			pkSlot->aqwCounter[STAT_PARTICLES_CREATED] += 6;
+			pkSlot->aqwCounter[STAT_LOCK_ATTEMPTS_TAKE] += 4;
+			pkSlot->aqwCounter[STAT_LOCK_CONTENDED_TAKE] += 1;
+		}).join();
+	GetParticleDrawCounters().qwMergedDraws = 9;
+
+	testing::internal::CaptureStderr();
+	s_qwNow = 1000;
+	ReportParticleStatistics(2000000, 2);	// starts the 10 s
+	s_qwNow += 9999999999ull;
+	ReportParticleStatistics(2000000, 2);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+	testing::internal::CaptureStderr();
+	s_qwNow += 1;
+	ReportParticleStatistics(2000000, 2);
+	const std::string c_strOut = testing::internal::GetCapturedStderr();
+	EXPECT_NE(c_strOut.find("[parcacik] 3 kare: paralel guncelleme duvar 2.00 ms/kare, is toplam CPU 2.00 ms/kare (2 thread, verim %50), efekt 20,"),
+	          std::string::npos) << c_strOut;
+	EXPECT_NE(c_strOut.find("yaratilan 4,"), std::string::npos) << c_strOut;
+	EXPECT_NE(c_strOut.find("havuz kilidi toplu alma (64): 3/kare, cekisme 1/kare (%25)"), std::string::npos) << c_strOut;
+	EXPECT_NE(c_strOut.find("toplamali birlestirme (EFFECT_MERGE): 0 sistem grubu, 3 cizim /kare"), std::string::npos) << c_strOut;
+	EXPECT_EQ(c_strOut.find("cizim hazirligi"), std::string::npos) << "no preparation cycles: no line";
+	EXPECT_EQ(GetParticleDrawCounters().qwMergedDraws, 0u);
+	EXPECT_EQ(GetEffectThreadStatsSlots()[0].aqwCounter[STAT_EFFECT_UPDATES], 0u);
+
+	SetParticleMeasurement(false);
+	SetParticleStatisticsClock(nullptr);
+	ResetEffectThreadStatsSlots();
+}
+
+TEST(ParticleStatistics, TheTwelveSlowestEffectsAreListedLargestFirst)
+{
+	static uint64_t s_qwNow = 0;
+	SetParticleStatisticsClock([] { return s_qwNow; });
+	SetParticleMeasurement(true);
+	ResetEffectThreadStatsSlots();
+	SEffectThreadStatsSlot* pkSlot = EffectThreadStatsSlot();
+	ASSERT_NE(pkSlot, nullptr);
+	std::vector<std::unique_ptr<CEffectData>> vecEffects;
+	for (int i = 0; i < 13; ++i)
+	{
+		vecEffects.push_back(std::make_unique<CEffectData>());
+		SEffectUpdateStats& rk = pkSlot->kEffects[vecEffects.back().get()];
+		rk.qwTimeNs        = uint64_t(i + 1) * 1000000;
+		rk.qwUpdates       = 2;
+		rk.qwLiveParticles = 10;
+	}
+	s_qwNow = 5;
+	ReportParticleStatistics(1, 1);
+	testing::internal::CaptureStderr();
+	s_qwNow += 10000000000ull;
+	ReportParticleStatistics(1, 1);
+	const std::string c_strOut = testing::internal::GetCapturedStderr();
+	size_t uLines = 0, uPosition = 0;
+	while ((uPosition = c_strOut.find("[parcacik]   ", uPosition)) != std::string::npos)
+	{
+		++uLines;
+		++uPosition;
+	}
+	EXPECT_EQ(uLines, 12u);
+	EXPECT_LT(c_strOut.find("6.50 ms/kare"), c_strOut.find("6.00 ms/kare")) << c_strOut;
+	EXPECT_EQ(c_strOut.find("0.50 ms/kare"), std::string::npos) << "the thirteenth is left out";
+	EXPECT_NE(c_strOut.find("canli parcacik      5 (efekt basina  5.0, parcacik basina 1300.00 us)  ?"), std::string::npos) << c_strOut;
+	SetParticleMeasurement(false);
+	SetParticleStatisticsClock(nullptr);
+	ResetEffectThreadStatsSlots();
+}
+
+TEST(ParticleStatistics, ASeventeenthThreadIsNotMeasured)
+{
+	SetParticleMeasurement(true);
+	ResetEffectThreadStatsSlots();
+	for (int i = 0; i < 16; ++i)
+		std::thread([] { EXPECT_NE(EffectThreadStatsSlot(), nullptr); }).join();
+	std::thread([] { EXPECT_EQ(EffectThreadStatsSlot(), nullptr); }).join();
+	EXPECT_EQ(GetEffectThreadStatsSlotsTaken(), 16u);
+	SetParticleMeasurement(false);
+	EXPECT_EQ(EffectThreadStatsSlot(), nullptr);
+	ResetEffectThreadStatsSlots();
+}
