@@ -1,19 +1,26 @@
 // The per-frame update of 2000 ring-mesh effect instances: spread over the effect worker pool
 // (the machine's worker count, shown as "workers") against the same updates on the main thread
-// alone. Compare Pool with Main of one run.
+// alone. Compare Pool with Main of one run. Then the recording of their meshes on a headless
+// device: merged (EffectMeshRenderMerged, instanced where the device can) against drawn one by
+// one; compare MeshMerged with MeshOneByOne (main-thread time, the frame's end excluded).
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "effect/EffectClock.h"
 #include "effect/EffectInstance.h"
 #include "effect/EffectManager.h"
 #include "effect/EffectMesh.h"
+#include "effect/EffectMeshInstance.h"
 #include "effect/EffectThreadPool.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxBridge.h"
 #include "tools/k4effect/EffectWriter.h"
 #include "tools/k4image/ImageWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,6 +44,9 @@ namespace
 		std::unique_ptr<CResourceManager> pkResources;
 		std::unique_ptr<CEffectManager>   pkManager;
 		std::vector<CEffectInstance*>     vecInstances;
+		std::vector<CEffectMeshInstance*> vecMeshes;
+		CGraphicDevice                    kDevice;
+		bool                              bDevice = false;
 		float                             fNow = 0.0f, fElapsed = 1.0f / 60.0f;
 
 		SWorld()
@@ -60,6 +70,12 @@ namespace
 			kScript.vecMeshes.push_back(kMesh);
 			WriteFile("ring.mse", EffectWriter::WriteScript(kScript));
 
+			// The device first: the textures of the instances are made on it.
+			setenv("SDL_VIDEODRIVER", "offscreen", 0);
+			setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+			setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+			bDevice = kDevice.Create(nullptr, 256, 256) == CGraphicDevice::CREATE_OK;
+
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkResources->RegisterResourceFactory("png", NewGraphicImage);
@@ -76,8 +92,12 @@ namespace
 				{
 					pkInstance->SetAlwaysUpdate(true);
 					vecInstances.push_back(pkInstance);
+					if (CEffectMeshInstance* pkMesh = pkInstance->GetMeshInstance(0))
+						vecMeshes.push_back(pkMesh);
 				}
 			}
+			fNow += fElapsed;
+			pkManager->Update();	// the meshes start
 		}
 	};
 
@@ -122,8 +142,46 @@ namespace
 		}
 		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
 	}
+
+	// One frame of every mesh recorded merged or one by one; the frame's end (translation and
+	// the layer's work) is outside the measured time.
+	void RecordMeshes(benchmark::State& rkState, bool bMerged)
+	{
+		SWorld& w = World();
+		if (!w.bDevice || w.vecMeshes.size() != INSTANCE_COUNT)
+		{
+			rkState.SkipWithError("no headless device or the sample effect did not load");
+			return;
+		}
+		for (auto _ : rkState)
+		{
+			rkState.PauseTiming();
+			Bgfx::BeginFrame();
+			STATEMANAGER.BeginScene();
+			rkState.ResumeTiming();
+			CEffectInstance::BeginRenderStates();
+			if (bMerged)
+				EffectMeshRenderMerged(w.vecMeshes.data(), w.vecMeshes.size());
+			else
+				for (CEffectMeshInstance* pkMesh : w.vecMeshes)
+					pkMesh->Render();
+			CEffectInstance::EndRenderStates();
+			rkState.PauseTiming();
+			STATEMANAGER.EndScene();
+			Bgfx::EndFrame();
+			rkState.ResumeTiming();
+		}
+		rkState.counters["draws"] = bMerged ? double(GetEffectMeshMergeStats().dwDraws) : double(w.vecMeshes.size());
+		rkState.counters["instanced"] = IsEffectMeshInstancing() ? 1 : 0;
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+	}
+
+	void MeshOneByOne(benchmark::State& rkState) { RecordMeshes(rkState, false); }
+	void MeshMerged(benchmark::State& rkState) { RecordMeshes(rkState, true); }
 }
 
 BENCHMARK(Main)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pool)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeshOneByOne)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeshMerged)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -20,6 +20,12 @@ CDynamicPool<CEffectMeshScript>& CEffectData::GetMeshScriptPool()
 	return s_kPool;
 }
 
+CDynamicPool<CLightData>& CEffectData::GetLightDataPool()
+{
+	static CDynamicPool<CLightData> s_kPool;
+	return s_kPool;
+}
+
 CEffectData* CEffectData::New()
 {
 	return GetPool().Alloc();
@@ -47,6 +53,13 @@ CEffectMeshScript* CEffectData::AllocMesh()
 	return pkMesh;
 }
 
+CLightData* CEffectData::AllocLight()
+{
+	CLightData* pkLight = GetLightDataPool().Alloc();
+	m_kVec_pkLight.push_back(pkLight);
+	return pkLight;
+}
+
 void CEffectData::Clear()
 {
 	m_byCategory               = 11;
@@ -64,6 +77,12 @@ void CEffectData::Clear()
 		GetMeshScriptPool().Free(pkMesh);
 	}
 	m_kVec_pkMesh.clear();
+	for (CLightData* pkLight : m_kVec_pkLight)
+	{
+		pkLight->Clear();
+		GetLightDataPool().Free(pkLight);
+	}
+	m_kVec_pkLight.clear();
 	m_kVec_kSound.clear();
 	m_strFileName.clear();
 	m_dwRegistrationNumber = 0;
@@ -107,7 +126,13 @@ bool CEffectData::LoadScript(const char* c_szFileName)
 			pkMesh->Clear();
 			pkMesh->LoadScript(kLoader);	// a failing element stays with what it read
 		}
-		// "light" groups have no element class yet; others are skipped.
+		else if (strName == "light")
+		{
+			CLightData* pkLight = AllocLight();
+			pkLight->Clear();
+			pkLight->LoadScript(kLoader);
+		}
+		// Other groups are skipped.
 	}
 
 	__LoadSoundScript(m_strFileName);

@@ -7,6 +7,8 @@
 #include "effect/EffectData.h"
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectMeshScript.h"
+#include "effect/LightData.h"
+#include "effect/LightInstance.h"
 #include "effect/ParticleSystemInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/StateManager.h"
@@ -22,6 +24,9 @@ CEffectInstance::~CEffectInstance()
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
+	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+		CLightInstance::Delete(pkLight);
+	m_kVec_pkLightInstance.clear();
 }
 
 CDynamicPool<CEffectInstance>& CEffectInstance::GetPool()
@@ -79,13 +84,24 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 			m_kVec_pkMeshInstance.push_back(pkMesh);
 		}
 	}
+	for (size_t i = 0; i < c_pkData->GetLightCount(); ++i)
+	{
+		CLightInstance* pkLight = CLightInstance::New();
+		pkLight->SetDataPointer(c_pkData->GetLightPointer(i));
+		pkLight->SetGlobalMatrixPointer(&m_kGlobalMatrix);	// after binding, whose reset clears it
+		m_kVec_pkLightInstance.push_back(pkLight);
+	}
 	m_c_pkSoundEvents = c_pkData->GetSoundInstanceVector().empty() ? nullptr : &c_pkData->GetSoundInstanceVector();
-	// Only an effect with an element that loops endlessly (a particle system; lights are not
-	// built yet), every such element endless, may freeze: freezing then never delays an end.
-	// Meshes alone never freeze, so a hidden mesh effect that does not loop still ends on time.
-	m_bMayFreeze = !m_kVec_pkParticleInstance.empty();
-	for (size_t i = 0; i < c_pkData->GetParticleCount() && m_bMayFreeze; ++i)
-		m_bMayFreeze = c_pkData->GetParticlePointer(i)->GetEmitterPropertyPointer()->IsEndlessLoop();
+	// Only an effect with an element that loops endlessly (a particle system or a light), every
+	// such element endless, and something drawn (a particle system or a mesh) may freeze:
+	// freezing then never delays an end. Meshes alone never freeze, so a hidden mesh effect that
+	// does not loop still ends on time.
+	bool bEndless = !m_kVec_pkParticleInstance.empty() || !m_kVec_pkLightInstance.empty();
+	for (size_t i = 0; i < c_pkData->GetParticleCount() && bEndless; ++i)
+		bEndless = c_pkData->GetParticlePointer(i)->GetEmitterPropertyPointer()->IsEndlessLoop();
+	for (size_t i = 0; i < c_pkData->GetLightCount() && bEndless; ++i)
+		bEndless = c_pkData->GetLightPointer(i)->isEndless();
+	m_bMayFreeze = bEndless && (!m_kVec_pkParticleInstance.empty() || !m_kVec_pkMeshInstance.empty());
 }
 
 void CEffectInstance::Clear()
@@ -96,6 +112,9 @@ void CEffectInstance::Clear()
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		CEffectMeshInstance::Delete(pkMesh);
 	m_kVec_pkMeshInstance.clear();
+	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+		CLightInstance::Delete(pkLight);
+	m_kVec_pkLightInstance.clear();
 	m_iSoundListPosition = -1;
 	m_isActive           = false;
 	m_dwSoundFrame       = 0;
@@ -120,6 +139,8 @@ void CEffectInstance::Deactivate()
 		pkParticle->SetDeactive();
 	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 		pkMesh->SetDeactive();
+	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+		pkLight->SetDeactive();
 }
 
 bool CEffectInstance::IsNotSeen() const
@@ -140,6 +161,8 @@ void CEffectInstance::OnUpdate()
 			bAlive |= pkParticle->CEffectElementBaseInstance::Update(c_fElapsed);
 		for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
 			bAlive |= pkMesh->Update(c_fElapsed);
+		for (CLightInstance* pkLight : m_kVec_pkLightInstance)
+			bAlive |= pkLight->Update(c_fElapsed);
 		m_isActive = bAlive;
 	}
 	// A frozen instance resumes where it stopped, without catching up.

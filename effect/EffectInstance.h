@@ -11,6 +11,7 @@
 
 class CEffectData;
 class CEffectMeshInstance;
+class CLightInstance;
 class CParticleSystemInstance;
 
 class CEffectInstance : public CGraphicObjectInstance
@@ -64,7 +65,7 @@ public:
 	void     SetSoundListPosition(int32_t i) { m_iSoundListPosition = i; }
 	bool     HasSoundEvents() const        { return m_c_pkSoundEvents != nullptr; }
 	uint32_t GetSoundFrame() const         { return m_dwSoundFrame; }
-	bool     HasLights() const             { return false; }	// light elements are not built yet
+	bool     HasLights() const             { return !m_kVec_pkLightInstance.empty(); }	// updated on the main thread only
 	bool     IsMerged() const              { return m_bMerged; }
 	void     SetMerged(bool bMerged);		// the instance's mark and each particle system's
 	// False without particle systems; true with one; with more, true when every one can merge.
@@ -83,6 +84,8 @@ public:
 	}
 	size_t                     GetMeshInstanceCount() const { return m_kVec_pkMeshInstance.size(); }
 	CEffectMeshInstance*       GetMeshInstance(size_t uIndex) const { return uIndex < m_kVec_pkMeshInstance.size() ? m_kVec_pkMeshInstance[uIndex] : nullptr; }
+	size_t                     GetLightInstanceCount() const { return m_kVec_pkLightInstance.size(); }
+	CLightInstance*            GetLightInstance(size_t uIndex) const { return uIndex < m_kVec_pkLightInstance.size() ? m_kVec_pkLightInstance[uIndex] : nullptr; }
 
 private:
 	int32_t                              m_iSoundListPosition = -1;
@@ -95,6 +98,7 @@ private:
 	const CEffectData*                   m_pkEffectData       = nullptr;
 	std::vector<CParticleSystemInstance*> m_kVec_pkParticleInstance;
 	std::vector<CEffectMeshInstance*>    m_kVec_pkMeshInstance;
+	std::vector<CLightInstance*>         m_kVec_pkLightInstance;
 	const std::vector<SSoundFrameEntry>* m_c_pkSoundEvents    = nullptr;
 	float                                m_fBoundingSphereRadius = 0.0f;
 	SVector3                             m_v3BoundingSphereCenter;

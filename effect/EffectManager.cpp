@@ -8,6 +8,7 @@
 #include "effect/EffectInstance.h"
 #include "effect/EffectMeshInstance.h"
 #include "effect/EffectThreadPool.h"
+#include "effect/LightInstance.h"
 #include "effect/ParticlePool.h"
 #include "effect/ParticleStatistics.h"
 #include "effect/ParticleSystemInstance.h"
@@ -467,10 +468,10 @@ void CEffectManager::GetInfo(std::string* pstInfo) const
 	char szLine[256];
 	std::snprintf(szLine, sizeof(szLine), "Effect: Inst - ED %d, EI %d Pool - PSI %d, MI %d, LI %d, PI %d, EI %d, ED %d, PSD %d, EM %d, LD %d",
 	              int(m_kEffectDataMap.size()), int(m_kEffectInstanceMap.size()), int(CParticleSystemInstance::GetPool().GetCreatedCount()),
-	              int(CEffectMeshInstance::GetPool().GetCreatedCount()), 0, int(GetParticlePool().GetCreatedCount()),
-	              int(CEffectInstance::GetPool().GetCreatedCount()), int(CEffectData::GetPool().GetCreatedCount()),
-	              int(CParticleSystemData::GetPool().GetCreatedCount()),
-	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()), 0);
+	              int(CEffectMeshInstance::GetPool().GetCreatedCount()), int(CLightInstance::GetPool().GetCreatedCount()),
+	              int(GetParticlePool().GetCreatedCount()), int(CEffectInstance::GetPool().GetCreatedCount()),
+	              int(CEffectData::GetPool().GetCreatedCount()), int(CParticleSystemData::GetPool().GetCreatedCount()),
+	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()), int(CEffectData::GetLightDataPool().GetCreatedCount()));
 	*pstInfo += szLine;
 }
 
@@ -479,6 +480,7 @@ void DestroyEffectPools()
 	CEffectInstance::GetPool().Destroy();
 	CParticleSystemInstance::DestroyPool();	// ends with the particle pool
 	CEffectMeshInstance::DestroyPool();
+	CLightInstance::GetPool().Destroy();
 }
 
 void DestroyEffectDataPools()
@@ -486,4 +488,5 @@ void DestroyEffectDataPools()
 	CEffectData::GetPool().Destroy();
 	CParticleSystemData::GetPool().Destroy();
 	CEffectData::GetMeshScriptPool().Destroy();
+	CEffectData::GetLightDataPool().Destroy();
 }

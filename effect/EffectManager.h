@@ -117,6 +117,8 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 // The numbers of the last EffectMeshRenderMerged call (tests and the bench).
 struct SEffectMeshMergeStats { uint32_t dwRecords = 0, dwDraws = 0, dwVertices = 0, dwIndices = 0, dwDraws32 = 0; };
 const SEffectMeshMergeStats& GetEffectMeshMergeStats();
+// Merged meshes are instanced: the bridge offers it and K4_EFFECT_NOINSTANCING is off.
+bool IsEffectMeshInstancing();
 
 // The pool clean-up at the end of the run, after CEffectManager::Destroy.
 void DestroyEffectPools();

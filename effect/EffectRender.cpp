@@ -47,6 +47,15 @@ namespace
 		return s_bOn;
 	}
 
+	// K4_EFFECT_NOINSTANCING (environment or "bgfx.ini", default 0): merged meshes take the
+	// pre-transformed batches even where the bridge could instance them. Devices without
+	// instancing take that path anyway; the switch lets a device that has it test the path.
+	bool IsEffectInstancingForcedOff()
+	{
+		static const bool s_bOff = Bgfx::ReadFlagSetting("K4_EFFECT_NOINSTANCING");
+		return s_bOff;
+	}
+
 	// A growing list of blocks reused every frame. A request that does not fit the current
 	// block moves on to the following blocks; with none left a block of max(0x40000, request)
 	// elements is added. Requests are 64-bit: one that cannot be held gives null.
@@ -141,6 +150,11 @@ namespace
 const SEffectMeshMergeStats& GetEffectMeshMergeStats()
 {
 	return s_kMergeStats;
+}
+
+bool IsEffectMeshInstancing()
+{
+	return Bgfx::IsEffectInstancingEnabled() && !IsEffectInstancingForcedOff();
 }
 
 void CEffectManager::Render()
@@ -312,7 +326,7 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 		rkArenas.kIndices16.Restart();
 		rkArenas.kIndices32.Restart();
 	}
-	const bool    c_bInstancing = Bgfx::IsEffectInstancingEnabled();
+	const bool    c_bInstancing = IsEffectMeshInstancing();
 	const SMatrix c_kInverseView = CGraphicBase::ms_kInverseView;
 	const float   c_fElapsed     = GetEffectElapsedSeconds();
 	CStateManager& rkState = CStateManager::Instance();

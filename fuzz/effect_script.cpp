@@ -1,9 +1,11 @@
 // Effect scripts (".mse"): any text loads or fails without fault; every mesh element read back
 // has no more element records than its group had child groups and a path of whole entries; every
-// particle element runs a few updates (small ones) with finite particles.
+// particle element runs a few updates (small ones) with finite particles; every light gives a
+// range that is not negative and a first record.
 #include "base/TextFileLoader.h"
 #include "base/UldaPackManager.h"
 #include "effect/EffectData.h"
+#include "effect/LightData.h"
 #include "effect/ParticleInstance.h"
 #include "effect/ParticlePool.h"
 #include "effect/ParticleSystemInstance.h"
@@ -32,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 			for (float t : {-1.0f, 0.0f, 0.5f, 1e9f})
 				c_pkMesh->GetPosition(t);
 		}
+		for (size_t i = 0; i < kData.GetLightCount(); ++i)
+		{
+			const CLightData* c_pkLight = kData.GetLightPointer(i);
+			for (float t : {-1.0f, 0.0f, 0.5f, 1e9f})
+				if (c_pkLight->GetRange(t) < 0.0f)
+					std::abort();
+			SD3DLight kLight{};
+			c_pkLight->InitializeLight(&kLight);
+		}
 		for (size_t i = 0; i < kData.GetParticleCount(); ++i)
 		{
 			const CParticleSystemData* c_pkParticle = kData.GetParticlePointer(i);
@@ -51,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 	}
 	kData.Clear();
 	CEffectData::GetMeshScriptPool().Destroy();
+	CEffectData::GetLightDataPool().Destroy();
 	CParticleSystemData::GetPool().Destroy();
 	GetParticlePool().Destroy();
 	CGraphicImageInstance::DestroyPool();

@@ -1,8 +1,9 @@
 // k4effect: writes the effect files the sample data and the hand checks need.
 //   k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]
 //   k4effect ifl OUT.ifl NAME...
-//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE]
-//     (--particle adds an endless fountain of sparks rising from the ring, fading as they go)
+//   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]
+//     (--particle adds an endless fountain of sparks rising from the ring, fading as they go;
+//     --light adds an endlessly looping light whose range swells and falls once a second)
 #include "tools/k4effect/EffectWriter.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ namespace
 		std::fprintf(stderr,
 		             "usage: k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]\n"
 		             "       k4effect ifl OUT.ifl NAME...\n"
-		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE]\n");
+		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]\n");
 		return 2;
 	}
 }
@@ -68,14 +69,23 @@ int main(int argc, char** argv)
 		// The options follow the positional arguments.
 		int         iPositional = argc;
 		std::string strParticleTexture;
+		float       fLightRange = 0.0f;
 		for (int i = 4; i < argc; ++i)
 		{
-			if (std::strcmp(argv[i], "--particle") != 0)
+			if (std::strcmp(argv[i], "--particle") == 0)
+			{
+				if (i + 1 >= argc || !*argv[i + 1])
+					return Usage();
+				strParticleTexture = argv[i + 1];
+			}
+			else if (std::strcmp(argv[i], "--light") == 0)
+			{
+				if (i + 1 >= argc || (fLightRange = float(std::atof(argv[i + 1]))) <= 0.0f)
+					return Usage();
+			}
+			else
 				continue;
-			if (i + 1 >= argc || !*argv[i + 1])
-				return Usage();
-			strParticleTexture = argv[i + 1];
-			iPositional        = std::min(iPositional, i);
+			iPositional = std::min(iPositional, i);
 		}
 		argc = iPositional;
 		EffectWriter::SScript     kScript;
@@ -118,6 +128,16 @@ int main(int argc, char** argv)
 			p.ScaleY         = {{0.0f, 1.0f}, {1.0f, 0.4f}};
 			p.vecTextures    = {strParticleTexture};
 			kScript.vecParticles.push_back(kParticle);
+		}
+		if (fLightRange > 0.0f)
+		{
+			EffectWriter::SLightGroup kLight;
+			kLight.fMaxRange      = fLightRange;
+			kLight.iLoopFlag      = 1;
+			kLight.iLoopCount     = 0;
+			kLight.vecDiffuse     = {1.0f, 0.8f, 0.5f, 1.0f};
+			kLight.vecRangeEvents = {0.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.5f};
+			kScript.vecLights.push_back(kLight);
 		}
 		const std::string c_strText = EffectWriter::WriteScript(kScript);
 		bOk = WriteFile(c_strOut, c_strText.data(), c_strText.size());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace EffectWriter
 {
@@ -180,6 +181,59 @@ namespace EffectWriter
 			}
 			strOut += "\t}\n}\n";
 			return strOut;
+		}
+
+		void AppendLightGroup(std::string& rstrOut, const SLightGroup& c_rkLight)
+		{
+			rstrOut += "\nGroup Light\n{\n";
+			rstrOut += "\tStartTime " + Number(c_rkLight.fStartTime) + "\n";
+			if (!c_rkLight.vecPositions.empty())
+			{
+				rstrOut += "\tList TimeEventPosition\n\t{\n";
+				for (const SPositionEvent& c_rkEvent : c_rkLight.vecPositions)
+				{
+					rstrOut += "\t\t" + Number(c_rkEvent.fTime) + (c_rkEvent.bBezier ? " MOVING_TYPE_BEZIER_CURVE" : " MOVING_TYPE_DIRECT");
+					for (float f : c_rkEvent.afPosition)
+						rstrOut += " " + Number(f);
+					if (c_rkEvent.bBezier)
+						for (float f : c_rkEvent.afControl)
+							rstrOut += " " + Number(f);
+					rstrOut += "\n";
+				}
+				rstrOut += "\t}\n";
+			}
+			if (c_rkLight.fDuration)
+				rstrOut += "\tDuration " + Number(*c_rkLight.fDuration) + "\n";
+			if (c_rkLight.iLoopFlag)
+				rstrOut += "\tLoopFlag " + std::to_string(*c_rkLight.iLoopFlag) + "\n";
+			if (c_rkLight.iLoopCount)
+				rstrOut += "\tLoopCount " + std::to_string(*c_rkLight.iLoopCount) + "\n";
+			const std::pair<const char*, const std::vector<float>*> c_akColors[] = {{"AmbientColor", &c_rkLight.vecAmbient},
+			                                                                         {"DiffuseColor", &c_rkLight.vecDiffuse}};
+			for (const auto& c_rkColor : c_akColors)
+			{
+				if (c_rkColor.second->empty())
+					continue;
+				rstrOut += std::string("\t") + c_rkColor.first;
+				for (float f : *c_rkColor.second)
+					rstrOut += " " + Number(f);
+				rstrOut += "\n";
+			}
+			if (c_rkLight.fMaxRange)
+				rstrOut += "\tMaxRange " + Number(*c_rkLight.fMaxRange) + "\n";
+			for (size_t i = 0; i < c_rkLight.afAttenuation.size(); ++i)
+				if (c_rkLight.afAttenuation[i])
+					rstrOut += "\tAttenuation" + std::to_string(i) + " " + Number(*c_rkLight.afAttenuation[i]) + "\n";
+			if (!c_rkLight.vecRangeEvents.empty())
+			{
+				rstrOut += "\tList TimeEventRange\n\t{\n";
+				for (size_t k = 0; k < c_rkLight.vecRangeEvents.size(); ++k)
+					rstrOut += (k % 2 == 0 ? "\t\t" : " ") + Number(c_rkLight.vecRangeEvents[k]) + (k % 2 == 1 ? "\n" : "");
+				if (c_rkLight.vecRangeEvents.size() % 2 == 1)
+					rstrOut += "\n";
+				rstrOut += "\t}\n";
+			}
+			rstrOut += "}\n";
 		}
 	}
 
@@ -355,6 +409,8 @@ namespace EffectWriter
 			}
 			strOut += "}\n";
 		}
+		for (const SLightGroup& c_rkLight : c_rkScript.vecLights)
+			AppendLightGroup(strOut, c_rkLight);
 		strOut += c_rkScript.strExtra;
 		return strOut;
 	}

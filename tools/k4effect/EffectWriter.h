@@ -1,9 +1,10 @@
 #pragma once
 // The effect writer: effect mesh files (".mde", both layouts), effect scripts (".mse") with their
-// particle and mesh groups, and image file lists (".ifl"). Used by the tests, the fuzz seeds and
-// the sample data.
+// particle, mesh and light groups, and image file lists (".ifl"). Used by the tests, the fuzz
+// seeds and the sample data.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,22 @@ namespace EffectWriter
 		std::vector<std::string>    vecOmit;	// keys (lower case) left out of either group
 	};
 
+	// A "light" group; empty fields are left out of the text (the required ones too, for the
+	// tests of their absence).
+	struct SLightGroup
+	{
+		float                       fStartTime = 0.0f;
+		std::vector<SPositionEvent> vecPositions;
+		std::optional<float>        fDuration  = 1.0f;
+		std::optional<int>          iLoopFlag;
+		std::optional<int>          iLoopCount;
+		std::vector<float>          vecAmbient = {0.5f, 0.5f, 0.5f, 1.0f};	// written as given
+		std::vector<float>          vecDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+		std::optional<float>        fMaxRange  = 300.0f;
+		std::array<std::optional<float>, 3> afAttenuation = {0.0f, 0.1f, 0.0f};
+		std::vector<float>          vecRangeEvents;	// (time, scale) pairs, as written
+	};
+
 	struct SScript
 	{
 		float                       fRadius = 0.0f;		// left out when 0
@@ -152,6 +169,7 @@ namespace EffectWriter
 		std::vector<SParticleGroup> vecParticles;		// written before the meshes
 		std::vector<SMeshGroup>     vecMeshes;
 		std::string             strExtra;			// raw text appended at the root (other groups)
+		std::vector<SLightGroup> vecLights;			// after the meshes, before the extra text
 	};
 
 	std::string WriteScript(const SScript& c_rkScript);

@@ -1,11 +1,14 @@
 // The effect worker pool: worker counts from the switches and the processor count, jobs of 0 and
-// 9 indices, nested jobs, a worker that cannot start, and the parallel update from 32 instances.
+// 9 indices, nested jobs, a worker that cannot start, and the parallel update from 32 instances
+// (effects with lights stay on the main thread).
 // Also run in the ThreadSanitizer tree.
 #include "effect/EffectManager.h"
+#include "effect/LightManager.h"
 #include "effect/EffectThreadPool.h"
 #include "graphics/EterMath.h"
 #include "platform/Time.h"
 #include "tests/effect/EffectTestEnvironment.h"
+#include "tools/k4effect/EffectWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -155,5 +158,30 @@ TEST(EffectPoolUpdate, ThirtyTwoInstancesGoToThePoolThirtyOneDoNot)
 		EXPECT_EQ(kManager.GetLastParallelUpdateCount(), 32u);
 		EXPECT_EQ(kManager.GetInstanceCount(), 32u);
 	}
+
+	// Forty effects with an endless light each: none goes to the pool, the light manager is
+	// only touched on this thread.
+	CLightManager kLights;
+	EffectWriter::SScript     kScript;
+	EffectWriter::SLightGroup kLight;
+	kLight.iLoopFlag  = 1;
+	kLight.iLoopCount = 0;
+	kScript.vecLights.push_back(kLight);
+	kEnvironment.AddFile("d:/vesk work/effect/light.mse", EffectWriter::WriteScript(kScript));
+	ASSERT_TRUE(kEnvironment.Seal());
+	uint32_t dwLight = 0;
+	ASSERT_TRUE(kManager.RegisterEffectWithID("d:/vesk work/effect/light.mse", &dwLight));
+	for (int i = 0; i < 40; ++i)
+		kManager.CreateEffect(dwLight, {}, {});
+	for (int iFrame = 0; iFrame < 5; ++iFrame)
+	{
+		kEnvironment.Step(0.02f);
+		kManager.Update();
+		EXPECT_EQ(kManager.GetLastParallelUpdateCount(), 32u);
+		EXPECT_EQ(kManager.GetInstanceCount(), 72u);
+	}
+	EXPECT_EQ(kLights.GetLightCount(), 40u);
+	kManager.Destroy();
+	EXPECT_EQ(kLights.GetLightCount(), 0u);
 	platform::SetProcessorCountOverride(0);
 }

@@ -1,131 +1,62 @@
-// Merged effect-mesh drawing through the state cache and the bridge on llvmpipe: the picture of a
-// run drawn merged against the same instances drawn one by one, and how many draws a run of large
-// frames becomes.
-#include "effect/EffectInstance.h"
-#include "effect/EffectManager.h"
-#include "effect/EffectMeshInstance.h"
-#include "tests/effect/EffectTestEnvironment.h"
+// Effect drawing through the state cache and the bridge on llvmpipe: a run drawn merged against
+// the same instances drawn one by one, how many draws a run of large frames becomes, the four
+// billboard types with an alpha ramp, one instance drawn alone, and the device lights an effect
+// light leaves alone.
+#include "effect/LightInstance.h"
 #include "render_bridge/BgfxInstancing.h"
-#include "tests/graphics/RenderFixture.h"
-#include "tools/k4effect/EffectWriter.h"
-#include "tools/k4image/ImageWriter.h"
+#include "tests/effect/render/EffectRenderFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
-
 using namespace rendertest;
+using namespace effectrendertest;
 
 namespace
 {
-	const char c_szDirectory[] = "d:/vesk work/effect/";
+	using EffectMeshRender = CEffectRenderTest;
 
-	class EffectMeshRender : public CSceneRenderTest
+	// A perspective view from above and in front of the origin, 128 x 128.
+	class EffectSceneRender : public CEffectRenderTest
 	{
 	protected:
-		void SetUp() override
-		{
-			CSceneRenderTest::SetUp();
-			if (HasFatalFailure())
-				return;
-			m_pkEnvironment = std::make_unique<effecttest::CEnvironment>();
-			m_pkManager     = std::make_unique<CEffectManager>();
-		}
-		void TearDown() override
-		{
-			m_pkManager.reset();
-			m_pkEnvironment.reset();
-			CSceneRenderTest::TearDown();
-		}
+		EffectSceneRender() { m_uWidth = m_uHeight = 128; }
 
-		// An effect of one ring mesh of iSegments segments (2 * (iSegments + 1) vertices) with a
-		// texture of four coloured quadrants; its instances placed by the caller.
-		uint32_t RegisterRing(const std::string& c_rstrName, int iSegments, float fInner, float fOuter)
+		// The frame of the manager: every visible instance drawn as the scene does.
+		SRGBImage DrawScene(void (*pfnDraw)(CEffectManager&, uint32_t), uint32_t dwArgument)
 		{
-			SRGBAImage kImage(4, 4);
-			for (uint32_t y = 0; y < 4; ++y)
-				for (uint32_t x = 0; x < 4; ++x)
-				{
-					uint8_t* p = &kImage.vecPixels[(size_t(y) * 4 + x) * 4];
-					p[0] = x < 2 ? 230 : 40;
-					p[1] = y < 2 ? 200 : 60;
-					p[2] = (x + y) % 2 ? 220 : 30;
-					p[3] = 255;
-				}
-			m_pkEnvironment->AddFile(c_szDirectory + c_rstrName + ".png", WriteImage(kImage, IMAGE_WRITE_PNG));
-			const EffectWriter::SMesh c_kRing = EffectWriter::MakeRingMesh(c_szDirectory + c_rstrName + ".png", iSegments, fInner, fOuter, 1, 0.0f);
-			m_pkEnvironment->AddFile(c_szDirectory + c_rstrName + ".mde", EffectWriter::WriteMesh({c_kRing}, EffectWriter::MESH_LAYOUT_MDEDATA002));
-			EffectWriter::SScript    kScript;
-			EffectWriter::SMeshGroup kMesh;
-			kScript.fRadius       = fOuter;
-			kMesh.strMeshFileName = c_rstrName + ".mde";
-			kMesh.iLoopEnable     = 1;
-			kMesh.vecElements.resize(1);
-			kMesh.vecElements[0].fTextureFrameDelay = 100.0f;
-			kScript.vecMeshes.push_back(kMesh);
-			const std::string c_strScript = c_szDirectory + c_rstrName + ".mse";
-			m_pkEnvironment->AddFile(c_strScript, EffectWriter::WriteScript(kScript));
-			EXPECT_TRUE(m_pkEnvironment->Seal());
-			uint32_t dwID = 0;
-			EXPECT_TRUE(m_pkManager->RegisterEffectWithID(c_strScript.c_str(), &dwID));
-			return dwID;
-		}
-
-		// Creates the instances and steps them once so their meshes have started.
-		std::vector<CEffectMeshInstance*> Create(uint32_t dwID, const std::vector<SVector3>& c_rvecPositions)
-		{
-			std::vector<uint32_t> vecIndices;
-			for (const SVector3& c_rv3 : c_rvecPositions)
-				vecIndices.push_back(m_pkManager->CreateEffect(dwID, c_rv3, {}));
-			m_pkEnvironment->Step(0.01f);
-			m_pkManager->Update();
-			std::vector<CEffectMeshInstance*> vecMeshes;
-			for (uint32_t dwIndex : vecIndices)
-			{
-				CEffectInstance* pkInstance = m_pkManager->GetInstance(dwIndex);
-				EXPECT_NE(pkInstance, nullptr);
-				if (pkInstance && pkInstance->GetMeshInstance(0))
-					vecMeshes.push_back(pkInstance->GetMeshInstance(0));
-			}
-			EXPECT_EQ(vecMeshes.size(), c_rvecPositions.size());
-			return vecMeshes;
-		}
-
-		SRGBImage Draw(const std::vector<CEffectMeshInstance*>& c_rvecMeshes, bool bMerged, uint32_t* pdwDraws)
-		{
-			BeginFrame(0xFF101010);
-			SetInterfaceView();
+			BeginFrame(0xFF303030);
+			m_kScreen.SetPerspective(60.0f, 1.0f, 10.0f, 2000.0f);
+			EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, -260.0f, 180.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
 			STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 0);
-			Bgfx::ResetDrawCounters();
-			CEffectInstance::BeginRenderStates();
-			if (bMerged)
-				EffectMeshRenderMerged(c_rvecMeshes.data(), c_rvecMeshes.size());
-			else
-				for (CEffectMeshInstance* pkMesh : c_rvecMeshes)
-					pkMesh->Render();
-			CEffectInstance::EndRenderStates();
-			STATEMANAGER.EndScene();
-			*pdwDraws = Bgfx::GetDrawCounters().uStateManagerDraws;
-			STATEMANAGER.BeginScene();
+			pfnDraw(*m_pkManager, dwArgument);
 			return EndFrameAndCapture();
 		}
 
-		std::unique_ptr<effecttest::CEnvironment> m_pkEnvironment;
-		std::unique_ptr<CEffectManager>           m_pkManager;
+		// Four rings, billboard types 0 to 3 in reading order, each fading in from alpha 0.2 at
+		// 0 to 1 at 1 s and seen at 0.5 s; type 3 moves along x, so it turns -y that way.
+		std::vector<uint32_t> CreateBillboards()
+		{
+			const SVector3 c_akPlaces[] = {{-70.0f, 0.0f, 60.0f}, {70.0f, 0.0f, 60.0f}, {-70.0f, 0.0f, -50.0f}, {70.0f, 0.0f, -50.0f}};
+			std::vector<uint32_t> vecIndices;
+			for (int iType = 0; iType < 4; ++iType)
+			{
+				EffectWriter::SMeshElement kElement = DefaultElement();
+				kElement.iBillboardType = iType;
+				kElement.vecAlphaEvents = {0.0f, 0.2f, 1.0f, 1.0f};
+				std::vector<EffectWriter::SPositionEvent> vecPath;
+				if (iType == 3)
+					vecPath = {{0.0f, false, {-20.0f, 0.0f, 0.0f}, {}}, {1.0f, false, {20.0f, 0.0f, 0.0f}, {}}};
+				const uint32_t c_dwID = RegisterRing("billboard" + std::to_string(iType), 24, 22.0f, 40.0f, kElement, vecPath);
+				vecIndices.push_back(m_pkManager->CreateEffect(c_dwID, c_akPlaces[iType], {}));
+			}
+			for (int i = 0; i < 4; ++i)
+			{
+				m_pkEnvironment->Step(0.125f);
+				m_pkManager->Update();
+			}
+			return vecIndices;
+		}
 	};
-
-	int MaxDifference(const SRGBImage& a, const SRGBImage& b)
-	{
-		if (a.vecRGB.size() != b.vecRGB.size())
-			return 256;
-		int iMax = 0;
-		for (size_t i = 0; i < a.vecRGB.size(); ++i)
-			iMax = std::max(iMax, std::abs(int(a.vecRGB[i]) - int(b.vecRGB[i])));
-		return iMax;
-	}
 }
 
 TEST_F(EffectMeshRender, ARunDrawnMergedLooksLikeItsInstancesDrawnOneByOne)
@@ -146,7 +77,7 @@ TEST_F(EffectMeshRender, ARunDrawnMergedLooksLikeItsInstancesDrawnOneByOne)
 	EXPECT_EQ(GetEffectMeshMergeStats().dwDraws, 1u);
 	EXPECT_EQ(dwOneByOne, 9u);
 	EXPECT_EQ(dwMerged, 1u);
-	if (Bgfx::IsEffectInstancingEnabled())
+	if (IsEffectMeshInstancing())
 	{
 		EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 9u);
 	}
@@ -172,7 +103,7 @@ TEST_F(EffectMeshRender, LargeFramesAreCutAt65535VerticesAndAFrameAboveDrawsAlon
 	const uint32_t c_uSmallInstances = Bgfx::GetInstancingCounters().uEffectInstances;
 	Draw(c_vecLarge, true, &dwDraws);
 	const SEffectMeshMergeStats c_kLarge = GetEffectMeshMergeStats();
-	if (Bgfx::IsEffectInstancingEnabled())
+	if (IsEffectMeshInstancing())
 	{
 		// Instanced: one draw of the shared frame for the whole run, whatever its size, and every
 		// copy reaches the layer.
@@ -192,4 +123,77 @@ TEST_F(EffectMeshRender, LargeFramesAreCutAt65535VerticesAndAFrameAboveDrawsAlon
 	EXPECT_EQ(c_kLarge.dwDraws, 2u);
 	EXPECT_EQ(c_kLarge.dwDraws32, 2u);
 	EXPECT_EQ(dwDraws, 2u);
+}
+
+TEST_F(EffectSceneRender, BillboardTypesZeroToThreeWithAnAlphaRamp)
+{
+	const std::vector<uint32_t> c_vecIndices = CreateBillboards();
+	ASSERT_EQ(m_pkManager->GetInstanceCount(), 4u);
+	EXPECT_NEAR(m_pkManager->GetInstance(c_vecIndices[0])->GetMeshInstance(0)->GetLocalTime(), 0.5f, 1e-5f);
+	const SRGBImage c_kImage = DrawScene([](CEffectManager& rkManager, uint32_t) { rkManager.Render(); }, 0);
+	EXPECT_EQ(m_pkManager->GetLastDrawCount(), 4u);
+	EXPECT_TRUE(MatchesGolden(c_kImage, "effect_billboards"));
+	// Each quarter holds its ring: no quarter is left at the clear colour.
+	for (uint32_t q = 0; q < 4; ++q)
+	{
+		int iLit = 0;
+		for (uint32_t y = (q / 2) * 64; y < (q / 2) * 64 + 64; ++y)
+			for (uint32_t x = (q % 2) * 64; x < (q % 2) * 64 + 64; ++x)
+				iLit += c_kImage.At(x, y)[0] != 0x30 || c_kImage.At(x, y)[1] != 0x30 ? 1 : 0;
+		EXPECT_GT(iLit, 40) << q;
+	}
+}
+
+TEST_F(EffectSceneRender, RenderOneDrawsOneHiddenInstanceOutsideTheViewTest)
+{
+	const std::vector<uint32_t> c_vecIndices = CreateBillboards();
+	m_pkManager->HideSelectedEffectInstance();	// the last one created
+	const SRGBImage c_kImage = DrawScene([](CEffectManager& rkManager, uint32_t dwIndex) { rkManager.RenderOne(dwIndex); }, c_vecIndices[3]);
+	EXPECT_TRUE(MatchesGolden(c_kImage, "effect_render_one"));
+	CEffectInstance* pkInstance = m_pkManager->GetInstance(c_vecIndices[3]);
+	EXPECT_TRUE(pkInstance->IsShow());
+	EXPECT_TRUE(pkInstance->GetMeshInstance(0)->IsIgnoreFrustum());
+}
+
+TEST_F(EffectMeshRender, EffectLightsAreNeverSwitchedOnAndLeaveDeviceLightZeroAlone)
+{
+	SD3DLight kSun{};
+	kSun.Type = 3;
+	kSun.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+	STATEMANAGER.SetLight(0, &kSun);
+	STATEMANAGER.LightEnable(0, true);	// the map's directional light
+
+	EffectWriter::SScript     kScript;
+	EffectWriter::SLightGroup kLight;
+	kLight.fDuration = 0.25f;
+	kScript.vecLights = {kLight, kLight};
+	m_pkEnvironment->AddFile("d:/vesk work/effect/light.mse", EffectWriter::WriteScript(kScript));
+	ASSERT_TRUE(m_pkEnvironment->Seal());
+	uint32_t dwID = 0;
+	ASSERT_TRUE(m_pkManager->RegisterEffectWithID("d:/vesk work/effect/light.mse", &dwID));
+	const uint32_t c_dwIndex = m_pkManager->CreateEffect(dwID, SVector3(5.0f, 6.0f, 7.0f), {});
+	EXPECT_EQ(m_pkManager->GetInstance(c_dwIndex)->GetLightInstance(0)->GetLightID(), 1u);
+	EXPECT_EQ(m_pkManager->GetInstance(c_dwIndex)->GetLightInstance(1)->GetLightID(), 2u);
+	for (int i = 0; i < 2; ++i)	// the start, then local time 0.125
+	{
+		m_pkEnvironment->Step(0.125f);
+		m_pkManager->Update();
+		ASSERT_NE(m_pkManager->GetInstance(c_dwIndex), nullptr) << i;
+		const std::vector<uint32_t>& c_rvecEnables = STATEMANAGER.GetLightEnables();
+		for (size_t k = 1; k < c_rvecEnables.size(); ++k)
+			EXPECT_EQ(c_rvecEnables[k], 0u) << i << " " << k;
+	}
+	m_pkEnvironment->Step(0.125f);	// local time 0.25: both end
+	m_pkManager->Update();
+	EXPECT_EQ(m_pkManager->GetInstance(c_dwIndex), nullptr);
+	// Their end switched device lights 1 and 2 off; light 0 is as the map left it, and no
+	// effect light record was ever sent.
+	const std::vector<uint32_t>& c_rvecEnables = STATEMANAGER.GetLightEnables();
+	ASSERT_GE(c_rvecEnables.size(), 3u);
+	EXPECT_EQ(c_rvecEnables[0], 1u);
+	EXPECT_EQ(c_rvecEnables[1], 0u);
+	EXPECT_EQ(c_rvecEnables[2], 0u);
+	EXPECT_EQ(STATEMANAGER.GetLights()[0].Type, 3);
+	EXPECT_EQ(STATEMANAGER.GetLights()[1].Type, 0);
+	EXPECT_EQ(m_pkLights->GetLightCount(), 0u);
 }
