@@ -273,9 +273,14 @@ namespace Bgfx
 		const float* w = c.pWorld ? c.pWorld : s_afIdentity;
 		const float* v = c.pView ? c.pView : s_afIdentity;
 		const float* p = c.pProjection ? c.pProjection : s_afIdentity;
-		STransformCache& x = Translator().m_kXform;
+		CXlatTranslator& t = Translator();
+		STransformCache& x = t.m_kXform;
 		const bool bCache = !State().bNoXformCache;
-		if (!(bCache && x.bWorldViewValid && std::memcmp(x.afWorld, w, 64) == 0 && std::memcmp(x.afView, v, 64) == 0))
+		SDrawStatistics& d = t.m_kDrawStats;
+		d.uMatrixLookups += 2;
+		if (bCache && x.bWorldViewValid && std::memcmp(x.afWorld, w, 64) == 0 && std::memcmp(x.afView, v, 64) == 0)
+			d.uMatrixHits++;
+		else
 		{
 			std::memcpy(x.afWorld, w, 64);
 			std::memcpy(x.afView, v, 64);
@@ -294,7 +299,9 @@ namespace Bgfx
 			++x.kResult.uSerial;
 		}
 		const uint32_t uW = c.viewport.dwWidth, uH = c.viewport.dwHeight;
-		if (!(bCache && x.bProjValid && x.uVpW == uW && x.uVpH == uH && x.bFlipY == bFlipY && std::memcmp(x.afProj, p, 64) == 0))
+		if (bCache && x.bProjValid && x.uVpW == uW && x.uVpH == uH && x.bFlipY == bFlipY && std::memcmp(x.afProj, p, 64) == 0)
+			d.uMatrixHits++;
+		else
 		{
 			std::memcpy(x.afProj, p, 64);
 			x.uVpW = uW;
