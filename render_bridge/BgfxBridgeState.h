@@ -154,6 +154,10 @@ namespace Bgfx
 		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
 		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
+		// A lit draw without lights: its uniforms come from the block, the material and the format alone.
+		SVersionKey      m_kSourcelessLit;
+		uint8_t          m_abySourcelessMaterial[68] = {};
+		bool             m_bSourcelessDiffuse = false;
 		uint32_t         m_dwLastLayoutFVF = 0;				// the last format looked up and its entry
 		const SLayoutEntry* m_pkLastLayout = nullptr;
 		// Counters of this thread, summed with the front end's when read.
@@ -258,7 +262,13 @@ namespace Bgfx
 		SBufferCounters  m_kSummedBufferCounters{};
 	};
 
-	CBgfxBridge& Bridge();
+	// The owner, made on first use and never destroyed (threads may outlive static destruction).
+	// Inline: every step of every draw reaches its state through it.
+	inline CBgfxBridge& Bridge()
+	{
+		static CBgfxBridge& s_rkBridge = *new CBgfxBridge;
+		return s_rkBridge;
+	}
 	inline SBridgeState&    State()      { return Bridge().m_kState; }
 	inline CXlatFrontEnd&   Front()      { return Bridge().m_kFront; }
 	inline CXlatTranslator& Translator() { return Bridge().m_kTranslator; }
@@ -266,6 +276,7 @@ namespace Bgfx
 	inline SDrawCounters&   MutableCounters() { return Translator().m_kCounters; }	// the translating side's
 	inline bgfx::Encoder&   Enc()        { return *Translator().m_pkEncoder; }		// the translating thread's recording
 	bool IsUsable();	// initialised and not failed
+	inline bool IsSwitchOn(int iSwitch) { return Bridge().m_abSwitches[iSwitch]; }	// a diagnostic switch, checked by the caller
 
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth);
 	bool IsTargetPushed();		// a frame buffer (not the back buffer) is current

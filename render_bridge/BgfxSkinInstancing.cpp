@@ -210,6 +210,7 @@ namespace Bgfx
 		t.m_akStageUniforms[0] = t.m_akStageUniforms[1] = t.m_kStateUniforms = SVersionKey{};
 		t.m_uUploadedTransformSerial = 0;
 		t.m_bLightParamsFromState = false;
+		t.m_kSourcelessLit = SVersionKey{};
 	}
 
 	void InitSkinInstancing()

@@ -331,6 +331,7 @@ namespace Bgfx
 			uint64_t            qwState = 0;
 			uint32_t            dwRGBA = 0;
 			uint32_t            uOtherUploads = 0;		// uniforms sent for this draw besides its matrices
+			uint32_t            adwSamplerFlags[2] = {};	// of the bound textures
 			CPartTimer          kTimer;
 		};
 
@@ -502,7 +503,7 @@ namespace Bgfx
 			CXlatTranslator& t = Translator();
 			r.bLighting = ReadRenderState(rs, D3DRS_LIGHTING) != 0;
 			r.bSpecular = r.bLighting && ReadRenderState(rs, D3DRS_SPECULARENABLE) != 0;
-			const bool bAlphaOff = IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF), bFogOff = IsDiagnosticSwitchOn(DIAG_FOG_OFF);
+			const bool bAlphaOff = IsSwitchOn(DIAG_ALPHA_TEST_OFF), bFogOff = IsSwitchOn(DIAG_FOG_OFF);
 			if (!State().bNoUniformCache && t.m_kStateUniforms.Matches(r.c.auVersions[0], t.m_uEpoch) && t.m_abStateUniformSwitches[0] == bAlphaOff &&
 			    t.m_abStateUniformSwitches[1] == bFogOff)
 			{
@@ -557,7 +558,7 @@ namespace Bgfx
 		}
 
 		// Step 21: textures with their sampler flags (remembered by sampler block version).
-		void StepBindTextures(const SDrawRecord& r)
+		void StepBindTextures(SDrawRecord& r)
 		{
 			if (r.bTerrain)
 			{
@@ -570,8 +571,10 @@ namespace Bgfx
 			const uint32_t uEpoch = Translator().m_uEpoch;
 			for (int i = 0; i < 2; ++i)
 				if (bgfx::isValid(r.ahTex[i]))
-					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i],
-					                 GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch));
+				{
+					r.adwSamplerFlags[i] = GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch);
+					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i], r.adwSamplerFlags[i]);
+				}
 		}
 
 		// Step 21: lighting in view space, the material and its sources.
@@ -581,6 +584,21 @@ namespace Bgfx
 			const SXlatDrawCommand& c = r.c;
 			const uint32_t* rs = c.pRenderStates;
 			uint32_t uLights = 0;
+			CXlatTranslator& t = Translator();
+			const bool bAnyLight = c.pLights && c.pLightEnables && c.uLightCount > 0;
+			static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+			const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
+			const bool bDiffuse = (r.f & D3DFVF_DIFFUSE) != 0;
+			if (r.bLighting && !bAnyLight)
+			{
+				// Nothing but the block, the material and the format: as uploaded last time when all three hold.
+				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(c.auVersions[0], t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
+				    std::memcmp(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial)) == 0)
+				{
+					MutableCounters().uUniformsDropped += 8;
+					return;
+				}
+			}
 			if (r.bLighting)
 			{
 				float afPos[32] = {}, afDir[32] = {}, afDiff[32] = {}, afSpec[32] = {}, afAmb[32] = {}, afAtt[32] = {};
@@ -618,8 +636,6 @@ namespace Bgfx
 					SetCachedUniform(u.lightAmbient, afAmb, uint16_t(uLights));
 					SetCachedUniform(u.lightAtt, afAtt, uint16_t(uLights));
 				}
-				static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
-				const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
 				SetCachedUniform(u.matDiffuse, &m.Diffuse, 1);
 				SetCachedUniform(u.matAmbient, &m.Ambient, 1);
 				SetCachedUniform(u.matSpecular, &m.Specular, 1);
@@ -642,7 +658,14 @@ namespace Bgfx
 			}
 			SetFloat4(u.lightParams, r.bLighting ? 1.0f : 0.0f, float(uLights), r.bSpecular ? 1.0f : 0.0f,
 			          ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
-			Translator().m_bLightParamsFromState = !r.bLighting;
+			t.m_bLightParamsFromState = !r.bLighting;
+			t.m_kSourcelessLit = SVersionKey{};
+			if (r.bLighting && !bAnyLight)
+			{
+				t.m_kSourcelessLit = SVersionKey{c.auVersions[0], t.m_uEpoch};
+				t.m_bSourcelessDiffuse = bDiffuse;
+				std::memcpy(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial));
+			}
 		}
 
 		// Step 21, in the order of the programs' uniform contract.
@@ -695,7 +718,7 @@ namespace Bgfx
 			uint32_t dwRGBA = 0;
 			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
 			uint64_t qwState = GetRenderStateCached(r.c, Translator().m_uEpoch, &dwRGBA, bNoDestAlpha);
-			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
+			if (IsSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
 				qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
 			if (bNoDestAlpha)
 				qwState &= ~BGFX_STATE_WRITE_A;
@@ -730,7 +753,7 @@ namespace Bgfx
 			for (int i = 0; i < 2; ++i)
 			{
 				k.awTex[i] = r.ahTex[i].idx;
-				k.adwSampler[i] = bgfx::isValid(r.ahTex[i]) ? GetSamplerFlagsCached(i, c.apSamplerStates[i], c.auVersions[4 + i], Translator().m_uEpoch) : 0;
+				k.adwSampler[i] = r.adwSamplerFlags[i];
 			}
 			k.qwState = r.qwState;
 			k.dwRGBA = r.dwRGBA;
@@ -784,7 +807,7 @@ namespace Bgfx
 	SFogState FogOfStates(const uint32_t* rs, bool* pbFogged)
 	{
 		SFogState k;
-		*pbFogged = ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !IsDiagnosticSwitchOn(DIAG_FOG_OFF);
+		*pbFogged = ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !IsSwitchOn(DIAG_FOG_OFF);
 		if (!*pbFogged)
 			return k;
 		uint32_t dwMode = ReadRenderState(rs, D3DRS_FOGTABLEMODE);
@@ -830,6 +853,7 @@ namespace Bgfx
 		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
 		m_uUploadedTransformSerial = 0;
 		m_bLightParamsFromState = false;
+		m_kSourcelessLit = SVersionKey{};
 	}
 
 	bool TranslateDraw(const SXlatDrawCommand& c)
