@@ -52,9 +52,10 @@ namespace Bgfx
 			return false;
 		}
 
-		bool CopyVertices(const void* c_pvData, uint32_t uCount, const bgfx::VertexLayout& c_rkLayout)
+		// bChecked: the caller has asked for the room already (with nothing allocated since).
+		bool CopyVertices(const void* c_pvData, uint32_t uCount, const bgfx::VertexLayout& c_rkLayout, bool bChecked = false)
 		{
-			if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(uCount, c_rkLayout), uCount))
+			if (!bChecked && !CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(uCount, c_rkLayout), uCount))
 				return false;
 			bgfx::TransientVertexBuffer tvb;
 			bgfx::allocTransientVertexBuffer(&tvb, uCount, c_rkLayout);
@@ -158,7 +159,8 @@ namespace Bgfx
 					return SKIP_TRANSIENT;
 				if (bFan && !BuildFanIndices(c.uPrimCount))
 					return SKIP_TRANSIENT;
-				if (!CopyVertices(c.pVertexData, uVertexCount, e.kLayout))
+				// The fan's indices come from the index space: the vertex room asked for above still holds.
+				if (!CopyVertices(c.pVertexData, uVertexCount, e.kLayout, true))
 					return SKIP_TRANSIENT;
 				return -1;
 			}
@@ -243,7 +245,7 @@ namespace Bgfx
 				if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(n, e.kLayout), n) ||
 				    !CheckTransientSpace(bgfx::getAvailTransientIndexBuffer(uIndexCount, bIs32), uIndexCount))
 					return SKIP_TRANSIENT;
-				if (!CopyVertices(c.pVertexData, n, e.kLayout) || !CopyIndices(c.pIndexData, uIndexCount, bIs32))
+				if (!CopyVertices(c.pVertexData, n, e.kLayout, true) || !CopyIndices(c.pIndexData, uIndexCount, bIs32))
 					return SKIP_TRANSIENT;
 				return -1;
 			}
