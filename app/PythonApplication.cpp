@@ -161,6 +161,10 @@ bool CPythonApplication::CreateDevice(int32_t iWidth, int32_t iHeight)
 	Bgfx::SetGameOptions(c_rkConfig.iVsync != 0, c_rkConfig.iAniso != 0, c_rkConfig.iGpuSkin != 0, c_rkConfig.iSharpen,
 		c_rkConfig.iIconSharp != 0);
 
+	// A game smaller than a scaled window is drawn at its own size and stretched to the window.
+	int iClientWidth = 0, iClientHeight = 0;
+	if (m_kWindow.GetClientSize(&iClientWidth, &iClientHeight))
+		Bgfx::SetDisplayScale(GetScreenScale(), iClientWidth, iClientHeight);
 	const int c_iResult = m_kGraphicDevice.Create(m_kWindow.GetSystemHandle(), iWidth, iHeight);
 	switch (c_iResult)
 	{

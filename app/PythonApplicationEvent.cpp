@@ -1,6 +1,7 @@
 // The application's handling of the window and input events: activation, size and close here,
 // mouse buttons, wheel, keys and characters routed to the window manager and the camera.
 #include "app/PythonApplication.h"
+#include "app/PythonSystemDpi.h"
 
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridge.h"
@@ -25,7 +26,10 @@ void CPythonApplication::OnInputEvent(const SInputEvent& c_rkEvent)
 			{
 				int iWidth = 0, iHeight = 0;
 				if (m_kWindow.GetClientSize(&iWidth, &iHeight))
+				{
+					Bgfx::SetDisplayScale(GetScreenScale(), iWidth, iHeight);
 					Bgfx::ResizeBackBuffer(iWidth, iHeight);
+				}
 			}
 			if (c_rkEvent.dwType == INPUT_EVENT_SIZE)
 				m_bMinimized = c_rkEvent.dwSizeKind == SIZE_KIND_MINIMIZED;

@@ -177,7 +177,7 @@ namespace platform
 		struct sigaction kAction = {};
 		kAction.sa_handler = OnCrashSignal;
 		sigemptyset(&kAction.sa_mask);
-		kAction.sa_flags = SA_RESETHAND | SA_NODEFER;
+		kAction.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;	// a thread's own fault stack when it has one
 		for (int iSignal : {SIGSEGV, SIGABRT, SIGFPE})
 			sigaction(iSignal, &kAction, nullptr);
 	}

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <link.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -194,5 +195,41 @@ namespace platform
 		for (int iSignal : kSignals)
 			sigaction(iSignal, &kAction, &s_akPrevious[iSignal]);
 		return true;
+	}
+
+	namespace
+	{
+		thread_local char* t_pcFaultStack = nullptr;
+	}
+
+	bool GiveThreadFaultStack()
+	{
+		if (!IsCrashHandlerAvailable() || t_pcFaultStack)
+			return false;
+		char* pcStack = new (std::nothrow) char[ALT_STACK_BYTES];
+		if (!pcStack)
+			return false;
+		std::memset(pcStack, 0, ALT_STACK_BYTES);	// committed now, not at the fault
+		stack_t kStack{};
+		kStack.ss_sp = pcStack;
+		kStack.ss_size = ALT_STACK_BYTES;
+		if (sigaltstack(&kStack, nullptr) != 0)
+		{
+			delete[] pcStack;
+			return false;
+		}
+		t_pcFaultStack = pcStack;
+		return true;
+	}
+
+	void ReleaseThreadFaultStack()
+	{
+		if (!t_pcFaultStack)
+			return;
+		stack_t kStack{};
+		kStack.ss_flags = SS_DISABLE;
+		sigaltstack(&kStack, nullptr);
+		delete[] t_pcFaultStack;
+		t_pcFaultStack = nullptr;
 	}
 }

@@ -39,4 +39,10 @@ namespace platform
 	// alternate signal stack and installs the handler; a second call only changes the reporter.
 	// False in a sanitizer build.
 	bool InstallFaultReporter(TFaultReporter pfnReporter);
+
+	// Gives the calling thread an alternate signal stack of its own, so that a fault on it (a
+	// stack-guard fault included) still reaches the handler; ReleaseThreadFaultStack takes it back
+	// before the thread ends. False in a sanitizer build, without memory, or when the thread has one.
+	bool GiveThreadFaultStack();
+	void ReleaseThreadFaultStack();
 }

@@ -154,6 +154,10 @@ namespace Bgfx
 		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
 		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
+		// A lit draw without lights: its uniforms come from the block, the material and the format alone.
+		SVersionKey      m_kSourcelessLit;
+		uint8_t          m_abySourcelessMaterial[68] = {};
+		bool             m_bSourcelessDiffuse = false;
 		uint32_t         m_dwLastLayoutFVF = 0;				// the last format looked up and its entry
 		const SLayoutEntry* m_pkLastLayout = nullptr;
 		// Counters of this thread, summed with the front end's when read.
@@ -161,6 +165,12 @@ namespace Bgfx
 		SBufferCounters  m_kBufferCounters{};
 		uint32_t         m_auRegionDraws[MAX_REGIONS] = {}, m_auRegionOwnDraws[MAX_REGIONS] = {}, m_auRegionPrims[MAX_REGIONS] = {};
 		SViewDraws       m_kViewDraws;
+		SDrawStatistics  m_kDrawStats;			// this frame's, moved on at frame end
+		SDrawComparison  m_kCompare;
+		SBlendCollection m_kBlend;
+		bool             m_bMeasuredFrame = false;	// set at frame start, after the idle wait
+		bool             m_bStateFogged = false;		// the fog of the render-state block last uploaded
+		SFogState        m_kStateFog;
 		bool             m_bBufferHandleFailLogged = false;
 		bool             m_bReleasedDrawLogged = false;
 		SInstancingState m_kInstancing;		// skin batches, the instance texture, the terrain batch
@@ -195,6 +205,10 @@ namespace Bgfx
 		SDrawCounters    m_kCounters{};
 		SBufferCounters  m_kBufferCounters{};
 		bool             m_bMirrorRelockLogged = false;
+		// Recording figures of measured frames (the worker on).
+		bool             m_bMeasuredFrame = false;
+		uint64_t         m_qwRecordTicks = 0;
+		uint32_t         m_uRecordedNoCopy = 0, m_uRecordedCopy = 0, m_uSmallBufferToUser = 0;
 	};
 
 	struct SRegion
@@ -241,12 +255,20 @@ namespace Bgfx
 		// Statistics across frames and their clock.
 		SFrameStatistics m_kStats;
 		TStatisticsClock m_pfnStatisticsClock = nullptr;
+		TLayerStatistics m_pfnLayerStatistics = nullptr;
+		TInstanceSpace   m_pfnInstanceSpace = nullptr;	// tests only
 		// Sums handed out by the counter readers.
 		SDrawCounters    m_kSummedCounters{};
 		SBufferCounters  m_kSummedBufferCounters{};
 	};
 
-	CBgfxBridge& Bridge();
+	// The owner, made on first use and never destroyed (threads may outlive static destruction).
+	// Inline: every step of every draw reaches its state through it.
+	inline CBgfxBridge& Bridge()
+	{
+		static CBgfxBridge& s_rkBridge = *new CBgfxBridge;
+		return s_rkBridge;
+	}
 	inline SBridgeState&    State()      { return Bridge().m_kState; }
 	inline CXlatFrontEnd&   Front()      { return Bridge().m_kFront; }
 	inline CXlatTranslator& Translator() { return Bridge().m_kTranslator; }
@@ -254,6 +276,7 @@ namespace Bgfx
 	inline SDrawCounters&   MutableCounters() { return Translator().m_kCounters; }	// the translating side's
 	inline bgfx::Encoder&   Enc()        { return *Translator().m_pkEncoder; }		// the translating thread's recording
 	bool IsUsable();	// initialised and not failed
+	inline bool IsSwitchOn(int iSwitch) { return Bridge().m_abSwitches[iSwitch]; }	// a diagnostic switch, checked by the caller
 
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth);
 	bool IsTargetPushed();		// a frame buffer (not the back buffer) is current
@@ -275,6 +298,12 @@ namespace Bgfx
 	void CountRegionDraw(int iRegion, uint32_t uPrims);
 	bool TranslateDraw(const SXlatDrawCommand& c_rkCommand);		// true when submitted
 	bool SkipDrawLogged(int iReason, uint32_t dwFVF, uint32_t dwExtra);	// counts, logs the first 64 kinds, returns false
+	// Equal counts pass; else a "transient" skip is counted and the shortage line written once per frame.
+	bool CheckTransientSpace(uint32_t uAvailable, uint32_t uRequested);
+	bool TranslateDrawTimed(const SXlatDrawCommand& c_rkCommand);	// the translation time of measured frames
+	// The statistics of one translated draw (also of draws taken into a skin batch).
+	void CountTranslatedDraw(const SXlatDrawCommand& c, int iVertex, const SDrawKey& c_rkKey, bool bUniformsChanged, bool bSkinned);
+	SFogState FogOfStates(const uint32_t* c_pdwRenderStates, bool* pbFogged);
 
 	// The translation worker (inline when off): the waits the main thread makes on it.
 	void StartTranslationThread();

@@ -18,7 +18,7 @@ namespace Bgfx
 		uint32_t uDone = 0;
 		while (uDone < n)
 		{
-			const uint32_t uAvail = bgfx::getAvailInstanceDataBuffer(n - uDone, kEffectInstanceBytes);
+			const uint32_t uAvail = AvailableInstanceSpace(n - uDone, kEffectInstanceBytes);
 			if (uAvail == 0 || uAvail > n - uDone)
 				break;
 			bgfx::InstanceDataBuffer idb;
@@ -30,7 +30,7 @@ namespace Bgfx
 			Enc().setInstanceDataBuffer(&idb);
 			uDone += uAvail;
 			// An earlier chunk keeps geometry, textures, uniforms and state for the next one.
-			const bool bLast = uDone == n || bgfx::getAvailInstanceDataBuffer(1, kEffectInstanceBytes) == 0;
+			const bool bLast = uDone == n || AvailableInstanceSpace(1, kEffectInstanceBytes) == 0;
 			Enc().submit(Pass().uViewId, hProgram, 0, bLast ? BGFX_DISCARD_ALL : BGFX_DISCARD_INSTANCE_DATA);
 			k.uEffectSubmits++;
 			if (bLast)
@@ -42,6 +42,13 @@ namespace Bgfx
 			Enc().discard(BGFX_DISCARD_ALL);
 		return uDone > 0;
 	}
+}
+
+void Bgfx::SetInstanceSpaceSource(TInstanceSpace pfnSpace) { Bridge().m_pfnInstanceSpace = pfnSpace; }
+uint32_t Bgfx::AvailableInstanceSpace(uint32_t uNum, uint16_t wStride)
+{
+	const TInstanceSpace c_pfnSpace = Bridge().m_pfnInstanceSpace;
+	return c_pfnSpace ? c_pfnSpace(uNum, wStride) : bgfx::getAvailInstanceDataBuffer(uNum, wStride);
 }
 
 bool Bgfx::IsEffectInstancingEnabled() { return IsUsable() && IsEffectProgramReady(); }

@@ -34,6 +34,8 @@ namespace Bgfx
 					continue;
 				if (i == 4)
 					RequestMeasurementDump();
+				if (i == 5)
+					RequestBlendGroupDump();
 				const int iSwitch = s_aiSwitchOfKey[i];
 				if (iSwitch < 0)
 					continue;
@@ -157,6 +159,7 @@ namespace Bgfx
 		p.bViewOpened = false;
 		p.uPassCount = 0;
 		MutableCounters().uViews = 0;
+		BeginFrameStatistics();
 		// The base view is cleared where the frame's passes start: the scene target while sharpening.
 		PreparePostEffects();
 		const bgfx::FrameBufferHandle c_hBase = UnpushedFrameBuffer();

@@ -16,11 +16,6 @@ namespace Bgfx
 {
 	// The bridge's one owner, made at first use and kept to the end of the process (objects of
 	// other files may still release textures and buffers while statics are destroyed).
-	CBgfxBridge& Bridge()
-	{
-		static CBgfxBridge& s_rkBridge = *new CBgfxBridge;
-		return s_rkBridge;
-	}
 
 	namespace
 	{

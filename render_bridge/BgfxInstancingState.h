@@ -13,6 +13,8 @@
 
 namespace Bgfx
 {
+	class CPartTimer;
+
 	enum
 	{
 		INST_TEX_WIDTH = 2048, INST_TEX_HEIGHT = 512, INST_TEX_TEXELS = INST_TEX_WIDTH * INST_TEX_HEIGHT,
@@ -143,8 +145,17 @@ namespace Bgfx
 	// Step 23: bones and batching. Returns -1 to submit normally, 1 when taken into a batch,
 	// or a skip reason.
 	int  FinishSkinnedDraw(const SXlatDrawCommand& c, const SSkinDraw& s, int iFragment, const bgfx::TextureHandle* c_pahTex,
-	                       uint64_t qwState, uint32_t dwRGBA, uint32_t uIndexCount, uint32_t uVertexSize, const bool* c_pabSamples);
+	                       uint64_t qwState, uint32_t dwRGBA, uint32_t uIndexCount, uint32_t uVertexSize, const bool* c_pabSamples,
+	                       CPartTimer* pkTimer);
+	bool TwoTextureSets(const SXlatDrawCommand& c);	// the skinned stream carries two texture sets
+	bool DidRecordedUniformsDiffer();	// the last recorded draw set a uniform unlike its batch's
 	void ForgetUniformUploadKeys();	// uniforms recorded, not sent: the version-keyed upload caches no longer hold
+
+	// The layer's instance-data room for uNum records of wStride bytes; tests may give a source of
+	// their own (a layer that answers more than was asked, say).
+	using TInstanceSpace = uint32_t (*)(uint32_t uNum, uint16_t wStride);
+	void     SetInstanceSpaceSource(TInstanceSpace pfnSpace);
+	uint32_t AvailableInstanceSpace(uint32_t uNum, uint16_t wStride);
 
 	// ---- effect mesh instancing (BgfxEffectInstancing.cpp) ----
 	inline constexpr uint16_t kEffectInstanceBytes = 48;

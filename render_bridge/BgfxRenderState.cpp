@@ -191,7 +191,8 @@ namespace Bgfx
 	{
 		if (!bgfx::isValid(h))
 			return;
-		std::vector<SUniformEntry>& vec = Translator().m_vecUniforms;
+		CXlatTranslator& t = Translator();
+		std::vector<SUniformEntry>& vec = t.m_vecUniforms;
 		if (h.idx >= vec.size())
 			vec.resize(size_t(h.idx) + 1);
 		SUniformEntry& e = vec[h.idx];
@@ -205,20 +206,36 @@ namespace Bgfx
 		}
 		if (wCount == 0xFFFF)
 			wCount = e.wCount;
-		if (IsSkinRecording())
+		if (t.m_kInstancing.kSkin.bRecording)
 		{
 			RecordUniform(h, c_pvValues, wCount, e.uElementSize, e.wCount);	// the skin batch sends it, or the draw after recording
 			return;
 		}
 		const size_t uBytes = size_t(wCount) * e.uElementSize;
-		SDrawCounters& k = MutableCounters();
-		if (!State().bNoUniformCache && e.vecLast.size() == uBytes && std::memcmp(e.vecLast.data(), c_pvValues, uBytes) == 0)
+		SDrawCounters& k = t.m_kCounters;
+		if (e.vecLast.size() == uBytes && !State().bNoUniformCache)
 		{
-			k.uUniformsDropped++;
-			return;
+			// Most uniforms are one vector: compared as two words, not through the library call.
+			bool bSame;
+			if (uBytes == 16)
+			{
+				uint64_t aqwNew[2], aqwOld[2];
+				std::memcpy(aqwNew, c_pvValues, 16);
+				std::memcpy(aqwOld, e.vecLast.data(), 16);
+				bSame = aqwNew[0] == aqwOld[0] && aqwNew[1] == aqwOld[1];
+			}
+			else
+				bSame = std::memcmp(e.vecLast.data(), c_pvValues, uBytes) == 0;
+			if (bSame)
+			{
+				k.uUniformsDropped++;
+				return;
+			}
+			std::memcpy(e.vecLast.data(), c_pvValues, uBytes);
 		}
-		e.vecLast.assign(static_cast<const uint8_t*>(c_pvValues), static_cast<const uint8_t*>(c_pvValues) + uBytes);
-		Enc().setUniform(h, c_pvValues, wCount);
+		else
+			e.vecLast.assign(static_cast<const uint8_t*>(c_pvValues), static_cast<const uint8_t*>(c_pvValues) + uBytes);
+		t.m_pkEncoder->setUniform(h, c_pvValues, wCount);
 		k.uUniformUploads++;
 	}
 
@@ -273,9 +290,14 @@ namespace Bgfx
 		const float* w = c.pWorld ? c.pWorld : s_afIdentity;
 		const float* v = c.pView ? c.pView : s_afIdentity;
 		const float* p = c.pProjection ? c.pProjection : s_afIdentity;
-		STransformCache& x = Translator().m_kXform;
+		CXlatTranslator& t = Translator();
+		STransformCache& x = t.m_kXform;
 		const bool bCache = !State().bNoXformCache;
-		if (!(bCache && x.bWorldViewValid && std::memcmp(x.afWorld, w, 64) == 0 && std::memcmp(x.afView, v, 64) == 0))
+		SDrawStatistics& d = t.m_kDrawStats;
+		d.uMatrixLookups += 2;
+		if (bCache && x.bWorldViewValid && std::memcmp(x.afWorld, w, 64) == 0 && std::memcmp(x.afView, v, 64) == 0)
+			d.uMatrixHits++;
+		else
 		{
 			std::memcpy(x.afWorld, w, 64);
 			std::memcpy(x.afView, v, 64);
@@ -294,7 +316,9 @@ namespace Bgfx
 			++x.kResult.uSerial;
 		}
 		const uint32_t uW = c.viewport.dwWidth, uH = c.viewport.dwHeight;
-		if (!(bCache && x.bProjValid && x.uVpW == uW && x.uVpH == uH && x.bFlipY == bFlipY && std::memcmp(x.afProj, p, 64) == 0))
+		if (bCache && x.bProjValid && x.uVpW == uW && x.uVpH == uH && x.bFlipY == bFlipY && std::memcmp(x.afProj, p, 64) == 0)
+			d.uMatrixHits++;
+		else
 		{
 			std::memcpy(x.afProj, p, 64);
 			x.uVpW = uW;

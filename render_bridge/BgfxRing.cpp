@@ -8,6 +8,7 @@
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
+#include "platform/FaultHandler.h"
 
 #include <chrono>
 #include <cstring>
@@ -63,7 +64,7 @@ namespace Bgfx
 				{
 					SXlatDrawCommand c;
 					ResolveSlotDraw(s.kDraw, a, &c);
-					TranslateDraw(c);
+					TranslateDrawTimed(c);
 				}
 				t.m_c_pvPassRecord = nullptr;
 				break;
@@ -85,6 +86,8 @@ namespace Bgfx
 			CXlatRing& r = Ring();
 			// The worker records through the encoder taken for it at start, handed back when it ends.
 			bgfx::Encoder* pkOwn = Translator().m_pkEncoder;
+			// A fault here (its stack's guard page too) reaches the crash report on a stack of its own.
+			platform::GiveThreadFaultStack();
 			const uint64_t qwSpinTicks = std::max<uint64_t>(ProfileTicksPerSecond() / 10000, 1);
 			uint64_t i = r.m_qwConsumed.load(std::memory_order_relaxed);
 			for (;;)
@@ -117,6 +120,7 @@ namespace Bgfx
 				if (r.m_bStop.load(std::memory_order_acquire) && r.m_qwPublished.load(std::memory_order_acquire) == i)
 				{
 					bgfx::end(pkOwn);
+					platform::ReleaseThreadFaultStack();
 					return;
 				}
 			}
@@ -225,6 +229,13 @@ namespace Bgfx
 		if (f.m_c_pvPassRecord)
 			s->uPassRecord = f.m_kArena.Copy(f.m_c_pvPassRecord, kPassRecordBytes);
 		const bool bConverted = s->kDraw.bConverted;
+		if (f.m_bMeasuredFrame)
+		{
+			if (bConverted)
+				f.m_uSmallBufferToUser++;
+			else if (c.iKind == XLAT_DRAW_USER || c.iKind == XLAT_DRAW_INDEXED_USER)
+				(bKeepVertexPointer ? f.m_uRecordedNoCopy : f.m_uRecordedCopy)++;
+		}
 		SBgfxBuffer* pkStream = s->kDraw.pStreamBuffer;
 		SBgfxBuffer* pkIndices = s->kDraw.pIndexBuffer;
 		SBgfxTexture* apTex[2] = {s->kDraw.apTextures[0], s->kDraw.apTextures[1]};

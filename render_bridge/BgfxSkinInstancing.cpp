@@ -176,6 +176,8 @@ namespace Bgfx
 	}
 
 	SInstancingCounters& InstancingFrameCounters() { return Skin().kFrame; }
+	bool TwoTextureSets(const SXlatDrawCommand& c) { return TwoSets(c); }
+	bool DidRecordedUniformsDiffer() { return Skin().bRecordDiffers; }
 	const SInstancingCounters& GetInstancingCounters() { return Skin().kLast; }
 	bool IsSkinRecording() { return Skin().bRecording; }
 
@@ -208,6 +210,7 @@ namespace Bgfx
 		t.m_akStageUniforms[0] = t.m_akStageUniforms[1] = t.m_kStateUniforms = SVersionKey{};
 		t.m_uUploadedTransformSerial = 0;
 		t.m_bLightParamsFromState = false;
+		t.m_kSourcelessLit = SVersionKey{};
 	}
 
 	void InitSkinInstancing()
@@ -331,13 +334,15 @@ namespace Bgfx
 	}
 
 	int FinishSkinnedDraw(const SXlatDrawCommand& c, const SSkinDraw& s, int iFragment, const bgfx::TextureHandle* c_pahTex, uint64_t qwState,
-	                      uint32_t dwRGBA, uint32_t uIndexCount, uint32_t uVertexSize, const bool* c_pabSamples)
+	                      uint32_t dwRGBA, uint32_t uIndexCount, uint32_t uVertexSize, const bool* c_pabSamples, CPartTimer* pkTimer)
 	{
 		SSkinInstancing& k = Skin();
 		const uint32_t uBones = c.uBoneCount;
 		if (!s.bRecording)
 		{
-			if (!UploadBones(c.pSkinData, uBones, s.bViaTexture))
+			const bool bUploaded = UploadBones(c.pSkinData, uBones, s.bViaTexture);
+			pkTimer->Lap(PART_SKIN_PALETTE);
+			if (!bUploaded)
 				return SKIP_BUFFER;
 			(s.bViaTexture ? k.kFrame.uSkinViaTexture : k.kFrame.uSkinPalette)++;
 			return -1;
@@ -348,7 +353,9 @@ namespace Bgfx
 		if (!bgfx::isValid(h))
 		{
 			SendRecordedUniforms();
-			if (!UploadBones(c.pSkinData, uBones, true))
+			const bool bUploaded = UploadBones(c.pSkinData, uBones, true);
+			pkTimer->Lap(PART_SKIN_PALETTE);
+			if (!bUploaded)
 				return SKIP_BUFFER;
 			k.kFrame.uSkinViaTexture++;
 			return -1;
@@ -382,7 +389,9 @@ namespace Bgfx
 			                          c.uStartIndex, uIndexCount};
 			SnapshotBatchUniforms();
 		}
+		pkTimer->Lap(PART_SKIN_KEY);
 		AppendSkinInstance(c.pSkinData, uBones);
+		pkTimer->Lap(PART_SKIN_PALETTE);
 		if (k.bOpen)
 			SaveSkinFastPathState(c, c_pabSamples, c_pahTex, uVertexSize, s.iVertex);
 		k.kFrame.uSkinBatchedDraws++;
@@ -439,6 +448,23 @@ namespace Bgfx
 		k.abSlotSet[0] = k.abSlotSet[1] = k.abSlotSet[2] = true;
 		k.kFrame.uSkinBatchedDraws++;
 		k.kFrame.uSkinFastPath++;
+		// Counted as the draw it stands for: everything but its world matrix equals the batch's.
+		SDrawKey kDraw;
+		kDraw.c_pvVB = c.pStreamBuffer;
+		kDraw.c_pvIB = c.pIndexBuffer;
+		kDraw.uFirst = c.uStartIndex;
+		kDraw.uBase = c.uBaseVertex;
+		kDraw.uPrims = c.uPrimCount;
+		kDraw.dwFVF = c.dwFVF;
+		kDraw.wProgram = k.hProgram.idx;
+		for (int i = 0; i < 2; ++i)
+		{
+			kDraw.awTex[i] = k.kKey.awTex[i];
+			kDraw.adwSampler[i] = k.kKey.adwSamplerFlags[i];
+		}
+		kDraw.qwState = k.kKey.qwState;
+		kDraw.dwRGBA = k.kKey.dwRGBA;
+		CountTranslatedDraw(c, TwoSets(c) ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, kDraw, false, true);
 		AppendSkinInstance(c.pSkinData, uBones);
 		return true;
 	}
@@ -462,8 +488,15 @@ namespace Bgfx
 			uint32_t uDone = 0;
 			while (uDone < n)
 			{
-				const uint32_t uAvail = bgfx::getAvailInstanceDataBuffer(n - uDone, 16);
-				if (uAvail == 0 || uAvail > n - uDone)
+				const uint32_t uAvail = AvailableInstanceSpace(n - uDone, 16);
+				if (uAvail > n - uDone)
+				{
+					// The layer's count is wrong: say so once per frame, draw nothing more of the batch.
+					CheckTransientSpace(uAvail, n - uDone);
+					k.kFrame.uSkinDropped += n - uDone;
+					break;
+				}
+				if (uAvail == 0)
 				{
 					k.kFrame.uSkinDropped += n - uDone;
 					break;

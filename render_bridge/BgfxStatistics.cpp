@@ -9,6 +9,7 @@
 #include "platform/ProcessMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <numeric>
 #include <string>
@@ -107,7 +108,7 @@ namespace Bgfx
 		{
 			const STextureCounters& t = GetTextureCounters();
 			const SBufferCounters& b = GetBufferCounters();
-			const bgfx::Stats* c_pkStats = bgfx::getStats();
+			const bgfx::Stats* c_pkStats = LayerStatistics();
 			platform::SProcessMemory m{};
 			platform::ReadProcessMemory(&m);
 			const CXlatFrontEnd& f = Front();
@@ -156,6 +157,193 @@ namespace Bgfx
 	void NoteSubmitTime(double dMs) { Stats().kSubmitMs.Add(dMs); }
 	bool IsHudShown() { return Stats().bHudDrawn; }
 
+	void SetLayerStatisticsSource(TLayerStatistics pfnStats) { Bridge().m_pfnLayerStatistics = pfnStats; }
+	const bgfx::Stats* LayerStatistics()
+	{
+		const TLayerStatistics c_pfnStats = Bridge().m_pfnLayerStatistics;
+		return c_pfnStats ? c_pfnStats() : bgfx::getStats();
+	}
+
+	bool IsFrameMeasured() { return Translator().m_bMeasuredFrame; }
+	bool IsPartTimingOn() { return State().bMeasuring; }
+
+	void BeginFrameStatistics()
+	{
+		const SBridgeState& s = State();
+		CXlatTranslator& t = Translator();
+		// Every frame while the HUD, split views or measuring want it; else every 16th.
+		t.m_bMeasuredFrame = !s.bHudHidden || s.bSplitViews || s.bMeasuring || s.uFrameCounter % 16 == 0;
+		t.m_kDrawStats.bMeasured = t.m_bMeasuredFrame;
+		t.m_kCompare.bHavePrevious = false;
+		t.m_kCompare.bHaveSkin = false;
+		t.m_kCompare.setSkinCombinations.clear();
+		Front().m_bMeasuredFrame = t.m_bMeasuredFrame;
+	}
+
+	void CountVariant(int iVertex)
+	{
+		// The dump's eight variants; the skinned programs count as one. Uniform vectors per program.
+		static const int8_t s_aiVariant[VS_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 1};
+		static const uint16_t s_awVectors[VS_COUNT] = {80, 80, 80, 80, 80, 80, 80, 464, 464, 224, 224, 68, 68, 81, 81, 80};
+		if (iVertex < 0 || iVertex >= VS_COUNT)
+			return;
+		SDrawStatistics& d = Translator().m_kDrawStats;
+		d.auVariants[s_aiVariant[iVertex]]++;
+		d.qwCbufferBytes += (uint64_t(s_awVectors[iVertex]) + 8) * 16;
+	}
+
+	void CountFog(const SFogState& c_rkFog)
+	{
+		SDrawStatistics& d = Translator().m_kDrawStats;
+		d.uFoggedDraws++;
+		d.kFog = c_rkFog;
+	}
+
+	namespace
+	{
+		bool SameGeometry(const SDrawKey& a, const SDrawKey& b)
+		{
+			return a.c_pvVB == b.c_pvVB && a.c_pvIB == b.c_pvIB && a.uFirst == b.uFirst && a.uBase == b.uBase && a.uPrims == b.uPrims && a.dwFVF == b.dwFVF;
+		}
+		bool SameTextures(const SDrawKey& a, const SDrawKey& b)
+		{
+			return a.awTex[0] == b.awTex[0] && a.awTex[1] == b.awTex[1] && a.adwSampler[0] == b.adwSampler[0] && a.adwSampler[1] == b.adwSampler[1];
+		}
+		bool SameState(const SDrawKey& a, const SDrawKey& b) { return a.qwState == b.qwState && a.dwRGBA == b.dwRGBA; }
+
+		uint64_t Mix(uint64_t h, uint64_t v)
+		{
+			h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+			return h;
+		}
+		uint64_t HashKey(const SDrawKey& k)
+		{
+			uint64_t h = Mix(0, uint64_t(reinterpret_cast<uintptr_t>(k.c_pvVB)));
+			h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(k.c_pvIB)));
+			h = Mix(h, (uint64_t(k.uFirst) << 32) | k.uBase);
+			h = Mix(h, (uint64_t(k.uPrims) << 32) | k.dwFVF);
+			h = Mix(h, (uint64_t(k.wProgram) << 32) | (uint64_t(k.awTex[0]) << 16) | k.awTex[1]);
+			h = Mix(h, (uint64_t(k.adwSampler[0]) << 32) | k.adwSampler[1]);
+			h = Mix(h, k.qwState);
+			return Mix(h, k.dwRGBA);
+		}
+	}
+
+	void CompareWithPrevious(const SDrawKey& c_rkKey, bool bUser, bool bSkinned, bool bUniformsChanged, uint16_t wView)
+	{
+		CXlatTranslator& t = Translator();
+		SDrawStatistics& d = t.m_kDrawStats;
+		SDrawComparison& c = t.m_kCompare;
+		if (c.bHavePrevious && c.wPreviousView == wView)
+		{
+			const SDrawKey& p = c.kPrevious;
+			const bool bGeometry = SameGeometry(c_rkKey, p), bProgram = c_rkKey.wProgram == p.wProgram;
+			const bool bTextures = SameTextures(c_rkKey, p), bState = SameState(c_rkKey, p);
+			const int iCause = !bGeometry ? BREAK_GEOMETRY : !bProgram ? BREAK_PROGRAM : !bTextures ? BREAK_TEXTURE : !bState ? BREAK_STATE
+			                                                                           : bUniformsChanged ? BREAK_UNIFORM : -1;
+			if (iCause >= 0)
+				d.auBreaks[iCause]++;
+			const bool bSameRest = bProgram && bTextures && bState && !bUniformsChanged;
+			if (!bSkinned && bUser)
+				d.uUpMergeable += bSameRest ? 1 : 0;
+			else if (!bSkinned)
+				d.uStaticMergeable += bSameRest && bGeometry ? 1 : 0;
+		}
+		if (!bSkinned)
+			(bUser ? d.uUpDraws : d.uStaticDraws)++;
+		else
+		{
+			d.uSkinModelDraws++;
+			const SDrawKey& p = c.kPreviousSkin;
+			if (c.bHaveSkin && c_rkKey.c_pvVB == p.c_pvVB && !SameGeometry(c_rkKey, p) && c_rkKey.wProgram == p.wProgram && SameTextures(c_rkKey, p) &&
+			    SameState(c_rkKey, p))
+				d.uSkinSameModel++;
+			if (State().bSplitViews)
+			{
+				const bool bSameGroup = c.bHaveSkin && SameGeometry(c_rkKey, p) && c_rkKey.wProgram == p.wProgram && SameTextures(c_rkKey, p) &&
+				                        SameState(c_rkKey, p);
+				if (bSameGroup)
+					d.uSkinGroupLength++;
+				else
+				{
+					d.uSkinGroups++;
+					d.uSkinGroupLength = 1;
+				}
+				d.uLongestSkinGroup = std::max(d.uLongestSkinGroup, d.uSkinGroupLength);
+				d.uSkinGroupDraws++;
+				if (!State().bNoUniformCache)
+				{
+					c.setSkinCombinations.insert(Mix(HashKey(c_rkKey), SkinUniformHash()));
+					d.uSortedSkinGroups = uint32_t(c.setSkinCombinations.size());
+				}
+			}
+			c.kPreviousSkin = c_rkKey;
+			c.bHaveSkin = true;
+		}
+		c.kPrevious = c_rkKey;
+		c.bHavePrevious = true;
+		c.wPreviousView = wView;
+	}
+
+	uint64_t SkinUniformHash()
+	{
+		// The uniforms of the draw as they were last set (the recorder's while a draw is recorded),
+		// the matrices and bones left out: they differ per instance anyway.
+		const CXlatTranslator& t = Translator();
+		const SUniforms& u = Uniforms();
+		auto Counted = [&u](uint16_t h) { return h != u.mvp.idx && h != u.worldView.idx && h != u.normalMtx.idx && h != u.bones.idx; };
+		uint64_t qwHash = 0;
+		auto Add = [&qwHash](uint16_t h, const std::vector<uint8_t>& c_rvec) {
+			qwHash = Mix(qwHash, h);
+			for (size_t i = 0; i + 8 <= c_rvec.size(); i += 8)
+			{
+				uint64_t v;
+				std::memcpy(&v, c_rvec.data() + i, 8);
+				qwHash = Mix(qwHash, v);
+			}
+		};
+		const SSkinInstancing& k = t.m_kInstancing.kSkin;
+		if (!k.vecRecordedHandles.empty())
+		{
+			for (uint16_t h : k.vecRecordedHandles)
+				if (Counted(h))
+					Add(h, k.vecRecorded[h].vecBytes);
+			return qwHash;
+		}
+		for (size_t h = 0; h < t.m_vecUniforms.size(); ++h)
+			if (Counted(uint16_t(h)) && !t.m_vecUniforms[h].vecLast.empty())
+				Add(uint16_t(h), t.m_vecUniforms[h].vecLast);
+		return qwHash;
+	}
+
+	bool IsCollectingBlendGroups() { return Translator().m_kBlend.bCollecting; }
+	void RequestBlendGroupDump()
+	{
+		// Called at frame start with the worker idle: the collection starts empty.
+		SBlendCollection& b = Translator().m_kBlend;
+		b.mapGroups.clear();
+		b.bCollecting = true;
+	}
+	void CollectBlendGroup(const std::string& c_strKey, uint32_t dwTextureFactor)
+	{
+		SBlendGroup& g = Translator().m_kBlend.mapGroups[c_strKey];
+		if (g.uDraws == 0)
+			g.dwFirstFactor = dwTextureFactor;
+		g.dwLastFactor = dwTextureFactor;
+		g.uDraws++;
+	}
+
+	// On the statistics clock: a test's fake clock makes the parts' times its own.
+	CPartTimer::CPartTimer() : m_bOn(IsPartTimingOn()), m_qwLast(m_bOn ? StatisticsNow() : 0) {}
+	void CPartTimer::Lap(int iPart)
+	{
+		if (!m_bOn)
+			return;
+		const uint64_t c_qwNow = StatisticsNow();
+		Translator().m_kDrawStats.aqwPartTicks[iPart] += c_qwNow - m_qwLast;
+		m_qwLast = c_qwNow;
+	}
+
 	void CountViewDraw(uint16_t wView, int iPass, bool bInRegion)
 	{
 		SViewDraws& v = Translator().m_kViewDraws;
@@ -190,10 +378,12 @@ namespace Bgfx
 			const uint32_t c_uMeasured = std::max<uint32_t>(st.uMeasuredFrames, 1);
 			TraceDebugError("[BGFX] olcum: ceviri thread: isci ceviri %.2f ms (yukaridaki 'ceviri'), ana thread kayit %.2f ms, ana thread ceviri iscisini bekledi "
 			                "(kare sonu) %.2f ms, kilit/yok etme beklemesi %.1f/kare (%.2f ms), arena tepe %u KB",
-			                c_dXlat, 0.0, st.dWaitMs / uFrames, double(r.m_uSlotWaits - st.uWaitsAtDump) / uFrames, (r.m_dSlotWaitMs - st.dWaitMsAtDump) / uFrames,
+			                c_dXlat, double(st.qwRecordTicks) * TickMs() / c_uMeasured, st.dWaitMs / uFrames, double(r.m_uSlotWaits - st.uWaitsAtDump) / uFrames, (r.m_dSlotWaitMs - st.dWaitMsAtDump) / uFrames,
 			                unsigned(Front().m_kArena.GetPeakKB()));
-			TraceDebugError("[BGFX] olcum: ceviri thread kayit: UP draw kopyasiz %.0f/kare, kopyali %.0f/kare, kucuk VB -> UP %.0f/kare", 0.0 / c_uMeasured,
-			                0.0 / c_uMeasured, 0.0 / c_uMeasured);
+			TraceDebugError("[BGFX] olcum: ceviri thread kayit: UP draw kopyasiz %.0f/kare, kopyali %.0f/kare, kucuk VB -> UP %.0f/kare",
+			                double(st.uRecordedNoCopy) / c_uMeasured, double(st.uRecordedCopy) / c_uMeasured, double(st.uSmallBufferToUser) / c_uMeasured);
+			st.qwRecordTicks = 0;
+			st.uRecordedNoCopy = st.uRecordedCopy = st.uSmallBufferToUser = 0;
 			st.dWaitMs = 0.0;
 			st.uMeasuredFrames = 0;
 			st.uWaitsAtDump = r.m_uSlotWaits;
@@ -213,19 +403,26 @@ namespace Bgfx
 		ClearProfileZones();
 		b.m_uDumpFrames = 0;
 
-		TraceDebugError("[BGFX] olcum: arazi batch draw %u (%s)", 0u,
+		const SDrawStatistics& d = st.kDraws;
+		const SInstancingCounters& n = GetInstancingCounters();
+		TraceDebugError("[BGFX] olcum: arazi batch draw %u (%s)", n.uTerrainDraws,
 		                !IsTerrainBatchAvailable() ? "yok" : IsDiagnosticSwitchOn(DIAG_TERRAIN_BATCH_OFF) ? "Ctrl+Shift+7 ile kapali" : "acik");
-		const bgfx::Stats* c_pkStats = bgfx::getStats();
+		const bgfx::Stats* c_pkStats = LayerStatistics();
 		const uint32_t c_uTransientKB = c_pkStats ? uint32_t(std::max(c_pkStats->transientVbUsed, 0) + std::max(c_pkStats->transientIbUsed, 0)) / 1024 : 0u;
 		TraceDebugError("[BGFX] olcum: draw dunya %u, UI %u, RT %u | GPU skin %u (ort %u kemik) | tahmini cbuffer %u KB/kare | buffer %u KB, transient %u KB "
 		                "(aralik tepe %u KB, dolu %u)",
-		                k.auPassDraws[0], k.auPassDraws[1], k.auPassDraws[2], 0u, 0u, k.uUniformUploads * 64 / 1024, st.uFrameUploaded / 1024, c_uTransientKB,
+		                k.auPassDraws[0], k.auPassDraws[1], k.auPassDraws[2], d.uSkinDraws, d.uSkinDraws ? d.uSkinBones / d.uSkinDraws : 0u,
+		                unsigned(d.qwCbufferBytes / 1024), st.uFrameUploaded / 1024, c_uTransientKB,
 		                st.uTransientPeakKB, st.uTransientFull);
 		st.uTransientPeakKB = 0;
 		st.uTransientFull = 0;
 		std::string strVariants;
-		for (const char* c_szName : c_aszVertexVariants)
-			strVariants += std::string(" ") + c_szName + " 0";
+		char szOne[48];
+		for (int i = 0; i < VARIANT_COUNT; ++i)
+		{
+			std::snprintf(szOne, sizeof(szOne), " %s %u", c_aszVertexVariants[i], d.auVariants[i]);
+			strVariants += szOne;
+		}
 		TraceDebugError("[BGFX] olcum: VS varyantlari:%s", strVariants.c_str());
 		TraceDebugError("[BGFX] olcum: uniform set %u, atlanan (degismemis) %u", k.uUniformUploads, k.uUniformsDropped);
 		if (s.bMeasuring)
@@ -233,21 +430,31 @@ namespace Bgfx
 			static const char* const c_aszParts[10] = {"cozumleme", "geometri", "stage/doku", "matris", "isik", "sis/mvp/state", "skin palet", "skin anahtar",
 			                                           "skin diger", "submit"};
 			std::string strParts;
-			for (const char* c_szPart : c_aszParts)
-				strParts += std::string(" ") + c_szPart + " 0.00";
-			TraceDebugError("[BGFX] olcum: ceviri bolumleri (ms):%s | toplam %.2f, draw basina %.1f us | matris onbellegi %u/%u%s", strParts.c_str(), c_dXlat,
-			                k.uSubmitted ? c_dXlat * 1000.0 / k.uSubmitted : 0.0, 0u, 0u, s.bNoXformCache ? " (KAPALI)" : "");
+			double dTotal = 0.0;
+			for (int i = 0; i < PART_COUNT; ++i)
+			{
+				std::snprintf(szOne, sizeof(szOne), " %s %.2f", c_aszParts[i], st.akPartMs[i].d);
+				strParts += szOne;
+				dTotal += st.akPartMs[i].d;
+			}
+			TraceDebugError("[BGFX] olcum: ceviri bolumleri (ms):%s | toplam %.2f, draw basina %.1f us | matris onbellegi %u/%u%s", strParts.c_str(), dTotal,
+			                k.uSubmitted ? dTotal * 1000.0 / k.uSubmitted : 0.0, d.uMatrixHits, d.uMatrixLookups, s.bNoXformCache ? " (KAPALI)" : "");
 		}
-		TraceDebugError("[BGFX] olcum: instancing: skin draw %u -> ardisik grup %u (ort %.1f, en uzun %u draw), siralanirsa %u grup%s", 0u, 0u, 0.0, 0u, 0u,
+		TraceDebugError("[BGFX] olcum: instancing: skin draw %u -> ardisik grup %u (ort %.1f, en uzun %u draw), siralanirsa %u grup%s", d.uSkinGroupDraws,
+		                d.uSkinGroups, d.uSkinGroups ? double(d.uSkinGroupDraws) / d.uSkinGroups : 0.0, d.uLongestSkinGroup, d.uSortedSkinGroups,
 		                s.bSplitViews ? "" : " (SPLITVIEWS kapali: sayilmadi)");
-		TraceDebugError("[BGFX] olcum: instancing cizilen: %u batch, %u instance%s%s | skin hizli yol %u draw%s", 0u, 0u, IsSkinInstancingAvailable() ? "" : " (KAPALI)",
-		                "", 0u, IsDiagnosticSwitchOn(DIAG_SKIN_FAST_PATH_OFF) ? " (Ctrl+Shift+9 ile KAPALI)" : "");
-		TraceDebugError("[BGFX] olcum: skin dogrudan (grup olusamaz, palet dokuda) %u / %u draw", 0u, 0u);
-		TraceDebugError("[BGFX] olcum: efekt mesh instancing: %u draw, %u ornek%s%s", 0u, 0u, IsEffectInstancingEnabled() ? "" : " (KAPALI)", "");
-		TraceDebugError("[BGFX] olcum: instancing kirilma: geometri %u, program %u, doku %u, state %u, uniform %u", 0u, 0u, 0u, 0u, 0u);
+		const char* c_szFull = " | instance tamponu doldu, atlanan var";
+		TraceDebugError("[BGFX] olcum: instancing cizilen: %u batch, %u instance%s%s | skin hizli yol %u draw%s", n.uSkinBatches, n.uSkinInstances,
+		                IsSkinInstancingAvailable() ? "" : " (KAPALI)", n.uSkinDropped || n.uTexelOverflows ? c_szFull : "", n.uSkinFastPath,
+		                IsDiagnosticSwitchOn(DIAG_SKIN_FAST_PATH_OFF) ? " (Ctrl+Shift+9 ile KAPALI)" : "");
+		TraceDebugError("[BGFX] olcum: skin dogrudan (grup olusamaz, palet dokuda) %u / %u draw", n.uSkinViaTexture, d.uSkinDraws);
+		TraceDebugError("[BGFX] olcum: efekt mesh instancing: %u draw, %u ornek%s%s", n.uEffectSubmits, n.uEffectInstances,
+		                IsEffectInstancingEnabled() ? "" : " (KAPALI)", n.uEffectDropped ? c_szFull : "");
+		TraceDebugError("[BGFX] olcum: instancing kirilma: geometri %u, program %u, doku %u, state %u, uniform %u", d.auBreaks[BREAK_GEOMETRY],
+		                d.auBreaks[BREAK_PROGRAM], d.auBreaks[BREAK_TEXTURE], d.auBreaks[BREAK_STATE], d.auBreaks[BREAK_UNIFORM]);
 		TraceDebugError("[BGFX] olcum: birlestirilebilir ardisik draw (onceki ile ayni program/doku/state, uniform degismemis): UP %u / %u, statik ayni VB+IB %u / %u, "
 		                "skin ayni model farkli mesh %u / %u",
-		                0u, 0u, 0u, 0u, 0u, 0u);
+		                d.uUpMergeable, d.uUpDraws, d.uStaticMergeable, d.uStaticDraws, d.uSkinSameModel, d.uSkinModelDraws);
 		if (s.bProfiler)
 			TraceDebugError("[BGFX] olcum: GPU dunya %.2f ms, UI %.2f ms, RT %.2f ms (profiler)", 0.0, 0.0, 0.0);
 		const CXlatTranslator& t = Translator();
@@ -280,7 +487,7 @@ namespace Bgfx
 	{
 		CBgfxBridge& b = Bridge();
 		SFrameStatistics& st = Stats();
-		const bgfx::Stats* c_pkStats = bgfx::getStats();
+		const bgfx::Stats* c_pkStats = LayerStatistics();
 		CheckResourceGrowth(c_pkStats);
 
 		// The frame's counters against those of the previous frame end.
@@ -298,6 +505,39 @@ namespace Bgfx
 		}
 		st.uTransientFull += st.kFrame.auSkips[SKIP_TRANSIENT];
 		st.dGpuMs = c_pkStats && c_pkStats->gpuTimerFreq >= 1 ? double(c_pkStats->gpuTimeEnd - c_pkStats->gpuTimeBegin) * 1000.0 / double(c_pkStats->gpuTimerFreq) : 0.0;
+
+		// The translating side's figures of the frame, its translation time and parts when measured.
+		CXlatTranslator& t = Translator();
+		st.kDraws = t.m_kDrawStats;
+		t.m_kDrawStats = SDrawStatistics{};
+		if (st.kDraws.bMeasured)
+		{
+			const SBridgeState& s = State();
+			const bool bEveryFrame = !s.bHudHidden || s.bSplitViews || s.bMeasuring;
+			st.kXlatMs.Add(double(st.kDraws.qwXlatTicks) * TickMs(), bEveryFrame ? 0.05 : 0.5);
+		}
+		if (IsPartTimingOn())
+			for (int i = 0; i < PART_COUNT; ++i)
+				st.akPartMs[i].Add(double(st.kDraws.aqwPartTicks[i]) * TickMs());
+		CXlatFrontEnd& f = Front();
+		st.qwRecordTicks += f.m_qwRecordTicks;
+		st.uRecordedNoCopy += f.m_uRecordedNoCopy;
+		st.uRecordedCopy += f.m_uRecordedCopy;
+		st.uSmallBufferToUser += f.m_uSmallBufferToUser;
+		f.m_qwRecordTicks = 0;
+		f.m_uRecordedNoCopy = f.m_uRecordedCopy = f.m_uSmallBufferToUser = 0;
+
+		// Ctrl+Shift+6: the frame's blended draw groups, then the collection ends.
+		SBlendCollection& kBlend = t.m_kBlend;
+		if (kBlend.bCollecting)
+		{
+			TraceDebugError("[BGFX] efekt dokumu: %u farkli harmanlamali draw grubu", unsigned(kBlend.mapGroups.size()));
+			for (const auto& c_rkGroup : kBlend.mapGroups)
+				TraceDebugError("[BGFX] efekt: x%u tf %08x..%08x | %s", c_rkGroup.second.uDraws, c_rkGroup.second.dwFirstFactor, c_rkGroup.second.dwLastFactor,
+				                c_rkGroup.first.c_str());
+			kBlend.mapGroups.clear();
+			kBlend.bCollecting = false;
+		}
 
 		// Smoothed frame time, between frame ends.
 		const uint64_t c_qwNow = StatisticsNow();
@@ -331,7 +571,6 @@ namespace Bgfx
 		}
 
 		// The frame's own counters start again.
-		CXlatTranslator& t = Translator();
 		t.m_kViewDraws = SViewDraws{};
 		for (uint32_t i = 0; i < MAX_REGIONS; ++i)
 		{
@@ -353,7 +592,7 @@ namespace Bgfx
 		const SDrawCounters& k = st.kFrame;
 		const STextureCounters& t = GetTextureCounters();
 		const SBufferCounters& bc = GetBufferCounters();
-		const bgfx::Stats* c_pkStats = bgfx::getStats();
+		const bgfx::Stats* c_pkStats = LayerStatistics();
 		const bgfx::Caps* c_pkCaps = bgfx::getCaps();
 		const double c_dFrame = st.kFrameMs.d, c_dSubmit = st.kSubmitMs.d;
 		bgfx::dbgTextPrintf(1, 1, 0x0F, "bgfx Faz 2.12d - %s | D3D9 cihazi yok", bgfx::getRendererName(bgfx::getRendererType()));
@@ -378,10 +617,11 @@ namespace Bgfx
 					std::snprintf(szOne, sizeof(szOne), " %s %u", GetSkipReasonName(i), k.auSkips[i]);
 					strSkips += szOne;
 				}
-			bgfx::dbgTextPrintf(1, 6, 0x0D, "Ceviri: cizilen %u (GPU skin %u, stage1 RT->beyaz %u), atlanan %u, view %u |%s", k.uSubmitted, 0u, 0u, Skipped(k),
-			                    k.uViews, strSkips.c_str());
-			bgfx::dbgTextPrintf(1, 7, 0x07, "Sis: %u sisli draw, mod %d (1 EXP 2 EXP2 3 LINEAR), start %.0f, end %.0f, yogunluk %.5f, range %d", 0u, 0, 0.0, 0.0,
-			                    0.0, 0);
+			const SDrawStatistics& d = st.kDraws;
+			bgfx::dbgTextPrintf(1, 6, 0x0D, "Ceviri: cizilen %u (GPU skin %u, stage1 RT->beyaz %u), atlanan %u, view %u |%s", k.uSubmitted, d.uSkinDraws,
+			                    d.uStage1White, Skipped(k), k.uViews, strSkips.c_str());
+			bgfx::dbgTextPrintf(1, 7, 0x07, "Sis: %u sisli draw, mod %d (1 EXP 2 EXP2 3 LINEAR), start %.0f, end %.0f, yogunluk %.5f, range %d", d.uFoggedDraws,
+			                    d.kFog.iMode, double(d.kFog.fStart), double(d.kFog.fEnd), double(d.kFog.fDensity), d.kFog.iRange);
 			auto OnOff = [](int iSwitch) { return IsDiagnosticSwitchOn(iSwitch) ? "KAPALI" : "acik"; };
 			bgfx::dbgTextPrintf(1, 8, 0x0C,
 			                    "Teshis (Ctrl+Shift+): 1 alpha test %s | 3 sis %s | 4 derinlik testi %s | 5 olcum -> syserr | 7 arazi batch %s | 8 paralel poz %s | "
@@ -389,7 +629,7 @@ namespace Bgfx
 			                    OnOff(DIAG_ALPHA_TEST_OFF), OnOff(DIAG_FOG_OFF), OnOff(DIAG_DEPTH_TEST_OFF),
 			                    IsTerrainBatchAvailable() ? OnOff(DIAG_TERRAIN_BATCH_OFF) : "yok", OnOff(DIAG_PARALLEL_POSE_OFF), OnOff(DIAG_SKIN_FAST_PATH_OFF));
 			bgfx::dbgTextPrintf(1, 9, 0x0F, "Olcum: oyun+ceviri %.1f ms (ceviri %.1f) + bgfx::frame %.1f ms | GPU %.1f ms | cbuffer ~%u KB | draw dunya %u UI %u RT %u | uniform %u/%u",
-			                    c_dFrame - c_dSubmit, st.kXlatMs.d, c_dSubmit, st.dGpuMs, k.uUniformUploads * 64 / 1024, k.auPassDraws[0], k.auPassDraws[1],
+			                    c_dFrame - c_dSubmit, st.kXlatMs.d, c_dSubmit, st.dGpuMs, unsigned(d.qwCbufferBytes / 1024), k.auPassDraws[0], k.auPassDraws[1],
 			                    k.auPassDraws[2], k.uUniformUploads, k.uUniformUploads + k.uUniformsDropped);
 			if (s.bProfiler)
 				bgfx::dbgTextPrintf(1, 10, 0x0F, "GPU (profiler): dunya %.1f ms, UI %.1f ms, RT %.1f ms | en pahali view %d: %.1f ms", 0.0, 0.0, 0.0, 0, 0.0);

@@ -8,9 +8,11 @@
 #include "render_bridge/FixedFunctionStates.h"
 
 #include "base/Debug.h"
+#include "base/Profiler.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -19,6 +21,21 @@
 
 namespace Bgfx
 {
+	bool CheckTransientSpace(uint32_t uAvailable, uint32_t uRequested)
+	{
+		if (uAvailable == uRequested)
+			return true;
+		MutableCounters().auSkips[SKIP_TRANSIENT]++;
+		uint32_t& uFullFrame = Translator().m_uTransientFullFrame;
+		if (uFullFrame != State().uFrameCounter)
+		{
+			uFullFrame = State().uFrameCounter;
+			TraceError("[BGFX] transient buffer bu karede doldu (istenen %u, bgfx %u%s, karede kopyalanan %u KB): ayirma atlaniyor", uRequested,
+			           uAvailable, uAvailable > uRequested ? " = bgfx hesap tasmasi" : "", Translator().m_kBufferCounters.uUploadedBytes / 1024);
+		}
+		return false;
+	}
+
 	namespace
 	{
 		const char* const s_aszReasons[SKIP_REASON_COUNT] = {"RT", "shader", "isik", "texgen", "stage2", "fvf", "RTdoku", "buffer", "prim", "transient"};
@@ -35,24 +52,10 @@ namespace Bgfx
 			return false;
 		}
 
-		bool CheckTransientSpace(uint32_t uAvailable, uint32_t uRequested)
+		// bChecked: the caller has asked for the room already (with nothing allocated since).
+		bool CopyVertices(const void* c_pvData, uint32_t uCount, const bgfx::VertexLayout& c_rkLayout, bool bChecked = false)
 		{
-			if (uAvailable == uRequested)
-				return true;
-			MutableCounters().auSkips[SKIP_TRANSIENT]++;
-			uint32_t& uFullFrame = Translator().m_uTransientFullFrame;
-			if (uFullFrame != State().uFrameCounter)
-			{
-				uFullFrame = State().uFrameCounter;
-				TraceError("[BGFX] transient buffer bu karede doldu (istenen %u, bgfx %u%s, karede kopyalanan %u KB): ayirma atlaniyor", uRequested,
-				           uAvailable, uAvailable > uRequested ? " = bgfx hesap tasmasi" : "", Translator().m_kBufferCounters.uUploadedBytes / 1024);
-			}
-			return false;
-		}
-
-		bool CopyVertices(const void* c_pvData, uint32_t uCount, const bgfx::VertexLayout& c_rkLayout)
-		{
-			if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(uCount, c_rkLayout), uCount))
+			if (!bChecked && !CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(uCount, c_rkLayout), uCount))
 				return false;
 			bgfx::TransientVertexBuffer tvb;
 			bgfx::allocTransientVertexBuffer(&tvb, uCount, c_rkLayout);
@@ -156,7 +159,8 @@ namespace Bgfx
 					return SKIP_TRANSIENT;
 				if (bFan && !BuildFanIndices(c.uPrimCount))
 					return SKIP_TRANSIENT;
-				if (!CopyVertices(c.pVertexData, uVertexCount, e.kLayout))
+				// The fan's indices come from the index space: the vertex room asked for above still holds.
+				if (!CopyVertices(c.pVertexData, uVertexCount, e.kLayout, true))
 					return SKIP_TRANSIENT;
 				return -1;
 			}
@@ -241,7 +245,7 @@ namespace Bgfx
 				if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(n, e.kLayout), n) ||
 				    !CheckTransientSpace(bgfx::getAvailTransientIndexBuffer(uIndexCount, bIs32), uIndexCount))
 					return SKIP_TRANSIENT;
-				if (!CopyVertices(c.pVertexData, n, e.kLayout) || !CopyIndices(c.pIndexData, uIndexCount, bIs32))
+				if (!CopyVertices(c.pVertexData, n, e.kLayout, true) || !CopyIndices(c.pIndexData, uIndexCount, bIs32))
 					return SKIP_TRANSIENT;
 				return -1;
 			}
@@ -328,6 +332,9 @@ namespace Bgfx
 			bool                bTerrain = false;		// through the terrain batch
 			uint64_t            qwState = 0;
 			uint32_t            dwRGBA = 0;
+			uint32_t            uOtherUploads = 0;		// uniforms sent for this draw besides its matrices
+			uint32_t            adwSamplerFlags[2] = {};	// of the bound textures
+			CPartTimer          kTimer;
 		};
 
 		// Step 4 and 5: the vertex format; a buffer made with its own format wins when the recorded
@@ -414,6 +421,7 @@ namespace Bgfx
 					if (i == 0)
 						return Fail(SKIP_RT_TEXTURE);
 					r.abSamples[1] = false;	// a stage-1 texture without a layer texture: the stage does not sample
+					Translator().m_kDrawStats.uStage1White++;
 					continue;
 				}
 				r.ahTex[i] = bgfx::TextureHandle{t->m_wHandle};
@@ -497,7 +505,7 @@ namespace Bgfx
 			CXlatTranslator& t = Translator();
 			r.bLighting = ReadRenderState(rs, D3DRS_LIGHTING) != 0;
 			r.bSpecular = r.bLighting && ReadRenderState(rs, D3DRS_SPECULARENABLE) != 0;
-			const bool bAlphaOff = IsDiagnosticSwitchOn(DIAG_ALPHA_TEST_OFF), bFogOff = IsDiagnosticSwitchOn(DIAG_FOG_OFF);
+			const bool bAlphaOff = IsSwitchOn(DIAG_ALPHA_TEST_OFF), bFogOff = IsSwitchOn(DIAG_FOG_OFF);
 			if (!State().bNoUniformCache && t.m_kStateUniforms.Matches(r.c.auVersions[0], t.m_uEpoch) && t.m_abStateUniformSwitches[0] == bAlphaOff &&
 			    t.m_abStateUniformSwitches[1] == bFogOff)
 			{
@@ -513,14 +521,12 @@ namespace Bgfx
 			ARGBToFloats(ReadRenderState(rs, D3DRS_FOGCOLOR), af);
 			SetCachedUniform(u.fogColor, af, 1);
 			SetFloat4(u.fsFlags, r.bSpecular ? 1.0f : 0.0f, 0, 0, 0);
-			if (ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !bFogOff)
-			{
-				uint32_t dwMode = ReadRenderState(rs, D3DRS_FOGTABLEMODE);
-				if (dwMode == D3DFOG_NONE)
-					dwMode = ReadRenderState(rs, D3DRS_FOGVERTEXMODE);
-				SetFloat4(u.fogParams, float(dwMode), AsFloat(ReadRenderState(rs, D3DRS_FOGSTART)), AsFloat(ReadRenderState(rs, D3DRS_FOGEND)),
-				          AsFloat(ReadRenderState(rs, D3DRS_FOGDENSITY)));
-			}
+			bool bFogged = false;
+			const SFogState c_kFog = FogOfStates(rs, &bFogged);
+			t.m_bStateFogged = bFogged;
+			t.m_kStateFog = c_kFog;
+			if (bFogged)
+				SetFloat4(u.fogParams, float(c_kFog.iMode), c_kFog.fStart, c_kFog.fEnd, c_kFog.fDensity);
 			else
 				SetFloat4(u.fogParams, 0, 0, 1, 0);
 			SetFloat4(u.fogFlags, ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 1.0f : 0.0f, 0, 0, 0);
@@ -554,7 +560,7 @@ namespace Bgfx
 		}
 
 		// Step 21: textures with their sampler flags (remembered by sampler block version).
-		void StepBindTextures(const SDrawRecord& r)
+		void StepBindTextures(SDrawRecord& r)
 		{
 			if (r.bTerrain)
 			{
@@ -567,8 +573,10 @@ namespace Bgfx
 			const uint32_t uEpoch = Translator().m_uEpoch;
 			for (int i = 0; i < 2; ++i)
 				if (bgfx::isValid(r.ahTex[i]))
-					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i],
-					                 GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch));
+				{
+					r.adwSamplerFlags[i] = GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch);
+					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i], r.adwSamplerFlags[i]);
+				}
 		}
 
 		// Step 21: lighting in view space, the material and its sources.
@@ -578,6 +586,21 @@ namespace Bgfx
 			const SXlatDrawCommand& c = r.c;
 			const uint32_t* rs = c.pRenderStates;
 			uint32_t uLights = 0;
+			CXlatTranslator& t = Translator();
+			const bool bAnyLight = c.pLights && c.pLightEnables && c.uLightCount > 0;
+			static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+			const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
+			const bool bDiffuse = (r.f & D3DFVF_DIFFUSE) != 0;
+			if (r.bLighting && !bAnyLight)
+			{
+				// Nothing but the block, the material and the format: as uploaded last time when all three hold.
+				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(c.auVersions[0], t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
+				    std::memcmp(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial)) == 0)
+				{
+					MutableCounters().uUniformsDropped += 8;
+					return;
+				}
+			}
 			if (r.bLighting)
 			{
 				float afPos[32] = {}, afDir[32] = {}, afDiff[32] = {}, afSpec[32] = {}, afAmb[32] = {}, afAtt[32] = {};
@@ -615,8 +638,6 @@ namespace Bgfx
 					SetCachedUniform(u.lightAmbient, afAmb, uint16_t(uLights));
 					SetCachedUniform(u.lightAtt, afAtt, uint16_t(uLights));
 				}
-				static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
-				const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
 				SetCachedUniform(u.matDiffuse, &m.Diffuse, 1);
 				SetCachedUniform(u.matAmbient, &m.Ambient, 1);
 				SetCachedUniform(u.matSpecular, &m.Specular, 1);
@@ -639,21 +660,33 @@ namespace Bgfx
 			}
 			SetFloat4(u.lightParams, r.bLighting ? 1.0f : 0.0f, float(uLights), r.bSpecular ? 1.0f : 0.0f,
 			          ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
-			Translator().m_bLightParamsFromState = !r.bLighting;
+			t.m_bLightParamsFromState = !r.bLighting;
+			t.m_kSourcelessLit = SVersionKey{};
+			if (r.bLighting && !bAnyLight)
+			{
+				t.m_kSourcelessLit = SVersionKey{c.auVersions[0], t.m_uEpoch};
+				t.m_bSourcelessDiffuse = bDiffuse;
+				std::memcpy(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial));
+			}
 		}
 
 		// Step 21, in the order of the programs' uniform contract.
 		void StepUniforms(SDrawRecord& r)
 		{
 			const SUniforms& u = Uniforms();
+			const uint32_t& c_ruUploads = MutableCounters().uUniformUploads;
+			const uint32_t c_uBefore = c_ruUploads;
 			StepStateUniforms(r);
+			r.kTimer.Lap(PART_FOG_STATE);
 			StepStageUniforms(r);
 			StepBindTextures(r);
+			r.kTimer.Lap(PART_STAGES);
 			r.bFlipY = IsTargetPushed() && State().bOriginBottomLeft;
 			const STransformResult& x = UpdateTransforms(r.c, r.bFlipY);
 			// Matrices the transform cache did not compute again were uploaded with the last draw.
 			CXlatTranslator& t = Translator();
 			const bool bSameMatrices = !State().bNoUniformCache && t.m_uUploadedTransformSerial == x.uSerial;
+			uint32_t uMatrixUploads = c_ruUploads;
 			if (bSameMatrices)
 				MutableCounters().uUniformsDropped += 2;
 			else
@@ -661,11 +694,15 @@ namespace Bgfx
 				SetCachedUniform(u.worldView, x.afWorldView, 1);
 				SetCachedUniform(u.normalMtx, x.afNormal, 1);
 			}
+			uMatrixUploads = c_ruUploads - uMatrixUploads;
 			if (r.aStages[0].TransformCount() && r.c.apTexMatrices[0])
 				SetCachedUniform(u.texMtx0, r.c.apTexMatrices[0], 1);
 			if (r.aStages[1].TransformCount() && r.c.apTexMatrices[1])
 				SetCachedUniform(u.texMtx1, r.c.apTexMatrices[1], 1);
+			r.kTimer.Lap(PART_MATRICES);
 			StepLighting(r);
+			r.kTimer.Lap(PART_LIGHTING);
+			const uint32_t c_uBeforeMvp = c_ruUploads;
 			if (bSameMatrices)
 				MutableCounters().uUniformsDropped++;
 			else
@@ -673,6 +710,8 @@ namespace Bgfx
 				SetCachedUniform(u.mvp, x.afMvp, 1);
 				t.m_uUploadedTransformSerial = x.uSerial;
 			}
+			uMatrixUploads += c_ruUploads - c_uBeforeMvp;
+			r.uOtherUploads = c_ruUploads - c_uBefore - uMatrixUploads;
 		}
 
 		// Step 22: the state word (remembered by block version, primitive type and target alpha).
@@ -681,7 +720,7 @@ namespace Bgfx
 			uint32_t dwRGBA = 0;
 			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
 			uint64_t qwState = GetRenderStateCached(r.c, Translator().m_uEpoch, &dwRGBA, bNoDestAlpha);
-			if (IsDiagnosticSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
+			if (IsSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
 				qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
 			if (bNoDestAlpha)
 				qwState &= ~BGFX_STATE_WRITE_A;
@@ -698,6 +737,31 @@ namespace Bgfx
 			r.dwRGBA = dwRGBA;
 		}
 
+		// What the next draw is compared with.
+		SDrawKey KeyOf(const SDrawRecord& r)
+		{
+			const SXlatDrawCommand& c = r.c;
+			SDrawKey k;
+			if (c.iKind == XLAT_DRAW_STREAM || c.iKind == XLAT_DRAW_INDEXED_STREAM)
+			{
+				k.c_pvVB = c.pStreamBuffer;
+				k.c_pvIB = c.iKind == XLAT_DRAW_INDEXED_STREAM ? c.pIndexBuffer : nullptr;
+				k.uFirst = c.iKind == XLAT_DRAW_STREAM ? c.uStartVertex : c.uStartIndex;
+				k.uBase = c.uBaseVertex;
+				k.uPrims = c.uPrimCount;
+			}
+			k.dwFVF = r.f;
+			k.wProgram = r.hProgram.idx;
+			for (int i = 0; i < 2; ++i)
+			{
+				k.awTex[i] = r.ahTex[i].idx;
+				k.adwSampler[i] = r.adwSamplerFlags[i];
+			}
+			k.qwState = r.qwState;
+			k.dwRGBA = r.dwRGBA;
+			return k;
+		}
+
 		// Steps 25 and 26: one submission and the draw's counters.
 		void StepSubmit(const SDrawRecord& r)
 		{
@@ -705,15 +769,81 @@ namespace Bgfx
 				Enc().submit(Pass().uViewId, r.hProgram, 0, BGFX_DISCARD_ALL);
 			else if (!SubmitEffectInstances(r.c, r.hProgram))
 				return;
-			SDrawCounters& k = MutableCounters();
-			k.uSubmitted++;
-			// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
-			const float* c_pfProj = r.c.pProjection;
-			const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
-			k.auPassDraws[iPass]++;
-			CountRegionDraw(CurrentRegion(), r.c.uPrimCount);
-			CountViewDraw(Pass().uViewId, iPass, Translator().m_iRegionDepth > 0);
+			CountTranslatedDraw(r.c, r.iVertex, KeyOf(r), r.uOtherUploads > 0, r.kSkin.bSkinned);
 		}
+
+		// Step 24: a blended draw's setup as one line, for Ctrl+Shift+6.
+		std::string DescribeTexture(const SBgfxTexture* c_pkTexture)
+		{
+			if (!c_pkTexture)
+				return "-";
+			const SBgfxTextureObject* t = Obj(c_pkTexture);
+			char sz[320];
+			std::snprintf(sz, sizeof(sz), "%s [d3dfmt %u %ux%u lv%u%s]", t->m_strName.empty() ? "(dinamik/RT)" : t->m_strName.c_str(),
+			              t->m_c_pkFormat ? unsigned(t->m_c_pkFormat->dwD3DFormat) : 0u, t->m_uWidth, t->m_uHeight, t->m_uTotalLevels,
+			              t->m_wFrameBuffer != 0xFFFF ? " RT" : "");
+			return sz;
+		}
+
+		void CollectBlend(const SDrawRecord& r)
+		{
+			const uint32_t* rs = r.c.pRenderStates;
+			if (ReadRenderState(rs, D3DRS_ALPHABLENDENABLE) == 0)
+				return;
+			const SStage& s0 = r.aStages[0];
+			const SStage& s1 = r.aStages[1];
+			char sz[768];
+			std::snprintf(sz, sizeof(sz),
+			              "t0 %s | t1 %s | blend %u/%u op %u | s0 c %u(%u,%u) a %u(%u,%u) | s1 c %u(%u,%u) a %u(%u,%u) | atest %u ref %u fn %u | fog %u | "
+			              "zwrite %u zfunc %u | light %u | fvf %x vs %d fs %d",
+			              DescribeTexture(r.c.apTextures[0]).c_str(), DescribeTexture(r.c.apTextures[1]).c_str(), ReadRenderState(rs, D3DRS_SRCBLEND),
+			              ReadRenderState(rs, D3DRS_DESTBLEND), ReadRenderState(rs, D3DRS_BLENDOP), s0.dwColorOp, s0.dwColorArg1, s0.dwColorArg2,
+			              s0.dwAlphaOp, s0.dwAlphaArg1, s0.dwAlphaArg2, s1.dwColorOp, s1.dwColorArg1, s1.dwColorArg2, s1.dwAlphaOp, s1.dwAlphaArg1,
+			              s1.dwAlphaArg2, ReadRenderState(rs, D3DRS_ALPHATESTENABLE), ReadRenderState(rs, D3DRS_ALPHAREF),
+			              ReadRenderState(rs, D3DRS_ALPHAFUNC), ReadRenderState(rs, D3DRS_FOGENABLE), ReadRenderState(rs, D3DRS_ZWRITEENABLE),
+			              ReadRenderState(rs, D3DRS_ZFUNC), ReadRenderState(rs, D3DRS_LIGHTING), r.f, r.iVertex, r.iFragment);
+			CollectBlendGroup(sz, ReadRenderState(rs, D3DRS_TEXTUREFACTOR));
+		}
+	}
+
+	SFogState FogOfStates(const uint32_t* rs, bool* pbFogged)
+	{
+		SFogState k;
+		*pbFogged = ReadRenderState(rs, D3DRS_FOGENABLE) != 0 && !IsSwitchOn(DIAG_FOG_OFF);
+		if (!*pbFogged)
+			return k;
+		uint32_t dwMode = ReadRenderState(rs, D3DRS_FOGTABLEMODE);
+		if (dwMode == D3DFOG_NONE)
+			dwMode = ReadRenderState(rs, D3DRS_FOGVERTEXMODE);
+		k.iMode = int(dwMode);
+		k.fStart = AsFloat(ReadRenderState(rs, D3DRS_FOGSTART));
+		k.fEnd = AsFloat(ReadRenderState(rs, D3DRS_FOGEND));
+		k.fDensity = AsFloat(ReadRenderState(rs, D3DRS_FOGDENSITY));
+		k.iRange = ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 1 : 0;
+		return k;
+	}
+
+	void CountTranslatedDraw(const SXlatDrawCommand& c, int iVertex, const SDrawKey& c_rkKey, bool bUniformsChanged, bool bSkinned)
+	{
+		CXlatTranslator& t = Translator();
+		SDrawCounters& k = t.m_kCounters;
+		k.uSubmitted++;
+		// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
+		const float* c_pfProj = c.pProjection;
+		const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
+		k.auPassDraws[iPass]++;
+		CountRegionDraw(CurrentRegion(), c.uPrimCount);
+		CountViewDraw(Pass().uViewId, iPass, t.m_iRegionDepth > 0);
+		CountVariant(iVertex);
+		SDrawStatistics& d = t.m_kDrawStats;
+		if (bSkinned)
+		{
+			d.uSkinDraws++;
+			d.uSkinBones += c.uBoneCount;
+		}
+		if (t.m_bStateFogged)
+			CountFog(t.m_kStateFog);
+		CompareWithPrevious(c_rkKey, c.iKind == XLAT_DRAW_USER || c.iKind == XLAT_DRAW_INDEXED_USER, bSkinned, bUniformsChanged, Pass().uViewId);
 	}
 
 	void CXlatTranslator::ForgetVersionCaches()
@@ -725,34 +855,64 @@ namespace Bgfx
 		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
 		m_uUploadedTransformSerial = 0;
 		m_bLightParamsFromState = false;
+		m_kSourcelessLit = SVersionKey{};
 	}
 
 	bool TranslateDraw(const SXlatDrawCommand& c)
 	{
 		if (Pass().bBackBufferPushed)
 			return Fail(SKIP_RT);
-		if (TryAppendSkinBatch(c))
-			return true;
 		SDrawRecord r{c};
+		if (TryAppendSkinBatch(c))
+		{
+			r.kTimer.Lap(PART_SKIN_OTHER);
+			return true;
+		}
 		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
 			return false;
+		r.kTimer.Lap(PART_RESOLVE);
 		SharpenBeforeInterface(r.c.pProjection);	// the world is done: sharpen it before the interface
 		StepViewport(r);
 		if (!StepGeometry(r))
 			return false;
+		r.kTimer.Lap(PART_GEOMETRY);
 		StepUniforms(r);
 		StepRenderState(r);
+		r.kTimer.Lap(PART_FOG_STATE);
 		if (r.kSkin.bSkinned)
 		{
 			const int iSkin = FinishSkinnedDraw(c, r.kSkin, r.iFragment, r.ahTex, r.qwState, r.dwRGBA, r.uIndexCount, r.pkLayout->kLayout.getStride(),
-			                                    r.abSamples);
+			                                    r.abSamples, &r.kTimer);
 			if (iSkin == 1)
+			{
+				// Taken into a batch: counted as the draw it stands for, with the batch's program.
+				SDrawKey k = KeyOf(r);
+				k.wProgram = GetProgram(TwoTextureSets(c) ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, r.iFragment).idx;
+				CountTranslatedDraw(c, TwoTextureSets(c) ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, k, DidRecordedUniformsDiffer(), true);
+				if (IsCollectingBlendGroups())
+					CollectBlend(r);
+				r.kTimer.Lap(PART_SKIN_KEY);
 				return true;
+			}
 			if (iSkin >= 0)
 				return Fail(iSkin);
 		}
+		if (IsCollectingBlendGroups())
+			CollectBlend(r);
 		StepSubmit(r);
+		r.kTimer.Lap(PART_SUBMIT);
 		return true;
+	}
+
+	bool TranslateDrawTimed(const SXlatDrawCommand& c)
+	{
+		CXlatTranslator& t = Translator();
+		if (!t.m_bMeasuredFrame)
+			return TranslateDraw(c);
+		const uint64_t c_qwStart = StatisticsNow();
+		const bool bDrawn = TranslateDraw(c);
+		t.m_kDrawStats.qwXlatTicks += StatisticsNow() - c_qwStart;
+		return bDrawn;
 	}
 
 	namespace
@@ -818,7 +978,10 @@ namespace Bgfx
 		const uint32_t uEpoch = f.m_kVersions.Observe(c_rkCommand.auVersions);
 		if (IsTranslationThreadOn())
 		{
+			const uint64_t c_qwStart = f.m_bMeasuredFrame ? StatisticsNow() : 0;
 			EnqueueDraw(c_rkCommand, bKeepVertexPointer, bInstances ? c_pvInstances : nullptr, bInstances ? uInstances : 0, uEpoch);
+			if (f.m_bMeasuredFrame)
+				f.m_qwRecordTicks += StatisticsNow() - c_qwStart;
 			return;
 		}
 		// Inline: the same translator, on this thread, over the live state (no copy is needed).
@@ -830,10 +993,10 @@ namespace Bgfx
 			SXlatDrawCommand c = c_rkCommand;
 			c.pInstanceData = c_pvInstances;
 			c.uInstanceCount = uInstances;
-			TranslateDraw(c);
+			TranslateDrawTimed(c);
 		}
 		else
-			TranslateDraw(c_rkCommand);
+			TranslateDrawTimed(c_rkCommand);
 	}
 }
 

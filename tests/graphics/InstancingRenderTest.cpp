@@ -198,6 +198,62 @@ namespace
 		}
 	}
 
+	// Draws taken into a batch, by the fast path or not, are counted as the draws they stand for.
+	TEST_F(SkinRender, BatchedDrawsAreCountedAsTranslatedDraws)
+	{
+		Start();
+		MakeMesh();
+		const Bgfx::SDrawCounters c_kBefore = Bgfx::GetDrawCounters();
+		BeginFrame();
+		for (uint32_t i = 0; i < 10; ++i)
+			DrawMember(i, m_pkRed);
+		EndFrameAndCapture();
+		const Bgfx::SDrawCounters& c_rkAfter = Bgfx::GetDrawCounters();
+		EXPECT_EQ(Bgfx::GetInstancingCounters().uSkinBatches, 1u);
+		EXPECT_EQ(c_rkAfter.uSubmitted - c_kBefore.uSubmitted, 10u);
+		EXPECT_EQ(c_rkAfter.auPassDraws[1] - c_kBefore.auPassDraws[1], 10u);	// an orthographic projection: the interface
+		const Bgfx::SDrawStatistics& d = Bgfx::Bridge().m_kStats.kDraws;
+		EXPECT_EQ(d.auVariants[7], 10u);	// "pnt_skin"
+		EXPECT_EQ(d.uSkinDraws, 10u);
+		EXPECT_EQ(d.uSkinBones, 40u);
+		EXPECT_EQ(d.qwCbufferBytes, 10u * (68 + 8) * 16);
+		EXPECT_EQ(d.uSkinModelDraws, 10u);
+		EXPECT_EQ(d.auBreaks[Bgfx::BREAK_GEOMETRY] + d.auBreaks[Bgfx::BREAK_PROGRAM] + d.auBreaks[Bgfx::BREAK_TEXTURE] + d.auBreaks[Bgfx::BREAK_STATE],
+		          0u);
+	}
+
+	// A layer that answers more instance room than was asked: the shortage line once per frame
+	// (its overflow suffix), the batch's instances dropped and counted.
+	TEST_F(SkinRender, InstanceRoomAboveTheRequestDropsTheBatchWithTheShortageLine)
+	{
+		Start();
+		MakeMesh();
+		Bgfx::SetInstanceSpaceSource([](uint32_t uNum, uint16_t) { return uNum + 1; });
+		testing::internal::CaptureStderr();
+		for (int iFrame = 0; iFrame < 2; ++iFrame)
+		{
+			BeginFrame();
+			for (uint32_t i = 0; i < 4; ++i)
+				DrawMember(i, m_pkRed);
+			Bgfx::Clear(2, 0, 1.0f);	// a second batch in the same frame
+			for (uint32_t i = 0; i < 3; ++i)
+				DrawMember(i, m_pkRed);
+			EndFrameAndCapture();
+			const Bgfx::SInstancingCounters& k = Bgfx::GetInstancingCounters();
+			EXPECT_EQ(k.uSkinBatches, 0u);
+			EXPECT_EQ(k.uSkinInstances, 0u);
+			EXPECT_EQ(k.uSkinDropped, 7u);
+		}
+		const std::string c_strErr = testing::internal::GetCapturedStderr();
+		Bgfx::SetInstanceSpaceSource(nullptr);
+		const std::string c_strLine = "[BGFX] transient buffer bu karede doldu (istenen 4, bgfx 5 = bgfx hesap tasmasi, karede kopyalanan ";
+		size_t n = 0;
+		for (size_t u = c_strErr.find("transient buffer bu karede doldu"); u != std::string::npos; u = c_strErr.find("transient buffer bu karede doldu", u + 1))
+			++n;
+		EXPECT_EQ(n, 2u) << c_strErr;
+		EXPECT_NE(c_strErr.find(c_strLine), std::string::npos) << c_strErr;
+	}
+
 	TEST_F(SkinRender, ATextureChangeAtTheSixthDrawMakesThreeBatches)
 	{
 		Start();

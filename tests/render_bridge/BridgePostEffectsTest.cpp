@@ -4,8 +4,8 @@
 #include "render_bridge/BgfxBridgeState.h"
 
 #include "base/Debug.h"
-#include "base/ImageFile.h"
 
+#include "tests/render_bridge/BridgeGolden.h"
 #include "tests/render_bridge/RawDrawStates.h"
 
 #include <gtest/gtest.h>
@@ -23,52 +23,10 @@ namespace
 {
 	struct SVertex { float x, y, z; uint32_t dwColor; };
 
-	struct SShot { std::vector<uint8_t> vecRGB; uint32_t w = 0, h = 0; };
-	SShot g_kShot;
-	bool SaveShot(const char*, const uint8_t* c_pRGB, uint32_t w, uint32_t h)
-	{
-		g_kShot.vecRGB.assign(c_pRGB, c_pRGB + size_t(w) * h * 3);
-		g_kShot.w = w;
-		g_kShot.h = h;
-		return true;
-	}
-
-	std::string ReadFile(const std::string& c_strPath)
-	{
-		std::ifstream kIn(c_strPath, std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(kIn), {});
-	}
-
-	// The shot against tests/render_bridge/golden/<name>.png, each channel within the tolerance.
-	::testing::AssertionResult MatchesGolden(const char* c_szName, int iTolerance)
-	{
-		const std::string c_strPath = std::string(K4_SOURCE_DIR) + "/tests/render_bridge/golden/" + c_szName + ".png";
-		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
-		if (c_szUpdate && c_szUpdate[0] == '1')
-		{
-			std::vector<uint8_t> vecPng;
-			if (!EncodePicture(IMAGE_FILE_PNG, g_kShot.vecRGB.data(), g_kShot.w, g_kShot.h, 3, 0, &vecPng))
-				return ::testing::AssertionFailure() << "cannot encode " << c_szName;
-			std::ofstream(c_strPath + ".tmp", std::ios::binary).write(reinterpret_cast<const char*>(vecPng.data()), std::streamsize(vecPng.size()));
-			std::rename((c_strPath + ".tmp").c_str(), c_strPath.c_str());
-			return ::testing::AssertionSuccess();
-		}
-		const std::string c_strPng = ReadFile(c_strPath);
-		SDecodedImage kGolden;
-		const char* c_szReason = nullptr;
-		if (c_strPng.empty() || !DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
-			return ::testing::AssertionFailure() << "no golden " << c_strPath << " (run with K4_UPDATE_GOLDEN=1)";
-		if (kGolden.uWidth != g_kShot.w || kGolden.uHeight != g_kShot.h)
-			return ::testing::AssertionFailure() << "size " << g_kShot.w << "x" << g_kShot.h << " vs " << kGolden.uWidth << "x" << kGolden.uHeight;
-		size_t uBad = 0;
-		for (size_t i = 0; i < size_t(g_kShot.w) * g_kShot.h; ++i)
-			for (int c = 0; c < 3; ++c)
-				if (std::abs(int(g_kShot.vecRGB[i * 3 + c]) - int(kGolden.vecLevels[0][i * 4 + 2 - c])) > iTolerance)
-					++uBad;
-		if (uBad)
-			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
-		return ::testing::AssertionSuccess();
-	}
+	using SShot = k4test::SBridgeShot;
+	SShot& g_kShot = k4test::BridgeShot();
+	constexpr auto SaveShot = k4test::SaveBridgeShot;
+	constexpr auto MatchesGolden = k4test::MatchesBridgeGolden;
 
 	class BridgePostEffects : public ::testing::Test, protected k4test::SRawDrawStates
 	{

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/render_bridge/BridgeGolden.h"
+
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,12 +26,13 @@ namespace
 {
 	struct SVertex { float x, y, z; uint32_t dwColor; };
 
-	uint64_t g_qwNow = 1;
-	uint64_t FakeNow() { return g_qwNow; }
+	std::atomic<uint64_t> g_qwNow{1};	// the worker reads it too
+	uint64_t FakeNow() { return g_qwNow.load(); }
 	void AdvanceMs(double dMs) { g_qwNow += uint64_t(dMs * double(ProfileTicksPerSecond()) / 1000.0); }
 
 	bool g_bFivePressed = false;
-	bool KeyDown(uint8_t byScan) { return byScan == 29 || byScan == 42 || (byScan == 6 && g_bFivePressed); }
+	bool g_bSixPressed = false;
+	bool KeyDown(uint8_t byScan) { return byScan == 29 || byScan == 42 || (byScan == 6 && g_bFivePressed) || (byScan == 7 && g_bSixPressed); }
 
 	std::string ReadFile(const char* c_szPath)
 	{
@@ -55,12 +60,14 @@ namespace
 			ResetRawDrawStates();
 			g_qwNow = 1;
 			g_bFivePressed = false;
+			g_bSixPressed = false;
 			Bgfx::SetStatisticsClock(FakeNow);
 		}
 		void TearDown() override
 		{
 			Bgfx::Shutdown();
 			Bgfx::SetStatisticsClock(nullptr);
+			Bgfx::SetLayerStatisticsSource(nullptr);
 			Bgfx::SetDiagnosticKeyReader(nullptr, nullptr);
 		}
 		// The settings, and the error log ("syserr.txt") with diagnostic lines when asked.
@@ -78,7 +85,7 @@ namespace
 			}
 			OpenLogFiles(false);
 		}
-		void DrawTriangle()
+		void DrawTriangle(uint32_t uStateVersion = 10)
 		{
 			static const SVertex s_akTriangle[3] = {{-1, -1, 0.5f, 0xFFFFFFFF}, {-1, 3, 0.5f, 0xFFFFFFFF}, {3, -1, 0.5f, 0xFFFFFFFF}};
 			SXlatDrawCommand c{};
@@ -92,6 +99,7 @@ namespace
 			c.pMaterial = &m_kMaterial;
 			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = 10 + i;
+			c.auVersions[0] = uStateVersion;
 			Bgfx::GetCurrentViewport(&c.viewport);
 			c.pVertexData = s_akTriangle;
 			c.uVertexStride = sizeof(SVertex);
@@ -230,5 +238,134 @@ namespace
 		EXPECT_FALSE(Bgfx::IsScreenShotPending());
 		Frame(16.0);
 		EXPECT_TRUE(Bgfx::IsHudShown());
+	}
+
+	// The line of the log that begins with c_szStart (empty when none).
+	std::string LineOf(const std::string& c_strLog, const char* c_szStart)
+	{
+		const size_t u = c_strLog.find(c_szStart);
+		return u == std::string::npos ? std::string() : c_strLog.substr(u, c_strLog.find('\n', u) - u);
+	}
+
+	// Three interface draws of one format, the third with another blend state, the fourth fogged:
+	// the dump counts them per program, compares each with the one before and says what broke.
+	TEST_F(BridgeStatistics, TheDumpCountsProgramsBreaksAndMergeableDraws)
+	{
+		for (const char* c_szWorker : {"K4_XLAT_THREAD=1\n", "K4_XLAT_THREAD=0\n"})
+		{
+			SCOPED_TRACE(c_szWorker);
+			std::remove("syserr.txt");
+			Settings((std::string("K4_BGFX_PHASES=1\nK4_DIAG_KEYS=1\n") + c_szWorker).c_str(), true);
+			ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+			Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+			Frame(16.0);
+			g_bFivePressed = true;
+			Bgfx::BeginFrame();
+			DrawTriangle(10);
+			DrawTriangle(10);
+			m_adwRS[D3DRS_ALPHABLENDENABLE] = 1;
+			DrawTriangle(11);
+			m_adwRS[D3DRS_FOGENABLE] = 1;
+			DrawTriangle(12);
+			Bgfx::EndFrame();
+			g_bFivePressed = false;
+			const std::string c_strLog = ReadFile("syserr.txt");
+			EXPECT_EQ(LineOf(c_strLog, "[BGFX] olcum: VS varyantlari:"), "[BGFX] olcum: VS varyantlari: pd 4 pt 0 pdt 0 pdt2 0 pn 0 pnt 0 pnt2 0 pnt_skin 0");
+			EXPECT_EQ(LineOf(c_strLog, "[BGFX] olcum: instancing kirilma:"),
+			          "[BGFX] olcum: instancing kirilma: geometri 0, program 0, doku 0, state 1, uniform 1");
+			EXPECT_NE(LineOf(c_strLog, "[BGFX] olcum: birlestirilebilir").find(": UP 1 / 4, statik ayni VB+IB 0 / 0, skin ayni model farkli mesh 0 / 0"),
+			          std::string::npos) << c_strLog;
+			// Four draws of 88 vectors: 5632 bytes.
+			EXPECT_NE(LineOf(c_strLog, "[BGFX] olcum: draw dunya ").find("| tahmini cbuffer 5 KB/kare |"), std::string::npos) << c_strLog;
+			const std::string c_strParts = LineOf(c_strLog, "[BGFX] olcum: ceviri bolumleri (ms):");
+			EXPECT_NE(c_strParts.find(" cozumleme "), std::string::npos) << c_strParts;
+			EXPECT_NE(c_strParts.find("/8"), std::string::npos) << c_strParts;	// two matrix lookups a draw
+			Bgfx::Shutdown();
+			ResetRawDrawStates();
+		}
+	}
+
+	TEST_F(BridgeStatistics, CtrlShiftSixDumpsTheBlendedDrawGroupsOfOneFrame)
+	{
+		Settings("K4_DIAG_KEYS=1\n", true);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+		Frame(16.0);
+		g_bSixPressed = true;
+		Bgfx::BeginFrame();
+		DrawTriangle(10);							// not blended: not collected
+		m_adwRS[D3DRS_ALPHABLENDENABLE] = 1;
+		m_adwRS[D3DRS_TEXTUREFACTOR] = 0xFF000001;
+		DrawTriangle(11);
+		m_adwRS[D3DRS_TEXTUREFACTOR] = 0xFF000002;
+		DrawTriangle(12);
+		m_adwRS[D3DRS_DESTBLEND] = D3DBLEND_ONE;		// additive: a group of its own
+		DrawTriangle(13);
+		Bgfx::EndFrame();
+		g_bSixPressed = false;
+		Frame(16.0);
+		const std::string c_strLog = ReadFile("syserr.txt");
+		EXPECT_EQ(Count(c_strLog, "[BGFX] efekt dokumu: 2 farkli harmanlamali draw grubu"), 1u) << c_strLog;
+		EXPECT_EQ(Count(c_strLog, "[BGFX] efekt: "), 2u) << c_strLog;
+		EXPECT_NE(c_strLog.find("[BGFX] efekt: x2 tf ff000001..ff000002 | t0 - | t1 - | blend 2/1 op 1 | s0 c 2(0,1) a 2(0,1) | s1 c 1(2,1) a 1(2,1) | "
+		                        "atest 0 ref 0 fn 8 | fog 0 | zwrite 1 zfunc 4 | light 0 | fvf 42 vs 0 fs 0"),
+		          std::string::npos) << c_strLog;
+		EXPECT_NE(c_strLog.find("[BGFX] efekt: x1 tf ff000002..ff000002 | t0 - | t1 - | blend 2/2 op 1 |"), std::string::npos) << c_strLog;
+	}
+
+	// The layer's figures a HUD shows, fixed: with the fake clock the whole text is the same each run.
+	const bgfx::Stats* PinnedLayerStatistics()
+	{
+		static bgfx::Stats s_kStats = [] {
+			bgfx::Stats k{};
+			k.gpuTimeBegin = 1000;
+			k.gpuTimeEnd = 4500;
+			k.gpuTimerFreq = 1000000;	// 3.5 ms
+			k.numDraw = 7;
+			k.numTextures = 3;
+			k.numDynamicVertexBuffers = 2;
+			k.numDynamicIndexBuffers = 1;
+			k.transientVbUsed = 40960;
+			k.transientIbUsed = 1024;
+			return k;
+		}();
+		return &s_kStats;
+	}
+
+	TEST_F(BridgeStatistics, HudGoldenWithPinnedValues)
+	{
+		Settings("K4_BGFX_NOHUD=0\n", false);
+		Bgfx::SetLayerStatisticsSource(PinnedLayerStatistics);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 1024, 176, false));
+		SBgfxTexture* pkTexture = Bgfx::CreateLockableTexture(64, 64, 1, 21);
+		ASSERT_NE(pkTexture, nullptr);
+		Frame(20.0);
+		// A dark picture under the text: the draws take the texture factor's colour.
+		m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_TFACTOR;
+		m_adwRS[D3DRS_TEXTUREFACTOR] = 0xFF203048;
+		m_adwRS[D3DRS_FOGENABLE] = 1;
+		m_adwRS[D3DRS_FOGTABLEMODE] = 3;	// linear, from 10 to 250
+		const float c_afFog[2] = {10.0f, 250.0f};
+		std::memcpy(&m_adwRS[D3DRS_FOGSTART], &c_afFog[0], 4);
+		std::memcpy(&m_adwRS[D3DRS_FOGEND], &c_afFog[1], 4);
+		for (int i = 0; i < 2; ++i)
+		{
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF102040, 1.0f);
+			DrawTriangle(20);
+			DrawTriangle(20);
+			AdvanceMs(16.0);
+			if (i == 1)
+			{
+				// The shot of a frame with its HUD: the pending flag that would hide it is taken back.
+				Bgfx::RequestScreenShot("hud", k4test::SaveBridgeShot);
+				Bgfx::State().bScreenShotPending = false;
+			}
+			Bgfx::EndFrame();
+		}
+		EXPECT_TRUE(Bgfx::IsHudShown());
+		ASSERT_EQ(k4test::BridgeShot().w, 1024u);
+		EXPECT_TRUE(k4test::MatchesBridgeGolden("hud_pinned", 2));
+		pkTexture->Release();
 	}
 }

@@ -142,6 +142,53 @@ namespace
 		EXPECT_EQ(Ring().m_qwConsumed.load(), Ring().m_qwProduced);
 	}
 
+	// Measured frames with the parts timed: the worker counts per draw and times each part, the
+	// main thread its recording; both read at the frame end give what the inline path gives.
+	TEST_F(BridgeWorker, MeasuredFramesCountTheSameStatisticsOnTheWorkerAsInline)
+	{
+		Bgfx::SDrawStatistics akStats[2];
+		for (int iWorker = 0; iWorker < 2; ++iWorker)
+		{
+			FILE* fp = std::fopen("bgfx.ini", "w");
+			ASSERT_NE(fp, nullptr);
+			std::fprintf(fp, "[bgfx]\nK4_XLAT_THREAD=%d\nK4_BGFX_PHASES=1\n", iWorker);
+			std::fclose(fp);
+			ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+			ASSERT_EQ(Bgfx::IsTranslationThreadOn(), iWorker == 1);
+			SVertex ak[3];
+			HalfTriangle(true, 0xFF00FF00, ak);
+			for (int iFrame = 0; iFrame < 3; ++iFrame)
+			{
+				Bgfx::BeginFrame();
+				m_adwRS[D3DRS_ALPHABLENDENABLE] = 0;
+				m_uVersion = 10;
+				for (int i = 0; i < 100; ++i)
+				{
+					if (i == 50)
+					{
+						m_adwRS[D3DRS_ALPHABLENDENABLE] = 1;	// one state break
+						m_uVersion = 20;
+					}
+					DrawUser(ak);
+				}
+				Bgfx::EndFrame();
+			}
+			akStats[iWorker] = Bgfx::Bridge().m_kStats.kDraws;
+			Bgfx::Shutdown();
+			ResetRawDrawStates();
+		}
+		for (const Bgfx::SDrawStatistics& d : akStats)
+		{
+			EXPECT_TRUE(d.bMeasured);
+			EXPECT_EQ(d.auVariants[0], 100u);	// "pd"
+			EXPECT_EQ(d.auBreaks[Bgfx::BREAK_STATE], 1u);
+			EXPECT_EQ(d.uUpDraws, 100u);
+			EXPECT_EQ(d.uUpMergeable, 98u);
+			EXPECT_EQ(d.uMatrixLookups, 200u);
+		}
+		EXPECT_EQ(akStats[0].uMatrixHits, akStats[1].uMatrixHits);
+	}
+
 	TEST_F(BridgeWorker, TenDrawsWaitUnpublishedUntilTheFrameEnd)
 	{
 		Start();

@@ -4,6 +4,7 @@
 #include "render_bridge/BgfxCrashReport.h"
 
 #include "platform/CrashHandler.h"
+#include "platform/FaultHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -242,5 +243,50 @@ namespace
 			EXPECT_EQ(c_strLog.find("[BGFX]") != std::string::npos, c.bReported) << c_strLog;
 			EXPECT_NE(c_strLog.find("SYSERR: the client crashed: SIG"), std::string::npos) << c_strLog;
 		}
+	}
+
+	volatile int g_iDepthLimit = -1;	// never reached: the recursion runs into the stack's guard page
+	int Recurse(int iDepth)
+	{
+		volatile char acFrame[1024];
+		acFrame[0] = char(iDepth);
+		if (iDepth == g_iDepthLimit)
+			return 0;
+		return Recurse(iDepth + 1) + acFrame[0];
+	}
+
+	TEST(BridgeCrashReport, AThreadWithAFaultStackOfItsOwnReportsItsStackOverflow)
+	{
+		if (!platform::IsCrashHandlerAvailable())
+			GTEST_SKIP() << "the sanitizer reports crashes in this build";
+		// Without a stack of its own the handler cannot run on an exhausted stack: the kernel ends
+		// the process with no line at all (the translation worker gets one at its start).
+		struct SCase { const char* c_szName; void (*pfnBody)(); bool bReported; };
+		const SCase akCases[] = {
+			{"with_its_own_stack", [] { std::thread([] { EXPECT_TRUE(platform::GiveThreadFaultStack()); Recurse(0); }).join(); }, true},
+			{"without", [] { std::thread([] { Recurse(0); }).join(); }, false},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			int iSignal = 0;
+			const std::string c_strLog = CrashChild(c.pfnBody, &iSignal);
+			EXPECT_EQ(iSignal, SIGSEGV);
+			EXPECT_EQ(c_strLog.find("SYSERR: [BGFX] erisim ihlali #1 kod=0x0000000b") != std::string::npos, c.bReported) << c_strLog;
+			EXPECT_EQ(c_strLog.find("SYSERR: the client crashed: SIGSEGV") != std::string::npos, c.bReported) << c_strLog;
+		}
+	}
+
+	TEST(BridgeCrashReport, AThreadTakesOneFaultStackAndGivesItBack)
+	{
+		if (!platform::IsCrashHandlerAvailable())
+			GTEST_SKIP() << "the sanitizer reports crashes in this build";
+		std::thread([] {
+			EXPECT_TRUE(platform::GiveThreadFaultStack());
+			EXPECT_FALSE(platform::GiveThreadFaultStack());
+			platform::ReleaseThreadFaultStack();
+			EXPECT_TRUE(platform::GiveThreadFaultStack());
+			platform::ReleaseThreadFaultStack();
+		}).join();
 	}
 }
