@@ -133,6 +133,19 @@ TEST(GoldenScene, TextPageInTheClient)
 	EXPECT_TRUE(ShotMatchesGolden("text_page", 8)) << Log();
 }
 
+// The alignments under text code page 1256 (a left-aligned text ends at its x), with DejaVu Sans
+// as "tahoma.ttf" in the root archive.
+TEST(GoldenScene, TextPageUnderCodePage1256InTheClient)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page_1256.py").string()),
+		{{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
+	WriteText("locale.cfg", "10000 1256 vesk\n");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("text_page_1256", 8)) << Log();
+}
+
 #ifdef K4_SAMPLE_PACKS
 TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 {
