@@ -111,18 +111,39 @@ TEST(GoldenScene, EveryFormatAndInstanceKindInTheClient)
 	EXPECT_TRUE(ShotMatchesGolden("scene", 8)) << Log();
 }
 
-// The text page under code page 1254, with Liberation Sans as "arial.ttf" and DejaVu Sans (its
-// Arabic forms) as "tahoma.ttf" in the root archive.
+// The text page under code page 1254, with Liberation Sans as "arial.ttf", DejaVu Sans (its
+// Arabic forms) as "tahoma.ttf" and WenQuanYi Micro Hei (Hangul) as "gulimche.ttc", the face
+// code page 949 chooses, in the root archive; the emoji and flag pictures beside the client.
 TEST(GoldenScene, TextPageInTheClient)
 {
 	fs::create_directories("run/shots");
 	fs::current_path("run");
 	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page.py").string()),
 		{{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
-		 {"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
+		 {"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
+		 {"gulimche.ttc", ReadText("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")}})) << ReadText("run.out");
 	WriteText("locale.cfg", "10000 1254 vesk\n");
+	const std::string c_strEmoji = "d:/vesk work/ui/emoji/";
+	std::vector<SAtlasRect> vecRects;
+	WriteImageTo(c_strEmoji + "atlas.png", PackAtlas({Pattern("checker", 16, 16), Pattern("logo", 32, 32)}, 64, &vecRects), IMAGE_WRITE_PNG);
+	WriteText(c_strEmoji + "smile.sub", WriteSubImage("atlas.png", vecRects[1].iLeft, vecRects[1].iTop, vecRects[1].iRight, vecRects[1].iBottom, true));
+	WriteImageTo(c_strEmoji + "check.png", Pattern("disc", 24, 24), IMAGE_WRITE_PNG);
+	WriteImageTo("d:/vesk work/ui/flag/tr.tga", Pattern("gradient", 18, 12), IMAGE_WRITE_TGA);
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("text_page", 8)) << Log();
+}
+
+// The alignments under text code page 1256 (a left-aligned text ends at its x), with DejaVu Sans
+// as "tahoma.ttf" in the root archive.
+TEST(GoldenScene, TextPageUnderCodePage1256InTheClient)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page_1256.py").string()),
+		{{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
+	WriteText("locale.cfg", "10000 1256 vesk\n");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("text_page_1256", 8)) << Log();
 }
 
 #ifdef K4_SAMPLE_PACKS

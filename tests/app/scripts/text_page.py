@@ -1,11 +1,16 @@
 # The golden page of laid-out text, run by the client as its main script "system" under code
 # page 1254: colour runs, escaped bars, a hyperlink, secret text, an outline, bold and italic
-# faces, a UTF-8 tail, an Arabic segment aligned right, a centred line, a text bar and an edit
-# line with its selection and caret set through ime. Saved with grp.SaveScreenShotToPath.
+# faces, a UTF-8 tail, an Arabic segment (Lam-Alef, mirrored brackets, a coloured Latin word)
+# aligned right, a centred line, a text bar and an edit line with its selection and caret set
+# through ime; in the right column emoji (a ".sub" and a ".png"), a flag, a mention of another
+# player, a Hangul segment in the face of code page 949, a line aligned right, and a window
+# manager's text line that continues on further lines at its limit width. Saved with
+# grp.SaveScreenShotToPath.
 import app
 import grp
 import grpText
 import ime
+import wndMgr
 
 app.Create("text page", 320, 240, 1)
 
@@ -31,6 +36,20 @@ text("arial:14i", 80, 72, b"E\xf0ik")
 text("arial:12", 4, 94, b"UTF-8: @9999" + "\u00e7a\u011fr\u0131 \u20ac".encode("utf-8"))
 text("tahoma:14", 316, 112, b"@1256\xe1\xc7 (\xe3\xd1\xcd\xc8\xc7) |cFF80FF80word|r", align=3)
 text("arial:12", 160, 134, b"Ortada", align=2)
+
+text("arial:12", 176, 4, b"Emoji |Esmile|e ve |Echeck|e")
+text("arial:12", 176, 20, b"Bayrak |Btr|b T\xfcrkiye")
+text("arial:12", 176, 36, b"|M@Ayse_1|m selam")
+text("GulimChe:12", 176, 54, b"Kore: @0949\xc7\xd1\xb1\xb9\xbe\xee \xb1\xdb")
+text("arial:12", 316, 74, b"Sa\xf0a", align=3)
+
+wrap = wndMgr.RegisterTextLine(None, "UI")
+wndMgr.SetFontName(wrap, "arial:12")
+wndMgr.SetMultiLine(wrap, True)
+wndMgr.SetLimitWidth(wrap, 92.0)
+wndMgr.SetText(wrap, b"Uzun bir sat\xfdr s\xfdn\xfdra gelince alta ge\xe7er")
+wndMgr.SetWindowPosition(wrap, 220, 176)
+wndMgr.Show(wrap)
 
 bar = grp.CreateTextBar(200, 16)
 grp.TextBarSetTextColor(bar, 255, 220, 120)
@@ -69,3 +88,4 @@ app.SetMouseHandler(None)
 for handle in texts:
 	grpText.Destroy(handle)
 grp.DestroyTextBar(bar)
+wndMgr.Destroy(wrap)
