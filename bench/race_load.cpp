@@ -108,7 +108,11 @@ namespace
 			CRaceManager kRaces;
 			kRaces.RegisterRaceName(101, "wolf");
 			CRaceData* pkRace = nullptr;
-			benchmark::DoNotOptimize(kRaces.GetRaceDataPointer(101, &pkRace));
+			if (!kRaces.GetRaceDataPointer(101, &pkRace))
+			{
+				rkState.SkipWithError("the race did not load");
+				break;
+			}
 			benchmark::DoNotOptimize(pkRace);
 			ClearTextFileLoaderCache();
 		}
