@@ -1,5 +1,6 @@
 #include "actor/GameEventManager.h"
 
+#include "actor/ActorInstanceInterface.h"
 #include "base/Timer.h"
 #include "graphics/PythonGraphic.h"
 
@@ -47,4 +48,15 @@ void CGameEventManager::ProcessEventScreenWaving(float fActorX, float fActorY, f
 	if (!(dx * dx + dy * dy + dz * dz <= fAffectingRange * fAffectingRange))
 		return;
 	CPythonGraphic::SetScreenShake(NowMs() + DurationMs(fDuringSec), iPower);
+}
+
+void CGameEventManager::ApplyScreenWaving(const IActorInstance& c_rkActor, float fDuringTime, int iPower, int iAffectingRange)
+{
+	const SVector3& c_rkPosition = c_rkActor.GetPosition();
+	const double    c_dx = double(c_rkPosition.x) - m_fCenterX, c_dy = double(c_rkPosition.y) - m_fCenterY,
+	                c_dz = double(c_rkPosition.z) - m_fCenterZ;
+	const int64_t   c_iRangeSq = int64_t(iAffectingRange) * int64_t(iAffectingRange);
+	if (!(c_dx * c_dx + c_dy * c_dy + c_dz * c_dz <= double(c_iRangeSq)))
+		return;
+	CPythonGraphic::SetScreenShake(NowMs() + DurationMs(fDuringTime), iPower);
 }

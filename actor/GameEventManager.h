@@ -4,6 +4,8 @@
 // update does nothing.
 #include "base/Singleton.h"
 
+class IActorInstance;
+
 class CGameEventManager : public CSingleton<CGameEventManager>
 {
 public:
@@ -19,6 +21,17 @@ public:
 	// its position in (the same form as the kept centre). Within the affecting range of the
 	// centre (the edge included) the script camera shakes with the power for the duration.
 	void ProcessEventScreenWaving(float fActorX, float fActorY, float fActorZ, float fDuringSec, int iPower, float fAffectingRange);
+
+	// The screen-waving motion event of an actor, at its current position: within the event's
+	// affecting range of the centre (the edge included; a range of 0 only at the centre itself)
+	// the shake restarts with the event's power and duration; a farther actor changes nothing.
+	// The range is squared in 64 bits, so no range overflows.
+	void ApplyScreenWaving(const IActorInstance& c_rkActor, float fDuringTime, int iPower, int iAffectingRange);
+	template <typename TScreenWavingEvent>
+	void ApplyScreenWaving(const IActorInstance& c_rkActor, const TScreenWavingEvent& c_rkEvent)
+	{
+		ApplyScreenWaving(c_rkActor, c_rkEvent.fDuringTime, c_rkEvent.iPower, c_rkEvent.iAffectingRange);
+	}
 
 private:
 	float m_fCenterX = 0.0f;

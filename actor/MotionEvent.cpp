@@ -1,5 +1,6 @@
 #include "actor/MotionEvent.h"
 
+#include "actor/FlyingManager.h"
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
@@ -9,8 +10,6 @@
 
 namespace
 {
-	NMotionEvent::TFlyDataRegistrar s_pfnFlyDataRegistrar = nullptr;
-
 	uint32_t CaseCRC(const std::string& c_rstr) { return GetCaseCRC32(c_rstr.data(), c_rstr.size()); }
 
 	bool ReadVector(CTextFileLoader& rkLoader, const char* c_szKey, SVector3* pv3Out)
@@ -38,8 +37,6 @@ namespace NMotionEvent
 			return NEVER_STARTING_FRAME;
 		return static_cast<int>(c_fFrame);
 	}
-
-	void SetFlyDataRegistrar(TFlyDataRegistrar pfnRegistrar) { s_pfnFlyDataRegistrar = pfnRegistrar; }
 
 	std::unique_ptr<SMotionEventData> CreateMotionEvent(int iType)
 	{
@@ -169,9 +166,9 @@ namespace NMotionEvent
 		if (!ReadVector(rkLoader, "flyposition", &v3FlyPosition))
 			return false;
 		dwFlyIndex = CaseCRC(strFlyFileName);
-		// The flying manager keeps each flying data file once, whatever number of events name it.
-		if (s_pfnFlyDataRegistrar)
-			s_pfnFlyDataRegistrar(strFlyFileName.c_str());
+		// Loaded once for the run: a file another event loaded already is no error.
+		if (CFlyingManager::IsInstance())
+			CFlyingManager::Instance().LoadFlyingData(strFlyFileName.c_str());
 		return true;
 	}
 

@@ -124,9 +124,4 @@ namespace NMotionEvent
 
 	// A new event of the type's class; null for a type without one (3 and those outside 1-10).
 	std::unique_ptr<SMotionEventData> CreateMotionEvent(int iType);
-
-	// Fly events hand their flying data file to the flying manager through this hook, once per
-	// file name (the manager sets it; unset, the file is only named and its id computed).
-	using TFlyDataRegistrar = void (*)(const char* c_szFileName);
-	void SetFlyDataRegistrar(TFlyDataRegistrar pfnRegistrar);
 }

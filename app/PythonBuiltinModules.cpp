@@ -1,4 +1,5 @@
 #include "app/PythonBuiltinModules.h"
+#include "actor/FlyingManager.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonIMEModule.h"
 #include "app/PythonSystemSettingModule.h"
@@ -15,7 +16,6 @@ void RegisterBuiltinModules()
 	static const char* const c_aszEmptyAfterIme[] = {"wndMgr"};
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail"};
-	static const char* const c_aszEmptyAfterEvent[] = {"fly"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
 		"safebox", "guild"};
 	static const char* const c_aszEmptyEnd[] = {"touch", "switchbot"};
@@ -36,8 +36,7 @@ void RegisterBuiltinModules()
 	initprofiler();
 	InitEmptyScriptModule("event");
 	initeffect();
-	for (const char* c_szName : c_aszEmptyAfterEvent)
-		InitEmptyScriptModule(c_szName);
+	InitFlyModule();
 	initsnd();
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyLast)

@@ -1,5 +1,6 @@
 // The game event manager: the centre kept in drawing form, and screen-waving events setting the
 // script camera's shake only within the affecting range (the edge included).
+#include "actor/ActorInstanceInterface.h"
 #include "actor/GameEventManager.h"
 
 #include "base/Timer.h"
@@ -11,6 +12,24 @@
 
 namespace
 {
+	// An actor that only stands somewhere.
+	class CStandingActor : public IActorInstance
+	{
+	public:
+		explicit CStandingActor(const SVector3& c_rkPosition) { SetPosition(c_rkPosition); }
+		uint32_t GetType() const override { return ACTOR_TYPE_ID; }
+		bool     TestCollision(const SMovingSphere&) override { return false; }
+		uint32_t GetVirtualID() override { return 1; }
+	};
+
+	// The fields of a screen-waving motion event.
+	struct SWavingEvent
+	{
+		float fDuringTime     = 0.0f;
+		int   iPower          = 0;
+		int   iAffectingRange = 0;
+	};
+
 	class GameEventManagerTest : public ::testing::Test
 	{
 	protected:
@@ -70,5 +89,42 @@ namespace
 			EXPECT_EQ(CPythonGraphic::GetShakeEndTime(), 5000u) << fDuring;
 			EXPECT_EQ(CPythonGraphic::GetShakePower(), 7) << fDuring;
 		}
+	}
+
+	TEST_F(GameEventManagerTest, ApplyScreenWavingMeasuresTheActorAgainstTheEventsRange)
+	{
+		struct SCase { const char* c_szName; SVector3 v3Actor; int iRange; bool bShakes; };
+		const SCase c_akCases[] = {
+			{"range 0 on the centre", SVector3(100.0f, -200.0f, 10.0f), 0, true},
+			{"range 0 one unit off", SVector3(101.0f, -200.0f, 10.0f), 0, false},
+			{"on the edge", SVector3(130.0f, -160.0f, 10.0f), 50, true},
+			{"a unit beyond the edge", SVector3(131.0f, -160.0f, 10.0f), 50, false},
+			{"a range whose square needs 64 bits", SVector3(60100.0f, -200.0f, 10.0f), 60000, true},
+			{"the largest range", SVector3(2.0e9f, -200.0f, 10.0f), std::numeric_limits<int>::max(), true},
+		};
+		for (const SCase& c : c_akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			CPythonGraphic::SetScreenShake(0, 0);
+			CStandingActor kActor(c.v3Actor);
+			m_kEvents.ApplyScreenWaving(kActor, SWavingEvent{0.5f, 30, c.iRange});
+			EXPECT_EQ(CPythonGraphic::GetShakeEndTime(), c.bShakes ? 5500u : 0u);
+			EXPECT_EQ(CPythonGraphic::GetShakePower(), c.bShakes ? 30 : 0);
+		}
+	}
+
+	TEST_F(GameEventManagerTest, AFarActorLeavesARunningShakeAlone)
+	{
+		CStandingActor kNear(SVector3(100.0f, -200.0f, 10.0f));
+		CStandingActor kFar(SVector3(9000.0f, -200.0f, 10.0f));
+		m_kEvents.ApplyScreenWaving(kNear, 2.0f, 12, 100);
+		ASSERT_EQ(CPythonGraphic::GetShakeEndTime(), 7000u);
+		m_kEvents.ApplyScreenWaving(kFar, 0.5f, 40, 100);
+		EXPECT_EQ(CPythonGraphic::GetShakeEndTime(), 7000u);
+		EXPECT_EQ(CPythonGraphic::GetShakePower(), 12);
+		// A later event in range restarts it with its own values.
+		m_kEvents.ApplyScreenWaving(kNear, 0.25f, 3, 100);
+		EXPECT_EQ(CPythonGraphic::GetShakeEndTime(), 5250u);
+		EXPECT_EQ(CPythonGraphic::GetShakePower(), 3);
 	}
 }

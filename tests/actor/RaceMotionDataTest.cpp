@@ -1,12 +1,14 @@
 // Motion data files: the required keys, accumulation, combo input, loops, attacking data with
 // hit data and hit positions, the motion events of every type with their starting frames, the
 // motion types by index, the ".mss" name and its sounds, and each event's Save lines.
+#include "actor/FlyingManager.h"
 #include "actor/MotionEvent.h"
 #include "actor/RaceMotionData.h"
 #include "actor/RaceMotionTable.h"
 #include "base/CRC32.h"
 #include "sound/SoundScript.h"
 #include "tests/actor/RaceTestSupport.h"
+#include "tools/k4fly/FlyWriter.h"
 #include "tools/k4sound/SoundWriter.h"
 
 #include <gtest/gtest.h>
@@ -432,4 +434,24 @@ TEST_F(MotionDataTest, DestroyKeepsTheFileNames)
 	EXPECT_EQ(pk->GetMotionIndex(), 0u);
 	EXPECT_EQ(pk->GetMotionFileName(), c_strRoot + "wait.msa");
 	EXPECT_EQ(pk->GetSoundScriptFileName(), "sound/monster/wolf/destroy.mss");
+}
+
+TEST_F(MotionDataTest, FlyEventsLoadTheirFlyingDataOnce)
+{
+	CFlyingManager kFlies;
+	m_kWorld.AddFile("d:/vesk work/effect/arrow.msf", FlyWriter::WriteFlyingData(FlyWriter::MakeArrow()));
+	for (const char* c_szName : {"fly1.msd", "fly2.msd"})
+	{
+		ActorWriter::SMotionData k = Minimal();
+		k.bEvents = true;
+		k.vecEvents = ActorWriter::MakeOneEventOfEachType("d:/vesk work/effect/hit.mse", "d:/vesk work/effect/arrow.msf");
+		Add(c_szName, k);
+	}
+	ASSERT_TRUE(m_kWorld.Seal());
+	const std::string c_strErrors = ErrorsOf([&] {
+		Load("fly1.msd");
+		Load("fly2.msd");	// the same file again: no second load, no error
+	});
+	EXPECT_EQ(c_strErrors.find("RegisterFlyingData"), std::string::npos) << c_strErrors;
+	EXPECT_EQ(kFlies.GetFlyingDataCount(), 1u);
 }

@@ -5,4 +5,4 @@ k4_test(k4_actor_race_tests
                 ${CMAKE_CURRENT_LIST_DIR}/RaceMotionDataTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RaceTestSupport.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/SampleMonsterTest.cpp
                 ${PROJECT_SOURCE_DIR}/tests/effect/EffectTestEnvironment.cpp
-        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_soundwriter)
+        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_soundwriter k4_fly_writer)
