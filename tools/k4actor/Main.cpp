@@ -1,6 +1,7 @@
 // k4actor: writes the actor data files of a race.
-//   k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL
-//       a race definition: the base model, shape 0 = PATH + SHAPEMODEL, one body sphere on "root"
+//   k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL [--smoke INDEX EFFECT] [--hair MODEL SOURCE TARGET]
+//       a race definition: the base model, shape 0 = PATH + SHAPEMODEL, one body sphere on "root";
+//       each --smoke adds a smoke pair, each --hair a hair under PATH (indices from 0)
 //   k4actor motlist OUT MODE NAME FILE PERCENT [MODE NAME FILE PERCENT]...
 //   k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack]
 //       a motion data file; --events adds one event of every type, --attack an attacking group
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
 		return Usage();
 	const std::string c_strCommand = argv[1];
 	const std::string c_strOut = argv[2];
-	if (c_strCommand == "race" && argc == 6)
+	if (c_strCommand == "race" && argc >= 6)
 	{
 		ActorWriter::SRaceDefinition kRace;
 		kRace.strBaseModel = argv[3];
@@ -54,6 +55,30 @@ int main(int argc, char** argv)
 		kBody.kCollision.iType = 1;
 		kBody.kCollision.vecSpheres.push_back({30.0f, {0.0f, 0.0f, 30.0f}});
 		kRace.vecAttaching.push_back(kBody);
+		for (int i = 6; i < argc; ++i)
+		{
+			if (!std::strcmp(argv[i], "--smoke") && i + 2 < argc)
+			{
+				kRace.vecSmoke.push_back(argv[i + 1]);
+				kRace.vecSmoke.push_back(argv[i + 2]);
+				i += 2;
+			}
+			else if (!std::strcmp(argv[i], "--hair") && i + 3 < argc)
+			{
+				ActorWriter::SShapeEntry kHair;
+				kHair.dwGroupIndex = uint32_t(kRace.vecHairs.size());
+				kHair.iIndex = int(kRace.vecHairs.size());
+				kHair.strModel = argv[i + 1];
+				kHair.kSkin = {argv[i + 2], argv[i + 3]};
+				kRace.vecHairs.push_back(kHair);
+				kRace.bHairGroup = true;
+				kRace.strHairPath = argv[4];
+				kRace.iHairCount = int(kRace.vecHairs.size());
+				i += 3;
+			}
+			else
+				return Usage();
+		}
 		return Write(c_strOut, ActorWriter::WriteRaceDefinition(kRace));
 	}
 	if (c_strCommand == "motlist" && argc >= 7 && (argc - 3) % 4 == 0)
