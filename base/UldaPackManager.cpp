@@ -24,10 +24,19 @@ namespace
 		return false;
 	}
 
+	CUldaPackManager::TLookupObserver s_pfnLookupObserver = nullptr;
+	void*                             s_pvLookupContext   = nullptr;
+
 	char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }
 
 CUldaPackManager::CUldaPackManager() = default;
+
+void CUldaPackManager::SetLookupObserver(TLookupObserver pfnObserver, void* pvContext)
+{
+	s_pfnLookupObserver = pfnObserver;
+	s_pvLookupContext   = pvContext;
+}
 
 CUldaPackManager::~CUldaPackManager()
 {
@@ -128,6 +137,8 @@ bool CUldaPackManager::__Find(const char* c_szFileName, SFileRef& rkOut) const
 bool CUldaPackManager::Get(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData)
 {
 	ProfileScope kZone("Pack::Get");
+	if (s_pfnLookupObserver)
+		s_pfnLookupObserver(s_pvLookupContext, c_szFileName);
 	const bool c_bLog  = IsPackLoadLogEnabled();
 	const auto c_kStart = c_bLog ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
 	bool bOk;

@@ -50,6 +50,11 @@ public:
 	bool IsExistInPack(const char* c_szFileName);
 	bool IsExistOnDisk(const char* c_szFileName);
 
+	// Sees the name of every Get before it is looked up (a test records the order in which
+	// loaders search); null stops it.
+	using TLookupObserver = void (*)(void* pvContext, const char* c_szFileName);
+	static void SetLookupObserver(TLookupObserver pfnObserver, void* pvContext);
+
 	CPackFile* GetPack(const char* c_szKey);	// the mounted archive of that key, or null
 	// Appends the names of the entries whose first characters equal c_szPrefix ignoring case, of
 	// every mounted archive but c_szSkipKey (may be null), archives in ascending key order.

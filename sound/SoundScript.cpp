@@ -53,10 +53,22 @@ void SoundDataToInstances(const std::vector<SSoundScriptEntry>& c_rkScript, std:
 
 std::string GetSoundScriptFileName(const std::string& c_rstrFileName)
 {
-	static const std::string c_strRoot = "d:/vesk work/";
+	static const char c_szRoot[] = "d:/vesk work/";
+	const size_t c_uRoot = sizeof(c_szRoot) - 1;
 	const size_t c_uDot  = c_rstrFileName.rfind('.');
 	const std::string c_strBase = c_uDot == std::string::npos ? c_rstrFileName : c_rstrFileName.substr(0, c_uDot);
-	if (c_strBase.size() <= c_strRoot.size() || c_strBase.compare(0, c_strRoot.size(), c_strRoot) != 0)
+	if (c_strBase.size() <= c_uRoot)
 		return std::string();
-	return "sound/" + c_strBase.substr(c_strRoot.size()) + ".mss";
+	// The root as the packs name it, whatever case or separator the data file wrote it with.
+	for (size_t i = 0; i < c_uRoot; ++i)
+	{
+		char c = c_strBase[i];
+		if (c == '\\')
+			c = '/';
+		else if (c >= 'A' && c <= 'Z')
+			c = char(c - 'A' + 'a');
+		if (c != c_szRoot[i])
+			return std::string();
+	}
+	return "sound/" + c_strBase.substr(c_uRoot) + ".mss";
 }

@@ -22,6 +22,6 @@ bool LoadMotionSoundData(const char* c_szFileName, std::vector<SSoundScriptEntry
 // One frame entry per script entry; an entry whose frame is not a finite integer is dropped.
 void SoundDataToInstances(const std::vector<SSoundScriptEntry>& c_rkScript, std::vector<SSoundFrameEntry>& rkOut);
 // The sound script of an effect or motion file: the name without its extension (up to the last
-// dot), its "d:/vesk work/" root dropped, under "sound/" with ".mss"; empty for a name that does
-// not start with that root.
+// dot), its "d:/vesk work/" root dropped (either separator, any case), under "sound/" with ".mss";
+// empty for a name that does not start with that root. Effect and motion data share it.
 std::string GetSoundScriptFileName(const std::string& c_rstrFileName);

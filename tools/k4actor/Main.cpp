@@ -1,0 +1,132 @@
+// k4actor: writes the actor data files of a race.
+//   k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL [--smoke INDEX EFFECT] [--hair MODEL SOURCE TARGET]
+//       a race definition: the base model, shape 0 = PATH + SHAPEMODEL, one body sphere on "root";
+//       each --smoke adds a smoke pair, each --hair a hair under PATH (indices from 0)
+//   k4actor motlist OUT MODE NAME FILE PERCENT [MODE NAME FILE PERCENT]...
+//   k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack]
+//       a motion data file; --events adds one event of every type, --attack an attacking group
+#include "tools/k4actor/ActorWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+	int Usage()
+	{
+		std::fprintf(stderr, "usage: k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL\n"
+		                     "       k4actor motlist OUT MODE NAME FILE PERCENT [...]\n"
+		                     "       k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack]\n");
+		return 2;
+	}
+
+	int Write(const std::string& c_strPath, const std::string& c_strText)
+	{
+		if (ActorWriter::WriteTextFile(c_strPath, c_strText))
+			return 0;
+		std::fprintf(stderr, "k4actor: cannot write %s\n", c_strPath.c_str());
+		return 1;
+	}
+}
+
+int main(int argc, char** argv)
+{
+	if (argc < 3)
+		return Usage();
+	const std::string c_strCommand = argv[1];
+	const std::string c_strOut = argv[2];
+	if (c_strCommand == "race" && argc >= 6)
+	{
+		ActorWriter::SRaceDefinition kRace;
+		kRace.strBaseModel = argv[3];
+		kRace.bShapeGroup  = true;
+		kRace.strShapePath = argv[4];
+		kRace.iShapeCount  = 1;
+		ActorWriter::SShapeEntry kShape;
+		kShape.iIndex   = 0;
+		kShape.strModel = argv[5];
+		kRace.vecShapes.push_back(kShape);
+		kRace.bAttachingGroup = true;
+		ActorWriter::SAttaching kBody;
+		kBody.dwType = 1;
+		kBody.strBoneName = "root";
+		kBody.kCollision.iType = 1;
+		kBody.kCollision.vecSpheres.push_back({30.0f, {0.0f, 0.0f, 30.0f}});
+		kRace.vecAttaching.push_back(kBody);
+		for (int i = 6; i < argc; ++i)
+		{
+			if (!std::strcmp(argv[i], "--smoke") && i + 2 < argc)
+			{
+				kRace.vecSmoke.push_back(argv[i + 1]);
+				kRace.vecSmoke.push_back(argv[i + 2]);
+				i += 2;
+			}
+			else if (!std::strcmp(argv[i], "--hair") && i + 3 < argc)
+			{
+				ActorWriter::SShapeEntry kHair;
+				kHair.dwGroupIndex = uint32_t(kRace.vecHairs.size());
+				kHair.iIndex = int(kRace.vecHairs.size());
+				kHair.strModel = argv[i + 1];
+				kHair.kSkin = {argv[i + 2], argv[i + 3]};
+				kRace.vecHairs.push_back(kHair);
+				kRace.bHairGroup = true;
+				kRace.strHairPath = argv[4];
+				kRace.iHairCount = int(kRace.vecHairs.size());
+				i += 3;
+			}
+			else
+				return Usage();
+		}
+		return Write(c_strOut, ActorWriter::WriteRaceDefinition(kRace));
+	}
+	if (c_strCommand == "motlist" && argc >= 7 && (argc - 3) % 4 == 0)
+	{
+		std::vector<ActorWriter::SMotionListLine> vecLines;
+		for (int i = 3; i + 3 < argc; i += 4)
+			vecLines.push_back({argv[i], argv[i + 1], argv[i + 2], std::atoi(argv[i + 3])});
+		return Write(c_strOut, ActorWriter::WriteMotionList(vecLines));
+	}
+	if (c_strCommand == "motion" && argc >= 5)
+	{
+		ActorWriter::SMotionData kMotion;
+		kMotion.strMotionFile = argv[3];
+		kMotion.fDuration = float(std::atof(argv[4]));
+		for (int i = 5; i < argc; ++i)
+		{
+			if (!std::strcmp(argv[i], "--loop") && i + 2 < argc)
+			{
+				kMotion.bLoop = true;
+				kMotion.fLoopStart = float(std::atof(argv[i + 1]));
+				kMotion.fLoopEnd = float(std::atof(argv[i + 2]));
+				i += 2;
+			}
+			else if (!std::strcmp(argv[i], "--events") && i + 2 < argc)
+			{
+				kMotion.bEvents = true;
+				kMotion.vecEvents = ActorWriter::MakeOneEventOfEachType(argv[i + 1], argv[i + 2]);
+				i += 2;
+			}
+			else if (!std::strcmp(argv[i], "--attack"))
+			{
+				kMotion.bAttacking = true;
+				kMotion.kAttacking.kAttack.iHittingType = 1;
+				kMotion.kAttacking.kAttack.fStiffenTime = 0.1f;
+				kMotion.kAttacking.kAttack.fInvisibleTime = 0.2f;
+				kMotion.kAttacking.kAttack.fExternalForce = 10.0f;
+				ActorWriter::SHit kHit;
+				kHit.fStart = 0.2f;
+				kHit.fEnd = 0.4f;
+				kHit.strBone = "tip";
+				kHit.fWeaponLength = 20.0f;
+				kHit.vecHitPosition = {0.25f, 0, 0, 0, 0, 10, 0};
+				kMotion.kAttacking.vecHits.push_back(kHit);
+			}
+			else
+				return Usage();
+		}
+		return Write(c_strOut, ActorWriter::WriteMotionData(kMotion));
+	}
+	return Usage();
+}
