@@ -94,4 +94,21 @@ namespace client_test
 		std::filesystem::remove_all("src");
 		return c_bBuilt;
 	}
+
+	std::string OtherErrorLines(const std::string& c_strLog)
+	{
+		std::string strOut;
+		size_t uPos = 0;
+		while (uPos < c_strLog.size())
+		{
+			size_t uEnd = c_strLog.find('\n', uPos);
+			if (uEnd == std::string::npos)
+				uEnd = c_strLog.size();
+			const std::string c_strLine = c_strLog.substr(uPos, uEnd - uPos);
+			if (c_strLine.find("SYSERR") != std::string::npos && c_strLine.find("[BGFX] ekran karti") == std::string::npos)
+				strOut += c_strLine + "\n";
+			uPos = uEnd + 1;
+		}
+		return strOut;
+	}
 }

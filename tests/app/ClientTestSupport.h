@@ -27,4 +27,7 @@ namespace client_test
 	// The interpreter, started on first use with __main__ ready and finalised when the test
 	// program ends.
 	CPythonLauncher& Interpreter();
+	// Every error line of a log except the render bridge's report of the graphics adapter, which
+	// every start writes.
+	std::string OtherErrorLines(const std::string& c_strLog);
 }

@@ -193,27 +193,6 @@ TEST(ProgramEntry, CrashWritesOneLineAndEndsWithTheSignal)
 	}
 }
 
-namespace
-{
-	// Every error line of a run except the render bridge's report of the graphics adapter.
-	std::string OtherErrorLines(const std::string& c_strLog)
-	{
-		std::string strOut;
-		size_t uPos = 0;
-		while (uPos < c_strLog.size())
-		{
-			size_t uEnd = c_strLog.find('\n', uPos);
-			if (uEnd == std::string::npos)
-				uEnd = c_strLog.size();
-			const std::string c_strLine = c_strLog.substr(uPos, uEnd - uPos);
-			if (c_strLine.find("SYSERR") != std::string::npos && c_strLine.find("[BGFX] ekran karti") == std::string::npos)
-				strOut += c_strLine + "\n";
-			uPos = uEnd + 1;
-		}
-		return strOut;
-	}
-}
-
 // The main script writes down what it sees at each step of the run, and the interpreter's end
 // writes the list: the settings and the crash guard are read before the script runs; the guard
 // goes after 60 drawn frames; after the script returns, the interface handler is released, then
@@ -276,7 +255,7 @@ TEST(ProgramEntry, HeadlessStartRunsFramesAndShutsDownInOrder)
 		"script ends, settings not saved yet\n"
 		"interface handler released, settings not saved yet\n"
 		"interpreter ends, settings not saved yet\n") << ReadText("syserr.txt");
-	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "");
 	EXPECT_FALSE(Exists("grafik_kontrol.tmp"));
 	// Saved last, with the size read at the start; the released handler wrote no window status.
 	EXPECT_EQ(ReadText("ruvak2.cfg").rfind("WIDTH\t\t\t\t\t\t640\nHEIGHT\t\t\t\t\t\t480\n", 0), 0u) << ReadText("ruvak2.cfg");
@@ -316,7 +295,7 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 		"screens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\n"
 		"screens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\n"
 		"effects Close\nmusic Close\nmap Close\nlogin Close\nscreens Close\n") << ReadText("syserr.txt");
-	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "");
 }
 
 #ifdef K4_SAMPLE_PACKS
@@ -327,7 +306,7 @@ TEST(ProgramEntry, SampleDataRunsHeadlessForTheGivenFrames)
 	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 80"), 0) << ReadText("run.out") << ReadText("syserr.txt");
-	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "");
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "");
 	EXPECT_FALSE(Exists("grafik_kontrol.tmp"));
 	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --locale"), 0);
 	EXPECT_NE(ReadText("locale.txt").find("code_page[1254]"), std::string::npos) << ReadText("locale.txt");

@@ -129,23 +129,6 @@ namespace
 			"\t\t\tapp.Exit()\n";
 	}
 
-	// The error lines besides the adapter line every start writes.
-	std::string ErrorLines(const std::string& c_strLog)
-	{
-		std::string strOut;
-		size_t uPos = 0;
-		while (uPos < c_strLog.size())
-		{
-			size_t uEnd = c_strLog.find('\n', uPos);
-			if (uEnd == std::string::npos)
-				uEnd = c_strLog.size();
-			const std::string c_strLine = c_strLog.substr(uPos, uEnd - uPos);
-			if (c_strLine.find("SYSERR") != std::string::npos && c_strLine.find("[BGFX] ekran karti") == std::string::npos)
-				strOut += c_strLine + "\n";
-			uPos = uEnd + 1;
-		}
-		return strOut;
-	}
 
 	std::string s_strErrors;	// the standard error of the last run
 	std::string Log() { return s_strErrors + ReadText("run.out"); }
@@ -290,7 +273,7 @@ TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
 		"after escape: login\n") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("login", 8)) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("select", 8)) << Log();
-	EXPECT_EQ(ErrorLines(s_strErrors), "");
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
 // The close request reaches the login screen's board, which ends the client.
@@ -298,6 +281,6 @@ TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
 {
 	EXPECT_EQ(RunSampleFlow("4: \"k4test.push('close')\", 40: \"note('still running'); app.Exit()\""), 0) << Log();
 	EXPECT_FALSE(Exists("screens.txt")) << ReadText("screens.txt");
-	EXPECT_EQ(ErrorLines(s_strErrors), "");
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif

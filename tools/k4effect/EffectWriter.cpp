@@ -187,21 +187,7 @@ namespace EffectWriter
 		{
 			rstrOut += "\nGroup Light\n{\n";
 			rstrOut += "\tStartTime " + Number(c_rkLight.fStartTime) + "\n";
-			if (!c_rkLight.vecPositions.empty())
-			{
-				rstrOut += "\tList TimeEventPosition\n\t{\n";
-				for (const SPositionEvent& c_rkEvent : c_rkLight.vecPositions)
-				{
-					rstrOut += "\t\t" + Number(c_rkEvent.fTime) + (c_rkEvent.bBezier ? " MOVING_TYPE_BEZIER_CURVE" : " MOVING_TYPE_DIRECT");
-					for (float f : c_rkEvent.afPosition)
-						rstrOut += " " + Number(f);
-					if (c_rkEvent.bBezier)
-						for (float f : c_rkEvent.afControl)
-							rstrOut += " " + Number(f);
-					rstrOut += "\n";
-				}
-				rstrOut += "\t}\n";
-			}
+			rstrOut += PositionList(c_rkLight.vecPositions, "\t");
 			if (c_rkLight.fDuration)
 				rstrOut += "\tDuration " + Number(*c_rkLight.fDuration) + "\n";
 			if (c_rkLight.iLoopFlag)
@@ -352,21 +338,7 @@ namespace EffectWriter
 		{
 			strOut += "\nGroup Mesh\n{\n";
 			strOut += "\tStartTime " + Number(c_rkMesh.fStartTime) + "\n";
-			if (!c_rkMesh.vecPositions.empty())
-			{
-				strOut += "\tList TimeEventPosition\n\t{\n";
-				for (const SPositionEvent& c_rkEvent : c_rkMesh.vecPositions)
-				{
-					strOut += "\t\t" + Number(c_rkEvent.fTime) + (c_rkEvent.bBezier ? " MOVING_TYPE_BEZIER_CURVE" : " MOVING_TYPE_DIRECT");
-					for (float f : c_rkEvent.afPosition)
-						strOut += " " + Number(f);
-					if (c_rkEvent.bBezier)
-						for (float f : c_rkEvent.afControl)
-							strOut += " " + Number(f);
-					strOut += "\n";
-				}
-				strOut += "\t}\n";
-			}
+			strOut += PositionList(c_rkMesh.vecPositions, "\t");
 			if (!c_rkMesh.strMeshFileName.empty())
 				strOut += "\tMeshFileName \"" + c_rkMesh.strMeshFileName + "\"\n";
 			strOut += "\tMeshAnimationLoopEnable " + std::to_string(c_rkMesh.iLoopEnable) + "\n";

@@ -6,6 +6,7 @@
 #include "effect/ParticleStatistics.h"
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
+#include "ParticleTestSupport.h"
 #include "base/TextFileLoader.h"
 #include "effect/ParticlePool.h"
 #include "graphics/Frustum.h"
@@ -64,15 +65,7 @@ namespace
 			kGroup.kParticle.iBillboardType        = iBillboard;
 			kGroup.kParticle.iStretch              = iStretch;
 			kGroup.kParticle.vecTextures           = {"a.png"};
-			EffectWriter::SScript kScript;
-			kScript.vecParticles.push_back(kGroup);
-			const std::string c_strText = EffectWriter::WriteScript(kScript);
-			CTextFileLoader   kLoader;
-			ASSERT_TRUE(kLoader.LoadFromMemory("d:/fx/t.mse", c_strText.data(), uint32_t(c_strText.size())));
-			kLoader.SetTopNode();
-			ASSERT_TRUE(kLoader.SetChildNode("particle"));
-			m_kData.Clear();
-			ASSERT_TRUE(m_kData.LoadScript(kLoader));
+			ASSERT_TRUE(particletest::LoadParticleGroup(kGroup, &m_kData));
 			m_kSystem.Destroy();
 			m_kSystem.SetDataPointer(&m_kData);
 		}

@@ -5,6 +5,7 @@
 #include "effect/ParticlePool.h"
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
+#include "ParticleTestSupport.h"
 #include "base/TextFileLoader.h"
 #include "graphics/GraphicImageInstance.h"
 #include "tools/k4effect/EffectWriter.h"
@@ -37,15 +38,7 @@ namespace
 	protected:
 		void Load(const EffectWriter::SParticleGroup& c_rkGroup)
 		{
-			EffectWriter::SScript kScript;
-			kScript.vecParticles.push_back(c_rkGroup);
-			const std::string c_strText = EffectWriter::WriteScript(kScript);
-			CTextFileLoader   kLoader;
-			ASSERT_TRUE(kLoader.LoadFromMemory("d:/fx/t.mse", c_strText.data(), uint32_t(c_strText.size())));
-			kLoader.SetTopNode();
-			ASSERT_TRUE(kLoader.SetChildNode("particle"));
-			m_kData.Clear();
-			ASSERT_TRUE(m_kData.LoadScript(kLoader));
+			ASSERT_TRUE(particletest::LoadParticleGroup(c_rkGroup, &m_kData));
 			m_kSystem.Destroy();
 			m_kSystem.SetDataPointer(&m_kData);
 		}
