@@ -2,6 +2,7 @@
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
+#include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "graphics/AsyncTextureLoader.h"
 
@@ -37,6 +38,16 @@ uint32_t CGraphicImage::Type()
 {
 	static const uint32_t s_dwType = GetStringCRC32("CGraphicImage");
 	return s_dwType;
+}
+
+CGraphicImage* CGraphicImage::Find(const char* c_szFileName)
+{
+	if (!c_szFileName || !*c_szFileName || !CResourceManager::IsInstance())
+		return nullptr;
+	CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
+	if (!pkResource || !pkResource->IsType(Type()))
+		return nullptr;
+	return static_cast<CGraphicImage*>(pkResource);
 }
 
 CResource* NewGraphicImage(const char* c_szFileName) { return new CGraphicImage(c_szFileName); }

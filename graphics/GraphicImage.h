@@ -24,6 +24,9 @@ public:
 	~CGraphicImage() override;
 
 	static uint32_t Type();		// CRC-32 of "CGraphicImage"
+	// The resource manager's image of the name: null for no name, no manager or a resource of
+	// another kind. The caller takes its own reference.
+	static CGraphicImage* Find(const char* c_szFileName);
 
 	bool CreateDeviceObjects() override;	// re-creates the texture from its file
 	void DestroyDeviceObjects() override;	// releases the bridge object; size and name stay

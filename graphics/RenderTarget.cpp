@@ -1,7 +1,6 @@
 #include "graphics/RenderTarget.h"
 
 #include "base/Debug.h"
-#include "base/ResourceManager.h"
 #include "graphics/Camera.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -64,13 +63,11 @@ void CRenderTarget::SelectModel(int iRace)
 
 bool CRenderTarget::SetBackground(const char* c_szFileName, float fWidth, float fHeight)
 {
-	if (m_pkBackground || !c_szFileName || !CResourceManager::IsInstance())
-		return false;
-	CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-	if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+	CGraphicImage* pkImage = m_pkBackground ? nullptr : CGraphicImage::Find(c_szFileName);
+	if (!pkImage)
 		return false;
 	auto pkInstance = std::make_unique<CGraphicImageInstance>();
-	pkInstance->SetImage(static_cast<CGraphicImage*>(pkResource));
+	pkInstance->SetImage(pkImage);
 	// An image that did not load has no size to scale by: no background.
 	if (pkInstance->IsEmpty() || pkInstance->GetWidth() <= 0 || pkInstance->GetHeight() <= 0)
 		return false;

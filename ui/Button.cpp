@@ -2,7 +2,6 @@
 
 #include "ui/WindowManager.h"
 
-#include "base/ResourceManager.h"
 #include "graphics/GraphicImage.h"
 
 #include <algorithm>
@@ -28,16 +27,14 @@ namespace UI
 
 	bool CButton::__LoadVisual(CGraphicExpandedImageInstance& rkVisual, const char* c_szFileName)
 	{
-		if (!c_szFileName || !*c_szFileName || !CResourceManager::IsInstance())
-			return false;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
+		if (!pkImage)
 			return false;
 		// A file that does not load leaves the visual as it was.
 		CGraphicImage* pkOld = rkVisual.GetGraphicImagePointer();
 		if (pkOld)
 			pkOld->AddRef();
-		rkVisual.SetImage(static_cast<CGraphicImage*>(pkResource));
+		rkVisual.SetImage(pkImage);
 		const bool c_bLoaded = !rkVisual.IsEmpty();
 		if (!c_bLoaded)
 			rkVisual.SetImage(pkOld);

@@ -4,7 +4,6 @@
 
 #include "base/CRC32.h"
 #include "base/Profiler.h"
-#include "base/ResourceManager.h"
 #include "graphics/GraphicExpandedImageInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicMarkInstance.h"
@@ -13,19 +12,6 @@
 
 namespace UI
 {
-	namespace
-	{
-		CGraphicImage* FindImage(const char* c_szFileName)
-		{
-			if (!c_szFileName || !*c_szFileName || !CResourceManager::IsInstance())
-				return nullptr;
-			CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-			if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
-				return nullptr;
-			return static_cast<CGraphicImage*>(pkResource);
-		}
-	}
-
 	// ---- image box -----------------------------------------------------------------------------
 
 	CImageBox::~CImageBox()
@@ -53,7 +39,7 @@ namespace UI
 		if (!c_szFileName || !*c_szFileName)
 			return false;
 		OnCreateInstance();
-		CGraphicImage* pkImage = FindImage(c_szFileName);
+		CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
 		if (!pkImage || !m_pkImageInstance)
 			return false;
 		m_pkImageInstance->SetImage(pkImage);
@@ -234,7 +220,7 @@ namespace UI
 
 	void CAniImageBox::AppendImage(const char* c_szFileName)
 	{
-		CGraphicImage* pkImage = FindImage(c_szFileName);
+		CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
 		if (!pkImage)
 			return;
 		CGraphicExpandedImageInstance* pkFrame = CGraphicExpandedImageInstance::New();

@@ -6,7 +6,6 @@
 #include "ui/WindowManager.h"
 
 #include "base/CRC32.h"
-#include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "graphics/BoardBatch.h"
 #include "graphics/GraphicImage.h"
@@ -27,16 +26,6 @@ namespace UI
 
 		CWindowManager* Manager() { return CWindowManager::InstancePtr(); }
 		bool CanDraw() { return CStateManager::IsInstance(); }
-
-		CGraphicImage* FindImage(const char* c_szFileName)
-		{
-			if (!c_szFileName || !*c_szFileName || !CResourceManager::IsInstance())
-				return nullptr;
-			CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-			if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
-				return nullptr;
-			return static_cast<CGraphicImage*>(pkResource);
-		}
 
 		int32_t Trunc(double d) { return FloatToInt32(d); }
 		int32_t Round(double d) { return FloatToInt32(d + 0.5); }
@@ -475,7 +464,7 @@ namespace UI
 	void CSlotWindow::SetSlotBaseImage(const char* c_szFileName, float r, float g, float b, float a)
 	{
 		m_pkBaseImageInstance.reset(CGraphicImageInstance::New());
-		if (CGraphicImage* pkImage = FindImage(c_szFileName))
+		if (CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName))
 			m_pkBaseImageInstance->SetImage(pkImage);
 		m_pkBaseImageInstance->SetDiffuseColor(r, g, b, a);
 		m_pkBaseImageInstance->SetScale(m_fScale, m_fScale);
