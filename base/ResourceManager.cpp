@@ -160,9 +160,10 @@ CResource* CResourceManager::GetResourcePointer(const char* c_szFileName)
 	}
 	else if (!hasExt || EqualsNoCase(name.substr(name.rfind('.')), ".gr2") || EqualsNoCase(name.substr(name.rfind('.')), ".msa"))
 	{
-		// A model or motion the client cannot run without: stop with a message and a failure code.
+		// A missing model or motion is reported with its message and refused: one file a pack or
+		// a script names is no reason to end the whole client, and every caller takes null.
 		LogBox(FormatToStaticBuffer("%s Dosyas\xFD bulunam\xFDyor.", c_szFileName));
-		std::exit(1);
+		return nullptr;
 	}
 	return __CreateResource(key, name);
 }

@@ -3,8 +3,9 @@
 #include "base/Profiler.h"
 #include "graphics/Camera.h"
 #include "graphics/GraphicObjectInstance.h"
-#include "graphics/ScreenMath.h"
+#include "graphics/Screen.h"
 #include "graphics/SpherePackFactory.h"
+#include "graphics/StateManager.h"
 
 CCullingManager::CCullingManager()
 	: m_pkFactory(std::make_unique<SpherePackFactory>(MAX_SPHERES, 6400.0f, 1600.0f, 400.0f))
@@ -32,24 +33,19 @@ void CCullingManager::Update()
 	m_pkFactory->Process();
 }
 
-void CCullingManager::SetProjection(float fFovDeg, float fAspect, float fNear, float fFar)
-{
-	m_fFovDeg = fFovDeg;
-	m_fAspect = fAspect;
-	m_fNear   = fNear;
-	m_fFar    = fFar;
-}
-
 void CCullingManager::Process()
 {
 	ProfileScope kScope("Culling::Process");
 	const CCamera* c_pkCamera = CCameraManager::IsInstance() ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
-	if (!c_pkCamera)
+	if (!c_pkCamera || !CStateManager::IsInstance())
 		return;
-	SMatrix kProj;
-	MatrixPerspectiveFov(&kProj, m_fFovDeg * c_fDegToRad, m_fAspect, m_fNear, m_fFar);
-	CScreenMath::BuildViewFrustum(&m_kFrustum, c_pkCamera->GetViewMatrix(), kProj, m_fFovDeg, m_fAspect, m_fNear,
-	                              m_fFar, c_pkCamera->GetEye(), c_pkCamera->GetView());
+	// The pass works from the scene's own view and projection: the interface drawing before it
+	// leaves identity transforms behind, and whatever it draws after (effects, particles) tests
+	// against the screen's frustum, so both are brought up to this frame's camera here.
+	CScreen::UpdateViewMatrix();
+	STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kProjection);
+	CScreen::BuildViewFrustum();
+	m_kFrustum = CScreen::GetFrustum();
 	m_pkFactory->FrustumTest(m_kFrustum, this);
 }
 

@@ -28,10 +28,11 @@ public:
 	void        Unregister(SpherePack* pkNode);
 
 	void Update();									// the tree's per-frame maintenance
-	// The frustum of the current camera and the projection set below; nothing without a camera.
+	// The frustum pass of the game frame: the VIEW transform from the current camera, the
+	// PROJECTION transform again from the stored projection, the screen's frustum rebuilt from
+	// both, then the tree tested against it. Nothing without a camera or a state cache.
 	void Process();
 	void Process(const CFrustum& c_rkFrustum);		// the frustum pass with a given frustum
-	void SetProjection(float fFovDeg, float fAspect, float fNear, float fFar);
 
 	// Queries that report to a callback (a RangeTester, say).
 	void RangeTest(const SVector3& c_rkCenter, float fRadius, SpherePackCallback* pkCallback);
@@ -55,9 +56,5 @@ private:
 	std::vector<CGraphicObjectInstance*> m_kVec_pkResult;
 	float                                m_fMaxDistance = -1.0f;
 	std::unique_ptr<SpherePackFactory>   m_pkFactory;
-	CFrustum                             m_kFrustum;
-	float                                m_fFovDeg  = 30.0f;
-	float                                m_fAspect  = 1.333f;
-	float                                m_fNear    = 100.0f;
-	float                                m_fFar     = 25600.0f;
+	CFrustum                             m_kFrustum;	// the last pass's frustum
 };

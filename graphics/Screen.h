@@ -29,8 +29,9 @@ public:
 	// Projection and view (angles in degrees).
 	void SetPerspective(float fFieldOfViewDeg, float fAspect, float fNearPlane, float fFarPlane);
 	void SetOrtho3d(float fWidth, float fHeight, float fNearPlane, float fFarPlane);	// keeps the perspective values
-	void UpdateViewMatrix();						// nothing without a current camera
-	bool BuildViewFrustum();						// false (frustum untouched) without a current camera
+	// Both work on the graphics statics alone, so the culling pass calls them without a screen.
+	static void UpdateViewMatrix();					// nothing without a current camera
+	static bool BuildViewFrustum();					// false (frustum untouched) without a current camera
 	void ProjectPosition(float x, float y, float z, float* pfX, float* pfY, float* pfZ) const;
 
 	// Picking: the ray through the cursor pixel; the ground point under it (false without a

@@ -1,6 +1,6 @@
 // The headless golden scene and the golden text page drawn by the real client, and the sample
 // title screen on the sample packs: each saved with grp.SaveScreenShotToPath, the decoded JPEG
-// against its golden.
+// against its golden; and the sample ring effect drawn by the game frame.
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
@@ -34,9 +34,13 @@ namespace
 	}
 
 	// The one JPEG under shots/, decoded (BGRA) and cut to the 320 x 240 the scripts draw in (the
-	// offscreen display's back buffer is larger), compared with tests/app/golden/<name>.png;
-	// K4_UPDATE_GOLDEN=1 writes the golden instead.
-	::testing::AssertionResult ShotMatchesGolden(const char* c_szName, int iTolerance)
+	// offscreen display's back buffer is larger; the game frame's perspective covers all of it, so
+	// its cut is the middle), compared with tests/app/golden/<name>.png; K4_UPDATE_GOLDEN=1 writes
+	// the golden instead.
+	// With fMinOverlap above 0 the pictures are compared by their lit pixels (those standing out
+	// from the clear colour of the top left corner) instead: of the pixels lit in either, at least
+	// that share must be lit in both (for moving parts whose time follows the frame pacing).
+	::testing::AssertionResult ShotMatchesGolden(const char* c_szName, int iTolerance, bool bMiddle = false, double fMinOverlap = 0.0)
 	{
 		constexpr uint32_t c_uW = 320, c_uH = 240;
 		std::string strShot;
@@ -52,9 +56,11 @@ namespace
 			return ::testing::AssertionFailure() << "the shot does not decode: " << c_szReason;
 		if (kShot.uWidth < c_uW || kShot.uHeight < c_uH)
 			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
+		const uint32_t c_uX = bMiddle ? (kShot.uWidth - c_uW) / 2 : 0, c_uY = bMiddle ? (kShot.uHeight - c_uH) / 2 : 0;
 		std::vector<uint8_t> vecCut(size_t(c_uW) * c_uH * 4);
 		for (uint32_t y = 0; y < c_uH; ++y)
-			std::copy_n(kShot.vecLevels[0].begin() + std::ptrdiff_t((size_t(y) * kShot.uWidth) * 4), c_uW * 4, vecCut.begin() + std::ptrdiff_t(size_t(y) * c_uW * 4));
+			std::copy_n(kShot.vecLevels[0].begin() + std::ptrdiff_t((size_t(y + c_uY) * kShot.uWidth + c_uX) * 4), c_uW * 4,
+			            vecCut.begin() + std::ptrdiff_t(size_t(y) * c_uW * 4));
 		kShot.uWidth = c_uW;
 		kShot.uHeight = c_uH;
 		kShot.vecLevels[0] = std::move(vecCut);
@@ -77,6 +83,24 @@ namespace
 		if (kGolden.uWidth != kShot.uWidth || kGolden.uHeight != kShot.uHeight)
 			return ::testing::AssertionFailure() << "size " << kShot.uWidth << "x" << kShot.uHeight << " against " << kGolden.uWidth << "x"
 			                                     << kGolden.uHeight;
+		if (fMinOverlap > 0.0)
+		{
+			auto IsLit = [iTolerance](const std::vector<uint8_t>& c_rvec, size_t i) {
+				return std::abs(int(c_rvec[i]) - int(c_rvec[0])) + std::abs(int(c_rvec[i + 1]) - int(c_rvec[1])) +
+				           std::abs(int(c_rvec[i + 2]) - int(c_rvec[2])) > 3 * iTolerance;
+			};
+			size_t uBoth = 0, uEither = 0;
+			for (size_t i = 0; i < kShot.vecLevels[0].size(); i += 4)
+			{
+				const bool c_bShot = IsLit(kShot.vecLevels[0], i);
+				const bool c_bGolden = IsLit(kGolden.vecLevels[0], i);
+				uBoth += c_bShot && c_bGolden;
+				uEither += c_bShot || c_bGolden;
+			}
+			if (uEither == 0 || double(uBoth) < fMinOverlap * double(uEither))
+				return ::testing::AssertionFailure() << uBoth << " of " << uEither << " lit pixels are lit in both the shot and " << c_szName;
+			return ::testing::AssertionSuccess();
+		}
 		size_t uBad = 0;
 		for (size_t i = 0; i < kShot.vecLevels[0].size(); ++i)
 			if (i % 4 != 3 && std::abs(int(kShot.vecLevels[0][i]) - int(kGolden.vecLevels[0][i])) > iTolerance)
@@ -180,5 +204,45 @@ TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_NE(ReadText("run.out").find("title screen shot: shots/"), std::string::npos) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("title_screen", 8)) << Log();
+}
+// The sample ring of the "effect" archive, made by the sample's own effects part and drawn by
+// the game frame (app.RenderGame) with no map: the culling pass must take the camera set by
+// app.SetCamera, not the identity transforms the interface drawing leaves. One update thread
+// keeps the sparks' random draws in one order.
+TEST(GoldenScene, SampleRingEffectInTheGameFrame)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	fs::create_directories("pack");
+	for (const char* c_szArchive : {"effect.pck", "Index"})
+		fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive);
+	fs::create_directories("src/root");
+	fs::copy_file(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/effects.py", "src/root/effects.py");
+	WriteText("src/root/system",
+		"import app\n"
+		"import effect\n"
+		"import grp\n"
+		"app.Create('ring', 320, 240, 1)\n"
+		"app.SetCamera(1200.0, 30.0, 0.0, 0.0)\n"
+		"app.RunPythonFile('effects.py')\n"
+		"Open()\n"
+		"if not ringIndex: raise RuntimeError('no ring')\n"
+		"class Handler:\n"
+		"\tframes = 0\n"
+		"\tdef Update(self, x, y): pass\n"
+		"\tdef Render(self):\n"
+		"\t\tRender()\n"
+		"\t\tself.frames += 1\n"
+		"\t\tif self.frames == 4 and grp.SaveScreenShotToPath('shots/')[0] != 1: raise RuntimeError('no shot')\n"
+		"\t\tif self.frames == 6: app.Exit()\n"
+		"app.SetMouseHandler(Handler())\n"
+		"app.Loop()\n"
+		"Close()\n");
+	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root"), 0) << ReadText("run.out");
+	EXPECT_EQ(RunCommand("K4_EFFECT_MT=0 " K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_EQ(Log().find("could not be created"), std::string::npos) << Log();
+	// The sparks and the ring's turn follow the effect clock, which the frame pacing moves on by
+	// a varying number of steps before the shot: the lit pixels are compared.
+	EXPECT_TRUE(ShotMatchesGolden("sample_ring", 8, true, 0.6)) << Log();
 }
 #endif

@@ -93,3 +93,27 @@ TEST(GraphicModules, AFailingCheckEndsTheClientNonZero)
 	EXPECT_TRUE(std::regex_match(ReadText("grpimage-suite.txt"), std::regex("[1-9][0-9]* passed, 1 failed\n"))) << Log();
 	EXPECT_NE(ReadText("syserr.txt").find("grpImage suite: the injected failure: got 1, expected 2"), std::string::npos) << Log();
 }
+
+// A script naming a model file that is not there gets the resource manager's line and an error
+// it can catch; the client goes on and ends as the script says.
+TEST(GraphicModules, AMissingModelFileIsAnErrorNotTheEndOfTheClient)
+{
+	fs::create_directories("run");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(
+		"import app\n"
+		"import dbg\n"
+		"import grpImage\n"
+		"app.Create('missing', 320, 240, 1)\n"
+		"try:\n"
+		"\tgrpImage.Generate('ui/model.gr2')\n"
+		"\tdbg.TraceError('missing model: no error')\n"
+		"except RuntimeError as e:\n"
+		"\tdbg.TraceError('missing model: %s' % e)\n"
+		"dbg.TraceError('missing model: still running')\n")) << ReadText("run.out");
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	const std::string c_strLog = Log();
+	EXPECT_NE(c_strLog.find("ui/model.gr2 Dosyas"), std::string::npos) << c_strLog;
+	EXPECT_NE(c_strLog.find("missing model: Resource is not an image (filename: ui/model.gr2)"), std::string::npos) << c_strLog;
+	EXPECT_NE(c_strLog.find("missing model: still running"), std::string::npos) << c_strLog;
+}

@@ -199,12 +199,17 @@ TEST_F(ResourceManagerTest, FailuresAndUnsupportedNames)
 	EXPECT_EQ(m_kManager.GetTypeResourcePointer(""), nullptr);
 }
 
-TEST_F(ResourceManagerTest, MissingModelEndsTheProgramWithAFailureCode)
+TEST_F(ResourceManagerTest, MissingModelIsReportedAndRefusedWithoutEndingTheProgram)
 {
-	// The child runs in a process of its own (with its own working folder, removed at its exit).
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(m_kManager.GetResourcePointer("char/Warrior.gr2"), testing::ExitedWithCode(1), "char/Warrior.gr2 Dosyas");
-	EXPECT_EXIT(m_kManager.GetResourcePointer("missing_without_extension"), testing::ExitedWithCode(1), "Dosyas");
+	for (const char* c_szName : {"char/Warrior.gr2", "char/run.MSA", "missing_without_extension"})
+	{
+		CaptureStderr();
+		EXPECT_EQ(m_kManager.GetResourcePointer(c_szName), nullptr) << c_szName;
+		const std::string c_strErr = GetCapturedStderr();
+		EXPECT_NE(c_strErr.find(std::string(c_szName) + " Dosyas"), std::string::npos) << c_strErr;	// "Dosyası bulunamıyor."
+	}
+	// The program goes on: the next lookup is served as usual.
+	EXPECT_NE(m_kManager.GetResourcePointer("a.tga"), nullptr);
 }
 
 TEST_F(ResourceManagerTest, ReleaseAtZeroIsRefusedNotRepeated)

@@ -4,8 +4,10 @@
 #include "graphics/Camera.h"
 #include "graphics/CullingManager.h"
 #include "graphics/RangeTester.h"
+#include "graphics/Screen.h"
 #include "graphics/ScreenMath.h"
 #include "graphics/SpherePackFactory.h"
+#include "graphics/StateManager.h"
 
 #include <gtest/gtest.h>
 
@@ -237,26 +239,52 @@ TEST_F(SphereTreeFixture, FrustumReportsOnlyChanges)
 	EXPECT_TRUE(kFourth.kHidden.empty());
 }
 
-TEST_F(SphereTreeFixture, ManagerProcessUsesTheCurrentCamera)
+// The culling pass of the game frame works from the current camera and the stored projection
+// even when the interface drawing has left identity transforms behind, and the frustum it
+// tests with is the screen's (the one particles and picking use afterwards).
+TEST_F(SphereTreeFixture, ManagerProcessUsesTheCurrentCameraAndTheStoredProjection)
 {
 	AddObjects(200);
 	kManager.Update();
-	kManager.SetProjection(40, 1.333f, 100, 20000);
-	kManager.Process();	// no camera manager: nothing happens
+	kManager.Process();	// no camera manager, no state cache: nothing happens
 	for (const auto& o : kObjects)
 		EXPECT_TRUE(o->IsShow());
 
-	CCameraManager kCameras;
+	CStateManager   kState;
+	CCameraManager  kCameras;
+	CScreen         kScreen;
+	kScreen.SetPerspective(40, 1.333f, 100, 20000);
 	kCameras.GetCurrentCamera()->SetViewParams(SVector3(0, -30000, 1000), SVector3(0, 0, 0), SVector3(0, 0, 1));
+	const SMatrix c_kIdentity;
+	kState.SetTransform(D3DTS_VIEW, &c_kIdentity);		// as the interface state leaves them
+	kState.SetTransform(D3DTS_PROJECTION, &c_kIdentity);
 	kManager.Process();
+
+	SMatrix kView, kProjection;
+	kState.GetTransform(D3DTS_VIEW, &kView);
+	kState.GetTransform(D3DTS_PROJECTION, &kProjection);
+	for (int r = 0; r < 4; ++r)
+		for (int c = 0; c < 4; ++c)
+		{
+			EXPECT_EQ(kView.m[r][c], kCameras.GetCurrentCamera()->GetViewMatrix().m[r][c]);
+			EXPECT_EQ(kProjection.m[r][c], CGraphicBase::ms_kProjection.m[r][c]);
+		}
 	int iHidden = 0;
 	for (const auto& o : kObjects)
 	{
-		bool bVisible = kManager.GetFrustum().ViewVolumeTest(o->m_kCenter, o->m_fRadius) != CFrustum::VIEW_OUTSIDE;
-		EXPECT_EQ(o->IsShow(), bVisible);
-		iHidden += !bVisible;
+		const bool c_bVisible = CScreen::GetFrustum().ViewVolumeTest(o->m_kCenter, o->m_fRadius) != CFrustum::VIEW_OUTSIDE;
+		EXPECT_EQ(kManager.GetFrustum().ViewVolumeTest(o->m_kCenter, o->m_fRadius) != CFrustum::VIEW_OUTSIDE, c_bVisible);
+		EXPECT_EQ(o->IsShow(), c_bVisible);
+		iHidden += !c_bVisible;
 	}
 	EXPECT_GT(iHidden, 0);
+	EXPECT_LT(iHidden, 200);
+
+	// A camera turned away hides every object; the projection is the one stored, not a default.
+	kCameras.GetCurrentCamera()->SetViewParams(SVector3(0, 0, 30000), SVector3(0, 0, 60000), SVector3(0, 1, 0));	// up, away
+	kManager.Process();
+	for (const auto& o : kObjects)
+		EXPECT_FALSE(o->IsShow());
 
 	kCameras.SetCurrentCamera(77);	// a script may select a camera that does not exist
 	kManager.Process();
