@@ -1,7 +1,7 @@
 // Widgets drawn by the application's own frame (its update, the interface render state, the
 // layers with the touch controls' callback, present): trees built from C++ with every widget
-// kind and button state, radial and turned images, boards covering each other and the outline
-// switch, captured from the frame's back buffer and compared with
+// kind and button state, radial and turned images, boards covering each other, the outline
+// switch and a render-target window, captured from the frame's back buffer and compared with
 // their goldens.
 #include "ClientTestSupport.h"
 #include "tests/graphics/ImageTestSupport.h"
@@ -10,7 +10,9 @@
 #include "app/PythonApplication.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
+#include "graphics/GraphicBase.h"
 #include "graphics/GraphicTextInstance.h"
+#include "graphics/RenderTargetManager.h"
 #include "platform/Env.h"
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
@@ -21,6 +23,7 @@
 #include "ui/ImageWidgets.h"
 #include "ui/ShapeWidgets.h"
 #include "ui/TextWidgets.h"
+#include "ui/UiRenderTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,15 @@ namespace
 		pk->Show();
 		return pk;
 	}
+
+	// Plays the game window's part: the game's render begins with the targets' backgrounds, and a
+	// window of the "GAME" layer runs it from its own render, before the interface layers draw.
+	class CGameWindow : public UI::CWindow
+	{
+	public:
+		using UI::CWindow::CWindow;
+		void OnRender() override { CRenderTargetManager::Instance().RenderBackgrounds(); }
+	};
 
 	class AppFrame : public testing::Test
 	{
@@ -183,8 +195,9 @@ TEST_F(AppFrame, WidgetsDrawnByTheApplicationsFrame)
 // The remaining kinds and states: a line, a number line ("12%" from its per-character images),
 // a button over, toggle and radio buttons pushed, a drag button, a radial and a turned image, a
 // mark, an animated box held at its second frame, two boards where the nearer (drawn first)
-// stays on top, and every window outlined by the switch.
-TEST_F(AppFrame, EveryWidgetKindBoardsAndOutlinesThroughTheFrame)
+// stays on top, a render-target window showing a picture whose red band is on top and blue
+// half on the left, and every window outlined by the switch.
+TEST_F(AppFrame, EveryWidgetKindBoardsTargetAndOutlinesThroughTheFrame)
 {
 	WriteVisuals("ui/small_", 24, 12);
 	WriteFile("ui/quad.png", WriteImage(imagetest::Quadrants(24, 24), IMAGE_WRITE_PNG));
@@ -201,9 +214,15 @@ TEST_F(AppFrame, EveryWidgetKindBoardsAndOutlinesThroughTheFrame)
 		{"percent.sub", WriteSubImage("digits.tga", 32, 0, 46, 16, true)}};
 	for (const auto& c : c_aastrSubs)
 		WriteFile(c_strDigits + c[0], std::vector<uint8_t>(c[1].begin(), c[1].end()));
+	SRGBAImage kPicture(16, 16);
+	for (uint32_t y = 0; y < 16; ++y)
+		for (uint32_t x = 0; x < 16; ++x)
+			kPicture.Set(x, y, y < 4 ? 0xFFFF0000 : (x < 8 ? 0xFF0000FF : 0xFF00FF00));
+	WriteFile("ui/asym.png", WriteImage(kPicture, IMAGE_WRITE_PNG));
 	UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
 	rkManager.SetScreenSize(320, 240);	// the scripts' interface size: the layers boards are culled against
 
+	Add<CGameWindow>(rkManager, 0, 0, 0, 0, "GAME");
 	Add<UI::CBox>(rkManager, 4, 4, 20, 14)->SetColor(0xFFFFFFFF);
 	Add<UI::CLine>(rkManager, 28, 4, 20, 14)->SetColor(0xFF00FFFF);
 	UI::CNumberLine* pkNumber = rkManager.RegisterNumberLine(nullptr, "UI");
@@ -253,13 +272,30 @@ TEST_F(AppFrame, EveryWidgetKindBoardsAndOutlinesThroughTheFrame)
 		pkBoard->SetWorldAnchor(i, 0);
 	}
 
+	// The background is drawn into the target with the interface's projection of the whole
+	// screen, so sized as the screen it fills the target.
+	UI::CUiRenderTarget* pkTargetWindow = Add<UI::CUiRenderTarget>(rkManager, 112, 4, 64, 64);
+	ASSERT_TRUE(pkTargetWindow->SetRenderTarget(45));
+	std::shared_ptr<CRenderTarget> pkTarget = CRenderTargetManager::Instance().GetRenderTarget(45);
+	ASSERT_NE(pkTarget, nullptr);
+	ASSERT_TRUE(pkTarget->SetBackground("ui/asym.png", float(CGraphicBase::ms_iWidth), float(CGraphicBase::ms_iHeight)));
+	pkTarget->SetVisibility(true);
+
 	Add<UI::CWindow>(rkManager, 64, 90, 20, 20);
 	rkManager.SetOutlineFlag(true);
 	pkAni->SetDelay(255);
 	pkAni->SetCurrentFrame(1);	// held there for the 255 updates the shot comes well within
-	const rendertest::SRGBImage c_kShot = Shoot(112, 116);
+	const rendertest::SRGBImage c_kShot = Shoot(180, 116);
 	EXPECT_EQ(pkAni->GetCurrentFrame(), 1);
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "app_frame_widget_kinds"));
+	// The target upright: red on top, blue at the bottom left, green at the bottom right.
+	const auto c_fnIs = [&c_kShot](uint32_t x, uint32_t y, int iChannel) {
+		const uint8_t* c_p = c_kShot.At(x, y);
+		return c_p[iChannel] > 200 && c_p[(iChannel + 1) % 3] < 50 && c_p[(iChannel + 2) % 3] < 50;
+	};
+	EXPECT_TRUE(c_fnIs(144, 10, 0));
+	EXPECT_TRUE(c_fnIs(124, 56, 2));
+	EXPECT_TRUE(c_fnIs(164, 56, 1));
 	// Without the switch the plain window's left edge is the background again.
 	const auto c_fnEdgeLit = [](const rendertest::SRGBImage& c_rk) {
 		for (uint32_t x = 63; x <= 65; ++x)
@@ -270,5 +306,6 @@ TEST_F(AppFrame, EveryWidgetKindBoardsAndOutlinesThroughTheFrame)
 	EXPECT_TRUE(c_fnEdgeLit(c_kShot));
 	rkManager.SetOutlineFlag(false);
 	pkAni->SetCurrentFrame(1);
-	EXPECT_FALSE(c_fnEdgeLit(Shoot(112, 116)));
+	EXPECT_FALSE(c_fnEdgeLit(Shoot(180, 116)));
 }
+
