@@ -1,6 +1,7 @@
 // Input through the platform event queue into the application object and on to the window tree:
 // presses and releases from pushed mouse events, keys from pushed key events after the frame's
-// key step, and the close request taken by a window.
+// key step, the close request taken by a window, the release dropped within half a second and
+// the game focus restored after a press unless the chat line has it.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -59,13 +60,16 @@ namespace
 			m_pkApp.reset();
 		}
 
-		void Add(UI::CWindowManager& rkManager, const char* c_szName, int x, int y)
+		UI::CWindow* Add(UI::CWindowManager& rkManager, const char* c_szName, int x, int y, const char* c_szLayer = "UI")
 		{
-			UI::CWindow* pkWindow = rkManager.Register(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), c_szName), "UI");
-			ASSERT_NE(pkWindow, nullptr);
+			UI::CWindow* pkWindow = rkManager.Register(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), c_szName), c_szLayer);
+			EXPECT_NE(pkWindow, nullptr);
+			if (!pkWindow)
+				return nullptr;
 			pkWindow->SetSize(300, 300);
 			pkWindow->SetPosition(x, y);
 			pkWindow->Show();
+			return pkWindow;
 		}
 
 		void Push(platform::EWindowEventType eType, int x = 0, int y = 0, uint32_t dwButton = 0, uint8_t byScanCode = 0, int iWheel = 0)
@@ -120,5 +124,52 @@ namespace
 	{
 		Push(platform::WINDOW_EVENT_CLOSE_REQUESTED);
 		EXPECT_EQ(TakeLog(), "right.OnPressExitKey");
+	}
+
+	uint32_t g_dwNow = 0;
+	uint32_t FakeClock() { return g_dwNow; }
+
+	// Presses far apart, so that the second is no double click.
+	TEST_F(UiInput, OneReleaseIsDroppedWithinHalfASecondOfTheRequest)
+	{
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindowManager::SetClock(FakeClock);
+		const struct { uint32_t dwRelease; int iAt; const char* c_szLog; } c_akCases[] = {
+			{1499, 10, "left.OnMouseLeftButtonDown"}, {1500, 200, "left.OnMouseLeftButtonDown|left.OnMouseLeftButtonUp"}};
+		for (const auto& c : c_akCases)
+		{
+			PointerAt(c.iAt, c.iAt);
+			TakeLog();
+			g_dwNow = 1000;
+			rkManager.OnceIgnoreMouseLeftButtonUpEvent();
+			Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, c.iAt, c.iAt, platform::MOUSE_BUTTON_LEFT);
+			g_dwNow = c.dwRelease;
+			Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, c.iAt, c.iAt, platform::MOUSE_BUTTON_LEFT);
+			EXPECT_EQ(TakeLog(), c.c_szLog) << c.dwRelease;
+		}
+		UI::CWindowManager::SetClock(nullptr);
+	}
+
+	TEST_F(UiInput, PressesGiveTheFocusToTheGameUnlessTheChatLineHasIt)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("game = UiHandler('game', {})\nchat = UiHandler('chat', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkGame = Add(rkManager, "game", 0, 0, "GAME");
+		UI::CWindow* pkChat = Add(rkManager, "chat", 0, 400);
+		ASSERT_TRUE(pkGame && pkChat);
+		pkGame->SetSize(640, 480);
+		pkGame->SetName("game");
+		pkChat->SetName("Chat Line");
+		rkManager.SetFocus(pkChat);
+		PointerAt(400, 10);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		EXPECT_EQ(rkManager.GetFocus(), pkChat);
+		pkChat->SetName("Other Line");
+		PointerAt(500, 200);	// far from the first press: no double click
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 500, 200, platform::MOUSE_BUTTON_LEFT);
+		EXPECT_EQ(rkManager.GetFocus(), pkGame);
+		EXPECT_FALSE(rkManager.IsFocusRestorePending());
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 500, 200, platform::MOUSE_BUTTON_LEFT);
 	}
 }
