@@ -1,7 +1,8 @@
 // Input through the platform event queue into the application object and on to the window tree:
 // presses and releases from pushed mouse events, keys from pushed key events after the frame's
 // key step, the close request taken by a window, the release dropped within half a second and
-// the game focus restored after a press unless the chat line has it.
+// the game focus restored after a press unless the chat line has it, and typed keys reaching the
+// lock window as keys and the focus as the IME's.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -40,7 +41,7 @@ namespace
 				"    return method\n"
 				"for _n in 'OnMouseOverIn OnMouseOverOut OnMouseLeftButtonDown OnMouseLeftButtonUp OnMouseRightButtonDown "
 				"OnMouseRightButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey OnMouseWheelButtonUp "
-				"OnMouseWheelButtonDown'.split():\n"
+				"OnMouseWheelButtonDown OnIMEKeyDown'.split():\n"
 				"    setattr(UiHandler, _n, _ui_event(_n))\n"
 				"left = UiHandler('left', {'OnKeyDown': 1})\n"
 				"right = UiHandler('right', {'OnPressExitKey': 1, 'OnMouseWheelButtonDown': 1})\n"));
@@ -171,5 +172,19 @@ namespace
 		EXPECT_EQ(rkManager.GetFocus(), pkGame);
 		EXPECT_FALSE(rkManager.IsFocusRestorePending());
 		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 500, 200, platform::MOUSE_BUTTON_LEFT);
+	}
+
+	TEST_F(UiInput, TypedKeysReachTheLockAsKeysAndTheFocusThroughTheIme)
+	{
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		const uint8_t c_byKey = 0x1E;	// A
+		rkManager.SetFocus(rkManager.GetLayer("UI")->GetChildren().front());	// left
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byKey);
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
+		rkManager.LockWindow(rkManager.GetLayer("UI")->GetChildren().back());	// right
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byKey);
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
+		rkManager.UnlockWindow();
+		EXPECT_EQ(TakeLog(), "left.OnIMEKeyDown(65,)|right.OnKeyDown(65,)");
 	}
 }
