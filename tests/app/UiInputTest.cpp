@@ -2,7 +2,8 @@
 // presses and releases from pushed mouse events, keys from pushed key events after the frame's
 // key step, the close request taken by a window, the release dropped within half a second and
 // the game focus restored after a press unless the chat line has it, and typed keys reaching the
-// lock window as keys and the focus as the IME's.
+// lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
+// Escape and close walks over a hidden parent.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -186,5 +187,37 @@ namespace
 		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
 		rkManager.UnlockWindow();
 		EXPECT_EQ(TakeLog(), "left.OnIMEKeyDown(65,)|right.OnKeyDown(65,)");
+	}
+
+	TEST_F(UiInput, TheWheelStaysWithThePressedWindowAfterThePointerLeft)
+	{
+		PointerAt(400, 10);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		PointerAt(630, 470);	// over no window
+		TakeLog();
+		Push(platform::WINDOW_EVENT_MOUSE_WHEEL, 630, 470, 0, 0, -1);
+		EXPECT_EQ(TakeLog(), "right.OnMouseWheelButtonDown");
+	}
+
+	// Escape skips the hidden "right" and its shown child; the close request goes into them.
+	TEST_F(UiInput, EscapeSkipsAHiddenParentTheCloseRequestVisitsIt)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("inner = UiHandler('inner', {'OnPressEscapeKey': 1, 'OnPressExitKey': 1})\n"
+		                                               "right.answers['OnPressExitKey'] = 0\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkRight = rkManager.GetLayer("UI")->GetChildren().back();
+		UI::CWindow* pkInner = Add(rkManager, "inner", 0, 0);
+		ASSERT_NE(pkInner, nullptr);
+		rkManager.SetParent(pkInner, pkRight);
+		pkRight->Hide();
+		TakeLog();
+		const uint8_t c_byEscape = 0x01;
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byEscape);
+		m_pkApp->ProcessQueuedKeys();
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byEscape);
+		m_pkApp->ProcessQueuedKeys();
+		Push(platform::WINDOW_EVENT_CLOSE_REQUESTED);
+		EXPECT_EQ(TakeLog(), "left.OnPressEscapeKey|left.OnKeyDown(1,)|left.OnKeyUp(1,)|inner.OnPressExitKey");
 	}
 }
