@@ -3,7 +3,7 @@
 // key step, the close request taken by a window, the release dropped within half a second and
 // the game focus restored after a press unless the chat line has it, and typed keys reaching the
 // lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
-// Escape and close walks over a hidden parent.
+// Escape and close walks over a hidden parent, two keys and a repeated key.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -74,7 +74,7 @@ namespace
 			return pkWindow;
 		}
 
-		void Push(platform::EWindowEventType eType, int x = 0, int y = 0, uint32_t dwButton = 0, uint8_t byScanCode = 0, int iWheel = 0)
+		void Push(platform::EWindowEventType eType, int x = 0, int y = 0, uint32_t dwButton = 0, uint8_t byScanCode = 0, int iWheel = 0, bool bRepeat = false)
 		{
 			platform::SWindowEvent kEvent;
 			kEvent.eType      = eType;
@@ -83,6 +83,7 @@ namespace
 			kEvent.dwButton   = dwButton;
 			kEvent.byScanCode = byScanCode;
 			kEvent.iWheel     = iWheel;
+			kEvent.bRepeat    = bRepeat;
 			ASSERT_TRUE(platform::PushWindowEvent(kEvent));
 			while (CMSApplication::PeekAnyMessage())
 				m_pkApp->PumpOneMessage();
@@ -219,5 +220,22 @@ namespace
 		m_pkApp->ProcessQueuedKeys();
 		Push(platform::WINDOW_EVENT_CLOSE_REQUESTED);
 		EXPECT_EQ(TakeLog(), "left.OnPressEscapeKey|left.OnKeyDown(1,)|left.OnKeyUp(1,)|inner.OnPressExitKey");
+	}
+
+	// Each release goes where its key's press went; a repeat is no new press for the key step.
+	TEST_F(UiInput, TwoKeysAndARepeatedKey)
+	{
+		const uint8_t c_byA = 0x1E, c_byS = 0x1F;
+		const auto c_fnKey = [this](platform::EWindowEventType eType, uint8_t byKey, bool bRepeat) {
+			Push(eType, 0, 0, 0, byKey, 0, bRepeat);
+			m_pkApp->ProcessQueuedKeys();
+		};
+		c_fnKey(platform::WINDOW_EVENT_KEY_DOWN, c_byA, false);	// right declines, left takes it
+		ASSERT_TRUE(client_test::Interpreter().RunLine("right.answers['OnKeyDown'] = 1\n"));
+		c_fnKey(platform::WINDOW_EVENT_KEY_DOWN, c_byS, false);
+		c_fnKey(platform::WINDOW_EVENT_KEY_DOWN, c_byA, true);
+		c_fnKey(platform::WINDOW_EVENT_KEY_UP, c_byA, false);
+		c_fnKey(platform::WINDOW_EVENT_KEY_UP, c_byS, false);
+		EXPECT_EQ(TakeLog(), "right.OnKeyDown(30,)|left.OnKeyDown(30,)|right.OnKeyDown(31,)|left.OnKeyUp(30,)|right.OnKeyUp(31,)");
 	}
 }
