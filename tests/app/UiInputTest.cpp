@@ -3,7 +3,8 @@
 // key step, the close request taken by a window, the release dropped within half a second and
 // the game focus restored after a press unless the chat line has it, and typed keys reaching the
 // lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
-// Escape and close walks over a hidden parent, two keys and a repeated key.
+// Escape and close walks over a hidden parent, two keys and a repeated key, and an attached child
+// moving its limited parent.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -237,5 +238,30 @@ namespace
 		c_fnKey(platform::WINDOW_EVENT_KEY_UP, c_byA, false);
 		c_fnKey(platform::WINDOW_EVENT_KEY_UP, c_byS, false);
 		EXPECT_EQ(TakeLog(), "right.OnKeyDown(30,)|left.OnKeyDown(30,)|right.OnKeyDown(31,)|left.OnKeyUp(30,)|right.OnKeyUp(31,)");
+	}
+
+	// A press on an attached child goes to its movable parent, which follows the pointer and,
+	// limited, keeps its right edge on the screen's.
+	TEST_F(UiInput, AnAttachedChildMovesItsLimitedParent)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("inner = UiHandler('inner', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkRight = rkManager.GetLayer("UI")->GetChildren().back();
+		pkRight->AddFlag(UI::CWindow::FLAG_MOVABLE | UI::CWindow::FLAG_LIMIT);
+		UI::CWindow* pkInner = Add(rkManager, "inner", 10, 10);
+		ASSERT_NE(pkInner, nullptr);
+		rkManager.SetParent(pkInner, pkRight);
+		pkInner->SetSize(20, 20);
+		pkInner->AddFlag(UI::CWindow::FLAG_ATTACH);
+		pkInner->SetPosition(10, 10);
+		PointerAt(335, 15);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 335, 15, platform::MOUSE_BUTTON_LEFT);
+		PointerAt(345, 25);
+		EXPECT_EQ(pkRight->GetRect().left, 330);
+		EXPECT_EQ(pkRight->GetRect().top, 10);
+		PointerAt(5000, 25);
+		EXPECT_EQ(pkRight->GetRect().right, 640);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 5000, 25, platform::MOUSE_BUTTON_LEFT);
+		EXPECT_EQ(TakeLog(), "inner.OnMouseOverIn|right.OnMouseLeftButtonDown|inner.OnMouseOverOut|right.OnMouseLeftButtonUp");
 	}
 }
