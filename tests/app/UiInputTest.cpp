@@ -4,7 +4,7 @@
 // the game focus restored after a press unless the chat line has it, and typed keys reaching the
 // lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
 // Escape and close walks over a hidden parent, two keys and a repeated key, and an attached child
-// moving its limited parent.
+// moving its limited parent, and a declined right release dropping the attached icon.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -43,7 +43,7 @@ namespace
 				"    return method\n"
 				"for _n in 'OnMouseOverIn OnMouseOverOut OnMouseLeftButtonDown OnMouseLeftButtonUp OnMouseRightButtonDown "
 				"OnMouseRightButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey OnMouseWheelButtonUp "
-				"OnMouseWheelButtonDown OnIMEKeyDown'.split():\n"
+				"OnMouseWheelButtonDown OnIMEKeyDown DeattachObject'.split():\n"
 				"    setattr(UiHandler, _n, _ui_event(_n))\n"
 				"left = UiHandler('left', {'OnKeyDown': 1})\n"
 				"right = UiHandler('right', {'OnPressExitKey': 1, 'OnMouseWheelButtonDown': 1})\n"));
@@ -263,5 +263,20 @@ namespace
 		EXPECT_EQ(pkRight->GetRect().right, 640);
 		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 5000, 25, platform::MOUSE_BUTTON_LEFT);
 		EXPECT_EQ(TakeLog(), "inner.OnMouseOverIn|right.OnMouseLeftButtonDown|inner.OnMouseOverOut|right.OnMouseLeftButtonUp");
+	}
+
+	TEST_F(UiInput, ADeclinedRightReleaseDropsTheAttachedIcon)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("mouse = UiHandler('mouse', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		rkManager.SetMouseHandler(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), "mouse"));
+		PointerAt(10, 10);
+		rkManager.AttachIcon(1, 2, 3, 1, 1);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 10, 10, platform::MOUSE_BUTTON_RIGHT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 10, 10, platform::MOUSE_BUTTON_RIGHT);
+		EXPECT_EQ(TakeLog(), "left.OnMouseOverIn|left.OnMouseRightButtonDown|left.OnMouseRightButtonUp|left.OnMouseRightButtonUp|"
+		                     "mouse.DeattachObject");
+		EXPECT_EQ(rkManager.IsAttaching(), 0);
+		rkManager.SetMouseHandler(nullptr);
 	}
 }
