@@ -4,7 +4,8 @@
 // the game focus restored after a press unless the chat line has it, and typed keys reaching the
 // lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
 // Escape and close walks over a hidden parent, two keys and a repeated key, and an attached child
-// moving its limited parent, and a declined right release dropping the attached icon.
+// moving its limited parent, a declined right release dropping the attached icon, and a window
+// destroying itself in its own update during the application's frames.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -43,7 +44,7 @@ namespace
 				"    return method\n"
 				"for _n in 'OnMouseOverIn OnMouseOverOut OnMouseLeftButtonDown OnMouseLeftButtonUp OnMouseRightButtonDown "
 				"OnMouseRightButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey OnMouseWheelButtonUp "
-				"OnMouseWheelButtonDown OnIMEKeyDown DeattachObject'.split():\n"
+				"OnMouseWheelButtonDown OnIMEKeyDown DeattachObject OnUpdate'.split():\n"
 				"    setattr(UiHandler, _n, _ui_event(_n))\n"
 				"left = UiHandler('left', {'OnKeyDown': 1})\n"
 				"right = UiHandler('right', {'OnPressExitKey': 1, 'OnMouseWheelButtonDown': 1})\n"));
@@ -278,5 +279,33 @@ namespace
 		                     "mouse.DeattachObject");
 		EXPECT_EQ(rkManager.IsAttaching(), 0);
 		rkManager.SetMouseHandler(nullptr);
+	}
+
+	class CSelfDestroying : public UI::CWindow
+	{
+	public:
+		using UI::CWindow::CWindow;
+		void OnUpdate() override
+		{
+			++m_iUpdates;
+			UI::CWindowManager::Instance().DestroyWindow(this);
+		}
+		int m_iUpdates = 0;
+	};
+
+	TEST_F(UiInput, AWindowDestroyedInItsOwnUpdateLeavesTheWalkWhole)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("after = UiHandler('after', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkSelf = rkManager.RegisterWindow(std::make_unique<CSelfDestroying>(nullptr), "UI");
+		pkSelf->Show();
+		ASSERT_NE(Add(rkManager, "after", 0, 0), nullptr);
+		const int& c_riUpdates = static_cast<CSelfDestroying*>(pkSelf)->m_iUpdates;
+		ASSERT_EQ(rkManager.GetLayer("UI")->GetChildren().size(), 4u);
+		m_pkApp->Process();
+		EXPECT_EQ(c_riUpdates, 1);
+		m_pkApp->Process();	// deleted by the next frame's update
+		EXPECT_EQ(rkManager.GetLayer("UI")->GetChildren().size(), 3u);
+		EXPECT_EQ(TakeLog(), "left.OnUpdate|right.OnUpdate|after.OnUpdate|left.OnUpdate|right.OnUpdate|after.OnUpdate");
 	}
 }
