@@ -95,7 +95,6 @@ namespace UI
 		// (IAbstractApplication::RunPressExitKey); nothing without an application.
 		bool HandleExitKey();
 		void HandleImeKeyDown(uint32_t dwCharacter);
-		void HandleChar(uint32_t dwCodeUnit)               { HandleImeKeyDown(dwCodeUnit); }
 		void HandleImeUpdate(intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
 		void HandleImeTab(intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
 		int  HandleImeReturn(intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);

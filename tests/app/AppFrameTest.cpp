@@ -1,7 +1,8 @@
 // Widgets drawn by the application's own frame (its update, the interface render state, the
-// layers with the touch controls' callback, present): a tree built from C++ on the "UI" layer
-// with shapes, an outlined text line, captioned buttons in three states and an image box,
-// captured from the frame's back buffer and compared with its golden.
+// layers with the touch controls' callback, present): trees built from C++ with every widget
+// kind and button state, radial and turned images, boards covering each other, the outline
+// switch and a render-target window, captured from the frame's back buffer and compared with
+// their goldens.
 #include "ClientTestSupport.h"
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/graphics/RenderFixture.h"
@@ -9,16 +10,20 @@
 #include "app/PythonApplication.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
+#include "graphics/GraphicBase.h"
 #include "graphics/GraphicTextInstance.h"
+#include "graphics/RenderTargetManager.h"
 #include "platform/Env.h"
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
 #include "render_bridge/BgfxBridge.h"
 #include "tools/k4image/ImageWriter.h"
+#include "ui/Boards.h"
 #include "ui/Button.h"
 #include "ui/ImageWidgets.h"
 #include "ui/ShapeWidgets.h"
 #include "ui/TextWidgets.h"
+#include "ui/UiRenderTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -50,10 +56,18 @@ namespace
 		return k;
 	}
 
-	template <typename T>
-	T* Add(UI::CWindowManager& rkManager, int x, int y, int w, int h)
+	void WriteFile(const std::string& c_strName, const std::vector<uint8_t>& c_rvec)
 	{
-		T* pk = static_cast<T*>(rkManager.RegisterWindow(std::make_unique<T>(nullptr), "UI"));
+		std::filesystem::path kPath(c_strName);
+		if (kPath.has_parent_path())
+			std::filesystem::create_directories(kPath.parent_path());
+		ASSERT_TRUE(platform::WriteFileAtomic(c_strName.c_str(), c_rvec.data(), c_rvec.size()));
+	}
+
+	template <typename T>
+	T* Add(UI::CWindowManager& rkManager, int x, int y, int w, int h, const char* c_szLayer = "UI")
+	{
+		T* pk = static_cast<T*>(rkManager.RegisterWindow(std::make_unique<T>(nullptr), c_szLayer));
 		pk->SetSize(w, h);
 		pk->SetPosition(x, y);
 		pk->Show();
@@ -75,44 +89,80 @@ namespace
 		pk->Show();
 		return pk;
 	}
+
+	// Plays the game window's part: the game's render begins with the targets' backgrounds, and a
+	// window of the "GAME" layer runs it from its own render, before the interface layers draw.
+	class CGameWindow : public UI::CWindow
+	{
+	public:
+		using UI::CWindow::CWindow;
+		void OnRender() override { CRenderTargetManager::Instance().RenderBackgrounds(); }
+	};
+
+	class AppFrame : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			// Faces from Debian's folder through a fontconfig file of the test's own; pictures as
+			// loose files of the working folder.
+			const std::string c_strFolder = std::filesystem::current_path().string();
+			const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+				"<cachedir>" + c_strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
+			ASSERT_TRUE(platform::WriteFileAtomic("fonts.conf", c_strConfig.data(), c_strConfig.size()));
+			ASSERT_TRUE(platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str()));
+			platform::ReloadFontRegistry();
+			client_test::Interpreter();
+			m_pkApp = std::make_unique<CPythonApplication>();
+			ASSERT_TRUE(m_pkApp->Create("k4 test", 320, 240));
+			SetTextCodePage(1254);
+		}
+		void TearDown() override
+		{
+			UI::SetBoardSwitches(-1, -1);
+			if (!m_pkApp)
+				return;
+			UI::CWindowManager::Instance().ReleaseScriptObjects();
+			m_pkApp->Destroy();
+			m_pkApp.reset();
+		}
+		static void WriteVisuals(const char* c_szPrefix, uint32_t w, uint32_t h)
+		{
+			const struct { const char* c_szState; uint32_t dwColor; } c_akStates[] = {
+				{"up", 0xFF2060C0}, {"over", 0xFF40A0FF}, {"down", 0xFF103060}, {"disable", 0xFF808080}};
+			for (const auto& c : c_akStates)
+				WriteFile(std::string(c_szPrefix) + c.c_szState + ".png", WriteImage(imagetest::Solid(w, h, c.dwColor), IMAGE_WRITE_PNG));
+		}
+		static void SetVisuals(UI::CButton* pkButton, const char* c_szPrefix)
+		{
+			const std::string c_str(c_szPrefix);
+			EXPECT_TRUE(pkButton->SetUpVisual((c_str + "up.png").c_str()));
+			EXPECT_TRUE(pkButton->SetOverVisual((c_str + "over.png").c_str()));
+			EXPECT_TRUE(pkButton->SetDownVisual((c_str + "down.png").c_str()));
+			EXPECT_TRUE(pkButton->SetDisableVisual((c_str + "disable.png").c_str()));
+		}
+		// The frame limiter decides which turns draw: turns run until one has drawn with the shot
+		// asked for (the first turn draws without it, so every widget has been laid out once).
+		rendertest::SRGBImage Shoot(uint32_t w, uint32_t h)
+		{
+			s_kShot = rendertest::SRGBImage{};
+			m_pkApp->Process();
+			Bgfx::RequestScreenShot("frame.jpg", KeepShot);
+			for (int i = 0; i < 300 && s_kShot.vecRGB.empty(); ++i)
+				m_pkApp->Process();
+			EXPECT_FALSE(s_kShot.vecRGB.empty());
+			return Cut(s_kShot, w, h);
+		}
+
+		CUldaPackManager                    m_kPacks;
+		std::unique_ptr<CPythonApplication> m_pkApp;
+	};
 }
 
-TEST(AppFrame, WidgetsDrawnByTheApplicationsFrame)
+TEST_F(AppFrame, WidgetsDrawnByTheApplicationsFrame)
 {
-	// Faces from Debian's folder through a fontconfig file of the test's own; pictures as loose
-	// files of the working folder.
-	const std::string c_strFolder = std::filesystem::current_path().string();
-	const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
-		"<cachedir>" + c_strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
-	ASSERT_TRUE(platform::WriteFileAtomic("fonts.conf", c_strConfig.data(), c_strConfig.size()));
-	ASSERT_TRUE(platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str()));
-	platform::ReloadFontRegistry();
-	std::filesystem::create_directories("ui");
-	struct { const char* c_szName; uint32_t dwColor; } const c_akImages[] = {
-		{"ui/up.png", 0xFF2060C0}, {"ui/over.png", 0xFF40A0FF}, {"ui/down.png", 0xFF103060}, {"ui/disable.png", 0xFF808080}};
-	for (const auto& c : c_akImages)
-	{
-		const std::vector<uint8_t> c_vec = WriteImage(imagetest::Solid(56, 14, c.dwColor), IMAGE_WRITE_PNG);
-		ASSERT_TRUE(platform::WriteFileAtomic(c.c_szName, c_vec.data(), c_vec.size()));
-	}
-	const std::vector<uint8_t> c_vecQuad = WriteImage(imagetest::Quadrants(24, 24), IMAGE_WRITE_PNG);
-	ASSERT_TRUE(platform::WriteFileAtomic("ui/quad.png", c_vecQuad.data(), c_vecQuad.size()));
-
-	client_test::Interpreter();
-	CUldaPackManager kPacks;
-	auto pkApp = std::make_unique<CPythonApplication>();
-	struct SEnd
-	{
-		std::unique_ptr<CPythonApplication>& rpkApp;
-		~SEnd()
-		{
-			UI::CWindowManager::Instance().ReleaseScriptObjects();
-			rpkApp->Destroy();
-			rpkApp.reset();
-		}
-	} kEnd{pkApp};
-	ASSERT_TRUE(pkApp->Create("k4 test", 320, 240));
-	SetTextCodePage(1254);
+	WriteVisuals("ui/", 56, 14);
+	WriteFile("ui/quad.png", WriteImage(imagetest::Quadrants(24, 24), IMAGE_WRITE_PNG));
 	UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
 
 	Add<UI::CBar>(rkManager, 0, 0, 160, 120)->SetColor(0xFF203040);
@@ -129,10 +179,7 @@ TEST(AppFrame, WidgetsDrawnByTheApplicationsFrame)
 	for (int i = 0; i < 3; ++i)
 	{
 		UI::CButton* pkButton = Add<UI::CButton>(rkManager, 8 + (i % 2) * 62, 30 + (i / 2) * 24, 0, 0);
-		ASSERT_TRUE(pkButton->SetUpVisual("ui/up.png"));
-		ASSERT_TRUE(pkButton->SetOverVisual("ui/over.png"));
-		ASSERT_TRUE(pkButton->SetDownVisual("ui/down.png"));
-		ASSERT_TRUE(pkButton->SetDisableVisual("ui/disable.png"));
+		SetVisuals(pkButton, "ui/");
 		if (i == 1)
 			pkButton->Down();
 		else if (i == 2)
@@ -142,13 +189,123 @@ TEST(AppFrame, WidgetsDrawnByTheApplicationsFrame)
 	UI::CImageBox* pkImage = Add<UI::CImageBox>(rkManager, 128, 88, 0, 0);
 	ASSERT_TRUE(pkImage->LoadImage("ui/quad.png"));
 
-	// The frame limiter decides which turns draw: turns run until one has drawn with the shot
-	// asked for (the first turn draws without it, so every widget has been laid out once).
-	s_kShot = rendertest::SRGBImage{};
-	pkApp->Process();
-	Bgfx::RequestScreenShot("frame.jpg", KeepShot);
-	for (int i = 0; i < 300 && s_kShot.vecRGB.empty(); ++i)
-		pkApp->Process();
-	ASSERT_FALSE(s_kShot.vecRGB.empty());
-	EXPECT_TRUE(rendertest::MatchesGolden(Cut(s_kShot, 160, 120), "app_frame_widgets"));
+	EXPECT_TRUE(rendertest::MatchesGolden(Shoot(160, 120), "app_frame_widgets"));
 }
+
+// The remaining kinds and states: a line, a number line ("12%" from its per-character images),
+// a button over, toggle and radio buttons pushed, a drag button, a radial and a turned image, a
+// mark, an animated box held at its second frame, two boards where the nearer (drawn first)
+// stays on top, a render-target window showing a picture whose red band is on top and blue
+// half on the left, and every window outlined by the switch.
+TEST_F(AppFrame, EveryWidgetKindBoardsTargetAndOutlinesThroughTheFrame)
+{
+	WriteVisuals("ui/small_", 24, 12);
+	WriteFile("ui/quad.png", WriteImage(imagetest::Quadrants(24, 24), IMAGE_WRITE_PNG));
+	WriteFile("ui/mark.png", WriteImage(imagetest::Solid(64, 24, 0xFFFFD000), IMAGE_WRITE_PNG));
+	const struct { const char* c_szName; uint32_t dwColor; } c_akFrames[] = {
+		{"ui/f1.png", 0xFFFF0000}, {"ui/f2.png", 0xFF00FF00}, {"ui/f3.png", 0xFF0000FF}};
+	for (const auto& c : c_akFrames)
+		WriteFile(c.c_szName, WriteImage(imagetest::Solid(16, 12, c.dwColor), IMAGE_WRITE_PNG));
+	const std::string c_strDigits = "d:/vesk work/ui/game/taskbar/";
+	WriteFile(c_strDigits + "digits.tga", WriteImage(imagetest::Quadrants(64, 16), IMAGE_WRITE_TGA));
+	const std::string c_aastrSubs[][2] = {
+		{"1.sub", WriteSubImage("digits.tga", 0, 0, 6, 16, true)},
+		{"2.sub", WriteSubImage("digits.tga", 6, 0, 16, 16, true)},
+		{"percent.sub", WriteSubImage("digits.tga", 32, 0, 46, 16, true)}};
+	for (const auto& c : c_aastrSubs)
+		WriteFile(c_strDigits + c[0], std::vector<uint8_t>(c[1].begin(), c[1].end()));
+	SRGBAImage kPicture(16, 16);
+	for (uint32_t y = 0; y < 16; ++y)
+		for (uint32_t x = 0; x < 16; ++x)
+			kPicture.Set(x, y, y < 4 ? 0xFFFF0000 : (x < 8 ? 0xFF0000FF : 0xFF00FF00));
+	WriteFile("ui/asym.png", WriteImage(kPicture, IMAGE_WRITE_PNG));
+	UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+	rkManager.SetScreenSize(320, 240);	// the scripts' interface size: the layers boards are culled against
+
+	Add<CGameWindow>(rkManager, 0, 0, 0, 0, "GAME");
+	Add<UI::CBox>(rkManager, 4, 4, 20, 14)->SetColor(0xFFFFFFFF);
+	Add<UI::CLine>(rkManager, 28, 4, 20, 14)->SetColor(0xFF00FFFF);
+	UI::CNumberLine* pkNumber = rkManager.RegisterNumberLine(nullptr, "UI");
+	pkNumber->SetNumber("12%");
+	pkNumber->SetPosition(52, 2);
+	pkNumber->Show();
+
+	UI::CButton* pkOver = Add<UI::CButton>(rkManager, 4, 24, 0, 0);
+	UI::CToggleButton* pkToggle = Add<UI::CToggleButton>(rkManager, 32, 24, 0, 0);
+	UI::CRadioButton* pkRadio = Add<UI::CRadioButton>(rkManager, 60, 24, 0, 0);
+	UI::CDragButton* pkDrag = Add<UI::CDragButton>(rkManager, 88, 24, 0, 0);
+	pkDrag->SetRestrictMovementArea(0, 0, 320, 240);
+	pkDrag->SetPosition(88, 24);
+	for (UI::CButton* pk : std::initializer_list<UI::CButton*>{pkOver, pkToggle, pkRadio, pkDrag})
+		SetVisuals(pk, "ui/small_");
+	pkOver->Over();
+	pkToggle->Down();
+	pkRadio->Down();
+
+	UI::CImageBox* pkRadial = Add<UI::CImageBox>(rkManager, 4, 42, 0, 0);
+	ASSERT_TRUE(pkRadial->LoadImage("ui/quad.png"));
+	pkRadial->SetPercentage(37.5f);
+	UI::CExpandedImageBox* pkTurned = Add<UI::CExpandedImageBox>(rkManager, 34, 42, 0, 0);
+	ASSERT_TRUE(pkTurned->LoadImage("ui/quad.png"));
+	pkTurned->SetOrigin(12.0f, 12.0f);
+	pkTurned->SetRotation(45.0f);
+	UI::CMarkBox* pkMark = Add<UI::CMarkBox>(rkManager, 66, 42, 0, 0);
+	pkMark->LoadImage("ui/mark.png");
+	pkMark->SetIndex(1);
+	UI::CAniImageBox* pkAni = Add<UI::CAniImageBox>(rkManager, 88, 42, 0, 0);
+	for (const auto& c : c_akFrames)
+		pkAni->AppendImage(c.c_szName);
+	ASSERT_EQ(pkAni->GetFrameCount(), 3u);
+	pkAni->UpdateRect();	// frames follow the rect at its next update
+
+	// Boards covering each other: the nearer one (key 0.2) stays on top though drawn first.
+	UI::SetBoardSwitches(1, 1);
+	rkManager.SetWorldAnchorResolver([](int32_t iId, int32_t, int32_t* x, int32_t* y, float* k) {
+		*x = iId == 1 ? 20 : 28;
+		*y = 84;
+		*k = iId == 1 ? 0.2f : 0.8f;
+	});
+	for (int i = 1; i <= 2; ++i)
+	{
+		UI::CBar* pkBoard = Add<UI::CBar>(rkManager, 0, 0, 24, 16, "GAME");
+		pkBoard->SetColor(i == 1 ? 0xFFFF00FF : 0xFF00FF00);
+		pkBoard->SetWorldAnchor(i, 0);
+	}
+
+	// The background is drawn into the target with the interface's projection of the whole
+	// screen, so sized as the screen it fills the target.
+	UI::CUiRenderTarget* pkTargetWindow = Add<UI::CUiRenderTarget>(rkManager, 112, 4, 64, 64);
+	ASSERT_TRUE(pkTargetWindow->SetRenderTarget(45));
+	std::shared_ptr<CRenderTarget> pkTarget = CRenderTargetManager::Instance().GetRenderTarget(45);
+	ASSERT_NE(pkTarget, nullptr);
+	ASSERT_TRUE(pkTarget->SetBackground("ui/asym.png", float(CGraphicBase::ms_iWidth), float(CGraphicBase::ms_iHeight)));
+	pkTarget->SetVisibility(true);
+
+	Add<UI::CWindow>(rkManager, 64, 90, 20, 20);
+	rkManager.SetOutlineFlag(true);
+	pkAni->SetDelay(255);
+	pkAni->SetCurrentFrame(1);	// held there for the 255 updates the shot comes well within
+	const rendertest::SRGBImage c_kShot = Shoot(180, 116);
+	EXPECT_EQ(pkAni->GetCurrentFrame(), 1);
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "app_frame_widget_kinds"));
+	// The target upright: red on top, blue at the bottom left, green at the bottom right.
+	const auto c_fnIs = [&c_kShot](uint32_t x, uint32_t y, int iChannel) {
+		const uint8_t* c_p = c_kShot.At(x, y);
+		return c_p[iChannel] > 200 && c_p[(iChannel + 1) % 3] < 50 && c_p[(iChannel + 2) % 3] < 50;
+	};
+	EXPECT_TRUE(c_fnIs(144, 10, 0));
+	EXPECT_TRUE(c_fnIs(124, 56, 2));
+	EXPECT_TRUE(c_fnIs(164, 56, 1));
+	// Without the switch the plain window's left edge is the background again.
+	const auto c_fnEdgeLit = [](const rendertest::SRGBImage& c_rk) {
+		for (uint32_t x = 63; x <= 65; ++x)
+			if (const uint8_t* c_p = c_rk.At(x, 100); c_p[0] > 200 && c_p[1] > 200 && c_p[2] > 200)
+				return true;
+		return false;
+	};
+	EXPECT_TRUE(c_fnEdgeLit(c_kShot));
+	rkManager.SetOutlineFlag(false);
+	pkAni->SetCurrentFrame(1);
+	EXPECT_FALSE(c_fnEdgeLit(Shoot(180, 116)));
+}
+

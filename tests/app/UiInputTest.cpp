@@ -1,6 +1,11 @@
 // Input through the platform event queue into the application object and on to the window tree:
 // presses and releases from pushed mouse events, keys from pushed key events after the frame's
-// key step, and the close request taken by a window.
+// key step, the close request taken by a window, the release dropped within half a second and
+// the game focus restored after a press unless the chat line has it, and typed keys reaching the
+// lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
+// Escape and close walks over a hidden parent, two keys and a repeated key, and an attached child
+// moving its limited parent, a declined right release dropping the attached icon, and a window
+// destroying itself in its own update during the application's frames.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -39,7 +44,7 @@ namespace
 				"    return method\n"
 				"for _n in 'OnMouseOverIn OnMouseOverOut OnMouseLeftButtonDown OnMouseLeftButtonUp OnMouseRightButtonDown "
 				"OnMouseRightButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey OnMouseWheelButtonUp "
-				"OnMouseWheelButtonDown'.split():\n"
+				"OnMouseWheelButtonDown OnIMEKeyDown DeattachObject OnUpdate'.split():\n"
 				"    setattr(UiHandler, _n, _ui_event(_n))\n"
 				"left = UiHandler('left', {'OnKeyDown': 1})\n"
 				"right = UiHandler('right', {'OnPressExitKey': 1, 'OnMouseWheelButtonDown': 1})\n"));
@@ -59,16 +64,19 @@ namespace
 			m_pkApp.reset();
 		}
 
-		void Add(UI::CWindowManager& rkManager, const char* c_szName, int x, int y)
+		UI::CWindow* Add(UI::CWindowManager& rkManager, const char* c_szName, int x, int y, const char* c_szLayer = "UI")
 		{
-			UI::CWindow* pkWindow = rkManager.Register(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), c_szName), "UI");
-			ASSERT_NE(pkWindow, nullptr);
+			UI::CWindow* pkWindow = rkManager.Register(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), c_szName), c_szLayer);
+			EXPECT_NE(pkWindow, nullptr);
+			if (!pkWindow)
+				return nullptr;
 			pkWindow->SetSize(300, 300);
 			pkWindow->SetPosition(x, y);
 			pkWindow->Show();
+			return pkWindow;
 		}
 
-		void Push(platform::EWindowEventType eType, int x = 0, int y = 0, uint32_t dwButton = 0, uint8_t byScanCode = 0, int iWheel = 0)
+		void Push(platform::EWindowEventType eType, int x = 0, int y = 0, uint32_t dwButton = 0, uint8_t byScanCode = 0, int iWheel = 0, bool bRepeat = false)
 		{
 			platform::SWindowEvent kEvent;
 			kEvent.eType      = eType;
@@ -77,6 +85,7 @@ namespace
 			kEvent.dwButton   = dwButton;
 			kEvent.byScanCode = byScanCode;
 			kEvent.iWheel     = iWheel;
+			kEvent.bRepeat    = bRepeat;
 			ASSERT_TRUE(platform::PushWindowEvent(kEvent));
 			while (CMSApplication::PeekAnyMessage())
 				m_pkApp->PumpOneMessage();
@@ -120,5 +129,183 @@ namespace
 	{
 		Push(platform::WINDOW_EVENT_CLOSE_REQUESTED);
 		EXPECT_EQ(TakeLog(), "right.OnPressExitKey");
+	}
+
+	uint32_t g_dwNow = 0;
+	uint32_t FakeClock() { return g_dwNow; }
+
+	// Presses far apart, so that the second is no double click.
+	TEST_F(UiInput, OneReleaseIsDroppedWithinHalfASecondOfTheRequest)
+	{
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindowManager::SetClock(FakeClock);
+		const struct { uint32_t dwRelease; int iAt; const char* c_szLog; } c_akCases[] = {
+			{1499, 10, "left.OnMouseLeftButtonDown"}, {1500, 200, "left.OnMouseLeftButtonDown|left.OnMouseLeftButtonUp"}};
+		for (const auto& c : c_akCases)
+		{
+			PointerAt(c.iAt, c.iAt);
+			TakeLog();
+			g_dwNow = 1000;
+			rkManager.OnceIgnoreMouseLeftButtonUpEvent();
+			Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, c.iAt, c.iAt, platform::MOUSE_BUTTON_LEFT);
+			g_dwNow = c.dwRelease;
+			Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, c.iAt, c.iAt, platform::MOUSE_BUTTON_LEFT);
+			EXPECT_EQ(TakeLog(), c.c_szLog) << c.dwRelease;
+		}
+		UI::CWindowManager::SetClock(nullptr);
+	}
+
+	TEST_F(UiInput, PressesGiveTheFocusToTheGameUnlessTheChatLineHasIt)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("game = UiHandler('game', {})\nchat = UiHandler('chat', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkGame = Add(rkManager, "game", 0, 0, "GAME");
+		UI::CWindow* pkChat = Add(rkManager, "chat", 0, 400);
+		ASSERT_TRUE(pkGame && pkChat);
+		pkGame->SetSize(640, 480);
+		pkGame->SetName("game");
+		pkChat->SetName("Chat Line");
+		rkManager.SetFocus(pkChat);
+		PointerAt(400, 10);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		EXPECT_EQ(rkManager.GetFocus(), pkChat);
+		pkChat->SetName("Other Line");
+		PointerAt(500, 200);	// far from the first press: no double click
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 500, 200, platform::MOUSE_BUTTON_LEFT);
+		EXPECT_EQ(rkManager.GetFocus(), pkGame);
+		EXPECT_FALSE(rkManager.IsFocusRestorePending());
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 500, 200, platform::MOUSE_BUTTON_LEFT);
+	}
+
+	TEST_F(UiInput, TypedKeysReachTheLockAsKeysAndTheFocusThroughTheIme)
+	{
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		const uint8_t c_byKey = 0x1E;	// A
+		rkManager.SetFocus(rkManager.GetLayer("UI")->GetChildren().front());	// left
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byKey);
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
+		rkManager.LockWindow(rkManager.GetLayer("UI")->GetChildren().back());	// right
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byKey);
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
+		rkManager.UnlockWindow();
+		EXPECT_EQ(TakeLog(), "left.OnIMEKeyDown(65,)|right.OnKeyDown(65,)");
+	}
+
+	TEST_F(UiInput, TheWheelStaysWithThePressedWindowAfterThePointerLeft)
+	{
+		PointerAt(400, 10);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 400, 10, platform::MOUSE_BUTTON_LEFT);
+		PointerAt(630, 470);	// over no window
+		TakeLog();
+		Push(platform::WINDOW_EVENT_MOUSE_WHEEL, 630, 470, 0, 0, -1);
+		EXPECT_EQ(TakeLog(), "right.OnMouseWheelButtonDown");
+	}
+
+	// Escape skips the hidden "right" and its shown child; the close request goes into them.
+	TEST_F(UiInput, EscapeSkipsAHiddenParentTheCloseRequestVisitsIt)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("inner = UiHandler('inner', {'OnPressEscapeKey': 1, 'OnPressExitKey': 1})\n"
+		                                               "right.answers['OnPressExitKey'] = 0\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkRight = rkManager.GetLayer("UI")->GetChildren().back();
+		UI::CWindow* pkInner = Add(rkManager, "inner", 0, 0);
+		ASSERT_NE(pkInner, nullptr);
+		rkManager.SetParent(pkInner, pkRight);
+		pkRight->Hide();
+		TakeLog();
+		const uint8_t c_byEscape = 0x01;
+		Push(platform::WINDOW_EVENT_KEY_DOWN, 0, 0, 0, c_byEscape);
+		m_pkApp->ProcessQueuedKeys();
+		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byEscape);
+		m_pkApp->ProcessQueuedKeys();
+		Push(platform::WINDOW_EVENT_CLOSE_REQUESTED);
+		EXPECT_EQ(TakeLog(), "left.OnPressEscapeKey|left.OnKeyDown(1,)|left.OnKeyUp(1,)|inner.OnPressExitKey");
+	}
+
+	// Each release goes where its key's press went; a repeat is no new press for the key step.
+	TEST_F(UiInput, TwoKeysAndARepeatedKey)
+	{
+		const uint8_t c_byA = 0x1E, c_byS = 0x1F;
+		const auto c_fnKey = [this](platform::EWindowEventType eType, uint8_t byKey, bool bRepeat) {
+			Push(eType, 0, 0, 0, byKey, 0, bRepeat);
+			m_pkApp->ProcessQueuedKeys();
+		};
+		c_fnKey(platform::WINDOW_EVENT_KEY_DOWN, c_byA, false);	// right declines, left takes it
+		ASSERT_TRUE(client_test::Interpreter().RunLine("right.answers['OnKeyDown'] = 1\n"));
+		c_fnKey(platform::WINDOW_EVENT_KEY_DOWN, c_byS, false);
+		c_fnKey(platform::WINDOW_EVENT_KEY_DOWN, c_byA, true);
+		c_fnKey(platform::WINDOW_EVENT_KEY_UP, c_byA, false);
+		c_fnKey(platform::WINDOW_EVENT_KEY_UP, c_byS, false);
+		EXPECT_EQ(TakeLog(), "right.OnKeyDown(30,)|left.OnKeyDown(30,)|right.OnKeyDown(31,)|left.OnKeyUp(30,)|right.OnKeyUp(31,)");
+	}
+
+	// A press on an attached child goes to its movable parent, which follows the pointer and,
+	// limited, keeps its right edge on the screen's.
+	TEST_F(UiInput, AnAttachedChildMovesItsLimitedParent)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("inner = UiHandler('inner', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkRight = rkManager.GetLayer("UI")->GetChildren().back();
+		pkRight->AddFlag(UI::CWindow::FLAG_MOVABLE | UI::CWindow::FLAG_LIMIT);
+		UI::CWindow* pkInner = Add(rkManager, "inner", 10, 10);
+		ASSERT_NE(pkInner, nullptr);
+		rkManager.SetParent(pkInner, pkRight);
+		pkInner->SetSize(20, 20);
+		pkInner->AddFlag(UI::CWindow::FLAG_ATTACH);
+		pkInner->SetPosition(10, 10);
+		PointerAt(335, 15);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 335, 15, platform::MOUSE_BUTTON_LEFT);
+		PointerAt(345, 25);
+		EXPECT_EQ(pkRight->GetRect().left, 330);
+		EXPECT_EQ(pkRight->GetRect().top, 10);
+		PointerAt(5000, 25);
+		EXPECT_EQ(pkRight->GetRect().right, 640);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 5000, 25, platform::MOUSE_BUTTON_LEFT);
+		EXPECT_EQ(TakeLog(), "inner.OnMouseOverIn|right.OnMouseLeftButtonDown|inner.OnMouseOverOut|right.OnMouseLeftButtonUp");
+	}
+
+	TEST_F(UiInput, ADeclinedRightReleaseDropsTheAttachedIcon)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("mouse = UiHandler('mouse', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		rkManager.SetMouseHandler(PyDict_GetItemString(client_test::Interpreter().GetMainDict(), "mouse"));
+		PointerAt(10, 10);
+		rkManager.AttachIcon(1, 2, 3, 1, 1);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN, 10, 10, platform::MOUSE_BUTTON_RIGHT);
+		Push(platform::WINDOW_EVENT_MOUSE_BUTTON_UP, 10, 10, platform::MOUSE_BUTTON_RIGHT);
+		EXPECT_EQ(TakeLog(), "left.OnMouseOverIn|left.OnMouseRightButtonDown|left.OnMouseRightButtonUp|left.OnMouseRightButtonUp|"
+		                     "mouse.DeattachObject");
+		EXPECT_EQ(rkManager.IsAttaching(), 0);
+		rkManager.SetMouseHandler(nullptr);
+	}
+
+	class CSelfDestroying : public UI::CWindow
+	{
+	public:
+		using UI::CWindow::CWindow;
+		void OnUpdate() override
+		{
+			++m_iUpdates;
+			UI::CWindowManager::Instance().DestroyWindow(this);
+		}
+		int m_iUpdates = 0;
+	};
+
+	TEST_F(UiInput, AWindowDestroyedInItsOwnUpdateLeavesTheWalkWhole)
+	{
+		ASSERT_TRUE(client_test::Interpreter().RunLine("after = UiHandler('after', {})\n"));
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkSelf = rkManager.RegisterWindow(std::make_unique<CSelfDestroying>(nullptr), "UI");
+		pkSelf->Show();
+		ASSERT_NE(Add(rkManager, "after", 0, 0), nullptr);
+		const int& c_riUpdates = static_cast<CSelfDestroying*>(pkSelf)->m_iUpdates;
+		ASSERT_EQ(rkManager.GetLayer("UI")->GetChildren().size(), 4u);
+		m_pkApp->Process();
+		EXPECT_EQ(c_riUpdates, 1);
+		m_pkApp->Process();	// deleted by the next frame's update
+		EXPECT_EQ(rkManager.GetLayer("UI")->GetChildren().size(), 3u);
+		EXPECT_EQ(TakeLog(), "left.OnUpdate|right.OnUpdate|after.OnUpdate|left.OnUpdate|right.OnUpdate|after.OnUpdate");
 	}
 }
