@@ -18,6 +18,11 @@ CEffectInstance::CEffectInstance() = default;
 
 CEffectInstance::~CEffectInstance()
 {
+	__DeleteElements();
+}
+
+void CEffectInstance::__DeleteElements()
+{
 	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
 		CParticleSystemInstance::Delete(pkParticle);
 	m_kVec_pkParticleInstance.clear();
@@ -106,15 +111,7 @@ void CEffectInstance::SetEffectDataPointer(const CEffectData* c_pkData)
 
 void CEffectInstance::Clear()
 {
-	for (CParticleSystemInstance* pkParticle : m_kVec_pkParticleInstance)
-		CParticleSystemInstance::Delete(pkParticle);
-	m_kVec_pkParticleInstance.clear();
-	for (CEffectMeshInstance* pkMesh : m_kVec_pkMeshInstance)
-		CEffectMeshInstance::Delete(pkMesh);
-	m_kVec_pkMeshInstance.clear();
-	for (CLightInstance* pkLight : m_kVec_pkLightInstance)
-		CLightInstance::Delete(pkLight);
-	m_kVec_pkLightInstance.clear();
+	__DeleteElements();
 	m_iSoundListPosition = -1;
 	m_isActive           = false;
 	m_dwSoundFrame       = 0;

@@ -88,6 +88,8 @@ public:
 	CLightInstance*            GetLightInstance(size_t uIndex) const { return uIndex < m_kVec_pkLightInstance.size() ? m_kVec_pkLightInstance[uIndex] : nullptr; }
 
 private:
+	void __DeleteElements();	// every element instance back to its pool
+
 	int32_t                              m_iSoundListPosition = -1;
 	bool                                 m_isActive           = false;
 	uint32_t                             m_dwSoundFrame       = 0;
