@@ -154,8 +154,9 @@ namespace Bgfx
 		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
 		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
-		// A lit draw without lights: its uniforms come from the block, the material and the format alone.
-		SVersionKey      m_kSourcelessLit;
+		// A lit draw without lights: its uniforms come from nine render states, the material and the format alone.
+		SVersionKey      m_kSourcelessLit;					// version 1 while valid, in this epoch
+		uint32_t         m_adwSourcelessStates[9] = {};
 		uint8_t          m_abySourcelessMaterial[68] = {};
 		bool             m_bSourcelessDiffuse = false;
 		uint32_t         m_dwLastLayoutFVF = 0;				// the last format looked up and its entry
@@ -274,6 +275,9 @@ namespace Bgfx
 	inline CXlatTranslator& Translator() { return Bridge().m_kTranslator; }
 	inline SPassState&      Pass()       { return Translator().m_kPass; }
 	inline SDrawCounters&   MutableCounters() { return Translator().m_kCounters; }	// the translating side's
+	// What a translated draw asks several times, answered without a call.
+	inline const SUniforms& DrawUniforms() { return Translator().m_kPrograms.kUniforms; }
+	inline bool             DrawTargetPushed() { return bgfx::isValid(Pass().hCurrentFB); }
 	inline bgfx::Encoder&   Enc()        { return *Translator().m_pkEncoder; }		// the translating thread's recording
 	bool IsUsable();	// initialised and not failed
 	inline bool IsSwitchOn(int iSwitch) { return Bridge().m_abSwitches[iSwitch]; }	// a diagnostic switch, checked by the caller

@@ -500,7 +500,7 @@ namespace Bgfx
 		// when the block's version (or a diagnostic switch they read) changed.
 		void StepStateUniforms(SDrawRecord& r)
 		{
-			const SUniforms& u = Uniforms();
+			const SUniforms& u = DrawUniforms();
 			const uint32_t* rs = r.c.pRenderStates;
 			CXlatTranslator& t = Translator();
 			r.bLighting = ReadRenderState(rs, D3DRS_LIGHTING) != 0;
@@ -538,7 +538,7 @@ namespace Bgfx
 		// Step 21, the uniforms of the two stage blocks (operations, generation, transform flags).
 		void StepStageUniforms(const SDrawRecord& r)
 		{
-			const SUniforms& u = Uniforms();
+			const SUniforms& u = DrawUniforms();
 			CXlatTranslator& t = Translator();
 			if (!State().bNoUniformCache && t.m_akStageUniforms[0].Matches(r.c.auVersions[1], t.m_uEpoch) &&
 			    t.m_akStageUniforms[1].Matches(r.c.auVersions[2], t.m_uEpoch))
@@ -569,7 +569,7 @@ namespace Bgfx
 				BindTerrainPass(kRecord, r.c);
 				return;
 			}
-			const SUniforms& u = Uniforms();
+			const SUniforms& u = DrawUniforms();
 			const uint32_t uEpoch = Translator().m_uEpoch;
 			for (int i = 0; i < 2; ++i)
 				if (bgfx::isValid(r.ahTex[i]))
@@ -582,7 +582,7 @@ namespace Bgfx
 		// Step 21: lighting in view space, the material and its sources.
 		void StepLighting(const SDrawRecord& r)
 		{
-			const SUniforms& u = Uniforms();
+			const SUniforms& u = DrawUniforms();
 			const SXlatDrawCommand& c = r.c;
 			const uint32_t* rs = c.pRenderStates;
 			uint32_t uLights = 0;
@@ -591,10 +591,19 @@ namespace Bgfx
 			static const SD3DMaterial s_kWhite = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
 			const SD3DMaterial& m = c.pMaterial ? *c.pMaterial : s_kWhite;
 			const bool bDiffuse = (r.f & D3DFVF_DIFFUSE) != 0;
+			// A lit draw without lights reads nine render states, the material and the format: compared by value,
+			// so a block that changed elsewhere (a blend switch) keeps the uploads.
+			uint32_t adwSourceless[9] = {};
 			if (r.bLighting && !bAnyLight)
 			{
-				// Nothing but the block, the material and the format: as uploaded last time when all three hold.
-				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(c.auVersions[0], t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
+				static constexpr ED3DRenderState s_aeRead[8] = {D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
+				                                                D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
+				                                                D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENT, D3DRS_LOCALVIEWER};
+				for (int i = 0; i < 8; ++i)
+					adwSourceless[i] = ReadRenderState(rs, s_aeRead[i]);
+				adwSourceless[8] = r.bSpecular ? 1 : 0;
+				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(1, t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
+				    std::memcmp(t.m_adwSourcelessStates, adwSourceless, sizeof(adwSourceless)) == 0 &&
 				    std::memcmp(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial)) == 0)
 				{
 					MutableCounters().uUniformsDropped += 8;
@@ -664,8 +673,9 @@ namespace Bgfx
 			t.m_kSourcelessLit = SVersionKey{};
 			if (r.bLighting && !bAnyLight)
 			{
-				t.m_kSourcelessLit = SVersionKey{c.auVersions[0], t.m_uEpoch};
+				t.m_kSourcelessLit = SVersionKey{1, t.m_uEpoch};
 				t.m_bSourcelessDiffuse = bDiffuse;
+				std::memcpy(t.m_adwSourcelessStates, adwSourceless, sizeof(adwSourceless));
 				std::memcpy(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial));
 			}
 		}
@@ -673,7 +683,7 @@ namespace Bgfx
 		// Step 21, in the order of the programs' uniform contract.
 		void StepUniforms(SDrawRecord& r)
 		{
-			const SUniforms& u = Uniforms();
+			const SUniforms& u = DrawUniforms();
 			const uint32_t& c_ruUploads = MutableCounters().uUniformUploads;
 			const uint32_t c_uBefore = c_ruUploads;
 			StepStateUniforms(r);
@@ -681,7 +691,7 @@ namespace Bgfx
 			StepStageUniforms(r);
 			StepBindTextures(r);
 			r.kTimer.Lap(PART_STAGES);
-			r.bFlipY = IsTargetPushed() && State().bOriginBottomLeft;
+			r.bFlipY = DrawTargetPushed() && State().bOriginBottomLeft;
 			const STransformResult& x = UpdateTransforms(r.c, r.bFlipY);
 			// Matrices the transform cache did not compute again were uploaded with the last draw.
 			CXlatTranslator& t = Translator();
@@ -718,9 +728,9 @@ namespace Bgfx
 		void StepRenderState(SDrawRecord& r)
 		{
 			uint32_t dwRGBA = 0;
-			const bool bNoDestAlpha = !CurrentTargetHasAlpha();
+			const bool bNoDestAlpha = !(DrawTargetPushed() && !Pass().bCurrentOpaque);
 			uint64_t qwState = GetRenderStateCached(r.c, Translator().m_uEpoch, &dwRGBA, bNoDestAlpha);
-			if (IsSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !IsTargetPushed()))
+			if (IsSwitchOn(DIAG_DEPTH_TEST_OFF) || (IsScaledInSharpen() && !DrawTargetPushed()))
 				qwState &= ~BGFX_STATE_DEPTH_TEST_MASK;
 			if (bNoDestAlpha)
 				qwState &= ~BGFX_STATE_WRITE_A;
@@ -830,7 +840,7 @@ namespace Bgfx
 		k.uSubmitted++;
 		// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
 		const float* c_pfProj = c.pProjection;
-		const int iPass = IsTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
+		const int iPass = DrawTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
 		k.auPassDraws[iPass]++;
 		CountRegionDraw(CurrentRegion(), c.uPrimCount);
 		CountViewDraw(Pass().uViewId, iPass, t.m_iRegionDepth > 0);
@@ -963,9 +973,10 @@ namespace Bgfx
 		f.m_c_pvInstanceData = nullptr;
 		f.m_uInstanceCount = 0;
 		f.m_c_pvInstanceMesh = nullptr;
-		if (!IsBgfxTranslationActive())
+		const SBridgeState& s = State();
+		if (!s.bInitialised || s.bFailed.load() || !s.bProgramsReady)	// IsBgfxTranslationActive, without its calls
 			return;
-		if (!State().bInFrame)
+		if (!s.bInFrame)
 		{
 			f.m_kCounters.uOutsideFrame++;
 			if (!f.m_bOutsideFrameLogged)

@@ -190,6 +190,54 @@ namespace
 		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
 	}
 
+	// A lit draw without lights takes its colour from the ambient state, the material and its sources:
+	// each draw shows the states it was given, and a state that lighting does not read uploads nothing.
+	TEST_F(StateManagerRender, LitDrawsWithoutLightsFollowTheStatesTheyRead)
+	{
+		BeginFrame(0xFF000000);
+		STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(D3DTS_VIEW, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kIdentity);
+		STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 1);
+		STATEMANAGER.SetRenderState(D3DRS_COLORVERTEX, 0);
+		const SD3DMaterial kMat = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+		STATEMANAGER.SetMaterial(&kMat);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+		STATEMANAGER.SetFVF(PD_FVF);
+		auto Column = [](int i)
+		{
+			const float x0 = -1.0f + 0.5f * float(i), x1 = x0 + 0.5f;
+			const SPDVertex av[4] = {{x0, 1, 0.5f, 0xFF0000FF}, {x1, 1, 0.5f, 0xFF0000FF}, {x0, -1, 0.5f, 0xFF0000FF}, {x1, -1, 0.5f, 0xFF0000FF}};
+			STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDVertex));
+		};
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENT, 0xFFFF0000);
+		Column(0);
+		const uint32_t uUploads = Bgfx::GetDrawCounters().uUniformUploads;
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);	// the block changes, nothing lighting reads does
+		STATEMANAGER.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+		STATEMANAGER.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+		Column(1);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uUniformUploads, uUploads);
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENT, 0xFF00FF00);
+		Column(2);
+		STATEMANAGER.SetRenderState(D3DRS_COLORVERTEX, 1);	// ambient from the blue vertices
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+		Column(3);
+		SRGBImage k = EndFrameAndCapture();
+		const struct { uint32_t x; uint8_t r, g, b; } c_akExpected[] = {{8, 255, 0, 0}, {24, 255, 0, 0}, {40, 0, 255, 0}, {56, 0, 0, 255}};
+		for (const auto& e : c_akExpected)
+		{
+			SCOPED_TRACE(e.x);
+			EXPECT_EQ(k.At(e.x, 32)[0], e.r);
+			EXPECT_EQ(k.At(e.x, 32)[1], e.g);
+			EXPECT_EQ(k.At(e.x, 32)[2], e.b);
+		}
+	}
+
 	TEST_F(StateManagerRender, CameraSpacePositionTexGen)
 	{
 		SBgfxTexture* t = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00});
