@@ -141,6 +141,13 @@ uint32_t CActorInstance::AttachEffectByBone(uint32_t dwParentPartIndex, const ch
 	return kInstance.dwEffectIndex;
 }
 
+uint32_t CActorInstance::AttachEffectByName(uint32_t dwParentPartIndex, const char* c_szBoneName, const char* c_szEffectName)
+{
+	if (!c_szEffectName)
+		return 0;
+	return AttachEffectByBone(dwParentPartIndex, c_szBoneName, GetCaseCRC32(c_szEffectName, std::strlen(c_szEffectName)));
+}
+
 void CActorInstance::ClearAttachingEffect()
 {
 	if (CEffectManager::IsInstance())

@@ -9,6 +9,7 @@
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
 #include "graphics/Camera.h"
+#include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 
@@ -28,6 +29,8 @@ namespace
 		{
 			kTimer.SetFixedStep();
 			RegisterGraphicThingFactory(kResources);
+			for (const char* c_szExtension : {"dds", "tga", "jpg", "png", "bmp"})
+				kResources.RegisterResourceFactory(c_szExtension, NewGraphicImage);
 			kPacks.SetSearchMode(PACK_SEARCH_PACK_FIRST);
 			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
 			bReady = std::filesystem::exists(c_strKey + ".pck") && kPacks.RegisterPack(c_strKey.c_str(), "*");
