@@ -467,13 +467,6 @@ void CActorInstance::SetAttachingEffectLife(uint32_t dwEffectIndex, uint32_t iLi
 	}
 }
 
-uint32_t CActorInstance::AttachEffectByName(uint32_t dwParentPartIndex, const char* c_szBoneName, const char* c_szEffectName)
-{
-	if (!c_szEffectName)
-		return 0;
-	return AttachEffectByBone(dwParentPartIndex, c_szBoneName, GetCaseCRC32(c_szEffectName, std::strlen(c_szEffectName)));
-}
-
 void CActorInstance::ClearAttachingEffect()
 {
 	m_isItemEffectsAttached = 0;
