@@ -1,5 +1,6 @@
-// One frame of 300 sample wolves through the actor's steps (motion events, transform, spheres,
-// CPU deform) against the thing-instance update, transform and deform of the same models alone.
+// One frame of 300 sample wolves through the actor's steps (physics, rotation, attacks, movement,
+// body spheres, motion events, transform, defending spheres, CPU deform) against the
+// thing-instance update, transform and deform of the same models alone.
 // Report the ratio ActorFrame / ThingFrame.
 #include "actor/ActorInstance.h"
 #include "actor/RaceData.h"
@@ -84,6 +85,11 @@ namespace
 			kWorld.kTimer.Advance();
 			for (auto& rpk : vecActors)
 			{
+				rpk->UpdatePhysics();
+				rpk->RotationProcess();
+				rpk->ProcessAttacking();
+				rpk->MovementProcess();
+				rpk->UpdateAdvancingPointInstance();
 				rpk->MotionProcess(false);
 				rpk->Transform();
 				rpk->Deform();

@@ -133,6 +133,13 @@ namespace actortest
 			CActorInstance& a = *rk.pkActor;
 			const size_t c_uEffects = m_rkWorld.Effects().GetInstanceCount();
 			const size_t c_uFlights = m_rkWorld.Flights().GetInstanceCount();
+			// The character's order: push physics, turning, attacks, movement, the body spheres,
+			// the steps a test adds, then the motions.
+			a.UpdatePhysics();
+			a.RotationProcess();
+			a.ProcessAttacking();
+			a.MovementProcess();
+			a.UpdateAdvancingPointInstance();
 			for (auto& fnStep : m_vecSteps)
 				fnStep(a);
 			a.MotionProcess(a.IsMain());
