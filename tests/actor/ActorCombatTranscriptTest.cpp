@@ -3,6 +3,7 @@
 // the hit-stop, and the knock-back carries the victim away from the attacker over the frames
 // that follow.
 #include "actor/RaceMotionTable.h"
+#include "model/GraphicThingInstance.h"
 #include "tests/actor/ActorHarness.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,10 @@ TEST(ActorCombatTranscript, AWolfsAttackStrikesOnceHoldsBothStillAndKnocksTheVic
 	CActorWorld kWorld;
 	if (!kWorld.HasSample())
 		GTEST_SKIP() << "no sample data in this build";
+	struct SPools
+	{
+		~SPools() { DestroyModelInstancePools(); }	// after the actors, before the world
+	} kPools;
 
 	CDefendingWolf kAttacker, kVictim;
 	ASSERT_TRUE(kAttacker.Prepare(1, 0.0f, 0.0f));
