@@ -446,6 +446,11 @@ public:
 	const std::list<SAttachingEffectInstance>& GetAttachingEffectList() const { return m_AttachingEffectList; }
 	CAttributeInstance* GetAttributeInstance() const { return m_pkAttributeInstance; }
 	CSpeedTreeWrapper*  GetTreeInstance() const      { return m_pkTreeInstance; }
+	// The life of an attached effect's record: type 0 ends at the millisecond end time (or with
+	// the effect), 1 with the effect, 2 never. The character's timed effects use it.
+	void     SetAttachingEffectLife(uint32_t dwEffectIndex, uint32_t iLifeType, uint32_t dwEndTime);
+	bool     IsItemEffectsAttached() const    { return m_isItemEffectsAttached != 0; }
+	static void DestroyAttributeInstancePool();	// shutdown and tests; no actor may hold one
 
 	// weapon traces
 	void     RenderTrace();
@@ -507,6 +512,18 @@ protected:
 	void     __DestroyTree();
 	void     __CreateAttributeInstance(CGraphicThing* pkAttributeThing);
 	void     __DestroyAttributeInstance();
+	void     __EmptyPart(uint32_t dwPart);
+	void     __LoadHandWeapon(uint32_t dwDstPart, uint32_t dwPart, const struct SActorItemData& c_rkItem);
+	SCollisionPointInstance __MakeSphereRecord(const NRaceData::SCollisionData& c_rkData, uint32_t dwPart, int isAttaching, const std::string& c_rstrBoneName) const;
+	void     __AppendSphereRecord(const NRaceData::SCollisionData* c_pkData, uint32_t dwPart, int isAttaching, const std::string& c_rstrBoneName);
+	void     __AttachItemEffect(uint32_t dwPart, const std::string& c_rstrBoneName, const std::string& c_rstrEffectFileName, uint32_t dwAttachingIndex);
+	void     __PlaceAttachedEffect(const SAttachingEffectInstance& c_rkRecord);
+	void     __UpdateAttachingEffects(bool isShow);
+
+	// Where the attribute instance was last placed (it is placed again once the actor moves or turns).
+	uint8_t                          m_isAttributePlaced  = 0;
+	SVector3                         m_kAttributePosition;
+	float                            m_fAttributeRotation = 0.0f;
 
 	// weapon traces (internals)
 	void     __DestroyWeaponTrace();

@@ -63,13 +63,8 @@ TEST(ActorCombatTranscript, AWolfsAttackStrikesOnceHoldsBothStillAndKnocksTheVic
 	kHarness.Add("v", kVictim, &kVictimEvents);
 	std::vector<float> vecVictimY;
 	kHarness.AddStep([&](CActorInstance& rkActor) {
-		// The character's order: physics, rotation, combos, root motion, spheres, then its
-		// attack test against the others.
-		rkActor.UpdatePhysics();
-		rkActor.RotationProcess();
-		rkActor.ProcessAttacking();
-		rkActor.MovementProcess();
-		rkActor.UpdateAdvancingPointInstance();
+		// After the harness's physics, turning, combo, movement and sphere steps: the attacker's
+		// test against the victim.
 		if (&rkActor == &kAttacker)
 			kAttacker.TestAttack(kVictim);
 		else
