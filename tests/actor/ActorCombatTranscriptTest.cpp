@@ -3,6 +3,11 @@
 // the hit-stop, and the knock-back carries the victim away from the attacker over the frames
 // that follow.
 #include "actor/RaceMotionTable.h"
+#include "effect/EffectManager.h"
+#include "effect/EffectMesh.h"
+#include "graphics/CollisionInstance.h"
+#include "graphics/GraphicImageInstance.h"
+#include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThingInstance.h"
 #include "tests/actor/ActorHarness.h"
 
@@ -44,13 +49,23 @@ namespace
 
 TEST(ActorCombatTranscript, AWolfsAttackStrikesOnceHoldsBothStillAndKnocksTheVictimBack)
 {
+	// Gone after the world and the actors: every pool their objects went back to.
+	struct SPools
+	{
+		~SPools()
+		{
+			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();
+			DestroyCollisionInstancePools();
+			DestroyEffectPools();
+			DestroyEffectDataPools();
+			DestroyEffectMeshDataPool();
+			CGraphicImageInstance::DestroyPool();
+		}
+	} kPools;
 	CActorWorld kWorld;
 	if (!kWorld.HasSample())
 		GTEST_SKIP() << "no sample data in this build";
-	struct SPools
-	{
-		~SPools() { DestroyModelInstancePools(); }	// after the actors, before the world
-	} kPools;
 
 	CDefendingWolf kAttacker, kVictim;
 	ASSERT_TRUE(kAttacker.Prepare(1, 0.0f, 0.0f));
