@@ -443,3 +443,25 @@ TEST_F(CActorBody, ABuildingStandsOnItsAttributeInstance)
 	EXPECT_NE(kAgain.GetAttributeInstance(), nullptr);
 	kAgain.ClearAttachingData();
 }
+
+TEST_F(CActorBody, TheTraceSwitchesReachEveryTraceOfTheActor)
+{
+	CActorInstance& rk = Actor();
+	rk.SetWeapon(VNUM_SWORD, CActorInstance::PART_MAIN, CActorInstance::PART_WEAPON);
+	ASSERT_EQ(rk.GetWeaponTraces().size(), 1u);
+	const CWeaponTrace& c_rkTrace = *rk.GetWeaponTraces()[0];
+	EXPECT_GT(c_rkTrace.GetLength(), 0.0f);
+	EXPECT_FALSE(c_rkTrace.IsActive()) << "off until an attacking motion starts";
+	rk.SetWeaponTraceUseTexture(true);
+	EXPECT_TRUE(c_rkTrace.IsUsingTexture());
+	rk.SetWeaponTraceUseTexture(false);
+	EXPECT_FALSE(c_rkTrace.IsUsingTexture());
+	rk.SetWeaponTraceTexture("d:/ymir work/effect/no such trace.dds");
+	EXPECT_TRUE(c_rkTrace.GetImage().IsEmpty()) << "an image that cannot be had leaves it empty";
+	rk.RenderTrace();	// no state cache here: nothing is drawn, nothing breaks
+
+	// The actor's data cleared: the traces go back to their pool.
+	rk.ClearAttachingData();
+	EXPECT_TRUE(rk.GetWeaponTraces().empty());
+	EXPECT_EQ(CWeaponTrace::GetPool().GetFreeCount(), 1u);
+}
