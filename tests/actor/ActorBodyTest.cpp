@@ -6,6 +6,7 @@
 #include "actor/ActorUpward.h"
 #include "actor/RaceData.h"
 #include "actor/RaceManager.h"
+#include "actor/RaceMotionTable.h"
 #include "actor/WeaponTrace.h"
 #include "base/CRC32.h"
 #include "base/ResourceManager.h"
@@ -16,6 +17,7 @@
 #include "effect/EffectManager.h"
 #include "graphics/AttributeData.h"
 #include "graphics/AttributeInstance.h"
+#include "graphics/Camera.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
 #include "tests/effect/EffectTestEnvironment.h"
@@ -83,6 +85,13 @@ namespace
 				__AddModel(c_strFolder + c_szName);
 			effecttest::AddRingFiles(m_kEnvironment, "d:/vesk work/effect/");
 			m_kEnvironment.AddFile(c_strLoop, effecttest::RingScript(0.05f, true));
+			for (const char* c_szMotion : {"wait", "attack"})
+			{
+				ActorWriter::SMotionData kMotion;
+				kMotion.strMotionFile = c_strFolder + c_szMotion + ".msa";
+				__AddModel(kMotion.strMotionFile);
+				m_kEnvironment.AddFile(c_strFolder + c_szMotion + ".msd", ActorWriter::WriteMotionData(kMotion));
+			}
 			m_kEnvironment.AddFile(c_strOnce, effecttest::RingScript(0.05f, false));
 
 			ActorWriter::SRaceDefinition kRace;
@@ -137,6 +146,9 @@ namespace
 			CRaceData* pkRace = m_pkRaces->GetSelectedRaceDataPointer();
 			pkRace->RegisterAttachingBoneName(CActorInstance::PART_WEAPON, "tip");
 			pkRace->RegisterAttachingBoneName(CActorInstance::PART_WEAPON_LEFT, "root");
+			pkRace->RegisterMotionMode(MOTION_MODE_GENERAL);
+			ASSERT_NE(pkRace->RegisterMotionData(MOTION_MODE_GENERAL, MOTION_WAIT, (c_strFolder + "wait.msd").c_str()), nullptr);
+			ASSERT_NE(pkRace->RegisterMotionData(MOTION_MODE_GENERAL, MOTION_NORMAL_ATTACK, (c_strFolder + "attack.msd").c_str()), nullptr);
 
 			__AddItem(VNUM_SWORD, 0, "sword.gr2");
 			__AddItem(VNUM_BOW, 2, "bow.gr2");
@@ -464,4 +476,47 @@ TEST_F(CActorBody, TheTraceSwitchesReachEveryTraceOfTheActor)
 	rk.ClearAttachingData();
 	EXPECT_TRUE(rk.GetWeaponTraces().empty());
 	EXPECT_EQ(CWeaponTrace::GetPool().GetFreeCount(), 1u);
+}
+
+TEST_F(CActorBody, AnAttackLeavesASwordTraceThatFadesAfterIt)
+{
+	CCameraManager kCameras;
+	CActorInstance& rk = Actor();
+	rk.SetWeapon(VNUM_SWORD, CActorInstance::PART_MAIN, CActorInstance::PART_WEAPON);
+	ASSERT_EQ(rk.GetWeaponTraces().size(), 1u);
+	const CWeaponTrace& c_rkTrace = *rk.GetWeaponTraces()[0];
+	rk.SetMotionMode(MOTION_MODE_GENERAL);
+	rk.SetWaitMotion(0.0f);
+	EXPECT_FALSE(c_rkTrace.IsActive());
+	ASSERT_TRUE(rk.InterceptOnceMotion(MOTION_NORMAL_ATTACK, 0.0f));
+	EXPECT_TRUE(c_rkTrace.IsActive()) << "an attacking motion switches the traces on";
+	auto Frame = [&](int i) {
+		m_kTimer.Advance();
+		rk.SetPosition(10.0f * float(i), 0.0f, 5.0f);
+		rk.MotionProcess(false);
+		rk.Transform();
+		rk.Deform();
+	};
+	for (int i = 0; i < 20; ++i)
+		Frame(i);
+	CWeaponTrace& rkTrace = *rk.GetWeaponTraces()[0];
+	ASSERT_TRUE(rkTrace.BuildVertex());
+	EXPECT_EQ(rkTrace.GetVertices().size(), 120u);
+	EXPECT_EQ(rkTrace.GetVertices()[0].dwColor >> 24, 77u);
+
+	rk.SetWaitMotion(0.0f);
+	EXPECT_FALSE(c_rkTrace.IsActive()) << "every other motion switches them off";
+	int iFrames = 0;
+	for (; rkTrace.BuildVertex(); ++iFrames)
+	{
+		ASSERT_LT(iFrames, 30);
+		Frame(20 + iFrames);
+	}
+	EXPECT_GE(iFrames, 9);
+	EXPECT_EQ(rkTrace.GetPoints().kTip.size(), 1u);
+
+	// A bow draws no trace at all.
+	rk.SetWeapon(VNUM_BOW, CActorInstance::PART_MAIN, CActorInstance::PART_WEAPON);
+	ASSERT_TRUE(rk.InterceptOnceMotion(MOTION_NORMAL_ATTACK, 0.0f));
+	EXPECT_TRUE(rk.GetWeaponTraces().empty());
 }
