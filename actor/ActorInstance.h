@@ -483,8 +483,29 @@ protected:
 	bool     __TestAttackEvent(CActorInstance& rkVictim);
 	bool     __TestHitData(CActorInstance& rkVictim);
 	bool     __CanPushVictim(const CActorInstance& c_rkVictim) const;
+	bool     __HasMotion(uint16_t wMotionIndex) const;	// the current mode (or its fallback) has it
+	bool     __IsFacing(const CActorInstance& c_rkAttacker) const;	// the two rotations face each other
+	void     __ReactPlain();
+	void     __ReactFlinch(const CActorInstance& c_rkAttacker);
+	void     __ReactKnockDown(const CActorInstance& c_rkAttacker);
+	void     __SlideVictim(CActorInstance& rkVictim);	// the skill-33 drag along the attack's path
 
 	// movement (internals)
+	CActorInstance*       __GetMountChainEnd();	// the actor that moves: the last mount, else this one
+	const CActorInstance* __GetMountChainEnd() const;
+	// Whether every one of 32 directions from the point runs into the other's shapes within
+	// 1000 units; cached for the other and the point's 25-unit cell.
+	bool                  __IsEnclosedBy(const SVector3& c_rkCenter, CActorInstance& rkOther);
+	void                  __PushOutOfObject(CActorInstance& rkOther);	// the offset slides along the shapes, at most 5 long
+	struct SEnclosureCache
+	{
+		bool                  isValid    = false;
+		const CActorInstance* c_pkObject = nullptr;
+		int                   iCellX     = 0;
+		int                   iCellY     = 0;
+		bool                  isEnclosed = false;
+	};
+	SEnclosureCache       m_kEnclosure;
 
 	// body (internals)
 	void     __CreateTree(const char* c_szFileName);

@@ -1,42 +1,33 @@
 #include "actor/PhysicsObject.h"
 
-#include <cfloat>
+#include "actor/ActorUpward.h"
+
 #include <cmath>
 
-void CEaseOutInterpolation::Initialize()
+namespace
 {
-	m_fRemainingTime = m_fValue = m_fSpeed = m_fAcceleration = m_fStartValue = m_fPreviousValue = 0.0f;
+	constexpr float c_fStillSpeed    = 0.001f;	// a velocity component below this counts as stopped
+	constexpr float c_fKnockBackTime = 2.0f;	// seconds the curves take for a knock-back
+
+	bool IsStill(const SVector3& v)
+	{
+		return std::fabs(v.x) < c_fStillSpeed && std::fabs(v.y) < c_fStillSpeed && std::fabs(v.z) < c_fStillSpeed;
+	}
 }
 
-bool CEaseOutInterpolation::Setup(float fStart, float fEnd, float fDuration)
+CPhysicsObject::CPhysicsObject()
 {
-	if (std::fabs(fDuration) < FLT_EPSILON)
-		fDuration = 0.01f;
-	m_fValue = m_fStartValue = m_fPreviousValue = fStart;
-	m_fRemainingTime = fDuration;
-	const float c_fDistance = 2.0f * (fEnd - fStart);
-	m_fSpeed = c_fDistance / fDuration;
-	m_fAcceleration = -c_fDistance / (fDuration * fDuration);
-	return true;
+	Initialize();
 }
-
-void CEaseOutInterpolation::Interpolate(float fElapsedTime)
-{
-	m_fPreviousValue = m_fValue;
-	m_fRemainingTime -= fElapsedTime;
-	m_fSpeed += m_fAcceleration * fElapsedTime;
-	m_fValue += m_fSpeed * fElapsedTime;
-	if (!(m_fRemainingTime > 0.0f))
-		m_fValue = m_fPreviousValue = 0.0f;
-}
-
-CPhysicsObject::CPhysicsObject() { Initialize(); }
 
 void CPhysicsObject::Initialize()
 {
-	m_fMass = 1.0f;
-	m_fFriction = 0.3f;
-	m_v3Direction = m_v3Acceleration = m_v3Velocity = m_v3LastPosition = SVector3(0.0f, 0.0f, 0.0f);
+	m_fMass          = 1.0f;
+	m_fFriction      = 0.3f;
+	m_v3Direction    = SVector3();
+	m_v3Acceleration = SVector3();
+	m_v3Velocity     = SVector3();
+	m_v3LastPosition = SVector3();
 	m_xPushCurve.Initialize();
 	m_yPushCurve.Initialize();
 }
@@ -49,13 +40,76 @@ void CPhysicsObject::Update(float fElapsedTime)
 		m_yPushCurve.Interpolate(fElapsedTime);
 }
 
-void CPhysicsObject::SetDirection(const SVector3& c_rkDirection) { m_v3Direction = c_rkDirection; }
-
-void CPhysicsObject::SetLastPosition(const SVector3& c_rkPosition, float fBlendingTime)
+void CPhysicsObject::SetDirection(const SVector3& c_rkDirection)
 {
-	m_v3LastPosition = c_rkPosition;
-	m_xPushCurve.Setup(0.0f, c_rkPosition.x, fBlendingTime);
-	m_yPushCurve.Setup(0.0f, c_rkPosition.y, fBlendingTime);
+	m_v3Direction = SVector3(c_rkDirection.x, c_rkDirection.y, 0.0f);
+}
+
+void CPhysicsObject::SetLastPosition(const SVector3& c_rkOffset, float fBlendingTime)
+{
+	m_v3LastPosition = c_rkOffset;
+	m_xPushCurve.Setup(0.0f, c_rkOffset.x, fBlendingTime);
+	m_yPushCurve.Setup(0.0f, c_rkOffset.y, fBlendingTime);
+}
+
+// Friction works against the direction each step; an axis whose speed would turn against the
+// direction stops for good, so the integration always ends.
+void CPhysicsObject::__Step(SVector3* pv3Displacement)
+{
+	float fDeceleration = -m_fFriction;
+	m_v3Acceleration    = m_v3Direction * fDeceleration;
+	m_v3Velocity += m_v3Acceleration;
+
+	float* afVelocity[3]  = {&m_v3Velocity.x, &m_v3Velocity.y, &m_v3Velocity.z};
+	float* afDirection[3] = {&m_v3Direction.x, &m_v3Direction.y, &m_v3Direction.z};
+	for (int i = 0; i < 3; ++i)
+	{
+		if (*afVelocity[i] * *afDirection[i] < c_fStillSpeed)
+		{
+			*afVelocity[i]  = 0.0f;
+			*afDirection[i] = 0.0f;
+		}
+	}
+	*pv3Displacement += m_v3Velocity;
+}
+
+void CPhysicsObject::ApplyExternalForce(const SVector3& c_rkPosition, float fForce)
+{
+	if (m_v3Direction.x == 0.0f && m_v3Direction.y == 0.0f)
+	{
+		// No way to go (the attack started where the victim stands): no push at all, rather
+		// than curves that play toward the victim's own point.
+		Initialize();
+		return;
+	}
+
+	float fAcceleration = fForce / m_fMass;
+	m_v3Acceleration    = m_v3Direction * fAcceleration;
+	m_v3Velocity        = m_v3Acceleration;
+
+	IPhysicsWorld* pkWorld = GetPhysicsWorld();
+	SVector3       v3Displacement;
+	for (int i = 0; i < MAX_FORCE_STEPS; ++i)
+	{
+		__Step(&v3Displacement);
+		if (pkWorld && pkWorld->TestBlockAt(c_rkPosition + v3Displacement))
+		{
+			Initialize();
+			return;
+		}
+		if (IsStill(m_v3Velocity))
+			break;
+	}
+
+	// The integration only measures the way; the curves carry the actor along it. A force
+	// strong enough to outlast the steps would otherwise leave a velocity that keeps the actor
+	// pushed for good.
+	m_v3Velocity = SVector3();
+	SetLastPosition(v3Displacement, c_fKnockBackTime);
+
+	if (m_pkOwner)
+		if (IObjectManager* pkManager = GetObjectManager())
+			pkManager->AdjustCollisionWithOtherObjects(m_pkOwner);
 }
 
 bool CPhysicsObject::IsMoving() const
@@ -65,6 +119,10 @@ bool CPhysicsObject::IsMoving() const
 
 SVector3 CPhysicsObject::GetRemaining() const
 {
-	return SVector3(m_xPushCurve.IsPlaying() ? m_v3LastPosition.x - m_xPushCurve.GetValue() : 0.0f,
-	                m_yPushCurve.IsPlaying() ? m_v3LastPosition.y - m_yPushCurve.GetValue() : 0.0f, 0.0f);
+	SVector3 v3Remaining;
+	if (m_xPushCurve.IsPlaying())
+		v3Remaining.x = m_v3LastPosition.x - m_xPushCurve.GetValue();
+	if (m_yPushCurve.IsPlaying())
+		v3Remaining.y = m_v3LastPosition.y - m_yPushCurve.GetValue();
+	return v3Remaining;
 }

@@ -1,54 +1,47 @@
 #pragma once
 // The push state of one actor: a knock-back or a move played as two ease-out curves (x and y)
-// toward a target offset, and the velocity integration that finds how far a force carries it.
+// toward a target offset, and the velocity integration that finds how far a force carries it
+// before friction stops it or the world blocks it.
+#include "actor/EaseOutInterpolation.h"
 #include "graphics/EterMath.h"
 
 class CActorInstance;
 
-// A value easing from a start to an end over a duration: its velocity falls linearly to 0.
-class CEaseOutInterpolation
-{
-public:
-	CEaseOutInterpolation() = default;
-	virtual ~CEaseOutInterpolation() = default;
-
-	void  Initialize();										// stopped, everything 0
-	bool  Setup(float fStart, float fEnd, float fDuration);	// a duration below epsilon plays over 0.01 s
-	void  Interpolate(float fElapsedTime);
-	bool  IsPlaying() const { return m_fRemainingTime > 0.0f; }
-	float GetValue() const  { return m_fValue; }
-	float GetDelta() const  { return m_fValue - m_fPreviousValue; }
-
-private:
-	float m_fRemainingTime = 0.0f;
-	float m_fValue         = 0.0f;
-	float m_fSpeed         = 0.0f;
-	float m_fAcceleration  = 0.0f;
-	float m_fStartValue    = 0.0f;
-	float m_fPreviousValue = 0.0f;
-};
-
 class CPhysicsObject
 {
 public:
+	enum
+	{
+		MAX_FORCE_STEPS = 100,	// integration steps of one knock-back
+	};
+
 	CPhysicsObject();
 	virtual ~CPhysicsObject() = default;
 
-	void Initialize();		// mass 1, deceleration 0.3, no motion, both curves stopped
-	void Update(float fElapsedTime);	// each playing curve advances
+	void Initialize();						// mass 1, deceleration 0.3, no motion, both curves stopped
+	void Update(float fElapsedTime);		// each playing curve advances
 
-	void SetActorInstance(CActorInstance* pkOwner) { m_pkOwner = pkOwner; }
-	CActorInstance* GetActorInstance() const       { return m_pkOwner; }
+	void            SetActorInstance(CActorInstance* pkOwner) { m_pkOwner = pkOwner; }
+	CActorInstance* GetActorInstance() const                  { return m_pkOwner; }
 
-	void  SetDirection(const SVector3& c_rkDirection);
-	void  SetLastPosition(const SVector3& c_rkPosition, float fBlendingTime);	// the curves play toward it
-	void  ApplyExternalForce(const SVector3& c_rkPosition, float fForce);
-	bool  IsMoving() const;		// a velocity, or a curve still playing
-	float GetXMovement() const { return m_xPushCurve.GetDelta(); }
-	float GetYMovement() const { return m_yPushCurve.GetDelta(); }
-	SVector3 GetRemaining() const;
-	const SVector3& GetLastPosition() const { return m_v3LastPosition; }
-	const SVector3& GetVelocity() const     { return m_v3Velocity; }
+	void SetDirection(const SVector3& c_rkDirection);	// the unit push direction, z dropped
+	// The curves play from 0 to the offset's x and y over the duration.
+	void SetLastPosition(const SVector3& c_rkOffset, float fBlendingTime);
+	// A knock-back from the world position: integrates the force along the direction, stops
+	// without any push at the first blocked point, else plays the found offset over 2 s and
+	// lets the object manager check the owner's new path. A zero direction pushes nothing.
+	void ApplyExternalForce(const SVector3& c_rkPosition, float fForce);
+
+	bool     IsMoving() const;					// a velocity, or a curve still playing
+	float    GetXMovement() const               { return m_xPushCurve.GetDelta(); }
+	float    GetYMovement() const               { return m_yPushCurve.GetDelta(); }
+	SVector3 GetRemaining() const;				// the offset still to go per playing curve, z 0
+	const SVector3& GetLastPosition() const     { return m_v3LastPosition; }
+	const SVector3& GetVelocity() const         { return m_v3Velocity; }
+	const SVector3& GetDirection() const        { return m_v3Direction; }
+	const SVector3& GetAcceleration() const     { return m_v3Acceleration; }
+	const CEaseOutInterpolation& GetXCurve() const { return m_xPushCurve; }
+	const CEaseOutInterpolation& GetYCurve() const { return m_yPushCurve; }
 
 	float GetMass() const     { return m_fMass; }
 	float GetFriction() const { return m_fFriction; }

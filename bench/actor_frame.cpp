@@ -1,5 +1,6 @@
-// One frame of 300 sample wolves through the actor's steps (motion events, transform, spheres,
-// CPU deform) against the thing-instance update, transform and deform of the same models alone.
+// One frame of 300 sample wolves through the actor's steps (physics, rotation, attacks, movement,
+// body spheres, motion events, transform, defending spheres, CPU deform) against the
+// thing-instance update, transform and deform of the same models alone.
 // Report the ratio ActorFrame / ThingFrame.
 #include "actor/ActorInstance.h"
 #include "actor/RaceData.h"
@@ -9,6 +10,7 @@
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
 #include "graphics/Camera.h"
+#include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 
@@ -28,6 +30,8 @@ namespace
 		{
 			kTimer.SetFixedStep();
 			RegisterGraphicThingFactory(kResources);
+			for (const char* c_szExtension : {"dds", "tga", "jpg", "png", "bmp"})
+				kResources.RegisterResourceFactory(c_szExtension, NewGraphicImage);
 			kPacks.SetSearchMode(PACK_SEARCH_PACK_FIRST);
 			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
 			bReady = std::filesystem::exists(c_strKey + ".pck") && kPacks.RegisterPack(c_strKey.c_str(), "*");
@@ -81,6 +85,11 @@ namespace
 			kWorld.kTimer.Advance();
 			for (auto& rpk : vecActors)
 			{
+				rpk->UpdatePhysics();
+				rpk->RotationProcess();
+				rpk->ProcessAttacking();
+				rpk->MovementProcess();
+				rpk->UpdateAdvancingPointInstance();
 				rpk->MotionProcess(false);
 				rpk->Transform();
 				rpk->Deform();

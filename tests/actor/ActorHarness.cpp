@@ -79,7 +79,10 @@ namespace actortest
 			m_pkResources->RegisterResourceFactory(c_szExtension, NewGraphicImage);
 		m_kPacks.SetSearchMode(PACK_SEARCH_PACK_FIRST);
 		const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
+		const std::string c_strEffects = std::string(K4_BINARY_DIR) + "/data/pack/effect";
 		m_bSample = std::filesystem::exists(c_strKey + ".pck") && m_kPacks.RegisterPack(c_strKey.c_str(), "*");
+		if (m_bSample && std::filesystem::exists(c_strEffects + ".pck"))
+			m_kPacks.RegisterPack(c_strEffects.c_str(), "*");
 		m_kRaces.RegisterRaceName(101, "wolf");
 		if (CCamera* pkCamera = m_kCameras.GetCurrentCamera())
 			pkCamera->SetViewParams(SVector3(0.0f, 500.0f, 300.0f), SVector3(0.0f, 0.0f, 100.0f), SVector3(0.0f, 0.0f, 1.0f));
@@ -130,6 +133,13 @@ namespace actortest
 			CActorInstance& a = *rk.pkActor;
 			const size_t c_uEffects = m_rkWorld.Effects().GetInstanceCount();
 			const size_t c_uFlights = m_rkWorld.Flights().GetInstanceCount();
+			// The character's order: push physics, turning, attacks, movement, the body spheres,
+			// the steps a test adds, then the motions.
+			a.UpdatePhysics();
+			a.RotationProcess();
+			a.ProcessAttacking();
+			a.MovementProcess();
+			a.UpdateAdvancingPointInstance();
 			for (auto& fnStep : m_vecSteps)
 				fnStep(a);
 			a.MotionProcess(a.IsMain());

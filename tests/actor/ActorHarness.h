@@ -124,7 +124,8 @@ namespace actortest
 	};
 
 	// Drives actors through the per-frame steps on the fixed clock. A frame: the clock advances,
-	// then for every actor in order the steps run (motion, transform, deform); the line names the
+	// then for every actor in order the steps run (physics, rotation, attacks, movement, body
+	// spheres, motion, transform, deform); the line names the
 	// frame, and per actor its motion index, event frame, play type, render mode and alpha, and
 	// what reached the seams (handler calls, fly handler calls, world calls, new effects).
 	class CHarness

@@ -333,3 +333,50 @@ TEST(ActorMotion, AMainActorOverstayingItsSkillIsCutBackToWaiting)
 	EXPECT_NE(c_strErrors.find("SKILL_STUCK mot=50 type=1"), std::string::npos) << c_strErrors;
 	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);
 }
+
+TEST(ActorMotion, APolymorphedActorPlaysAtASpeedScaledToTheDuration)
+{
+	CMotionWorld kWorld;
+	auto pk = kWorld.NewActor(CActorInstance::TYPE_POLY);
+	ASSERT_TRUE(pk->InterceptMotionOnce(MOTION_DAMAGE, 0.1f));	// 0.5 s: speed 0.5 / 1.1
+	const CActorInstance::SCurrentMotionNode& c_rk = pk->GetCurrentMotion();
+	EXPECT_FLOAT_EQ(c_rk.fSpeedRatio, 0.5f / 1.1f);
+	EXPECT_FLOAT_EQ(c_rk.fEndTime - c_rk.fStartTime, 1.1f);
+	EXPECT_EQ(GetMotionSubIndexOfKey(c_rk.dwMotionKey), 0u);
+}
+
+TEST(ActorMotion, PredicatesFollowTheBoundMotion)
+{
+	struct SCase { uint16_t wMotion; bool bWaiting, bMoving, bDamage, bDown, bStanding, bDownOrDead, bSkill, bBusy, bIdleOrMoving, bHitReaction; };
+	const SCase c_akCases[] = {
+		{MOTION_WAIT, true, false, false, false, false, false, false, false, true, false},
+		{MOTION_DAMAGE, false, false, true, false, false, false, false, false, false, true},
+		{MOTION_DAMAGE_FLYING, false, false, false, true, false, true, false, false, false, true},
+		{MOTION_STAND_UP, false, false, false, false, true, false, false, false, false, false},
+		{MOTION_DEAD, false, false, false, false, false, true, false, false, false, true},
+		{MOTION_NORMAL_ATTACK, false, false, false, false, false, false, false, true, false, false},
+		{MOTION_SKILL, false, false, false, false, false, false, true, true, false, false},
+		{MOTION_RUN, false, true, false, false, false, false, false, false, true, false},	// last: running refuses damage
+	};
+	CMotionWorld kWorld;
+	auto pk = kWorld.NewActor();
+	for (const SCase& c : c_akCases)
+	{
+		ASSERT_TRUE(pk->InterceptMotionOnce(c.wMotion, 0.0f)) << c.wMotion;
+		EXPECT_EQ(pk->IsWaiting(), c.bWaiting) << c.wMotion;
+		EXPECT_EQ(pk->IsMoving(), c.bMoving) << c.wMotion;
+		EXPECT_EQ(pk->IsDamageMotion(), c.bDamage) << c.wMotion;
+		EXPECT_EQ(pk->IsKnockDown(), c.bDown) << c.wMotion;
+		EXPECT_EQ(pk->IsStandingUp(), c.bStanding) << c.wMotion;
+		EXPECT_EQ(pk->IsDownOrDead(), c.bDownOrDead) << c.wMotion;
+		EXPECT_EQ(pk->IsSkillMotion(), c.bSkill) << c.wMotion;
+		EXPECT_EQ(pk->IsBusyMotion(), c.bBusy) << c.wMotion;
+		EXPECT_EQ(pk->IsIdleOrMoving(), c.bIdleOrMoving) << c.wMotion;
+		EXPECT_EQ(pk->IsInHitReaction(), c.bHitReaction) << c.wMotion;
+		EXPECT_FALSE(pk->IsLoopCancelEnabled());
+		EXPECT_EQ(pk->CanStartSkill(), !c.bSkill) << c.wMotion;
+	}
+	pk->SetStun(true);
+	EXPECT_TRUE(pk->IsUnableToMove());
+	EXPECT_FALSE(pk->IsIdleOrMoving());
+}

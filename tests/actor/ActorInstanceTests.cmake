@@ -2,6 +2,7 @@
 # over the sample wolf and races the actor writer makes, through the frame harness.
 k4_test(k4_actor_instance_tests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActorInstanceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ActorInstanceMotionTest.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/ActorInstanceFrameTest.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/ActorHarness.cpp ${CMAKE_CURRENT_LIST_DIR}/RaceTestSupport.cpp
                 ${PROJECT_SOURCE_DIR}/tests/effect/EffectTestEnvironment.cpp
         LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_soundwriter k4_fly_writer)
@@ -14,5 +15,6 @@ k4_test(k4_actor_instance_render_tests
 
 # The parallel frame path on worker threads; also in the TSan tree.
 k4_test(k4_actor_thread_tests
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActorInstanceThreadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ActorHarness.cpp
-        LIBS k4_actor LABELS tsan)
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActorInstanceThreadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RaceTestSupport.cpp
+                ${PROJECT_SOURCE_DIR}/tests/effect/EffectTestEnvironment.cpp
+        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_soundwriter k4_fly_writer LABELS tsan)

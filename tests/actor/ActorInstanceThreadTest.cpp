@@ -1,7 +1,10 @@
 // The parallel frame path of many actors on worker threads against the serial frame: the level
-// of detail and clock update, then the parallel transform, then the main thread's finish.
+// of detail and clock update, then the parallel transform, then the main thread's finish. The
+// race is written by the actor and model writers, so the sanitizer trees need no sample data.
 #include "actor/ActorInstance.h"
-#include "tests/actor/ActorHarness.h"
+#include "base/Timer.h"
+#include "graphics/Camera.h"
+#include "tests/actor/RaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +25,55 @@ namespace
 		for (std::thread& rk : vecThreads)
 			rk.join();
 	}
+
+	std::unique_ptr<CActorInstance> NewProbe(uint32_t dwVID, float x, float y)
+	{
+		auto pk = std::make_unique<CActorInstance>();
+		pk->SetActorType(CActorInstance::TYPE_ENEMY);
+		pk->SetVirtualID(dwVID);
+		pk->SetEventHandler(IActorEventHandler::GetEmptyPtr());
+		if (!pk->SetRace(101))
+			return nullptr;
+		pk->SetShape(0);
+		pk->RefreshActorInstance();
+		pk->SetPosition(x, y, 0.0f);
+		pk->SetAlpha(1.0f);
+		pk->SetWaitMotion(0.0f);
+		return pk;
+	}
 }
 
 TEST(ActorThreads, TwoHundredFiftySixActorsOnFourThreadsEqualTheSerialFrame)
 {
-	actortest::CActorWorld kWorld;
-	if (!kWorld.HasSample())
-		GTEST_SKIP() << "no sample data in this build";
+	CTimer kTimer;
+	kTimer.SetFixedStep();
+	racetest::CRaceWorld kWorld;
+	CCameraManager kCameras;
+	const std::string c_strFolder = "d:/vesk work/monster/probe/";
+	ActorWriter::SRaceDefinition kRace;
+	kRace.strBaseModel = c_strFolder + "probe.gr2";
+	kRace.strMotionList = "motlist.txt";
+	kWorld.AddModel(c_strFolder + "probe.gr2");
+	kWorld.AddFile(c_strFolder + "probe.msm", ActorWriter::WriteRaceDefinition(kRace));
+	kWorld.AddMotion(c_strFolder + "wait.msd", c_strFolder + "wait.msa");
+	kWorld.AddMotion(c_strFolder + "run.msd", c_strFolder + "run.msa");
+	kWorld.AddFile(c_strFolder + "motlist.txt", ActorWriter::WriteMotionList({{"GENERAL", "WAIT", "wait.msd", 100}, {"GENERAL", "RUN", "run.msd", 100}}));
+	ASSERT_TRUE(kWorld.Seal());
+	kWorld.Races().RegisterRaceName(101, "probe");
+
 	std::vector<std::unique_ptr<CActorInstance>> vecSerial, vecParallel;
 	for (uint32_t i = 0; i < 256; ++i)
 	{
 		const float x = float(i % 16) * 150.0f, y = float(i / 16) * -150.0f;
-		vecSerial.push_back(kWorld.NewWolf(i + 1, x, y));
-		vecParallel.push_back(kWorld.NewWolf(i + 1, x, y));
+		vecSerial.push_back(NewProbe(i + 1, x, y));
+		vecParallel.push_back(NewProbe(i + 1, x, y));
 		ASSERT_TRUE(vecSerial.back() && vecParallel.back());
-		// Some move, some fade, one set of both alike.
+		// Some move, some run, some fade.
 		for (auto* pk : {vecSerial.back().get(), vecParallel.back().get()})
 		{
 			pk->AddPositionOffset(float(i % 3), 0.0f, 0.0f);
+			if (i % 5 == 0)
+				pk->SetLoopMotion(3, 0.1f);
 			if (i % 4 == 0)
 			{
 				pk->SetAlpha(0.0f);
@@ -49,7 +83,7 @@ TEST(ActorThreads, TwoHundredFiftySixActorsOnFourThreadsEqualTheSerialFrame)
 	}
 	for (int iFrame = 0; iFrame < 40; ++iFrame)
 	{
-		kWorld.Timer().Advance();
+		kTimer.Advance();
 		for (auto& rpk : vecSerial)
 		{
 			rpk->MotionProcess(false);
@@ -76,4 +110,8 @@ TEST(ActorThreads, TwoHundredFiftySixActorsOnFourThreadsEqualTheSerialFrame)
 			ASSERT_FALSE(p.IsSkipNextUpdate());
 		}
 	}
+	EXPECT_GT(vecSerial[0]->GetLocalTime(), 0.6f);
+	EXPECT_EQ(vecSerial[0]->GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_NORMAL)) << "the fade ended";
+	vecSerial.clear();
+	vecParallel.clear();
 }
