@@ -388,3 +388,44 @@ TEST(ActorMotion, PredicatesFollowTheBoundMotion)
 	EXPECT_TRUE(pk->IsUnableToMove());
 	EXPECT_FALSE(pk->IsIdleOrMoving());
 }
+
+TEST(ActorMotion, ARiderStartsItsMountsMotionOfTheSameIndexInTheMountsMode)
+{
+	CMotionWorld kWorld;
+	auto pkRider = kWorld.NewActor();
+	auto pkMount = kWorld.NewActor();
+	pkRider->SetMount(pkMount.get());
+	pkRider->SetMotionMode(MOTION_MODE_ONEHAND_SWORD);
+	ASSERT_TRUE(pkRider->InterceptMotionOnce(MOTION_NORMAL_ATTACK, 0.1f));
+	EXPECT_EQ(pkRider->GetCurrentMotionKey(), MakeMotionKey(MOTION_MODE_ONEHAND_SWORD, MOTION_NORMAL_ATTACK));
+	const CActorInstance::SCurrentMotionNode& c_rkMount = pkMount->GetCurrentMotion();
+	EXPECT_EQ(c_rkMount.dwMotionKey, MakeMotionKey(MOTION_MODE_GENERAL, MOTION_NORMAL_ATTACK));
+	EXPECT_EQ(c_rkMount.iMotionType, int(CActorInstance::MOTION_PLAY_ONCE));
+	EXPECT_EQ(c_rkMount.dwFrameCount, 60u);
+	EXPECT_EQ(c_rkMount.dwcurFrame, 0u);
+	ASSERT_NE(pkMount->GetCurrentMotionData(), nullptr);
+	ASSERT_TRUE(pkRider->InterceptMotionLoop(MOTION_WAIT, 0.1f));
+	EXPECT_EQ(pkMount->GetCurrentMotion().iMotionType, int(CActorInstance::MOTION_PLAY_LOOP));
+	EXPECT_EQ(GetMotionIndexOfKey(pkMount->GetCurrentMotionKey()), MOTION_WAIT);
+	pkRider->SetMount(nullptr);
+}
+
+TEST(ActorMotion, WalkRunAndSpeedChangesSwitchTheMovingLoop)
+{
+	CMotionWorld kWorld;
+	auto pk = kWorld.NewActor();
+	pk->RestartMovingLoop();
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	pk->SetMoveSpeed(2.0f);	// a new speed restarts the running loop at it
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
+	pk->SetRunMode();	// already running: nothing changes
+	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
+	pk->SetWalkMode();	// the race has no walk: the loop key stays unresolved, the run goes on
+	EXPECT_TRUE(pk->IsWalkMode());
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	pk->SetWaitMotion(0.1f);
+	pk->SetMoveSpeed(3.0f);	// not moving: only stored
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);
+	EXPECT_EQ(pk->GetMoveSpeed(), 3.0f);
+}
