@@ -44,6 +44,7 @@ namespace
 			__Add(MOTION_DAMAGE_FLYING, "flying", 1.0f);
 			__Add(MOTION_STAND_UP, "standup", 1.0f);
 			__Add(MOTION_DEAD, "dead", 1.0f);
+			__Add(MOTION_CHANGE_WEAPON, "instant", 0.0f);
 			auto Shots = [](ActorWriter::SMotionData& r) {
 				r.bEvents = true;
 				for (float t : {0.1f, 0.2f, 0.3f})
@@ -428,4 +429,19 @@ TEST(ActorMotion, WalkRunAndSpeedChangesSwitchTheMovingLoop)
 	pk->SetMoveSpeed(3.0f);	// not moving: only stored
 	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);
 	EXPECT_EQ(pk->GetMoveSpeed(), 3.0f);
+}
+
+TEST(ActorMotion, AMotionOfNoDurationEndsAtOnceWithoutFrames)
+{
+	CMotionWorld kWorld;
+	auto pk = kWorld.NewActor();
+	for (float fSpeed : {1.0f, 0.0f})
+	{
+		ASSERT_TRUE(pk->InterceptMotionOnce(MOTION_CHANGE_WEAPON, 0.0f, 0, fSpeed));
+		const CActorInstance::SCurrentMotionNode& c_rk = pk->GetCurrentMotion();
+		EXPECT_EQ(c_rk.fEndTime, c_rk.fStartTime) << fSpeed;
+		EXPECT_EQ(c_rk.dwFrameCount, 0u) << fSpeed;
+	}
+	kWorld.Frames(*pk, 2);
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);
 }
