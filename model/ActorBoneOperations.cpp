@@ -152,7 +152,7 @@ bool AccumulateRootMotion(const CGraphicThingInstance& c_rkThing, float fRotatio
 	SVector3 d(kMatrix.m[3][0], kMatrix.m[3][1], kMatrix.m[3][2]);
 	if (rkBlock.fDistance > 0.0f)
 	{
-		if (dwNowMs - rkBlock.dwSetTime <= 1000)
+		if (int32_t(dwNowMs - rkBlock.dwSetTime) <= 1000)
 		{
 			const float g = std::sqrt(d.x * d.x + d.y * d.y);
 			if (g <= rkBlock.fDistance)

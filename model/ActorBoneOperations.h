@@ -57,6 +57,7 @@ struct SAttachedSphereSet
 	int                          iPart = 0;
 	int                          iBone = 0;
 	std::vector<SAttachedSphere> vecSpheres;
+	const void*                  c_pvSource = nullptr;	// the caller's collision data it was built from
 };
 // Moves every set's spheres with its bone (or the actor's world matrix when not attached); a set
 // whose part is bad or has no instance ends the call.
@@ -85,6 +86,6 @@ struct SMoveBlock
 	uint32_t dwSetTime = 0;
 };
 // Part 0's root motion over the thing's average elapsed time, turned by the rotation; with a
-// block set no more than 1000 ms ago, a step not longer than the block only shortens it, a longer
+// block set no more than 1000 ms ago (a signed difference: the clock wraps), a step not longer than the block only shortens it, a longer
 // one clears it and is shortened by it. False (nothing to move) while the current motion index is 1.
 bool AccumulateRootMotion(const CGraphicThingInstance& c_rkThing, float fRotation, uint32_t dwMotionIndex, SMoveBlock& rkBlock, uint32_t dwNowMs, SVector3* pkDelta);

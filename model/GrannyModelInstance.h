@@ -79,6 +79,7 @@ public:
 	void  AdvanceTime(int iUpdateRate);
 	void  AddElapsed(float fSeconds);
 	float GetClock() const         { return m_fClock; }
+	void  SetClock(float fSeconds) { m_fClock = fSeconds; }	// the motions replay from that time
 	float GetLastElapsed() const   { return m_fLastElapsed; }
 	void  UpdateTransform(SMatrix* pkMatrix, float fElapsed) const;
 	void  GetRootMotion(float fElapsed, float* pfTranslation, float* pfRotation) const;

@@ -525,3 +525,37 @@ bool CGraphicThingInstance::SetMotion(uint32_t dwMotionKey, float fBlendTime, in
 			m_vecParts[i]->ChangeMotion(pkMotion, fBlendTime, iLoopCount, fSpeed);
 	return true;
 }
+
+void CGraphicThingInstance::SetLocalTime(float fSeconds)
+{
+	m_fPreviousLocalTime = m_fLocalTime;
+	m_fLocalTime = fSeconds;
+	for (CGrannyLODController* pk : m_vecParts)
+		if (pk && pk->HasModelInstance())
+			pk->GetModelInstance()->SetClock(fSeconds);
+}
+
+CGraphicThing* CGraphicThingInstance::GetMotionThing(uint32_t dwMotionKey) const
+{
+	auto it = m_kMapMotion.find(dwMotionKey);
+	return it == m_kMapMotion.end() ? nullptr : it->second;
+}
+
+bool CGraphicThingInstance::SetMotionAtOnce(uint32_t dwMotionKey, int iLoopCount, float fSpeed)
+{
+	CGraphicThing* pkThing = GetMotionThing(dwMotionKey);
+	std::shared_ptr<CGrannyMotion> pkMotion = pkThing ? pkThing->GetMotionPointer(0) : nullptr;
+	if (!pkMotion)
+		return false;
+	for (CGrannyLODController* pk : m_vecParts)
+		if (pk && pk->HasModelInstance())
+			pk->SetMotion(pkMotion, iLoopCount, fSpeed);
+	return true;
+}
+
+void CGraphicThingInstance::SetMotionAtEnd()
+{
+	for (CGrannyLODController* pk : m_vecParts)
+		if (pk)
+			pk->SetMotionAtEnd();
+}

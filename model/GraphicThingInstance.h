@@ -67,6 +67,10 @@ public:
 	void UpdateTime();
 	bool UpdateLODAndTime();
 	float GetLocalTime() const   { return m_fLocalTime; }
+	float GetPreviousLocalTime() const { return m_fPreviousLocalTime; }
+	// The clock jumps to the time: the previous time takes the old one, every part's motion clock
+	// the new one.
+	void  SetLocalTime(float fSeconds);
 	float GetAverageElapsed() const { return m_fAverageElapsed; }
 	void  SetPendingDelay(float fSeconds) { m_fDelay = fSeconds; }
 
@@ -86,6 +90,10 @@ public:
 	void SetSpecularInfoOfPart(int iPart, int iMode, float fPower) { SetSpecularInfo(iPart, nullptr, iMode, fPower); }
 
 	CGraphicThing*        GetBaseThing() const;
+	CGraphicThing*        GetMotionThing(uint32_t dwMotionKey) const;	// null for a key not registered
+	// Every part, the weapons too, starts the motion at once, without blending.
+	bool                  SetMotionAtOnce(uint32_t dwMotionKey, int iLoopCount, float fSpeed);
+	void                  SetMotionAtEnd();	// every part holds its current motion's last pose
 	bool                  SetMotion(uint32_t dwMotionKey, float fBlendTime, int iLoopCount, float fSpeed);
 	CGrannyLODController* GetPart(int i) const { return CheckModelInstanceIndex(i) ? m_vecParts[size_t(i)] : nullptr; }
 	size_t                GetPartCount() const { return m_vecParts.size(); }

@@ -22,7 +22,7 @@ rc=$?; tail -3 "$root/build-asan/ctest.log"
 [ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*" "$root/build-asan/ctest.log" | head -40; status=1; }
 
 # ThreadSanitizer tree: only the tests labelled "tsan" (llvmpipe's own threads off).
-K4_BUILD_TARGETS="k4_gfx_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests" "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
+K4_BUILD_TARGETS="k4_gfx_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests k4_actor_thread_tests" "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
 LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$root/build-tsan" -L tsan --output-on-failure --no-tests=error -j"$jobs" > "$root/build-tsan/ctest.log" 2>&1
 rc=$?; tail -3 "$root/build-tsan/ctest.log"

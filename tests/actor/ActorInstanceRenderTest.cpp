@@ -1,0 +1,141 @@
+// The sample wolf drawn through the actor's render slot on llvmpipe, headless, in each render
+// mode and half-way through a fade, against golden images.
+#include "tests/graphics/ImageTestSupport.h"
+
+#include "actor/ActorInstance.h"
+#include "actor/RaceManager.h"
+#include "base/TextFileLoader.h"
+#include "base/Timer.h"
+#include "model/DynamicPNTBuffers.h"
+#include "model/GrannyMaterial.h"
+#include "model/GrannyModel.h"
+#include "model/GraphicThing.h"
+#include "model/GraphicThingInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+	class CActorRenderTest : public imagetest::CImageTest
+	{
+	protected:
+		void SetUp() override
+		{
+			m_uWidth = m_uHeight = 96;
+			CImageTest::SetUp();
+			SetModelDecisionsForTest(0, 0);
+			RegisterGraphicThingFactory(*m_pkResources);
+			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
+			if (!std::filesystem::exists(c_strKey + ".pck"))
+				GTEST_SKIP() << "no sample data in this build";
+			m_pkPacks->SetSearchMode(PACK_SEARCH_PACK_FIRST);
+			ASSERT_TRUE(m_pkPacks->RegisterPack(c_strKey.c_str(), "*"));
+			m_kTimer.SetFixedStep();
+			m_pkRaces = std::make_unique<CRaceManager>();
+			m_pkRaces->RegisterRaceName(101, "wolf");
+			m_pkActor = std::make_unique<CActorInstance>();
+			m_pkActor->SetActorType(CActorInstance::TYPE_ENEMY);
+			m_pkActor->SetEventHandler(IActorEventHandler::GetEmptyPtr());
+			ASSERT_TRUE(m_pkActor->SetRace(101));
+			m_pkActor->SetShape(0);
+			m_pkActor->RefreshActorInstance();
+			m_pkActor->SetAlpha(1.0f);
+			m_pkActor->SetWaitMotion(0.0f);
+			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+		}
+		void TearDown() override
+		{
+			m_pkActor.reset();
+			if (m_pkRaces)
+				m_pkRaces->ClearRaces();
+			m_pkRaces.reset();
+			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();
+			m_pkResources->BeginShutdown();
+			m_pkResources->__DestroyResourceMap();
+			ClearTextFileLoaderCache();
+			SetModelDecisionsForTest(-1, -1);
+			CImageTest::TearDown();
+		}
+
+		// One frame of the actor's steps, then it is drawn in front of a side camera.
+		rendertest::SRGBImage Draw()
+		{
+			m_kTimer.Advance();
+			m_pkActor->MotionProcess(false);
+			m_pkActor->Transform();
+			m_pkActor->Deform();
+			BeginFrame(0xFF203040);
+			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 200.0f);
+			EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 9.5f, 30.0f, 0.0f, 9.5f, 0.0f, 1.0f, 0.0f, 0.0f));
+			m_pkActor->Render();
+			return EndFrameAndCapture();
+		}
+
+		CTimer                          m_kTimer;
+		CCameraManager                  m_kCameras;
+		CScreen                         m_kScreen;
+		std::unique_ptr<CRaceManager>   m_pkRaces;
+		std::unique_ptr<CActorInstance> m_pkActor;
+	};
+
+	// Pixels that differ from the clear colour.
+	size_t CoveredPixels(const rendertest::SRGBImage& c_rk)
+	{
+		size_t n = 0;
+		for (uint32_t y = 0; y < c_rk.uHeight; ++y)
+			for (uint32_t x = 0; x < c_rk.uWidth; ++x)
+			{
+				const uint8_t* p = c_rk.At(x, y);
+				n += (p[0] != 0x20 || p[1] != 0x30 || p[2] != 0x40) ? 1 : 0;
+			}
+		return n;
+	}
+}
+
+TEST_F(CActorRenderTest, FourRenderModes)
+{
+	const uint32_t c_dwCull = STATEMANAGER.GetRenderState(D3DRS_CULLMODE);
+	const rendertest::SRGBImage c_kNormal = Draw();
+	EXPECT_GT(CoveredPixels(c_kNormal), 100u) << "the wolf is in view";
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kNormal, "actor_mode0"));
+
+	m_pkActor->SetBlendRenderMode();
+	m_pkActor->SetAlpha(0.5f);
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "actor_mode1_half"));
+	m_pkActor->SetAlpha(1.0f);
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "actor_mode0")) << "alpha 1 draws like mode 0";
+	m_pkActor->SetAlpha(0.0f);
+	EXPECT_EQ(CoveredPixels(Draw()), 0u) << "alpha 0 draws nothing";
+
+	m_pkActor->SetAddColor(0.5f, 0.0f, 0.0f, 1.0f);
+	m_pkActor->SetAddRenderMode();
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "actor_mode2"));
+	m_pkActor->SetAddColor(0.2f, 1.0f, 0.2f, 1.0f);
+	m_pkActor->SetModulateRenderMode();
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "actor_mode3"));
+	// Every state the pass changed is back.
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_CULLMODE), c_dwCull);
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_ALPHABLENDENABLE), 0u);
+	uint32_t dwOp = 0;
+	STATEMANAGER.GetTextureStageState(1, D3DTSS_COLOROP, &dwOp);
+	EXPECT_EQ(dwOp, uint32_t(D3DTOP_DISABLE));
+}
+
+TEST_F(CActorRenderTest, HalfWayThroughAFadeIn)
+{
+	m_pkActor->SetAlpha(0.0f);
+	m_pkActor->BlendAlphaValue(1.0f, 0.5f);
+	rendertest::SRGBImage kImage;
+	while (m_pkActor->GetAlphaFadeElapsed() < 0.25f)
+		kImage = Draw();
+	EXPECT_EQ(m_pkActor->GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_BLEND));
+	EXPECT_NEAR(m_pkActor->GetAlpha(), 0.5f, 0.05f);
+	EXPECT_TRUE(rendertest::MatchesGolden(kImage, "actor_midfade"));
+	while (m_pkActor->IsAlphaFading())
+		Draw();
+	EXPECT_EQ(m_pkActor->GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_NORMAL));
+	EXPECT_EQ(m_pkActor->GetAlpha(), 1.0f);
+}
