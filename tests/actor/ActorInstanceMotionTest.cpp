@@ -7,6 +7,8 @@
 #include "actor/RaceMotionTable.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
+#include "model/DynamicPNTBuffers.h"
+#include "model/GraphicThingInstance.h"
 #include "tests/actor/ActorHarness.h"
 #include "tests/actor/RaceTestSupport.h"
 #include "tools/k4model/ModelWriter.h"
@@ -60,6 +62,12 @@ namespace
 			for (const auto& [wIndex, c_strName] : m_vecMotions)
 				EXPECT_NE(pkRace->RegisterMotionData(MOTION_MODE_GENERAL, wIndex, (c_strFolder + c_strName + ".msd").c_str()), nullptr) << c_strName;
 			pkRace->RegisterMotionData(MOTION_MODE_ONEHAND_SWORD, MOTION_NORMAL_ATTACK, (c_strFolder + "attack.msd").c_str());
+		}
+
+		~CMotionWorld()	// the test's actors are gone by now
+		{
+			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();
 		}
 
 		std::unique_ptr<CActorInstance> NewActor(uint32_t eType = CActorInstance::TYPE_ENEMY)
