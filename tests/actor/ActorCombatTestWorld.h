@@ -7,6 +7,7 @@
 #include "actor/ActorInstance.h"
 #include "actor/ActorUpward.h"
 #include "base/Timer.h"
+#include "graphics/Camera.h"
 #include "tests/actor/RaceTestSupport.h"
 #include "tools/k4actor/ActorWriter.h"
 
@@ -125,6 +126,7 @@ namespace combattest
 
 		racetest::CRaceWorld  m_kWorld;
 		CTimer                m_kTimer;
+		CCameraManager        m_kCameras;	// the level-of-detail step asks for the current camera
 		std::vector<SPending> m_vecPending;
 		CRaceData*            m_pkRace = nullptr;
 		int                   m_iFile  = 0;

@@ -172,6 +172,30 @@ TEST_F(ActorMovementTest, APushWithinEightUnitsOfTheRunningPushsEndIsIgnoredUnle
 	EXPECT_TRUE(kMain.IsPushed());
 }
 
+TEST_F(ActorMovementTest, APushMovesTheActorFrameByFrameAndAHitStopHoldsIt)
+{
+	CGridWorld kWorld([](const SVector3&) { return false; });
+	m_kActor.PushToMapPosition(100.0f, 0.0f, false, false, false);
+	m_kActor.SetPendingDelay(0.05f);
+	std::vector<float> vecX;
+	for (int i = 0; i < 90; ++i)	// 1.5 s of 16 and 17 ms frames
+	{
+		m_kWorld.Tick();
+		m_kActor.UpdatePhysics();
+		m_kActor.Transform();
+		vecX.push_back(m_kActor.GetPositionVectorRef().x);
+	}
+	// Three frames (49 ms) go into the hit-stop; the push then eases out over its second.
+	EXPECT_NEAR(vecX[3], 0.0f, 1e-3f);
+	EXPECT_GT(vecX[5], 0.0f);
+	EXPECT_GT(vecX[20] - vecX[10], vecX[50] - vecX[40]);
+	EXPECT_FALSE(m_kActor.IsPushed());
+	// The curve's last step ends it with its value at 0, so that step's way is not taken.
+	EXPECT_GT(vecX.back(), 97.0f);
+	EXPECT_LT(vecX.back(), 100.0f);
+	EXPECT_NEAR(m_kActor.GetPositionVectorRef().y, 0.0f, 1e-3f);
+}
+
 TEST_F(ActorMovementTest, SlidesStopAtTheFirstBlockAndKnockBackImmunityHolds)
 {
 	{
