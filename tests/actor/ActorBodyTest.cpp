@@ -58,6 +58,12 @@ namespace
 		std::map<uint32_t, SActorItemData> m_kItems;
 	};
 
+	class CMonsterTable : public IActorMonsterTable
+	{
+	public:
+		float GetSpecular(uint32_t dwRace) override { return dwRace == c_dwRace ? 30.0f : 0.0f; }
+	};
+
 	class CForest : public IActorTreeForest
 	{
 	public:
@@ -548,4 +554,19 @@ TEST_F(CActorBody, SkinsAndTheGuildSymbolReplaceTheBodyTexture)
 	EXPECT_EQ(Material()->GetImagePointer(0), pkSkin);
 	EXPECT_EQ(Material()->GetSpecularMode(), 1);
 	EXPECT_FLOAT_EQ(Material()->GetSpecularPower(), 40.0f);
+}
+
+TEST_F(CActorBody, AMonstersShineLightsItsBody)
+{
+	CMonsterTable kMonsters;
+	SetActorMonsterTable(&kMonsters);
+	testing::internal::CaptureStderr();
+	CActorInstance& rk = Actor(c_dwRace, CActorInstance::TYPE_ENEMY);	// one part only
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	SetActorMonsterTable(nullptr);
+	EXPECT_EQ(c_strErrors.find("OUT OF RANGE"), std::string::npos);
+	const CGrannyMaterial* c_pkMaterial = rk.GetPart(CActorInstance::PART_MAIN)->GetModelInstance()->GetMaterialPalette().GetMaterialPointer(0);
+	ASSERT_NE(c_pkMaterial, nullptr);
+	EXPECT_EQ(c_pkMaterial->GetSpecularMode(), 1);
+	EXPECT_FLOAT_EQ(c_pkMaterial->GetSpecularPower(), 30.0f);
 }
