@@ -394,6 +394,7 @@ public:
 	void     SetPixelPosition(float fX, float fY, float fZ) { SetPosition(fX, -fY, fZ); }
 	void     GetPosition(SVector3* pkOut) const { *pkOut = SVector3(m_x, m_y, m_z); }
 	SVector3 GetPositionVectorRef() const       { return SVector3(m_x, m_y, m_z); }
+	SVector3 GetPositionRef() const             { return SVector3(m_x, m_y, m_z); }	// the network and interface name
 	const SVector3& GetMapPosition() const;
 	float    GetDistanceTo(const SVector3& c_rkMapPosition) const;
 	SVector3 GetAdvancingPosition() const;

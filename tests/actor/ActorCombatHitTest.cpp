@@ -55,6 +55,15 @@ namespace
 		{
 			m_kWorld.AddMotion(MOTION_MODE_GENERAL, MOTION_NORMAL_ATTACK, HitMotion(1, {0.1f, 0.7f}));
 			m_kWorld.AddMotion(MOTION_MODE_GENERAL, MOTION_COMBO_ATTACK_1, HitMotion(2, {0.1f, 0.7f}));
+			// A skill motion whose attack event at 0.5 s sweeps 300 units forward.
+			ActorWriter::SMotionData kSkill = ComboMotion(0, 0, 0);
+			kSkill.vecAccumulation = {0.0f, -300.0f, 0.0f};
+			kSkill.bEvents         = true;
+			ActorWriter::SEvent kEvent;
+			kEvent.pkEvent       = AttackEvent(0.5f, 0.2f, Attack(2), {{SVector3(10, -50, 50), 30.0f}});
+			kEvent.fStartingTime = 0.5f;
+			kSkill.vecEvents.push_back(kEvent);
+			m_kWorld.AddMotion(MOTION_MODE_GENERAL, MOTION_SPECIAL_1, kSkill);
 			m_kWorld.AddEffect(c_szHitEffect);
 			m_kWorld.Build();
 			m_kWorld.Prepare(m_kAttacker, SVector3(0, 0, 0));
@@ -355,4 +364,44 @@ TEST_F(ActorHitTest, DeathAndFlyingObjectHits)
 	kStunned.SetStun(true);
 	kStunned.OnHitByFlyingObject();
 	EXPECT_TRUE(kStunned.IsDead());
+}
+
+TEST_F(ActorHitTest, SkillThirtyThreeDragsARecentlyKnockedBackPlayerAlongTheAttackPath)
+{
+	m_kAttacker.SetMainActor();
+	ASSERT_TRUE(m_kAttacker.InterceptMotionOnce(MOTION_SPECIAL_1, 0.0f));
+	m_kAttacker.SetLocalTime(m_kAttacker.GetCurrentMotion().fStartTime + 0.25f);
+	m_kWorld.Tick();
+
+	struct SCase
+	{
+		const char* szName;
+		uint32_t    dwKnockBackAge;	// ms
+		uint32_t    dwSkill;
+		bool        isBlocked, isSlid;
+	};
+	const SCase c_akCases[] = {
+		{"knocked back 1 s ago", 1000, 33, false, true},
+		{"knocked back 2.5 s ago", 2500, 33, false, false},
+		{"another skill", 1000, 34, false, false},
+		{"the way is blocked", 1000, 33, true, false},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CGridWorld kWorld([&](const SVector3& p) { return c.isBlocked && p.y < -100.0f; });
+		CTestActor kVictim;
+		kVictim.SetActorType(CActorInstance::TYPE_PC);
+		PrepareVictim(kVictim);
+		kVictim.SetKnockBack(CTimer::Instance().GetMilliseconds() - c.dwKnockBackAge, 7);	// wraps below 0: a signed age
+		m_kAttacker.ProcessSucceedingAttacking(Attack(2), kVictim, SVector3(), c.dwSkill, 1);
+		EXPECT_EQ(kVictim.IsPushed(), c.isSlid) << c.szName;
+		if (!c.isSlid)
+			continue;
+		// The event 0.25 s ahead: its sphere (10, -50) and a quarter of the 300-unit sweep, turned
+		// by the attacker's facing.
+		SVector3 kEnd = kVictim.GetPushEndMapPosition();
+		EXPECT_NEAR(kEnd.x, -10.0f, 1e-3f) << c.szName;
+		EXPECT_NEAR(kEnd.y, 125.0f, 1e-3f) << c.szName;
+		EXPECT_NEAR(kVictim.GetPhysics().GetXCurve().GetRemainingTime(), 0.2f, 1e-5f) << c.szName;	// 0.25 s x 0.8
+	}
 }

@@ -3,6 +3,8 @@
 #include "actor/RaceData.h"
 #include "actor/RaceManager.h"
 #include "actor/RaceMotionTable.h"
+#include "graphics/CollisionInstance.h"
+#include "model/GraphicThingInstance.h"
 
 #include <cstdio>
 
@@ -114,7 +116,12 @@ namespace combattest
 			AddMotion(MOTION_MODE_GENERAL, wIndex, ComboMotion(0, 0, 0));
 	}
 
-	CCombatWorld::~CCombatWorld() = default;
+	CCombatWorld::~CCombatWorld()
+	{
+		// Every actor of the test is gone by now; their parts and shapes went back to the pools.
+		DestroyModelInstancePools();
+		DestroyCollisionInstancePools();
+	}
 
 	void CCombatWorld::AddMotion(uint16_t wMode, uint16_t wIndex, const ActorWriter::SMotionData& c_rkData)
 	{

@@ -5,6 +5,7 @@
 #include "base/TextFileLoader.h"
 #include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
+#include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThingInstance.h"
 
 #include <cmath>
@@ -90,6 +91,8 @@ namespace actortest
 
 	CActorWorld::~CActorWorld()
 	{
+		DestroyModelInstancePools();	// the test's actors are gone by now
+		DestroyDynamicPNTBuffers();
 		m_kFlights.DeleteAllInstances();
 		m_kEffects.DeleteAllInstances();
 		m_kRaces.ClearRaces();

@@ -7,6 +7,8 @@
 #include "actor/RaceMotionTable.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
+#include "model/DynamicPNTBuffers.h"
+#include "model/GraphicThingInstance.h"
 #include "tests/actor/ActorHarness.h"
 #include "tests/actor/RaceTestSupport.h"
 #include "tools/k4model/ModelWriter.h"
@@ -42,6 +44,7 @@ namespace
 			__Add(MOTION_DAMAGE_FLYING, "flying", 1.0f);
 			__Add(MOTION_STAND_UP, "standup", 1.0f);
 			__Add(MOTION_DEAD, "dead", 1.0f);
+			__Add(MOTION_CHANGE_WEAPON, "instant", 0.0f);
 			auto Shots = [](ActorWriter::SMotionData& r) {
 				r.bEvents = true;
 				for (float t : {0.1f, 0.2f, 0.3f})
@@ -60,6 +63,12 @@ namespace
 			for (const auto& [wIndex, c_strName] : m_vecMotions)
 				EXPECT_NE(pkRace->RegisterMotionData(MOTION_MODE_GENERAL, wIndex, (c_strFolder + c_strName + ".msd").c_str()), nullptr) << c_strName;
 			pkRace->RegisterMotionData(MOTION_MODE_ONEHAND_SWORD, MOTION_NORMAL_ATTACK, (c_strFolder + "attack.msd").c_str());
+		}
+
+		~CMotionWorld()	// the test's actors are gone by now
+		{
+			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();
 		}
 
 		std::unique_ptr<CActorInstance> NewActor(uint32_t eType = CActorInstance::TYPE_ENEMY)
@@ -379,4 +388,60 @@ TEST(ActorMotion, PredicatesFollowTheBoundMotion)
 	pk->SetStun(true);
 	EXPECT_TRUE(pk->IsUnableToMove());
 	EXPECT_FALSE(pk->IsIdleOrMoving());
+}
+
+TEST(ActorMotion, ARiderStartsItsMountsMotionOfTheSameIndexInTheMountsMode)
+{
+	CMotionWorld kWorld;
+	auto pkRider = kWorld.NewActor();
+	auto pkMount = kWorld.NewActor();
+	pkRider->SetMount(pkMount.get());
+	pkRider->SetMotionMode(MOTION_MODE_ONEHAND_SWORD);
+	ASSERT_TRUE(pkRider->InterceptMotionOnce(MOTION_NORMAL_ATTACK, 0.1f));
+	EXPECT_EQ(pkRider->GetCurrentMotionKey(), MakeMotionKey(MOTION_MODE_ONEHAND_SWORD, MOTION_NORMAL_ATTACK));
+	const CActorInstance::SCurrentMotionNode& c_rkMount = pkMount->GetCurrentMotion();
+	EXPECT_EQ(c_rkMount.dwMotionKey, MakeMotionKey(MOTION_MODE_GENERAL, MOTION_NORMAL_ATTACK));
+	EXPECT_EQ(c_rkMount.iMotionType, int(CActorInstance::MOTION_PLAY_ONCE));
+	EXPECT_EQ(c_rkMount.dwFrameCount, 60u);
+	EXPECT_EQ(c_rkMount.dwcurFrame, 0u);
+	ASSERT_NE(pkMount->GetCurrentMotionData(), nullptr);
+	ASSERT_TRUE(pkRider->InterceptMotionLoop(MOTION_WAIT, 0.1f));
+	EXPECT_EQ(pkMount->GetCurrentMotion().iMotionType, int(CActorInstance::MOTION_PLAY_LOOP));
+	EXPECT_EQ(GetMotionIndexOfKey(pkMount->GetCurrentMotionKey()), MOTION_WAIT);
+	pkRider->SetMount(nullptr);
+}
+
+TEST(ActorMotion, WalkRunAndSpeedChangesSwitchTheMovingLoop)
+{
+	CMotionWorld kWorld;
+	auto pk = kWorld.NewActor();
+	pk->RestartMovingLoop();
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	pk->SetMoveSpeed(2.0f);	// a new speed restarts the running loop at it
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
+	pk->SetRunMode();	// already running: nothing changes
+	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
+	pk->SetWalkMode();	// the race has no walk: the loop key stays unresolved, the run goes on
+	EXPECT_TRUE(pk->IsWalkMode());
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	pk->SetWaitMotion(0.1f);
+	pk->SetMoveSpeed(3.0f);	// not moving: only stored
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);
+	EXPECT_EQ(pk->GetMoveSpeed(), 3.0f);
+}
+
+TEST(ActorMotion, AMotionOfNoDurationEndsAtOnceWithoutFrames)
+{
+	CMotionWorld kWorld;
+	auto pk = kWorld.NewActor();
+	for (float fSpeed : {1.0f, 0.0f})
+	{
+		ASSERT_TRUE(pk->InterceptMotionOnce(MOTION_CHANGE_WEAPON, 0.0f, 0, fSpeed));
+		const CActorInstance::SCurrentMotionNode& c_rk = pk->GetCurrentMotion();
+		EXPECT_EQ(c_rk.fEndTime, c_rk.fStartTime) << fSpeed;
+		EXPECT_EQ(c_rk.dwFrameCount, 0u) << fSpeed;
+	}
+	kWorld.Frames(*pk, 2);
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);
 }

@@ -2,11 +2,15 @@
 // render state and its fade, the hit shake and the parallel frame path.
 #include "actor/ActorInstance.h"
 #include "actor/RaceMotionTable.h"
+#include "graphics/AttributeData.h"
+#include "graphics/AttributeInstance.h"
 #include "tests/actor/ActorHarness.h"
+#include "tools/attrwriter/AttributeWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -267,4 +271,32 @@ TEST(ActorInstance, RenderModeSettersReplaceTheModeAFadeRestores)
 	a.BlendAlphaValue(0.5f, 0.0f);
 	a.Transform();
 	EXPECT_EQ(a.GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_BLEND)) << "a target below 1 stays translucent";
+}
+
+// Slot 14: only a building actor answers the height of its height source.
+TEST(ActorInstance, OnlyBuildingsAnswerTheHeightOfTheirAttributeData)
+{
+	SHeightTriangleSet kFloor;
+	std::strncpy(kFloor.szName, "floor", sizeof(kFloor.szName) - 1);
+	kFloor.kVec_v3Point = {{-100, -100, 40}, {100, -100, 40}, {-100, 100, 40}, {100, -100, 40}, {100, 100, 40}, {-100, 100, 40}};
+	const std::vector<uint8_t> c_vecFile = WriteAttributeData({}, {kFloor});
+	CAttributeData kData;
+	ASSERT_TRUE(kData.LoadFromMemory(c_vecFile.data(), c_vecFile.size()));
+	CAttributeInstance kInstance;
+	kInstance.SetObjectPointer(&kData);
+	kInstance.RefreshObject(SMatrix::Identity());
+	for (uint32_t eType : {uint32_t(CActorInstance::TYPE_BUILDING), uint32_t(CActorInstance::TYPE_PC), uint32_t(CActorInstance::TYPE_OBJECT)})
+	{
+		CActorInstance a;
+		a.SetActorType(eType);
+		a.SetHeightInstance(&kInstance);
+		float fHeight = -1.0f;
+		EXPECT_EQ(a.GetObjectHeight(10.0f, 10.0f, &fHeight), eType == CActorInstance::TYPE_BUILDING) << eType;
+		if (eType == CActorInstance::TYPE_BUILDING)
+		{
+			EXPECT_FLOAT_EQ(fHeight, 40.0f);
+		}
+		a.SetHeightInstance(nullptr);
+	}
+	kInstance.Clear();
 }

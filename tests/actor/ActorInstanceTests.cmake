@@ -5,7 +5,7 @@ k4_test(k4_actor_instance_tests
                 ${CMAKE_CURRENT_LIST_DIR}/ActorInstanceFrameTest.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/ActorHarness.cpp ${CMAKE_CURRENT_LIST_DIR}/RaceTestSupport.cpp
                 ${PROJECT_SOURCE_DIR}/tests/effect/EffectTestEnvironment.cpp
-        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_soundwriter k4_fly_writer)
+        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_soundwriter k4_fly_writer k4_attrwriter)
 
 # The sample wolf in each render mode on llvmpipe against golden images.
 k4_test(k4_actor_instance_render_tests

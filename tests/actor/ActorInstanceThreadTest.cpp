@@ -4,6 +4,8 @@
 #include "actor/ActorInstance.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
+#include "model/DynamicPNTBuffers.h"
+#include "model/GraphicThingInstance.h"
 #include "tests/actor/RaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +116,6 @@ TEST(ActorThreads, TwoHundredFiftySixActorsOnFourThreadsEqualTheSerialFrame)
 	EXPECT_EQ(vecSerial[0]->GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_NORMAL)) << "the fade ended";
 	vecSerial.clear();
 	vecParallel.clear();
+	DestroyModelInstancePools();
+	DestroyDynamicPNTBuffers();
 }

@@ -37,6 +37,16 @@ namespace
 		CTestActor   m_kActor;
 	};
 
+	// The background of the quiz event's map.
+	class COxEventMap : public IBackground
+	{
+	public:
+		COxEventMap() { SetActorBackground(this); }
+		~COxEventMap() override { SetActorBackground(nullptr); }
+		bool        IsBlock(int, int) override { return false; }
+		const char* GetCurrentMapName() override { return "season1/ruvak2_map_oxevent"; }
+	};
+
 	// A building actor whose collision shape is one sphere around a point.
 	void AddSphereShape(CActorInstance& rkObject, const SVector3& c_rkCenter, float fRadius)
 	{
@@ -212,6 +222,10 @@ TEST_F(ActorMovementTest, BlockingAndThePushPathTestLookAtTheDirectionOfMovement
 	EXPECT_FALSE(m_kActor.IsBlockedByActor(kOther));
 	m_kActor.MoveBodySpheres(SVector3(5, 0, 0));	// touching, moving closer
 	EXPECT_TRUE(m_kActor.IsBlockedByActor(kOther));
+	{
+		COxEventMap kMap;	// nobody blocks anybody on the quiz map
+		EXPECT_FALSE(m_kActor.IsBlockedByActor(kOther));
+	}
 	kOther.SetRaceNumber(30000);
 	EXPECT_FALSE(m_kActor.IsBlockedByActor(kOther));
 	kOther.SetRaceNumber(RACE);
@@ -228,6 +242,15 @@ TEST_F(ActorMovementTest, BlockingAndThePushPathTestLookAtTheDirectionOfMovement
 	m_kActor.SetPushTarget(SVector3(-90, 0, 0), 1.0f);
 	EXPECT_FALSE(m_kActor.TestAttackCollision(kTarget));
 	EXPECT_EQ(m_kActor.GetDefendingSphereList()[0].vecSpheres[0].kCenter, SVector3(0, 0, 50));	// restored
+
+	// Slot 17: a swept sphere against the body spheres.
+	SMovingSphere kShot;
+	kShot.v3LastPosition = SVector3(-100, 0, 50);
+	kShot.v3Position     = SVector3(100, 0, 50);
+	kShot.fRadius        = 1.0f;
+	EXPECT_TRUE(m_kActor.TestCollision(kShot));
+	kShot.v3LastPosition.z = kShot.v3Position.z = 80.0f;
+	EXPECT_FALSE(m_kActor.TestCollision(kShot));
 
 	EXPECT_TRUE(m_kActor.IsInBodyRange(kTarget, 100.0f));	// 111.8 < 100 + 20
 	EXPECT_FALSE(m_kActor.IsInBodyRange(kTarget, 90.0f));
