@@ -101,6 +101,15 @@ namespace
 		return iBone;
 	}
 
+	// The image resource of a file that exists; null for a missing file (the resource manager
+	// would stand an empty image in for it).
+	CGraphicImage* ExistingImage(const std::string& c_rstrFileName)
+	{
+		if (c_rstrFileName.empty() || !CResourceManager::IsInstance() || !CResourceManager::Instance().IsFileExist(c_rstrFileName.c_str()))
+			return nullptr;
+		return CGraphicImage::Find(c_rstrFileName.c_str());
+	}
+
 	uint32_t NowMilliseconds()
 	{
 		return CTimer::IsInstance() ? CTimer::Instance().GetMilliseconds() : ELTimer_GetMSec();
@@ -146,7 +155,7 @@ void CActorInstance::SetShape(uint32_t dwShape, float fSpecular)
 			CLoadTimingScope kScope("alt SetShape malzeme", "alt: yukleme");
 			for (const CRaceData::SSkin& c_rkSkin : pkShape->m_kVct_kSkin)
 			{
-				CGraphicImage* pkImage = CGraphicImage::Find(c_rkSkin.m_stDstFileName.c_str());
+				CGraphicImage* pkImage = ExistingImage(c_rkSkin.m_stDstFileName);
 				if (!pkImage)
 					continue;
 				if (fSpecular > 0.0f)
@@ -564,7 +573,7 @@ void CActorInstance::SetGuildSymbolImage(const char* c_szFileName)
 	const CRaceData::SShapeData* c_pkShape = m_pkCurRaceData->GetShapeDataPointer(m_dwShape);
 	if (!c_pkShape || c_pkShape->m_kVct_kSkin.empty())
 		return;
-	CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
+	CGraphicImage* pkImage = ExistingImage(c_szFileName ? c_szFileName : "");
 	if (!pkImage)
 		return;
 	const CRaceData::SSkin& c_rkSkin = c_pkShape->m_kVct_kSkin.front();

@@ -18,11 +18,13 @@
 #include "graphics/AttributeData.h"
 #include "graphics/AttributeInstance.h"
 #include "graphics/Camera.h"
+#include "graphics/GraphicImage.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
 #include "tests/effect/EffectTestEnvironment.h"
 #include "tools/attrwriter/AttributeWriter.h"
 #include "tools/k4actor/ActorWriter.h"
+#include "tools/k4image/ImageWriter.h"
 #include "tools/k4model/ModelWriter.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,12 @@ namespace
 		std::map<uint32_t, SActorItemData> m_kItems;
 	};
 
+	class CMonsterTable : public IActorMonsterTable
+	{
+	public:
+		float GetSpecular(uint32_t dwRace) override { return dwRace == c_dwRace ? 30.0f : 0.0f; }
+	};
+
 	class CForest : public IActorTreeForest
 	{
 	public:
@@ -81,7 +89,10 @@ namespace
 			CAttributeData::RegisterResourceFactory();
 			CUldaPackManager::Instance().SetSearchMode(PACK_SEARCH_PACK_FIRST);
 
-			for (const char* c_szName : {"body.gr2", "body_lod_01.gr2", "body_lod_02.gr2", "sword.gr2", "bow.gr2", "fan.gr2", "house.gr2"})
+			m_kEnvironment.AddFile(c_strFolder + "body.gr2", K4Model::WriteContainer(K4Model::MakeTwoBoneStrip(c_strFolder + "body.tga")));
+			for (const char* c_szImage : {"skin.png", "guild.png"})
+				m_kEnvironment.AddFile(c_strFolder + c_szImage, WriteImage(SRGBAImage(4, 4), IMAGE_WRITE_PNG));
+			for (const char* c_szName : {"body_lod_01.gr2", "body_lod_02.gr2", "sword.gr2", "bow.gr2", "fan.gr2", "house.gr2"})
 				__AddModel(c_strFolder + c_szName);
 			effecttest::AddRingFiles(m_kEnvironment, "d:/vesk work/effect/");
 			m_kEnvironment.AddFile(c_strLoop, effecttest::RingScript(0.05f, true));
@@ -103,6 +114,7 @@ namespace
 			ActorWriter::SShapeEntry kShape;
 			kShape.iIndex   = 0;
 			kShape.strModel = "body.gr2";
+			kShape.kSkin    = {"body.tga", "skin.png"};
 			kRace.vecShapes.push_back(kShape);
 			kRace.bAttachingGroup = true;
 			ActorWriter::SAttaching kBody;
@@ -519,4 +531,42 @@ TEST_F(CActorBody, AnAttackLeavesASwordTraceThatFadesAfterIt)
 	rk.SetWeapon(VNUM_BOW, CActorInstance::PART_MAIN, CActorInstance::PART_WEAPON);
 	ASSERT_TRUE(rk.InterceptOnceMotion(MOTION_NORMAL_ATTACK, 0.0f));
 	EXPECT_TRUE(rk.GetWeaponTraces().empty());
+}
+
+TEST_F(CActorBody, SkinsAndTheGuildSymbolReplaceTheBodyTexture)
+{
+	CGraphicImage* pkSkin  = CGraphicImage::Find((c_strFolder + "skin.png").c_str());
+	CGraphicImage* pkGuild = CGraphicImage::Find((c_strFolder + "guild.png").c_str());
+	ASSERT_TRUE(pkSkin && pkGuild);
+	CActorInstance& rk = Actor();
+	auto Material = [&] { return rk.GetPart(CActorInstance::PART_MAIN)->GetModelInstance()->GetMaterialPalette().GetMaterialPointer(0); };
+	ASSERT_NE(Material(), nullptr);
+	EXPECT_EQ(Material()->GetImagePointer(0), pkSkin);
+	EXPECT_EQ(Material()->GetSpecularMode(), 0);
+
+	rk.SetGuildSymbolImage((c_strFolder + "guild.png").c_str());
+	EXPECT_EQ(Material()->GetImagePointer(0), pkGuild);
+	rk.SetGuildSymbolImage((c_strFolder + "no such mark.png").c_str());
+	EXPECT_EQ(Material()->GetImagePointer(0), pkGuild) << "no image, no change";
+
+	// An alpha-power above 0 makes the skin a shiny material of that power.
+	rk.SetShape(0, 40.0f);
+	EXPECT_EQ(Material()->GetImagePointer(0), pkSkin);
+	EXPECT_EQ(Material()->GetSpecularMode(), 1);
+	EXPECT_FLOAT_EQ(Material()->GetSpecularPower(), 40.0f);
+}
+
+TEST_F(CActorBody, AMonstersShineLightsItsBody)
+{
+	CMonsterTable kMonsters;
+	SetActorMonsterTable(&kMonsters);
+	testing::internal::CaptureStderr();
+	CActorInstance& rk = Actor(c_dwRace, CActorInstance::TYPE_ENEMY);	// one part only
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	SetActorMonsterTable(nullptr);
+	EXPECT_EQ(c_strErrors.find("OUT OF RANGE"), std::string::npos);
+	const CGrannyMaterial* c_pkMaterial = rk.GetPart(CActorInstance::PART_MAIN)->GetModelInstance()->GetMaterialPalette().GetMaterialPointer(0);
+	ASSERT_NE(c_pkMaterial, nullptr);
+	EXPECT_EQ(c_pkMaterial->GetSpecularMode(), 1);
+	EXPECT_FLOAT_EQ(c_pkMaterial->GetSpecularPower(), 30.0f);
 }

@@ -14,4 +14,4 @@ k4_test(k4_actor_weapon_trace_render_tests
 # and tree forest, effects and attribute data from their writers.
 k4_test(k4_actor_body_tests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActorBodyTest.cpp ${PROJECT_SOURCE_DIR}/tests/effect/EffectTestEnvironment.cpp
-        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_attrwriter)
+        LIBS k4_actor k4_actor_writer k4_modelwriter k4_effectwriter k4_packwriter k4_attrwriter k4_imagewriter)
