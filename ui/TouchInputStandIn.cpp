@@ -1,6 +1,8 @@
-// Stand-ins for the touch input until it is built: no finger is ever down, the game never runs.
+// Stand-ins for the touch input until it is built: no finger is ever down.
 #include "ui/TouchControls.h"
 
+#include "ui/AbstractBackground.h"
+#include "ui/AbstractPlayer.h"
 #include "ui/WindowManager.h"
 
 void CTouchControls::UpdateHold() {}
@@ -35,8 +37,17 @@ void CTouchControls::SetEnabled(bool bOn)       { m_bEnabled = bOn; }
 void CTouchControls::SetHidden(bool bOn)        { m_bHidden = bOn; }
 void CTouchControls::SetSuppressed(bool bOn)    { m_bSuppressed = bOn; }
 void CTouchControls::SetMoveLocked(bool bOn)    { m_bMoveLocked = bOn; }
-bool CTouchControls::__IsInGame() const         { return false; }
-void CTouchControls::__DeleteQuickSlot(int)     {}
+bool CTouchControls::__IsInGame() const
+{
+	return IAbstractPlayer::InstancePtr() && IAbstractPlayer::Instance().HasMainCharacter() &&
+		IBackground::InstancePtr() && IBackground::Instance().IsMapReady();
+}
+
+void CTouchControls::__DeleteQuickSlot(int iLocalSlot)
+{
+	if (IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr())
+		pkPlayer->RequestDeleteGlobalQuickSlot(pkPlayer->LocalQuickSlotIndexToGlobalQuickSlotIndex(iLocalSlot));
+}
 bool CTouchControls::__IsControlHeld(int) const { return false; }
 
 void CTouchControls::__GetJoystickVector(float& rfX, float& rfY) const
