@@ -731,4 +731,124 @@ namespace
 		m_kControls.CloseEditor(false);
 		EXPECT_NEAR(CX(c_iPickup), x, 0.01f);
 	}
+
+	// ---- menu events, the slot drop, the gear and the menu button ----
+
+	TEST_F(TouchInputTest, MenuControlsSendTheirDefaultKeysUnlessTheHandlerTakesThem)
+	{
+		AddGameWindow();
+		struct SCase { int iControl; const char* c_szSent; };
+		const SCase c_akCases[] = {
+			{CTouchControls::CONTROL_M_INVENTORY,  "key 23 down|key 23 up"},
+			{CTouchControls::CONTROL_M_CHARACTER,  "key 46 down|key 46 up"},
+			{CTouchControls::CONTROL_M_SKILL,      "key 47 down|key 47 up"},
+			{CTouchControls::CONTROL_M_QUEST,      "key 49 down|key 49 up"},
+			{CTouchControls::CONTROL_M_MAP,        "key 50 down|key 50 up"},
+			{CTouchControls::CONTROL_M_CHANNEL,    "key 29 down|key 19 down|key 19 up|key 29 up"},
+			{CTouchControls::CONTROL_M_SWITCHBOT,  "key 63 down|key 63 up"},
+			{CTouchControls::CONTROL_M_FULLSCREEN, "key 65 down|key 65 up"},
+			{CTouchControls::CONTROL_M_SEARCH,     "key 29 down|key 20 down|key 20 up|key 29 up"},
+			{CTouchControls::CONTROL_M_CHATLOG,    "key 38 down|key 38 up"},
+			{CTouchControls::CONTROL_M_MESSENGER,  ""},
+		};
+		for (const SCase& c_rkCase : c_akCases)
+		{
+			m_kControls.__PressControl(c_rkCase.iControl, true);
+			m_kControls.__PressControl(c_rkCase.iControl, false);
+			EXPECT_EQ(Sent(), c_rkCase.c_szSent) << c_rkCase.iControl;
+		}
+
+		ASSERT_TRUE(k4test::Run("menu_names = []\n"
+		                        "def on_menu(name):\n"
+		                        "    menu_names.append(name)\n"
+		                        "    return 1 if name in ('chat', 'character') else 0\n"));
+		m_kControls.SetMenuHandler(k4test::MainObject("on_menu"));
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_CHAT_L, true);		// taken: no Enter
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_CHARACTER, true);
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_MAP, true);			// 0: the default key
+		EXPECT_EQ(Sent(), "key 50 down|key 50 up");
+		EXPECT_EQ(k4test::Global("menu_names"), "['chat', 'character', 'map']");
+
+		// A menu-active mark is cleared by the press, which then leaves menu mode open.
+		m_kControls.__SetMenuMode(true);
+		m_kControls.SetMenuActive(CTouchControls::CONTROL_M_CHARACTER, true);
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_CHARACTER, true);
+		EXPECT_FALSE(m_kControls.IsMenuActive(CTouchControls::CONTROL_M_CHARACTER));
+		EXPECT_TRUE(m_kControls.IsMenuMode());
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_CHARACTER, true);
+		EXPECT_FALSE(m_kControls.IsMenuMode());
+
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_TOPCOLLAPSE, true);
+		EXPECT_TRUE(m_kControls.IsTopCollapsed());
+		m_kControls.__PressControl(CTouchControls::CONTROL_M_TOPEXPAND, true);
+		EXPECT_FALSE(m_kControls.IsTopCollapsed());
+		EXPECT_EQ(k4test::Global("menu_names"), "['chat', 'character', 'map', 'character', 'character']");
+		EXPECT_EQ(Sent(), "");
+	}
+
+	TEST_F(TouchInputTest, AQuickSlotTouchedWithAnIconAttachedGoesToTheSlotDropHandler)
+	{
+		AddGameWindow();
+		ASSERT_TRUE(k4test::Run("drops = []\ndef on_drop(slot): drops.append(slot)\n"));
+		m_kControls.SetSlotDropHandler(k4test::MainObject("on_drop"));
+		const int c_iSlot = CTouchControls::CONTROL_SLOT1 + 5;
+		m_kUi.kManager.AttachIcon(1, 19, 3, 1, 1);
+		Tap(c_iSlot);
+		EXPECT_EQ(Sent(), "");								// nothing pressed
+		EXPECT_EQ(k4test::Global("drops"), "[5]");
+		m_kUi.kManager.DeattachIcon();
+		Tap(c_iSlot);
+		EXPECT_EQ(Sent(), "key 60 down|key 60 up");
+		EXPECT_EQ(k4test::Global("drops"), "[5]");
+
+		// A press on the interface lifted over a quick slot with an icon attached drops it there.
+		UI::CWindow* pkBag = m_kUi.Add("bag", 0, 0, 200, 200, "UI");
+		pkBag->UpdateRect();
+		m_kUi.kManager.AttachIcon(1, 19, 3, 1, 1);
+		Down(0, 50.0f, 100.0f);
+		EXPECT_EQ(Sent(), "button 1 down 50,100");			// never waits while attaching
+		Move(0, CX(c_iSlot), CY(c_iSlot));
+		Up(0, CX(c_iSlot), CY(c_iSlot));
+		EXPECT_EQ(k4test::Global("drops"), "[5, 5]");
+		m_kUi.kManager.DeattachIcon();
+	}
+
+	TEST_F(TouchInputTest, TheGearOpensTheEditorOnReleaseAndTheEditorButtonsActUnderTheFinger)
+	{
+		AddGameWindow();
+		Down(0, CX(CTouchControls::CONTROL_GEAR), CY(CTouchControls::CONTROL_GEAR));
+		EXPECT_FALSE(m_kControls.IsEditing());
+		Up(0, CX(CTouchControls::CONTROL_GEAR), CY(CTouchControls::CONTROL_GEAR));
+		EXPECT_TRUE(m_kControls.IsEditing());
+
+		const CTouchControls::SRect c_kSave = CTouchControls::__GetEditorButtonRect(CTouchControls::EDITOR_SAVE);
+		const float x = (c_kSave.fLeft + c_kSave.fRight) * 0.5f, y = (c_kSave.fTop + c_kSave.fBottom) * 0.5f;
+		Down(0, x, y);
+		Move(0, x, 300.0f);									// slid off the button: nothing
+		Up(0, x, 300.0f);
+		EXPECT_TRUE(m_kControls.IsEditing());
+		Down(0, x, y);
+		Up(0, x, y);
+		EXPECT_FALSE(m_kControls.IsEditing());
+		EXPECT_EQ(Sent(), "");
+
+		Tap(CTouchControls::CONTROL_MENU);					// the menu button toggles menu mode
+		EXPECT_TRUE(m_kControls.IsMenuMode());
+		m_kControls.__SetMenuMode(false);
+	}
+
+	TEST_F(TouchInputTest, SwitchingOffLetsGoOfEveryFingerWithoutAClick)
+	{
+		AddGameWindow();
+		Down(0, CX(CTouchControls::CONTROL_ATTACK), CY(CTouchControls::CONTROL_ATTACK));
+		Down(1, 400.0f, 300.0f);
+		Down(2, CX(CTouchControls::CONTROL_JOYSTICK), CY(CTouchControls::CONTROL_JOYSTICK) - CR(CTouchControls::CONTROL_JOYSTICK) * 0.5f);
+		Player();
+		m_kControls.SetEnabled(false);
+		EXPECT_EQ(Sent(), "key 57 down|key 57 up");
+		EXPECT_EQ(Player(), "direction off|end walk");
+		for (int i = 0; i < 3; ++i)
+			EXPECT_FALSE(m_kControls.GetFinger(i).bActive);
+		EXPECT_EQ(m_kControls.GetCameraFinger(), -1);
+	}
 }
