@@ -248,8 +248,7 @@ public:
 	const SRipple& GetRipple(int i) const               { return m_akRipples[i]; }
 
 	// ---- touch input ----
-	// Defined with the input (ui/TouchInput.cpp); ui/TouchInputStandIn.cpp holds stand-ins for
-	// them until the input is built there, and goes then.
+	// Defined with the input (ui/TouchInput.cpp). Finger positions are UI pixels.
 	void  UpdateHold();									// the per-frame long-press test
 	void  OnTouchEvent(const SInputEvent& c_rkEvent);		// types 17 to 19
 	bool  IsControlEnabled(int iIndex) const;
@@ -267,6 +266,40 @@ public:
 	// joystick vector (each -1 to 1).
 	bool  __IsControlHeld(int iIndex) const;
 	void  __GetJoystickVector(float& rfX, float& rfY) const;
+	enum
+	{
+		TOUCH_FINGER_COUNT = 10,	// finger ids 0 to 9; others are ignored
+	};
+	enum EFingerMode
+	{
+		FINGER_CONSUMED, FINGER_JOYSTICK, FINGER_CONTROL, FINGER_INTERFACE, FINGER_SCROLL, FINGER_CAMERA,
+		FINGER_EDITOR_DRAG, FINGER_EDITOR_BUTTON,
+	};
+	// One finger, by its id (bytes 1 to 11 and 36 to 59 zeroed when it goes down).
+	struct STouchFinger
+	{
+		bool     bActive          = false;
+		int32_t  iMode            = FINGER_CONSUMED;
+		int32_t  iIndex           = 0;		// the control or editor button
+		float    fStartX = 0.0f, fStartY = 0.0f;
+		float    fX = 0.0f, fY = 0.0f;
+		float    fPrevX = 0.0f, fPrevY = 0.0f;
+		uint32_t dwDownTime       = 0;
+		bool     bMoved           = false;	// went farther than TAP_MOVE from its start
+		float    fSnapX = 0.0f, fSnapY = 0.0f;	// added to the finger where it acts on the interface
+		bool     bLongPressDone   = false;
+		bool     bPressPending    = false;	// the left-button down is not sent yet
+		float    fScrollRemainder = 0.0f;
+	};
+	const STouchFinger& GetFinger(int iFinger) const   { return m_akFingers[iFinger]; }
+	int   GetCameraFinger() const                       { return m_iCameraFinger; }
+	bool  IsCameraActive() const                        { return m_bCameraActive; }
+	int   __HitTest(float x, float y, bool bIncludeHidden) const;	// control index, -1 none
+	void  __PressControl(int iIndex, bool bDown);					// the control's action
+	void  __ReleaseFinger(int iFinger);
+	// The nearest attackable character in range becomes the target (farther than the current
+	// one on repeated presses); false, with the chat line at most every 1500 ms, when none.
+	bool  SelectNearestTarget(bool bWithMessage);
 	// ---- end of touch input ----
 
 private:
@@ -345,6 +378,43 @@ private:
 	static int32_t     ms_iStripLeft;
 
 	// ---- touch input members ----
+	bool  __IsTapControl(int iIndex) const;				// a menu tile in menu mode: acts on release
+	void  __ControlCentre(int iIndex, float& rfX, float& rfY, float& rfRadius) const;	// pixels
+	void  __OnTouchDown(int iFinger, float x, float y);
+	void  __OnTouchMove(int iFinger, float x, float y);
+	void  __OnTouchUp(int iFinger, float x, float y, bool bCancelled);
+	bool  __TouchControlDown(int iFinger, float x, float y);
+	void  __TouchWorldDown(int iFinger, float x, float y);
+	void  __MoveCamera(int iFinger);
+	void  __CameraTap(const STouchFinger& c_rkFinger, uint32_t dwNow);
+	void  __ReleaseHoldingFingers();						// fingers on the joystick or a control
+	void  __StopJoystickWalk();
+	void  __UpdateJoystick(bool bStarting);
+	void  __SendChatKeys();
+	bool  __MenuEvent(int iIndex);							// true when handled
+	void  __UpdateCovered();
+
+	STouchFinger m_akFingers[TOUCH_FINGER_COUNT];
+	int32_t  m_iJoystickFinger    = -1;
+	float    m_fJoystickX = 0.0f, m_fJoystickY = 0.0f;	// each -1 to 1
+	bool     m_bJoystickMoving    = false;
+	float    m_fLastSentDirection = 0.0f;				// degrees
+	uint32_t m_dwLastSentTime     = 0;
+	int32_t  m_iCameraFinger      = -1;
+	int32_t  m_iSecondFinger      = -1;					// the pinch's
+	float    m_fPinchDistance     = 0.0f;
+	bool     m_bCameraActive      = false;
+	bool     m_bReleasedNormally  = false;				// set for the duration of a release
+	bool     m_bReleaseCancelled  = false;
+	bool     m_bCoverChecked      = false;
+	uint32_t m_dwLastCoverCheck   = 0;
+	bool     m_bHasLastTap        = false;				// a tap while hidden, for the double tap
+	uint32_t m_dwLastTapTime      = 0;
+	float    m_fLastTapX = 0.0f, m_fLastTapY = 0.0f;
+	uint32_t m_dwMenuTime         = 0;					// the menu damage grace's start
+	int64_t  m_iLastHP            = -1;
+	bool     m_bNoTargetShown     = false;
+	uint32_t m_dwNoTargetTime     = 0;
 	// ---- end of touch input members ----
 
 	// ---- script callables ----

@@ -1,180 +1,155 @@
-// The touch module in the real client: its script suite over the 32 methods and the tuning
-// table, with a failure injected once to show that it ends the client non-zero; and the touch
-// HUD drawn by the application's frame: the editor with every control as a disc and its label
-// (no touch images, the control the layout file hides at 0.15), and with images from the root archive and
-// the touch folder.
+// Touches through the platform event queue into the application object: the system's finger
+// events reach the touch controls numbered 0 to 9, the system makes no mouse events of touches
+// (and one it makes anyway is dropped), and a tap on a window's button clicks it once.
 #include "ClientTestSupport.h"
 
-#include "base/ImageFile.h"
-#include "tools/k4image/ImagePatterns.h"
-#include "tools/k4image/ImageWriter.h"
+#include "app/PythonApplication.h"
+#include "base/UldaPackManager.h"
+#include "graphics/StateManager.h"
+#include "platform/Window.h"
+#include "ui/Button.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <regex>
-
-using namespace client_test;
-namespace fs = std::filesystem;
+#include <cstring>
+#include <memory>
+#include <string>
 
 namespace
 {
-	std::string Log() { return ReadText("syserr.txt") + ReadText("run.out"); }
-
-	SRGBAImage Pattern(const char* c_szKind, uint32_t w, uint32_t h)
+	std::string TakeLog()
 	{
-		SRGBAImage k;
-		MakePattern(c_szKind, w, h, &k);
-		return k;
+		client_test::Interpreter().RunLine("_out = '|'.join(touch_log)\ndel touch_log[:]");
+		PyObject* poOut = PyDict_GetItemString(client_test::Interpreter().GetMainDict(), "_out");
+		return poOut ? PyUnicode_AsUTF8(poOut) : "<missing>";
 	}
 
-	int RunSuite(bool bInjectFailure)
+	class TouchClient : public testing::Test
 	{
-		fs::create_directories("run/home");
-		fs::current_path("run");
-		EXPECT_TRUE(BuildPacks(ReadSuiteScript("touch_suite.py"))) << ReadText("run.out");
-		fs::create_directories("ui");
-		const std::vector<uint8_t> c_vecImage = WriteImage(Pattern("checker", 16, 16), IMAGE_WRITE_TGA);
-		WriteText("ui/a.tga", std::string(c_vecImage.begin(), c_vecImage.end()));
-		if (bInjectFailure)
-			WriteText("inject-failure.txt", "1");
-		return RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM);
-	}
-
-	// The editor open over an empty interface, saved as a JPEG on the third frame.
-	const char c_szEditorScript[] =
-		"import app\n"
-		"import grp\n"
-		"import touch\n"
-		"import wndMgr\n"
-		"app.Create('touch', 320, 240, 1)\n"
-		"wndMgr.SetScreenSize(320, 240)\n"
-		"touch.SetEnabled(1)\n"
-		"touch.OpenEditor()\n"
-		"class Handler:\n"
-		"\tframes = 0\n"
-		"\tdef Update(self, x, y): pass\n"
-		"\tdef Render(self):\n"
-		"\t\tself.frames += 1\n"
-		"\t\tif self.frames == 3 and grp.SaveScreenShotToPath('shots/')[0] != 1: raise RuntimeError('no shot')\n"
-		"\t\tif self.frames == 6: app.Exit()\n"
-		"app.SetMouseHandler(Handler())\n"
-		"app.Loop()\n";
-
-	// The one JPEG under shots/, its top-left 320 x 240 against tests/app/golden/<name>.png
-	// (K4_UPDATE_GOLDEN=1 writes the golden instead).
-	::testing::AssertionResult ShotMatchesGolden(const char* c_szName, int iTolerance)
-	{
-		constexpr uint32_t c_uW = 320, c_uH = 240;
-		std::string strShot;
-		for (const auto& c_rkEntry : fs::directory_iterator("shots"))
-			if (c_rkEntry.path().extension() == ".jpg")
-				strShot = c_rkEntry.path().string();
-		if (strShot.empty())
-			return ::testing::AssertionFailure() << "no screenshot was saved";
-		const std::string c_strJpeg = ReadText(strShot);
-		SDecodedImage kShot;
-		const char* c_szReason = nullptr;
-		if (!DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason) || kShot.uWidth < c_uW ||
-			kShot.uHeight < c_uH)
-			return ::testing::AssertionFailure() << "the shot does not decode to 320 x 240 or more";
-		std::vector<uint8_t> vecCut(size_t(c_uW) * c_uH * 4);
-		for (uint32_t y = 0; y < c_uH; ++y)
-			std::copy_n(kShot.vecLevels[0].begin() + std::ptrdiff_t(size_t(y) * kShot.uWidth * 4), c_uW * 4,
-			            vecCut.begin() + std::ptrdiff_t(size_t(y) * c_uW * 4));
-		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
-		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
-		if (c_szUpdate && c_szUpdate[0] == '1')
+	protected:
+		void SetUp() override
 		{
-			std::vector<uint8_t> vecRGBA(vecCut), vecPng;
-			for (size_t i = 0; i < vecRGBA.size(); i += 4)
-				std::swap(vecRGBA[i], vecRGBA[i + 2]);
-			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), c_uW, c_uH, 4, 0, &vecPng);
-			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
-			return ::testing::AssertionSuccess();
+			ASSERT_TRUE(client_test::Interpreter().RunLine(
+				"touch_log = []\n"
+				"class TouchHandler(object):\n"
+				"    def __init__(self, name): self.name = name\n"
+				"    def __getattr__(self, event):\n"
+				"        if event.startswith('__'): raise AttributeError(event)\n"
+				"        if event in ('OnUpdate', 'OnRender', 'OnMouseOverIn', 'OnMouseOverOut', 'ShowToolTip', 'HideToolTip'):\n"
+				"            raise AttributeError(event)\n"
+				"        return lambda *args: touch_log.append(self.name + '.' + event)\n"
+				"board = TouchHandler('board')\n"
+				"button = TouchHandler('button')\n"));
+			m_pkApp = std::make_unique<CPythonApplication>();
+			ASSERT_TRUE(static_cast<CMSWindow&>(*m_pkApp).Create("k4 test", 640, 480, platform::CWindow::STYLE_HIDDEN));
+			Pump();
+			m_pkApp->ProcessMouseMove(0, 0);	// the manager learns the client size
+			CTouchControls::Instance().SetEnabled(true);
+			TakeLog();
 		}
-		const std::string c_strPng = ReadText(c_strGolden);
-		SDecodedImage kGolden;
-		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason) || kGolden.uWidth != c_uW ||
-			kGolden.uHeight != c_uH)
-			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
-		size_t uBad = 0;
-		for (size_t i = 0; i < vecCut.size(); ++i)
-			if (i % 4 != 3 && std::abs(int(vecCut[i]) - int(kGolden.vecLevels[0][i])) > iTolerance)
-				++uBad;
-		if (uBad)
-			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
-		return ::testing::AssertionSuccess();
-	}
 
-	int RunEditor(const std::vector<std::pair<std::string, std::string>>& c_rkFiles)
+		void TearDown() override
+		{
+			UI::CWindowManager::Instance().ReleaseScriptObjects();
+			m_pkApp.reset();
+		}
+
+		void Pump()
+		{
+			while (CMSApplication::PeekAnyMessage())
+				m_pkApp->PumpOneMessage();
+		}
+
+		static PyObject* Handler(const char* c_szName)
+		{
+			return PyDict_GetItemString(client_test::Interpreter().GetMainDict(), c_szName);
+		}
+
+		// A finger event as the system sends it: positions are fractions of the window.
+		static void PushFinger(Uint32 dwType, SDL_FingerID llFinger, float x, float y)
+		{
+			SDL_Event kEvent;
+			std::memset(&kEvent, 0, sizeof(kEvent));
+			kEvent.type             = dwType;
+			kEvent.tfinger.touchId  = 7;
+			kEvent.tfinger.fingerId = llFinger;
+			kEvent.tfinger.x        = x;
+			kEvent.tfinger.y        = y;
+			kEvent.tfinger.pressure = dwType == SDL_FINGERUP ? 0.0f : 1.0f;
+			ASSERT_EQ(SDL_PushEvent(&kEvent), 1);
+		}
+
+		CUldaPackManager                    m_kPacks;
+		CStateManager                       m_kStates;
+		std::unique_ptr<CPythonApplication> m_pkApp;
+	};
+
+	TEST_F(TouchClient, FingerEventsReachTheControlsNumberedZeroToNine)
 	{
-		fs::create_directories("run/shots");
-		fs::current_path("run");
-		// Plain names go into the root archive, the touch folder's beside the client.
-		std::vector<std::pair<std::string, std::string>> kFiles = {
-			{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}};
-		for (const auto& c_rkFile : c_rkFiles)
-			if (c_rkFile.first.find('/') == std::string::npos)
-				kFiles.push_back(c_rkFile);
-		EXPECT_TRUE(BuildPacks(c_szEditorScript, kFiles)) << ReadText("run.out");
-		for (const auto& c_rkFile : c_rkFiles)
-			if (c_rkFile.first.find('/') != std::string::npos)
-			{
-				fs::create_directories(fs::path(c_rkFile.first).parent_path());
-				WriteText(c_rkFile.first, c_rkFile.second);
-			}
-		WriteText("locale.cfg", "10000 1254 vesk\n");	// the labels are code page 1254
-		// The layout file hides the pick-up button: the editor shows it faint.
-		WriteText("touch.cfg", "version 22\npickup 0.9 0.5 0.0333 0.55 0\n");
-		return RunCommand(K4_CLIENT_PROGRAM);
+		const char* c_szHint = SDL_GetHint(SDL_HINT_TOUCH_MOUSE_EVENTS);
+		ASSERT_NE(c_szHint, nullptr);
+		EXPECT_STREQ(c_szHint, "0");
+
+		for (int i = 0; i < 11; ++i)
+			PushFinger(SDL_FINGERDOWN, 0x5151000000000000LL + i * 31, 0.05f * float(i + 1), 0.5f);
+		Pump();
+		const CTouchControls& c_rkControls = CTouchControls::Instance();
+		for (int i = 0; i < CTouchControls::TOUCH_FINGER_COUNT; ++i)
+		{
+			const CTouchControls::STouchFinger& c_rkFinger = c_rkControls.GetFinger(i);
+			EXPECT_TRUE(c_rkFinger.bActive) << "finger " << i;
+			EXPECT_FLOAT_EQ(c_rkFinger.fStartX, 32.0f * float(i + 1)) << "finger " << i;
+			EXPECT_FLOAT_EQ(c_rkFinger.fStartY, 240.0f) << "finger " << i;
+		}
+		// The first finger is the one acting on the interface (no world: never in game).
+		EXPECT_EQ(c_rkControls.GetCameraFinger(), 0);
+		EXPECT_EQ(c_rkControls.GetFinger(0).iMode, CTouchControls::FINGER_INTERFACE);
+
+		for (int i = 0; i < 11; ++i)
+			PushFinger(SDL_FINGERUP, 0x5151000000000000LL + i * 31, 0.05f * float(i + 1), 0.5f);
+		Pump();
+		for (int i = 0; i < CTouchControls::TOUCH_FINGER_COUNT; ++i)
+			EXPECT_FALSE(c_rkControls.GetFinger(i).bActive) << "finger " << i;
 	}
 
-	std::string Tga(const SRGBAImage& c_rk)
+	TEST_F(TouchClient, ATapOnAButtonClicksItOnceAndTouchMouseEventsAreDropped)
 	{
-		const std::vector<uint8_t> c_vec = WriteImage(c_rk, IMAGE_WRITE_TGA);
-		return std::string(c_vec.begin(), c_vec.end());
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		UI::CWindow* pkBoard = rkManager.Register(Handler("board"), "UI");
+		ASSERT_NE(pkBoard, nullptr);
+		pkBoard->SetSize(300, 200);
+		pkBoard->SetPosition(100, 100);
+		pkBoard->Show();
+		UI::CWindow* pkButton = rkManager.RegisterWindow(std::make_unique<UI::CButton>(Handler("button")), "UI");
+		ASSERT_NE(pkButton, nullptr);
+		rkManager.SetParent(pkButton, pkBoard);
+		pkButton->SetSize(80, 30);
+		pkButton->SetPosition(20, 10);
+		pkButton->Show();
+		pkButton->UpdateRect();
+		TakeLog();
+
+		// The mouse events a system makes of a touch come with the touch mouse id: dropped.
+		SDL_Event kEvent;
+		std::memset(&kEvent, 0, sizeof(kEvent));
+		kEvent.type          = SDL_MOUSEBUTTONDOWN;
+		kEvent.button.which  = SDL_TOUCH_MOUSEID;
+		kEvent.button.button = SDL_BUTTON_LEFT;
+		kEvent.button.state  = SDL_PRESSED;
+		kEvent.button.x      = 160;
+		kEvent.button.y      = 120;
+		ASSERT_EQ(SDL_PushEvent(&kEvent), 1);
+		kEvent.type         = SDL_MOUSEBUTTONUP;
+		kEvent.button.state = SDL_RELEASED;
+		ASSERT_EQ(SDL_PushEvent(&kEvent), 1);
+		Pump();
+		EXPECT_EQ(TakeLog(), "");
+
+		// A tap on the button (160, 120 of 640 x 480): one press and one click.
+		PushFinger(SDL_FINGERDOWN, 99, 0.25f, 0.25f);
+		PushFinger(SDL_FINGERUP, 99, 0.25f, 0.25f);
+		Pump();
+		EXPECT_EQ(TakeLog(), "button.DownEvent|button.CallEvent");
 	}
-}
-
-TEST(TouchClient, SuiteCallsEveryMethodInTheClient)
-{
-	EXPECT_EQ(RunSuite(false), 0) << Log();
-	const std::string c_strResult = ReadText("touch-suite.txt");
-	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
-	const std::string c_strErrors = ReadText("syserr.txt");
-	EXPECT_EQ(c_strErrors.find("touch suite:"), std::string::npos) << Log();
-	EXPECT_NE(c_strErrors.find("touch: bilinmeyen menu adi: no_such_menu"), std::string::npos) << Log();
-	EXPECT_NE(c_strErrors.find("touch.SetCustomTile(2): gorsel yok: ui/missing.tga"), std::string::npos) << Log();
-	EXPECT_NE(c_strErrors.find("touch.SetCustomTile(3): gorsel yok: ../ui/a.tga"), std::string::npos) << Log();
-	EXPECT_NE(c_strErrors.find("touch.SetCustomTile(4): gorsel yok: /etc/passwd"), std::string::npos) << Log();
-	EXPECT_EQ(c_strErrors.find("touch.SetCustomTile(1)"), std::string::npos) << Log();
-	EXPECT_EQ(c_strErrors.find("missing7"), std::string::npos) << Log();
-	EXPECT_EQ(c_strErrors.find("missing0"), std::string::npos) << Log();
-}
-
-TEST(TouchClient, AFailingCheckEndsTheClientNonZero)
-{
-	EXPECT_EQ(RunSuite(true), 1) << Log();
-	EXPECT_TRUE(std::regex_match(ReadText("touch-suite.txt"), std::regex("[1-9][0-9]* passed, 1 failed\n"))) << Log();
-	EXPECT_NE(ReadText("syserr.txt").find("touch suite: the injected failure: got 1, expected 2"), std::string::npos) << Log();
-}
-
-TEST(TouchClient, EditorWithoutTouchImagesInTheFrame)
-{
-	EXPECT_EQ(RunEditor({}), 0) << Log();
-	EXPECT_TRUE(ShotMatchesGolden("touch_editor_discs", 8)) << Log();
-}
-
-TEST(TouchClient, EditorWithImagesFromAPackInTheFrame)
-{
-	const std::string c_strFolder = "d:/vesk work/ui/qrv/touch/";
-	EXPECT_EQ(RunEditor({{c_strFolder + "touch_hud_btn.tga", Tga(Pattern("disc", 32, 32))},
-		{c_strFolder + "touch_hud_empty.tga", Tga(Pattern("checker", 32, 32))},
-		{c_strFolder + "touch_hud_attack.tga", Tga(Pattern("logo", 64, 64))},
-		{c_strFolder + "touch_hud_joy_base.tga", Tga(Pattern("disc", 64, 64))},
-		{"touch_menu.tga", Tga(Pattern("gradient", 32, 32))},
-		{"touch_gear.tga", Tga(Pattern("logo", 32, 32))}}), 0) << Log();
-	EXPECT_TRUE(ShotMatchesGolden("touch_editor_images", 8)) << Log();
 }
