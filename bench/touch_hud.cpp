@@ -1,15 +1,18 @@
 // The touch HUD with every control drawn (the layout editor: all 52 controls, hidden ones faint,
-// with the overlay's buttons and hint) against the same 52 controls drawn as bare textured discs,
+// with the overlay's buttons, labels and hint in DejaVu and Liberation faces) against the same 52 controls drawn as bare textured discs,
 // frame by frame in the same run on llvmpipe (headless). Reported: the time of each frame kind
 // and the ratio HUD / discs.
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicDevice.h"
+#include "graphics/GraphicText.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/ImageQuad.h"
 #include "graphics/PythonGraphic.h"
 #include "graphics/StateManager.h"
 #include "platform/Env.h"
+#include "platform/File.h"
+#include "platform/FontRegistry.h"
 #include "render_bridge/BgfxBridge.h"
 #include "ui/TouchControls.h"
 #include "ui/WindowManager.h"
@@ -47,8 +50,15 @@ namespace
 			strFolder = (std::filesystem::temp_directory_path() / "k4_bench_touch_hud").string();
 			std::filesystem::create_directories(strFolder);
 			std::filesystem::current_path(strFolder);
+			// The labels' faces: Debian's DejaVu and Liberation folders.
+			const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+				"<dir>/usr/share/fonts/truetype/liberation2</dir>\n<cachedir>" + strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
+			platform::WriteFileAtomic((strFolder + "/fonts.conf").c_str(), c_strConfig.data(), c_strConfig.size());
+			platform::SetEnv("FONTCONFIG_FILE", (strFolder + "/fonts.conf").c_str());
+			platform::ReloadFontRegistry();
 			pkPacks = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
+			pkResources->RegisterResourceFactory("fnt", NewGraphicText);
 			pkManager = std::make_unique<UI::CWindowManager>();
 			pkManager->SetClientSize(c_iWidth, c_iHeight);
 			pkManager->SetScreenSize(c_iWidth, c_iHeight);
