@@ -111,6 +111,17 @@ int CMSApplication::TranslateInputMessage(const platform::SWindowEvent& c_rkEven
 			add(c_rkEvent.eType == platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN ? INPUT_EVENT_BUTTON_DOWN : INPUT_EVENT_BUTTON_UP)
 				->dwButton = c_rkEvent.dwButton;
 			break;
+		case platform::WINDOW_EVENT_TOUCH_DOWN:
+		case platform::WINDOW_EVENT_TOUCH_MOVE:
+		case platform::WINDOW_EVENT_TOUCH_UP:
+		{
+			SInputEvent* pkTouch = add(c_rkEvent.eType == platform::WINDOW_EVENT_TOUCH_DOWN ? INPUT_EVENT_TOUCH_DOWN
+			                         : c_rkEvent.eType == platform::WINDOW_EVENT_TOUCH_UP   ? INPUT_EVENT_TOUCH_UP
+			                                                                                : INPUT_EVENT_TOUCH_MOVE);
+			pkTouch->dwFinger   = static_cast<uint32_t>(c_rkEvent.iFinger);
+			pkTouch->bCancelled = c_rkEvent.bCancelled;
+			break;
+		}
 		case platform::WINDOW_EVENT_MOUSE_WHEEL:
 			add(INPUT_EVENT_WHEEL)->iWheelDelta = c_rkEvent.iWheel * INPUT_WHEEL_NOTCH;
 			break;

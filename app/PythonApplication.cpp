@@ -275,6 +275,13 @@ void CPythonApplication::RunPressExitKey()
 		PyCallMethod(m_kScriptHandler.Get(), "OnPressExitKey", PyTuple_New(0));
 }
 
+// The frame reads the pointer from the window every frame: a pointer left where it was would
+// put the window under it back under the mouse at the next frame.
+void CPythonApplication::WarpCursor(int32_t iX, int32_t iY)
+{
+	m_kWindow.SetCursorPosition(ScaleByDpi(iX), ScaleByDpi(iY));
+}
+
 CResource* CPythonApplication::GetCoolTimeFont()
 {
 	return m_kSystem.GetConfig().iCoolTimeText != 0 ? ::GetCoolTimeFont() : nullptr;

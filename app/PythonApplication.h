@@ -51,6 +51,7 @@
 #include "social/PythonSwitchbot.h"
 #include "sound/SoundManager.h"
 #include "ui/SlotCoolTime.h"
+#include "ui/EmptyWorld.h"
 #include "ui/TouchControls.h"
 #include "ui/WindowManager.h"
 #include "world/PythonBackground.h"
@@ -144,6 +145,8 @@ public:
 	void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const override { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
 	bool  IsMapReady() override { return m_kBackground.IsMapReady(); }
 	void  RunPressExitKey() override;	// the script handler's "OnPressExitKey"
+	void  SubmitInputEvent(const SInputEvent& c_rkEvent) override { OnInputEvent(c_rkEvent); }
+	void  WarpCursor(int32_t iX, int32_t iY) override;
 
 	// ICoolTimeFontProvider: the locale's cool-time font while COOLTIME_TEXT is on, else none.
 	CResource* GetCoolTimeFont() override;
@@ -244,6 +247,7 @@ private:
 	CPythonNetworkStream    m_kNetworkStream;		// 14
 	CPythonPlayer           m_kPlayer;				// 15
 	CPythonIME              m_kIME;					// 16
+	SEmptyWorld             m_kEmptyWorld;			// the interface's world until the game fills its seams
 	CTouchControls          m_kTouchControls;		// 17
 	CPythonItem             m_kItem;				// 18
 	CPythonShop             m_kShop;				// 19

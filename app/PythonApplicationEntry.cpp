@@ -166,6 +166,8 @@ int RunApplication(const std::string& c_strCommandLine)
 
 	CPythonSystem::Instance().DestroyInterfaceHandler();
 	UI::CWindowManager::Instance().ReleaseScriptObjects();	// windows hold handlers until here
+	if (CTouchControls::IsInstance())
+		CTouchControls::Instance().ReleaseScriptObjects();	// the touch callables too
 	FinalizeScriptInterpreter();
 	SetExceptionSender(nullptr);
 	pkSender.reset();

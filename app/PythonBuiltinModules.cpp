@@ -11,6 +11,7 @@
 #include "script/PythonUtils.h"
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
+#include "ui/TouchControls.h"
 
 void RegisterBuiltinModules()
 {
@@ -18,7 +19,6 @@ void RegisterBuiltinModules()
 		"textTail"};
 	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
 		"safebox", "guild"};
-	static const char* const c_aszEmptyEnd[] = {"touch", "switchbot"};
 	initpack();
 	initdbg();
 	initime();
@@ -42,7 +42,7 @@ void RegisterBuiltinModules()
 		InitEmptyScriptModule(c_szName);
 	initServerStateChecker();
 	initrenderTarget();
-	for (const char* c_szName : c_aszEmptyEnd)
-		InitEmptyScriptModule(c_szName);
+	InitTouchModule();
+	InitEmptyScriptModule("switchbot");
 	PyErr_Clear();	// the inits' results are not checked
 }

@@ -21,9 +21,9 @@ enum EInputEventType : uint32_t
 	INPUT_EVENT_KEY_DOWN         = 12,	// dwKey: virtual key, dwScanCode, byRepeat
 	INPUT_EVENT_CHAR             = 13,	// dwKey: one UTF-16 code unit
 	INPUT_EVENT_LANGUAGE_CHANGED = 14,
-	INPUT_EVENT_TOUCH_DOWN       = 17,	// submitted by the touch input path
-	INPUT_EVENT_TOUCH_MOVE       = 18,
-	INPUT_EVENT_TOUCH_UP         = 19,
+	INPUT_EVENT_TOUCH_DOWN       = 17,	// dwFinger, iX, iY
+	INPUT_EVENT_TOUCH_MOVE       = 18,	// dwFinger, iX, iY
+	INPUT_EVENT_TOUCH_UP         = 19,	// dwFinger, iX, iY, bCancelled
 };
 
 enum ESizeKind : uint32_t
@@ -56,4 +56,6 @@ struct SInputEvent
 	uint32_t dwScanCode  = 0;		// the keyboard's scan code (make code, bit 7 for extended keys)
 	uint8_t  byRepeat    = 0;		// the key was already down
 	uint32_t dwSizeKind  = SIZE_KIND_RESTORED;
+	uint32_t dwFinger    = 0;		// touches: the finger's number, 0 to 9 from the window
+	bool     bCancelled  = false;	// a touch up the system cancelled
 };

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,95 @@ namespace platform
 	{
 		SDL_Window* Handle(void* pvWindow) { return static_cast<SDL_Window*>(pvWindow); }
 
+		// The program's window: touch positions are its client pixels.
+		SDL_Window* g_pkMainWindow = nullptr;
+
+		// The fingers down now, by the number they were given: the video system's ids are 64-bit
+		// and arbitrary, the program counts fingers 0 to 9.
+		struct SFingerSlot
+		{
+			bool         bUsed = false;
+			SDL_FingerID llId  = 0;
+		};
+		SFingerSlot g_akFingers[WINDOW_TOUCH_FINGERS];
+
+		void ForgetFingers()
+		{
+			for (SFingerSlot& rkSlot : g_akFingers)
+				rkSlot = SFingerSlot();
+		}
+
+		int FindFinger(SDL_FingerID llId)
+		{
+			for (int i = 0; i < WINDOW_TOUCH_FINGERS; ++i)
+				if (g_akFingers[i].bUsed && g_akFingers[i].llId == llId)
+					return i;
+			return -1;
+		}
+
+		// The lowest free number for a new finger; -1 while ten are down.
+		int TakeFinger(SDL_FingerID llId)
+		{
+			const int c_iKnown = FindFinger(llId);
+			if (c_iKnown >= 0)
+				return c_iKnown;
+			for (int i = 0; i < WINDOW_TOUCH_FINGERS; ++i)
+				if (!g_akFingers[i].bUsed)
+				{
+					g_akFingers[i].bUsed = true;
+					g_akFingers[i].llId  = llId;
+					return i;
+				}
+			return -1;
+		}
+
+		// The window a touch is reported for, and its client size; false when it has none.
+		bool TouchWindowSize(Uint32 dwWindowId, int* piWidth, int* piHeight)
+		{
+			SDL_Window* pkWindow = dwWindowId != 0 ? SDL_GetWindowFromID(dwWindowId) : nullptr;
+			if (!pkWindow)
+				pkWindow = g_pkMainWindow;
+			if (!pkWindow)
+				return false;
+			SDL_GetWindowSize(pkWindow, piWidth, piHeight);
+			return *piWidth > 0 && *piHeight > 0;
+		}
+
+		void TranslateFinger(const SDL_TouchFingerEvent& c_rkIn, Uint32 dwType, SWindowEvent& rkOut)
+		{
+			int iWidth = 0, iHeight = 0;
+			int iFinger = -1;
+			if (dwType == SDL_FINGERDOWN)
+				iFinger = TakeFinger(c_rkIn.fingerId);
+			else
+				iFinger = FindFinger(c_rkIn.fingerId);
+			if (iFinger < 0)
+				return;					// an eleventh finger, or one whose down was not seen
+			if (dwType == SDL_FINGERUP)
+				g_akFingers[iFinger] = SFingerSlot();
+			if (!TouchWindowSize(c_rkIn.windowID, &iWidth, &iHeight))
+				return;
+			rkOut.eType   = dwType == SDL_FINGERDOWN ? WINDOW_EVENT_TOUCH_DOWN
+			              : dwType == SDL_FINGERUP   ? WINDOW_EVENT_TOUCH_UP : WINDOW_EVENT_TOUCH_MOVE;
+			rkOut.iFinger = iFinger;
+			rkOut.iX      = static_cast<int32_t>(std::lround(double(c_rkIn.x) * iWidth));
+			rkOut.iY      = static_cast<int32_t>(std::lround(double(c_rkIn.y) * iHeight));
+			rkOut.llSystemFinger = c_rkIn.fingerId;
+		}
+
 		// One event per call means no end-of-poll marker in the queue: with it, a poll after a
 		// peek would report an empty queue while an event waits.
 		void SetQueueHints()
 		{
 			SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+		}
+
+		// Touches reach the program as touches only: a tap made into a click as well would be
+		// clicked twice (the touch controls send their own), and the mouse makes no touches.
+		void SetTouchHints()
+		{
+			SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+			SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 		}
 
 		// The event queue lives in the events subsystem; the first use starts it for the process.
@@ -50,6 +135,7 @@ namespace platform
 			// request reaches them as an event).
 			SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 			SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+			SetTouchHints();
 			SetQueueHints();
 			const char* c_szAsked  = std::getenv("SDL_VIDEODRIVER");
 			const bool  c_bAsked   = c_szAsked && *c_szAsked;
@@ -114,6 +200,8 @@ namespace platform
 					CopyText(rkOut.szText, c_rkIn.text.text);
 					break;
 				case SDL_MOUSEMOTION:
+					if (c_rkIn.motion.which == SDL_TOUCH_MOUSEID)
+						break;
 					rkOut.eType = WINDOW_EVENT_MOUSE_MOVE;
 					rkOut.iX    = c_rkIn.motion.x;
 					rkOut.iY    = c_rkIn.motion.y;
@@ -121,6 +209,8 @@ namespace platform
 				case SDL_MOUSEBUTTONDOWN:
 				case SDL_MOUSEBUTTONUP:
 					// The side buttons have no use in the game.
+					if (c_rkIn.button.which == SDL_TOUCH_MOUSEID)
+						break;
 					if (c_rkIn.button.button != SDL_BUTTON_LEFT && c_rkIn.button.button != SDL_BUTTON_MIDDLE
 						&& c_rkIn.button.button != SDL_BUTTON_RIGHT)
 						break;
@@ -131,11 +221,18 @@ namespace platform
 					rkOut.iY       = c_rkIn.button.y;
 					break;
 				case SDL_MOUSEWHEEL:
+					if (c_rkIn.wheel.which == SDL_TOUCH_MOUSEID)
+						break;
 					rkOut.eType  = WINDOW_EVENT_MOUSE_WHEEL;
 					rkOut.iWheel = c_rkIn.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -c_rkIn.wheel.y : c_rkIn.wheel.y;
 					break;
 				case SDL_WINDOWEVENT:
 					TranslateWindowEvent(c_rkIn.window, rkOut);
+					break;
+				case SDL_FINGERDOWN:
+				case SDL_FINGERMOTION:
+				case SDL_FINGERUP:
+					TranslateFinger(c_rkIn.tfinger, c_rkIn.type, rkOut);
 					break;
 				case SDL_QUIT:
 					rkOut.eType = WINDOW_EVENT_QUIT;
@@ -233,6 +330,23 @@ namespace platform
 			case WINDOW_EVENT_CLOSE_REQUESTED: window(SDL_WINDOWEVENT_CLOSE); break;
 			case WINDOW_EVENT_RESIZED:         window(SDL_WINDOWEVENT_SIZE_CHANGED, c_rkEvent.iWidth, c_rkEvent.iHeight); break;
 			case WINDOW_EVENT_QUIT:            kEvent.type = SDL_QUIT; break;
+			case WINDOW_EVENT_TOUCH_DOWN:
+			case WINDOW_EVENT_TOUCH_MOVE:
+			case WINDOW_EVENT_TOUCH_UP:
+			{
+				int iWidth = 0, iHeight = 0;
+				if (!g_pkMainWindow || !TouchWindowSize(0, &iWidth, &iHeight))
+					return false;
+				kEvent.type = c_rkEvent.eType == WINDOW_EVENT_TOUCH_DOWN ? SDL_FINGERDOWN
+				            : c_rkEvent.eType == WINDOW_EVENT_TOUCH_UP   ? SDL_FINGERUP : SDL_FINGERMOTION;
+				kEvent.tfinger.touchId  = 1;
+				kEvent.tfinger.fingerId = c_rkEvent.llSystemFinger;
+				kEvent.tfinger.x        = float(c_rkEvent.iX) / float(iWidth);
+				kEvent.tfinger.y        = float(c_rkEvent.iY) / float(iHeight);
+				kEvent.tfinger.pressure = c_rkEvent.eType == WINDOW_EVENT_TOUCH_UP ? 0.0f : 1.0f;
+				kEvent.tfinger.windowID = SDL_GetWindowID(g_pkMainWindow);
+				break;
+			}
 			case WINDOW_EVENT_NONE:            return false;
 		}
 		kEvent.common.timestamp = c_dwTime;
@@ -355,6 +469,9 @@ namespace platform
 			return false;
 		}
 		m_pvWindow = pkWindow;
+		g_pkMainWindow = pkWindow;
+		ForgetFingers();
+		SetTouchHints();
 		return true;
 	}
 
@@ -362,6 +479,11 @@ namespace platform
 	{
 		if (!m_pvWindow)
 			return;
+		if (g_pkMainWindow == Handle(m_pvWindow))
+		{
+			g_pkMainWindow = nullptr;
+			ForgetFingers();
+		}
 		SDL_DestroyWindow(Handle(m_pvWindow));
 		m_pvWindow = nullptr;
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);

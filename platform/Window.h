@@ -25,6 +25,9 @@ namespace platform
 		WINDOW_EVENT_HIDDEN,
 		WINDOW_EVENT_CLOSE_REQUESTED,	// the close box or the system's close key; never quits by itself
 		WINDOW_EVENT_QUIT,				// PostQuitEvent: the end of the frame loop
+		WINDOW_EVENT_TOUCH_DOWN,		// iFinger, iX, iY: a finger touched the window
+		WINDOW_EVENT_TOUCH_MOVE,		// iFinger, iX, iY
+		WINDOW_EVENT_TOUCH_UP,			// iFinger, iX, iY, bCancelled
 	};
 
 	enum EMouseButton : uint32_t
@@ -37,6 +40,7 @@ namespace platform
 	enum
 	{
 		WINDOW_EVENT_TEXT_MAX = 32,		// bytes of one text event, terminator included
+		WINDOW_TOUCH_FINGERS  = 10,		// fingers numbered at once; a further one is not reported
 	};
 
 	// The largest client width or height a window is made with: the largest drawing surface
@@ -57,13 +61,20 @@ namespace platform
 		int32_t          iWidth     = 0;
 		int32_t          iHeight    = 0;
 		char             szText[WINDOW_EVENT_TEXT_MAX] = {};
+		// Touches: the lowest number 0 to 9 free when the finger went down, kept until it is lifted.
+		int32_t          iFinger    = 0;
+		bool             bCancelled = false;		// the system took the touch away (an up only)
+		int64_t          llSystemFinger = 0;		// the video system's id of the finger (read when pushing)
 	};
 
 	// Reads one event; false when none waits (the record is then NONE). Every call takes at most
 	// one event off the queue, so a caller dispatching one event per turn sees each in order.
+	// Touch positions are client pixels of the program's window. The mouse events the system
+	// makes up from touches come out as NONE: the touch controls send clicks of their own.
 	bool PollWindowEvent(SWindowEvent& rkOut);
 	bool HasWindowEvent();								// whether an event waits (nothing is taken)
 	bool PushWindowEvent(const SWindowEvent& c_rkEvent);	// queues the event as if the system had sent it
+	// (a touch by llSystemFinger at iX, iY client pixels of the program's window; false without one)
 	void PostQuitEvent();								// queues WINDOW_EVENT_QUIT
 	void PostQuitEventFromAnyThread();					// the same from any thread, when the queue runs already
 

@@ -2,13 +2,15 @@
 // The application as the lower subsystems see it: the cursor, the frame clock, the render-time
 // hold, the server time, the world centre, the dialog event-camera commands and the IME events,
 // then what the interface and the player ask of it: the cursor's shape, visibility and mode,
-// whether the world has a map, and the window's close request. The one implementation is the
+// whether the world has a map, the window's close request, and the input the touch controls
+// make (clicks, keys, the pointer moved to a finger). The one implementation is the
 // application object, published by its constructor; callers reach it through Instance() after
 // IsInstance(), and treat a missing application as "nothing there".
 //
 // It sits here, below the interface (ui/, the lowest floor that calls it), so that every floor
 // from the render bridge up may reach the application the same way.
 #include "base/Singleton.h"
+#include "platform/InputEvent.h"
 
 #include <cstdint>
 
@@ -67,4 +69,10 @@ public:
 	virtual void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const = 0;	// as SetCenterPosition was given it
 	virtual bool  IsMapReady()                                        = 0;	// the world has a map to show
 	virtual void  RunPressExitKey()                                   = 0;	// the window's close request
+
+	// An input record made by the client itself (the touch controls' mouse buttons 6/7, keys
+	// 10/11 and the text-editing pair 12/13), handled as if the window had sent it.
+	virtual void  SubmitInputEvent(const SInputEvent& c_rkEvent)      = 0;
+	// Moves the system pointer to logical client pixels (a finger took the pointer there).
+	virtual void  WarpCursor(int32_t iX, int32_t iY)                  = 0;
 };

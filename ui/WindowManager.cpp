@@ -359,6 +359,15 @@ namespace UI
 
 	// The products are taken in 64 bits: large client coordinates times a large UI size
 	// overflow 32.
+	void CWindowManager::GetClientToScreenScale(float* pfX, float* pfY) const
+	{
+		const bool c_bKnown = m_lClientWidth > 0 && m_lClientHeight > 0 && m_lWidth > 0 && m_lHeight > 0;
+		if (pfX)
+			*pfX = c_bKnown ? float(m_lWidth) / float(m_lClientWidth) : 1.0f;
+		if (pfY)
+			*pfY = c_bKnown ? float(m_lHeight) / float(m_lClientHeight) : 1.0f;
+	}
+
 	void CWindowManager::SetMousePosition(int32_t x, int32_t y)
 	{
 		if (m_lClientWidth == 0)

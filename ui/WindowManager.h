@@ -76,6 +76,9 @@ namespace UI
 		float GetAspect() const;							// client width / height; 4/3 until known
 		void  SetMousePosition(int32_t x, int32_t y);		// client coordinates
 		void  GetMousePosition(int32_t& x, int32_t& y) const { x = m_lMouseX; y = m_lMouseY; }
+		// UI pixels per client pixel on each axis, 1 while a size is unknown (SetMousePosition's
+		// conversion, for points that are not the pointer).
+		void  GetClientToScreenScale(float* pfX, float* pfY) const;
 
 		// ---- input entry points ----
 		void HandleMouseMove(int32_t x, int32_t y);

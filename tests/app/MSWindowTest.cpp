@@ -188,6 +188,16 @@ namespace
 			r1 = record(INPUT_EVENT_BUTTON_UP); r1.dwButton = INPUT_BUTTON_RIGHT; r1.iX = 1; r1.iY = 2;
 			kCases.push_back({"right up", k, {r1}});
 
+			k = event(WINDOW_EVENT_TOUCH_DOWN); k.iFinger = 0; k.iX = 200; k.iY = 101;
+			r1 = record(INPUT_EVENT_TOUCH_DOWN); r1.dwFinger = 0; r1.iX = 100; r1.iY = 51;
+			kCases.push_back({"a finger down in logical pixels", k, {r1}});
+			k = event(WINDOW_EVENT_TOUCH_MOVE); k.iFinger = 9; k.iX = 4; k.iY = 6;
+			r1 = record(INPUT_EVENT_TOUCH_MOVE); r1.dwFinger = 9; r1.iX = 2; r1.iY = 3;
+			kCases.push_back({"a finger moves", k, {r1}});
+			k = event(WINDOW_EVENT_TOUCH_UP); k.iFinger = 3; k.iX = 8; k.iY = 2; k.bCancelled = true;
+			r1 = record(INPUT_EVENT_TOUCH_UP); r1.dwFinger = 3; r1.iX = 4; r1.iY = 1; r1.bCancelled = true;
+			kCases.push_back({"a cancelled finger up", k, {r1}});
+
 			k = event(WINDOW_EVENT_MOUSE_WHEEL); k.iWheel = -2;
 			r1 = record(INPUT_EVENT_WHEEL); r1.iWheelDelta = -240;
 			kCases.push_back({"wheel two notches towards the user", k, {r1}});
@@ -221,7 +231,10 @@ namespace
 				EXPECT_EQ(akOut[i].dwButton, c_rkWant.dwButton) << i;
 				EXPECT_EQ(akOut[i].iWheelDelta, c_rkWant.iWheelDelta) << i;
 				EXPECT_EQ(akOut[i].dwSizeKind, c_rkWant.dwSizeKind) << i;
-				if (c_rkWant.dwType == INPUT_EVENT_BUTTON_DOWN || c_rkWant.dwType == INPUT_EVENT_BUTTON_UP)
+				EXPECT_EQ(akOut[i].dwFinger, c_rkWant.dwFinger) << i;
+				EXPECT_EQ(akOut[i].bCancelled, c_rkWant.bCancelled) << i;
+				if (c_rkWant.dwType == INPUT_EVENT_BUTTON_DOWN || c_rkWant.dwType == INPUT_EVENT_BUTTON_UP
+					|| (c_rkWant.dwType >= INPUT_EVENT_TOUCH_DOWN && c_rkWant.dwType <= INPUT_EVENT_TOUCH_UP))
 				{
 					EXPECT_EQ(akOut[i].iX, c_rkWant.iX) << i;
 					EXPECT_EQ(akOut[i].iY, c_rkWant.iY) << i;

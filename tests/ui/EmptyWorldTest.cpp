@@ -1,0 +1,53 @@
+// The client's empty world behind the interface's seams: each stand-in is the published
+// instance while it lives and answers as a world with no main character, no map and nothing in it.
+#include "ui/EmptyWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	TEST(EmptyWorldTest, PublishesEachSeamWhileItLives)
+	{
+		{
+			SEmptyWorld kWorld;
+			EXPECT_EQ(IAbstractPlayer::InstancePtr(), &kWorld.kPlayer);
+			EXPECT_EQ(IAbstractCharacterManager::InstancePtr(), &kWorld.kCharacters);
+			EXPECT_EQ(IAbstractChat::InstancePtr(), &kWorld.kChat);
+			EXPECT_EQ(IBackground::InstancePtr(), &kWorld.kBackground);
+			EXPECT_EQ(IAbstractIconSource::InstancePtr(), &kWorld.kIcons);
+		}
+		EXPECT_FALSE(IAbstractPlayer::IsInstance());
+		EXPECT_FALSE(IAbstractCharacterManager::IsInstance());
+		EXPECT_FALSE(IAbstractChat::IsInstance());
+		EXPECT_FALSE(IBackground::IsInstance());
+		EXPECT_FALSE(IAbstractIconSource::IsInstance());
+	}
+
+	TEST(EmptyWorldTest, AnswersAsAWorldWithNothingInIt)
+	{
+		SEmptyWorld kWorld;
+		IAbstractPlayer& rkPlayer = IAbstractPlayer::Instance();
+		EXPECT_FALSE(rkPlayer.HasMainCharacter());
+		EXPECT_EQ(rkPlayer.GetMainCharacterIndex(), 0u);
+		EXPECT_FALSE(rkPlayer.MoveToTouchDirection(90.0f));
+		EXPECT_EQ(rkPlayer.GetTargetVID(), 0u);
+		EXPECT_EQ(rkPlayer.GetStatus(IAbstractPlayer::POINT_HP), 0u);
+		int iType = -1, iPosition = -1;
+		EXPECT_FALSE(rkPlayer.GetLocalQuickSlotData(3, &iType, &iPosition));
+		EXPECT_EQ(iType, int(IAbstractPlayer::QUICK_SLOT_EMPTY));
+		EXPECT_EQ(iPosition, 0);
+		EXPECT_EQ(rkPlayer.GetItemIndex(IAbstractPlayer::INVENTORY_WINDOW, IAbstractPlayer::WEAPON_CELL), 0u);
+
+		std::vector<uint32_t> kVIDs = {7};
+		IAbstractCharacterManager::Instance().GetInstanceVIDs(&kVIDs);
+		EXPECT_TRUE(kVIDs.empty());
+		SCharacterState kState;
+		EXPECT_FALSE(IAbstractCharacterManager::Instance().GetInstanceState(7, &kState));
+		EXPECT_EQ(IAbstractCharacterManager::Instance().GetMainInstanceVID(), 0u);
+
+		EXPECT_FALSE(IBackground::Instance().IsMapReady());
+		EXPECT_EQ(IAbstractIconSource::Instance().GetItemIcon(19), nullptr);
+		EXPECT_EQ(IAbstractIconSource::Instance().GetSkillIcon(1, 0), nullptr);
+		IAbstractChat::Instance().AppendChat(IAbstractChat::CHAT_TYPE_INFO, "dropped");
+	}
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The client's stand-ins for the world the interface reaches through its seams, until the
+// player, character, chat, map and item subsystems implement them: a world with no main
+// character, no character, no map, no chat window and no icons. So the touch controls are never
+// "in game" and act on the interface alone. Each object publishes itself as the interface's
+// instance while it lives.
+#include "ui/AbstractBackground.h"
+#include "ui/AbstractCharacterManager.h"
+#include "ui/AbstractChat.h"
+#include "ui/AbstractIconSource.h"
+#include "ui/AbstractPlayer.h"
+
+class CEmptyWorldPlayer : public IAbstractPlayer
+{
+public:
+	bool     HasMainCharacter() override                               { return false; }
+	uint32_t GetMainCharacterIndex() override                          { return 0; }
+	uint32_t GetStatus(uint32_t) override                              { return 0; }
+	void     SetTouchMoveDirection(bool, float) override               {}
+	bool     MoveToTouchDirection(float) override                      { return false; }
+	void     EndKeyWalkingImmediately() override                       {}
+	uint32_t GetTargetVID() override                                   { return 0; }
+	void     SetTarget(uint32_t, bool) override                        {}
+	void     AttackTarget(uint32_t, int) override                      {}
+	float    GetCharacterDistance(uint32_t) override                   { return 0.0f; }
+	bool     IsAttackableInstance(uint32_t, uint32_t) override         { return false; }
+	int      GetMouseFunction(int) override                            { return 0; }
+	void     SetMouseFunction(int, int) override                       {}
+	int      GetQuickPage() override                                   { return 0; }
+	void     SetQuickPage(int) override                                {}
+	bool     GetLocalQuickSlotData(int, int* piType, int* piPosition) override;
+	int      LocalQuickSlotIndexToGlobalQuickSlotIndex(int iLocalSlot) override { return iLocalSlot; }	// page 0
+	void     RequestDeleteGlobalQuickSlot(int) override                {}
+	uint32_t GetItemIndex(int, int) override                           { return 0; }
+	uint32_t GetItemCount(int, int) override                           { return 0; }
+	int32_t  GetItemRuvakSocket(int, int, int) override                { return 0; }
+	bool     IsSkillActive(int) override                               { return false; }
+	uint32_t GetSkillIndex(int) override                               { return 0; }
+	int      GetSkillGrade(int) override                               { return 0; }
+	float    GetSkillRemainingCoolTime(int) override                   { return 0.0f; }
+};
+
+class CEmptyWorldCharacterManager : public IAbstractCharacterManager
+{
+public:
+	void     GetInstanceVIDs(std::vector<uint32_t>* pkVIDs) override   { if (pkVIDs) pkVIDs->clear(); }
+	bool     GetInstanceState(uint32_t, SCharacterState*) override     { return false; }
+	uint32_t GetMainInstanceVID() override                             { return 0; }
+};
+
+class CEmptyWorldChat : public IAbstractChat
+{
+public:
+	void AppendChat(int, const char*) override {}
+};
+
+class CEmptyWorldBackground : public IBackground
+{
+public:
+	bool IsMapReady() override { return false; }
+};
+
+class CEmptyWorldIcons : public IAbstractIconSource
+{
+public:
+	CGraphicImage* GetItemIcon(uint32_t) override                      { return nullptr; }
+	bool           GetItemType(uint32_t, int*, int*) override          { return false; }
+	CGraphicImage* GetSkillIcon(uint32_t, int) override                { return nullptr; }
+};
+
+// All five, as the application holds them.
+struct SEmptyWorld
+{
+	CEmptyWorldPlayer           kPlayer;
+	CEmptyWorldCharacterManager kCharacters;
+	CEmptyWorldChat             kChat;
+	CEmptyWorldBackground       kBackground;
+	CEmptyWorldIcons            kIcons;
+};
