@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+class CGraphicImage;
 class CGraphicImageInstance;
 class CGraphicImageTexture;
 class CGraphicTextInstance;
@@ -292,6 +293,7 @@ public:
 	};
 	const STouchFinger& GetFinger(int iFinger) const   { return m_akFingers[iFinger]; }
 	int   GetCameraFinger() const                       { return m_iCameraFinger; }
+	int   __GetPressedEditorButton() const;				// the editor button a finger holds, -1 none
 	bool  IsCameraActive() const                        { return m_bCameraActive; }
 	int   __HitTest(float x, float y, bool bIncludeHidden) const;	// control index, -1 none
 	void  __PressControl(int iIndex, bool bDown);					// the control's action
@@ -317,6 +319,15 @@ private:
 	void __DrawText(const char* c_szText, float x, float y, uint32_t dwColor);
 	void __DrawShadowText(const char* c_szText, float x, float y, uint32_t dwColor, int iAlign);
 	void __DrawLargeText(const char* c_szText, float x, float y, uint32_t dwColor);
+	struct SSlotContent;
+	CGraphicImage* __HoldIcon(CGraphicImage* pkIcon) const;	// kept loaded while the HUD lives
+	SSlotContent __GetSlotContent(int iLocalSlot) const;
+	// The slot's icon (scaled when the ring factor is 1.4 or more, else mapped onto a disc), its
+	// count, its cool time and its active animation.
+	void __DrawQuickSlotIcon(const SSlotContent& c_rkContent, float x, float y, float fRadius, float fAlpha,
+		float fRingFactor, uint32_t dwNow);
+	void __DrawAttack(float x, float y, float fRadius, float fAlpha, bool bPressed);
+	static int __GetQuickPage();				// the player's quick-slot page, 0 without one
 	float __GetTextWidth(const char* c_szText);
 	bool __DrawHudImage(int iImage, float x, float y, float fRadius, float fAlpha);
 	bool __DrawIcon(CGraphicImageInstance* pkImage, float x, float y, float fSize, float fAlpha,

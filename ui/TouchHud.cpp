@@ -3,6 +3,8 @@
 // editor's overlay. All of it in screen pixels after the "UI" layer.
 #include "ui/TouchControls.h"
 
+#include "ui/AbstractIconSource.h"
+#include "ui/AbstractPlayer.h"
 #include "ui/MobileConfig.h"
 #include "ui/WindowManager.h"
 
@@ -27,7 +29,7 @@
 
 namespace
 {
-	constexpr float c_fPi = 3.14159265358979f;
+	constexpr float c_fHudPi = 3.14159265358979f;
 	constexpr int   c_iTextureSize = 128;
 	const char      c_szTouchFolder[] = "d:/vesk work/ui/qrv/touch/";
 	enum { FONT_SMALL, FONT_MEDIUM, FONT_LARGE, FONT_COUNT };
@@ -81,6 +83,73 @@ namespace
 	{
 		return GetMobileConfigOrDefault(c_szKey);
 	}
+
+	// Items whose socket 0 marks them active while it is not 0.
+	const uint32_t c_adwActiveItems[] = {72723, 72724, 72725, 72726, 72727, 72728, 72729, 72730, 76004, 76005, 76021,
+		76022, 79012, 79013};
+
+	// The image's rectangle in its texture, in texture coordinates; false without a texture.
+	bool ImageUV(CGraphicImage* pkImage, float& u0, float& v0, float& u1, float& v1)
+	{
+		CGraphicImageTexture* pkTexture = pkImage ? pkImage->GetTexturePointer() : nullptr;
+		if (!pkTexture || pkImage->GetWidth() <= 0 || pkImage->GetHeight() <= 0)
+			return false;
+		const float tw = static_cast<float>(pkTexture->GetImageDescWidth());
+		const float th = static_cast<float>(pkTexture->GetImageDescHeight());
+		if (tw <= 0.0f || th <= 0.0f)
+			return false;
+		const SImageRect& c_rkRect = pkImage->GetRect();
+		u0 = static_cast<float>(c_rkRect.iLeft) / tw;
+		v0 = static_cast<float>(c_rkRect.iTop) / th;
+		u1 = static_cast<float>(c_rkRect.iRight) / tw;
+		v1 = static_cast<float>(c_rkRect.iBottom) / th;
+		return true;
+	}
+
+	// The image scaled and turned about its middle, centred at (x, y).
+	void DrawTurnedImage(CGraphicImage* pkImage, float x, float y, float fScale, float fDegrees, uint32_t dwColor)
+	{
+		float u0, v0, u1, v1;
+		if (!ImageUV(pkImage, u0, v0, u1, v1))
+			return;
+		const float hw = static_cast<float>(pkImage->GetWidth()) * 0.5f * fScale;
+		const float hh = static_cast<float>(pkImage->GetHeight()) * 0.5f * fScale;
+		const float a = fDegrees * c_fHudPi / 180.0f, c = std::cos(a), sn = std::sin(a);
+		const float cx[4] = {-hw, hw, -hw, hw}, cy[4] = {-hh, -hh, hh, hh};
+		const float cu[4] = {u0, u1, u0, u1}, cv[4] = {v0, v0, v1, v1};
+		SPDTVertex akCorners[4];
+		for (int i = 0; i < 4; ++i)
+			akCorners[i] = {cx[i] * c - cy[i] * sn + x - 0.5f, cx[i] * sn + cy[i] * c + y - 0.5f, 0.0f, dwColor, cu[i], cv[i]};
+		DrawImageQuad(pkImage->GetTexturePointer(), akCorners);
+	}
+
+	// The image mapped onto a disc of the radius: 32 segments by 4 rings.
+	void DrawImageDisc(CGraphicImage* pkImage, float x, float y, float r, uint32_t dwColor)
+	{
+		float u0, v0, u1, v1;
+		if (!ImageUV(pkImage, u0, v0, u1, v1))
+			return;
+		const float cu = (u0 + u1) * 0.5f, cv = (v0 + v1) * 0.5f, hu = (u1 - u0) * 0.5f, hv = (v1 - v0) * 0.5f;
+		auto Corner = [&](int iRing, int iSegment) {
+			const float f = static_cast<float>(iRing) / 4.0f;
+			const float a = static_cast<float>(iSegment) * 2.0f * c_fHudPi / 32.0f;
+			const float dx = f * std::cos(a), dy = f * std::sin(a);
+			return SPDTVertex{x + dx * r - 0.5f, y + dy * r - 0.5f, 0.0f, dwColor, cu + dx * hu, cv + dy * hv};
+		};
+		for (int iRing = 0; iRing < 4; ++iRing)
+			for (int iSegment = 0; iSegment < 32; ++iSegment)
+			{
+				// Outward is the quad's "right", clockwise its "down", as an image quad's corners.
+				const SPDTVertex c_akCorners[4] = {Corner(iRing, iSegment), Corner(iRing + 1, iSegment),
+					Corner(iRing, iSegment + 1), Corner(iRing + 1, iSegment + 1)};
+				DrawImageQuad(pkImage->GetTexturePointer(), c_akCorners);
+			}
+	}
+
+	uint32_t WhiteWithAlpha(float fAlpha)
+	{
+		return WithAlpha(0xFFFFFF, std::clamp(fAlpha, 0.0f, 1.0f) * 255.0f);
+	}
 }
 
 struct CTouchControls::SImageCache
@@ -88,6 +157,8 @@ struct CTouchControls::SImageCache
 	std::map<std::string, CGraphicImageInstance*> kByName;	// null: the file is missing
 	std::vector<CGraphicImageInstance*>          kAnimation;
 	bool                                         bAnimationLoaded = false;
+	// Item and skill icons the player's seams hand over: an instance holds each one loaded.
+	std::map<CGraphicImage*, CGraphicImageInstance*> kIcons;
 
 	void Clear()
 	{
@@ -98,8 +169,21 @@ struct CTouchControls::SImageCache
 		for (CGraphicImageInstance* pk : kAnimation)
 			CGraphicImageInstance::Delete(pk);
 		kAnimation.clear();
+		for (auto& rkEntry : kIcons)
+			CGraphicImageInstance::Delete(rkEntry.second);
+		kIcons.clear();
 		bAnimationLoaded = false;
 	}
+};
+
+// What a quick-slot button holds, from the player.
+struct CTouchControls::SSlotContent
+{
+	bool           bEmpty = true;
+	CGraphicImage* pkIcon = nullptr;
+	uint32_t       dwCount = 0;
+	bool           bActive = false;
+	float          fCoolTime = 0.0f;	// seconds left
 };
 
 // ---- resources ----
@@ -432,7 +516,11 @@ void CTouchControls::Render()
 	if (m_bRipple)
 		__DrawRipples(c_dwNow);
 
-	const bool c_bDraw = (m_bEditing || __IsInGame()) && (m_bEditing || (!m_bHidden && !m_bSuppressed));
+	const bool c_bReached = m_bEditing || __IsInGame();
+	if (c_bReached)
+		if (IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr())
+			pkPlayer->SetMouseFunction(0, m_bAtkAuto ? IAbstractPlayer::MOUSE_FUNCTION_AUTO_ATTACK : IAbstractPlayer::MOUSE_FUNCTION_NONE);
+	const bool c_bDraw = c_bReached && (m_bEditing || (!m_bHidden && !m_bSuppressed));
 	if (c_bDraw)
 	{
 		const float W = __GetScreenWidth(), H = __GetScreenHeight();
@@ -520,7 +608,7 @@ void CTouchControls::__DrawFallback(int iIndex, float x, float y, float fRadius,
 	const char* c_szLabel = IsMenuControl(iIndex) ? GetMenuLabel(iIndex, 0) : GetControlDef(iIndex).c_szLabel;
 	if (iIndex == CONTROL_PAGE)
 	{
-		std::snprintf(szLabel, sizeof(szLabel), "S%d", 1);
+		std::snprintf(szLabel, sizeof(szLabel), "S%d", __GetQuickPage() + 1);
 		c_szLabel = szLabel;
 	}
 	else if (iIndex == CONTROL_SWAP)
@@ -641,7 +729,6 @@ void CTouchControls::__DrawControl(int i, uint32_t dwNow)
 	const float a = (m_bEditing && !k.bVisible) ? 0.15f : k.fAlpha;
 	const bool c_bPressed = __IsControlHeld(i);
 	char szText[64];
-	(void)dwNow;
 
 	if (i == CONTROL_MENU || i == CONTROL_GEAR)
 	{
@@ -664,20 +751,21 @@ void CTouchControls::__DrawControl(int i, uint32_t dwNow)
 			__DrawCircle(m_pkDiscTexture, kx, ky, 0.42f * R, WithAlpha(0xC8B880, std::min(1.0f, a + 0.25f) * 255.0f));
 	}
 	else if (i == CONTROL_ATTACK)
-	{
-		// Without a weapon in the weapon cell: the plain attack image.
-		if (!__DrawHudImage(c_bPressed ? HUD_ATTACK_DOWN : HUD_ATTACK, x, y, R, a))
-			__DrawFallback(i, x, y, R, a, c_bPressed);
-	}
+		__DrawAttack(x, y, R, a, c_bPressed);
 	else if (IsQuickSlotControl(i))
 	{
 		const int c_iSlot = i - CONTROL_SLOT1;
-		// The slots are empty until the player's quick slots are reached.
-		const bool c_bEmpty = true;
-		const int c_iImage = (c_bEmpty || (m_bEditing && m_abQuickClear[c_iSlot])) ? HUD_EMPTY
-			: (c_bPressed ? HUD_BTN_DOWN : HUD_BTN);
-		if (!__DrawHudImage(c_iImage, x, y, R, a))
+		const SSlotContent c_kContent = __GetSlotContent(c_iSlot);
+		const bool c_bMarked = m_bEditing && m_abQuickClear[c_iSlot];
+		int iImage = c_bPressed ? HUD_BTN_DOWN : HUD_BTN;
+		if (c_kContent.bEmpty || c_bMarked)
+			iImage = HUD_EMPTY;
+		else if (c_kContent.bActive && !m_bEditing)
+			iImage = HUD_BTN_ACTIVE;
+		if (!__DrawHudImage(iImage, x, y, R, a))
 			__DrawFallback(i, x, y, R, a, c_bPressed);
+		if (!c_kContent.bEmpty && !c_bMarked)
+			__DrawQuickSlotIcon(c_kContent, x, y, R, a, 1.0f, dwNow);
 		if (m_bEditing)
 		{
 			const float bx = x + 0.72f * R, by = y + 0.72f * R;
@@ -702,7 +790,7 @@ void CTouchControls::__DrawControl(int i, uint32_t dwNow)
 			__DrawFallback(i, x, y, R, a, c_bPressed);
 		else if (i == CONTROL_PAGE)
 		{
-			std::snprintf(szText, sizeof(szText), "S%d", 1);
+			std::snprintf(szText, sizeof(szText), "S%d", __GetQuickPage() + 1);
 			__DrawText(szText, x, y, 0xFFE8D8C0);
 		}
 		if (m_bEditing)
@@ -769,4 +857,156 @@ void CTouchControls::__DrawEditorOverlay()
 	const float c_fY = fBottom + 18.0f;
 	__DrawBar(W * 0.5f - c_fWidth * 0.5f, c_fY - 10.0f, W * 0.5f + c_fWidth * 0.5f, c_fY + 10.0f, 0x96000000);
 	__DrawShadowText(szHint, W * 0.5f, c_fY, 0xFFFFE080, CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
+}
+
+int CTouchControls::__GetQuickPage()
+{
+	IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+	return pkPlayer ? std::clamp(pkPlayer->GetQuickPage(), 0, 98) : 0;
+}
+
+void CTouchControls::__DrawAttack(float x, float y, float R, float a, bool bPressed)
+{
+	IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+	IAbstractIconSource* pkIcons = IAbstractIconSource::InstancePtr();
+	const uint32_t c_dwWeapon = pkPlayer ? pkPlayer->GetItemIndex(IAbstractPlayer::INVENTORY_WINDOW, IAbstractPlayer::WEAPON_CELL) : 0;
+	CGraphicImage* pkIcon = c_dwWeapon && pkIcons ? __HoldIcon(pkIcons->GetItemIcon(c_dwWeapon)) : nullptr;
+	if (!pkIcon || pkIcon->GetWidth() <= 0 || pkIcon->GetHeight() <= 0)
+	{
+		if (!__DrawHudImage(bPressed ? HUD_ATTACK_DOWN : HUD_ATTACK, x, y, R, a))
+			__DrawFallback(CONTROL_ATTACK, x, y, R, a, bPressed);
+		return;
+	}
+	if (!__DrawHudImage(bPressed ? HUD_ATTACK_RING_DOWN : HUD_ATTACK_RING, x, y, R, a))
+		__DrawFallback(CONTROL_ATTACK, x, y, R, a, bPressed);
+	// The weapon's own slant is turned to about 30 degrees.
+	int iType = 0, iSubType = 0;
+	float fSlant = 21.5f;
+	if (pkIcons->GetItemType(c_dwWeapon, &iType, &iSubType) && iType == IAbstractIconSource::ITEM_TYPE_WEAPON)
+	{
+		if (iSubType == 1)
+			fSlant = 45.0f;
+		else if (iSubType == 3)
+			fSlant = 11.7f;
+		else if (iSubType == 2 || iSubType == 4 || iSubType == 5)
+			fSlant = 30.0f;
+	}
+	const float c_fDegrees = 30.0f - fSlant;
+	const float c_fRad = c_fDegrees * c_fHudPi / 180.0f;
+	const float w = static_cast<float>(pkIcon->GetWidth()), h = static_cast<float>(pkIcon->GetHeight());
+	const float c_fBoxW = w * std::fabs(std::cos(c_fRad)) + h * std::fabs(std::sin(c_fRad));
+	const float c_fBoxH = w * std::fabs(std::sin(c_fRad)) + h * std::fabs(std::cos(c_fRad));
+	const float c_fScale = 2.0f * 0.7963f * 0.9f * R / std::max(c_fBoxW, c_fBoxH);
+	const float c_fY = y + (bPressed ? 1.0f : 0.0f);
+	DrawTurnedImage(pkIcon, x + 1.5f, c_fY + 1.5f, c_fScale, c_fDegrees, WithAlpha(0x000000, 0.55f * a * 255.0f));
+	DrawTurnedImage(pkIcon, x, c_fY, c_fScale, c_fDegrees, WhiteWithAlpha(a));
+}
+
+namespace
+{
+	CGraphicImageInstance* LoadImageInstance(const std::string& c_rstrFile);
+}
+
+CGraphicImage* CTouchControls::__HoldIcon(CGraphicImage* pkIcon) const
+{
+	if (!pkIcon || !m_pkImages)
+		return nullptr;
+	auto it = m_pkImages->kIcons.find(pkIcon);
+	if (it == m_pkImages->kIcons.end())
+	{
+		CGraphicImageInstance* pkInstance = CGraphicImageInstance::New();
+		pkInstance->SetImage(pkIcon);
+		it = m_pkImages->kIcons.emplace(pkIcon, pkInstance).first;
+	}
+	return it->second->IsEmpty() ? nullptr : pkIcon;
+}
+
+CTouchControls::SSlotContent CTouchControls::__GetSlotContent(int iLocalSlot) const
+{
+	SSlotContent kContent;
+	IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+	IAbstractIconSource* pkIcons = IAbstractIconSource::InstancePtr();
+	int iType = IAbstractPlayer::QUICK_SLOT_EMPTY, iPosition = 0;
+	if (!pkPlayer || !pkPlayer->GetLocalQuickSlotData(iLocalSlot, &iType, &iPosition))
+		return kContent;
+	if (iType == IAbstractPlayer::QUICK_SLOT_ITEM)
+	{
+		const uint32_t c_dwVnum = pkPlayer->GetItemIndex(IAbstractPlayer::INVENTORY_WINDOW, iPosition);
+		if (c_dwVnum == 0)
+			return kContent;
+		kContent.bEmpty = false;
+		kContent.pkIcon = pkIcons ? __HoldIcon(pkIcons->GetItemIcon(c_dwVnum)) : nullptr;
+		kContent.dwCount = pkPlayer->GetItemCount(IAbstractPlayer::INVENTORY_WINDOW, iPosition);
+		if (std::find(std::begin(c_adwActiveItems), std::end(c_adwActiveItems), c_dwVnum) != std::end(c_adwActiveItems))
+			kContent.bActive = pkPlayer->GetItemRuvakSocket(IAbstractPlayer::INVENTORY_WINDOW, iPosition, 0) != 0;
+	}
+	else if (iType == IAbstractPlayer::QUICK_SLOT_SKILL)
+	{
+		const uint32_t c_dwSkill = pkPlayer->GetSkillIndex(iPosition);
+		if (c_dwSkill == 0)
+			return kContent;
+		kContent.bEmpty = false;
+		kContent.pkIcon = pkIcons ? __HoldIcon(pkIcons->GetSkillIcon(c_dwSkill, pkPlayer->GetSkillGrade(iPosition))) : nullptr;
+		kContent.bActive = pkPlayer->IsSkillActive(iPosition);
+		kContent.fCoolTime = pkPlayer->GetSkillRemainingCoolTime(iPosition);
+	}
+	return kContent;
+}
+
+void CTouchControls::__DrawQuickSlotIcon(const SSlotContent& c_rkContent, float x, float y, float R, float a, float f,
+	uint32_t dwNow)
+{
+	const float c_fAlpha = std::min(1.0f, a + 0.35f);
+	const bool c_bDisc = f < 1.4f;
+	if (c_rkContent.pkIcon)
+	{
+		if (!c_bDisc)
+		{
+			const float c_fSize = static_cast<float>(std::max(c_rkContent.pkIcon->GetWidth(), c_rkContent.pkIcon->GetHeight()));
+			if (c_fSize > 0.0f)
+				DrawTurnedImage(c_rkContent.pkIcon, x, y, f * R / c_fSize * 2.0f, 0.0f, WhiteWithAlpha(c_fAlpha));
+		}
+		else
+		{
+			DrawImageDisc(c_rkContent.pkIcon, x, y, 0.87f * R, WhiteWithAlpha(c_fAlpha));
+			__DrawCircle(m_pkRingTexture, x, y, 0.87f * R, WhiteWithAlpha(c_fAlpha));
+		}
+	}
+	char szText[16];
+	if (c_rkContent.dwCount > 1)
+	{
+		std::snprintf(szText, sizeof(szText), "%u", c_rkContent.dwCount);
+		__DrawText(szText, x + 0.62f * R, y + 0.48f * R, 0xFFFFFFFF);
+	}
+	if (c_rkContent.fCoolTime > 0.0f && std::isfinite(c_rkContent.fCoolTime))
+	{
+		__DrawCircle(m_pkDiscTexture, x, y, (c_bDisc ? 0.8f : 0.95f) * R, 0xA0000000);
+		std::snprintf(szText, sizeof(szText), "%d", static_cast<int>(std::min(99999.0f, std::ceil(c_rkContent.fCoolTime))));
+		__DrawLargeText(szText, x, y - 12.0f, 0xFFFFFFFF);
+	}
+	if (!c_rkContent.bActive)
+		return;
+	if (m_pkImages && !m_pkImages->bAnimationLoaded)
+	{
+		m_pkImages->bAnimationLoaded = true;
+		for (int i = 0; i < 13; ++i)
+		{
+			char szName[96];
+			std::snprintf(szName, sizeof(szName), "%stouch_active_%02d.tga", c_szTouchFolder, i);
+			CGraphicImageInstance* pkFrame = LoadImageInstance(szName);
+			if (!pkFrame)
+				break;
+			m_pkImages->kAnimation.push_back(pkFrame);
+		}
+	}
+	if (c_bDisc && m_pkImages && !m_pkImages->kAnimation.empty())
+	{
+		const size_t c_uFrame = (dwNow / 60) % 13;
+		if (c_uFrame < m_pkImages->kAnimation.size())
+			__DrawIcon(m_pkImages->kAnimation[c_uFrame], x, y, 2.0f * R, 1.0f);
+		return;
+	}
+	const float c_fPulse = (0.65f + 0.35f * std::sin(0.006f * static_cast<float>(dwNow))) * 255.0f;
+	__DrawCircle(m_pkRingTexture, x, y, 1.1f * R, WithAlpha(0xFFD040, c_fPulse));
+	__DrawCircle(m_pkRingTexture, x, y, 1.02f * R, WithAlpha(0xFFE890, c_fPulse));
 }

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
+#include "ui/EmptyWorld.h"
 #include "ui/TouchControls.h"
 
 #include "graphics/PythonGraphic.h"
@@ -137,4 +138,102 @@ TEST_F(TouchHudRender, RipplesAloneWhileHiddenSuppressedOrOutOfTheGame)
 	t.SetRipple(true);
 	t.SetEnabled(false);
 	EXPECT_TRUE(DrawFrame().vecRGB == c_kEmpty.vecRGB);
+}
+
+namespace
+{
+	// A player in the game: quick slots 0 (an item, 3 of them), 1 (an active item), 2 (a skill
+	// cooling down for 4.2 seconds) and 3 (an active skill), page 2, a sword in the weapon cell.
+	class CGamePlayer : public CEmptyWorldPlayer
+	{
+	public:
+		bool     HasMainCharacter() override { return true; }
+		int      GetQuickPage() override { return 1; }
+		void     SetMouseFunction(int iButton, int iFunction) override { if (iButton == 0) iMouseFunction = iFunction; }
+		bool     GetLocalQuickSlotData(int iSlot, int* piType, int* piPosition) override
+		{
+			if (iSlot > 3)
+				return CEmptyWorldPlayer::GetLocalQuickSlotData(iSlot, piType, piPosition);
+			*piType = iSlot < 2 ? QUICK_SLOT_ITEM : QUICK_SLOT_SKILL;
+			*piPosition = 10 + iSlot;
+			return true;
+		}
+		uint32_t GetItemIndex(int iWindow, int iCell) override
+		{
+			if (iWindow != INVENTORY_WINDOW)
+				return 0;
+			return iCell == WEAPON_CELL ? 19 : iCell == 10 ? 27001 : iCell == 11 ? 72723 : 0;
+		}
+		uint32_t GetItemCount(int, int iCell) override { return iCell == 10 ? 3 : 1; }
+		int32_t  GetItemRuvakSocket(int, int iCell, int) override { return iCell == 11 ? 1 : 0; }
+		uint32_t GetSkillIndex(int iSlot) override { return iSlot == 12 || iSlot == 13 ? 5 : 0; }
+		bool     IsSkillActive(int iSlot) override { return iSlot == 13; }
+		float    GetSkillRemainingCoolTime(int iSlot) override { return iSlot == 12 ? 4.2f : 0.0f; }
+		int      iMouseFunction = -1;
+	};
+
+	class CGameIcons : public CEmptyWorldIcons
+	{
+	public:
+		CGraphicImage* pkItem = nullptr;
+		CGraphicImage* pkSkill = nullptr;
+		CGraphicImage* pkSword = nullptr;
+		CGraphicImage* GetItemIcon(uint32_t dwVnum) override { return dwVnum == 19 ? pkSword : pkItem; }
+		bool GetItemType(uint32_t dwVnum, int* piType, int* piSubType) override
+		{
+			*piType = dwVnum == 19 ? ITEM_TYPE_WEAPON : 0;
+			*piSubType = 0;
+			return true;
+		}
+		CGraphicImage* GetSkillIcon(uint32_t, int) override { return pkSkill; }
+	};
+
+	class CReadyMap : public CEmptyWorldBackground
+	{
+	public:
+		bool IsMapReady() override { return true; }
+	};
+
+	class TouchHudInGameRender : public TouchHudRender
+	{
+	protected:
+		void SetUp() override
+		{
+			TouchHudRender::SetUp();
+			WriteBytes("icon/item.png", WriteImage(Quadrants(32, 32), IMAGE_WRITE_PNG));
+			WriteBytes("icon/skill.png", WriteImage(Disc(32, 0xFF40A0E0), IMAGE_WRITE_PNG));
+			WriteBytes("icon/sword.png", WriteImage(Solid(8, 32, 0xFFE0E0E0), IMAGE_WRITE_PNG));
+			m_kIcons.pkItem = Image("icon/item.png");
+			m_kIcons.pkSkill = Image("icon/skill.png");
+			m_kIcons.pkSword = Image("icon/sword.png");
+		}
+		CGamePlayer m_kPlayer;
+		CGameIcons  m_kIcons;
+		CReadyMap   m_kMap;
+	};
+}
+
+TEST_F(TouchHudInGameRender, QuickSlotsWeaponAndButtons)
+{
+	CTouchControls& t = Touch();
+	g_dwNow = 12345;
+	EXPECT_TRUE(rendertest::MatchesGolden(DrawFrame(), "ui_touch_game"));
+	EXPECT_EQ(m_kPlayer.iMouseFunction, 0);
+	// The attack-auto switch reaches the player's mouse function every frame.
+	t.SetHidden(true);
+	ASSERT_TRUE(t.__ReadConfigText("version 22\natkauto 1\n", 21));
+	DrawFrame();
+	EXPECT_EQ(m_kPlayer.iMouseFunction, 5);
+}
+
+TEST_F(TouchHudInGameRender, MenuPanelWithTilesStripAndInfo)
+{
+	CTouchControls& t = Touch();
+	t.__TogglePromoted(CTouchControls::CONTROL_M_BOSS);
+	t.SetEventActive(true);
+	CTouchControls::SetMenuInfo("Kanal 1");
+	t.SetMenuActive(CTouchControls::CONTROL_M_MALL, true);
+	t.__SetMenuMode(true);
+	g_dwNow += 1000;		// slid in
+	EXPECT_TRUE(rendertest::MatchesGolden(DrawFrame(), "ui_touch_menu"));
 }
