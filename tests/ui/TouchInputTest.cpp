@@ -1,6 +1,6 @@
-// Touch gestures as transcripts: fingers go down, move and up on a fake clock, and what the
-// controls send to the application (clicks, keys), ask of the player and write to the chat is
-// recorded by fakes of those seams; the camera and the window tree are the real ones.
+// Touch gestures as transcripts: fingers go down, move and up on a fake clock (wrapping too), and
+// what the controls send to the application (clicks, keys), ask of the player and write to the
+// chat is recorded by fakes of those seams; the camera and the window tree are the real ones.
 #include "UiTestSupport.h"
 
 #include "graphics/Camera.h"
@@ -851,5 +851,24 @@ namespace
 		for (int i = 0; i < 3; ++i)
 			EXPECT_FALSE(m_kControls.GetFinger(i).bActive);
 		EXPECT_EQ(m_kControls.GetCameraFinger(), -1);
+	}
+
+	TEST_F(TouchInputTest, TimesAcrossTheClocksWrapAreMeasuredAsDifferences)
+	{
+		AddGameWindow();
+		g_dwNow = 0xFFFFFF00u;							// 256 ms before the clock wraps
+		Down(0, 400.0f, 300.0f);
+		Wait(600);										// held 600 ms across the wrap: a right click
+		Up(0, 400.0f, 300.0f);
+		EXPECT_EQ(Sent(), "button 3 down 400,300|button 3 up 400,300");
+
+		g_dwNow = 0xFFFFFF80u;
+		m_kControls.SetHidden(true);
+		Down(0, 400.0f, 300.0f);
+		Up(0, 400.0f, 300.0f);
+		Wait(200);										// the second tap 200 ms later, after the wrap
+		Down(0, 400.0f, 300.0f);
+		Up(0, 400.0f, 300.0f);
+		EXPECT_EQ(Sent(), "button 1 down 400,300|button 1 up 400,300|key 65 down|key 65 up");
 	}
 }
