@@ -293,7 +293,6 @@ public:
 	};
 	const STouchFinger& GetFinger(int iFinger) const   { return m_akFingers[iFinger]; }
 	int   GetCameraFinger() const                       { return m_iCameraFinger; }
-	int   __GetPressedEditorButton() const;				// the editor button a finger holds, -1 none
 	bool  IsCameraActive() const                        { return m_bCameraActive; }
 	int   __HitTest(float x, float y, bool bIncludeHidden) const;	// control index, -1 none
 	void  __PressControl(int iIndex, bool bDown);					// the control's action

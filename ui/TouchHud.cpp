@@ -839,7 +839,10 @@ void CTouchControls::__DrawEditorOverlay()
 	{
 		const SRect c_kRect = __GetEditorButtonRect(i);
 		const bool c_bEnabled = __IsEditorButtonEnabled(i);
-		__DrawBar(c_kRect.fLeft, c_kRect.fTop, c_kRect.fRight, c_kRect.fBottom, 0xEC160F08);
+		bool bPressed = false;
+		for (const STouchFinger& c_rkFinger : m_akFingers)
+			bPressed = bPressed || (c_rkFinger.bActive && c_rkFinger.iMode == FINGER_EDITOR_BUTTON && c_rkFinger.iIndex == i);
+		__DrawBar(c_kRect.fLeft, c_kRect.fTop, c_kRect.fRight, c_kRect.fBottom, bPressed ? 0xF55A3C14 : 0xEC160F08);
 		const uint32_t c_dwFrame = !c_bEnabled ? 0xFF5A544C : (i == EDITOR_SAVE ? 0xFFF0A11C : 0xFF6B4A17);
 		__DrawFrame(c_kRect.fLeft, c_kRect.fTop, c_kRect.fRight, c_kRect.fBottom, 1.0f, c_dwFrame);
 		__DrawShadowText(c_aszEditorButtons[i], (c_kRect.fLeft + c_kRect.fRight) * 0.5f,

@@ -248,14 +248,6 @@ bool CTouchControls::__IsControlHeld(int iIndex) const
 	return false;
 }
 
-int CTouchControls::__GetPressedEditorButton() const
-{
-	for (const STouchFinger& c_rkFinger : m_akFingers)
-		if (c_rkFinger.bActive && c_rkFinger.iMode == FINGER_EDITOR_BUTTON)
-			return c_rkFinger.iIndex;
-	return -1;
-}
-
 void CTouchControls::__GetJoystickVector(float& rfX, float& rfY) const
 {
 	rfX = m_fJoystickX;

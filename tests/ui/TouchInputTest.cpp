@@ -824,7 +824,8 @@ namespace
 		const CTouchControls::SRect c_kSave = CTouchControls::__GetEditorButtonRect(CTouchControls::EDITOR_SAVE);
 		const float x = (c_kSave.fLeft + c_kSave.fRight) * 0.5f, y = (c_kSave.fTop + c_kSave.fBottom) * 0.5f;
 		Down(0, x, y);
-		EXPECT_EQ(m_kControls.__GetPressedEditorButton(), int(CTouchControls::EDITOR_SAVE));
+		EXPECT_EQ(m_kControls.GetFinger(0).iMode, CTouchControls::FINGER_EDITOR_BUTTON);
+		EXPECT_EQ(m_kControls.GetFinger(0).iIndex, int(CTouchControls::EDITOR_SAVE));
 		Move(0, x, 300.0f);									// slid off the button: nothing
 		Up(0, x, 300.0f);
 		EXPECT_TRUE(m_kControls.IsEditing());
