@@ -58,6 +58,7 @@ void CPythonApplication::__OnDeactivate()
 {
 	m_kSoundManager.Mute();
 	SetWindowDrag(false);
+	m_kTouchControls.__ReleaseAllFingers();	// their lifts go to another window
 	if (m_bDisplayModeChanged)
 	{
 		m_kWindow.SetFullscreen(false);

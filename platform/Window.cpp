@@ -166,7 +166,11 @@ namespace platform
 			switch (c_rkIn.event)
 			{
 				case SDL_WINDOWEVENT_FOCUS_GAINED: rkOut.eType = WINDOW_EVENT_FOCUS_GAINED; break;
-				case SDL_WINDOWEVENT_FOCUS_LOST:   rkOut.eType = WINDOW_EVENT_FOCUS_LOST; break;
+				case SDL_WINDOWEVENT_FOCUS_LOST:
+					// The lifts of fingers down now may never come: their numbers are free again.
+					ForgetFingers();
+					rkOut.eType = WINDOW_EVENT_FOCUS_LOST;
+					break;
 				case SDL_WINDOWEVENT_MINIMIZED:    rkOut.eType = WINDOW_EVENT_MINIMIZED; break;
 				case SDL_WINDOWEVENT_MAXIMIZED:
 				case SDL_WINDOWEVENT_RESTORED:     rkOut.eType = WINDOW_EVENT_RESTORED; break;

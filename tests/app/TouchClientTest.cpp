@@ -1,6 +1,7 @@
 // Touches through the platform event queue into the application object: the system's finger
 // events reach the touch controls numbered 0 to 9, the system makes no mouse events of touches
-// (and one it makes anyway is dropped), and a tap on a window's button clicks it once.
+// (and one it makes anyway is dropped), losing the focus lets go of the fingers, and a tap on a
+// window's button clicks it once.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -111,6 +112,27 @@ namespace
 		Pump();
 		for (int i = 0; i < CTouchControls::TOUCH_FINGER_COUNT; ++i)
 			EXPECT_FALSE(c_rkControls.GetFinger(i).bActive) << "finger " << i;
+	}
+
+	TEST_F(TouchClient, LosingTheFocusLetsGoOfTheFingers)
+	{
+		PushFinger(SDL_FINGERDOWN, 5, 0.5f, 0.5f);
+		PushFinger(SDL_FINGERDOWN, 6, 0.6f, 0.5f);
+		Pump();
+		ASSERT_TRUE(CTouchControls::Instance().GetFinger(1).bActive);
+		platform::SWindowEvent kFocus;
+		kFocus.eType = platform::WINDOW_EVENT_FOCUS_LOST;
+		ASSERT_TRUE(platform::PushWindowEvent(kFocus));
+		Pump();
+		EXPECT_FALSE(CTouchControls::Instance().GetFinger(0).bActive);
+		EXPECT_FALSE(CTouchControls::Instance().GetFinger(1).bActive);
+		EXPECT_EQ(CTouchControls::Instance().GetCameraFinger(), -1);
+		PushFinger(SDL_FINGERDOWN, 7, 0.1f, 0.1f);		// numbered from 0 again
+		Pump();
+		EXPECT_TRUE(CTouchControls::Instance().GetFinger(0).bActive);
+		EXPECT_FLOAT_EQ(CTouchControls::Instance().GetFinger(0).fStartX, 64.0f);
+		PushFinger(SDL_FINGERUP, 7, 0.1f, 0.1f);
+		Pump();
 	}
 
 	TEST_F(TouchClient, ATapOnAButtonClicksItOnceAndTouchMouseEventsAreDropped)

@@ -90,6 +90,22 @@ namespace
 		EXPECT_EQ(kSeen, (std::vector<std::string>{"up 3 30,20", "down 3 5,6", "move 7 70,40"}));
 	}
 
+	TEST_F(WindowTouchTest, LosingTheFocusFreesTheNumbersOfFingersStillDown)
+	{
+		ASSERT_TRUE(Touch(WINDOW_EVENT_TOUCH_DOWN, 41, 1, 1));
+		ASSERT_TRUE(Touch(WINDOW_EVENT_TOUCH_DOWN, 42, 2, 2));
+		SWindowEvent kFocus;
+		kFocus.eType = WINDOW_EVENT_FOCUS_LOST;
+		ASSERT_TRUE(PushWindowEvent(kFocus));
+		ASSERT_TRUE(Touch(WINDOW_EVENT_TOUCH_DOWN, 43, 3, 3));
+		ASSERT_TRUE(Touch(WINDOW_EVENT_TOUCH_UP, 42, 2, 2));		// its number was given up
+		std::vector<int> kNumbers;
+		for (const SWindowEvent& c_rkEvent : Read())
+			if (c_rkEvent.eType == WINDOW_EVENT_TOUCH_DOWN || c_rkEvent.eType == WINDOW_EVENT_TOUCH_UP)
+				kNumbers.push_back(c_rkEvent.eType == WINDOW_EVENT_TOUCH_DOWN ? c_rkEvent.iFinger : 100 + c_rkEvent.iFinger);
+		EXPECT_EQ(kNumbers, (std::vector<int>{0, 1, 0}));
+	}
+
 	TEST_F(WindowTouchTest, PositionsComeOutInClientPixels)
 	{
 		// The system reports fractions of the window: a raw finger event at (0.25, 0.5).

@@ -1,6 +1,6 @@
-// Touch gestures as transcripts: fingers go down, move and up on a fake clock, and what the
-// controls send to the application (clicks, keys), ask of the player and write to the chat is
-// recorded by fakes of those seams; the camera and the window tree are the real ones.
+// Touch gestures as transcripts: fingers go down, move and up on a fake clock (wrapping too), and
+// what the controls send to the application (clicks, keys), ask of the player and write to the
+// chat is recorded by fakes of those seams; the camera and the window tree are the real ones.
 #include "UiTestSupport.h"
 
 #include "graphics/Camera.h"
@@ -824,6 +824,8 @@ namespace
 		const CTouchControls::SRect c_kSave = CTouchControls::__GetEditorButtonRect(CTouchControls::EDITOR_SAVE);
 		const float x = (c_kSave.fLeft + c_kSave.fRight) * 0.5f, y = (c_kSave.fTop + c_kSave.fBottom) * 0.5f;
 		Down(0, x, y);
+		EXPECT_EQ(m_kControls.GetFinger(0).iMode, CTouchControls::FINGER_EDITOR_BUTTON);
+		EXPECT_EQ(m_kControls.GetFinger(0).iIndex, int(CTouchControls::EDITOR_SAVE));
 		Move(0, x, 300.0f);									// slid off the button: nothing
 		Up(0, x, 300.0f);
 		EXPECT_TRUE(m_kControls.IsEditing());
@@ -850,5 +852,24 @@ namespace
 		for (int i = 0; i < 3; ++i)
 			EXPECT_FALSE(m_kControls.GetFinger(i).bActive);
 		EXPECT_EQ(m_kControls.GetCameraFinger(), -1);
+	}
+
+	TEST_F(TouchInputTest, TimesAcrossTheClocksWrapAreMeasuredAsDifferences)
+	{
+		AddGameWindow();
+		g_dwNow = 0xFFFFFF00u;							// 256 ms before the clock wraps
+		Down(0, 400.0f, 300.0f);
+		Wait(600);										// held 600 ms across the wrap: a right click
+		Up(0, 400.0f, 300.0f);
+		EXPECT_EQ(Sent(), "button 3 down 400,300|button 3 up 400,300");
+
+		g_dwNow = 0xFFFFFF80u;
+		m_kControls.SetHidden(true);
+		Down(0, 400.0f, 300.0f);
+		Up(0, 400.0f, 300.0f);
+		Wait(200);										// the second tap 200 ms later, after the wrap
+		Down(0, 400.0f, 300.0f);
+		Up(0, 400.0f, 300.0f);
+		EXPECT_EQ(Sent(), "button 1 down 400,300|button 1 up 400,300|key 65 down|key 65 up");
 	}
 }
