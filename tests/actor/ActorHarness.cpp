@@ -3,6 +3,9 @@
 #include "actor/RaceData.h"
 #include "base/ResourceManager.h"
 #include "base/TextFileLoader.h"
+#include "effect/EffectMesh.h"
+#include "graphics/CollisionInstance.h"
+#include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
 #include "model/DynamicPNTBuffers.h"
@@ -69,6 +72,17 @@ namespace actortest
 	void CRecordingWorld::AdjustCollisionWithOtherObjects(CActorInstance* pkActor)
 	{
 		m_vecCalls.push_back("adjust vid " + std::to_string(pkActor ? pkActor->GetVirtualID() : 0));
+	}
+
+	SWorldPools::~SWorldPools()
+	{
+		DestroyModelInstancePools();
+		DestroyDynamicPNTBuffers();
+		DestroyCollisionInstancePools();
+		DestroyEffectPools();
+		DestroyEffectDataPools();
+		DestroyEffectMeshDataPool();
+		CGraphicImageInstance::DestroyPool();
 	}
 
 	CActorWorld::CActorWorld()

@@ -96,7 +96,13 @@ namespace actortest
 	// Packs (the sample "monster" archive when the build has it), resources with the model and
 	// image factories, the race manager (race 101 the sample wolf), the cameras, culling,
 	// effects, flights and game events, over the fixed-step clock (17 and 16 ms frames).
-	class CActorWorld
+	// Gone after every member of the world: the pools their objects went back to.
+	struct SWorldPools
+	{
+		~SWorldPools();
+	};
+
+	class CActorWorld : private SWorldPools
 	{
 	public:
 		CActorWorld();
