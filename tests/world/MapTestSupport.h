@@ -17,6 +17,7 @@ namespace maptest
 		// without a folder is looked up in the root archive only, so fixtures use folders.
 		void AddFile(const std::string& c_rstrName, const std::string& c_rstrBytes);
 		void AddImage(const std::string& c_rstrName, uint32_t dwARGB = 0xFF808080);	// a small PNG
+		void AddMeshFiles(const std::string& c_rstrFolder) { effecttest::AddRingFiles(m_kEnvironment, c_rstrFolder); }	// the ring effect's mesh
 		bool Seal() { return m_kEnvironment.Seal(); }
 
 	private:

@@ -120,6 +120,53 @@ namespace MapWriter
 		return KeyTokenText(vecLines);
 	}
 
+	std::string PropertyText(uint32_t dwCRC, const std::vector<SKeyLine>& c_rvecLines)
+	{
+		std::string strOut = "VPRT\r\n" + std::to_string(dwCRC) + "\r\n";
+		for (const SKeyLine& c_rkLine : c_rvecLines)
+		{
+			strOut += c_rkLine.strKey;
+			for (const std::string& c_rstrToken : c_rkLine.vecTokens)
+				strOut += " " + Token(c_rstrToken);
+			strOut += "\r\n";
+		}
+		return strOut;
+	}
+
+	std::string TreePropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrTreeFile)
+	{
+		return PropertyText(dwCRC, {{"PropertyType", {"Tree"}}, {"PropertyName", {c_rstrName}}, {"TreeFile", {c_rstrTreeFile}}});
+	}
+
+	std::string BuildingPropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrModelFile, bool bShadow)
+	{
+		return PropertyText(dwCRC, {{"PropertyType", {"Building"}},
+		                            {"PropertyName", {c_rstrName}},
+		                            {"BuildingFile", {c_rstrModelFile}},
+		                            {"ShadowFlag", {bShadow ? "1" : "0"}}});
+	}
+
+	std::string EffectPropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrEffectFile)
+	{
+		return PropertyText(dwCRC, {{"PropertyType", {"Effect"}}, {"PropertyName", {c_rstrName}}, {"EffectFile", {c_rstrEffectFile}}});
+	}
+
+	std::string AmbiencePropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrPlayType, float fInterval,
+	                                 float fVariation, const std::vector<std::string>& c_rvecSounds)
+	{
+		return PropertyText(dwCRC, {{"PropertyType", {"Ambience"}},
+		                            {"PropertyName", {c_rstrName}},
+		                            {"PlayType", {c_rstrPlayType}},
+		                            {"PlayInterval", {Number(fInterval)}},
+		                            {"PlayIntervalVariation", {Number(fVariation)}},
+		                            {"AmbienceSoundVector", c_rvecSounds}});
+	}
+
+	std::string DungeonBlockPropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrModelFile)
+	{
+		return PropertyText(dwCRC, {{"PropertyType", {"DungeonBlock"}}, {"PropertyName", {c_rstrName}}, {"dungeonblockfile", {c_rstrModelFile}}});
+	}
+
 	SGroup& SGroup::Key(const std::string& c_rstrKey, std::vector<std::string> vecTokens)
 	{
 		vecKeys.push_back({c_rstrKey, std::move(vecTokens)});

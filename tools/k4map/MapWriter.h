@@ -57,6 +57,16 @@ namespace MapWriter
 	// "textureset", "texturecount" and one "texture%03d" line per entry from 1.
 	std::string TextureSetText(const std::vector<STextureSetEntry>& c_rvecEntries);
 
+	// Object property files ("VPRT", CR LF, the CRC line, then key lines) of the five kinds that
+	// area objects name by CRC.
+	std::string PropertyText(uint32_t dwCRC, const std::vector<SKeyLine>& c_rvecLines);
+	std::string TreePropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrTreeFile);
+	std::string BuildingPropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrModelFile, bool bShadow);
+	std::string EffectPropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrEffectFile);
+	std::string AmbiencePropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrPlayType, float fInterval,
+	                                 float fVariation, const std::vector<std::string>& c_rvecSounds);
+	std::string DungeonBlockPropertyText(uint32_t dwCRC, const std::string& c_rstrName, const std::string& c_rstrModelFile);
+
 	// A group text: key lines, then the nested groups, each "Group NAME" with braces.
 	struct SGroup
 	{
