@@ -3,6 +3,7 @@
 #include "graphics/CullingManager.h"
 #include "tests/graphics/TestObject.h"
 #include "tests/world/MapTestSupport.h"
+#include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,45 @@ TEST_F(MapQuery, VisiblePartsAndFlags)
 	EXPECT_FALSE(m_kMap.IsDungeonMap());
 	EXPECT_FALSE(m_kMap.IsEnablePortal());
 	EXPECT_TRUE(m_kMap.IsTransparentTree());
+}
+
+TEST(MapEnvironmentSlots, TreesLightsAndTheLensFlareFollowTheRecord)
+{
+	CMapOutdoor      kMap;
+	SEnvironmentData kData;
+	kData.m_fFogNearDistance         = 8000.0f;
+	kData.m_fFogFarDistance          = 20000.0f;
+	kData.DirLights[1].Ambient.g     = 0.25f;
+	kData.bLensFlareEnable           = 1;
+	kData.bMainFlareEnable           = 0;
+	kData.fLensFlareMaxBrightness    = 0.6f;
+	kData.strMainFlareTextureFileName = "flare.dds";
+	kData.fMainFlareSize             = 0.9f;
+
+	kMap.ApplyEnvironmentToTrees();
+	EXPECT_FALSE(kMap.GetTreeEnvironment().bApplied) << "no record: nothing";
+	kMap.SetEnvironmentDataPtr(&kData);
+	EXPECT_EQ(kMap.GetEnvironmentDataPtr(), &kData);
+	EXPECT_TRUE(kMap.GetLensFlareState().bEnabled);
+	EXPECT_FALSE(kMap.GetLensFlareState().bMainFlare);
+	EXPECT_FLOAT_EQ(kMap.GetLensFlareState().fMaxBrightness, 0.6f);
+	EXPECT_EQ(kMap.GetLensFlareState().strFlareDirectory, "d:/vesk work/environment");
+	EXPECT_TRUE(kMap.GetLensFlareState().strMainFlareImage.empty()) << "main flare off: its image is ignored";
+	EXPECT_FLOAT_EQ(kMap.GetLensFlareState().fMainFlareSize, 0.2f);
+	kData.bMainFlareEnable = 1;
+	kMap.ResetEnvironmentDataPtr(&kData);
+	EXPECT_EQ(kMap.GetLensFlareState().strMainFlareImage, "flare.dds");
+	EXPECT_FLOAT_EQ(kMap.GetLensFlareState().fMainFlareSize, 0.9f);
+
+	SetFogDistanceLimit(10000.0f);
+	kMap.ApplyEnvironmentToTrees();
+	SetFogDistanceLimit(25600.0f);
+	EXPECT_FLOAT_EQ(kMap.GetTreeEnvironment().fFogNear, 5000.0f);
+	EXPECT_FLOAT_EQ(kMap.GetTreeEnvironment().fFogFar, 7000.0f);
+	EXPECT_FLOAT_EQ(kMap.GetTreeEnvironment().kLight.Ambient.g, 0.25f) << "the character light";
+	EXPECT_FLOAT_EQ(kMap.GetTreeEnvironment().fWindStrength, 0.2f);
+	kMap.Clear();
+	EXPECT_EQ(kMap.GetEnvironmentDataPtr(), nullptr);
 }
 
 TEST(MapEffects, AKeyPlacesOneEffectAndDeletingForgetsIt)

@@ -1,6 +1,7 @@
 // "MapProperty.txt", "Setting.txt", the load sequence's environment path, and the map manager's
 // load and environment registry.
 #include "tests/world/MapTestSupport.h"
+#include "tools/k4map/AreaWriter.h"
 #include "tools/k4map/MapWriter.h"
 #include "world/EnvironmentData.h"
 #include "world/MapManager.h"
@@ -236,6 +237,11 @@ TEST_F(MapSetting, TheManagerLoadsAMapWithItsEnvironment)
 {
 	m_kWorld.AddFile("maps/m_a1/mapproperty.txt", MapWriter::MapPropertyText({}));
 	m_kWorld.AddFile("maps/m_a1/setting.txt", MapWriter::KeyTokenText(With(SettingLines(), "MapSize", {"1", "1"})));
+	K4Map::SRegenLine kSpawn;
+	kSpawn.lX = kSpawn.lY = 1000;
+	kSpawn.lSizeX = kSpawn.lSizeY = 100;
+	kSpawn.llCount = 3;
+	m_kWorld.AddFile("maps/m_a1/regen.txt", K4Map::WriteRegen({kSpawn, kSpawn}));
 	m_kWorld.AddFile("d:/vesk work/environment/a1.msenv", MapWriter::EnvironmentText({}));
 	m_kWorld.AddFile("maps/m_b2/mapproperty.txt", MapWriter::MapPropertyText({}));
 	m_kWorld.AddFile("maps/m_b2/setting.txt", MapWriter::KeyTokenText(With(SettingLines(), "MapSize", {"1", "1"})));
@@ -253,6 +259,7 @@ TEST_F(MapSetting, TheManagerLoadsAMapWithItsEnvironment)
 
 	maptest::ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("maps\\m_a1", 100.0f, 100.0f, 0.0f)); });
 	EXPECT_TRUE(kManager.IsMapReady());
+	EXPECT_EQ(kManager.GetMapOutdoorRef().GetMonsterAreaInfoList().size(), 2u);
 	ASSERT_EQ(kManager.GetEnvironmentCount(), 1u);
 	const SEnvironmentData* c_pkZero = nullptr;
 	ASSERT_TRUE(kManager.GetEnvironmentData(0, &c_pkZero));
@@ -273,6 +280,8 @@ TEST_F(MapSetting, TheManagerLoadsAMapWithItsEnvironment)
 	const std::string c_strErrors = maptest::ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("maps\\m_b2", 0.0f, 0.0f, 0.0f)); });
 	EXPECT_NE(c_strErrors.find("background.RegisterEnvironmentData(iIndex=0, szEnvironmentFileName=d:/vesk work/environment/b2.msenv)"), std::string::npos)
 		<< c_strErrors;
+	EXPECT_NE(c_strErrors.find("CMapOutdoor::Load - LoadMonsterAreaInfo ERROR"), std::string::npos) << c_strErrors;
+	EXPECT_TRUE(kManager.GetMapOutdoorRef().GetMonsterAreaInfoList().empty()) << "the next load replaces the spawn areas";
 
 	EXPECT_NE(maptest::ErrorsOf([&] { EXPECT_FALSE(kManager.LoadMap("maps\\inside", 0.0f, 0.0f, 0.0f)); }).find("Indoor Map Load Failed"), std::string::npos);
 	EXPECT_FALSE(kManager.IsMapReady());
