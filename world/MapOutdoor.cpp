@@ -3,6 +3,7 @@
 #include "base/Debug.h"
 #include "base/MappedFile.h"
 #include "base/MultipleTextData.h"
+#include "base/Profiler.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
 #include "effect/EffectManager.h"
@@ -907,8 +908,13 @@ void CMapOutdoor::Render()
 	__SetDefaultTextureStages();
 	if (IsVisiblePart(PART_OBJECT))
 	{
+		ProfileScope kZone("Map::Area");
 		static const std::vector<CGraphicObjectInstance*> sc_kNoObstructions;
 		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, sc_kNoObstructions);
+	}
+	{
+		// The tree forest draws here once trees are built over the tree kit.
+		ProfileScope kZone("Map::Tree");
 	}
 	if (!m_bDungeonMap)
 		m_pkTerrainPass->RenderTerrain(c_kWindow);
@@ -932,6 +938,22 @@ void CMapOutdoor::__SetDefaultTextureStages()
 	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
 	rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 	rkState.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
+bool CMapOutdoor::__AddIndexFanCollapsedRow0Col2(uint16_t* pwIndices, size_t uCapacity, uint32_t* puWritePos, uint16_t b, uint16_t s)
+{
+	if (!pwIndices || !puWritePos || *puWritePos > uCapacity || uCapacity - *puWritePos < 18)
+		return false;
+	const uint16_t c = uint16_t(b + s + 1);
+	const uint16_t c_awFan[18] = {b, uint16_t(b + s), c,
+	                              uint16_t(b + s), uint16_t(b + 2 * s), c,
+	                              c, uint16_t(b + 2 * s), uint16_t(b + 2 * s + 1),
+	                              c, uint16_t(b + 2 * s + 1), uint16_t(b + 2 * s + 2),
+	                              uint16_t(b + 2 * s + 2), uint16_t(b + 2), c,
+	                              uint16_t(b + 2), b, c};
+	std::copy(std::begin(c_awFan), std::end(c_awFan), pwIndices + *puWritePos);
+	*puWritePos += 18;
+	return true;
 }
 
 void CMapOutdoor::GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const

@@ -197,6 +197,11 @@ public:
 
 	CTerrainPass& GetTerrainPass() { return *m_pkTerrainPass; }
 
+	// A patch seam piece: six triangles (18 indices) fanned around the centre b + s + 1 of a 2 x 2
+	// cell block whose first-row and third-column edges have no middle vertex (s the row stride).
+	// False, nothing written, when fewer than 18 indices fit after the write position.
+	static bool __AddIndexFanCollapsedRow0Col2(uint16_t* pwIndices, size_t uCapacity, uint32_t* puWritePos, uint16_t b, uint16_t s);
+
 protected:
 	bool __LoadMonsterAreaInfo();
 	void __AssignBlockPointers();

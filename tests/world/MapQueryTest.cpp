@@ -166,3 +166,19 @@ TEST(MapEffects, AKeyPlacesOneEffectAndDeletingForgetsIt)
 	EXPECT_FALSE(kEffects.IsAliveEffectInstance(c_dwNine)) << "Initialize destroys the map's effects";
 	EXPECT_TRUE(kMap.GetSpecialEffects().empty());
 }
+
+TEST(MapSeams, TheCollapsedFanOfRowZeroAndColumnTwo)
+{
+	uint16_t awIndices[40] = {};
+	uint32_t uPos = 2;
+	ASSERT_TRUE(CMapOutdoor::__AddIndexFanCollapsedRow0Col2(awIndices, std::size(awIndices), &uPos, 100, 17));
+	EXPECT_EQ(uPos, 20u);
+	const uint16_t c_awExpected[18] = {100, 117, 118, 117, 134, 118, 118, 134, 135, 118, 135, 136, 136, 102, 118, 102, 100, 118};
+	for (int i = 0; i < 18; ++i)
+		EXPECT_EQ(awIndices[2 + i], c_awExpected[i]) << i;
+	EXPECT_EQ(awIndices[0], 0);
+	uPos = 23;
+	EXPECT_FALSE(CMapOutdoor::__AddIndexFanCollapsedRow0Col2(awIndices, std::size(awIndices), &uPos, 0, 17)) << "17 left: refused";
+	EXPECT_EQ(uPos, 23u);
+	EXPECT_EQ(awIndices[23], 0);
+}
