@@ -116,6 +116,9 @@ private:
 	CTerrainQuadtreeNode* m_pkRoot = nullptr;
 	CGraphicIndexBuffer*  m_apkIndexBuffer[TERRAIN_LOD_COUNT] = {};
 	uint32_t m_auIndexCount[TERRAIN_LOD_COUNT] = {};
+	CGraphicIndexBuffer*  m_apkLineIndexBuffer[TERRAIN_LOD_COUNT] = {};	// the wireframe outlines
+	uint32_t m_auLineCount[TERRAIN_LOD_COUNT] = {};
+	int      m_iCurrentLod = 0;
 
 	std::vector<TTerrainRenderEntry> m_vecRenderList;
 	std::vector<uint8_t>  m_vecLods;
