@@ -51,6 +51,8 @@ namespace
 			kDesc.fnHeight   = [](int sx, int sy) { return uint16_t(200 + ((sx * 7 + sy * 5) % 40)); };
 			kDesc.byBaseTile = 1;
 			kDesc.vecTiles   = {{0, 0, 128, 257, 2}, {60, 100, 200, 160, 3}};
+			kDesc.vecWaterHeights = {600};			// a pond over 4 x 4 cells of patch (4, 4)
+			kDesc.vecWater        = {{64, 64, 67, 67, 0}};
 			m_pkBlock        = k4test::LoadTestBlock(1, 1, kDesc, 1.0f);
 			ASSERT_TRUE(m_pkBlock);
 			m_apkSlots[4] = m_pkBlock.get();
@@ -239,4 +241,20 @@ TEST_F(TerrainRender, MarkedAreaPulses)
 	EXPECT_NE(akShot[0].vecRGB, akShot[1].vecRGB);	// 0.35 at the start, 0.1 half a period later
 	ClearTerrainMarks(Window());
 	EXPECT_FALSE(m_pkBlock->IsMarked());
+}
+
+TEST_F(TerrainRender, WaterPatchesDrawTheirTriangles)
+{
+	SetCamera(6000.0f, 5000.0f);
+	BeginFrame(0xFF000000);
+	m_kPass.RenderTerrain(Window());
+	uint32_t uExpected = 0;
+	for (int32_t i = 0; i < m_kPass.GetPatchProxySide() * m_kPass.GetPatchProxySide(); ++i)
+	{
+		uExpected += m_kPass.GetPatchProxies()[i].isUsed() ? m_kPass.GetPatchProxies()[i].GetWaterFaceCount() : 0;
+		m_kPass.DrawPatchWater(uint32_t(i));
+	}
+	EndFrameAndCapture();
+	EXPECT_EQ(uExpected, 4u * 4u * 2u);
+	EXPECT_EQ(m_kPass.GetWaterFaceCount(), uExpected);
 }
