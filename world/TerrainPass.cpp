@@ -488,6 +488,23 @@ void CTerrainPass::UpdateCharacterShadowMatrix(const SVector3& c_rkTarget, const
 	m_kChrShadowMatrix = Mul(Mul(m_kInverseView, kLightView), c_rkShadowProjection);
 }
 
+void CTerrainPass::SetShadowTextureSize(uint32_t uSize)
+{
+	if (uSize != m_uShadowTextureSize)
+	{
+		Tracenf("ShadowTextureSize changed %u -> %u", m_uShadowTextureSize, uSize);
+		m_bShadowTextureRecreate = true;
+	}
+	m_uShadowTextureSize = uSize;
+}
+
+bool CTerrainPass::TakeShadowTextureRecreate()
+{
+	const bool b = m_bShadowTextureRecreate;
+	m_bShadowTextureRecreate = false;
+	return b;
+}
+
 int32_t CTerrainPass::GetTerrainBatchLayerCount() const
 {
 	return Bgfx::GetTerrainLayersPerDraw();

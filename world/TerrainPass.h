@@ -78,6 +78,12 @@ public:
 	void SetWireFrame(bool bOn)                { m_bWireFrame = bOn; }
 	void SetSplatLimit(uint32_t uLimit)        { m_uSplatLimit = uLimit; }
 	void SetWhiteTexture(const CGraphicTexture* c_pkTexture) { m_c_pkWhite = c_pkTexture; }
+	// A size other than the stored one (512 at start) is traced and asks for a new character-shadow
+	// target (TakeShadowTextureRecreate answers it once); the size is stored in every case.
+	void     SetShadowTextureSize(uint32_t uSize);
+	uint32_t GetShadowTextureSize() const      { return m_uShadowTextureSize; }
+	bool     TakeShadowTextureRecreate();
+	const SMatrix& GetCharacterShadowMatrix() const { return m_kChrShadowMatrix; }
 	// The frame's camera-space to world matrix and the character-shadow matrix, from the camera
 	// target (light at target + (-2165, -1250, 4330) looking at it) and the shadow projection.
 	void UpdateCharacterShadowMatrix(const SVector3& c_rkTarget, const SMatrix& c_rkShadowProjection);
@@ -135,6 +141,8 @@ private:
 	const CGraphicTexture* m_c_pkWhite = nullptr;
 	SMatrix  m_kSplatAlphaMatrix, m_kStaticShadowMatrix;
 	SMatrix  m_kInverseView, m_kChrShadowMatrix;
+	uint32_t m_uShadowTextureSize = 512;
+	bool     m_bShadowTextureRecreate = false;
 	uint32_t m_dwMarkedStart = 0;
 	bool     m_bMarkedStarted = false;
 };
