@@ -258,3 +258,35 @@ TEST_F(TerrainRender, WaterPatchesDrawTheirTriangles)
 	EXPECT_EQ(uExpected, 4u * 4u * 2u);
 	EXPECT_EQ(m_kPass.GetWaterFaceCount(), uExpected);
 }
+
+TEST_F(TerrainRender, SplatAlphaTexturesOfBothFormats)
+{
+	// One opaque mask texel at (10, 10): level 0 keeps half of it, its neighbours an eighth of half.
+	std::vector<uint8_t> vecMask(258 * 258, 0);
+	vecMask[10 * 258 + 10] = 255;
+	for (bool bA8 : {true, false})
+	{
+		CTerrain::SetAlphaA8(bA8);
+		auto pkTerrain = std::make_unique<CTerrain>();
+		CGraphicImageTexture* pkTexture = pkTerrain->AddTexture32(2, vecMask.data(), 258);
+		ASSERT_NE(pkTexture, nullptr) << bA8;
+		EXPECT_EQ(pkTexture->GetFormat(), bA8 ? 28u : 21u);
+		int32_t iPitch = 0;
+		void*   pv     = nullptr;
+		ASSERT_TRUE(pkTexture->Lock(&iPitch, &pv, 0));
+		auto Alpha = [&](int x, int y) {
+			const uint8_t* c_pRow = static_cast<const uint8_t*>(pv) + size_t(y) * size_t(iPitch);
+			return bA8 ? c_pRow[x] : uint8_t(reinterpret_cast<const uint32_t*>(c_pRow)[x] >> 24);
+		};
+		EXPECT_EQ(Alpha(9, 9), 127) << bA8;
+		EXPECT_EQ(Alpha(10, 9), 15) << bA8;
+		EXPECT_EQ(Alpha(11, 11), 0) << bA8;
+		pkTexture->Unlock(0);
+		// Five levels, 256 down to 16.
+		EXPECT_TRUE(pkTexture->Lock(&iPitch, &pv, 4)) << bA8;
+		pkTexture->Unlock(4);
+		EXPECT_FALSE(pkTexture->Lock(&iPitch, &pv, 5)) << bA8;
+		EXPECT_EQ(pkTerrain->GetSplat(2).pkTexture, pkTexture);
+	}
+	CTerrain::SetAlphaA8(true);
+}
