@@ -318,7 +318,7 @@ TEST_F(TerrainWindow, MarkedAreaMasks)
 	EXPECT_EQ(c_rkLeft[1 * 256 + 249], 0);
 }
 
-TEST(TerrainPassShadow, CharacterShadowMatrixAndTextureSize)
+TEST(TerrainPassShadow, CharacterShadowMatrixTextureSizeAndEmptyCounters)
 {
 	CStateManager kStates;
 	const SMatrix kIdentity;
@@ -332,6 +332,14 @@ TEST(TerrainPassShadow, CharacterShadowMatrixAndTextureSize)
 	EXPECT_NEAR(kOut.x, 0.0f, 1e-2f);
 	EXPECT_NEAR(kOut.y, 0.0f, 1e-2f);
 	EXPECT_NEAR(std::fabs(kOut.z), std::sqrt(2165.0f * 2165.0f + 1250.0f * 1250.0f + 4330.0f * 4330.0f), 0.5f);
+
+	// The counters before any patch: no division by zero patches.
+	int32_t iPatches = -1, iSplats = -1;
+	float   fMean = -1.0f;
+	EXPECT_TRUE(kPass.GetRenderedSplatInfo(&iPatches, &iSplats, &fMean).empty());
+	EXPECT_EQ(iPatches, 0);
+	EXPECT_EQ(iSplats, 0);
+	EXPECT_EQ(fMean, 0.0f);
 
 	EXPECT_EQ(kPass.GetShadowTextureSize(), 512u);
 	kPass.SetShadowTextureSize(512);
