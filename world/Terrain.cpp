@@ -202,15 +202,9 @@ bool CTerrainImpl::ReadAttrMap(const char* c_szFileName, const void* c_pvData, s
 		TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_width(%d)!=ATTRMAP_XSIZE(%d)", c_szFileName, wWidth, int(ATTRMAP_XSIZE));
 		return false;
 	}
-	// A file of 6 bytes or less has no height field: it fails as a short file of data below.
-	if (!kReader.ReadU16(&wHeight) || wHeight != ATTRMAP_YSIZE)
+	kReader.ReadU16(&wHeight);	// six bytes are there: the size is above 5
+	if (wHeight != ATTRMAP_YSIZE)
 	{
-		if (kReader.Failed())
-		{
-			TraceError("CTerrainImpl::LoadAttrMap - %s FILE DATA SIZE(rest %d != need %d) ERROR", c_szFileName, int(uSize) - 6,
-			           int(ATTRMAP_XSIZE * ATTRMAP_YSIZE));
-			return false;
-		}
 		TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_height(%d)!=ATTRMAP_YSIZE(%d)", c_szFileName, wHeight, int(ATTRMAP_YSIZE));
 		return false;
 	}
