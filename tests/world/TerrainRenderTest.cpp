@@ -5,6 +5,7 @@
 #include "tests/world/TerrainTestSupport.h"
 
 #include "graphics/GraphicImageTexture.h"
+#include "render_bridge/BgfxInstancing.h"
 #include "world/TerrainPass.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +290,36 @@ TEST_F(TerrainRender, SplatAlphaTexturesOfBothFormats)
 		EXPECT_EQ(pkTerrain->GetSplat(2).pkTexture, pkTexture);
 	}
 	CTerrain::SetAlphaA8(true);
+}
+
+TEST_F(TerrainBatchRender, SevenLayersAreSixAndOneWithTheShadowApart)
+{
+	if (!Bgfx::IsTerrainBatchAvailable())
+		GTEST_SKIP() << "no terrain batch program";
+	m_kSet.SetCount(8);
+	m_kSet.m_vecTextures.resize(8, nullptr);
+	m_kSet.m_vecMatrices.resize(8);
+	k4map::STerrainBlockDesc kDesc;
+	kDesc.byBaseTile = 1;
+	for (uint8_t i = 2; i <= 7; ++i)	// seven indices inside every patch
+		for (int p = 0; p < 8; ++p)
+			kDesc.vecTiles.push_back({p * 32 + 1 + (i - 2) * 4, 0, p * 32 + 3 + (i - 2) * 4, 257, i});
+	m_apkSlots[4] = nullptr;
+	m_pkBlock = k4test::LoadTestBlock(1, 1, kDesc, 1.0f);
+	ASSERT_TRUE(m_pkBlock);
+	m_apkSlots[4] = m_pkBlock.get();
+	m_kPass.UpdateVisiblePatches(64, 64, Window());
+	SetCamera(6000.0f, 5000.0f);
+	m_kPass.SetFog(true, 0xFF8090A0, 50000.0f, 60000.0f);
+	m_kPass.SetDrawShadow(true);
+	BeginFrame(0xFF000000);
+	m_kPass.RenderTerrain(Window());
+	EndFrameAndCapture();
+	int32_t iPatches = 0, iSplats = 0;
+	float   fMean = 0.0f;
+	m_kPass.GetRenderedSplatInfo(&iPatches, &iSplats, &fMean);
+	ASSERT_GT(iPatches, 0);
+	EXPECT_EQ(iSplats, iPatches * 8);	// seven layers and the shadow drawn by itself
+	EXPECT_FLOAT_EQ(fMean, 64.0f);
+	EXPECT_EQ(Bgfx::GetInstancingCounters().uTerrainDraws, uint32_t(iPatches) * 2);	// a six-layer and a one-layer batch
 }
