@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pbyData, size_t uSize)
 	t.RAW_CountTiles();
 	std::vector<uint8_t> vecMask(TILEMAP_RAW_BYTES);
 	t.RAW_BuildSplatMask(pbyData[0], vecMask.data());
-	t.BuildPatches();
+	// Two patches, one chosen by the input, the other the far corner (its border samples).
+	t.BuildTerrainPatch(pbyData[uSize - 1] % 8, (pbyData[uSize - 1] / 8) % 8);
+	t.BuildTerrainPatch(7, 7);
 	for (uint32_t y = 0; y < 128; y += 7)
 		for (uint32_t x = 0; x < 128; x += 7)
 		{

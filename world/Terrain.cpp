@@ -3,6 +3,7 @@
 #include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/MappedFile.h"
+#include "base/MultipleTextData.h"
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
@@ -33,62 +34,6 @@ namespace
 			return false;
 		*puSize = rkFile.Size();
 		return true;
-	}
-
-	// The key lines of a block's property file: first token the key (matched without case), the
-	// rest its tokens; the first occurrence of a key wins. Quoted tokens keep their spaces.
-	void ReadKeyTokens(const char* c_pcText, size_t uSize, std::vector<std::pair<std::string, std::vector<std::string>>>* pvecOut)
-	{
-		size_t uPos = 0;
-		while (uPos < uSize)
-		{
-			size_t uEnd = uPos;
-			while (uEnd < uSize && c_pcText[uEnd] != '\n')
-				++uEnd;
-			std::vector<std::string> vecTokens;
-			size_t i = uPos;
-			while (i < uEnd)
-			{
-				const char c = c_pcText[i];
-				if (c == ' ' || c == '\t' || c == '\r')
-				{
-					++i;
-					continue;
-				}
-				std::string strToken;
-				if (c == '"')
-				{
-					++i;
-					while (i < uEnd && c_pcText[i] != '"')
-						strToken += c_pcText[i++];
-					if (i < uEnd)
-						++i;
-				}
-				else
-				{
-					while (i < uEnd && c_pcText[i] != ' ' && c_pcText[i] != '\t' && c_pcText[i] != '\r')
-						strToken += c_pcText[i++];
-				}
-				vecTokens.push_back(strToken);
-			}
-			uPos = uEnd + 1;
-			if (vecTokens.empty())
-				continue;
-			std::string strKey = vecTokens.front();
-			std::transform(strKey.begin(), strKey.end(), strKey.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-			vecTokens.erase(vecTokens.begin());
-			const bool bKnown = std::any_of(pvecOut->begin(), pvecOut->end(), [&](const auto& p) { return p.first == strKey; });
-			if (!bKnown)
-				pvecOut->emplace_back(strKey, std::move(vecTokens));
-		}
-	}
-
-	const std::vector<std::string>* FindKey(const std::vector<std::pair<std::string, std::vector<std::string>>>& c_rvec, const char* c_szKey)
-	{
-		for (const auto& p : c_rvec)
-			if (p.first == c_szKey)
-				return &p.second;
-		return nullptr;
 	}
 
 	bool IsAlphaA8()
@@ -257,15 +202,9 @@ bool CTerrainImpl::ReadAttrMap(const char* c_szFileName, const void* c_pvData, s
 		TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_width(%d)!=ATTRMAP_XSIZE(%d)", c_szFileName, wWidth, int(ATTRMAP_XSIZE));
 		return false;
 	}
-	// A file of 6 bytes or less has no height field: it fails as a short file of data below.
-	if (!kReader.ReadU16(&wHeight) || wHeight != ATTRMAP_YSIZE)
+	kReader.ReadU16(&wHeight);	// six bytes are there: the size is above 5
+	if (wHeight != ATTRMAP_YSIZE)
 	{
-		if (kReader.Failed())
-		{
-			TraceError("CTerrainImpl::LoadAttrMap - %s FILE DATA SIZE(rest %d != need %d) ERROR", c_szFileName, int(uSize) - 6,
-			           int(ATTRMAP_XSIZE * ATTRMAP_YSIZE));
-			return false;
-		}
 		TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_height(%d)!=ATTRMAP_YSIZE(%d)", c_szFileName, wHeight, int(ATTRMAP_YSIZE));
 		return false;
 	}
@@ -421,23 +360,19 @@ bool CTerrain::ReadAreaProperty(const char* c_szMapName, uint16_t wX, uint16_t w
 	char szFileName[256];
 	const uint32_t uId = uint32_t(wX) * 1000 + wY;
 	std::snprintf(szFileName, sizeof(szFileName), "%s\\%06u\\AreaProperty.txt", c_szMapName ? c_szMapName : "", uId);
-	CMappedFile kFile;
-	const void* c_pvData = nullptr;
-	size_t      uSize    = 0;
-	if (!ReadPackFile(szFileName, kFile, &c_pvData, &uSize))
+	TTokenVectorMap kMap;
+	if (!LoadMultipleTextData(szFileName, kMap))
 	{
 		TraceError("CMapOutdoor::LoadTerrain AreaProperty Read Error\n");
 		return false;
 	}
-	std::vector<std::pair<std::string, std::vector<std::string>>> vecKeys;
-	ReadKeyTokens(static_cast<const char*>(c_pvData), uSize, &vecKeys);
-	const std::vector<std::string>* c_pvecType = FindKey(vecKeys, "scripttype");
+	const TTokenVector* c_pvecType = FindTokens(kMap, "scripttype");
 	if (!c_pvecType || c_pvecType->empty())
 	{
 		TraceError("CMapOutdoor::LoadTerrain AreaProperty FileFormat Error 1\n");
 		return false;
 	}
-	const std::vector<std::string>* c_pvecName = FindKey(vecKeys, "areaname");
+	const TTokenVector* c_pvecName = FindTokens(kMap, "areaname");
 	if (!c_pvecName || c_pvecName->empty())
 	{
 		TraceError("CMapOutdoor::LoadTerrain AreaProperty FileFormat Error 2\n");

@@ -324,6 +324,11 @@ void CTerrainPass::Destroy()
 		delete rpk;
 		rpk = nullptr;
 	}
+	for (CGraphicIndexBuffer*& rpk : m_apkLineIndexBuffer)
+	{
+		delete rpk;
+		rpk = nullptr;
+	}
 	std::fill(std::begin(m_auIndexCount), std::end(m_auIndexCount), 0u);
 	delete m_pkRoot;
 	m_pkRoot = nullptr;
@@ -362,13 +367,24 @@ bool CTerrainPass::SetIndexBuffer()
 			TraceError("CMapOutdoor::SetIndexBuffer() IndexBuffer Unlock Error");
 			bOk = false;
 		}
+		BuildTerrainLodLineIndices(iLod, &vecIndices);
+		m_auLineCount[iLod] = uint32_t(vecIndices.size() / 2);
+		delete m_apkLineIndexBuffer[iLod];
+		m_apkLineIndexBuffer[iLod] = new CGraphicIndexBuffer;
+		if (!m_apkLineIndexBuffer[iLod]->Create(uint32_t(vecIndices.size()), D3DFMT_INDEX16) ||
+		    !m_apkLineIndexBuffer[iLod]->Copy(uint32_t(vecIndices.size() * sizeof(uint16_t)), vecIndices.data()))
+		{
+			delete m_apkLineIndexBuffer[iLod];
+			m_apkLineIndexBuffer[iLod] = nullptr;
+		}
 	}
 	return bOk;
 }
 
 void CTerrainPass::SelectIndexBuffer(int iLod, uint32_t* puPrimitiveCount, int32_t* piPrimitiveType)
 {
-	iLod = std::clamp(iLod, 0, TERRAIN_LOD_COUNT - 1);
+	iLod          = std::clamp(iLod, 0, TERRAIN_LOD_COUNT - 1);
+	m_iCurrentLod = iLod;
 	if (IsTerrainLodStrip(iLod))
 	{
 		*puPrimitiveCount = m_auIndexCount[iLod] >= 2 ? m_auIndexCount[iLod] - 2 : 0;
@@ -470,6 +486,23 @@ void CTerrainPass::UpdateCharacterShadowMatrix(const SVector3& c_rkTarget, const
 	SMatrix kLightView;
 	MatrixLookAt(&kLightView, SVector3(c_rkTarget.x - 2165.0f, c_rkTarget.y - 1250.0f, c_rkTarget.z + 4330.0f), c_rkTarget, SVector3(0.0f, 0.0f, 1.0f));
 	m_kChrShadowMatrix = Mul(Mul(m_kInverseView, kLightView), c_rkShadowProjection);
+}
+
+void CTerrainPass::SetShadowTextureSize(uint32_t uSize)
+{
+	if (uSize != m_uShadowTextureSize)
+	{
+		Tracenf("ShadowTextureSize changed %u -> %u", m_uShadowTextureSize, uSize);
+		m_bShadowTextureRecreate = true;
+	}
+	m_uShadowTextureSize = uSize;
+}
+
+bool CTerrainPass::TakeShadowTextureRecreate()
+{
+	const bool b = m_bShadowTextureRecreate;
+	m_bShadowTextureRecreate = false;
+	return b;
 }
 
 int32_t CTerrainPass::GetTerrainBatchLayerCount() const
@@ -791,7 +824,20 @@ void CTerrainPass::__DrawPatchWireFrame(const STerrainWindow& c_rkWindow, uint32
 	sm.SetTexture(1, nullptr);
 	SetStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);
 	SetStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
-	__DrawPatchGeometry(uProxy, uPrimCount, iPrimType);
+	// The outline of the level's triangles as lines; the triangle indices come back after it.
+	CGraphicIndexBuffer* pkLines = m_apkLineIndexBuffer[m_iCurrentLod];
+	const CTerrainPatch* c_pkPatch = m_vecProxies[uProxy].GetTerrainPatchPtr();
+	if (pkLines && pkLines->GetDeviceBuffer() && c_pkPatch && c_pkPatch->GetVertexBuffer())
+	{
+		pkLines->SetIndices(0);
+		sm.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+		c_pkPatch->GetVertexBuffer()->SetStream(TERRAIN_PATCH_VERTEX_STRIDE, 0);
+		sm.DrawIndexedPrimitive(D3DPT_LINELIST, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, m_auLineCount[m_iCurrentLod]);
+		if (m_apkIndexBuffer[m_iCurrentLod] && m_apkIndexBuffer[m_iCurrentLod]->GetDeviceBuffer())
+			m_apkIndexBuffer[m_iCurrentLod]->SetIndices(0);
+	}
+	(void)uPrimCount;
+	(void)iPrimType;
 	sm.SetRenderState(D3DRS_FILLMODE, dwFill);
 	sm.SetRenderState(D3DRS_FOGENABLE, dwFog);
 	sm.SetTexture(0, apkTex[0]);
@@ -827,8 +873,9 @@ void CTerrainPass::RenderMarkedArea(const STerrainWindow& c_rkWindow, uint32_t d
 	sm.GetTransform(D3DTS_PROJECTION, &kProjection);
 	if (!MatrixInverse(&m_kInverseView, nullptr, kView))
 		m_kInverseView = SMatrix::Identity();
-	const SMatrix kIdentity;
-	sm.SetTransform(D3DTS_WORLD, &kIdentity);
+	// One unit above the ground: the overlay's program need not give the terrain's depths bit for bit.
+	const SMatrix kLift = Translation(0.0f, 0.0f, 20.0f);
+	sm.SetTransform(D3DTS_WORLD, &kLift);
 	uint32_t uPrim = 0;
 	int32_t  iType = 0;
 	SelectIndexBuffer(0, &uPrim, &iType);

@@ -78,6 +78,12 @@ public:
 	void SetWireFrame(bool bOn)                { m_bWireFrame = bOn; }
 	void SetSplatLimit(uint32_t uLimit)        { m_uSplatLimit = uLimit; }
 	void SetWhiteTexture(const CGraphicTexture* c_pkTexture) { m_c_pkWhite = c_pkTexture; }
+	// A size other than the stored one (512 at start) is traced and asks for a new character-shadow
+	// target (TakeShadowTextureRecreate answers it once); the size is stored in every case.
+	void     SetShadowTextureSize(uint32_t uSize);
+	uint32_t GetShadowTextureSize() const      { return m_uShadowTextureSize; }
+	bool     TakeShadowTextureRecreate();
+	const SMatrix& GetCharacterShadowMatrix() const { return m_kChrShadowMatrix; }
 	// The frame's camera-space to world matrix and the character-shadow matrix, from the camera
 	// target (light at target + (-2165, -1250, 4330) looking at it) and the shadow projection.
 	void UpdateCharacterShadowMatrix(const SVector3& c_rkTarget, const SMatrix& c_rkShadowProjection);
@@ -116,6 +122,9 @@ private:
 	CTerrainQuadtreeNode* m_pkRoot = nullptr;
 	CGraphicIndexBuffer*  m_apkIndexBuffer[TERRAIN_LOD_COUNT] = {};
 	uint32_t m_auIndexCount[TERRAIN_LOD_COUNT] = {};
+	CGraphicIndexBuffer*  m_apkLineIndexBuffer[TERRAIN_LOD_COUNT] = {};	// the wireframe outlines
+	uint32_t m_auLineCount[TERRAIN_LOD_COUNT] = {};
+	int      m_iCurrentLod = 0;
 
 	std::vector<TTerrainRenderEntry> m_vecRenderList;
 	std::vector<uint8_t>  m_vecLods;
@@ -132,6 +141,8 @@ private:
 	const CGraphicTexture* m_c_pkWhite = nullptr;
 	SMatrix  m_kSplatAlphaMatrix, m_kStaticShadowMatrix;
 	SMatrix  m_kInverseView, m_kChrShadowMatrix;
+	uint32_t m_uShadowTextureSize = 512;
+	bool     m_bShadowTextureRecreate = false;
 	uint32_t m_dwMarkedStart = 0;
 	bool     m_bMarkedStarted = false;
 };

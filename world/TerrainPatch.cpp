@@ -3,7 +3,9 @@
 #include "graphics/GraphicVertexBuffer.h"
 #include "render_bridge/FixedFunctionStates.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -165,6 +167,39 @@ void BuildTerrainLodIndices(int iLod, std::vector<uint16_t>* pvecOut)
 			else
 				EmitGroup4(iPlace, r, c, pvecOut);
 		}
+}
+
+void BuildTerrainLodLineIndices(int iLod, std::vector<uint16_t>* pvecOut)
+{
+	std::vector<uint16_t> vecTris;
+	BuildTerrainLodIndices(iLod, &vecTris);
+	std::vector<std::pair<uint16_t, uint16_t>> vecEdges;
+	auto Add = [&](uint16_t a, uint16_t b) {
+		if (a == b)
+			return;
+		vecEdges.emplace_back(std::min(a, b), std::max(a, b));
+	};
+	auto Triangle = [&](uint16_t a, uint16_t b, uint16_t c) {
+		if (a == b || b == c || a == c)
+			return;	// the strip's joins
+		Add(a, b);
+		Add(b, c);
+		Add(c, a);
+	};
+	if (IsTerrainLodStrip(iLod))
+		for (size_t i = 2; i < vecTris.size(); ++i)
+			Triangle(vecTris[i - 2], vecTris[i - 1], vecTris[i]);
+	else
+		for (size_t i = 0; i + 2 < vecTris.size(); i += 3)
+			Triangle(vecTris[i], vecTris[i + 1], vecTris[i + 2]);
+	std::sort(vecEdges.begin(), vecEdges.end());
+	vecEdges.erase(std::unique(vecEdges.begin(), vecEdges.end()), vecEdges.end());
+	pvecOut->clear();
+	for (const auto& e : vecEdges)
+	{
+		pvecOut->push_back(e.first);
+		pvecOut->push_back(e.second);
+	}
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -112,3 +112,6 @@ private:
 // groups keep every vertex of the patch edge, so neighbours of any level meet without cracks.
 void BuildTerrainLodIndices(int iLod, std::vector<uint16_t>* pvecOut);
 bool IsTerrainLodStrip(int iLod);	// LOD 0 is a triangle strip, the others triangle lists
+// The edges of a level's triangles, each once, as a line list (the wireframe draw: the bridge
+// has no fill mode, so the outline is drawn as lines over the same vertices).
+void BuildTerrainLodLineIndices(int iLod, std::vector<uint16_t>* pvecOut);

@@ -373,3 +373,24 @@ TEST_F(TerrainBlock, SplatsAreReleasedAsHeldWhateverTheCurrentCount)
 	EXPECT_EQ(pkTerrain->GetX(), 0xFFFF);
 	EXPECT_TRUE(pkTerrain->GetName().empty());
 }
+
+TEST_F(TerrainBlock, LongMapFoldersAreNotCut)
+{
+	// The block file names are longer than 64 characters: they are read whole.
+	const std::string strFolder = "maps_with_a_rather_long_folder_name_for_the_outdoor_map_of_the_east";
+	k4map::STerrainBlockDesc kDesc;
+	kDesc.strAreaName = "east";
+	kDesc.fnHeight    = [](int, int) { return uint16_t(9); };
+	ASSERT_TRUE(k4map::WriteTerrainBlock(strFolder, 2, 3, kDesc));
+	std::string strName;
+	ASSERT_TRUE(CTerrain::ReadAreaProperty(strFolder.c_str(), 2, 3, &strName));
+	EXPECT_EQ(strName, "east");
+	auto pkTerrain = std::make_unique<CTerrain>();
+	pkTerrain->SetCoordinate(2, 3);
+	CaptureStderr();
+	pkTerrain->LoadBlockFiles(strFolder.c_str(), strName);
+	const std::string s = GetCapturedStderr();
+	EXPECT_EQ(s.find("LoadHeightMap ERROR"), std::string::npos) << s;
+	EXPECT_EQ(s.find("LoadWaterMap ERROR"), std::string::npos) << s;
+	EXPECT_EQ(pkTerrain->GetHeightMapValue(5, 5), 9);
+}

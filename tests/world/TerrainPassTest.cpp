@@ -3,6 +3,7 @@
 #include "tests/world/TerrainTestSupport.h"
 
 #include "graphics/Frustum.h"
+#include "graphics/StateManager.h"
 #include "render_bridge/FixedFunctionStates.h"
 #include "world/TerrainPass.h"
 
@@ -315,4 +316,36 @@ TEST_F(TerrainWindow, MarkedAreaMasks)
 	const auto& c_rkLeft = vecMasks[0].first == 0 ? vecMasks[0].second : vecMasks[1].second;
 	EXPECT_EQ(c_rkLeft[1 * 256 + 250], 255);	// texel (250, 1) of block (0, 0)
 	EXPECT_EQ(c_rkLeft[1 * 256 + 249], 0);
+}
+
+TEST(TerrainPassShadow, CharacterShadowMatrixTextureSizeAndEmptyCounters)
+{
+	CStateManager kStates;
+	const SMatrix kIdentity;
+	kStates.SetTransform(D3DTS_VIEW, &kIdentity);
+	CTerrainPass kPass;
+	const SVector3 kTarget(1000.0f, -2000.0f, 300.0f);
+	kPass.UpdateCharacterShadowMatrix(kTarget, kIdentity);
+	// The light looks at the target from (-2165, -1250, 4330) away: the target lies on its axis.
+	SVector3 kOut;
+	Vec3TransformCoord(&kOut, kTarget, kPass.GetCharacterShadowMatrix());
+	EXPECT_NEAR(kOut.x, 0.0f, 1e-2f);
+	EXPECT_NEAR(kOut.y, 0.0f, 1e-2f);
+	EXPECT_NEAR(std::fabs(kOut.z), std::sqrt(2165.0f * 2165.0f + 1250.0f * 1250.0f + 4330.0f * 4330.0f), 0.5f);
+
+	// The counters before any patch: no division by zero patches.
+	int32_t iPatches = -1, iSplats = -1;
+	float   fMean = -1.0f;
+	EXPECT_TRUE(kPass.GetRenderedSplatInfo(&iPatches, &iSplats, &fMean).empty());
+	EXPECT_EQ(iPatches, 0);
+	EXPECT_EQ(iSplats, 0);
+	EXPECT_EQ(fMean, 0.0f);
+
+	EXPECT_EQ(kPass.GetShadowTextureSize(), 512u);
+	kPass.SetShadowTextureSize(512);
+	EXPECT_FALSE(kPass.TakeShadowTextureRecreate());
+	kPass.SetShadowTextureSize(2048);
+	EXPECT_EQ(kPass.GetShadowTextureSize(), 2048u);
+	EXPECT_TRUE(kPass.TakeShadowTextureRecreate());
+	EXPECT_FALSE(kPass.TakeShadowTextureRecreate());
 }

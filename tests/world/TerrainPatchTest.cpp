@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -156,4 +158,38 @@ TEST(TerrainPatchProxy, ClearAndWaterFaces)
 	EXPECT_EQ(kProxy.GetTerrainNum(), 255);
 	EXPECT_EQ(kProxy.GetTerrainPatchPtr(), nullptr);
 	EXPECT_EQ(kProxy.GetWaterFaceCount(), 0u);
+}
+
+TEST(TerrainLod, WireframeOutlinesEveryTriangleEdgeOnce)
+{
+	struct SCase { int iLod; size_t uEdges; };
+	// LOD 0: 272 row edges, 272 column edges and a diagonal per cell.
+	const SCase c_akCases[] = {{0, 272 + 272 + 256}, {1, 0}, {2, 0}};
+	for (const SCase& c : c_akCases)
+	{
+		std::vector<uint16_t> vecLines;
+		BuildTerrainLodLineIndices(c.iLod, &vecLines);
+		ASSERT_EQ(vecLines.size() % 2, 0u);
+		std::set<std::pair<uint16_t, uint16_t>> setEdges;
+		for (size_t i = 0; i < vecLines.size(); i += 2)
+		{
+			EXPECT_NE(vecLines[i], vecLines[i + 1]);
+			setEdges.emplace(vecLines[i], vecLines[i + 1]);
+		}
+		EXPECT_EQ(setEdges.size(), vecLines.size() / 2) << c.iLod;	// no edge twice
+		if (c.uEdges)
+		{
+			EXPECT_EQ(setEdges.size(), c.uEdges);
+		}
+		// The patch border is outlined in full at every level: its 64 unit edges.
+		size_t uBorder = 0;
+		for (const auto& e : setEdges)
+		{
+			const int r0 = e.first / 17, c0 = e.first % 17, r1 = e.second / 17, c1 = e.second % 17;
+			const bool bUnit = (r0 == r1 && std::abs(c0 - c1) == 1) || (c0 == c1 && std::abs(r0 - r1) == 1);
+			const bool bOnBorder = (r0 == r1 && (r0 == 0 || r0 == 16)) || (c0 == c1 && (c0 == 0 || c0 == 16));
+			uBorder += bUnit && bOnBorder;
+		}
+		EXPECT_EQ(uBorder, 64u) << c.iLod;
+	}
 }
