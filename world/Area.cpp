@@ -669,7 +669,9 @@ void CArea::__SetEffectInstance(SObjectInstance* pkInstance, const SObjectData* 
 		return;
 	CEffectManager& rkManager = CEffectManager::Instance();
 	CEffectData* pkData = nullptr;
-	if (!rkManager.GetEffectData(pkInstance->dwEffectID, &pkData) && !rkManager.RegisterEffect(kEffect.strFileName.c_str()))
+	// The manager keys its data by the normalised name's CRC: registering answers that key.
+	if (!rkManager.GetEffectData(pkInstance->dwEffectID, &pkData) &&
+	    !rkManager.RegisterEffectWithID(kEffect.strFileName.c_str(), &pkInstance->dwEffectID))
 	{
 		pkInstance->dwEffectID = 0xFFFFFFFFu;
 		TraceError("CArea::SetEffect effect register error %s\n", kEffect.strFileName.c_str());
