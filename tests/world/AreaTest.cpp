@@ -114,7 +114,7 @@ TEST(AreaObjectData, KeysCountsAndFormatLines)
 	struct SCase
 	{
 		const char*     c_szName;
-		CTokenVectorMap kMap;
+		TTokenVectorMap kMap;
 		bool            bOk;
 		size_t          uRecords;
 		const char*     c_szError;
