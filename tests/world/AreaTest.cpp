@@ -1,3 +1,4 @@
+#include "effect/EffectInstance.h"
 #include "graphics/AttributeData.h"
 #include "graphics/AttributeInstance.h"
 #include "model/GraphicThingInstance.h"
@@ -299,4 +300,32 @@ TEST(AreaLoad, EffectKeysCountPerAreaAndTreesWaitForTheForest)
 	kArea.Clear();
 	EXPECT_EQ(kArea.GetEffectCount(), 0u);
 	EXPECT_EQ(kArea.GetObjectCount(), 0u);
+}
+
+TEST(AreaLoad, FinishedEffectsLeaveTheTableOnceAndTheObjectsKeepTheirKeys)
+{
+	CAreaWorld kWorld;
+	kWorld.AddEffect(10, "d:/ymir work/effect/once.mse");
+	kWorld.AddEffect(20, "d:/ymir work/effect/loop.mse");
+	K4Map::SAreaFile kFile;
+	kFile.vecObjects = {Object(10), Object(20)};
+	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
+	ASSERT_TRUE(kWorld.Seal());
+
+	CArea kArea;
+	ErrorsOf([&] { kArea.Load(c_szBlock); });
+	ASSERT_EQ(kArea.GetEffectCount(), 2u);
+	kWorld.Step(0.05f);
+	ErrorsOf([&] { kArea.RenderEffect(); });
+	EXPECT_EQ(kArea.GetEffectCount(), 2u);
+	kArea.GetEffectTable().at(0)->Deactivate();
+	kWorld.Step(0.1f);
+	ErrorsOf([&] { kArea.RenderEffect(); });
+	ASSERT_EQ(kArea.GetEffectCount(), 1u);
+	EXPECT_EQ(kArea.GetEffectTable().begin()->first, 1);	// the looping one keeps key 1
+	const CArea::SObjectInstance* c_pkOnce = nullptr;
+	ASSERT_TRUE(kArea.GetObjectInstancePointer(0, &c_pkOnce));
+	EXPECT_EQ(c_pkOnce->iEffectKey, 0);
+	kArea.Clear();	// the finished one is not released a second time
+	EXPECT_EQ(kArea.GetEffectCount(), 0u);
 }

@@ -31,7 +31,8 @@ namespace areatest
 		void AddProperty(uint32_t dwCRC, const std::string& c_rstrType, const std::vector<std::string>& c_rvecLines);
 		void AddBuilding(uint32_t dwCRC, const std::string& c_rstrModel, bool bShadow = false);
 		void AddDungeonBlock(uint32_t dwCRC, const std::string& c_rstrModel);
-		void AddEffect(uint32_t dwCRC, const std::string& c_rstrEffectFile);	// with a ring effect script that loads
+		void AddEffect(uint32_t dwCRC, const std::string& c_rstrEffectFile);	// with a looping ring effect script that loads
+		void Step(float fSeconds) { m_kEnvironment.Step(fSeconds); }	// the effect clock
 		void AddAmbience(uint32_t dwCRC, const std::string& c_rstrPlayType, float fInterval, const std::string& c_rstrSound);
 		void AddTree(uint32_t dwCRC, const std::string& c_rstrTreeFile);
 		// A model of one rigid mesh whose bound box runs from afMin to afMax.
