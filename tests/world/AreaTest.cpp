@@ -3,6 +3,7 @@
 #include "graphics/AttributeInstance.h"
 #include "model/GraphicThingInstance.h"
 #include "tests/world/AreaTestSupport.h"
+#include "tools/attrwriter/AttributeWriter.h"
 #include "world/Area.h"
 #include "world/DungeonBlock.h"
 
@@ -328,4 +329,34 @@ TEST(AreaLoad, FinishedEffectsLeaveTheTableOnceAndTheObjectsKeepTheirKeys)
 	EXPECT_EQ(c_pkOnce->iEffectKey, 0);
 	kArea.Clear();	// the finished one is not released a second time
 	EXPECT_EQ(kArea.GetEffectCount(), 0u);
+}
+
+TEST(AreaLoad, ABuildingWithItsAttributeFileUsesItsShapesAndHeights)
+{
+	CAreaWorld kWorld;
+	const float c_afMin[3] = {-50, -50, 0}, c_afMax[3] = {50, 50, 30};
+	kWorld.AddBoxModel("d:/ymir work/tower.gr2", c_afMin, c_afMax);
+	SCollisionShapeRecord kSphere;
+	kSphere.dwType = COLLISION_TYPE_SPHERE;
+	kSphere.afDimensions[0] = 40.0f;
+	SHeightTriangleSet kRoof;
+	kRoof.kVec_v3Point = {SVector3(-50, -50, 30), SVector3(50, -50, 30), SVector3(0, 50, 30)};
+	kWorld.AddFile("d:/ymir work/tower.gr2.mdatr", WriteAttributeData({kSphere}, {kRoof}));
+	kWorld.AddBuilding(100, "d:/ymir work/tower.gr2");
+	K4Map::SAreaFile kFile;
+	kFile.vecObjects = {Object(100, 1000, 2000)};
+	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
+	ASSERT_TRUE(kWorld.Seal());
+
+	CArea kArea;
+	ErrorsOf([&] { kArea.Load(c_szBlock); });
+	const CArea::SObjectInstance* c_pk = InstanceOfType(kArea, 2);
+	ASSERT_TRUE(c_pk && c_pk->pAttributeInstance && c_pk->pThingInstance);
+	EXPECT_TRUE(c_pk->kVec_kDummyCollision.empty());
+	ASSERT_EQ(c_pk->pThingInstance->GetCollisionInstanceCount(), 1u);
+	EXPECT_EQ(c_pk->pThingInstance->GetCollisionInstance(0)->GetType(), uint32_t(COLLISION_TYPE_SPHERE));
+	EXPECT_EQ(c_pk->pThingInstance->GetHeightInstance(), c_pk->pAttributeInstance);
+	float fHeight = -1.0f;
+	EXPECT_TRUE(c_pk->pThingInstance->GetObjectHeight(1000.0f, -2000.0f, &fHeight));
+	EXPECT_FLOAT_EQ(fHeight, 30.0f);
 }
