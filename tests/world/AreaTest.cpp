@@ -238,9 +238,14 @@ TEST(AreaLoad, PortalModeListsOnlyObjectsOfShownPortals)
 	kFile.vecObjects[0].vecPortals = {5};
 	kFile.vecObjects[1].vecPortals = {6, 5};
 	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
+	// A folder name beyond 64 characters is read whole.
+	const std::string c_strLong = "maps/" + std::string(70, 'x') + "/001002/";
+	kWorld.AddFile(c_strLong + "AreaData.txt", K4Map::WriteAreaData(kFile));
 	ASSERT_TRUE(kWorld.Seal());
 
 	CArea kArea;
+	ErrorsOf([&] { kArea.Load(c_strLong.c_str()); });
+	ASSERT_EQ(kArea.GetObjectCount(), 3u);
 	ErrorsOf([&] { kArea.Load(c_szBlock); });
 	struct SCase
 	{

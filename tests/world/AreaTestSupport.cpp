@@ -95,7 +95,7 @@ namespace areatest
 		{
 			K4Model::SMesh kMesh;
 			kMesh.strName = "box" + std::to_string(iModel);
-			const uint32_t c_dwVertices = dwBaseVertices + uint32_t(iModel);
+			const uint32_t c_dwVertices = dwBaseVertices + uint32_t(iModels - 1 - iModel);
 			for (uint32_t i = 0; i < c_dwVertices; ++i)
 			{
 				K4Model::SVertex v;

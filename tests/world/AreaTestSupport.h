@@ -51,7 +51,8 @@ namespace areatest
 		bool                     m_bRingAdded = false;
 	};
 
-	// A box model container of iModels models; model i has dwBaseVertices + i vertices.
+	// A box model container of iModels models, the first the largest: model i has
+	// dwBaseVertices + (iModels - 1 - i) vertices.
 	K4Model::SContainer BoxContainer(const float (&c_afMin)[3], const float (&c_afMax)[3], int iModels, uint32_t dwBaseVertices);
 
 	template <typename F>

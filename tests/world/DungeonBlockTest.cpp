@@ -13,7 +13,7 @@ TEST(DungeonBlock, ModelsInFileOrderOneBufferForTheLargestAndReloads)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {0, 0, 0}, c_afMax[3] = {300, 400, 0};
-	kWorld.AddBoxModel("d:/ymir work/dungeon/three.gr2", c_afMin, c_afMax, 3, 6);	// 6, 7 and 8 vertices
+	kWorld.AddBoxModel("d:/ymir work/dungeon/three.gr2", c_afMin, c_afMax, 3, 6);	// 8, 7 and 6 vertices
 	kWorld.AddFile("d:/ymir work/dungeon/none.gr2", std::string("not a model"));
 	ASSERT_TRUE(kWorld.Seal());
 
@@ -23,7 +23,7 @@ TEST(DungeonBlock, ModelsInFileOrderOneBufferForTheLargestAndReloads)
 	CGraphicThing* pkThing = kBlock.GetModelThing();
 	for (size_t i = 0; i < 3; ++i)
 		EXPECT_EQ(kBlock.GetModelInstance(i)->GetModel(), pkThing->GetModelPointer(int(i)));
-	EXPECT_EQ(kBlock.GetDeformVertexBuffer().GetVertexCount(), 8u);
+	EXPECT_EQ(kBlock.GetDeformVertexBuffer().GetVertexCount(), 8u);	// the first and largest model's, not the last one's
 	EXPECT_EQ(pkThing->GetReferenceCount(), 1);
 
 	kBlock.UpdateTransform();
