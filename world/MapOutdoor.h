@@ -202,6 +202,7 @@ protected:
 	void __AssignBlockPointers();
 	void __UpdateGarbage()                       { __DeleteOneGarbageBlock(0); }
 	void __InitializeShadowParams();
+	void __SetDefaultTextureStages();
 	void __LoadWaterTextures();
 	void __ReleaseWaterTextures();
 	static void __DeleteTerrain(CTerrain* pkTerrain);
@@ -234,7 +235,9 @@ protected:
 	SMatrix     m_kMatSplatAlpha, m_kMatStaticShadow, m_kMatDynamicShadowScale, m_kMatScreenSpace;
 
 	// The terrain pass (patch proxies, quadtree, index buffers, drawing).
-	std::unique_ptr<CTerrainPass> m_pkTerrainPass;
+	class CTerrainTextureSetView;
+	std::unique_ptr<CTerrainPass>           m_pkTerrainPass;
+	std::unique_ptr<CTerrainTextureSetView> m_pkTerrainTextureSet;
 
 	// Render support.
 	std::vector<std::unique_ptr<CGraphicImageInstance>> m_vecWaterTexture;

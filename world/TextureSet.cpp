@@ -120,9 +120,11 @@ bool CTextureSet::Read(const TTokenVectorMap& kMap, const char* c_szFileName, fl
 			bParsed = ParseTokenFloat((*c_pkLine)[1 + k], &afValue[k]);
 		for (int k = 0; bParsed && k < 3; ++k)
 			bParsed = ParseTokenInt((*c_pkLine)[5 + k], &aiValue[k]);
-		if (!bParsed || !SetTexture(uint32_t(i), (*c_pkLine)[0].c_str(), afValue[0], afValue[1], afValue[2], afValue[3],
-		                            aiValue[0] != 0, uint16_t(aiValue[1]), uint16_t(aiValue[2]), fTerrainTexCoordBase))
-			TraceError("CTextureSet::Load : SetTexture failed : Filename: %s", (*c_pkLine)[0].c_str());
+		// A key without tokens has no name to report either.
+		const char* c_szName = c_pkLine->empty() ? "" : (*c_pkLine)[0].c_str();
+		if (!bParsed || !SetTexture(uint32_t(i), c_szName, afValue[0], afValue[1], afValue[2], afValue[3], aiValue[0] != 0,
+		                            uint16_t(aiValue[1]), uint16_t(aiValue[2]), fTerrainTexCoordBase))
+			TraceError("CTextureSet::Load : SetTexture failed : Filename: %s", c_szName);
 	}
 	m_strFileName = c_szFileName;
 	return true;

@@ -99,25 +99,26 @@ TEST_F(MapTextureSet, ABadLineLeavesAnEmptyEntry)
 {
 	m_kWorld.AddImage("terrain/good.png");
 	Write("textureset/bad.txt", MapWriter::KeyTokenText({{"TextureSet", {"x"}},
-	                                          {"TextureCount", {"4"}},
+	                                          {"TextureCount", {"5"}},
 	                                          {"Texture001", {"terrain/good.png", "4", "4", "0", "0", "1", "0", "0"}},
 	                                          {"Texture002", {"terrain/missing.png", "4", "4", "0", "0", "1", "0", "0"}},
 	                                          {"Texture003", {"terrain/good.png", "4", "4"}},
-	                                          {"Texture004", {"terrain/good.png", "4", "four", "0", "0", "1", "0", "0"}}}));
+	                                          {"Texture004", {"terrain/good.png", "4", "four", "0", "0", "1", "0", "0"}},
+	                                          {"Texture005", {}}}));
 	ASSERT_TRUE(m_kWorld.Seal());
 	CTextureSet kSet;
 	const std::string c_strErrors = maptest::ErrorsOf([&] { EXPECT_TRUE(kSet.Load("textureset/bad.txt", c_fBase)); });
 	EXPECT_NE(c_strErrors.find("CTerrainImpl::GenerateTexture : terrain/missing.png is NOT Image File"), std::string::npos) << c_strErrors;
 	EXPECT_NE(c_strErrors.find("CTextureSet::Load : SetTexture failed : Filename: terrain/missing.png"), std::string::npos) << c_strErrors;
-	ASSERT_EQ(kSet.GetTextureCount(), 5u);
+	ASSERT_EQ(kSet.GetTextureCount(), 6u);
 	EXPECT_TRUE(kSet.GetTexture(1).pkImageInstance);
-	for (uint32_t i = 2; i <= 4; ++i)
+	for (uint32_t i = 2; i <= 5; ++i)
 	{
 		EXPECT_TRUE(kSet.GetTexture(i).strFileName.empty()) << i;
 		EXPECT_FALSE(kSet.GetTexture(i).pkImageInstance) << i;
 		EXPECT_FALSE(kSet.GetTexture(i).bSplat) << i << ": an unset entry never splats";
 	}
-	EXPECT_FALSE(kSet.SetTexture(5, "terrain/good.png", 1, 1, 0, 0, true, 0, 0, c_fBase));
+	EXPECT_FALSE(kSet.SetTexture(6, "terrain/good.png", 1, 1, 0, 0, true, 0, 0, c_fBase));
 }
 
 TEST(MapTextureSetCurrent, TheDefaultSetStandsInForNone)
