@@ -835,9 +835,24 @@ uint32_t CArea::GetBuildingCRC(const CGraphicThingInstance* c_pkInstance) const
 
 void CArea::Update()
 {
+	// A building is posed once when listed; a level of detail it switches to has never been
+	// posed and would draw at the origin, so a switch poses the building again.
+	std::vector<const CGrannyModelInstance*> kVec_pkBefore;
 	for (CGraphicThingInstance* pkThing : m_kVec_pkBuilding)
-		if (pkThing->IsShow())
-			pkThing->UpdateLODLevel();
+	{
+		if (!pkThing->IsShow())
+			continue;
+		kVec_pkBefore.clear();
+		for (size_t i = 0; i < pkThing->GetPartCount(); ++i)
+			kVec_pkBefore.push_back(pkThing->GetPart(int(i)) ? pkThing->GetPart(int(i))->GetModelInstance() : nullptr);
+		pkThing->UpdateLODLevel();
+		for (size_t i = 0; i < pkThing->GetPartCount(); ++i)
+			if (kVec_pkBefore[i] != (pkThing->GetPart(int(i)) ? pkThing->GetPart(int(i))->GetModelInstance() : nullptr))
+			{
+				pkThing->Deform();
+				break;
+			}
+	}
 	for (CGraphicThingInstance* pkThing : m_kVec_pkAnimated)
 	{
 		pkThing->Update();

@@ -1,6 +1,7 @@
 #include "effect/EffectInstance.h"
 #include "graphics/AttributeData.h"
 #include "graphics/AttributeInstance.h"
+#include "graphics/Camera.h"
 #include "model/GraphicThingInstance.h"
 #include "tests/world/AreaTestSupport.h"
 #include "tools/attrwriter/AttributeWriter.h"
@@ -364,4 +365,35 @@ TEST(AreaLoad, ABuildingWithItsAttributeFileUsesItsShapesAndHeights)
 	float fHeight = -1.0f;
 	EXPECT_TRUE(c_pk->pThingInstance->GetObjectHeight(1000.0f, -2000.0f, &fHeight));
 	EXPECT_FLOAT_EQ(fHeight, 30.0f);
+}
+
+TEST(AreaUpdate, ALevelOfDetailSwitchPosesTheBuildingAtItsPlace)
+{
+	CAreaWorld kWorld;
+	const float c_afMin[3] = {-5, -5, 0}, c_afMax[3] = {5, 5, 5};
+	kWorld.AddBoxModel("d:/ymir work/hut.gr2", c_afMin, c_afMax);
+	kWorld.AddBoxModel("d:/ymir work/hut_lod_01.gr2", c_afMin, c_afMax);
+	kWorld.AddBuilding(100, "d:/ymir work/hut.gr2");
+	K4Map::SAreaFile kFile;
+	kFile.vecObjects = {Object(100, 4000, 0)};
+	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
+	ASSERT_TRUE(kWorld.Seal());
+
+	CCameraManager kCameras;
+	CArea          kArea;
+	ErrorsOf([&] { kArea.Load(c_szBlock); });
+	ASSERT_EQ(kArea.GetBuildingList().size(), 1u);
+	CGraphicThingInstance* pkThing = kArea.GetBuildingList()[0];
+	CCamera* pkCamera = kCameras.GetCurrentCamera();
+	ASSERT_NE(pkCamera, nullptr);
+	pkCamera->SetViewParams(SVector3{4000, -600, 100}, SVector3{4000, 0, 0}, SVector3{0, 1, 0});	// looking at it: full detail
+	kArea.Update();
+	const CGrannyModelInstance* c_pkFull = pkThing->GetPart(0)->GetModelInstance();
+	ASSERT_EQ(c_pkFull, pkThing->GetPart(0)->GetLODInstance(pkThing->GetPart(0)->GetLODCount() - 1));
+	pkCamera->SetViewParams(SVector3{0, 0, 100}, SVector3{0, 0, 0}, SVector3{0, 1, 0});	// 4000 away: the lower detail
+	kArea.Update();
+	const CGrannyModelInstance* c_pkLow = pkThing->GetPart(0)->GetModelInstance();
+	ASSERT_NE(c_pkLow, c_pkFull);
+	ASSERT_TRUE(c_pkLow->HasMeshMatrices());
+	EXPECT_FLOAT_EQ(c_pkLow->GetMeshMatrix(0)(3, 0), 4000.0f);
 }
