@@ -1,6 +1,6 @@
-// The area block's two key files from arbitrary bytes: each line's first token is a key, the
-// rest its tokens; both readers take the map and every line goes through the record parsers.
-#include "base/MemoryTextFileLoader.h"
+// The area block's two key files from arbitrary bytes, read by the map's key reader: both
+// readers take the map and every key's tokens go through the record parsers.
+#include "base/MultipleTextData.h"
 #include "world/Area.h"
 
 #include <cstdint>
@@ -9,24 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pbyData, size_t uSize)
 {
-	CMemoryTextFileLoader kLoader;
-	kLoader.Bind(uint32_t(uSize), uSize ? pbyData : nullptr);
-	CTokenVectorMap kMap;
-	TTokenVector    kTokens;
-	for (uint32_t i = 0; i < kLoader.GetLineCount(); ++i)
+	std::vector<uint8_t> kCopy(pbyData, pbyData + uSize);
+	TTokenVectorMap kMap;
+	ReadMultipleTextData(kCopy.empty() ? nullptr : kCopy.data(), kCopy.size(), kMap);
+	for (const auto& c_rkPair : kMap)
 	{
-		kTokens.clear();
-		if (!kLoader.SplitLine(i, kTokens) || kTokens.empty())
-			continue;
-		std::string strKey = kTokens[0];
-		for (char& ch : strKey)
-			if (ch >= 'A' && ch <= 'Z')
-				ch = char(ch - 'A' + 'a');
-		kTokens.erase(kTokens.begin());
 		CArea::SObjectData kData;
-		CArea::ParseObjectLine(kTokens, &kData);
-		CArea::ParseAmbienceLine(kTokens, &kData);
-		kMap.emplace(strKey, kTokens);
+		CArea::ParseObjectLine(c_rkPair.second, &kData);
+		CArea::ParseAmbienceLine(c_rkPair.second, &kData);
 	}
 	CArea kArea;
 	kArea.LoadObjectData(kMap, "fuzz/AreaData.txt");

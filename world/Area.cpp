@@ -2,12 +2,9 @@
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
-#include "base/MappedFile.h"
-#include "base/MemoryTextFileLoader.h"
 #include "base/PropertyManager.h"
 #include "base/PropertyReaders.h"
 #include "base/ResourceManager.h"
-#include "base/UldaPackManager.h"
 #include "effect/EffectData.h"
 #include "effect/EffectInstance.h"
 #include "effect/EffectManager.h"
@@ -71,50 +68,6 @@ namespace
 		return str;
 	}
 
-	// The map's key files: one key and its tokens a line, "start KEY" ... "end" gathering the
-	// lines between under one key; the first occurrence of a key wins and values keep their case.
-	bool ReadKeyFile(const char* c_szFileName, CTokenVectorMap& rkOut)
-	{
-		rkOut.clear();
-		if (!CUldaPackManager::IsInstance())
-			return false;
-		CMappedFile kFile;
-		const void* c_pvData = nullptr;
-		if (!CUldaPackManager::Instance().Get(kFile, c_szFileName, &c_pvData) || !c_pvData)
-			return false;
-		CMemoryTextFileLoader kLoader;
-		kLoader.Bind(kFile.Size(), c_pvData);
-		TTokenVector kTokens;
-		for (uint32_t dwLine = 0; dwLine < kLoader.GetLineCount(); ++dwLine)
-		{
-			kTokens.clear();
-			if (!kLoader.SplitLine(dwLine, kTokens) || kTokens.empty())
-				continue;
-			kTokens[0] = Lower(kTokens[0]);
-			if (kTokens[0] == "start" && kTokens.size() >= 2)
-			{
-				const std::string c_strKey = Lower(kTokens[1]);
-				std::vector<std::string> kValues;
-				for (++dwLine; dwLine < kLoader.GetLineCount(); ++dwLine)
-				{
-					kTokens.clear();
-					if (!kLoader.SplitLine(dwLine, kTokens) || kTokens.empty())
-						continue;
-					kTokens[0] = Lower(kTokens[0]);
-					if (kTokens[0] == "end")
-						break;
-					kValues.insert(kValues.end(), kTokens.begin(), kTokens.end());
-				}
-				rkOut.emplace(c_strKey, std::move(kValues));
-				continue;
-			}
-			const std::string c_strKey = kTokens[0];
-			kTokens.erase(kTokens.begin());
-			rkOut.emplace(c_strKey, std::move(kTokens));
-		}
-		return true;
-	}
-
 	float ReadFloat(const std::string& c_rstr)
 	{
 		const float c_f = std::strtof(c_rstr.c_str(), nullptr);
@@ -135,7 +88,7 @@ namespace
 
 	// The "object%03d" indices present in the file, below the object count: the loop over the
 	// records ends with the keys, whatever count the file claims.
-	std::vector<uint32_t> PresentObjectIndices(const CTokenVectorMap& c_rkMap, int64_t i64Count)
+	std::vector<uint32_t> PresentObjectIndices(const TTokenVectorMap& c_rkMap, int64_t i64Count)
 	{
 		std::vector<uint32_t> kIndices;
 		if (i64Count <= 0)
@@ -344,8 +297,8 @@ bool CArea::Load(const char* c_szPathName)
 
 bool CArea::__LoadObject(const char* c_szFileName)
 {
-	CTokenVectorMap kMap;
-	if (!ReadKeyFile(c_szFileName, kMap))
+	TTokenVectorMap kMap;
+	if (!LoadMultipleTextData(c_szFileName, kMap))
 	{
 		TraceError(" CArea::Load File Load %s ERROR", c_szFileName);
 		return false;
@@ -355,8 +308,8 @@ bool CArea::__LoadObject(const char* c_szFileName)
 
 bool CArea::__LoadAmbience(const char* c_szFileName)
 {
-	CTokenVectorMap kMap;
-	if (!ReadKeyFile(c_szFileName, kMap))
+	TTokenVectorMap kMap;
+	if (!LoadMultipleTextData(c_szFileName, kMap))
 	{
 		TraceError(" CArea::Load File Load %s ERROR", c_szFileName);
 		return false;
@@ -429,7 +382,7 @@ bool CArea::ParseAmbienceLine(const std::vector<std::string>& c_rkTokens, SObjec
 	return true;
 }
 
-bool CArea::LoadObjectData(const CTokenVectorMap& c_rkMap, const char* c_szFileName)
+bool CArea::LoadObjectData(const TTokenVectorMap& c_rkMap, const char* c_szFileName)
 {
 	if (c_rkMap.find("areadatafile") == c_rkMap.end())
 	{
@@ -465,7 +418,7 @@ bool CArea::LoadObjectData(const CTokenVectorMap& c_rkMap, const char* c_szFileN
 	return true;
 }
 
-bool CArea::LoadAmbienceData(const CTokenVectorMap& c_rkMap, const char* c_szFileName)
+bool CArea::LoadAmbienceData(const TTokenVectorMap& c_rkMap, const char* c_szFileName)
 {
 	if (c_rkMap.find("areaambiencedatafile") == c_rkMap.end())
 	{
@@ -669,7 +622,9 @@ void CArea::__SetEffectInstance(SObjectInstance* pkInstance, const SObjectData* 
 		return;
 	CEffectManager& rkManager = CEffectManager::Instance();
 	CEffectData* pkData = nullptr;
-	if (!rkManager.GetEffectData(pkInstance->dwEffectID, &pkData) && !rkManager.RegisterEffect(kEffect.strFileName.c_str()))
+	// The manager keys its data by the normalised name's CRC: registering answers that key.
+	if (!rkManager.GetEffectData(pkInstance->dwEffectID, &pkData) &&
+	    !rkManager.RegisterEffectWithID(kEffect.strFileName.c_str(), &pkInstance->dwEffectID))
 	{
 		pkInstance->dwEffectID = 0xFFFFFFFFu;
 		TraceError("CArea::SetEffect effect register error %s\n", kEffect.strFileName.c_str());
@@ -880,9 +835,24 @@ uint32_t CArea::GetBuildingCRC(const CGraphicThingInstance* c_pkInstance) const
 
 void CArea::Update()
 {
+	// A building is posed once when listed; a level of detail it switches to has never been
+	// posed and would draw at the origin, so a switch poses the building again.
+	std::vector<const CGrannyModelInstance*> kVec_pkBefore;
 	for (CGraphicThingInstance* pkThing : m_kVec_pkBuilding)
-		if (pkThing->IsShow())
-			pkThing->UpdateLODLevel();
+	{
+		if (!pkThing->IsShow())
+			continue;
+		kVec_pkBefore.clear();
+		for (size_t i = 0; i < pkThing->GetPartCount(); ++i)
+			kVec_pkBefore.push_back(pkThing->GetPart(int(i)) ? pkThing->GetPart(int(i))->GetModelInstance() : nullptr);
+		pkThing->UpdateLODLevel();
+		for (size_t i = 0; i < pkThing->GetPartCount(); ++i)
+			if (kVec_pkBefore[i] != (pkThing->GetPart(int(i)) ? pkThing->GetPart(int(i))->GetModelInstance() : nullptr))
+			{
+				pkThing->Deform();
+				break;
+			}
+	}
 	for (CGraphicThingInstance* pkThing : m_kVec_pkAnimated)
 	{
 		pkThing->Update();

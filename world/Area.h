@@ -4,6 +4,7 @@
 // folder, the instance the client makes for each through its property, and the draw lists,
 // which portals can filter. Areas and their instances come from process-wide pools.
 #include "actor/AmbienceStep.h"
+#include "base/MultipleTextData.h"
 #include "base/Pool.h"
 #include "graphics/CollisionInstance.h"
 #include "graphics/Screen.h"
@@ -23,9 +24,6 @@ class CGraphicThingInstance;
 class CMapOutdoor;
 class CProperty;
 class CSpeedTreeWrapper;
-
-// Lower-case key -> its tokens: one key file of the map ("AreaData.txt" and its kin).
-using CTokenVectorMap = std::map<std::string, std::vector<std::string>>;
 
 // Where the ambience players play: the sound manager, or a test's recorder.
 class IAreaAmbiencePlayer : public IAmbienceSoundPlayer
@@ -124,8 +122,8 @@ public:
 	// The two readers over a key file already read (the fuzz target and tests feed them): false
 	// with the format line when a required key is missing; records of unknown properties are
 	// logged and dropped.
-	bool LoadObjectData(const CTokenVectorMap& c_rkMap, const char* c_szFileName);
-	bool LoadAmbienceData(const CTokenVectorMap& c_rkMap, const char* c_szFileName);
+	bool LoadObjectData(const TTokenVectorMap& c_rkMap, const char* c_szFileName);
+	bool LoadAmbienceData(const TTokenVectorMap& c_rkMap, const char* c_szFileName);
 	// One "object%03d" line of each file into a record; false when it has too few tokens.
 	static bool ParseObjectLine(const std::vector<std::string>& c_rkTokens, SObjectData* pkOut);
 	static bool ParseAmbienceLine(const std::vector<std::string>& c_rkTokens, SObjectData* pkOut);
