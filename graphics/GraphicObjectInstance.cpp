@@ -35,7 +35,14 @@ void CGraphicObjectInstance::Initialize()
 	m_bPendingSphere   = false;
 	m_kRotation        = SMatrix{};
 	m_kWorld           = SMatrix{};
+	ClearPortal();
 	OnInitialize();
+}
+
+void CGraphicObjectInstance::ClearPortal()
+{
+	for (uint8_t& rbyNumber : m_abyPortalID)
+		rbyNumber = 0;
 }
 
 void CGraphicObjectInstance::Clear()

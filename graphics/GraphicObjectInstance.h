@@ -80,6 +80,12 @@ public:
 	CAttributeInstance* GetHeightInstance() const  { return m_pkHeightInstance; }
 	bool                GetObjectHeight(float fX, float fY, float* pfHeight) { return OnGetObjectHeight(fX, fY, pfHeight); }
 
+	// The portal numbers of a placed building or dungeon block (0: none); cleared by Initialize.
+	enum { PORTAL_ID_MAX_NUM = 8 };
+	void    SetPortal(uint32_t dwIndex, uint8_t byNumber) { if (dwIndex < PORTAL_ID_MAX_NUM) m_abyPortalID[dwIndex] = byNumber; }	// beyond 8 ignored
+	uint8_t GetPortal(uint32_t dwIndex) const             { return dwIndex < PORTAL_ID_MAX_NUM ? m_abyPortalID[dwIndex] : 0; }
+	void    ClearPortal();
+
 protected:
 	void* m_pvDerivedData = nullptr;	// cleared by OnInitialize and Clear; the derived classes' own
 	float m_afDerived[3]  = {0, 0, 0};	// cleared with the position
@@ -97,6 +103,7 @@ private:
 	bool                                  m_bPendingSphere = false;
 	std::vector<CBaseCollisionInstance*>  m_kVec_pkCollision;
 	CAttributeInstance*                   m_pkHeightInstance = nullptr;
+	uint8_t                               m_abyPortalID[PORTAL_ID_MAX_NUM] = {};
 };
 
 // True when a's position is nearer to the current camera's eye than b's; false without a camera.

@@ -42,7 +42,8 @@ private:
 	float m_fMaxDistance;
 };
 
-// The height of the objects under (x, y): the last object that answers wins.
+// The height of the objects under (x, y): the highest top among the objects that answer, so the
+// answer does not depend on the order in which the tree reports them.
 struct FGetObjectHeight
 {
 	bool  m_bHeightFound = false;
@@ -55,7 +56,7 @@ struct FGetObjectHeight
 	void operator()(CGraphicObjectInstance* pkObject)
 	{
 		float fHeight = 0.0f;
-		if (pkObject->GetObjectHeight(m_fX, m_fY, &fHeight))
+		if (pkObject->GetObjectHeight(m_fX, m_fY, &fHeight) && (!m_bHeightFound || fHeight > m_fReturnHeight))
 		{
 			m_bHeightFound  = true;
 			m_fReturnHeight = fHeight;

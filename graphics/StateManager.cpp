@@ -428,3 +428,10 @@ void SetSharedIndexBuffer(uint32_t uIndex)
 		return;
 	STATEMANAGER.SetIndices(CGraphicBase::ms_apkSharedIndexBuffers[uIndex], 0);
 }
+
+void CStateManager::SetTerrainSamplerFilter(uint32_t dwStage)
+{
+	SetSamplerState(dwStage, D3DSAMP_MINFILTER, m_dwBestMinFilter);
+	SetSamplerState(dwStage, D3DSAMP_MAGFILTER, m_dwBestMagFilter);
+	SetSamplerState(dwStage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+}

@@ -100,6 +100,7 @@ public:
 
 	uint32_t GetBestMinFilter() const { return m_dwBestMinFilter; }
 	uint32_t GetBestMagFilter() const { return m_dwBestMagFilter; }
+	void     SetTerrainSamplerFilter(uint32_t dwStage);	// the best minify and magnify filters, linear mips
 	uint32_t GetVersion(int iBlock) const { return m_auVersions[iBlock]; }	// 0 render states, 1..3 stages, 4..5 samplers
 	uint32_t GetVersionCounter() const { return m_uVersionCounter; }
 	uint32_t GetFaceCount() const;

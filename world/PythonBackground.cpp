@@ -1,19 +1,5 @@
 #include "world/PythonBackground.h"
 
-CMapManager::CMapManager() = default;
-CMapManager::~CMapManager() = default;
-
-bool  CMapManager::IsMapReady() const { return false; }
-float CMapManager::GetHeight(float, float) { return 0.0f; }
-void  CMapManager::EnableSoftwareTiling(bool) {}
-void  CMapManager::RenderBeforeLensFlare() {}
-void  CMapManager::RenderCloud() {}
-void  CMapManager::BeginEnvironment() {}
-void  CMapManager::SetCharacterDirLight() {}
-void  CMapManager::SetBackgroundDirLight() {}
-void  CMapManager::EndEnvironment() {}
-void  CMapManager::RenderAfterLensFlare() {}
-
 CPythonBackground::CPythonBackground() = default;
 CPythonBackground::~CPythonBackground() = default;
 

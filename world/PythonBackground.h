@@ -1,28 +1,11 @@
 #pragma once
-// The world: the map manager with its outdoor map (terrain, objects, environment, lens flare)
-// and the background that streams and draws it. No map is loaded: none is ready, heights are 0,
-// and the drawing steps draw nothing; the view distance is kept.
+// The background: the map manager's front end for the rest of the client. No script loads a map
+// yet: until one does, no map is ready, heights are 0 and the drawing steps draw nothing; the
+// view distance is kept.
 #include "base/Singleton.h"
+#include "world/MapManager.h"
 
 #include <cstdint>
-
-class CMapManager
-{
-public:
-	CMapManager();
-	virtual ~CMapManager();
-
-	bool  IsMapReady() const;                       // false: no map
-	float GetHeight(float x, float y);              // 0 without a map
-	void  EnableSoftwareTiling(bool bEnable);
-	void  RenderBeforeLensFlare();
-	void  RenderCloud();
-	void  BeginEnvironment();
-	void  SetCharacterDirLight();
-	void  SetBackgroundDirLight();
-	void  EndEnvironment();
-	void  RenderAfterLensFlare();
-};
 
 class CPythonBackground : public CMapManager, public CSingleton<CPythonBackground>
 {

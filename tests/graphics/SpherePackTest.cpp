@@ -413,14 +413,16 @@ TEST(SphereTree, PointTestIsAVerticalColumn)
 	}
 }
 
-TEST_F(SphereTreeFixture, HeightFunctorTakesTheLastAnsweringObject)
+TEST_F(SphereTreeFixture, HeightFunctorTakesTheHighestAnsweringObject)
 {
-	CTestObject a(SVector3(0, 0, 0), 100), b(SVector3(10, 0, 0), 100), c(SVector3(5000, 0, 0), 100);
+	CTestObject a(SVector3(0, 0, 0), 100), b(SVector3(10, 0, 0), 100), c(SVector3(5000, 0, 0), 100), d(SVector3(20, 0, 0), 100);
 	a.m_bHasHeight = true;
 	a.m_fHeight    = 30;
 	c.m_bHasHeight = true;
 	c.m_fHeight    = 99;
-	for (CTestObject* p : {&a, &b, &c})
+	d.m_bHasHeight = true;
+	d.m_fHeight    = -40;
+	for (CTestObject* p : {&a, &b, &c, &d})
 		p->RegisterCullingSphere();
 	kManager.Update();
 	FGetObjectHeight kHeight(0, 0);

@@ -1,0 +1,51 @@
+// The sample map of the sample packs, written by the map writer and loaded as the client does.
+#include "tests/world/MapTestSupport.h"
+#include "tools/k4map/SampleMap.h"
+#include "world/EnvironmentData.h"
+#include "world/MapManager.h"
+#include "world/MapOutdoor.h"
+#include "world/Terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+TEST(MapSample, TheSampleMapLoadsWithItsEnvironmentAndTextures)
+{
+	std::string strError;
+	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
+	maptest::CMapWorld kWorld;
+	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
+		if (c_rkEntry.is_regular_file())
+		{
+			std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
+			kWorld.AddFile(std::filesystem::relative(c_rkEntry.path(), "src").generic_string(),
+			               std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
+		}
+	ASSERT_TRUE(kWorld.Seal());
+
+	CMapManager kManager;
+	const std::string c_strErrors = maptest::ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 25600.0f, 25600.0f, 0.0f)); });
+	ASSERT_TRUE(kManager.IsMapReady()) << c_strErrors;
+	EXPECT_EQ(c_strErrors.find("RegisterEnvironmentData"), std::string::npos) << "\"a1.msenv\" is found: " << c_strErrors;
+	EXPECT_EQ(c_strErrors.find("RAW_LoadTileMap ERROR"), std::string::npos) << c_strErrors;
+	EXPECT_EQ(c_strErrors.find("LoadHeightMap ERROR"), std::string::npos) << c_strErrors;
+
+	CMapOutdoor& rkMap = kManager.GetMapOutdoorRef();
+	EXPECT_EQ(rkMap.GetEnvironmentDataName(), "d:/vesk work/environment/a1.msenv");
+	EXPECT_EQ(rkMap.GetLoadedTerrains().size(), 4u);
+	EXPECT_EQ(rkMap.GetLoadedAreas().size(), 4u);
+	EXPECT_EQ(rkMap.GetTextureSet().GetTextureCount(), 4u) << "the placeholder and three ground textures";
+	EXPECT_EQ(rkMap.GetTextureSet().GetTexture(3).strFileName, "d:/vesk work/terrain/sample_a1/rock.png");
+	ASSERT_NE(kManager.GetCurrentEnvironmentData(), nullptr);
+	EXPECT_EQ(kManager.GetCurrentEnvironmentData()->SkyBoxGradientColorVector.size(), 3u);
+
+	// The hill's top where the four blocks meet, the lake's floor lower in block (0, 0).
+	const float c_fTop  = kManager.GetTerrainHeight(25600.0f, 25600.0f);
+	const float c_fLake = kManager.GetTerrainHeight(40.0f * 200.0f, 40.0f * 200.0f);
+	EXPECT_GT(c_fTop, c_fLake);
+	EXPECT_NEAR(c_fTop, 0.5f * 3200.0f, 20.0f);
+	EXPECT_TRUE(kManager.TestAttribute(60.0f * 100.0f, 60.0f * 100.0f, 2)) << "water bit over the lake";
+	EXPECT_FALSE(kManager.TestAttribute(200.0f * 100.0f, 200.0f * 100.0f, 2));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The world a map test needs: the effect test environment (a pack of the test's files under
+// their own names, the resource manager with the image factories), image files from the image
+// writer, and the error lines a step writes.
+#include "tests/effect/EffectTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace maptest
+{
+	class CMapWorld
+	{
+	public:
+		// Names take the packs' separator ("maps\\a1\\x" is stored as "maps/a1/x", lower case, as the packs look names up); a name
+		// without a folder is looked up in the root archive only, so fixtures use folders.
+		void AddFile(const std::string& c_rstrName, const std::string& c_rstrBytes);
+		void AddImage(const std::string& c_rstrName, uint32_t dwARGB = 0xFF808080);	// a small PNG
+		void AddMeshFiles(const std::string& c_rstrFolder) { effecttest::AddRingFiles(m_kEnvironment, c_rstrFolder); }	// the ring effect's mesh
+		bool Seal() { return m_kEnvironment.Seal(); }
+
+	private:
+		effecttest::CEnvironment m_kEnvironment;
+	};
+
+	template <typename F>
+	std::string ErrorsOf(F&& f)
+	{
+		testing::internal::CaptureStderr();
+		f();
+		return testing::internal::GetCapturedStderr();
+	}
+}

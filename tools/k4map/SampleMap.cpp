@@ -1,0 +1,221 @@
+#include "tools/k4map/SampleMap.h"
+
+#include "tools/k4image/ImageWriter.h"
+#include "tools/k4map/AreaWriter.h"
+#include "tools/k4map/MapWriter.h"
+#include "tools/k4map/TerrainWriter.h"
+#include "tools/k4model/ModelWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace MapWriter
+{
+	namespace
+	{
+		const char c_szTextureFolder[] = "d:/vesk work/terrain/sample_a1/";
+		const char c_szModelFolder[]   = "d:/vesk work/building/sample_a1/";
+		const uint32_t c_dwHouseCRC    = 4100001;
+		const uint32_t c_dwDungeonCRC  = 4100002;
+
+		// A closed box of twelve triangles on one bone, its material naming the given texture.
+		K4Model::SContainer Box(const float (&c_afMin)[3], const float (&c_afMax)[3], const std::string& c_rstrTexture)
+		{
+			K4Model::SContainer k;
+			K4Model::SSkeleton kSkeleton;
+			K4Model::SBone kRoot;
+			kRoot.strName = "root";
+			kSkeleton.vecBones.push_back(kRoot);
+			k.vecSkeletons.push_back(kSkeleton);
+			K4Model::SMaterial kMaterial;
+			kMaterial.strTexture1 = kMaterial.strMatch1 = c_rstrTexture;
+			k.vecMaterials.push_back(kMaterial);
+
+			K4Model::SMesh kMesh;
+			kMesh.strName = "box";
+			for (int i = 0; i < 8; ++i)
+			{
+				K4Model::SVertex v;
+				v.afPosition[0] = (i & 1) ? c_afMax[0] : c_afMin[0];
+				v.afPosition[1] = (i & 2) ? c_afMax[1] : c_afMin[1];
+				v.afPosition[2] = (i & 4) ? c_afMax[2] : c_afMin[2];
+				v.afUV[0] = (i & 1) ? 1.0f : 0.0f;
+				v.afUV[1] = (i & 2) ? 1.0f : 0.0f;
+				kMesh.vecVertices.push_back(v);
+			}
+			kMesh.vecIndices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+			kMesh.vecMaterials = {0};
+			K4Model::SBinding kBinding;
+			kBinding.strBone = "root";
+			for (int a = 0; a < 3; ++a)
+			{
+				kBinding.afMin[a] = c_afMin[a];
+				kBinding.afMax[a] = c_afMax[a];
+			}
+			kMesh.vecBindings = {kBinding};
+			k.vecMeshes.push_back(kMesh);
+			K4Model::SModel kModel;
+			kModel.strName   = "box";
+			kModel.vecMeshes = {0};
+			k.vecModels.push_back(kModel);
+			k.bWriteAnimChunk = false;
+			return k;
+		}
+
+		SRGBAImage Ground(uint32_t dwDark, uint32_t dwLight)
+		{
+			SRGBAImage k(64, 64);
+			for (uint32_t y = 0; y < 64; ++y)
+				for (uint32_t x = 0; x < 64; ++x)
+					k.Set(x, y, ((x / 8 + y / 8) & 1) ? dwLight : dwDark);
+			return k;
+		}
+
+		// The packs hold lower-case names (the client asks in lower case): every file and folder
+		// written is renamed to its lower-case name, deepest first.
+		bool LowerCaseTree(const std::string& c_rstrRoot, std::string* pstrError)
+		{
+			std::vector<std::filesystem::path> vecPaths;
+			std::error_code kError;
+			for (auto it = std::filesystem::recursive_directory_iterator(c_rstrRoot, kError); !kError && it != std::filesystem::recursive_directory_iterator();
+			     it.increment(kError))
+				vecPaths.push_back(it->path());
+			std::sort(vecPaths.begin(), vecPaths.end(), [](const auto& a, const auto& b) { return a.string().size() > b.string().size(); });
+			for (const std::filesystem::path& c_rkPath : vecPaths)
+			{
+				std::string strName = c_rkPath.filename().string();
+				bool bUpper = false;
+				for (char& c : strName)
+					if (c >= 'A' && c <= 'Z')
+					{
+						c = char(c - 'A' + 'a');
+						bUpper = true;
+					}
+				if (!bUpper)
+					continue;
+				std::filesystem::rename(c_rkPath, c_rkPath.parent_path() / strName, kError);
+				if (kError)
+				{
+					if (pstrError)
+						*pstrError = "cannot rename " + c_rkPath.string();
+					return false;
+				}
+			}
+			return true;
+		}
+
+		// The writers of images and models expect their folder to exist.
+		const std::string& InFolder(const std::string& c_rstrPath)
+		{
+			std::error_code kError;
+			std::filesystem::create_directories(std::filesystem::path(c_rstrPath).parent_path(), kError);
+			return c_rstrPath;
+		}
+
+		bool Fail(std::string* pstrError, const std::string& c_rstrWhat)
+		{
+			if (pstrError)
+				*pstrError = "cannot write " + c_rstrWhat;
+			return false;
+		}
+	}
+
+	bool WriteSampleMap(const std::string& c_rstrName, const std::string& c_rstrOutDir, std::string* pstrError)
+	{
+		if (c_rstrName != "sample_a1")
+		{
+			if (pstrError)
+				*pstrError = "no sample map named " + c_rstrName;
+			return false;
+		}
+		const std::string c_strMap = c_rstrOutDir + "/" + c_rstrName;
+
+		// No "environment" key: the client takes "a1.msenv" from the shared environment folder.
+		SMapSetting kSetting;
+		kSetting.iMapSizeX = kSetting.iMapSizeY = 2;
+		kSetting.iViewRadius   = 128;
+		kSetting.fHeightScale  = 0.5f;
+		kSetting.strTextureSet = "sample_a1.txt";
+		if (!WriteFile(c_strMap + "/MapProperty.txt", MapPropertyText(SMapProperty{}), pstrError) ||
+		    !WriteFile(c_strMap + "/Setting.txt", SettingText(kSetting), pstrError))
+			return false;
+
+		MapWriter::SEnvironment kEnvironment;
+		if (!WriteFile(c_rstrOutDir + "/d:/vesk work/environment/a1.msenv", EnvironmentText(kEnvironment), pstrError))
+			return false;
+
+		// Three ground textures: grass, sand, rock.
+		const std::pair<const char*, SRGBAImage> c_akGround[] = {
+			{"grass.png", Ground(0xFF2E6B1F, 0xFF3F8A2A)}, {"sand.png", Ground(0xFFC8B070, 0xFFD8C490)}, {"rock.png", Ground(0xFF6A6A6A, 0xFF8A8A84)}};
+		std::vector<STextureSetEntry> vecEntries;
+		for (const auto& c_rkGround : c_akGround)
+		{
+			const std::string c_strName = std::string(c_szTextureFolder) + c_rkGround.first;
+			if (!WriteImageFile(InFolder(c_rstrOutDir + "/" + c_strName), c_rkGround.second, IMAGE_WRITE_PNG))
+				return Fail(pstrError, c_strName);
+			vecEntries.push_back(STextureSetEntry{c_strName, 4.0f, 4.0f, 0.0f, 0.0f, true, 0, 0});
+		}
+		if (!WriteFile(c_rstrOutDir + "/textureset/sample_a1.txt", TextureSetText(vecEntries), pstrError))
+			return false;
+
+		// Four blocks: a low hill over all of them, sand around a lake in block (0, 0), rock on
+		// the hill top in block (1, 1).
+		for (int bx = 0; bx < 2; ++bx)
+			for (int by = 0; by < 2; ++by)
+			{
+				k4map::STerrainBlockDesc kBlock;
+				kBlock.strAreaName = "sample_a1_" + std::to_string(bx) + std::to_string(by);
+				kBlock.fnHeight = [bx, by](int sx, int sy) {
+					const float c_fX = float(bx * 128 + sx - 1) - 128.0f, c_fY = float(by * 128 + sy - 1) - 128.0f;
+					return uint16_t(2000.0f + 1200.0f * std::exp(-(c_fX * c_fX + c_fY * c_fY) / 6000.0f));
+				};
+				kBlock.byBaseTile = 1;
+				if (bx == 0 && by == 0)
+				{
+					kBlock.vecTiles.push_back({40, 40, 120, 120, 2});
+					kBlock.vecWaterHeights = {2 * 1100};
+					kBlock.vecWater.push_back({24, 24, 56, 56, 0});
+					kBlock.vecAttributes.push_back({48, 48, 112, 112, 2});
+				}
+				if (bx == 1 && by == 1)
+					kBlock.vecTiles.push_back({0, 0, 40, 40, 3});
+				if (!k4map::WriteTerrainBlock(c_strMap, bx, by, kBlock))
+					return Fail(pstrError, "block " + std::to_string(bx) + ", " + std::to_string(by));
+			}
+
+		// A building with one level-of-detail file and a dungeon block in block (0, 1).
+		const std::string c_strHouse   = std::string(c_szModelFolder) + "house.gr2";
+		const std::string c_strHouseL1 = std::string(c_szModelFolder) + "house_lod_01.gr2";
+		const std::string c_strDungeon = std::string(c_szModelFolder) + "dungeon.gr2";
+		const std::string c_strWall    = std::string(c_szModelFolder) + "wall.png";
+		if (!WriteImageFile(InFolder(c_rstrOutDir + "/" + c_strWall), Ground(0xFF905A3A, 0xFFA87050), IMAGE_WRITE_PNG))
+			return Fail(pstrError, c_strWall);
+		if (!K4Model::WriteContainerFile(InFolder(c_rstrOutDir + "/" + c_strHouse), Box({-400, -300, 0}, {400, 300, 600}, c_strWall)) ||
+		    !K4Model::WriteContainerFile(c_rstrOutDir + "/" + c_strHouseL1, Box({-400, -300, 0}, {400, 300, 500}, c_strWall)) ||
+		    !K4Model::WriteContainerFile(c_rstrOutDir + "/" + c_strDungeon, Box({-800, -800, -200}, {800, 800, 0}, c_strWall)))
+			return Fail(pstrError, "the sample models");
+		if (!WriteFile(c_rstrOutDir + "/property/sample_a1/house.prb", BuildingPropertyText(c_dwHouseCRC, "sample_house", c_strHouse, true), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/property/sample_a1/dungeon.prd", DungeonBlockPropertyText(c_dwDungeonCRC, "sample_dungeon", c_strDungeon), pstrError))
+			return false;
+
+		K4Map::SAreaFile kArea;
+		K4Map::SAreaObject kHouse;
+		kHouse.afPosition[0] = 6000.0f;
+		kHouse.afPosition[1] = 31600.0f;
+		kHouse.afPosition[2] = 1000.0f;
+		kHouse.dwPropertyCRC = c_dwHouseCRC;
+		kHouse.eRotation     = K4Map::SAreaObject::ROTATION_Z;
+		kHouse.aiRotation[2] = 45;
+		K4Map::SAreaObject kDungeon;
+		kDungeon.afPosition[0] = 12800.0f;
+		kDungeon.afPosition[1] = 40000.0f;
+		kDungeon.afPosition[2] = 900.0f;
+		kDungeon.dwPropertyCRC = c_dwDungeonCRC;
+		kArea.vecObjects = {kHouse, kDungeon};
+		if (!K4Map::SaveTextFile(k4map::GetBlockFolder(c_strMap, 0, 1) + "/AreaData.txt", K4Map::WriteAreaData(kArea)))
+			return Fail(pstrError, "the area of block 0, 1");
+		return LowerCaseTree(c_rstrOutDir, pstrError);
+	}
+}
