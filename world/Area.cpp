@@ -382,17 +382,33 @@ bool CArea::ParseAmbienceLine(const std::vector<std::string>& c_rkTokens, SObjec
 	return true;
 }
 
-bool CArea::LoadObjectData(const TTokenVectorMap& c_rkMap, const char* c_szFileName)
+namespace
 {
-	if (c_rkMap.find("areadatafile") == c_rkMap.end())
+	// What tells the two object files apart: their header key, the name their lines carry, the
+	// line reader and the tokens it needs, the property line's format.
+	struct SObjectFileKind
 	{
-		TraceError(" CArea::__LoadObject File Format %s ERROR 1", c_szFileName);
+		const char* c_szHeaderKey;
+		const char* c_szName;
+		bool (*pfnParse)(const std::vector<std::string>&, CArea::SObjectData*);
+		unsigned    uTokens;
+		const char* c_szPropertyFormat;
+	};
+}
+
+// Both files hold "objectcount" lines "object%03u" of one record each, read into one list.
+static bool LoadObjectLines(const TTokenVectorMap& c_rkMap, const char* c_szFileName, const SObjectFileKind& c_rkKind,
+                            std::vector<CArea::SObjectData>& rvecOut)
+{
+	if (c_rkMap.find(c_rkKind.c_szHeaderKey) == c_rkMap.end())
+	{
+		TraceError(" CArea::__Load%s File Format %s ERROR 1", c_rkKind.c_szName, c_szFileName);
 		return false;
 	}
 	auto itCount = c_rkMap.find("objectcount");
 	if (itCount == c_rkMap.end())
 	{
-		TraceError(" CArea::__LoadObject File Format %s ERROR 2", c_szFileName);
+		TraceError(" CArea::__Load%s File Format %s ERROR 2", c_rkKind.c_szName, c_szFileName);
 		return false;
 	}
 	const int64_t c_i64Count = itCount->second.empty() ? 0 : ReadInteger(itCount->second.front());
@@ -401,57 +417,34 @@ bool CArea::LoadObjectData(const TTokenVectorMap& c_rkMap, const char* c_szFileN
 		char szKey[32];
 		std::snprintf(szKey, sizeof(szKey), "object%03u", dwIndex);
 		const std::vector<std::string>& c_rkTokens = c_rkMap.find(szKey)->second;
-		SObjectData kData;
-		if (!ParseObjectLine(c_rkTokens, &kData))
+		CArea::SObjectData kData;
+		if (!c_rkKind.pfnParse(c_rkTokens, &kData))
 		{
-			TraceError(" CArea::__LoadObject File Format %s ERROR (%s: %u tokens, 4 needed)", c_szFileName, szKey, unsigned(c_rkTokens.size()));
+			TraceError(" CArea::__Load%s File Format %s ERROR (%s: %u tokens, %u needed)", c_rkKind.c_szName, c_szFileName, szKey,
+			           unsigned(c_rkTokens.size()), c_rkKind.uTokens);
 			continue;
 		}
 		if (!IsKnownProperty(kData.dwCRC))
 		{
-			TraceError(" CArea::LoadObject Property(%u) Load ERROR", kData.dwCRC);
+			TraceError(c_rkKind.c_szPropertyFormat, kData.dwCRC);
 			continue;
 		}
 		std::lock_guard<std::mutex> kLock(s_kObjectListLock);
-		m_kVec_kObjectData.push_back(kData);
+		rvecOut.push_back(kData);
 	}
 	return true;
 }
 
+bool CArea::LoadObjectData(const TTokenVectorMap& c_rkMap, const char* c_szFileName)
+{
+	static const SObjectFileKind s_kObjects = {"areadatafile", "Object", &CArea::ParseObjectLine, 4, " CArea::LoadObject Property(%u) Load ERROR"};
+	return LoadObjectLines(c_rkMap, c_szFileName, s_kObjects, m_kVec_kObjectData);
+}
+
 bool CArea::LoadAmbienceData(const TTokenVectorMap& c_rkMap, const char* c_szFileName)
 {
-	if (c_rkMap.find("areaambiencedatafile") == c_rkMap.end())
-	{
-		TraceError(" CArea::__LoadAmbience File Format %s ERROR 1", c_szFileName);
-		return false;
-	}
-	auto itCount = c_rkMap.find("objectcount");
-	if (itCount == c_rkMap.end())
-	{
-		TraceError(" CArea::__LoadAmbience File Format %s ERROR 2", c_szFileName);
-		return false;
-	}
-	const int64_t c_i64Count = itCount->second.empty() ? 0 : ReadInteger(itCount->second.front());
-	for (uint32_t dwIndex : PresentObjectIndices(c_rkMap, c_i64Count))
-	{
-		char szKey[32];
-		std::snprintf(szKey, sizeof(szKey), "object%03u", dwIndex);
-		const std::vector<std::string>& c_rkTokens = c_rkMap.find(szKey)->second;
-		SObjectData kData;
-		if (!ParseAmbienceLine(c_rkTokens, &kData))
-		{
-			TraceError(" CArea::__LoadAmbience File Format %s ERROR (%s: %u tokens, 5 needed)", c_szFileName, szKey, unsigned(c_rkTokens.size()));
-			continue;
-		}
-		if (!IsKnownProperty(kData.dwCRC))
-		{
-			TraceError(" CArea::LoadAmbience Property(%d) Load ERROR", int(kData.dwCRC));
-			continue;
-		}
-		std::lock_guard<std::mutex> kLock(s_kObjectListLock);
-		m_kVec_kObjectData.push_back(kData);
-	}
-	return true;
+	static const SObjectFileKind s_kAmbience = {"areaambiencedatafile", "Ambience", &CArea::ParseAmbienceLine, 5, " CArea::LoadAmbience Property(%d) Load ERROR"};
+	return LoadObjectLines(c_rkMap, c_szFileName, s_kAmbience, m_kVec_kObjectData);
 }
 
 // ---------------------------------------------------------------------------------------------
