@@ -18,6 +18,7 @@
 #include "render_bridge/XlatRing.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -263,18 +264,59 @@ namespace Bgfx
 		SBufferCounters  m_kSummedBufferCounters{};
 	};
 
-	// The owner, made on first use and never destroyed (threads may outlive static destruction).
-	// Inline: every step of every draw reaches its state through it.
-	inline CBgfxBridge& Bridge()
+	// The owner: one object for the run, made before main and never destroyed (threads may outlive
+	// static destruction). Held in place, not behind a pointer made on first use: every step of
+	// every draw reaches its state through it, and a fixed address costs nothing to reach, where a
+	// first-use check costs a test on each of some sixty reaches a draw. Nothing reaches the
+	// bridge from a static initialiser.
+	union UBridgeStorage
 	{
-		static CBgfxBridge& s_rkBridge = *new CBgfxBridge;
-		return s_rkBridge;
-	}
+		CBgfxBridge kBridge;
+		UBridgeStorage() : kBridge() {}
+		~UBridgeStorage() {}
+	};
+	inline UBridgeStorage g_kBridgeStorage;
+	inline CBgfxBridge& Bridge() { return g_kBridgeStorage.kBridge; }
 	inline SBridgeState&    State()      { return Bridge().m_kState; }
 	inline CXlatFrontEnd&   Front()      { return Bridge().m_kFront; }
 	inline CXlatTranslator& Translator() { return Bridge().m_kTranslator; }
 	inline SPassState&      Pass()       { return Translator().m_kPass; }
 	inline SDrawCounters&   MutableCounters() { return Translator().m_kCounters; }	// the translating side's
+	// A one-element uniform (a vector or a matrix) equal to its last upload, dropped without the
+	// call; every other case (first use, another size, the skin batch recording, the cache
+	// switched off, a changed value) goes through SetCachedUniform.
+	template <uint32_t BYTES>
+	inline bool SameWords(const void* c_pvA, const void* c_pvB)
+	{
+		uint64_t qwDiff = 0;
+		for (uint32_t i = 0; i < BYTES / 8; ++i)
+		{
+			uint64_t a, b;
+			std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + 8 * i, 8);
+			std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + 8 * i, 8);
+			qwDiff |= a ^ b;
+		}
+		return qwDiff == 0;
+	}
+
+	template <uint32_t BYTES>
+	inline void SetCachedElement(bgfx::UniformHandle h, const void* c_pvValues)
+	{
+		static_assert(BYTES == 16 || BYTES == 64);
+		CXlatTranslator& t = Translator();
+		if (h.idx < t.m_vecUniforms.size())
+		{
+			const SUniformEntry& e = t.m_vecUniforms[h.idx];
+			if (e.uElementSize == BYTES && e.vecLast.size() == BYTES && !t.m_kInstancing.kSkin.bRecording && !State().bNoUniformCache &&
+			    SameWords<BYTES>(e.vecLast.data(), c_pvValues))
+			{
+				t.m_kCounters.uUniformsDropped++;
+				return;
+			}
+		}
+		SetCachedUniform(h, c_pvValues, 1);
+	}
+
 	// What a translated draw asks several times, answered without a call.
 	inline const SUniforms& DrawUniforms() { return Translator().m_kPrograms.kUniforms; }
 	inline bool             DrawTargetPushed() { return bgfx::isValid(Pass().hCurrentFB); }

@@ -256,7 +256,7 @@ namespace Bgfx
 		void SetFloat4(bgfx::UniformHandle h, float x, float y, float z, float w)
 		{
 			const float af[4] = {x, y, z, w};
-			SetCachedUniform(h, af, 1);
+			SetCachedElement<16>(h, af);
 		}
 
 		float AsFloat(uint32_t dw)
@@ -515,11 +515,11 @@ namespace Bgfx
 			}
 			float af[4];
 			ARGBToFloats(ReadRenderState(rs, D3DRS_TEXTUREFACTOR), af);
-			SetCachedUniform(u.textureFactor, af, 1);
+			SetCachedElement<16>(u.textureFactor, af);
 			const bool bAlphaTest = ReadRenderState(rs, D3DRS_ALPHATESTENABLE) != 0 && !bAlphaOff;
 			SetFloat4(u.alphaTest, float(ReadRenderState(rs, D3DRS_ALPHAREF)), bAlphaTest ? 1.0f : 0.0f, float(ReadRenderState(rs, D3DRS_ALPHAFUNC)), 0);
 			ARGBToFloats(ReadRenderState(rs, D3DRS_FOGCOLOR), af);
-			SetCachedUniform(u.fogColor, af, 1);
+			SetCachedElement<16>(u.fogColor, af);
 			SetFloat4(u.fsFlags, r.bSpecular ? 1.0f : 0.0f, 0, 0, 0);
 			bool bFogged = false;
 			const SFogState c_kFog = FogOfStates(rs, &bFogged);
@@ -647,10 +647,10 @@ namespace Bgfx
 					SetCachedUniform(u.lightAmbient, afAmb, uint16_t(uLights));
 					SetCachedUniform(u.lightAtt, afAtt, uint16_t(uLights));
 				}
-				SetCachedUniform(u.matDiffuse, &m.Diffuse, 1);
-				SetCachedUniform(u.matAmbient, &m.Ambient, 1);
-				SetCachedUniform(u.matSpecular, &m.Specular, 1);
-				SetCachedUniform(u.matEmissive, &m.Emissive, 1);
+				SetCachedElement<16>(u.matDiffuse, &m.Diffuse);
+				SetCachedElement<16>(u.matAmbient, &m.Ambient);
+				SetCachedElement<16>(u.matSpecular, &m.Specular);
+				SetCachedElement<16>(u.matEmissive, &m.Emissive);
 				SetFloat4(u.matPower, m.Power, ReadRenderState(rs, D3DRS_NORMALIZENORMALS) ? 1.0f : 0.0f, 0, 0);
 				// A material colour comes from the vertex colour when its source state says COLOR1.
 				const bool bVertexColor = (r.f & D3DFVF_DIFFUSE) && ReadRenderState(rs, D3DRS_COLORVERTEX) != 0;
@@ -659,7 +659,7 @@ namespace Bgfx
 				          FromVertex(D3DRS_SPECULARMATERIALSOURCE), FromVertex(D3DRS_EMISSIVEMATERIALSOURCE));
 				float af[4];
 				ARGBToFloats(ReadRenderState(rs, D3DRS_AMBIENT), af);
-				SetCachedUniform(u.globalAmbient, af, 1);
+				SetCachedElement<16>(u.globalAmbient, af);
 			}
 			// Without lighting the parameters come from the render-state block alone.
 			if (!r.bLighting && r.bStateUniformsKept && Translator().m_bLightParamsFromState)
@@ -701,14 +701,14 @@ namespace Bgfx
 				MutableCounters().uUniformsDropped += 2;
 			else
 			{
-				SetCachedUniform(u.worldView, x.afWorldView, 1);
-				SetCachedUniform(u.normalMtx, x.afNormal, 1);
+				SetCachedElement<64>(u.worldView, x.afWorldView);
+				SetCachedElement<64>(u.normalMtx, x.afNormal);
 			}
 			uMatrixUploads = c_ruUploads - uMatrixUploads;
 			if (r.aStages[0].TransformCount() && r.c.apTexMatrices[0])
-				SetCachedUniform(u.texMtx0, r.c.apTexMatrices[0], 1);
+				SetCachedElement<64>(u.texMtx0, r.c.apTexMatrices[0]);
 			if (r.aStages[1].TransformCount() && r.c.apTexMatrices[1])
-				SetCachedUniform(u.texMtx1, r.c.apTexMatrices[1], 1);
+				SetCachedElement<64>(u.texMtx1, r.c.apTexMatrices[1]);
 			r.kTimer.Lap(PART_MATRICES);
 			StepLighting(r);
 			r.kTimer.Lap(PART_LIGHTING);
@@ -717,7 +717,7 @@ namespace Bgfx
 				MutableCounters().uUniformsDropped++;
 			else
 			{
-				SetCachedUniform(u.mvp, x.afMvp, 1);
+				SetCachedElement<64>(u.mvp, x.afMvp);
 				t.m_uUploadedTransformSerial = x.uSerial;
 			}
 			uMatrixUploads += c_ruUploads - c_uBeforeMvp;
