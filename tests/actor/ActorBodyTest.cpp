@@ -413,7 +413,7 @@ TEST_F(CActorBody, SmokeAndMissingRaceData)
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("void CActorInstance::RefreshActorInstance() - m_pkCurRaceData=NULL"), std::string::npos);
 	kBare.SetShape(3);
 	EXPECT_EQ(kBare.GetShape(), 3u);
-	kBare.SetGuildSymbolImage("d:/ymir work/guild/mark.tga");	// nothing without race data
+	kBare.SetGuildSymbolImage("d:/vesk work/guild/mark.tga");	// nothing without race data
 	EXPECT_TRUE(kBare.GetAttachingEffectList().empty());
 }
 
@@ -480,7 +480,7 @@ TEST_F(CActorBody, TheTraceSwitchesReachEveryTraceOfTheActor)
 	EXPECT_TRUE(c_rkTrace.IsUsingTexture());
 	rk.SetWeaponTraceUseTexture(false);
 	EXPECT_FALSE(c_rkTrace.IsUsingTexture());
-	rk.SetWeaponTraceTexture("d:/ymir work/effect/no such trace.dds");
+	rk.SetWeaponTraceTexture("d:/vesk work/effect/no such trace.dds");
 	EXPECT_TRUE(c_rkTrace.GetImage().IsEmpty()) << "an image that cannot be had leaves it empty";
 	rk.RenderTrace();	// no state cache here: nothing is drawn, nothing breaks
 

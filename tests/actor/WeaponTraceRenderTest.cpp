@@ -89,10 +89,10 @@ namespace
 
 TEST_F(CWeaponTraceRender, SwordStripsInVertexColourAndTextured)
 {
-	WriteBytes("d:/ymir work/effect/trace.png", WriteImage(Quadrants(16, 16), IMAGE_WRITE_PNG));
+	WriteBytes("d:/vesk work/effect/trace.png", WriteImage(Quadrants(16, 16), IMAGE_WRITE_PNG));
 	CWeaponTrace* pkPlain = Swing(2.5f, 0.5f, -2.78f, 1.4f);
 	CWeaponTrace* pkImage = Swing(3.2f, 0.2f, 0.2f, 1.0f);
-	pkImage->SetTexture("d:/ymir work/effect/trace.png");
+	pkImage->SetTexture("d:/vesk work/effect/trace.png");
 	ASSERT_FALSE(pkImage->GetImage().IsEmpty());
 	pkImage->UseTexture();
 	ASSERT_TRUE(BeginCubeOnFloor());

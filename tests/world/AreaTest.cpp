@@ -165,12 +165,12 @@ TEST(AreaLoad, BuildingsWithLevelsOfDetailPortalsAndTheStandInBox)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {-50, -20, 0}, c_afMax[3] = {50, 20, 30};
-	kWorld.AddBoxModel("d:/ymir work/house.gr2", c_afMin, c_afMax);
-	kWorld.AddBoxModel("d:/ymir work/house_lod_01.gr2", c_afMin, c_afMax);
-	kWorld.AddBoxModel("d:/ymir work/house_lod_02.gr2", c_afMin, c_afMax);
-	kWorld.AddBoxModel("d:/ymir work/dungeon/hall.gr2", c_afMin, c_afMax);
-	kWorld.AddBuilding(100, "d:/ymir work/house.gr2", true);
-	kWorld.AddBuilding(200, "d:/ymir work/dungeon/hall.gr2");
+	kWorld.AddBoxModel("d:/vesk work/house.gr2", c_afMin, c_afMax);
+	kWorld.AddBoxModel("d:/vesk work/house_lod_01.gr2", c_afMin, c_afMax);
+	kWorld.AddBoxModel("d:/vesk work/house_lod_02.gr2", c_afMin, c_afMax);
+	kWorld.AddBoxModel("d:/vesk work/dungeon/hall.gr2", c_afMin, c_afMax);
+	kWorld.AddBuilding(100, "d:/vesk work/house.gr2", true);
+	kWorld.AddBuilding(200, "d:/vesk work/dungeon/hall.gr2");
 	K4Map::SAreaFile kFile;
 	kFile.vecObjects = {Object(100, 10, 20), Object(100, 500, 20), Object(200)};
 	kFile.vecObjects[0].eRotation  = K4Map::SAreaObject::ROTATION_ALL;
@@ -232,8 +232,8 @@ TEST(AreaLoad, PortalModeListsOnlyObjectsOfShownPortals)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {0, 0, 0}, c_afMax[3] = {10, 10, 10};
-	kWorld.AddBoxModel("d:/ymir work/a.gr2", c_afMin, c_afMax);
-	kWorld.AddBuilding(100, "d:/ymir work/a.gr2");
+	kWorld.AddBoxModel("d:/vesk work/a.gr2", c_afMin, c_afMax);
+	kWorld.AddBuilding(100, "d:/vesk work/a.gr2");
 	K4Map::SAreaFile kFile;
 	kFile.vecObjects = {Object(100), Object(100), Object(100)};
 	kFile.vecObjects[0].vecPortals = {5};
@@ -276,10 +276,10 @@ TEST(AreaLoad, PortalModeListsOnlyObjectsOfShownPortals)
 TEST(AreaLoad, EffectKeysCountPerAreaAndTreesWaitForTheForest)
 {
 	CAreaWorld kWorld;
-	kWorld.AddEffect(30, "d:/ymir work/effect/c.mse");
-	kWorld.AddEffect(10, "d:/ymir work/effect/a.mse");
-	kWorld.AddEffect(20, "d:/ymir work/effect/b.mse");
-	kWorld.AddTree(40, "d:/ymir work/tree/t.spt");
+	kWorld.AddEffect(30, "d:/vesk work/effect/c.mse");
+	kWorld.AddEffect(10, "d:/vesk work/effect/a.mse");
+	kWorld.AddEffect(20, "d:/vesk work/effect/b.mse");
+	kWorld.AddTree(40, "d:/vesk work/tree/t.spt");
 	K4Map::SAreaFile kFile;
 	kFile.vecObjects = {Object(30), Object(10), Object(40), Object(20)};
 	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
@@ -312,8 +312,8 @@ TEST(AreaLoad, EffectKeysCountPerAreaAndTreesWaitForTheForest)
 TEST(AreaLoad, FinishedEffectsLeaveTheTableOnceAndTheObjectsKeepTheirKeys)
 {
 	CAreaWorld kWorld;
-	kWorld.AddEffect(10, "d:/ymir work/effect/once.mse");
-	kWorld.AddEffect(20, "d:/ymir work/effect/loop.mse");
+	kWorld.AddEffect(10, "d:/vesk work/effect/once.mse");
+	kWorld.AddEffect(20, "d:/vesk work/effect/loop.mse");
 	K4Map::SAreaFile kFile;
 	kFile.vecObjects = {Object(10), Object(20)};
 	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
@@ -341,14 +341,14 @@ TEST(AreaLoad, ABuildingWithItsAttributeFileUsesItsShapesAndHeights)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {-50, -50, 0}, c_afMax[3] = {50, 50, 30};
-	kWorld.AddBoxModel("d:/ymir work/tower.gr2", c_afMin, c_afMax);
+	kWorld.AddBoxModel("d:/vesk work/tower.gr2", c_afMin, c_afMax);
 	SCollisionShapeRecord kSphere;
 	kSphere.dwType = COLLISION_TYPE_SPHERE;
 	kSphere.afDimensions[0] = 40.0f;
 	SHeightTriangleSet kRoof;
 	kRoof.kVec_v3Point = {SVector3(-50, -50, 30), SVector3(50, -50, 30), SVector3(0, 50, 30)};
-	kWorld.AddFile("d:/ymir work/tower.gr2.mdatr", WriteAttributeData({kSphere}, {kRoof}));
-	kWorld.AddBuilding(100, "d:/ymir work/tower.gr2");
+	kWorld.AddFile("d:/vesk work/tower.gr2.mdatr", WriteAttributeData({kSphere}, {kRoof}));
+	kWorld.AddBuilding(100, "d:/vesk work/tower.gr2");
 	K4Map::SAreaFile kFile;
 	kFile.vecObjects = {Object(100, 1000, 2000)};
 	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));
@@ -371,9 +371,9 @@ TEST(AreaUpdate, ALevelOfDetailSwitchPosesTheBuildingAtItsPlace)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {-5, -5, 0}, c_afMax[3] = {5, 5, 5};
-	kWorld.AddBoxModel("d:/ymir work/hut.gr2", c_afMin, c_afMax);
-	kWorld.AddBoxModel("d:/ymir work/hut_lod_01.gr2", c_afMin, c_afMax);
-	kWorld.AddBuilding(100, "d:/ymir work/hut.gr2");
+	kWorld.AddBoxModel("d:/vesk work/hut.gr2", c_afMin, c_afMax);
+	kWorld.AddBoxModel("d:/vesk work/hut_lod_01.gr2", c_afMin, c_afMax);
+	kWorld.AddBuilding(100, "d:/vesk work/hut.gr2");
 	K4Map::SAreaFile kFile;
 	kFile.vecObjects = {Object(100, 4000, 0)};
 	kWorld.AddFile(BlockFile("AreaData.txt"), K4Map::WriteAreaData(kFile));

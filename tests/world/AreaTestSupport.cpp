@@ -62,7 +62,7 @@ namespace areatest
 	{
 		if (!m_bRingAdded)
 		{
-			effecttest::AddRingFiles(m_kEnvironment, "d:/ymir work/effect/");
+			effecttest::AddRingFiles(m_kEnvironment, "d:/vesk work/effect/");
 			m_bRingAdded = true;
 		}
 		AddFile(c_rstrEffectFile, effecttest::RingScript(0.1f, true));

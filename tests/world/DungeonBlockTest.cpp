@@ -13,12 +13,12 @@ TEST(DungeonBlock, ModelsInFileOrderOneBufferForTheLargestAndReloads)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {0, 0, 0}, c_afMax[3] = {300, 400, 0};
-	kWorld.AddBoxModel("d:/ymir work/dungeon/three.gr2", c_afMin, c_afMax, 3, 6);	// 8, 7 and 6 vertices
-	kWorld.AddFile("d:/ymir work/dungeon/none.gr2", std::string("not a model"));
+	kWorld.AddBoxModel("d:/vesk work/dungeon/three.gr2", c_afMin, c_afMax, 3, 6);	// 8, 7 and 6 vertices
+	kWorld.AddFile("d:/vesk work/dungeon/none.gr2", std::string("not a model"));
 	ASSERT_TRUE(kWorld.Seal());
 
 	CDungeonBlock kBlock;
-	ASSERT_TRUE(kBlock.Load("d:/ymir work/dungeon/three.gr2"));
+	ASSERT_TRUE(kBlock.Load("d:/vesk work/dungeon/three.gr2"));
 	ASSERT_EQ(kBlock.GetModelInstanceCount(), 3u);
 	CGraphicThing* pkThing = kBlock.GetModelThing();
 	for (size_t i = 0; i < 3; ++i)
@@ -39,10 +39,10 @@ TEST(DungeonBlock, ModelsInFileOrderOneBufferForTheLargestAndReloads)
 	EXPECT_FLOAT_EQ(fRadius, 400.0f);
 
 	// A second load gives back the first file's reference and instances first.
-	std::string strErrors = ErrorsOf([&] { EXPECT_FALSE(kBlock.Load("d:/ymir work/dungeon/none.gr2")); });
+	std::string strErrors = ErrorsOf([&] { EXPECT_FALSE(kBlock.Load("d:/vesk work/dungeon/none.gr2")); });
 	EXPECT_EQ(pkThing->GetReferenceCount(), 0);
 	EXPECT_EQ(kBlock.GetModelInstanceCount(), 0u);
-	EXPECT_NE(strErrors.find("CDungeonBlock::Load(filename=d:/ymir work/dungeon/none.gr2) - model count is 0"), std::string::npos) << strErrors;
+	EXPECT_NE(strErrors.find("CDungeonBlock::Load(filename=d:/vesk work/dungeon/none.gr2) - model count is 0"), std::string::npos) << strErrors;
 	EXPECT_FLOAT_EQ(kBlock.GetLocalSphereRadius(), 0.0f);
 	kBlock.Destroy();
 }
@@ -51,8 +51,8 @@ TEST(DungeonBlock, AnAreaPlacesItWithPortalsAndListsIt)
 {
 	CAreaWorld kWorld;
 	const float c_afMin[3] = {0, 0, 0}, c_afMax[3] = {300, 400, 0};
-	kWorld.AddBoxModel("d:/ymir work/dungeon/room.gr2", c_afMin, c_afMax);
-	kWorld.AddDungeonBlock(7, "d:/ymir work/dungeon/room.gr2");
+	kWorld.AddBoxModel("d:/vesk work/dungeon/room.gr2", c_afMin, c_afMax);
+	kWorld.AddDungeonBlock(7, "d:/vesk work/dungeon/room.gr2");
 	K4Map::SAreaFile kFile;
 	K4Map::SAreaObject kObject;
 	kObject.dwPropertyCRC = 7;
