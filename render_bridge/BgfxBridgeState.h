@@ -17,6 +17,7 @@
 #include "render_bridge/BgfxTexture.h"
 #include "render_bridge/XlatRing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -157,6 +158,7 @@ namespace Bgfx
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
 		// A lit draw without lights: its uniforms come from nine render states, the material and the format alone.
 		SVersionKey      m_kSourcelessLit;					// version 1 while valid, in this epoch
+		SVersionKey      m_kSourcelessStates;				// the render-state block the nine states were read from
 		uint32_t         m_adwSourcelessStates[9] = {};
 		uint8_t          m_abySourcelessMaterial[68] = {};
 		bool             m_bSourcelessDiffuse = false;
@@ -296,6 +298,14 @@ namespace Bgfx
 			std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + 8 * i, 8);
 			qwDiff |= a ^ b;
 		}
+		static_assert(BYTES % 4 == 0, "compared as 32-bit words");
+		if constexpr (BYTES % 8 != 0)
+		{
+			uint32_t a, b;
+			std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + BYTES - 4, 4);
+			std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + BYTES - 4, 4);
+			qwDiff |= a ^ b;
+		}
 		return qwDiff == 0;
 	}
 
@@ -340,8 +350,6 @@ namespace Bgfx
 	void SlowFrameReport();
 	void ResetFrameSettings();		// the frame end's switches are read again after a start
 	void DestroySharedGeometry();
-	int  CurrentRegion();			// innermost region on the translating side, -1 for none
-	void CountRegionDraw(int iRegion, uint32_t uPrims);
 	bool TranslateDraw(const SXlatDrawCommand& c_rkCommand);		// true when submitted
 	bool SkipDrawLogged(int iReason, uint32_t dwFVF, uint32_t dwExtra);	// counts, logs the first 64 kinds, returns false
 	// Equal counts pass; else a "transient" skip is counted and the shortage line written once per frame.
@@ -372,4 +380,52 @@ namespace Bgfx
 	void ApplyPopRegion();
 	inline constexpr uint32_t kPassRecordBytes = 712;	// the terrain pass record, copied per slot
 	void EnqueueDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, const void* c_pvInstances, uint32_t uInstances, uint32_t uEpoch);
+
+	// Per-draw counters, inline: the translation calls them for every draw.
+	// The innermost region on the translating side, -1 for none.
+	inline int CurrentRegion()
+	{
+		const CXlatTranslator& t = Translator();
+		if (t.m_iRegionDepth == 0)
+			return -1;
+		return t.m_iRegionDepth <= REGION_DEPTH ? t.m_aiRegionIndex[t.m_iRegionDepth - 1] : -1;
+	}
+
+	inline void CountRegionDraw(int iRegion, uint32_t uPrims)
+	{
+		CXlatTranslator& t = Translator();
+		if (iRegion < 0 || iRegion >= MAX_REGIONS)
+			return;
+		t.m_auRegionOwnDraws[iRegion]++;
+		t.m_auRegionPrims[iRegion] += uPrims;
+		for (int i = 0; i < std::min<int>(t.m_iRegionDepth, REGION_DEPTH); ++i)
+			if (t.m_aiRegionIndex[i] >= 0)
+				t.m_auRegionDraws[t.m_aiRegionIndex[i]]++;
+	}
+
+	// The dump's eight variants (the skinned programs count as one) and the uniform vectors per program.
+	inline void CountVariant(int iVertex)
+	{
+		static const int8_t s_aiVariant[VS_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 1};
+		static const uint16_t s_awVectors[VS_COUNT] = {80, 80, 80, 80, 80, 80, 80, 464, 464, 224, 224, 68, 68, 81, 81, 80};
+		if (iVertex < 0 || iVertex >= VS_COUNT)
+			return;
+		SDrawStatistics& d = Translator().m_kDrawStats;
+		d.auVariants[s_aiVariant[iVertex]]++;
+		d.qwCbufferBytes += (uint64_t(s_awVectors[iVertex]) + 8) * 16;
+	}
+
+	inline void CountViewDraw(uint16_t wView, int iPass, bool bInRegion)
+	{
+		SViewDraws& v = Translator().m_kViewDraws;
+		if (wView < STAT_VIEWS)
+		{
+			if (v.awDraws[wView] == 0)
+				v.abyPass[wView] = uint8_t(iPass);
+			if (v.awDraws[wView] < 0xFFFF)
+				v.awDraws[wView]++;
+		}
+		if (!bInRegion)
+			v.uNoRegionDraws++;
+	}
 }

@@ -319,24 +319,4 @@ namespace Bgfx
 		Front().m_iOpenDepth = 0;
 		Translator().m_iRegionDepth = 0;
 	}
-
-	int CurrentRegion()
-	{
-		const CXlatTranslator& t = Translator();
-		if (t.m_iRegionDepth == 0)
-			return -1;
-		return t.m_iRegionDepth <= REGION_DEPTH ? t.m_aiRegionIndex[t.m_iRegionDepth - 1] : -1;
-	}
-
-	void CountRegionDraw(int iRegion, uint32_t uPrims)
-	{
-		CXlatTranslator& t = Translator();
-		if (iRegion < 0 || iRegion >= MAX_REGIONS)
-			return;
-		t.m_auRegionOwnDraws[iRegion]++;
-		t.m_auRegionPrims[iRegion] += uPrims;
-		for (int i = 0; i < std::min<int>(t.m_iRegionDepth, REGION_DEPTH); ++i)
-			if (t.m_aiRegionIndex[i] >= 0)
-				t.m_auRegionDraws[t.m_aiRegionIndex[i]]++;
-	}
 }

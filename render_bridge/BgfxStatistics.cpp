@@ -180,18 +180,6 @@ namespace Bgfx
 		Front().m_bMeasuredFrame = t.m_bMeasuredFrame;
 	}
 
-	void CountVariant(int iVertex)
-	{
-		// The dump's eight variants; the skinned programs count as one. Uniform vectors per program.
-		static const int8_t s_aiVariant[VS_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 1};
-		static const uint16_t s_awVectors[VS_COUNT] = {80, 80, 80, 80, 80, 80, 80, 464, 464, 224, 224, 68, 68, 81, 81, 80};
-		if (iVertex < 0 || iVertex >= VS_COUNT)
-			return;
-		SDrawStatistics& d = Translator().m_kDrawStats;
-		d.auVariants[s_aiVariant[iVertex]]++;
-		d.qwCbufferBytes += (uint64_t(s_awVectors[iVertex]) + 8) * 16;
-	}
-
 	void CountFog(const SFogState& c_rkFog)
 	{
 		SDrawStatistics& d = Translator().m_kDrawStats;
@@ -342,20 +330,6 @@ namespace Bgfx
 		const uint64_t c_qwNow = StatisticsNow();
 		Translator().m_kDrawStats.aqwPartTicks[iPart] += c_qwNow - m_qwLast;
 		m_qwLast = c_qwNow;
-	}
-
-	void CountViewDraw(uint16_t wView, int iPass, bool bInRegion)
-	{
-		SViewDraws& v = Translator().m_kViewDraws;
-		if (wView < STAT_VIEWS)
-		{
-			if (v.awDraws[wView] == 0)
-				v.abyPass[wView] = uint8_t(iPass);
-			if (v.awDraws[wView] < 0xFFFF)
-				v.awDraws[wView]++;
-		}
-		if (!bInRegion)
-			v.uNoRegionDraws++;
 	}
 
 	void WriteMeasurementDump()

@@ -95,7 +95,6 @@ namespace Bgfx
 		uint8_t  abyPass[STAT_VIEWS] = {};		// pass kind of the view's first draw
 		uint32_t uNoRegionDraws = 0;
 	};
-	void CountViewDraw(uint16_t wView, int iPass, bool bInRegion);
 
 	// Kept by the main thread across frames.
 	struct SFrameStatistics
@@ -154,7 +153,6 @@ namespace Bgfx
 	bool IsFrameMeasured();					// the translation time of this frame is taken
 	bool IsPartTimingOn();					// the ten parts are timed (phase timing)
 	void BeginFrameStatistics();			// frame start, after the idle wait: measured or not
-	void CountVariant(int iVertexProgram);	// draws per vertex program and the constant-buffer estimate
 	void CountFog(const SFogState& c_rkFog);
 	void CompareWithPrevious(const SDrawKey& c_rkKey, bool bUser, bool bSkinned, bool bUniformsChanged, uint16_t wView);
 	void CollectBlendGroup(const std::string& c_strKey, uint32_t dwTextureFactor);

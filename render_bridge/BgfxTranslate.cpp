@@ -593,19 +593,29 @@ namespace Bgfx
 			const bool bDiffuse = (r.f & D3DFVF_DIFFUSE) != 0;
 			// A lit draw without lights reads nine render states, the material and the format: compared by value,
 			// so a block that changed elsewhere (a blend switch) keeps the uploads.
+			// The states are read again only when the block's version moved since they were read.
 			uint32_t adwSourceless[9] = {};
+			bool bStatesRead = false;
 			if (r.bLighting && !bAnyLight)
 			{
-				static constexpr ED3DRenderState s_aeRead[8] = {D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
-				                                                D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
-				                                                D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENT, D3DRS_LOCALVIEWER};
-				for (int i = 0; i < 8; ++i)
-					adwSourceless[i] = ReadRenderState(rs, s_aeRead[i]);
-				adwSourceless[8] = r.bSpecular ? 1 : 0;
-				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(1, t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
-				    std::memcmp(t.m_adwSourcelessStates, adwSourceless, sizeof(adwSourceless)) == 0 &&
-				    std::memcmp(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial)) == 0)
+				const bool bStatesKnown = t.m_kSourcelessStates.Matches(c.auVersions[0], t.m_uEpoch);
+				if (!bStatesKnown)
 				{
+					static constexpr ED3DRenderState s_aeRead[8] = {D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
+					                                                D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
+					                                                D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENT, D3DRS_LOCALVIEWER};
+					for (int i = 0; i < 8; ++i)
+						adwSourceless[i] = ReadRenderState(rs, s_aeRead[i]);
+					adwSourceless[8] = r.bSpecular ? 1 : 0;
+					bStatesRead = true;
+				}
+				static_assert(sizeof(t.m_abySourcelessMaterial) == sizeof(SD3DMaterial), "the material compared whole");
+				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(1, t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
+				    (bStatesKnown || SameWords<sizeof(adwSourceless)>(t.m_adwSourcelessStates, adwSourceless)) &&
+				    SameWords<sizeof(SD3DMaterial)>(t.m_abySourcelessMaterial, &m))
+				{
+					if (bStatesRead)
+						t.m_kSourcelessStates = SVersionKey{c.auVersions[0], t.m_uEpoch};
 					MutableCounters().uUniformsDropped += 8;
 					return;
 				}
@@ -675,7 +685,11 @@ namespace Bgfx
 			{
 				t.m_kSourcelessLit = SVersionKey{1, t.m_uEpoch};
 				t.m_bSourcelessDiffuse = bDiffuse;
-				std::memcpy(t.m_adwSourcelessStates, adwSourceless, sizeof(adwSourceless));
+				if (bStatesRead)
+				{
+					std::memcpy(t.m_adwSourcelessStates, adwSourceless, sizeof(adwSourceless));
+					t.m_kSourcelessStates = SVersionKey{c.auVersions[0], t.m_uEpoch};
+				}
 				std::memcpy(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial));
 			}
 		}
@@ -865,7 +879,7 @@ namespace Bgfx
 		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
 		m_uUploadedTransformSerial = 0;
 		m_bLightParamsFromState = false;
-		m_kSourcelessLit = SVersionKey{};
+		m_kSourcelessLit = m_kSourcelessStates = SVersionKey{};
 	}
 
 	bool TranslateDraw(const SXlatDrawCommand& c)
