@@ -131,18 +131,35 @@ namespace
 		return kImage;
 	}
 
-	// A leaf card: a pointed oval with a midrib, bright so the vertex colour tints it.
+	// A leaf card: a spray of pointed ovals with midribs round the card's middle, bright so the
+	// vertex colour tints it.
 	void PaintLeaf(SRGBAImage& rkImage, uint32_t x0, uint32_t y0, uint32_t uSize, float fRound, float r, float g, float b)
 	{
+		static const float c_aafLeaves[5][3] = {{0.0f, 0.0f, 0.0f}, {-0.45f, -0.2f, 0.7f}, {0.45f, -0.15f, -0.7f}, {-0.3f, 0.4f, 2.4f}, {0.35f, 0.4f, -2.3f}};
 		for (uint32_t y = 0; y < uSize; ++y)
 			for (uint32_t x = 0; x < uSize; ++x)
 			{
-				const float u = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;	// -1 .. 1 across
-				const float v = (float(y) + 0.5f) / float(uSize);	// 0 tip .. 1 stem
-				const float c_fHalf = fRound * std::sin(3.14159265f * std::clamp(v * 1.05f, 0.0f, 1.0f)) * (0.6f + 0.4f * v);
-				const bool  c_bIn   = std::fabs(u) < c_fHalf && v < 0.95f;
-				const float c_fRib  = std::fabs(u) < 0.06f ? 0.8f : 1.0f;
-				Put(rkImage, x0 + x, y0 + y, r * c_fRib, g * c_fRib, b * c_fRib, c_bIn ? 1.0f : 0.0f);
+				const float c_fX = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
+				const float c_fY = (float(y) + 0.5f) / float(uSize) * 2.0f - 1.0f;
+				float fAlpha = 0.0f, fShade = 1.0f;
+				for (const auto& c_rafLeaf : c_aafLeaves)
+				{
+					// Into the leaf's own frame: along its length (-1 tip .. 1 stem) and across.
+					const float dx = c_fX - c_rafLeaf[0], dy = c_fY - c_rafLeaf[1];
+					const float c_fCos = std::cos(c_rafLeaf[2]), c_fSin = std::sin(c_rafLeaf[2]);
+					const float c_fAlong  = (dx * c_fSin + dy * c_fCos) / 0.55f;
+					const float c_fAcross = (dx * c_fCos - dy * c_fSin) / 0.55f;
+					const float v         = 0.5f * (c_fAlong + 1.0f);
+					if (v <= 0.0f || v >= 1.0f)
+						continue;
+					const float c_fHalf = fRound * std::sin(3.14159265f * v) * (0.6f + 0.4f * v);
+					if (std::fabs(c_fAcross) < c_fHalf)
+					{
+						fAlpha = 1.0f;
+						fShade = std::fabs(c_fAcross) < 0.05f ? 0.8f : 0.9f + 0.1f * v;
+					}
+				}
+				Put(rkImage, x0 + x, y0 + y, r * fShade, g * fShade, b * fShade, fAlpha);
 			}
 	}
 
@@ -155,8 +172,8 @@ namespace
 				const float u     = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
 				const float v     = (float(y) + 0.5f) / float(uSize);
 				const float c_fAt = v + std::fabs(u) * 0.6f;	// needles slant towards the tip (v = 0)
-				const bool  c_bNeedle = std::fmod(c_fAt * 22.0f, 1.0f) < 0.35f && std::fabs(u) < 0.95f - 0.3f * (1.0f - v);
-				const bool  c_bStem   = std::fabs(u) < 0.04f;
+				const bool  c_bNeedle = std::fmod(c_fAt * 12.0f, 1.0f) < 0.55f && std::fabs(u) < 0.95f - 0.3f * (1.0f - v);
+				const bool  c_bStem   = std::fabs(u) < 0.06f;
 				const float c_fShade  = 0.75f + 0.25f * Noise(float(x) / 4.0f, float(y) / 4.0f, 7);
 				Put(rkImage, x0 + x, y0 + y, 0.55f * c_fShade, 0.85f * c_fShade, 0.55f * c_fShade, c_bNeedle || c_bStem ? 1.0f : 0.0f);
 			}
@@ -199,8 +216,8 @@ namespace
 		}
 		else
 		{
-			PaintLeaf(kImage, 0, 0, 64, 0.55f, 0.85f, 0.95f, 0.8f);
-			PaintLeaf(kImage, 64, 0, 64, 0.75f, 0.95f, 0.95f, 0.75f);
+			PaintLeaf(kImage, 0, 0, 64, 0.35f, 0.85f, 0.95f, 0.8f);
+			PaintLeaf(kImage, 64, 0, 64, 0.5f, 0.95f, 0.95f, 0.75f);
 		}
 		PaintBillboard(kImage, 0, 128, 128, bPine, 3);
 		PaintBillboard(kImage, 128, 128, 128, bPine, 4);
@@ -441,9 +458,9 @@ STreeDescription TreeWriter::PineTree()
 
 	k.kLeaves.bEnabled        = true;
 	k.kLeaves.iLevel          = 1;
-	k.kLeaves.kCount          = {3.0f, 1.0f};
-	k.kLeaves.fWidth          = 90.0f;
-	k.kLeaves.fHeight         = 90.0f;
+	k.kLeaves.kCount          = {2.0f, 1.0f};
+	k.kLeaves.fWidth          = 70.0f;
+	k.kLeaves.fHeight         = 70.0f;
 	k.kLeaves.fSizeVariance   = 0.2f;
 	k.kLeaves.fSpread         = 30.0f;
 	k.kLeaves.afColour[0]     = 0.5f, k.kLeaves.afColour[1] = 0.7f, k.kLeaves.afColour[2] = 0.5f;
