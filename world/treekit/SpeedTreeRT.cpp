@@ -28,9 +28,10 @@ namespace
 
 		SProcessSettings()
 		{
-			// A white light straight above, half ambient.
-			static const float c_afDefault[CSpeedTreeRT::LIGHT_ATTRIBUTES] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f,
-			                                                                  0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+			// A white light from high up to one side, with enough ambient that the shaded side of
+			// a trunk keeps its colour.
+			static const float c_afDefault[CSpeedTreeRT::LIGHT_ATTRIBUTES] = {-0.5f, -0.5f, 0.707f, 0.8f, 0.8f, 0.8f, 0.6f, 0.6f,
+			                                                                  0.6f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 			for (auto& rafLight : aafLights)
 				std::memcpy(rafLight, c_afDefault, sizeof(c_afDefault));
 		}

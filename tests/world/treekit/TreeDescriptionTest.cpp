@@ -1,5 +1,6 @@
 // The tree description reader over texts from the tree writer: what it gives back, and what it
 // refuses (with its error line) before anything is grown.
+#include "base/UldaPackManager.h"
 #include "tools/k4tree/TreeWriter.h"
 #include "world/treekit/SpeedTreeRT.h"
 #include "world/treekit/TreeDescription.h"
@@ -212,4 +213,13 @@ TEST(TreeDescription, TheSampleTreesAreWrittenWithTheirImages)
 			EXPECT_TRUE(std::ifstream("trees/" + c_strImage + ".dds").good()) << c_strFile << ": " << c_strImage;
 	}
 	EXPECT_FALSE(std::ifstream("trees/pine.spt.tmp").good());
+
+	// By name the kit reads through the file source; a name leaving the folder is refused.
+	CUldaPackManager kFiles;
+	CSpeedTreeRT     kTree;
+	EXPECT_TRUE(kTree.LoadTree("trees/pine.spt"));
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(kTree.LoadTree("../trees/pine.spt"));
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(kTree.Compute(nullptr, 1, true));
 }
