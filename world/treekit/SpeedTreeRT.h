@@ -10,7 +10,8 @@
 // of an image (v down) unless the texture flip is on, which makes v = 1 - v.
 //
 // Levels of detail: SetLodLevel takes 1 (nearest, full detail) down to 0 (farthest). Level
-// index 0 is the richest; every further index has fewer strip indices and fewer leaves. The
+// index 0 is the richest; every further index has no more strip indices and leaves than the
+// one before (fewer wherever the tree has branches, fronds or leaves to drop). The
 // strip of a coarser branch or frond level is the start of level 0's strip over the same
 // vertices, so one index buffer serves every level.
 //
