@@ -154,7 +154,8 @@ public:
 	bool LoadTree(const char* c_szFileName);
 
 	// Grows the loaded description. pTransform (16 floats, row vectors, may be null) moves the
-	// computed geometry; the same seed gives the same tree. bCompositeStrips joins each part's
+	// computed geometry (a transform with a value that is not finite or past 1e6 is refused);
+	// the same seed gives the same tree. bCompositeStrips joins each part's
 	// strips into one per level (degenerate triangles between them); otherwise each branch and
 	// frond is a strip of its own. False (GetCurrentError set) without a description, or when a
 	// part needs more than 65535 vertices or strip indices.
@@ -167,8 +168,9 @@ public:
 	// Drops the per-frame arrays (the next GetGeometry makes them again).
 	void DeleteTransientData();
 
-	// Before Compute: the tree height in units (> 0) and its random variance (>= 0); the
-	// description's own values until set.
+	// Before Compute: the tree height in units (0 < h <= 100000) and its random variance
+	// (>= 0, held below the height); the description's own values until set. Values outside
+	// are ignored.
 	void SetTreeSize(float fSize, float fVariance = 0.0f);
 	void GetTreeSize(float& rfSize, float& rfVariance) const;
 
