@@ -203,7 +203,10 @@ public:
 	void  SetLodLevel(float fLevel);	// clamped to 0 .. 1
 	float GetLodLevel() const { return m_fLodLevel; }
 	void  ComputeLodLevel();	// from the camera's distance to the tree position
-	// With it on, the coarsest level fades into the billboards and below it only they show.
+	// With it on (and billboards described), the levels of detail from 1 down to 0.2 spread
+	// over the 3D levels, from 0.2 to 0.1 the coarsest one fades out (its alpha test value
+	// rising to ALPHA_TEST_HIDDEN) as the billboards fade in, and below 0.1 only they show
+	// (the 3D parts' alpha test value is then 0). Off, the billboards never show.
 	void SetDropToBillboard(bool bOn) { m_bDropToBillboard = bOn; }
 	bool GetDropToBillboard() const   { return m_bDropToBillboard; }
 	// Levels of detail of each part; 0 before Compute and for a part the tree does not have.
