@@ -4,7 +4,6 @@
 #include "graphics/SpherePackCallback.h"
 #include "graphics/SpherePackFactory.h"
 
-#include <bit>
 #include <cmath>
 
 void SpherePack::__Reset(SpherePackFactory* pkFactory)
@@ -233,50 +232,62 @@ namespace
 	// the room covers rounding, so the children's results are the ones a full test gives.
 	constexpr uint32_t c_uSphereTest = 1u << CFrustum::PLANE_COUNT;
 	constexpr uint32_t c_uAllTests   = c_uSphereTest | ((1u << CFrustum::PLANE_COUNT) - 1);
+	constexpr int c_aiPlaneOrder[CFrustum::PLANE_COUNT] = {CFrustum::PLANE_LEFT, CFrustum::PLANE_RIGHT, CFrustum::PLANE_FAR,
+	                                                       CFrustum::PLANE_BOTTOM, CFrustum::PLANE_NEAR, CFrustum::PLANE_TOP};
 	// The flag of each frustum state: inside, partly inside, outside.
 	constexpr uint32_t c_adwFrustumStateBit[3] = {SPF_INSIDE, SPF_PARTIAL, SPF_HIDDEN};
 
-	// bNarrow: also clear the tests passed with room (for a node whose children are walked).
+	// bNarrow: for a node whose children are walked, a partly-inside result also clears the tests
+	// the sphere passes with room (inside and outside are handed down untested).
 	template <bool bNarrow>
 	int MaskedViewVolumeTest(const CFrustum& f, const SVector3& c, float fRadius, uint32_t* puMask)
 	{
 		uint32_t uMask = *puMask;
+		[[maybe_unused]] float fDist2 = 0.0f;
 		if ((uMask & c_uSphereTest) && f.IsSphereUsed())
 		{
 			SVector3 d = c - f.GetSphereCentre();
 			float fSum = fRadius + f.GetSphereRadius();
-			float fDist2 = Vec3LengthSq(d);
+			fDist2 = Vec3LengthSq(d);
 			if (fDist2 > fSum * fSum)
 				return CFrustum::VIEW_OUTSIDE;
-			if constexpr (bNarrow)
-			{
-				float fRoom = f.GetSphereRadius() - fRadius -
-				              (1e-5f * (f.GetSphereRadius() + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z)) + 1e-2f);
-				if (fRoom > 0.0f && fDist2 < fRoom * fRoom)
-					uMask &= ~c_uSphereTest;
-			}
 		}
 		bool bPartial = false;
 		const SPlane* c_pkPlane = f.GetPlanes();
-		[[maybe_unused]] const float fCoords = bNarrow ? 2.0f * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z)) : 0.0f;
-		for (uint32_t uPlanes = uMask & (c_uSphereTest - 1); uPlanes; uPlanes &= uPlanes - 1)
+		[[maybe_unused]] float afDist[CFrustum::PLANE_COUNT];
+		// The side planes first: they turn away most spheres that pass the bounding sphere. The
+		// result does not depend on the order.
+		for (const int i : c_aiPlaneOrder)
 		{
-			const int i = std::countr_zero(uPlanes);
-			const SPlane& p = c_pkPlane[i];
-			float d = PlaneDotCoord(p, c);
+			if (!(uMask & (1u << i)))
+				continue;
+			float d = PlaneDotCoord(c_pkPlane[i], c);
 			if (d <= -fRadius)
 				return CFrustum::VIEW_OUTSIDE;
 			if (d <= fRadius)
 				bPartial = true;
-			else if constexpr (bNarrow)
-			{
-				// The planes are normalised: |a x| + |b y| + |c z| stays below fCoords.
-				if (d - fRadius > 1e-5f * (fCoords + std::fabs(p.d) + fRadius) + 1e-2f)
-					uMask &= ~(1u << i);
-			}
+			if constexpr (bNarrow)
+				afDist[i] = d;
 		}
-		*puMask = uMask;
-		return bPartial ? CFrustum::VIEW_PARTIAL : CFrustum::VIEW_INSIDE;
+		if (!bPartial)
+			return CFrustum::VIEW_INSIDE;
+		if constexpr (bNarrow)
+		{
+			const float c_fCoords = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+			if ((uMask & c_uSphereTest) && f.IsSphereUsed())
+			{
+				float fRoom = f.GetSphereRadius() - fRadius - (1e-5f * (f.GetSphereRadius() + c_fCoords) + 1e-2f);
+				if (fRoom > 0.0f && fDist2 < fRoom * fRoom)
+					uMask &= ~c_uSphereTest;
+			}
+			// The planes are normalised: |a x| + |b y| + |c z| stays below twice the sum of |x|, |y|, |z|.
+			for (int i = 0; i < CFrustum::PLANE_COUNT; ++i)
+				if ((uMask & (1u << i)) &&
+				    afDist[i] - fRadius > 1e-5f * (2.0f * c_fCoords + std::fabs(c_pkPlane[i].d) + fRadius) + 1e-2f)
+					uMask &= ~(1u << i);
+			*puMask = uMask;
+		}
+		return CFrustum::VIEW_PARTIAL;
 	}
 
 	bool SameSphere(const Sphere& a, const Sphere& b)
@@ -324,7 +335,7 @@ void SpherePack::__VisitSuperSphere(const CFrustum& f, SpherePackCallback* pkCal
 	}
 }
 
-inline void SpherePack::__VisitLeaf(const CFrustum& f, SpherePackCallback* pkCallback, int iState, uint32_t uMask)
+[[gnu::always_inline]] inline void SpherePack::__VisitLeaf(const CFrustum& f, SpherePackCallback* pkCallback, int iState, uint32_t uMask)
 {
 	const uint32_t c_dwStateBit = c_adwFrustumStateBit[iState];
 	const bool c_bReport = iState == CFrustum::VIEW_PARTIAL || !(m_dwFlags & c_dwStateBit);
