@@ -188,33 +188,48 @@ void SpherePackFactory::Integrate(SpherePack* pkNode, SpherePack* S, float fMaxS
 	SpherePack* pkGrow     = nullptr;
 	float       fMinGrow   = 1e38f;
 
-	__GatherCandidates(pkNode, S, fMaxSize);
-	for (SpherePack* C : m_kVec_pkCandidate)
+	auto choose = [&]
 	{
-		float fD2 = Vec3LengthSq(C->m_v3Center - pkNode->m_v3Center);
-		float fD  = std::sqrt(fD2);
-		if (!pkContain)
+		pkContain  = nullptr;
+		fContainD2 = 0.0f;
+		pkGrow     = nullptr;
+		fMinGrow   = 1e38f;
+		for (SpherePack* C : m_kVec_pkCandidate)
 		{
-			float g = fD + pkNode->m_fRadius - C->m_fRadius;
-			if (g < fMinGrow)
+			float fD2 = Vec3LengthSq(C->m_v3Center - pkNode->m_v3Center);
+			float fD  = std::sqrt(fD2);
+			if (!pkContain)
 			{
-				if (g < 0.0f)
+				float g = fD + pkNode->m_fRadius - C->m_fRadius;
+				if (g < fMinGrow)
 				{
-					pkContain  = C;
-					fContainD2 = fD2;
-				}
-				else
-				{
-					pkGrow   = C;
-					fMinGrow = g;
+					if (g < 0.0f)
+					{
+						pkContain  = C;
+						fContainD2 = fD2;
+					}
+					else
+					{
+						pkGrow   = C;
+						fMinGrow = g;
+					}
 				}
 			}
+			else if (fD2 < fContainD2 && C->m_fRadius >= fD + pkNode->m_fRadius)
+			{
+				pkContain  = C;
+				fContainD2 = fD2;
+			}
 		}
-		else if (fD2 < fContainD2 && C->m_fRadius >= fD + pkNode->m_fRadius)
-		{
-			pkContain  = C;
-			fContainD2 = fD2;
-		}
+	};
+	// First only the super-spheres near enough to hold the node: when one does, those decide.
+	// Otherwise the growth candidate is sought farther out.
+	bool bAll = __GatherCandidates(pkNode, S, fMaxSize, true);
+	choose();
+	if (!pkContain && !bAll)
+	{
+		__GatherCandidates(pkNode, S, fMaxSize, false);
+		choose();
 	}
 
 	auto moveLink = [](SpherePack* C)
@@ -361,7 +376,7 @@ void SpherePackFactory::__GridRehash(SGrid& rkGrid, size_t uBuckets)
 		__GridLink(rkGrid, p, __GridBucketOf(rkGrid, p->m_v3Center, p->m_fRadius));
 }
 
-void SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePack* S, float fMaxSize)
+bool SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePack* S, float fMaxSize, bool bHoldingOnly)
 {
 	m_kVec_pkCandidate.clear();
 	auto isCandidate = [c_pkNode](const SpherePack* C)
@@ -379,7 +394,7 @@ void SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePac
 	if (!pkGrid)
 	{
 		scanChildren();
-		return;
+		return true;
 	}
 	// A super-sphere can hold the node only when their centres lie within its radius less the
 	// node's; it can be grown to take the node only within the maximum size less the node's
@@ -388,13 +403,14 @@ void SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePac
 	// rounding; the search is horizontal, which only widens it.
 	const SVector3& p = c_pkNode->m_v3Center;
 	const double c_dR = double(c_pkNode->m_fRadius);
-	double dReach = std::max(double(pkGrid->fMaxRadius) - c_dR,
-	                         double(fMaxSize) - c_dR - double(m_fGravy) + double(pkGrid->fMaxRadius));
+	double dReach = double(pkGrid->fMaxRadius) - c_dR;
+	if (!bHoldingOnly)
+		dReach = std::max(dReach, double(fMaxSize) - c_dR - double(m_fGravy) + double(pkGrid->fMaxRadius));
 	dReach = dReach * 1.001 + 1.0;
 	if (!std::isfinite(dReach) || !std::isfinite(p.x) || !std::isfinite(p.y))
 	{
 		scanChildren();
-		return;
+		return true;
 	}
 	if (dReach >= 0.0)
 	{
@@ -406,7 +422,7 @@ void SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePac
 		    (dX1 - dX0 + 1.0) * (dY1 - dY0 + 1.0) > double(pkGrid->iBucketed) + 16.0)
 		{
 			scanChildren();
-			return;
+			return true;
 		}
 		if (++pkGrid->uStamp == 0)
 		{
@@ -440,6 +456,7 @@ void SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePac
 			m_kVec_pkCandidate.push_back(C);
 	std::sort(m_kVec_pkCandidate.begin(), m_kVec_pkCandidate.end(),
 	          [](const SpherePack* a, const SpherePack* b) { return a->m_uSequence > b->m_uSequence; });
+	return false;
 }
 
 void SpherePackFactory::Process()

@@ -83,8 +83,9 @@ private:
 	void        __GridLink(SGrid& rkGrid, SpherePack* pkSuper, int iBucket);
 	void        __GridRehash(SGrid& rkGrid, size_t uBuckets);
 	int         __GridBucketOf(const SGrid& c_rkGrid, const SVector3& c_rkCenter, float fRadius) const;
-	// Fills m_kVec_pkCandidate with the children of S that may take the node, in sibling order.
-	void        __GatherCandidates(const SpherePack* c_pkNode, SpherePack* S, float fMaxSize);
+	// Fills m_kVec_pkCandidate, in sibling order, with the children of S that may hold the node
+	// (bHoldingOnly) or also be the one grown to take it; true when that is all of them.
+	bool        __GatherCandidates(const SpherePack* c_pkNode, SpherePack* S, float fMaxSize, bool bHoldingOnly);
 	// Object spheres directly under the leaf-tree root (waiting for integration, or left there by
 	// an exhausted pool) have no link: the walks visit them after the root tree.
 	template <typename F>
