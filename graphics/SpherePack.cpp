@@ -240,7 +240,7 @@ namespace
 	// bNarrow: for a node whose children are walked, a partly-inside result also clears the tests
 	// the sphere passes with room (inside and outside are handed down untested).
 	template <bool bNarrow>
-	int MaskedViewVolumeTest(const CFrustum& f, const SVector3& c, float fRadius, uint32_t* puMask)
+	[[gnu::always_inline]] inline int MaskedViewVolumeTest(const CFrustum& f, const SVector3& c, float fRadius, uint32_t* puMask)
 	{
 		uint32_t uMask = *puMask;
 		[[maybe_unused]] float fDist2 = 0.0f;
