@@ -36,17 +36,19 @@ void SpherePack::__ClearFrustumStateUpward()
 void SpherePack::__SetFrustumState(int iState)
 {
 	m_dwFlags &= ~uint32_t(SPF_FRUSTUM_MASK);
-	switch (iState)
-	{
-		case CFrustum::VIEW_INSIDE:  m_dwFlags |= SPF_INSIDE;  break;
-		case CFrustum::VIEW_PARTIAL: m_dwFlags |= SPF_PARTIAL; break;
-		default:                     m_dwFlags |= SPF_HIDDEN;  break;
-	}
+	m_dwFlags |= iState == CFrustum::VIEW_INSIDE ? SPF_INSIDE : (iState == CFrustum::VIEW_PARTIAL ? SPF_PARTIAL : SPF_HIDDEN);
+}
+
+void SpherePack::__RefileIfGridded()
+{
+	if (m_iGridBucket != -1 && m_pkFactory)
+		m_pkFactory->__GridFile(this);
 }
 
 void SpherePack::NewPos(const SVector3& c_rkCenter)
 {
 	m_v3Center = c_rkCenter;
+	__RefileIfGridded();
 	if (!m_pkParent || HasFlag(SPF_INTEGRATE))
 		return;
 	if (Vec3LengthSq(m_v3Center - m_pkParent->m_v3Center) >= m_fBindingDistance2)
@@ -64,6 +66,7 @@ void SpherePack::NewPosRadius(const SVector3& c_rkCenter, float fRadius)
 	bool bRadiusChanged = fRadius != m_fRadius;
 	if (bRadiusChanged)
 		__SetRadius(fRadius);
+	__RefileIfGridded();
 	if (!m_pkParent || HasFlag(SPF_INTEGRATE))
 		return;
 	if (bRadiusChanged)
@@ -102,8 +105,14 @@ void SpherePack::AddChild(SpherePack* pkChild)
 	m_pkChildren        = pkChild;
 	pkChild->m_pkParent = this;
 	++m_iChildCount;
-	if (m_pkFactory && this == m_pkFactory->m_pkLeaf && !pkChild->IsSuperSphere())
-		++m_pkFactory->m_iLooseLeafCount;
+	if (m_pkFactory)
+	{
+		pkChild->m_uSequence = ++m_pkFactory->m_uChildSequence;
+		if (this == m_pkFactory->m_pkLeaf && !pkChild->IsSuperSphere())
+			++m_pkFactory->m_iLooseLeafCount;
+		if (IsRootNode() && pkChild->IsSuperSphere())
+			m_pkFactory->__GridFile(pkChild);
+	}
 	__ClearFrustumStateUpward();
 }
 
@@ -111,6 +120,8 @@ void SpherePack::RemoveChild(SpherePack* pkChild)
 {
 	if (pkChild->m_pkParent != this)
 		return;
+	if (m_pkFactory)
+		m_pkFactory->__GridUnfile(pkChild);
 	if (pkChild->m_pkPrevSibling)
 		pkChild->m_pkPrevSibling->m_pkNextSibling = pkChild->m_pkNextSibling;
 	else
@@ -163,6 +174,7 @@ bool SpherePack::Recompute(float fGravy)
 	for (SpherePack* c = m_pkChildren; c; c = c->m_pkNextSibling)
 		c->__ComputeBindingDistance(this);
 	m_dwFlags &= ~uint32_t(SPF_RECOMPUTE);
+	__RefileIfGridded();
 	return false;
 }
 
@@ -212,32 +224,149 @@ bool SpherePack::RayIntersectInFront(const SVector3& o, const SVector3& c_rkDir,
 	return true;
 }
 
+namespace
+{
+	// The frustum test of CFrustum::ViewVolumeTest, term for term, over the tests still set in
+	// the mask: bit 6 the bounding sphere, bits 0 to 5 the planes. Tests that the sphere passes
+	// with room to spare are cleared from the mask, since every sphere it holds passes them too;
+	// the room covers rounding, so the children's results are the ones a full test gives.
+	constexpr uint32_t c_uSphereTest = 1u << CFrustum::PLANE_COUNT;
+	constexpr uint32_t c_uAllTests   = c_uSphereTest | ((1u << CFrustum::PLANE_COUNT) - 1);
+	constexpr int c_aiPlaneOrder[CFrustum::PLANE_COUNT] = {CFrustum::PLANE_LEFT, CFrustum::PLANE_RIGHT, CFrustum::PLANE_FAR,
+	                                                       CFrustum::PLANE_BOTTOM, CFrustum::PLANE_NEAR, CFrustum::PLANE_TOP};
+	// The flag of each frustum state: inside, partly inside, outside.
+	constexpr uint32_t c_adwFrustumStateBit[3] = {SPF_INSIDE, SPF_PARTIAL, SPF_HIDDEN};
+
+	// bNarrow: for a node whose children are walked, a partly-inside result also clears the tests
+	// the sphere passes with room (inside and outside are handed down untested).
+	template <bool bNarrow>
+	[[gnu::always_inline]] inline int MaskedViewVolumeTest(const CFrustum& f, const SVector3& c, float fRadius, uint32_t* puMask)
+	{
+		uint32_t uMask = *puMask;
+		[[maybe_unused]] float fDist2 = 0.0f;
+		if ((uMask & c_uSphereTest) && f.IsSphereUsed())
+		{
+			SVector3 d = c - f.GetSphereCentre();
+			float fSum = fRadius + f.GetSphereRadius();
+			fDist2 = Vec3LengthSq(d);
+			if (fDist2 > fSum * fSum)
+				return CFrustum::VIEW_OUTSIDE;
+		}
+		bool bPartial = false;
+		const SPlane* c_pkPlane = f.GetPlanes();
+		[[maybe_unused]] float afDist[CFrustum::PLANE_COUNT];
+		// The side planes first: they turn away most spheres that pass the bounding sphere. The
+		// result does not depend on the order.
+		for (const int i : c_aiPlaneOrder)
+		{
+			if (!(uMask & (1u << i)))
+				continue;
+			float d = PlaneDotCoord(c_pkPlane[i], c);
+			if (d <= -fRadius)
+				return CFrustum::VIEW_OUTSIDE;
+			if (d <= fRadius)
+				bPartial = true;
+			if constexpr (bNarrow)
+				afDist[i] = d;
+		}
+		if (!bPartial)
+			return CFrustum::VIEW_INSIDE;
+		if constexpr (bNarrow)
+		{
+			const float c_fCoords = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+			if ((uMask & c_uSphereTest) && f.IsSphereUsed())
+			{
+				float fRoom = f.GetSphereRadius() - fRadius - (1e-5f * (f.GetSphereRadius() + c_fCoords) + 1e-2f);
+				if (fRoom > 0.0f && fDist2 < fRoom * fRoom)
+					uMask &= ~c_uSphereTest;
+			}
+			// The planes are normalised: |a x| + |b y| + |c z| stays below twice the sum of |x|, |y|, |z|.
+			for (int i = 0; i < CFrustum::PLANE_COUNT; ++i)
+				if ((uMask & (1u << i)) &&
+				    afDist[i] - fRadius > 1e-5f * (2.0f * c_fCoords + std::fabs(c_pkPlane[i].d) + fRadius) + 1e-2f)
+					uMask &= ~(1u << i);
+			*puMask = uMask;
+		}
+		return CFrustum::VIEW_PARTIAL;
+	}
+
+	bool SameSphere(const Sphere& a, const Sphere& b)
+	{
+		return a.GetCenter().x == b.GetCenter().x && a.GetCenter().y == b.GetCenter().y &&
+		       a.GetCenter().z == b.GetCenter().z && a.GetRadius() == b.GetRadius();
+	}
+}
+
 void SpherePack::VisibilityTest(const CFrustum& f, SpherePackCallback* pkCallback, int iState)
 {
+	if (iState != CFrustum::VIEW_INSIDE && iState != CFrustum::VIEW_PARTIAL)
+		iState = CFrustum::VIEW_OUTSIDE;
+	uint32_t uMask = c_uAllTests;
 	if (iState == CFrustum::VIEW_PARTIAL)
-		iState = f.ViewVolumeTest(m_v3Center, m_fRadius);
-
+		iState = IsSuperSphere() || m_bLink ? MaskedViewVolumeTest<true>(f, m_v3Center, m_fRadius, &uMask)
+		                                    : MaskedViewVolumeTest<false>(f, m_v3Center, m_fRadius, &uMask);
 	if (IsSuperSphere())
+		__VisitSuperSphere(f, pkCallback, iState, uMask);
+	else
+		__VisitLeaf(f, pkCallback, iState, uMask);
+}
+
+void SpherePack::__VisitSuperSphere(const CFrustum& f, SpherePackCallback* pkCallback, int iState, uint32_t uMask)
+{
+	if ((iState == CFrustum::VIEW_OUTSIDE && HasFlag(SPF_HIDDEN)) ||
+	    (iState == CFrustum::VIEW_INSIDE && HasFlag(SPF_INSIDE)))
+		return;
+	__SetFrustumState(iState);
+	// Children without children of their own are handled here, without a call each.
+	for (SpherePack* c = m_pkChildren; c;)
 	{
-		if ((iState == CFrustum::VIEW_OUTSIDE && HasFlag(SPF_HIDDEN)) ||
-		    (iState == CFrustum::VIEW_INSIDE && HasFlag(SPF_INSIDE)))
-			return;
-		__SetFrustumState(iState);
-		for (SpherePack* c = m_pkChildren; c;)
+		SpherePack* pkNext = c->m_pkNextSibling;
+		int      iChildState = iState;
+		uint32_t uChildMask  = uMask;
+		const bool c_bSuper = c->IsSuperSphere();
+		if (iChildState == CFrustum::VIEW_PARTIAL)
+			iChildState = c_bSuper || c->m_bLink ? MaskedViewVolumeTest<true>(f, c->m_v3Center, c->m_fRadius, &uChildMask)
+			                                     : MaskedViewVolumeTest<false>(f, c->m_v3Center, c->m_fRadius, &uChildMask);
+		if (c_bSuper)
+			c->__VisitSuperSphere(f, pkCallback, iChildState, uChildMask);
+		else
+			c->__VisitLeaf(f, pkCallback, iChildState, uChildMask);
+		c = pkNext;
+	}
+}
+
+[[gnu::always_inline]] inline void SpherePack::__VisitLeaf(const CFrustum& f, SpherePackCallback* pkCallback, int iState, uint32_t uMask)
+{
+	const uint32_t c_dwStateBit = c_adwFrustumStateBit[iState];
+	const bool c_bReport = iState == CFrustum::VIEW_PARTIAL || !(m_dwFlags & c_dwStateBit);
+	m_dwFlags = (m_dwFlags & ~uint32_t(SPF_FRUSTUM_MASK)) | c_dwStateBit;
+	if (!c_bReport)
+		return;
+	// A root-tree link reported to its factory continues in its leaf-tree super-sphere, as the
+	// factory's callback would; a super-sphere of the link's own sphere takes the link's result
+	// instead of testing the same sphere again.
+	if (pkCallback == m_pkFactory && m_bLink && HasFlag(SPF_ROOT_TREE) && m_pvUserData)
+	{
+		SpherePack* pkLeaf = static_cast<SpherePack*>(m_pvUserData);
+		if (!pkLeaf->IsSuperSphere())
+			pkLeaf->VisibilityTest(f, pkCallback, iState);
+		else if (iState != CFrustum::VIEW_PARTIAL || SameSphere(*pkLeaf, *this))
+			pkLeaf->__VisitSuperSphere(f, pkCallback, iState, uMask);
+		else
 		{
-			SpherePack* pkNext = c->m_pkNextSibling;
-			c->VisibilityTest(f, pkCallback, iState);
-			c = pkNext;
+			uMask = c_uAllTests;
+			int iLeafState = MaskedViewVolumeTest<true>(f, pkLeaf->m_v3Center, pkLeaf->m_fRadius, &uMask);
+			pkLeaf->__VisitSuperSphere(f, pkCallback, iLeafState, uMask);
 		}
 		return;
 	}
-
-	bool bReport = iState == CFrustum::VIEW_PARTIAL ||
-	               (iState == CFrustum::VIEW_OUTSIDE && !HasFlag(SPF_HIDDEN)) ||
-	               (iState == CFrustum::VIEW_INSIDE && !HasFlag(SPF_INSIDE));
-	__SetFrustumState(iState);
-	if (bReport)
-		pkCallback->VisibilityCallback(f, this, iState);
+	if (pkCallback == m_pkFactory)	// what the factory's callback would do with the report
+	{
+		if (!(m_bLink && HasFlag(SPF_ROOT_TREE)) && m_pkFactory->m_pkCallback)
+			m_pkFactory->m_pkCallback->VisibilityCallback(f, this, iState);
+		return;
+	}
+	pkCallback->VisibilityCallback(f, this, iState);
 }
 
 void SpherePack::RangeTest(const SVector3& c_rkCenter, float fRadius, SpherePackCallback* pkCallback, int iState)

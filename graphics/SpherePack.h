@@ -90,6 +90,11 @@ private:
 	void __ComputeBindingDistance(const SpherePack* c_pkParent);
 	void __ClearFrustumStateUpward();
 	void __SetFrustumState(int iState);
+	void __RefileIfGridded();	// after the centre or radius of a filed super-sphere changed
+	// The frustum walk of a node whose state is known; uMask holds the tests its children still
+	// need (those it did not pass with room to spare).
+	void __VisitSuperSphere(const CFrustum& c_rkFrustum, SpherePackCallback* pkCallback, int iState, uint32_t uMask);
+	void __VisitLeaf(const CFrustum& c_rkFrustum, SpherePackCallback* pkCallback, int iState, uint32_t uMask);
 	bool __IsLinkedLeafSuperSphere() const
 	{
 		return HasFlag(SPF_LEAF_TREE) && IsSuperSphere() && m_bLink && m_pvUserData;
@@ -109,4 +114,13 @@ private:
 	void*              m_pvUserData        = nullptr;
 	SpherePackFactory* m_pkFactory         = nullptr;
 	bool               m_bLink             = false;
+
+	// A super-sphere directly under its tree's root is filed in the factory's placement grid
+	// (a chain per bucket, or the list of spheres too big or too far out for the grid).
+	SpherePack*        m_pkGridNext        = nullptr;
+	SpherePack*        m_pkGridPrev        = nullptr;
+	int                m_iGridBucket       = -1;	// -1 not filed, -2 the unbucketed list
+	// When the node joined its parent's child list; children are kept newest first, so a
+	// larger number is an earlier sibling.
+	uint64_t           m_uSequence         = 0;
 };

@@ -2,27 +2,43 @@
 
 #include "graphics/Frustum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace
 {
 	constexpr float c_fRootTreeRootRadius = 6553600.0f;	// fixed, whatever sizes are passed
 	constexpr float c_fLeafTreeRootRadius = 1638400.0f;
+	constexpr size_t c_uFirstBuckets = 1024;
+	constexpr double c_dMaxCellIndex = double(1 << 30);
+
+	uint32_t CellHash(int32_t iX, int32_t iY)
+	{
+		uint64_t k = (uint64_t(uint32_t(iX)) << 32) | uint32_t(iY);
+		k ^= k >> 33;
+		k *= 0xFF51AFD7ED558CCDull;
+		k ^= k >> 33;
+		k *= 0xC4CEB9FE1A85EC53ull;
+		return uint32_t(k ^ (k >> 33));
+	}
 }
 
 SpherePackFactory::SpherePackFactory(int iMaxSpheres, float fRootSize, float fLeafSize, float fGravy)
-	: m_iPoolSize((iMaxSpheres > 0 ? iMaxSpheres : 1) * 4),
-	  m_kIntegrate(m_iPoolSize, &SpherePack::m_ppkIntegrateSlot),
-	  m_kRecompute(m_iPoolSize, &SpherePack::m_ppkRecomputeSlot),
+	: m_kIntegrate((iMaxSpheres > 0 ? iMaxSpheres : 1) * 4, &SpherePack::m_ppkIntegrateSlot),
+	  m_kRecompute((iMaxSpheres > 0 ? iMaxSpheres : 1) * 4, &SpherePack::m_ppkRecomputeSlot),
 	  m_fMaxRootSize(fRootSize), m_fMaxLeafSize(fLeafSize), m_fGravy(fGravy)
 {
-	m_akPool.reset(new SpherePack[m_iPoolSize]);
-	for (int i = m_iPoolSize - 1; i >= 0; --i)
+	__Reserve((iMaxSpheres > 0 ? iMaxSpheres : 1) * 4);
+
+	// Cells of half the tree's size: a search reaches about one and three quarter sizes out.
+	for (auto [pkGrid, fSize] : {std::pair{&m_kRootGrid, fRootSize}, std::pair{&m_kLeafGrid, fLeafSize}})
 	{
-		m_akPool[i].m_pkNext = m_pkFreeHead;
-		m_pkFreeHead = &m_akPool[i];
+		pkGrid->fMaxRadius = fSize > 0.0f ? fSize : 0.0f;
+		pkGrid->fCell      = fSize > 2.0f ? fSize * 0.5f : 1.0f;
+		__GridRehash(*pkGrid, c_uFirstBuckets);
 	}
-	m_iFreeCount = m_iPoolSize;
 
 	m_pkRoot = __AllocNode();
 	m_pkRoot->__SetRadius(c_fRootTreeRootRadius);
@@ -34,11 +50,31 @@ SpherePackFactory::SpherePackFactory(int iMaxSpheres, float fRootSize, float fLe
 
 SpherePackFactory::~SpherePackFactory() = default;
 
+bool SpherePackFactory::__Reserve(int iNodes)
+{
+	if (m_iFreeCount >= iNodes)
+		return true;
+	// Each block doubles the pool; a failed allocation leaves the pool as it was.
+	int iBlock = std::max(m_iPoolSize, iNodes - m_iFreeCount);
+	std::unique_ptr<SpherePack[]> akBlock(new (std::nothrow) SpherePack[size_t(iBlock)]);
+	if (!akBlock)
+		return false;
+	for (int i = iBlock - 1; i >= 0; --i)
+	{
+		akBlock[i].m_pkNext = m_pkFreeHead;
+		m_pkFreeHead = &akBlock[i];
+	}
+	m_kVec_akPool.push_back(std::move(akBlock));
+	m_iPoolSize  += iBlock;
+	m_iFreeCount += iBlock;
+	return true;
+}
+
 SpherePack* SpherePackFactory::__AllocNode()
 {
-	SpherePack* pkNode = m_pkFreeHead;
-	if (!pkNode)
+	if (!__Reserve(1))
 		return nullptr;
+	SpherePack* pkNode = m_pkFreeHead;
 	m_pkFreeHead = pkNode->m_pkNext;
 	--m_iFreeCount;
 
@@ -152,34 +188,48 @@ void SpherePackFactory::Integrate(SpherePack* pkNode, SpherePack* S, float fMaxS
 	SpherePack* pkGrow     = nullptr;
 	float       fMinGrow   = 1e38f;
 
-	for (SpherePack* C = S->m_pkChildren; C; C = C->m_pkNextSibling)
+	auto choose = [&]
 	{
-		if (C == pkNode || !C->IsSuperSphere() || C->IsRootNode() || C->m_iChildCount == 0)
-			continue;
-		float fD2 = Vec3LengthSq(C->m_v3Center - pkNode->m_v3Center);
-		float fD  = std::sqrt(fD2);
-		if (!pkContain)
+		pkContain  = nullptr;
+		fContainD2 = 0.0f;
+		pkGrow     = nullptr;
+		fMinGrow   = 1e38f;
+		for (SpherePack* C : m_kVec_pkCandidate)
 		{
-			float g = fD + pkNode->m_fRadius - C->m_fRadius;
-			if (g < fMinGrow)
+			float fD2 = Vec3LengthSq(C->m_v3Center - pkNode->m_v3Center);
+			float fD  = std::sqrt(fD2);
+			if (!pkContain)
 			{
-				if (g < 0.0f)
+				float g = fD + pkNode->m_fRadius - C->m_fRadius;
+				if (g < fMinGrow)
 				{
-					pkContain  = C;
-					fContainD2 = fD2;
-				}
-				else
-				{
-					pkGrow   = C;
-					fMinGrow = g;
+					if (g < 0.0f)
+					{
+						pkContain  = C;
+						fContainD2 = fD2;
+					}
+					else
+					{
+						pkGrow   = C;
+						fMinGrow = g;
+					}
 				}
 			}
+			else if (fD2 < fContainD2 && C->m_fRadius >= fD + pkNode->m_fRadius)
+			{
+				pkContain  = C;
+				fContainD2 = fD2;
+			}
 		}
-		else if (fD2 < fContainD2 && C->m_fRadius >= fD + pkNode->m_fRadius)
-		{
-			pkContain  = C;
-			fContainD2 = fD2;
-		}
+	};
+	// First only the super-spheres near enough to hold the node: when one does, those decide.
+	// Otherwise the growth candidate is sought farther out.
+	bool bAll = __GatherCandidates(pkNode, S, fMaxSize, true);
+	choose();
+	if (!pkContain && !bAll)
+	{
+		__GatherCandidates(pkNode, S, fMaxSize, false);
+		choose();
 	}
 
 	auto moveLink = [](SpherePack* C)
@@ -210,7 +260,7 @@ void SpherePackFactory::Integrate(SpherePack* pkNode, SpherePack* S, float fMaxS
 		// A new super-sphere; in the leaf tree it needs a second node for its link. Without
 		// them the node stays directly under its tree's root.
 		bool bRootTree = S->HasFlag(SPF_ROOT_TREE);
-		if (m_iFreeCount >= (bRootTree ? 1 : 2))
+		if (__Reserve(bRootTree ? 1 : 2))
 		{
 			SpherePack* pkSuper = __AllocNode();
 			pkSuper->m_v3Center = pkNode->m_v3Center;
@@ -236,6 +286,177 @@ void SpherePackFactory::Integrate(SpherePack* pkNode, SpherePack* S, float fMaxS
 		}
 	}
 	pkNode->m_dwFlags &= ~uint32_t(SPF_INTEGRATE);
+}
+
+SpherePackFactory::SGrid* SpherePackFactory::__GridOf(const SpherePack* c_pkRoot)
+{
+	if (c_pkRoot == m_pkRoot)
+		return &m_kRootGrid;
+	if (c_pkRoot == m_pkLeaf)
+		return &m_kLeafGrid;
+	return nullptr;
+}
+
+int SpherePackFactory::__GridBucketOf(const SGrid& c_rkGrid, const SVector3& c_rkCenter, float fRadius) const
+{
+	if (!(fRadius <= c_rkGrid.fMaxRadius))
+		return -2;
+	double dX = std::floor(double(c_rkCenter.x) / c_rkGrid.fCell);
+	double dY = std::floor(double(c_rkCenter.y) / c_rkGrid.fCell);
+	if (!(std::fabs(dX) < c_dMaxCellIndex && std::fabs(dY) < c_dMaxCellIndex))
+		return -2;
+	return int(CellHash(int32_t(dX), int32_t(dY)) & uint32_t(c_rkGrid.kVec_pkBucket.size() - 1));
+}
+
+void SpherePackFactory::__GridLink(SGrid& rkGrid, SpherePack* pkSuper, int iBucket)
+{
+	SpherePack*& rpkHead = iBucket >= 0 ? rkGrid.kVec_pkBucket[size_t(iBucket)] : rkGrid.pkUnbucketed;
+	pkSuper->m_pkGridPrev = nullptr;
+	pkSuper->m_pkGridNext = rpkHead;
+	if (rpkHead)
+		rpkHead->m_pkGridPrev = pkSuper;
+	rpkHead = pkSuper;
+	pkSuper->m_iGridBucket = iBucket;
+	if (iBucket >= 0)
+		++rkGrid.iBucketed;
+}
+
+void SpherePackFactory::__GridUnfile(SpherePack* pkSuper)
+{
+	if (pkSuper->m_iGridBucket == -1)
+		return;
+	SGrid& rkGrid = pkSuper->HasFlag(SPF_ROOT_TREE) ? m_kRootGrid : m_kLeafGrid;
+	SpherePack*& rpkHead = pkSuper->m_iGridBucket >= 0 ? rkGrid.kVec_pkBucket[size_t(pkSuper->m_iGridBucket)]
+	                                                   : rkGrid.pkUnbucketed;
+	if (pkSuper->m_pkGridPrev)
+		pkSuper->m_pkGridPrev->m_pkGridNext = pkSuper->m_pkGridNext;
+	else
+		rpkHead = pkSuper->m_pkGridNext;
+	if (pkSuper->m_pkGridNext)
+		pkSuper->m_pkGridNext->m_pkGridPrev = pkSuper->m_pkGridPrev;
+	if (pkSuper->m_iGridBucket >= 0)
+		--rkGrid.iBucketed;
+	pkSuper->m_pkGridNext  = nullptr;
+	pkSuper->m_pkGridPrev  = nullptr;
+	pkSuper->m_iGridBucket = -1;
+}
+
+void SpherePackFactory::__GridFile(SpherePack* pkSuper)
+{
+	SGrid* pkGrid = __GridOf(pkSuper->m_pkParent);
+	if (!pkGrid || !pkSuper->IsSuperSphere())
+	{
+		__GridUnfile(pkSuper);
+		return;
+	}
+	int iBucket = __GridBucketOf(*pkGrid, pkSuper->m_v3Center, pkSuper->m_fRadius);
+	if (iBucket == pkSuper->m_iGridBucket)
+		return;
+	__GridUnfile(pkSuper);
+	if (iBucket >= 0 && size_t(pkGrid->iBucketed) >= pkGrid->kVec_pkBucket.size())
+	{
+		__GridRehash(*pkGrid, pkGrid->kVec_pkBucket.size() * 2);
+		iBucket = __GridBucketOf(*pkGrid, pkSuper->m_v3Center, pkSuper->m_fRadius);
+	}
+	__GridLink(*pkGrid, pkSuper, iBucket);
+}
+
+void SpherePackFactory::__GridRehash(SGrid& rkGrid, size_t uBuckets)
+{
+	std::vector<SpherePack*> kVec_pkFiled;
+	kVec_pkFiled.reserve(size_t(rkGrid.iBucketed));
+	for (SpherePack* pkHead : rkGrid.kVec_pkBucket)
+		for (SpherePack* p = pkHead; p; p = p->m_pkGridNext)
+			kVec_pkFiled.push_back(p);
+	rkGrid.kVec_pkBucket.assign(uBuckets, nullptr);
+	rkGrid.kVec_uStamp.assign(uBuckets, 0);
+	rkGrid.uStamp    = 0;
+	rkGrid.iBucketed = 0;
+	for (SpherePack* p : kVec_pkFiled)
+		__GridLink(rkGrid, p, __GridBucketOf(rkGrid, p->m_v3Center, p->m_fRadius));
+}
+
+bool SpherePackFactory::__GatherCandidates(const SpherePack* c_pkNode, SpherePack* S, float fMaxSize, bool bHoldingOnly)
+{
+	m_kVec_pkCandidate.clear();
+	auto isCandidate = [c_pkNode](const SpherePack* C)
+	{
+		return C != c_pkNode && C->IsSuperSphere() && !C->IsRootNode() && C->m_iChildCount != 0;
+	};
+	auto scanChildren = [&]
+	{
+		for (SpherePack* C = S->m_pkChildren; C; C = C->m_pkNextSibling)
+			if (isCandidate(C))
+				m_kVec_pkCandidate.push_back(C);
+	};
+
+	SGrid* pkGrid = __GridOf(S);
+	if (!pkGrid)
+	{
+		scanChildren();
+		return true;
+	}
+	// A super-sphere can hold the node only when their centres lie within its radius less the
+	// node's; it can be grown to take the node only within the maximum size less the node's
+	// radius and the gravy, and it is the one grown only when none grows less, which one farther
+	// than the bucketed radius bound beyond that cannot. The reach covers both, with slack for
+	// rounding; the search is horizontal, which only widens it.
+	const SVector3& p = c_pkNode->m_v3Center;
+	const double c_dR = double(c_pkNode->m_fRadius);
+	double dReach = double(pkGrid->fMaxRadius) - c_dR;
+	if (!bHoldingOnly)
+		dReach = std::max(dReach, double(fMaxSize) - c_dR - double(m_fGravy) + double(pkGrid->fMaxRadius));
+	dReach = dReach * 1.001 + 1.0;
+	if (!std::isfinite(dReach) || !std::isfinite(p.x) || !std::isfinite(p.y))
+	{
+		scanChildren();
+		return true;
+	}
+	if (dReach >= 0.0)
+	{
+		const double c_dCell = pkGrid->fCell;
+		double dX0 = std::floor((p.x - dReach) / c_dCell), dX1 = std::floor((p.x + dReach) / c_dCell);
+		double dY0 = std::floor((p.y - dReach) / c_dCell), dY1 = std::floor((p.y + dReach) / c_dCell);
+		// Beyond the grid's numbers, or more cells than bucketed spheres: the child list is cheaper.
+		if (!(std::max({-dX0, dX1, -dY0, dY1}) < c_dMaxCellIndex) ||
+		    (dX1 - dX0 + 1.0) * (dY1 - dY0 + 1.0) > double(pkGrid->iBucketed) + 16.0)
+		{
+			scanChildren();
+			return true;
+		}
+		if (++pkGrid->uStamp == 0)
+		{
+			std::fill(pkGrid->kVec_uStamp.begin(), pkGrid->kVec_uStamp.end(), 0u);
+			pkGrid->uStamp = 1;
+		}
+		const double c_dReach2 = dReach * dReach;
+		const uint32_t c_uMask = uint32_t(pkGrid->kVec_pkBucket.size() - 1);
+		for (int32_t iX = int32_t(dX0); iX <= int32_t(dX1); ++iX)
+		{
+			double dLeft = iX * c_dCell, dRight = dLeft + c_dCell;
+			double dx = p.x < dLeft ? dLeft - p.x : (p.x > dRight ? p.x - dRight : 0.0);
+			for (int32_t iY = int32_t(dY0); iY <= int32_t(dY1); ++iY)
+			{
+				double dBottom = iY * c_dCell, dTop = dBottom + c_dCell;
+				double dy = p.y < dBottom ? dBottom - p.y : (p.y > dTop ? p.y - dTop : 0.0);
+				if (dx * dx + dy * dy > c_dReach2)
+					continue;
+				uint32_t uBucket = CellHash(iX, iY) & c_uMask;
+				if (pkGrid->kVec_uStamp[uBucket] == pkGrid->uStamp)
+					continue;
+				pkGrid->kVec_uStamp[uBucket] = pkGrid->uStamp;
+				for (SpherePack* C = pkGrid->kVec_pkBucket[uBucket]; C; C = C->m_pkGridNext)
+					if (isCandidate(C))
+						m_kVec_pkCandidate.push_back(C);
+			}
+		}
+	}
+	for (SpherePack* C = pkGrid->pkUnbucketed; C; C = C->m_pkGridNext)
+		if (isCandidate(C))
+			m_kVec_pkCandidate.push_back(C);
+	std::sort(m_kVec_pkCandidate.begin(), m_kVec_pkCandidate.end(),
+	          [](const SpherePack* a, const SpherePack* b) { return a->m_uSequence > b->m_uSequence; });
+	return false;
 }
 
 void SpherePackFactory::Process()

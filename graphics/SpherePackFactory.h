@@ -3,13 +3,20 @@
 // the leaf size; each leaf-tree super-sphere has a link sphere in the root tree, grouped under
 // root-tree super-spheres of at most the root size. Queries walk the root tree and continue
 // through each link into its leaf-tree super-sphere. Added and moved spheres are queued and
-// placed by Process, once per frame. No allocation after construction: nodes come from a fixed
-// pool of four times the sphere budget.
+// placed by Process, once per frame. Nodes come from a pool of four times the sphere budget that
+// grows by whole blocks when it runs out, so objects beyond the budget still get nodes; nothing
+// is allocated while the pool and the grid suffice.
+//
+// Placement looks for super-spheres near the sphere through a grid over each root's
+// super-spheres instead of scanning every one: only super-spheres that could hold the sphere
+// or be grown to take it are visited, in their sibling order, so the choice is the one a scan
+// of all of them would make.
 #include "graphics/SpherePack.h"
 #include "graphics/SpherePackCallback.h"
 #include "graphics/SpherePackFifo.h"
 
 #include <memory>
+#include <vector>
 
 class SpherePackFactory : public SpherePackCallback
 {
@@ -53,8 +60,32 @@ public:
 private:
 	friend class SpherePack;
 
+	// The super-spheres directly under one tree's root, by the cell of their centre. Every
+	// bucketed one has a radius of at most the tree's maximum size; bigger ones, and ones too
+	// far out for the cell numbers, go on the unbucketed list that every search visits.
+	struct SGrid
+	{
+		std::vector<SpherePack*> kVec_pkBucket;		// chain heads; a power of two of them
+		std::vector<uint32_t>    kVec_uStamp;		// the search that last visited each bucket
+		uint32_t                 uStamp        = 0;
+		SpherePack*              pkUnbucketed  = nullptr;
+		int                      iBucketed     = 0;
+		float                    fCell         = 1.0f;	// cell edge
+		float                    fMaxRadius    = 0.0f;	// bound of every bucketed radius
+	};
+
 	SpherePack* __AllocNode();
 	void        __FreeNode(SpherePack* pkNode);
+	bool        __Reserve(int iNodes);			// grows the pool to hold that many free nodes
+	SGrid*      __GridOf(const SpherePack* c_pkRoot);	// null for a node that is not a tree root
+	void        __GridFile(SpherePack* pkSuper);	// (re)files a super-sphere under a root
+	void        __GridUnfile(SpherePack* pkSuper);
+	void        __GridLink(SGrid& rkGrid, SpherePack* pkSuper, int iBucket);
+	void        __GridRehash(SGrid& rkGrid, size_t uBuckets);
+	int         __GridBucketOf(const SGrid& c_rkGrid, const SVector3& c_rkCenter, float fRadius) const;
+	// Fills m_kVec_pkCandidate, in sibling order, with the children of S that may hold the node
+	// (bHoldingOnly) or also be the one grown to take it; true when that is all of them.
+	bool        __GatherCandidates(const SpherePack* c_pkNode, SpherePack* S, float fMaxSize, bool bHoldingOnly);
 	// Object spheres directly under the leaf-tree root (waiting for integration, or left there by
 	// an exhausted pool) have no link: the walks visit them after the root tree.
 	template <typename F>
@@ -63,7 +94,7 @@ private:
 	SpherePack*                   m_pkRoot     = nullptr;
 	SpherePack*                   m_pkLeaf     = nullptr;
 	SpherePackCallback*           m_pkCallback = nullptr;
-	std::unique_ptr<SpherePack[]> m_akPool;
+	std::vector<std::unique_ptr<SpherePack[]>> m_kVec_akPool;	// blocks; nodes never move
 	int                           m_iPoolSize  = 0;
 	SpherePack*                   m_pkUsedHead = nullptr;
 	SpherePack*                   m_pkUsedTail = nullptr;
@@ -76,4 +107,8 @@ private:
 	float                         m_fMaxRootSize = 0.0f;
 	float                         m_fMaxLeafSize = 0.0f;
 	float                         m_fGravy       = 0.0f;
+	uint64_t                      m_uChildSequence = 0;
+	SGrid                         m_kRootGrid;
+	SGrid                         m_kLeafGrid;
+	std::vector<SpherePack*>      m_kVec_pkCandidate;
 };

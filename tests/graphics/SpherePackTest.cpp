@@ -329,23 +329,49 @@ TEST(SphereTree, BindingDistanceDecidesReintegration)
 	EXPECT_EQ(kFactory.GetLeafTreeRoot()->GetRadius(), 1638400.0f);
 }
 
-TEST(SphereTree, ExhaustedPoolLeavesSpheresUnderTheRootAndStillFindsThem)
+TEST(SphereTree, PoolGrowsPastItsBudget)
 {
-	// Budget 2: a pool of 8 nodes, two of them the roots.
+	// Budget 2: a first pool of 8 nodes, two of them the roots; every sphere still gets a node,
+	// is placed and is found, and a sphere removed at the end gives all nodes back.
 	SpherePackFactory kFactory(2, 6400, 1600, 400);
-	int aiData[8];
+	EXPECT_EQ(kFactory.GetPoolSize(), 8);
+	int aiData[40];
 	std::vector<SpherePack*> kNodes;
-	for (int i = 0; i < 8; ++i)
-		if (SpherePack* p = kFactory.AddSphere(SVector3(i * 10000.0f, 0, 0), 10, &aiData[i], false, SPF_LEAF_TREE))
-			kNodes.push_back(p);
-	EXPECT_EQ(kNodes.size(), 6u);
-	EXPECT_EQ(kFactory.AddSphere(SVector3(0, 0, 0), 10, nullptr, false, 0), nullptr);
+	for (int i = 0; i < 40; ++i)
+	{
+		kNodes.push_back(kFactory.AddSphere(SVector3(float(i % 8) * 10000.0f, float(i / 8) * 300.0f, 0), 10, &aiData[i], false, SPF_LEAF_TREE));
+		ASSERT_NE(kNodes.back(), nullptr) << i;
+	}
 	kFactory.Process();
+	EXPECT_GT(kFactory.GetPoolSize(), 8);
+	EXPECT_EQ(kFactory.GetLooseLeafCount(), 0);
 	for (SpherePack* p : kNodes)
-		EXPECT_FALSE(p->HasFlag(SPF_INTEGRATE));
+		EXPECT_NE(p->GetParent(), kFactory.GetLeafTreeRoot());
 	SReportCollector kReports;
-	kFactory.RangeTest(SVector3(25000, 0, 0), 100000, &kReports);
-	EXPECT_EQ(kReports.kRange.size(), 6u);
+	kFactory.RangeTest(SVector3(35000, 0, 0), 100000, &kReports);
+	EXPECT_EQ(kReports.kRange.size(), 40u);
+	for (SpherePack* p : kNodes)
+		kFactory.Remove(p);
+	EXPECT_EQ(kFactory.GetUsedCount(), 2);
+	EXPECT_EQ(kFactory.GetFreeCount(), kFactory.GetPoolSize() - 2);
+}
+
+// The manager's budget is 10000 spheres (a first pool of 40000 nodes, super-spheres and links
+// included): objects far past it are registered, placed, culled and found like the first ones.
+TEST_F(SphereTreeFixture, ObjectsPastTheFirstPoolGetNodes)
+{
+	const int c_iFirstPool = kManager.GetFactory()->GetPoolSize();
+	EXPECT_EQ(c_iFirstPool, 4 * CCullingManager::MAX_SPHERES);
+	AddObjects(42000);	// asserts a node for each
+	kManager.Update();
+	EXPECT_EQ(kManager.GetFactory()->GetLooseLeafCount(), 0);
+	EXPECT_GT(kManager.GetFactory()->GetUsedCount(), c_iFirstPool);
+	CheckContainment();
+	CheckQueries(10);
+	CheckFrustum(SVector3(0, -30000, 2000), SVector3(0, 0, 0));
+	const CTestObject& c_rkLast = *kObjects.back();
+	const auto& kFound = kManager.FindInRange(c_rkLast.m_kCenter, 1);
+	EXPECT_NE(std::find(kFound.begin(), kFound.end(), &c_rkLast), kFound.end());
 }
 
 TEST(SphereTree, RecomputeOnlyShrinks)
