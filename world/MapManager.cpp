@@ -150,17 +150,22 @@ void CMapManager::GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, flo
 	if (!m_pkMap)
 		return;
 	const std::vector<uint32_t>& c_rvecTextures = m_pkMap->GetTerrainPass().GetRenderedSplatInfo(piPatches, piSplats, pfRatio);
-	if (!pstrTextures)
-		return;
-	// Whole "%d " entries only, within the text's room (its end included).
-	char szEntry[16];
+	if (pstrTextures)
+		*pstrTextures = FormatRenderedSplatTextures(c_rvecTextures);
+}
+
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures)
+{
+	std::string strText;
+	char        szEntry[16];
 	for (uint32_t uTexture : c_rvecTextures)
 	{
 		const int c_iLen = std::snprintf(szEntry, sizeof(szEntry), "%d ", int(uTexture));
-		if (c_iLen <= 0 || pstrTextures->size() + size_t(c_iLen) > size_t(SPLAT_TEXT_LIMIT - 1))
+		if (c_iLen <= 0 || strText.size() + size_t(c_iLen) > size_t(CMapManager::SPLAT_TEXT_LIMIT - 1))
 			break;
-		pstrTextures->append(szEntry, size_t(c_iLen));
+		strText.append(szEntry, size_t(c_iLen));
 	}
+	return strText;
 }
 
 void CMapManager::GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum)

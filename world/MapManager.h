@@ -21,6 +21,10 @@ class CMapOutdoor;
 struct SEnvironmentData;
 struct SPickingRay;
 
+// The drawn texture indices as "%d " one after another, whole entries only, in at most 259
+// characters (the text's room of 260 with its end).
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures);
+
 class CMapManager : public CScreen, public IPhysicsWorld
 {
 public:

@@ -156,6 +156,7 @@ bool CMapOutdoor::Initialize()
 bool CMapOutdoor::Destroy()
 {
 	m_bDungeonMap = m_bEnablePortal = false;
+	ClearXMasTreePosition();
 	__DestroySpecialTree();
 	DestroyTerrain();
 	DestroyArea();
