@@ -599,6 +599,7 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 	// The shadow receivers and camera blockers come with the shadow pass; the areas update here.
 	UpdateAreas();
 	m_bEnableHeightCache = true;
+	m_SkyBox.Update();
 	return true;
 }
 
@@ -899,10 +900,6 @@ void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
 		CStateManager::Instance().SetLight(0, &c_rkLight);
 }
 
-void CMapOutdoor::OnEnvironmentDataChanged() { SetEnvironmentLensFlare(); }
-
-void CMapOutdoor::OnEnvironmentDataSet() { SetEnvironmentLensFlare(); }
-
 void CMapOutdoor::SetEnvironmentLensFlare()
 {
 	if (!mc_pEnvironmentData)
@@ -914,10 +911,16 @@ void CMapOutdoor::SetEnvironmentLensFlare()
 	m_kLensFlare.afBrightnessColor[1] = mc_pEnvironmentData->LensFlareBrightnessColor.g;
 	m_kLensFlare.afBrightnessColor[2] = mc_pEnvironmentData->LensFlareBrightnessColor.b;
 	m_kLensFlare.strFlareDirectory    = "d:/vesk work/environment";
+	m_LensFlare.SetEnabled(m_kLensFlare.bEnabled);
+	m_LensFlare.SetMainFlare(m_kLensFlare.bMainFlare);
+	m_LensFlare.SetMaxBrightness(m_kLensFlare.fMaxBrightness);
+	m_LensFlare.SetBrightnessColor(m_kLensFlare.afBrightnessColor[0], m_kLensFlare.afBrightnessColor[1], m_kLensFlare.afBrightnessColor[2]);
+	m_LensFlare.LoadFlareImages(m_kLensFlare.strFlareDirectory);
 	if (!mc_pEnvironmentData->strMainFlareTextureFileName.empty() && m_kLensFlare.bEnabled && m_kLensFlare.bMainFlare)
 	{
 		m_kLensFlare.fMainFlareSize    = mc_pEnvironmentData->fMainFlareSize;
 		m_kLensFlare.strMainFlareImage = mc_pEnvironmentData->strMainFlareTextureFileName;
+		m_LensFlare.SetMainFlareImage(m_kLensFlare.fMainFlareSize, m_kLensFlare.strMainFlareImage);
 	}
 }
 

@@ -7,7 +7,10 @@
 #include "base/Pool.h"
 #include "graphics/EterMath.h"
 #include "render_bridge/XlatDrawCommand.h"
+#include "world/LensFlare.h"
 #include "world/MapBase.h"
+#include "world/ScreenFilter.h"
+#include "world/SkyBox.h"
 #include "world/TextureSet.h"
 
 #include <cstdint>
@@ -290,4 +293,32 @@ protected:
 
 	CDynamicPool<CMonsterAreaInfo> m_kPool_kMonsterAreaInfo;
 	std::vector<CMonsterAreaInfo*> m_kVec_pkMonsterAreaInfo;
+
+	// ---- sky, clouds, lens flare, screen filter and water ----
+public:
+	void RenderSky();				// the sky box when the sky part (5) is visible
+	void RenderCloud();				// the cloud layer when the cloud part (2) is visible
+	// The main flare, then this frame's flare from the environment's sun direction.
+	void RenderBeforeLensFlare();
+	void RenderAfterLensFlare();	// occlusion, then the flare elements
+	// Water of the render list's patches when the water part (3) is visible: near textured and
+	// blended, far plain; the wave bobs the surfaces.
+	void RenderWater();
+	void SetEnvironmentSkyBox();		// the current environment's sky box; nothing without one
+	void SetEnvironmentScreenFilter();	// the current environment's filter; nothing without one
+	CSkyBox&       GetSkyBox()                   { return m_SkyBox; }
+	CLensFlare&    GetLensFlare()                { return m_LensFlare; }
+	CScreenFilter& GetScreenFilter()             { return m_ScreenFilter; }
+	uint32_t       GetWaterFaceCount() const;	// the water faces drawn this frame
+	static void    __ResetWaveState();			// tests: the wave as at program start
+	// The wave at the game time: past its interval it picks a new interval of 1000..3000 ms and
+	// a new target (0 after a dip, else -(0..15)); the offset runs from the start to the target.
+	static float   __UpdateWave(uint32_t dwNow);
+
+protected:
+
+	CSkyBox        m_SkyBox;
+	CLensFlare     m_LensFlare;
+	CScreenFilter  m_ScreenFilter;
+	uint32_t       m_uWaterFaces = 0;	// this frame's water faces
 };
