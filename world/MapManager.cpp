@@ -281,21 +281,12 @@ bool CMapManager::isAttrOn(int32_t x, int32_t y, uint8_t byFlag)
 
 bool CMapManager::GetPickingPoint(SVector3* pkPoint)
 {
-	if (!m_pkMap)
-		return false;
-	// The map's picking (objects through the sphere tree, terrain by the march) is the shadow
-	// and picking pass's; until it is built nothing is picked.
-	(void)pkPoint;
-	return false;
+	return m_pkMap && m_pkMap->GetPickingPointWithScreenRay(pkPoint);
 }
 
 bool CMapManager::PickAlongRay(const SPickingRay& c_rkRay, SVector3* pkPoint)
 {
-	if (!m_pkMap)
-		return false;
-	(void)c_rkRay;
-	(void)pkPoint;
-	return false;
+	return m_pkMap && m_pkMap->GetPickingPointWithRay(c_rkRay, pkPoint);
 }
 
 bool CMapManager::GetNormal(int32_t x, int32_t y, SVector3* pkNormal)
@@ -463,25 +454,24 @@ void CMapManager::SetBackgroundDirLight()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Passes. The sky, cloud and lens-flare passes are the map's sky objects'; until they are built
-// these forwards draw nothing.
+// Passes
 
 void CMapManager::RenderCloud()
 {
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderCloud();
 }
 
 void CMapManager::RenderBeforeLensFlare()
 {
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderBeforeLensFlare();
 }
 
 void CMapManager::RenderAfterLensFlare()
 {
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderAfterLensFlare();
 }
 
 void CMapManager::RenderCollision()
