@@ -16,6 +16,7 @@
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MonsterAreaInfo.h"
+#include "world/SpeedTreeForestDirectX8.h"
 #include "world/Terrain.h"
 #include "world/TerrainPass.h"
 
@@ -163,6 +164,8 @@ bool CMapOutdoor::Destroy()
 	TerrainPool().Destroy();
 	CArea::DestroySystem();
 	m_kVec_kGuildArea.clear();
+	if (CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().Clear();
 	__DeleteOneGarbageBlock(1);
 	return true;
 }
@@ -331,6 +334,8 @@ bool CMapOutdoor::Load(float x, float y, float z)
 	m_pkTerrainPass->BuildQuadTree();
 	__LoadWaterTextures();
 	m_lCenterX = m_lCenterY = -1;
+	if (CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().SetupLights();
 
 	Update(x, y, z);
 	__ClearHeightCache();
@@ -564,6 +569,7 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 		Tracef("Update::Load spent %u ms\n", ElapsedMSec() - c_dwStart);
 	}
 
+	__UpdateTreeWind();
 	__UpdateGarbage();
 
 	const int32_t c_lCenterX = (c_lX - m_lCurCoordStartX) / PATCH_XSIZE;
@@ -852,14 +858,6 @@ void CMapOutdoor::__DestroyMapEffects()
 	m_kMap_dwSpecialEffect.clear();
 }
 
-void CMapOutdoor::__DestroySpecialTree()
-{
-	m_pkSpecialTree = nullptr;
-	if (m_iSpecialTreeEffect != -1 && CEffectManager::IsInstance())
-		CEffectManager::Instance().DestroyEffectInstance(uint32_t(m_iSpecialTreeEffect));
-	m_iSpecialTreeEffect = -1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Environment and drawing
 
@@ -872,6 +870,7 @@ void CMapOutdoor::ApplyEnvironmentToTrees()
 	m_kTreeEnvironment.fFogFar       = mc_pEnvironmentData->GetFogFarDistance();
 	m_kTreeEnvironment.kLight        = mc_pEnvironmentData->DirLights[1];
 	m_kTreeEnvironment.fWindStrength = mc_pEnvironmentData->fWindStrength;
+	__ApplyTreeEnvironment();
 }
 
 void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
@@ -912,10 +911,7 @@ void CMapOutdoor::Render()
 		static const std::vector<CGraphicObjectInstance*> sc_kNoObstructions;
 		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, sc_kNoObstructions);
 	}
-	{
-		// The tree forest draws here once trees are built over the tree kit.
-		ProfileScope kZone("Map::Tree");
-	}
+	RenderTree();
 	if (!m_bDungeonMap)
 		m_pkTerrainPass->RenderTerrain(c_kWindow);
 	if (IsVisiblePart(PART_OBJECT))
