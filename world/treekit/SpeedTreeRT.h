@@ -98,7 +98,7 @@ public:
 			int              m_nDiscreteLodLevel = -1;	// -1: the part is not shown
 			uint16_t         m_usNumStrips       = 0;
 			const uint16_t*  m_pStripLengths     = nullptr;
-			const uint16_t** m_pStrips           = nullptr;
+			const uint16_t* const* m_pStrips     = nullptr;
 			uint16_t         m_usVertexCount     = 0;	// the vertices of level 0, shared by every level
 			const float*     m_pCoords           = nullptr;	// 3 per vertex
 			const float*     m_pNormals          = nullptr;	// 3 per vertex
@@ -203,7 +203,8 @@ public:
 	// With it on, the coarsest level fades into the billboards and below it only they show.
 	void SetDropToBillboard(bool bOn) { m_bDropToBillboard = bOn; }
 	bool GetDropToBillboard() const   { return m_bDropToBillboard; }
-	int  GetNumBranchLodLevels() const;	// 0 before Compute
+	// Levels of detail of each part; 0 before Compute and for a part the tree does not have.
+	int  GetNumBranchLodLevels() const;
 	int  GetNumFrondLodLevels() const;
 	int  GetNumLeafLodLevels() const;
 
@@ -247,7 +248,7 @@ public:
 	static bool        GetLightAttributes(unsigned int uiLight, float afAttributes[LIGHT_ATTRIBUTES]);
 	static void        SetTextureFlip(bool bFlip);	// applies to trees computed afterwards
 	static bool        GetTextureFlip();
-	static void        SetCameraFacingLeaves(bool bOn);	// off: each card keeps its own turn about z
+	static void        SetCameraFacingLeaves(bool bOn);	// off: the cards of a cluster and size stand turned their own way about z
 	static bool        GetCameraFacingLeaves();
 	static const char* GetCurrentError();	// the last failure's text; "" when none yet
 	static void        ResetProcessSettings();	// every process-wide setting back to its start value

@@ -1,6 +1,7 @@
 #pragma once
 // The growth of a tree description into geometry: what CSpeedTreeRT::Compute keeps and its
 // instances share. Nothing here changes after it is built.
+#include "world/treekit/SpeedTreeRT.h"
 #include "world/treekit/TreeDescription.h"
 
 #include <cstdint>
@@ -76,6 +77,7 @@ struct STreeComputed
 	std::vector<float>          vecBillboardTexCoords;	// 8 per view: bottom left, bottom right, top right, top left
 	float                       afBoundingBox[6] = {};
 	std::vector<STreeCollisionObject> vecCollisionObjects;	// scaled and moved
+	CSpeedTreeRT::SMaterial     akMaterials[3];	// branches, fronds, leaves (set by Compute)
 };
 
 struct STreeGrowth
