@@ -4,11 +4,14 @@
 // tree of the map.
 #include "actor/ActorUpward.h"
 #include "base/CRC32.h"
+#include "base/PropertyManager.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
 #include "tests/world/MapTestSupport.h"
 #include "tests/world/TreeTestSupport.h"
+#include "tools/k4map/SampleMap.h"
+#include "world/MapManager.h"
 #include "world/MapOutdoor.h"
 #include "world/SpeedTreeForestDirectX8.h"
 #include "world/SpeedTreeWrapper.h"
@@ -18,6 +21,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 using namespace maptest;
 using namespace treetest;
@@ -319,4 +325,46 @@ TEST_F(CTreeTest, TheDecorationTreeReplacesTheOldOne)
 	EXPECT_EQ(kMap.GetSpecialTree(), nullptr);
 	EXPECT_EQ(kMap.GetSpecialTreeEffect(), -1);
 	EXPECT_EQ(kForest.GetInstanceCount(), 0u);
+}
+
+// The sample map's block (0, 1) holds five trees of its two kinds: the forest loads each kind
+// once, and the map's tree pass draws them while the tree part shows.
+TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
+{
+	std::string strError;
+	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
+	CMapWorld kWorld;
+	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
+		if (c_rkEntry.is_regular_file())
+		{
+			std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
+			kWorld.AddFile(std::filesystem::relative(c_rkEntry.path(), "src").generic_string(),
+			               std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
+		}
+	ASSERT_TRUE(kWorld.Seal());
+	CPropertyManager kProperties;
+	for (const char* c_szProperty : {"property/sample_a1/broadleaf.prt", "property/sample_a1/pine.prt"})
+		ASSERT_TRUE(kProperties.Register(c_szProperty)) << c_szProperty;
+	CStateManager kStates;
+	std::unique_ptr<CSpeedTreeForestDirectX8> pkForest;
+	if (!CSpeedTreeForestDirectX8::IsInstance())
+		pkForest = std::make_unique<CSpeedTreeForestDirectX8>();
+	{
+		CMapManager kManager;
+		const std::string c_strErrors = ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 6000.0f, 31600.0f, 0.0f)); });
+		ASSERT_TRUE(kManager.IsMapReady()) << c_strErrors;
+		CSpeedTreeForestDirectX8& rkForest = CSpeedTreeForestDirectX8::Instance();
+		EXPECT_EQ(rkForest.GetMainTreeMap().size(), 2u) << c_strErrors;
+		EXPECT_EQ(rkForest.GetInstanceCount(), 5u) << c_strErrors;
+		CMapOutdoor& rkMap = kManager.GetMapOutdoorRef();
+		CGraphicBase::ms_dwFaceCount = 0;
+		rkMap.RenderTree();
+		EXPECT_GT(CGraphicBase::ms_dwFaceCount, 0u);
+		rkMap.SetVisiblePart(CMapOutdoor::PART_TREE, false);
+		CGraphicBase::ms_dwFaceCount = 0;
+		rkMap.RenderTree();
+		EXPECT_EQ(CGraphicBase::ms_dwFaceCount, 0u);
+	}
+	// The map's destruction took its trees with it.
+	EXPECT_EQ(CSpeedTreeForestDirectX8::IsInstance() ? CSpeedTreeForestDirectX8::Instance().GetInstanceCount() : 0u, 0u);
 }
