@@ -15,7 +15,8 @@
 #include "model/GraphicThingInstance.h"
 #include "sound/SoundManager.h"
 #include "world/DungeonBlock.h"
-#include "world/SpeedTreeForest.h"
+#include "world/SpeedTreeForestDirectX8.h"
+#include "world/SpeedTreeWrapper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,9 +159,9 @@ namespace
 		if (!c_pkProperty->GetString("TreeFile", strTreeFile))
 			return;
 		pkInstance->dwType = PROPERTY_TYPE_TREE;
-		if (!CSpeedTreeForest::IsInstance())
+		if (!CSpeedTreeForestDirectX8::IsInstance())
 			return;
-		pkInstance->pTree = CSpeedTreeForest::Instance().CreateInstance(c_pkData->fx, c_pkData->fy, c_pkData->fz + c_pkData->fHeightBias,
+		pkInstance->pTree = CSpeedTreeForestDirectX8::Instance().CreateInstance(c_pkData->fx, c_pkData->fy, c_pkData->fz + c_pkData->fHeightBias,
 		                                                                GetCaseCRC32(strTreeFile.data(), strTreeFile.size()), strTreeFile.c_str());
 	}
 }
@@ -260,8 +261,8 @@ void CArea::__DeleteObjectInstance(SObjectInstance* pkInstance)
 		pkInstance->pAttributeInstance->Clear();
 		s_kAttributeInstancePool.Free(pkInstance->pAttributeInstance);
 	}
-	if (pkInstance->pTree && CSpeedTreeForest::IsInstance())
-		CSpeedTreeForest::Instance().DeleteInstance(0, pkInstance->pTree);
+	if (pkInstance->pTree && CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().DeleteInstance(pkInstance->pTree);
 	if (pkInstance->pThingInstance)
 	{
 		// A pooled instance keeps its collision shapes through its own reset.

@@ -428,7 +428,6 @@ void CMapManager::BeginEnvironment()
 	}
 	// The trees take fog, light and wind from the same record (the map's tree slot).
 	m_pkMap->ApplyEnvironmentToTrees();
-	m_kTreeForest.SetWindStrength(c_rkData.fWindStrength);
 }
 
 void CMapManager::EndEnvironment()

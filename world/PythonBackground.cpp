@@ -573,10 +573,9 @@ void CPythonBackground::SetXMasTree(uint32_t dwLevel)
 	SVector3 kPosition;
 	if (!m_pkMap->GetXMasTreePosition(&kPosition))
 		return;	// the map names no place for it
+	// The map holds one: placing replaces the tree and effect placed before.
 	const uint32_t c_uIndex = std::min<uint32_t>(dwLevel - 1, XMAS_TREE_KIND_NUM - 1);
-	// The old tree goes before the new one is placed: the map holds one.
-	m_pkMap->__DestroySpecialTree();
-	(void)c_uIndex;	// placing the tree is the tree pass's (the forest makes the instance)
+	m_pkMap->PlaceXMasTree(kPosition.x, kPosition.y, kPosition.z, ms_c_aszXMasTreeFileName[c_uIndex], ms_c_aszXMasTreeEffectFileName[c_uIndex]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "tools/k4map/MapWriter.h"
 #include "tools/k4map/TerrainWriter.h"
 #include "tools/k4model/ModelWriter.h"
+#include "tools/k4tree/TreeWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,9 @@ namespace MapWriter
 		const char c_szSkyFolder[]     = "d:/vesk work/environment/sample_a1/";
 		const uint32_t c_dwHouseCRC    = 4100001;
 		const uint32_t c_dwDungeonCRC  = 4100002;
+		const char c_szTreeFolder[]    = "d:/vesk work/tree/sample_a1/";
+		const uint32_t c_dwBroadleafCRC = 4100003;
+		const uint32_t c_dwPineCRC      = 4100004;
 
 		// A closed box of twelve triangles on one bone, its material naming the given texture.
 		K4Model::SContainer Box(const float (&c_afMin)[3], const float (&c_afMax)[3], const std::string& c_rstrTexture)
@@ -331,6 +335,26 @@ namespace MapWriter
 		kDungeon.afPosition[2] = 900.0f;
 		kDungeon.dwPropertyCRC = c_dwDungeonCRC;
 		kArea.vecObjects = {kHouse, kDungeon};
+
+		// The two sample tree kinds beside the house: broadleaves to its west, pines to its east.
+		if (!TreeWriter::WriteSampleTrees(c_rstrOutDir + "/" + c_szTreeFolder, pstrError))
+			return false;
+		if (!WriteFile(c_rstrOutDir + "/property/sample_a1/broadleaf.prt",
+		               TreePropertyText(c_dwBroadleafCRC, "sample_broadleaf", std::string(c_szTreeFolder) + "broadleaf.spt"), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/property/sample_a1/pine.prt",
+		               TreePropertyText(c_dwPineCRC, "sample_pine", std::string(c_szTreeFolder) + "pine.spt"), pstrError))
+			return false;
+		const float c_afTrees[][3] = {{4600.0f, 30400.0f, 0.0f}, {4300.0f, 32300.0f, 0.0f}, {5200.0f, 33200.0f, 0.0f},
+		                              {7600.0f, 30600.0f, 1.0f}, {7900.0f, 32600.0f, 1.0f}};
+		for (const auto& c_rafTree : c_afTrees)
+		{
+			K4Map::SAreaObject kTree;
+			kTree.afPosition[0] = c_rafTree[0];
+			kTree.afPosition[1] = c_rafTree[1];
+			kTree.afPosition[2] = 1000.0f;
+			kTree.dwPropertyCRC = c_rafTree[2] != 0.0f ? c_dwPineCRC : c_dwBroadleafCRC;
+			kArea.vecObjects.push_back(kTree);
+		}
 		if (!K4Map::SaveTextFile(k4map::GetBlockFolder(c_strMap, 0, 1) + "/AreaData.txt", K4Map::WriteAreaData(kArea)))
 			return Fail(pstrError, "the area of block 0, 1");
 		return LowerCaseTree(c_rstrOutDir, pstrError);
