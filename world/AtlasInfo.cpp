@@ -102,7 +102,7 @@ std::vector<SAtlasPoint> ReadAtlasPoints(const void* c_pvData, size_t uSize)
 
 	// The keys are visited by number; the count bounds the numbers, so a key "7" of a file of
 	// three keys is never reached.
-	char szKey[16];
+	char szKey[24];
 	for (size_t i = 0; i < kMap.size(); ++i)
 	{
 		std::snprintf(szKey, sizeof(szKey), "%zu", i);
