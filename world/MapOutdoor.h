@@ -195,6 +195,20 @@ public:
 	// ---- statistics ----
 	void GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const;
 
+	// ---- front end: the queries and switches the background forwards ----
+	uint32_t GetShadowMapColor(float fx, float fy);	// the window block's shadow-map colour; 0xFFFFFFFF outside
+	bool     GetNormal(int32_t x, int32_t y, SVector3* pkNormal);	// clamped into the map; false without its block
+	void     VisibleMarkedArea();	// the guild areas become the window blocks' overlays
+	void     DisableMarkedArea();	// every window block's overlay dropped
+	void     RenderMarkedArea();	// the overlays over the terrain
+	void     SetRenderSort(int32_t iMode)        { m_iRenderSort = iMode; }
+	int32_t  GetRenderSort() const               { return m_iRenderSort; }
+	// The decoration tree's place: the optional "xmastreeposition" key of "Setting.txt" (three
+	// numbers, map orientation). False when the map has none: no tree is placed there.
+	bool     GetXMasTreePosition(SVector3* pkPosition) const;
+	void     SetXMasTreePosition(const SVector3& c_rkPosition) { m_kXMasTreePosition = c_rkPosition; m_bHasXMasTreePosition = true; }
+	void     ClearXMasTreePosition()             { m_bHasXMasTreePosition = false; }
+
 	CTerrainPass& GetTerrainPass() { return *m_pkTerrainPass; }
 
 	// A patch seam piece: six triangles (18 indices) fanned around the centre b + s + 1 of a 2 x 2
@@ -268,6 +282,11 @@ protected:
 
 	STreeEnvironment m_kTreeEnvironment;
 	SLensFlareState  m_kLensFlare;
+
+	// Front end settings.
+	int32_t     m_iRenderSort = 0;
+	bool        m_bHasXMasTreePosition = false;
+	SVector3    m_kXMasTreePosition{0.0f, 0.0f, 0.0f};
 
 	CDynamicPool<CMonsterAreaInfo> m_kPool_kMonsterAreaInfo;
 	std::vector<CMonsterAreaInfo*> m_kVec_pkMonsterAreaInfo;
