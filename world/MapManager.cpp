@@ -477,7 +477,12 @@ void CMapManager::RenderCollision()
 {
 	if (!IsMapReady())
 		return;
-	// Each window area's collision shapes are drawn by the area's own debug pass once it exists.
+	for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
+	{
+		CArea* pkArea = nullptr;
+		if (m_pkMap->GetAreaPointer(i, &pkArea) && pkArea)
+			pkArea->RenderCollision();
+	}
 }
 
 void CMapManager::RenderDungeon()

@@ -16,6 +16,7 @@
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
+#include "world/PythonMiniMap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,7 +233,8 @@ bool CPythonBackground::Warp(uint32_t dwX, uint32_t dwY)
 			IAbstractApplication::Instance().PostAbort();
 		return false;
 	}
-	// The mini-map's atlas of the new map is loaded by the mini-map once it is built.
+	if (CPythonMiniMap::IsInstance())
+		CPythonMiniMap::Instance().LoadAtlas();
 	m_dwBaseX           = uint32_t(c_kInfo.m_lBaseX);
 	m_dwBaseY           = uint32_t(c_kInfo.m_lBaseY);
 	m_strCurrentMapName = c_kInfo.m_strName;
