@@ -14,7 +14,14 @@
 #include <cstdio>
 #include <cstring>
 
-CMapManager::CMapManager() { SetPhysicsWorld(this); }
+CMapManager::CMapManager()
+{
+	if (!CSpeedTreeForestDirectX8::IsInstance())
+		m_pkTreeForest = std::make_unique<CSpeedTreeForestDirectX8>();
+	if (!CPropertyManager::IsInstance())
+		m_pkPropertyManager = std::make_unique<CPropertyManager>();
+	SetPhysicsWorld(this);
+}
 
 CMapManager::~CMapManager()
 {

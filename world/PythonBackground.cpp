@@ -84,14 +84,15 @@ void CPythonBackground::LoadPropertyList()
 {
 	const bool c_bPack = CUldaPackManager::IsInstance() &&
 	                     (CUldaPackManager::Instance().GetSearchMode() != 0 || !CUldaPackManager::Instance().IsExistOnDisk("property"));
+	CPropertyManager& rkProperties = GetPropertyManager();
 	if (c_bPack)
 	{
-		m_kPropertyManager.Initialize("pack/property");
+		rkProperties.Initialize("pack/property");
 		return;
 	}
-	m_kPropertyManager.Initialize(nullptr);
+	rkProperties.Initialize(nullptr);
 	CPropertyLoader kLoader;
-	kLoader.SetPropertyManager(&m_kPropertyManager);
+	kLoader.SetPropertyManager(&rkProperties);
 	kLoader.Create("*.*", "Property");
 }
 
