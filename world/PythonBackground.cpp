@@ -425,7 +425,11 @@ void CPythonBackground::RenderEffect()
 	ProfileScope kZone("BG::Effect");
 	if (!IsMapReady())
 		return;
-	// The map's effects are drawn by the effect manager's own pass.
+	// The window areas' placed effects.
+	CArea* apkArea[CMapOutdoor::AROUND_AREA_NUM] = {};
+	for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
+		m_pkMap->GetAreaPointer(i, &apkArea[i]);
+	CArea::RenderEffectPass(apkArea, CMapOutdoor::AROUND_AREA_NUM);
 }
 
 void CPythonBackground::RenderSky()
