@@ -292,7 +292,7 @@ namespace MapWriter
 				if (bx == 0 && by == 0)
 				{
 					kBlock.vecTiles.push_back({40, 40, 120, 120, 2});
-					kBlock.vecWaterHeights = {2 * 1100};
+					kBlock.vecWaterHeights = {2 * 1300};	// about 250 over the lake floor: the water shows
 					kBlock.vecWater.push_back({24, 24, 56, 56, 0});
 					kBlock.vecAttributes.push_back({48, 48, 112, 112, 2});
 				}
