@@ -89,6 +89,13 @@ namespace MapWriter
 			else
 				vecLines.push_back({"Environment", {*c_rkSetting.oEnvironment}});
 		}
+		if (c_rkSetting.oXMasTreePosition)
+		{
+			SKeyLine kLine{"XMasTreePosition", {}};
+			for (float f : *c_rkSetting.oXMasTreePosition)
+				kLine.vecTokens.push_back(Number(f));
+			vecLines.push_back(kLine);
+		}
 		return KeyTokenText(vecLines);
 	}
 

@@ -39,6 +39,7 @@ namespace MapWriter
 		std::optional<int>                 oTerrainVisible;
 		std::optional<std::pair<int, int>> oBasePosition;
 		std::optional<std::string>         oEnvironment;	// "" writes the key without a token
+		std::optional<std::vector<float>>  oXMasTreePosition;	// the decoration tree's place (x, y, z), written as given
 	};
 	std::string SettingText(const SMapSetting& c_rkSetting);
 
