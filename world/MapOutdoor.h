@@ -26,6 +26,7 @@ class CGraphicObjectInstance;
 class CGraphicRenderTargetTexture;
 struct SPickingRay;
 class CMonsterAreaInfo;
+class CSpeedTreeWrapper;
 class CTerrain;
 class CTerrainPass;
 
@@ -198,6 +199,17 @@ public:
 	const STreeEnvironment& GetTreeEnvironment() const { return m_kTreeEnvironment; }
 	const SLensFlareState&  GetLensFlareState() const  { return m_kLensFlare; }
 
+	// ---- trees ----
+	void RenderTree();	// the forest pass (branches, fronds, leaves, billboards) while the tree part shows
+	// The decoration tree: a tree of the file at (x, y, z) in place of any earlier one, with the
+	// effect file's effect there; answers the effect instance index (-1 without an effect).
+	int32_t PlaceXMasTree(float x, float y, float z, const char* c_szTreeName, const char* c_szEffName);
+	void    RemoveXMasTree()                     { __DestroySpecialTree(); }
+	CSpeedTreeWrapper* GetSpecialTree() const    { return m_pkSpecialTree; }
+	int32_t GetSpecialTreeEffect() const         { return m_iSpecialTreeEffect; }
+	void    __UpdateTreeWind();					// the forest's time from its clock, once per update
+	void    __ApplyTreeEnvironment();			// fog, light and wind of the applied environment to the forest
+
 	// ---- statistics ----
 	void GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const;
 
@@ -283,7 +295,7 @@ protected:
 
 	std::vector<SGuildArea>      m_kVec_kGuildArea;
 	std::map<uint32_t, uint32_t> m_kMap_dwSpecialEffect;	// key -> effect instance index
-	void*       m_pkSpecialTree = nullptr;					// the decoration tree (tree kit's, not owned here)
+	CSpeedTreeWrapper* m_pkSpecialTree = nullptr;			// the decoration tree, an instance of the forest
 	int32_t     m_iSpecialTreeEffect = -1;
 
 	STreeEnvironment m_kTreeEnvironment;

@@ -5,6 +5,7 @@
 #include "tools/k4map/MapWriter.h"
 #include "tools/k4map/TerrainWriter.h"
 #include "tools/k4model/ModelWriter.h"
+#include "tools/k4tree/TreeWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,9 @@ namespace MapWriter
 		const char c_szSkyFolder[]     = "d:/vesk work/environment/sample_a1/";
 		const uint32_t c_dwHouseCRC    = 4100001;
 		const uint32_t c_dwDungeonCRC  = 4100002;
+		const char c_szTreeFolder[]    = "d:/vesk work/tree/sample_a1/";
+		const uint32_t c_dwBroadleafCRC = 4100003;
+		const uint32_t c_dwPineCRC      = 4100004;
 
 		// A closed box of twelve triangles on one bone, its material naming the given texture.
 		K4Model::SContainer Box(const float (&c_afMin)[3], const float (&c_afMax)[3], const std::string& c_rstrTexture)
@@ -335,8 +339,66 @@ namespace MapWriter
 		kDungeon.afPosition[2] = 900.0f;
 		kDungeon.dwPropertyCRC = c_dwDungeonCRC;
 		kArea.vecObjects = {kHouse, kDungeon};
+
+		// The two sample tree kinds beside the house: broadleaves to its west, pines to its east.
+		if (!TreeWriter::WriteSampleTrees(c_rstrOutDir + "/" + c_szTreeFolder, pstrError))
+			return false;
+		if (!WriteFile(c_rstrOutDir + "/property/sample_a1/broadleaf.prt",
+		               TreePropertyText(c_dwBroadleafCRC, "sample_broadleaf", std::string(c_szTreeFolder) + "broadleaf.spt"), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/property/sample_a1/pine.prt",
+		               TreePropertyText(c_dwPineCRC, "sample_pine", std::string(c_szTreeFolder) + "pine.spt"), pstrError))
+			return false;
+		const float c_afTrees[][3] = {{4600.0f, 30400.0f, 0.0f}, {4300.0f, 32300.0f, 0.0f}, {5200.0f, 33200.0f, 0.0f},
+		                              {7600.0f, 30600.0f, 1.0f}, {7900.0f, 32600.0f, 1.0f}};
+		for (const auto& c_rafTree : c_afTrees)
+		{
+			K4Map::SAreaObject kTree;
+			kTree.afPosition[0] = c_rafTree[0];
+			kTree.afPosition[1] = c_rafTree[1];
+			kTree.afPosition[2] = 1000.0f;
+			kTree.dwPropertyCRC = c_rafTree[2] != 0.0f ? c_dwPineCRC : c_dwBroadleafCRC;
+			kArea.vecObjects.push_back(kTree);
+		}
 		if (!K4Map::SaveTextFile(k4map::GetBlockFolder(c_strMap, 0, 1) + "/AreaData.txt", K4Map::WriteAreaData(kArea)))
 			return Fail(pstrError, "the area of block 0, 1");
+
+		// The mini-map and the atlas: a mini-map picture per block (the ground's colours), the
+		// map's atlas picture as a sub-image of its own, the world atlas and the point file.
+		const uint32_t c_adwBlockColor[4] = {0xFF3F8A2A, 0xFF4A9A34, 0xFF2E6B1F, 0xFF8A8A84};
+		for (int bx = 0; bx < 2; ++bx)
+			for (int by = 0; by < 2; ++by)
+			{
+				SRGBAImage kMiniMap(32, 32);
+				for (uint32_t y = 0; y < 32; ++y)
+					for (uint32_t x = 0; x < 32; ++x)
+						kMiniMap.Set(x, y, (bx == 0 && by == 0 && x > 4 && x < 12 && y > 4 && y < 12) ? 0xFF3060C0 : c_adwBlockColor[bx * 2 + by]);
+				const std::string c_strFile = k4map::GetBlockFolder(c_strMap, bx, by) + "/minimap.dds";
+				if (!WriteImageFile(InFolder(c_strFile), kMiniMap, IMAGE_WRITE_DDS_ARGB))
+					return Fail(pstrError, c_strFile);
+			}
+		SRGBAImage kAtlas(128, 128);
+		for (uint32_t y = 0; y < 128; ++y)
+			for (uint32_t x = 0; x < 128; ++x)
+				kAtlas.Set(x, y, (int(x) - 20) * (int(x) - 20) + (int(y) - 20) * (int(y) - 20) < 100 ? 0xFF3060C0 : c_adwBlockColor[(x / 64) * 2 + y / 64]);
+		if (!WriteImageFile(InFolder(c_strMap + "/atlas.dds"), kAtlas, IMAGE_WRITE_DDS_ARGB) ||
+		    !WriteFile(c_strMap + "/atlas.sub", WriteSubImage("atlas.dds", 0, 0, 128, 128, true), pstrError))
+			return Fail(pstrError, "the atlas picture");
+		SAtlasEntry kAtlasEntry;
+		kAtlasEntry.strName = c_rstrName;
+		kAtlasEntry.iWidth = kAtlasEntry.iHeight = 2;
+		std::vector<SAtlasPointEntry> vecPoints(3);
+		const char* const c_aszPoint[3][2] = {{"NPC", "Gatekeeper"}, {"WARP", "North Gate"}, {"MONSTER", "Wolf"}};
+		const float       c_afPoint[3][2]  = {{12800.0f, 12800.0f}, {38400.0f, 12800.0f}, {30000.0f, 30000.0f}};
+		for (size_t i = 0; i < 3; ++i)
+		{
+			vecPoints[i].strType = c_aszPoint[i][0];
+			vecPoints[i].strName = c_aszPoint[i][1];
+			vecPoints[i].fX      = c_afPoint[i][0];
+			vecPoints[i].fY      = c_afPoint[i][1];
+		}
+		if (!WriteFile(c_rstrOutDir + "/locale/vesk/AtlasInfo.txt", AtlasInfoText({kAtlasEntry}), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/locale/vesk/map/" + c_rstrName + "_point.txt", AtlasPointText(vecPoints), pstrError))
+			return false;
 		return LowerCaseTree(c_rstrOutDir, pstrError);
 	}
 }
