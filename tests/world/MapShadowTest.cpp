@@ -3,6 +3,7 @@
 #include "graphics/Camera.h"
 #include "graphics/CullingManager.h"
 #include "tests/graphics/TestObject.h"
+#include "tests/world/MapTestSupport.h"
 #include "world/MapFunctors.h"
 #include "world/MapOutdoor.h"
 
@@ -260,4 +261,31 @@ TEST(MapFunctors, PortalIdsStopAtTheFirstZero)
 		kPortal(&kObject);
 		EXPECT_EQ(kPortal.m_kSet_iPortalID, c_rk.kExpected);
 	}
+}
+
+TEST_F(MapShadow, TheShadowTargetHalvesDownToNoneWhenItCannotBeMade)
+{
+	// No device here: every size fails and the next smaller one is tried, down to 128 (none).
+	m_kMap.SetShadowTextureSize(1024);
+	bool bMade = true;
+	const std::string c_strErrors = maptest::ErrorsOf([&] { bMade = m_kMap.CreateCharacterShadowTexture(); });
+	EXPECT_FALSE(bMade);
+	EXPECT_EQ(m_kMap.GetShadowTextureSize(), 128u);
+	EXPECT_EQ(m_kMap.GetCharacterShadowTexture(), nullptr);
+	for (const char* c_szSize : {"failed at size 1024 ", "failed at size 512 ", "failed at size 256 "})
+		EXPECT_NE(c_strErrors.find(c_szSize), std::string::npos) << c_szSize;
+	EXPECT_EQ(c_strErrors.find("failed at size 128 "), std::string::npos);
+
+	// Without a target the pass does not begin; its end restores what the begin changed.
+	Look(SVector3(0.0f, -100.0f, 100.0f), SVector3());
+	EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture());
+	m_kMap.EndRenderCharacterShadowToTexture();
+
+	// The graphics option asks for none at all: nothing is tried.
+	CGraphicBase::ms_bLowTextureMemory = true;
+	m_kMap.SetShadowTextureSize(2048);
+	EXPECT_EQ(maptest::ErrorsOf([&] { bMade = m_kMap.CreateCharacterShadowTexture(); }).find("failed"), std::string::npos);
+	CGraphicBase::ms_bLowTextureMemory = false;
+	EXPECT_FALSE(bMade);
+	EXPECT_EQ(m_kMap.GetShadowTextureSize(), 128u);
 }
