@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -142,11 +143,18 @@ namespace
 				ASSERT_TRUE(m_pkMap->CreateCharacterShadowTexture());
 			}
 			const uint32_t c_dwFactor = STATEMANAGER.GetRenderState(D3DRS_TEXTUREFACTOR);
+			SMatrix kView, kProjection, kAfter;
+			STATEMANAGER.GetTransform(D3DTS_VIEW, &kView);
+			STATEMANAGER.GetTransform(D3DTS_PROJECTION, &kProjection);
 			ASSERT_TRUE(m_pkMap->BeginRenderCharacterShadowToTexture());
 			EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_TEXTUREFACTOR), 0xFF808080u) << "the casters draw grey";
 			DrawCaster(c_rkCaster, fHalf);
 			m_pkMap->EndRenderCharacterShadowToTexture();
 			EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_TEXTUREFACTOR), c_dwFactor) << "the factor is restored";
+			STATEMANAGER.GetTransform(D3DTS_VIEW, &kAfter);
+			EXPECT_EQ(std::memcmp(&kAfter, &kView, sizeof(SMatrix)), 0) << "the camera's view is restored";
+			STATEMANAGER.GetTransform(D3DTS_PROJECTION, &kAfter);
+			EXPECT_EQ(std::memcmp(&kAfter, &kProjection, sizeof(SMatrix)), 0) << "the projection is restored";
 		}
 
 		CArea* LoadArea(const K4Map::SAreaFile& c_rkFile)
