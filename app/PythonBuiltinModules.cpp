@@ -1,5 +1,6 @@
 #include "app/PythonBuiltinModules.h"
 #include "actor/FlyingManager.h"
+#include "app/Locale.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonIMEModule.h"
 #include "app/PythonSystemSettingModule.h"
@@ -12,6 +13,7 @@
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
+#include "world/PythonMiniMapModule.h"
 
 void RegisterBuiltinModules()
 {
@@ -31,7 +33,7 @@ void RegisterBuiltinModules()
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
 	initnet();
-	InitEmptyScriptModule("miniMap");
+	initminiMap(GetLocalePath);
 	initprofiler();
 	InitEmptyScriptModule("event");
 	initeffect();

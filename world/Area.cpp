@@ -15,7 +15,8 @@
 #include "model/GraphicThingInstance.h"
 #include "sound/SoundManager.h"
 #include "world/DungeonBlock.h"
-#include "world/SpeedTreeForest.h"
+#include "world/SpeedTreeForestDirectX8.h"
+#include "world/SpeedTreeWrapper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,9 +159,9 @@ namespace
 		if (!c_pkProperty->GetString("TreeFile", strTreeFile))
 			return;
 		pkInstance->dwType = PROPERTY_TYPE_TREE;
-		if (!CSpeedTreeForest::IsInstance())
+		if (!CSpeedTreeForestDirectX8::IsInstance())
 			return;
-		pkInstance->pTree = CSpeedTreeForest::Instance().CreateInstance(c_pkData->fx, c_pkData->fy, c_pkData->fz + c_pkData->fHeightBias,
+		pkInstance->pTree = CSpeedTreeForestDirectX8::Instance().CreateInstance(c_pkData->fx, c_pkData->fy, c_pkData->fz + c_pkData->fHeightBias,
 		                                                                GetCaseCRC32(strTreeFile.data(), strTreeFile.size()), strTreeFile.c_str());
 	}
 }
@@ -260,8 +261,8 @@ void CArea::__DeleteObjectInstance(SObjectInstance* pkInstance)
 		pkInstance->pAttributeInstance->Clear();
 		s_kAttributeInstancePool.Free(pkInstance->pAttributeInstance);
 	}
-	if (pkInstance->pTree && CSpeedTreeForest::IsInstance())
-		CSpeedTreeForest::Instance().DeleteInstance(0, pkInstance->pTree);
+	if (pkInstance->pTree && CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().DeleteInstance(pkInstance->pTree);
 	if (pkInstance->pThingInstance)
 	{
 		// A pooled instance keeps its collision shapes through its own reset.
@@ -996,6 +997,43 @@ void CArea::RenderDungeon()
 		pkBlock->Render();
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
+namespace
+{
+	void RenderCollisionShapes(const CGraphicObjectInstance* c_pkInstance)
+	{
+		if (!c_pkInstance || !c_pkInstance->IsShow())
+			return;
+		for (size_t i = 0; i < c_pkInstance->GetCollisionInstanceCount(); ++i)
+			if (CBaseCollisionInstance* pkShape = c_pkInstance->GetCollisionInstance(i))
+				pkShape->Render(D3DFILL_SOLID);
+	}
+}
+
+// Trees join once the tree wrapper carries collision shapes of its own.
+void CArea::RenderCollision()
+{
+	if (!CStateManager::IsInstance())
+		return;
+	CStateManager& sm = STATEMANAGER;
+	sm.SetTexture(0, nullptr);
+	sm.SetTexture(1, nullptr);
+	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
+	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	sm.SetRenderState(D3DRS_LIGHTING, 0);
+	sm.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
+	for (const SObjectInstance* c_pkObject : m_kVec_pkObjectInstance)
+	{
+		if (!c_pkObject)
+			continue;
+		RenderCollisionShapes(c_pkObject->pThingInstance);
+		RenderCollisionShapes(c_pkObject->pDungeonBlock);
+	}
+	sm.RestoreRenderState(D3DRS_TEXTUREFACTOR);
+	sm.RestoreRenderState(D3DRS_CULLMODE);
+	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+	sm.SetRenderState(D3DRS_LIGHTING, 1);
 }
 
 void CArea::CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const

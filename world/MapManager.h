@@ -9,7 +9,7 @@
 #include "graphics/EterMath.h"
 #include "graphics/Screen.h"
 #include "world/AtlasInfo.h"
-#include "world/SpeedTreeForest.h"
+#include "world/SpeedTreeForestDirectX8.h"
 
 #include <cstdint>
 #include <map>
@@ -20,6 +20,10 @@
 class CMapOutdoor;
 struct SEnvironmentData;
 struct SPickingRay;
+
+// The drawn texture indices as "%d " one after another, whole entries only, in at most 259
+// characters (the text's room of 260 with its end).
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures);
 
 class CMapManager : public CScreen, public IPhysicsWorld
 {
@@ -116,15 +120,17 @@ public:
 	const std::vector<SMapInfo>& GetMapInfoList() const { return m_kMapInfoList; }
 	const std::string&           GetAtlasInfoFileName() const { return m_strAtlasInfoFileName; }
 
-	CSpeedTreeForest& GetTreeForest()   { return m_kTreeForest; }
-	CPropertyManager& GetPropertyManager() { return m_kPropertyManager; }
+	// The process's tree forest and property registry: the manager's own, unless one lived
+	// before it (a tool or test that made its own keeps it).
+	CSpeedTreeForestDirectX8& GetTreeForest()      { return CSpeedTreeForestDirectX8::Instance(); }
+	CPropertyManager&         GetPropertyManager() { return CPropertyManager::Instance(); }
 
 protected:
 	std::unique_ptr<CMapOutdoor>          m_pkMap;
 	const SEnvironmentData*               mc_pcurEnvironmentData = nullptr;
 	std::map<int32_t, SEnvironmentData*>  m_kEnvironmentByIndex;	// owned
-	CSpeedTreeForest                      m_kTreeForest;
-	CPropertyManager                      m_kPropertyManager;
+	std::unique_ptr<CSpeedTreeForestDirectX8> m_pkTreeForest;	// the map's trees, when the manager made them
+	std::unique_ptr<CPropertyManager>         m_pkPropertyManager;	// object properties, when the manager made them
 	std::vector<SMapInfo>                 m_kMapInfoList;
 	std::string                           m_strAtlasInfoFileName;
 	bool                                  m_bSoftwareTiling = false;

@@ -17,6 +17,7 @@
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MonsterAreaInfo.h"
+#include "world/SpeedTreeForestDirectX8.h"
 #include "world/Terrain.h"
 #include "world/TerrainPass.h"
 
@@ -157,6 +158,7 @@ bool CMapOutdoor::Initialize()
 bool CMapOutdoor::Destroy()
 {
 	m_bDungeonMap = m_bEnablePortal = false;
+	ClearXMasTreePosition();
 	__DestroySpecialTree();
 	DestroyTerrain();
 	DestroyArea();
@@ -167,6 +169,8 @@ bool CMapOutdoor::Destroy()
 	TerrainPool().Destroy();
 	CArea::DestroySystem();
 	m_kVec_kGuildArea.clear();
+	if (CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().Clear();
 	__DeleteOneGarbageBlock(1);
 	return true;
 }
@@ -276,6 +280,24 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 	if (const TTokenVector* c_pkBase = FindTokens(kMap, "baseposition"); c_pkBase && c_pkBase->size() >= 2)
 		SetBaseXY(std::atoi((*c_pkBase)[0].c_str()), std::atoi((*c_pkBase)[1].c_str()));
 
+	// The decoration tree's place is the map's own: without the key no tree is placed.
+	ClearXMasTreePosition();
+	if (const TTokenVector* c_pkTree = FindTokens(kMap, "xmastreeposition"))
+	{
+		float afPos[3] = {0.0f, 0.0f, 0.0f};
+		bool  bRead    = c_pkTree->size() >= 3;
+		for (size_t i = 0; bRead && i < 3; ++i)
+		{
+			char* pszEnd = nullptr;
+			afPos[i] = std::strtof((*c_pkTree)[i].c_str(), &pszEnd);
+			bRead    = pszEnd && *pszEnd == '\0' && pszEnd != (*c_pkTree)[i].c_str() && std::isfinite(afPos[i]);
+		}
+		if (bRead)
+			SetXMasTreePosition(SVector3(afPos[0], afPos[1], afPos[2]));
+		else
+			TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - XMASTREEPOSITION needs three numbers", c_szFileName);
+	}
+
 	const TTokenVector& c_rkTextureSet = *FindTokens(kMap, "textureset");
 	std::string strTextureSet = c_rkTextureSet.empty() ? std::string() : c_rkTextureSet.front();
 	if (!StartsWithFolder(strTextureSet, "textureset"))
@@ -294,24 +316,6 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 			TraceError("CMapOutdoor::LoadSetting(c_szFileName=%s) - Failed to load environment data\n", c_szFileName);
 		else
 			m_strEnvironmentFileName = c_pkEnvironment->front();
-	}
-
-	// The decoration tree's place is the map's own: without the key no tree is placed.
-	ClearXMasTreePosition();
-	if (const TTokenVector* c_pkTree = FindTokens(kMap, "xmastreeposition"))
-	{
-		float afPos[3] = {0.0f, 0.0f, 0.0f};
-		bool  bRead    = c_pkTree->size() >= 3;
-		for (size_t i = 0; bRead && i < 3; ++i)
-		{
-			char* pszEnd = nullptr;
-			afPos[i] = std::strtof((*c_pkTree)[i].c_str(), &pszEnd);
-			bRead    = pszEnd && *pszEnd == '\0' && pszEnd != (*c_pkTree)[i].c_str() && std::isfinite(afPos[i]);
-		}
-		if (bRead)
-			SetXMasTreePosition(SVector3(afPos[0], afPos[1], afPos[2]));
-		else
-			TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - XMASTREEPOSITION needs three numbers", c_szFileName);
 	}
 
 	m_fWaterTexCoordBase = 0.00125f;
@@ -354,6 +358,8 @@ bool CMapOutdoor::Load(float x, float y, float z)
 	__LoadWaterTextures();
 	CreateCharacterShadowTexture();
 	m_lCenterX = m_lCenterY = -1;
+	if (CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().SetupLights();
 
 	Update(x, y, z);
 	__ClearHeightCache();
@@ -587,6 +593,7 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 		Tracef("Update::Load spent %u ms\n", ElapsedMSec() - c_dwStart);
 	}
 
+	__UpdateTreeWind();
 	__UpdateGarbage();
 
 	const int32_t c_lCenterX = (c_lX - m_lCurCoordStartX) / PATCH_XSIZE;
@@ -602,6 +609,7 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 
 	__UpdateShadowReceiversAndBlockers(SVector3(fX, fY, fZ));	// the areas update there too
 	m_bEnableHeightCache = true;
+	m_SkyBox.Update();
 	return true;
 }
 
@@ -874,14 +882,6 @@ void CMapOutdoor::__DestroyMapEffects()
 	m_kMap_dwSpecialEffect.clear();
 }
 
-void CMapOutdoor::__DestroySpecialTree()
-{
-	m_pkSpecialTree = nullptr;
-	if (m_iSpecialTreeEffect != -1 && CEffectManager::IsInstance())
-		CEffectManager::Instance().DestroyEffectInstance(uint32_t(m_iSpecialTreeEffect));
-	m_iSpecialTreeEffect = -1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Environment and drawing
 
@@ -894,6 +894,7 @@ void CMapOutdoor::ApplyEnvironmentToTrees()
 	m_kTreeEnvironment.fFogFar       = mc_pEnvironmentData->GetFogFarDistance();
 	m_kTreeEnvironment.kLight        = mc_pEnvironmentData->DirLights[1];
 	m_kTreeEnvironment.fWindStrength = mc_pEnvironmentData->fWindStrength;
+	__ApplyTreeEnvironment();
 }
 
 void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
@@ -901,10 +902,6 @@ void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
 	if (CStateManager::IsInstance())
 		CStateManager::Instance().SetLight(0, &c_rkLight);
 }
-
-void CMapOutdoor::OnEnvironmentDataChanged() { SetEnvironmentLensFlare(); }
-
-void CMapOutdoor::OnEnvironmentDataSet() { SetEnvironmentLensFlare(); }
 
 void CMapOutdoor::SetEnvironmentLensFlare()
 {
@@ -917,10 +914,16 @@ void CMapOutdoor::SetEnvironmentLensFlare()
 	m_kLensFlare.afBrightnessColor[1] = mc_pEnvironmentData->LensFlareBrightnessColor.g;
 	m_kLensFlare.afBrightnessColor[2] = mc_pEnvironmentData->LensFlareBrightnessColor.b;
 	m_kLensFlare.strFlareDirectory    = "d:/vesk work/environment";
+	m_LensFlare.SetEnabled(m_kLensFlare.bEnabled);
+	m_LensFlare.SetMainFlare(m_kLensFlare.bMainFlare);
+	m_LensFlare.SetMaxBrightness(m_kLensFlare.fMaxBrightness);
+	m_LensFlare.SetBrightnessColor(m_kLensFlare.afBrightnessColor[0], m_kLensFlare.afBrightnessColor[1], m_kLensFlare.afBrightnessColor[2]);
+	m_LensFlare.LoadFlareImages(m_kLensFlare.strFlareDirectory);
 	if (!mc_pEnvironmentData->strMainFlareTextureFileName.empty() && m_kLensFlare.bEnabled && m_kLensFlare.bMainFlare)
 	{
 		m_kLensFlare.fMainFlareSize    = mc_pEnvironmentData->fMainFlareSize;
 		m_kLensFlare.strMainFlareImage = mc_pEnvironmentData->strMainFlareTextureFileName;
+		m_LensFlare.SetMainFlareImage(m_kLensFlare.fMainFlareSize, m_kLensFlare.strMainFlareImage);
 	}
 }
 
@@ -941,10 +944,7 @@ void CMapOutdoor::Render()
 		kShadow.bEnvironment         = mc_pEnvironmentData != nullptr;
 		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, m_kVec_pkPCBlocker, &kShadow);
 	}
-	{
-		// The tree forest draws here once trees are built over the tree kit.
-		ProfileScope kZone("Map::Tree");
-	}
+	RenderTree();
 	if (!m_bDungeonMap)
 		m_pkTerrainPass->RenderTerrain(c_kWindow);
 	if (IsVisiblePart(PART_OBJECT))

@@ -7,7 +7,10 @@
 #include "base/Pool.h"
 #include "graphics/EterMath.h"
 #include "render_bridge/XlatDrawCommand.h"
+#include "world/LensFlare.h"
 #include "world/MapBase.h"
+#include "world/ScreenFilter.h"
+#include "world/SkyBox.h"
 #include "world/TextureSet.h"
 
 #include <cstdint>
@@ -23,6 +26,7 @@ class CGraphicObjectInstance;
 class CGraphicRenderTargetTexture;
 struct SPickingRay;
 class CMonsterAreaInfo;
+class CSpeedTreeWrapper;
 class CTerrain;
 class CTerrainPass;
 
@@ -195,6 +199,17 @@ public:
 	const STreeEnvironment& GetTreeEnvironment() const { return m_kTreeEnvironment; }
 	const SLensFlareState&  GetLensFlareState() const  { return m_kLensFlare; }
 
+	// ---- trees ----
+	void RenderTree();	// the forest pass (branches, fronds, leaves, billboards) while the tree part shows
+	// The decoration tree: a tree of the file at (x, y, z) in place of any earlier one, with the
+	// effect file's effect there; answers the effect instance index (-1 without an effect).
+	int32_t PlaceXMasTree(float x, float y, float z, const char* c_szTreeName, const char* c_szEffName);
+	void    RemoveXMasTree()                     { __DestroySpecialTree(); }
+	CSpeedTreeWrapper* GetSpecialTree() const    { return m_pkSpecialTree; }
+	int32_t GetSpecialTreeEffect() const         { return m_iSpecialTreeEffect; }
+	void    __UpdateTreeWind();					// the forest's time from its clock, once per update
+	void    __ApplyTreeEnvironment();			// fog, light and wind of the applied environment to the forest
+
 	// ---- statistics ----
 	void GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const;
 
@@ -280,7 +295,7 @@ protected:
 
 	std::vector<SGuildArea>      m_kVec_kGuildArea;
 	std::map<uint32_t, uint32_t> m_kMap_dwSpecialEffect;	// key -> effect instance index
-	void*       m_pkSpecialTree = nullptr;					// the decoration tree (tree kit's, not owned here)
+	CSpeedTreeWrapper* m_pkSpecialTree = nullptr;			// the decoration tree, an instance of the forest
 	int32_t     m_iSpecialTreeEffect = -1;
 
 	STreeEnvironment m_kTreeEnvironment;
@@ -293,6 +308,34 @@ protected:
 
 	CDynamicPool<CMonsterAreaInfo> m_kPool_kMonsterAreaInfo;
 	std::vector<CMonsterAreaInfo*> m_kVec_pkMonsterAreaInfo;
+
+	// ---- sky, clouds, lens flare, screen filter and water ----
+public:
+	void RenderSky();				// the sky box when the sky part (5) is visible
+	void RenderCloud();				// the cloud layer when the cloud part (2) is visible
+	// The main flare, then this frame's flare from the environment's sun direction.
+	void RenderBeforeLensFlare();
+	void RenderAfterLensFlare();	// occlusion, then the flare elements
+	// Water of the render list's patches when the water part (3) is visible: near textured and
+	// blended, far plain; the wave bobs the surfaces.
+	void RenderWater();
+	void SetEnvironmentSkyBox();		// the current environment's sky box; nothing without one
+	void SetEnvironmentScreenFilter();	// the current environment's filter; nothing without one
+	CSkyBox&       GetSkyBox()                   { return m_SkyBox; }
+	CLensFlare&    GetLensFlare()                { return m_LensFlare; }
+	CScreenFilter& GetScreenFilter()             { return m_ScreenFilter; }
+	uint32_t       GetWaterFaceCount() const;	// the water faces drawn this frame
+	static void    __ResetWaveState();			// tests: the wave as at program start
+	// The wave at the game time: past its interval it picks a new interval of 1000..3000 ms and
+	// a new target (0 after a dip, else -(0..15)); the offset runs from the start to the target.
+	static float   __UpdateWave(uint32_t dwNow);
+
+protected:
+
+	CSkyBox        m_SkyBox;
+	CLensFlare     m_LensFlare;
+	CScreenFilter  m_ScreenFilter;
+	uint32_t       m_uWaterFaces = 0;	// this frame's water faces
 
 	// ---- character shadow, shadow receivers, camera blockers, picking ----
 public:

@@ -222,7 +222,12 @@ namespace MapWriter
 		kRoot.Group("Filter").Key("Enable", {c_rk.bFilter ? "1" : "0"}).Floats("Color", {0.2f, 0.2f, 0.3f, 0.1f}).Key("AlphaSrc", {"5"}).Key("AlphaDest", {"6"});
 
 		SGroup& rkSky = kRoot.Group("SkyBox");
-		rkSky.Key("bTextureRenderMode", {"0"}).Floats("Scale", {3500, 3500, 3500});
+		rkSky.Key("bTextureRenderMode", {c_rk.bTextureSky ? "1" : "0"}).Floats("Scale", {3500, 3500, 3500});
+		const char* const c_aszFaceKeys[6] = {"FrontFaceFileName", "BackFaceFileName", "LeftFaceFileName",
+		                                      "RightFaceFileName", "TopFaceFileName", "BottomFaceFileName"};
+		for (int i = 0; i < 6; ++i)
+			if (!c_rk.astrFaceImages[i].empty())
+				rkSky.Key(c_aszFaceKeys[i], {c_rk.astrFaceImages[i]});
 		rkSky.Key("GradientLevelUpper", {std::to_string(c_rk.iUpperLevels)}).Key("GradientLevelLower", {std::to_string(c_rk.iLowerLevels)});
 		std::vector<float> vecGradient;
 		for (int i = 0; i < c_rk.iUpperLevels + c_rk.iLowerLevels; ++i)
@@ -233,7 +238,7 @@ namespace MapWriter
 		}
 		if (!vecGradient.empty())
 			rkSky.Floats("Gradient", vecGradient);
-		rkSky.Floats("CloudScale", {200000, 200000}).Floats("CloudHeight", {30000}).Floats("CloudTextureScale", {4, 4}).Floats("CloudSpeed", {0.001f, 0.001f});
+		rkSky.Floats("CloudScale", {200000, 200000}).Floats("CloudHeight", {30000}).Floats("CloudTextureScale", {4, 4}).Floats("CloudSpeed", Values(c_rk.afCloudSpeed, 2));
 		if (!c_rk.strCloudImage.empty())
 			rkSky.Key("CloudTextureFileName", {c_rk.strCloudImage});
 		rkSky.Floats("CloudColor", {1, 1, 1, 1, 0.8f, 0.8f, 0.8f, 1});
@@ -274,5 +279,20 @@ namespace MapWriter
 			return false;
 		}
 		return true;
+	}
+	std::string AtlasInfoText(const std::vector<SAtlasEntry>& c_rvecEntries)
+	{
+		std::vector<SKeyLine> vecLines;
+		for (const SAtlasEntry& c_rk : c_rvecEntries)
+			vecLines.push_back({Token(c_rk.strName), {std::to_string(c_rk.iBaseX), std::to_string(c_rk.iBaseY), std::to_string(c_rk.iWidth), std::to_string(c_rk.iHeight)}});
+		return KeyTokenText(vecLines);
+	}
+
+	std::string AtlasPointText(const std::vector<SAtlasPointEntry>& c_rvecPoints)
+	{
+		std::vector<SKeyLine> vecLines;
+		for (size_t i = 0; i < c_rvecPoints.size(); ++i)
+			vecLines.push_back({std::to_string(i), {c_rvecPoints[i].strType, Number(c_rvecPoints[i].fX), Number(c_rvecPoints[i].fY), c_rvecPoints[i].strName}});
+		return KeyTokenText(vecLines);
 	}
 }
