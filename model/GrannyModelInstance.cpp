@@ -475,12 +475,15 @@ void CGrannyModelInstance::RenderWithoutTexture()
 		__RenderMeshList(false, iType, false, c_bGpu, m_pkModel->GetRigidStride());
 }
 
-void CGrannyModelInstance::RenderRigidWithoutMaterial()
+void CGrannyModelInstance::RenderWithoutMaterial()
 {
-	if (!m_pkModel || m_vecMeshMatrices.empty() || !m_pkModel->GetRigidVertexBuffer())
+	if (!m_pkModel || m_vecMeshMatrices.empty())
 		return;
+	const bool c_bGpu = IsGpuSkinned();
 	for (int iType = 0; iType < 2; ++iType)
-		__RenderMeshList(false, iType, false, false, m_pkModel->GetRigidStride());
+		__RenderMeshList(true, iType, false, c_bGpu, m_pkModel->GetRigidStride());
+	for (int iType = 0; iType < 2; ++iType)
+		__RenderMeshList(false, iType, false, c_bGpu, m_pkModel->GetRigidStride());
 }
 
 void CGrannyModelInstance::RenderLightmapped()

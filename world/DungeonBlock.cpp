@@ -199,7 +199,7 @@ void CDungeonBlock::RenderShadowReceiver()
 		rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
 		rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
 		rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
-		pkInstance->RenderRigidWithoutMaterial();
+		pkInstance->RenderWithoutMaterial();
 		rkState.RestoreRenderState(D3DRS_DESTBLEND);
 		rkState.RestoreRenderState(D3DRS_SRCBLEND);
 		rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);

@@ -36,7 +36,7 @@ public:
 	// diagonal plus 150.
 	void UpdateBoundingSphere();
 
-	// The shadow-receiver pass: the block's rigid meshes in white, blended zero / source colour,
+	// The shadow-receiver pass: the block's meshes in white, blended zero / source colour,
 	// so the frame is multiplied by the stage-1 texture (the character shadow) where it lies.
 	void RenderShadowReceiver();
 

@@ -140,39 +140,16 @@ void FGetPortalID::operator()(CGraphicObjectInstance* pkObject)
 
 // ---------------------------------------------------------------------------------------------
 
-bool TestBodyAgainstObject(const CActorInstance& c_rkActor, const CGraphicObjectInstance& c_rkObject)
-{
-	if (c_rkObject.GetCollisionInstanceCount() == 0)
-		return false;
-	for (const auto& c_rkSet : c_rkActor.GetBodySphereList())
-		for (const SAttachedSphere& c_rkSphere : c_rkSet.vecSpheres)
-		{
-			SMovingSphere kSphere;
-			kSphere.v3Position     = c_rkSphere.kCenter;
-			kSphere.v3LastPosition = c_rkSphere.kPreviousCenter;
-			kSphere.fRadius        = c_rkSphere.fRadius;
-			if (c_rkObject.CollisionDynamicSphere(kSphere))
-				return true;
-		}
-	return false;
-}
-
 void CollisionChecker::operator()(CGraphicObjectInstance* pkObject)
 {
-	if (m_isBlocked || !m_pkActor || !pkObject || pkObject == m_pkActor)
+	if (m_isBlocked || !m_pkActor || !pkObject)
 		return;
-	if (CActorInstance* pkOther = ActorOf(pkObject))
-		m_isBlocked = m_pkActor->TestCollisionWithActor(*pkOther);
-	else
-		m_isBlocked = TestBodyAgainstObject(*m_pkActor, *pkObject);
+	m_isBlocked = m_pkActor->TestCollisionWithActor(*pkObject);
 }
 
 void CollisionAdjustChecker::operator()(CGraphicObjectInstance* pkObject)
 {
-	if (m_isBlocked || !m_pkActor || !pkObject || pkObject == m_pkActor)
+	if (m_isBlocked || !m_pkActor || !pkObject)
 		return;
-	if (CActorInstance* pkOther = ActorOf(pkObject))
-		m_isBlocked = m_pkActor->CollideWithActor(*pkOther);
-	else
-		m_isBlocked = TestBodyAgainstObject(*m_pkActor, *pkObject);
+	m_isBlocked = m_pkActor->CollideWithActor(*pkObject);
 }

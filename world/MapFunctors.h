@@ -101,9 +101,8 @@ struct FGetPortalID
 	std::set<int> m_kSet_iPortalID;
 };
 
-// Whether a moving character runs into an object: an actor through the actor's own test, any
-// other object through its collision shapes against the character's body spheres. After the
-// first hit nothing more is asked.
+// Whether a moving character runs into an object's collision shapes (a building, a dungeon
+// block, another actor). After the first hit nothing more is asked.
 struct CollisionChecker
 {
 	explicit CollisionChecker(CActorInstance* pkActor) : m_pkActor(pkActor) {}
@@ -113,7 +112,7 @@ struct CollisionChecker
 	CActorInstance* m_pkActor;
 };
 
-// The same question with the push-out: an actor in the way pushes the character out of it.
+// The same question with the push-out: the character's move is pushed out of what it meets.
 struct CollisionAdjustChecker
 {
 	explicit CollisionAdjustChecker(CActorInstance* pkActor) : m_pkActor(pkActor) {}
@@ -122,7 +121,3 @@ struct CollisionAdjustChecker
 	bool            m_isBlocked = false;
 	CActorInstance* m_pkActor;
 };
-
-// The character's body spheres against the object's collision shapes, each sphere moving from
-// its previous centre to its centre.
-bool TestBodyAgainstObject(const CActorInstance& c_rkActor, const CGraphicObjectInstance& c_rkObject);

@@ -372,7 +372,8 @@ public:
 	// The blockers drawn with the blocker image in screen space, so they fade where they hide
 	// the player; nothing when there is none.
 	void RenderPCBlocker();
-	const SMatrix& GetPCBlockerMatrix() const { return m_kMatScreenSpace; }
+	// Camera-space x and y to the blocker image: the screen-space scale of the current screen.
+	SMatrix GetPCBlockerMatrix() const;
 
 	// The nearer of the terrain and object hits of the ray (objects only off dungeon maps).
 	bool GetPickingPoint(const SPickingRay& c_rkRay, SVector3* pv3Out);

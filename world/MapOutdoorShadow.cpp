@@ -267,6 +267,15 @@ bool CMapOutdoor::IsPCBlocker(const CGraphicObjectInstance* c_pkObject) const
 	return Contains(m_kVec_pkPCBlocker, c_pkObject);
 }
 
+SMatrix CMapOutdoor::GetPCBlockerMatrix() const
+{
+	SMatrix k;
+	MatrixScaling(&k, 1.0f / float(std::max<int32_t>(1, ms_iWidth)), -1.0f / float(std::max<int32_t>(1, ms_iHeight)), 1.0f);
+	k.m[3][0] = 0.5f;
+	k.m[3][1] = 0.5f;
+	return k;
+}
+
 void CMapOutdoor::RenderPCBlocker()
 {
 	if (m_kVec_pkPCBlocker.empty() || !CStateManager::IsInstance())
@@ -288,7 +297,8 @@ void CMapOutdoor::RenderPCBlocker()
 	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
 	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-	rkState.SaveTransform(D3DTS_TEXTURE1, &GetPCBlockerMatrix());
+	const SMatrix c_kBlockerMatrix = GetPCBlockerMatrix();
+	rkState.SaveTransform(D3DTS_TEXTURE1, &c_kBlockerMatrix);
 	const CGraphicTexture* c_pkBlockerTexture = m_pkBlockerAlphaTexture ? m_pkBlockerAlphaTexture->GetTexturePointer() : nullptr;
 	rkState.SetTexture(1, c_pkBlockerTexture ? c_pkBlockerTexture->GetBridgeTexture() : nullptr);
 

@@ -710,6 +710,9 @@ void CTerrainPass::__DrawShadowPass(CTerrain* pkTerrain, const SMatrix& c_rkCame
 	{
 		sm.SetTransform(D3DTS_TEXTURE1, &m_kChrShadowMatrix);
 		sm.SetTexture(1, m_pkChrShadowTexture);
+		// Clamped: outside the light view the target's white border stands, not a repeat.
+		sm.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+		sm.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 		SetStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT);
 	}
 	else
@@ -721,6 +724,11 @@ void CTerrainPass::__DrawShadowPass(CTerrain* pkTerrain, const SMatrix& c_rkCame
 	STATEMANAGER.DrawIndexedPrimitive(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount);
 	++m_uSplatCount;
 	++m_uPatchSplats;
+	if (m_bDrawChrShadow && m_pkChrShadowTexture)
+	{
+		sm.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
+		sm.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
+	}
 	sm.SetTexture(1, nullptr);
 	SetStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
 	sm.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

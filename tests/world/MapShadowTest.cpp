@@ -2,7 +2,10 @@
 // kind placed around a player and a camera, the selection rules, the capacities and the order.
 #include "graphics/Camera.h"
 #include "graphics/CullingManager.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/FixedFunctionStates.h"
 #include "tests/graphics/TestObject.h"
+#include "tests/world/MapTestSupport.h"
 #include "world/MapFunctors.h"
 #include "world/MapOutdoor.h"
 
@@ -260,4 +263,66 @@ TEST(MapFunctors, PortalIdsStopAtTheFirstZero)
 		kPortal(&kObject);
 		EXPECT_EQ(kPortal.m_kSet_iPortalID, c_rk.kExpected);
 	}
+}
+
+TEST_F(MapShadow, TheShadowTargetHalvesDownToNoneWhenItCannotBeMade)
+{
+	// No device here: every size fails and the next smaller one is tried, down to 128 (none).
+	m_kMap.SetShadowTextureSize(1024);
+	bool bMade = true;
+	const std::string c_strErrors = maptest::ErrorsOf([&] { bMade = m_kMap.CreateCharacterShadowTexture(); });
+	EXPECT_FALSE(bMade);
+	EXPECT_EQ(m_kMap.GetShadowTextureSize(), 128u);
+	EXPECT_EQ(m_kMap.GetCharacterShadowTexture(), nullptr);
+	for (const char* c_szSize : {"failed at size 1024 ", "failed at size 512 ", "failed at size 256 "})
+		EXPECT_NE(c_strErrors.find(c_szSize), std::string::npos) << c_szSize;
+	EXPECT_EQ(c_strErrors.find("failed at size 128 "), std::string::npos);
+
+	// Without a target the pass does not begin; its end restores what the begin changed.
+	Look(SVector3(0.0f, -100.0f, 100.0f), SVector3());
+	EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture());
+	m_kMap.EndRenderCharacterShadowToTexture();
+
+	// The graphics option asks for none at all: nothing is tried.
+	CGraphicBase::ms_bLowTextureMemory = true;
+	m_kMap.SetShadowTextureSize(2048);
+	EXPECT_EQ(maptest::ErrorsOf([&] { bMade = m_kMap.CreateCharacterShadowTexture(); }).find("failed"), std::string::npos);
+	CGraphicBase::ms_bLowTextureMemory = false;
+	EXPECT_FALSE(bMade);
+	EXPECT_EQ(m_kMap.GetShadowTextureSize(), 128u);
+}
+
+TEST_F(MapShadow, TheBlockerPassShowsAndDrawsEachBlockerAndRestoresTheStates)
+{
+	CStateManager kState;
+	const uint32_t c_uBefore = kState.GetVersionCounter();
+	m_kMap.RenderPCBlocker();
+	EXPECT_EQ(kState.GetVersionCounter(), c_uBefore) << "no blocker: no state is touched";
+
+	const SVector3 c_kEye(1000.0f, -2000.0f, 0.0f);
+	Look(c_kEye, c_kPlayer);
+	CKindObject* pkNear = PlaceSolid(MAP_OBJECT_TYPE_THING, SVector3(1000.0f, -1800.0f, 0.0f));
+	CKindObject* pkFar  = PlaceSolid(MAP_OBJECT_TYPE_THING, SVector3(1000.0f, -1200.0f, 0.0f));
+	m_kMap.__CollectPCBlockers(c_kEye, c_kPlayer, 1000.0f);
+	ASSERT_EQ(m_kMap.GetPCBlockerList().size(), 2u);
+	pkNear->Hide();	// as the area pass left them
+	pkFar->Hide();
+
+	const uint32_t c_dwBlend = kState.GetRenderState(D3DRS_ALPHABLENDENABLE);
+	uint32_t dwStage1Alpha = 0, dwStage1Coords = 0;
+	kState.GetTextureStageState(1, D3DTSS_ALPHAOP, &dwStage1Alpha);
+	kState.GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &dwStage1Coords);
+	m_kMap.RenderPCBlocker();
+	for (const CKindObject* c_pk : {pkNear, pkFar})
+	{
+		EXPECT_TRUE(c_pk->IsShow());
+		EXPECT_EQ(c_pk->m_iPass8Count, 1) << "drawn once in the blocker slot";
+		EXPECT_EQ(c_pk->m_iPass5Count, 0);
+	}
+	EXPECT_EQ(kState.GetRenderState(D3DRS_ALPHABLENDENABLE), c_dwBlend);
+	uint32_t dw = 0;
+	kState.GetTextureStageState(1, D3DTSS_ALPHAOP, &dw);
+	EXPECT_EQ(dw, dwStage1Alpha);
+	kState.GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &dw);
+	EXPECT_EQ(dw, dwStage1Coords);
 }
