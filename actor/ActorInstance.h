@@ -413,8 +413,9 @@ public:
 	void     SlideToMapPosition(float fMapX, float fMapY);
 	bool     IsBlockedByActor(CActorInstance& rkOther);
 	void     PushOutOfActor(CActorInstance& rkOther);
-	bool     TestCollisionWithActor(CActorInstance& rkOther, bool isIgnored = false);
-	bool     CollideWithActor(CActorInstance& rkOther, bool isIgnored = false);
+	// Against any scene object's collision shapes (a building, a dungeon block, another actor).
+	bool     TestCollisionWithActor(CGraphicObjectInstance& rkOther, bool isIgnored = false);
+	bool     CollideWithActor(CGraphicObjectInstance& rkOther, bool isIgnored = false);
 	bool     TestAttackCollision(CActorInstance& rkOther);
 	bool     IsInBodyRange(CActorInstance& rkOther, float fDistance);
 	void     SetFlyTarget(const CFlyTarget& c_rkTarget) { m_kFlyTarget = c_rkTarget; }
@@ -496,12 +497,12 @@ protected:
 	const CActorInstance* __GetMountChainEnd() const;
 	// Whether every one of 32 directions from the point runs into the other's shapes within
 	// 1000 units; cached for the other and the point's 25-unit cell.
-	bool                  __IsEnclosedBy(const SVector3& c_rkCenter, CActorInstance& rkOther);
-	void                  __PushOutOfObject(CActorInstance& rkOther);	// the offset slides along the shapes, at most 5 long
+	bool                  __IsEnclosedBy(const SVector3& c_rkCenter, CGraphicObjectInstance& rkOther);
+	void                  __PushOutOfObject(CGraphicObjectInstance& rkOther);	// the offset slides along the shapes, at most 5 long
 	struct SEnclosureCache
 	{
 		bool                  isValid    = false;
-		const CActorInstance* c_pkObject = nullptr;
+		const CGraphicObjectInstance* c_pkObject = nullptr;
 		int                   iCellX     = 0;
 		int                   iCellY     = 0;
 		bool                  isEnclosed = false;

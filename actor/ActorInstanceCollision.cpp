@@ -47,7 +47,7 @@ namespace
 	};
 	SLogGate              g_kEnclosedLog;
 	SLogGate              g_kStuckLog;
-	const CActorInstance* g_c_pkStuckObject = nullptr;
+	const CGraphicObjectInstance* g_c_pkStuckObject = nullptr;
 
 	SMovingSphere ToMoving(const SAttachedSphere& c_rk)
 	{
@@ -187,7 +187,7 @@ void CActorInstance::PushOutOfActor(CActorInstance& rkOther)
 
 // Actor against the collision shapes of an object.
 
-bool CActorInstance::__IsEnclosedBy(const SVector3& c_rkCenter, CActorInstance& rkOther)
+bool CActorInstance::__IsEnclosedBy(const SVector3& c_rkCenter, CGraphicObjectInstance& rkOther)
 {
 	int iCellX = int(c_rkCenter.x / c_fEnclosureCell), iCellY = int(c_rkCenter.y / c_fEnclosureCell);
 	if (m_kEnclosure.isValid && m_kEnclosure.c_pkObject == &rkOther && m_kEnclosure.iCellX == iCellX && m_kEnclosure.iCellY == iCellY)
@@ -212,7 +212,7 @@ bool CActorInstance::__IsEnclosedBy(const SVector3& c_rkCenter, CActorInstance& 
 	return isEnclosed;
 }
 
-bool CActorInstance::TestCollisionWithActor(CActorInstance& rkOther, bool isIgnored)
+bool CActorInstance::TestCollisionWithActor(CGraphicObjectInstance& rkOther, bool isIgnored)
 {
 	if (&rkOther == this)
 		return false;
@@ -221,7 +221,8 @@ bool CActorInstance::TestCollisionWithActor(CActorInstance& rkOther, bool isIgno
 	if (m_isCollisionDisabled || m_kPositionOffset == SVector3())
 		return false;
 
-	SVector3 kOther = rkOther.GetPositionVectorRef();
+	// An actor's place is its own position; other objects stand where they were placed.
+	SVector3 kOther = rkOther.GetType() == ACTOR_TYPE_ID ? static_cast<CActorInstance&>(rkOther).GetPositionVectorRef() : rkOther.GetPosition();
 	for (const SCollisionPointInstance& c_rkSet : m_BodySphereList)
 	{
 		for (const SAttachedSphere& p : c_rkSet.vecSpheres)
@@ -262,7 +263,7 @@ bool CActorInstance::TestCollisionWithActor(CActorInstance& rkOther, bool isIgno
 	return false;
 }
 
-void CActorInstance::__PushOutOfObject(CActorInstance& rkOther)
+void CActorInstance::__PushOutOfObject(CGraphicObjectInstance& rkOther)
 {
 	CActorInstance* pkMover = __GetMountChainEnd();
 	SVector3&       rkOffset = pkMover->m_kPositionOffset;
@@ -296,7 +297,7 @@ void CActorInstance::__PushOutOfObject(CActorInstance& rkOther)
 	}
 }
 
-bool CActorInstance::CollideWithActor(CActorInstance& rkOther, bool isIgnored)
+bool CActorInstance::CollideWithActor(CGraphicObjectInstance& rkOther, bool isIgnored)
 {
 	if (&rkOther == this)
 		return false;

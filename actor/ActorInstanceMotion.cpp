@@ -664,7 +664,7 @@ void CActorInstance::ProcessMotionEventData(uint32_t dwFrame, int, const NMotion
 		if (Vec3LengthSq(c_kToward) > 0.0f)
 		{
 			const SVector3 c_kDestination = c_kTarget - Vec3Normalized(c_kToward) * 270.0f;
-			if (!CActorInstanceBackground::IsBlock(int(c_kDestination.x), int(-c_kDestination.y)))
+			if (!IsActorBackgroundBlock(int(c_kDestination.x), int(-c_kDestination.y)))
 				SetPosition(c_kDestination);
 		}
 		LookAtPosition(c_kTarget.x, c_kTarget.y);

@@ -20,8 +20,9 @@ void SetObjectManager(IObjectManager* pkManager)          { s_pkObjectManager = 
 IPhysicsWorld*    GetPhysicsWorld()    { return s_pkPhysicsWorld; }
 IActorTreeForest* GetActorTreeForest() { return s_pkTreeForest; }
 IObjectManager*   GetObjectManager()   { return s_pkObjectManager; }
+IBackground*      GetActorBackground() { return s_pkBackground; }
 
-bool CActorInstanceBackground::IsBlock(int iX, int iY)
+bool IsActorBackgroundBlock(int iX, int iY)
 {
 	return s_pkBackground && s_pkBackground->IsBlock(iX, iY);
 }

@@ -5,6 +5,7 @@
 // until it does, the actors see an empty world: no item is known, no race has a specular value,
 // nothing blocks, no map is loaded (its name is ""), no tree grows and no push is cancelled.
 #include "graphics/EterMath.h"
+#include "ui/AbstractBackground.h"
 
 #include <cstdint>
 #include <string>
@@ -58,15 +59,8 @@ public:
 	virtual bool TestBlockAt(const SVector3& c_rkPosition) = 0;
 };
 
-// The background's view for the actors: the block attribute at integer map coordinates and the
-// name of the map loaded now.
-class IBackground
-{
-public:
-	virtual ~IBackground() = default;
-	virtual bool        IsBlock(int iX, int iY) = 0;
-	virtual const char* GetCurrentMapName() = 0;
-};
+// The background's view for the actors (the block attribute at integer map coordinates, the
+// name of the map loaded now) is the interface's background: ui/AbstractBackground.h.
 
 class IActorTreeForest
 {
@@ -98,11 +92,9 @@ void SetObjectManager(IObjectManager* pkManager);
 IPhysicsWorld*    GetPhysicsWorld();		// null without a map
 IActorTreeForest* GetActorTreeForest();		// null without a forest
 IObjectManager*   GetObjectManager();		// null without a character manager
+IBackground*      GetActorBackground();		// null without a background
 
-namespace CActorInstanceBackground
-{
-	bool IsBlock(int iX, int iY);			// false without a background
-}
+bool        IsActorBackgroundBlock(int iX, int iY);					// false without a background
 bool        GetActorItemData(uint32_t dwVnum, SActorItemData* pkOut);	// false without a table
 float       GetActorRaceSpecular(uint32_t dwRace);						// 0 without a table
 const char* GetCurrentMapName();										// "" without a background

@@ -24,8 +24,9 @@ namespace
 }
 
 CPythonApplication::CPythonApplication()
-	: m_kFrameLimiter(m_kFrameClock)
+	: m_kBackground(GetLocalePath()), m_kFrameLimiter(m_kFrameClock)
 {
+	CPythonBackground::SetUserShadowLevelSource([]() { return CPythonSystem::IsInstance() ? int(CPythonSystem::Instance().GetConfig().iShadowLevel) : 0; });
 	m_kFrameLimiter.SetStartupCallback([]() { CPythonSystem::RemoveCrashGuard(); });
 	// The resource types whose classes live above the script host register beside the ones
 	// the resource object registers itself.
@@ -45,6 +46,7 @@ CPythonApplication::~CPythonApplication()
 	if (ms_pkApplication == this)
 		ms_pkApplication = nullptr;
 	Bgfx::SetQuitHook(nullptr);
+	CPythonBackground::SetUserShadowLevelSource(nullptr);
 }
 
 void CPythonApplication::__SetScriptError(const char* c_szText)
@@ -277,6 +279,8 @@ void CPythonApplication::RunPressExitKey()
 
 // The frame reads the pointer from the window every frame: a pointer left where it was would
 // put the window under it back under the mouse at the next frame.
+void CPythonApplication::PostAbort() { ::PostAbort(); }
+
 void CPythonApplication::WarpCursor(int32_t iX, int32_t iY)
 {
 	m_kWindow.SetCursorPosition(ScaleByDpi(iX), ScaleByDpi(iY));

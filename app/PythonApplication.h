@@ -54,6 +54,7 @@
 #include "ui/EmptyWorld.h"
 #include "ui/TouchControls.h"
 #include "ui/WindowManager.h"
+#include "world/ActorInstanceBackground.h"
 #include "world/PythonBackground.h"
 #include "world/PythonMiniMap.h"
 
@@ -145,6 +146,7 @@ public:
 	void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const override { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
 	bool  IsMapReady() override { return m_kBackground.IsMapReady(); }
 	void  RunPressExitKey() override;	// the script handler's "OnPressExitKey"
+	void  PostAbort() override;		// the process's abort: the loop ends, the exit code fails
 	void  SubmitInputEvent(const SInputEvent& c_rkEvent) override { OnInputEvent(c_rkEvent); }
 	void  WarpCursor(int32_t iX, int32_t iY) override;
 
@@ -258,6 +260,7 @@ private:
 	CPythonMiniMap          m_kMiniMap;				// 24
 	CPythonEventManager     m_kEventManager;		// 25
 	CPythonBackground       m_kBackground;			// 26
+	CActorInstanceBackground m_kActorBackground;	// the actors' and the interface's view of it
 	CPythonSkill            m_kSkill;				// 27
 	CPythonResource         m_kResource;			// 28
 	CPythonQuest            m_kQuest;				// 29

@@ -15,3 +15,7 @@ void CPythonCharacterManager::GetInfo(std::string* pstInfo) const
 }
 
 bool CPythonCharacterManager::GetPickedVID(uint32_t*) const { return false; }
+
+CInstanceBase* CPythonCharacterManager::GetInstancePtr(uint32_t) const { return nullptr; }
+void CPythonCharacterManager::RenderMainCharacterShadow() {}
+void CPythonCharacterManager::RenderAllCharacterShadows() {}

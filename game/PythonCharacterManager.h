@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class CInstanceBase;
+
 class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>
 {
 public:
@@ -19,4 +21,8 @@ public:
 
 	void GetInfo(std::string* pstInfo) const;      // the container statistics line
 	bool GetPickedVID(uint32_t* pdwVID) const;     // false: no instance is picked
+
+	CInstanceBase* GetInstancePtr(uint32_t dwVID) const;	// null: no character of that VID
+	void RenderMainCharacterShadow();				// the main character's shadow; none here
+	void RenderAllCharacterShadows();				// every character's shadow; none here
 };

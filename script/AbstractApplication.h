@@ -69,6 +69,7 @@ public:
 	virtual void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const = 0;	// as SetCenterPosition was given it
 	virtual bool  IsMapReady()                                        = 0;	// the world has a map to show
 	virtual void  RunPressExitKey()                                   = 0;	// the window's close request
+	virtual void  PostAbort()                                         = 0;	// the frame loop ends; the process fails
 
 	// An input record made by the client itself (the touch controls' mouse buttons 6/7, keys
 	// 10/11 and the text-editing pair 12/13), handled as if the window had sent it.

@@ -57,7 +57,9 @@ public:
 class CEmptyWorldBackground : public IBackground
 {
 public:
-	bool IsMapReady() override { return false; }
+	bool        IsMapReady() override          { return false; }
+	bool        IsBlock(int, int) override      { return false; }
+	const char* GetCurrentMapName() override    { return ""; }
 };
 
 class CEmptyWorldIcons : public IAbstractIconSource

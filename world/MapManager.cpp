@@ -1,16 +1,37 @@
 #include "world/MapManager.h"
 
 #include "base/Debug.h"
+#include "base/Profiler.h"
 #include "graphics/StateManager.h"
+#include "render_bridge/FixedFunctionStates.h"
+#include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
 #include "world/TerrainPass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
-CMapManager::CMapManager() = default;
+CMapManager::CMapManager() { SetPhysicsWorld(this); }
 
-CMapManager::~CMapManager() { DestroyEnvironmentAndMap(); }
+CMapManager::~CMapManager()
+{
+	DestroyEnvironmentAndMap();
+	if (GetPhysicsWorld() == this)
+		SetPhysicsWorld(nullptr);
+}
+
+bool CMapManager::TestBlockAt(const SVector3& c_rkPosition)
+{
+	if (!IsMapReady())
+		return false;
+	const double c_dX = std::floor(double(c_rkPosition.x)), c_dY = std::floor(-double(c_rkPosition.y));
+	if (!(c_dX >= -2147483648.0 && c_dX < 2147483647.0 && c_dY >= -2147483648.0 && c_dY < 2147483647.0))
+		return false;
+	return m_pkMap->isAttrOn(int32_t(c_dX), int32_t(c_dY), 1);
+}
 
 void CMapManager::Clear()
 {
@@ -119,13 +140,32 @@ void CMapManager::UpdateAroundAmbience(float x, float y, float z)
 		m_pkMap->UpdateAroundAmbience(x, -y, z);
 }
 
-void CMapManager::GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, float* pfRatio)
+void CMapManager::GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, float* pfRatio, std::string* pstrTextures)
 {
 	*piPatches = 0;
 	*piSplats  = 0;
 	*pfRatio   = 0.0f;
-	if (m_pkMap)
-		m_pkMap->GetTerrainPass().GetRenderedSplatInfo(piPatches, piSplats, pfRatio);
+	if (pstrTextures)
+		pstrTextures->clear();
+	if (!m_pkMap)
+		return;
+	const std::vector<uint32_t>& c_rvecTextures = m_pkMap->GetTerrainPass().GetRenderedSplatInfo(piPatches, piSplats, pfRatio);
+	if (pstrTextures)
+		*pstrTextures = FormatRenderedSplatTextures(c_rvecTextures);
+}
+
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures)
+{
+	std::string strText;
+	char        szEntry[16];
+	for (uint32_t uTexture : c_rvecTextures)
+	{
+		const int c_iLen = std::snprintf(szEntry, sizeof(szEntry), "%d ", int(uTexture));
+		if (c_iLen <= 0 || strText.size() + size_t(c_iLen) > size_t(CMapManager::SPLAT_TEXT_LIMIT - 1))
+			break;
+		strText.append(szEntry, size_t(c_iLen));
+	}
+	return strText;
 }
 
 void CMapManager::GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum)
@@ -231,15 +271,234 @@ void CMapManager::SetEnvironmentDataByIndex(uint32_t dwIndex)
 		SetEnvironmentData(c_pkData);
 }
 
-void CMapManager::RenderBeforeLensFlare() {}
-void CMapManager::RenderCloud() {}
-void CMapManager::BeginEnvironment() {}
-void CMapManager::SetCharacterDirLight() {}
-void CMapManager::EndEnvironment() {}
-void CMapManager::RenderAfterLensFlare() {}
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+bool CMapManager::isAttrOn(int32_t x, int32_t y, uint8_t byFlag)
+{
+	return IsMapReady() && m_pkMap->isAttrOn(x, y, byFlag);
+}
+
+bool CMapManager::GetPickingPoint(SVector3* pkPoint)
+{
+	if (!m_pkMap)
+		return false;
+	// The map's picking (objects through the sphere tree, terrain by the march) is the shadow
+	// and picking pass's; until it is built nothing is picked.
+	(void)pkPoint;
+	return false;
+}
+
+bool CMapManager::PickAlongRay(const SPickingRay& c_rkRay, SVector3* pkPoint)
+{
+	if (!m_pkMap)
+		return false;
+	(void)c_rkRay;
+	(void)pkPoint;
+	return false;
+}
+
+bool CMapManager::GetNormal(int32_t x, int32_t y, SVector3* pkNormal)
+{
+	return IsMapReady() && m_pkMap->GetNormal(x, y, pkNormal);
+}
+
+uint32_t CMapManager::GetShadowMapColor(float x, float y)
+{
+	return IsMapReady() ? m_pkMap->GetShadowMapColor(x, y) : 0xFFFFFFFF;
+}
+
+bool CMapManager::CanEscapeBlockedCell(const SVector3& c_rkPosition, const SVector3& c_rkDirection)
+{
+	if (!isAttrOn(int32_t(std::floor(c_rkPosition.x)), int32_t(std::floor(-c_rkPosition.y)), 1))
+		return false;
+	const float c_fDirLen = std::sqrt(c_rkDirection.x * c_rkDirection.x + c_rkDirection.y * c_rkDirection.y);
+	if (!(c_fDirLen >= 0.001f))
+		return false;
+	constexpr float c_fPi = 3.14159265358979f;
+	float fFirstFree = -1.0f;
+	for (int iRing = 1; iRing <= 40; ++iRing)
+	{
+		const float r = 25.0f * float(iRing);
+		if (fFirstFree >= 0.0f && r > fFirstFree + 50.0f)
+			break;
+		for (int i = 0; i < 16; ++i)
+		{
+			const float c_fAngle = float(i) * 2.0f * c_fPi / 16.0f;
+			const float dx = std::cos(c_fAngle) * r, dy = std::sin(c_fAngle) * r;
+			const SVector3 c_kSample(c_rkPosition.x + dx, c_rkPosition.y + dy, c_rkPosition.z);
+			if (TestBlockAt(c_kSample))
+				continue;
+			if (fFirstFree < 0.0f)
+				fFirstFree = r;
+			if (dx * c_rkDirection.x + dy * c_rkDirection.y > 0.5f * r * c_fDirLen)
+				return true;
+		}
+	}
+	return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void CMapManager::SetRenderSort(int32_t iMode)
+{
+	if (IsMapReady())
+		m_pkMap->SetRenderSort(iMode);
+}
+
+bool CMapManager::SetVisiblePart(int iPart, bool bShow)
+{
+	if (!m_pkMap || iPart < 0 || iPart >= CMapOutdoor::PART_NUM)
+		return false;
+	m_pkMap->SetVisiblePart(iPart, bShow);
+	return true;
+}
+
+void CMapManager::ClearGuildArea()
+{
+	if (IsMapReady())
+		m_pkMap->ClearGuildArea();
+}
+
+void CMapManager::VisibleMarkedArea()
+{
+	if (!IsMapReady())
+		return;
+	m_pkMap->VisibleMarkedArea();
+	m_bVisibleGuildArea = 1;
+}
+
+void CMapManager::DisableMarkedArea()
+{
+	if (!IsMapReady())
+		return;
+	m_pkMap->DisableMarkedArea();
+	m_bVisibleGuildArea = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Environment states
+
+namespace
+{
+	uint32_t FloatBits(float f)
+	{
+		uint32_t dw;
+		std::memcpy(&dw, &f, sizeof(dw));
+		return dw;
+	}
+
+	uint32_t ColorChannel(float f)
+	{
+		if (!(f < 1.0f))
+			return 255;
+		return f > 0.0f ? uint32_t(f * 255.0f) : 0;
+	}
+}
+
+void CMapManager::BeginEnvironment()
+{
+	if (!m_pkMap || !mc_pcurEnvironmentData || !CStateManager::IsInstance())
+		return;
+	CStateManager& sm = CStateManager::Instance();
+	const SEnvironmentData& c_rkData = *mc_pcurEnvironmentData;
+	sm.SaveRenderState(D3DRS_LIGHTING, 1);
+	sm.SaveRenderState(D3DRS_FOGENABLE, c_rkData.bFogEnable ? 1 : 0);
+	m_bEnvironmentBegun = true;
+	sm.SetMaterial(&c_rkData.Material);
+
+	if (c_rkData.bDirLightsEnable[0])
+	{
+		sm.LightEnable(0, true);
+		m_pkMap->ApplyLight(c_rkData.DirLights[0]);
+	}
+	else
+		sm.LightEnable(0, false);
+
+	const float c_fFogStart = c_rkData.GetFogNearDistance();
+	const float c_fFogEnd   = c_rkData.GetFogFarDistance();
+	if (c_rkData.bFogEnable)
+	{
+		const SD3DColorValue& c = c_rkData.FogColor;
+		sm.SetRenderState(D3DRS_FOGCOLOR, ColorChannel(c.a) << 24 | ColorChannel(c.r) << 16 | ColorChannel(c.g) << 8 | ColorChannel(c.b));
+		if (c_rkData.bDensityFog)
+		{
+			sm.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_EXP);
+			sm.SetRenderState(D3DRS_FOGDENSITY, FloatBits(0.00015f));
+		}
+		else
+		{
+			sm.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+			sm.SetRenderState(D3DRS_RANGEFOGENABLE, 1);
+			sm.SetRenderState(D3DRS_FOGSTART, FloatBits(c_fFogStart));
+			sm.SetRenderState(D3DRS_FOGEND, FloatBits(c_fFogEnd));
+		}
+	}
+	// The trees take fog, light and wind from the same record (the map's tree slot).
+	m_pkMap->ApplyEnvironmentToTrees();
+	m_kTreeForest.SetWindStrength(c_rkData.fWindStrength);
+}
+
+void CMapManager::EndEnvironment()
+{
+	if (!mc_pcurEnvironmentData || !m_bEnvironmentBegun || !CStateManager::IsInstance())
+		return;
+	CStateManager& sm = CStateManager::Instance();
+	sm.RestoreRenderState(D3DRS_LIGHTING);
+	sm.RestoreRenderState(D3DRS_FOGENABLE);
+	m_bEnvironmentBegun = false;
+}
+
+void CMapManager::SetCharacterDirLight()
+{
+	if (IsMapReady() && mc_pcurEnvironmentData)
+		m_pkMap->ApplyLight(mc_pcurEnvironmentData->DirLights[1]);
+}
 
 void CMapManager::SetBackgroundDirLight()
 {
 	if (IsMapReady() && mc_pcurEnvironmentData)
 		m_pkMap->ApplyLight(mc_pcurEnvironmentData->DirLights[0]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passes. The sky, cloud and lens-flare passes are the map's sky objects'; until they are built
+// these forwards draw nothing.
+
+void CMapManager::RenderCloud()
+{
+	if (!IsMapReady())
+		return;
+}
+
+void CMapManager::RenderBeforeLensFlare()
+{
+	if (!IsMapReady())
+		return;
+}
+
+void CMapManager::RenderAfterLensFlare()
+{
+	if (!IsMapReady())
+		return;
+}
+
+void CMapManager::RenderCollision()
+{
+	if (!IsMapReady())
+		return;
+	// Each window area's collision shapes are drawn by the area's own debug pass once it exists.
+}
+
+void CMapManager::RenderDungeon()
+{
+	if (!IsMapReady())
+		return;
+	for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
+	{
+		CArea* pkArea = nullptr;
+		if (m_pkMap->GetAreaPointer(i, &pkArea) && pkArea)
+			pkArea->RenderDungeon();
+	}
 }

@@ -1,30 +1,52 @@
 #pragma once
-// The map manager: the base of the background. It owns the outdoor map object and the registry
-// of environment records by index, loads a map by name ("MapProperty.txt", then the outdoor map
-// at a position, then the map's environment as record 0), and answers the world queries with a
-// neutral value while no map exists.
+// The map manager: the base of the background. It owns the outdoor map object, the registry of
+// environment records by index, the property files of map objects and the world atlas, loads a
+// map by name ("MapProperty.txt", then the outdoor map at a position, then the map's environment
+// as record 0), and answers the world queries with a neutral value while no map exists. While it
+// lives it is the process's physics world (the actors' point test).
+#include "actor/ActorUpward.h"
+#include "base/PropertyManager.h"
 #include "graphics/EterMath.h"
 #include "graphics/Screen.h"
+#include "world/AtlasInfo.h"
+#include "world/SpeedTreeForestDirectX8.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMapOutdoor;
 struct SEnvironmentData;
+struct SPickingRay;
 
-class CMapManager : public CScreen
+// The drawn texture indices as "%d " one after another, whole entries only, in at most 259
+// characters (the text's room of 260 with its end).
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures);
+
+class CMapManager : public CScreen, public IPhysicsWorld
 {
 public:
-	CMapManager();
-	~CMapManager() override;
+	enum
+	{
+		RENDER_SORT_DISTANCE = 0,	// background.DISTANCE_SORT
+		RENDER_SORT_TEXTURE  = 1,	// background.TEXTURE_SORT
+		SPLAT_TEXT_LIMIT     = 260,	// characters of the drawn-texture text, its end included
+	};
+
+	CMapManager();		// registers the manager as the physics world
+	~CMapManager() override;	// drops that registration while it is still this manager's
 
 	virtual void         Clear();		// the map's Clear, when a map object exists
 	virtual CMapOutdoor* AllocMap();	// a new outdoor map
 	// Clears the map object, reads the named map's property file and loads it at the position;
 	// false for an indoor or invalid map or a failed load; then environment 0 is the map's.
 	virtual bool         LoadMap(const std::string& c_rstrMapName, float x, float y, float z);
+
+	// The physics world's point test: the block bit at (x, -y) of an engine position, while the
+	// map is ready; false otherwise.
+	bool TestBlockAt(const SVector3& c_rkPosition) override;
 
 	void Create();						// the map object (cleared when it exists)
 	void DestroyEnvironmentAndMap();	// every record deleted, the map cleared and deleted
@@ -34,20 +56,39 @@ public:
 	CMapOutdoor* GetMapOutdoorPtr()     { return m_pkMap.get(); }
 
 	// ---- queries (neutral without a map) ----
-	float GetHeight(float x, float y);
-	float GetTerrainHeight(float x, float y);
-	bool  GetTerrainHeight(int32_t x, int32_t y, float* pfHeight);
-	bool  GetGroundHeightAt(const SVector3& c_rkPosition, float* pfHeight);	// truncated position
-	bool  TestAttribute(float x, float y, uint8_t byFlag);
-	void  UpdateAroundAmbience(float x, float y, float z);	// y negated into the map
-	void  GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, float* pfRatio);
-	void  GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum);
+	float    GetHeight(float x, float y);				// 0 and a line without a map
+	float    GetTerrainHeight(float x, float y);		// 0 and a line without a map
+	bool     GetTerrainHeight(int32_t x, int32_t y, float* pfHeight);
+	bool     GetGroundHeightAt(const SVector3& c_rkPosition, float* pfHeight);	// truncated position
+	bool     TestAttribute(float x, float y, uint8_t byFlag);	// ready: the cell at (floor x, floor y)
+	bool     isAttrOn(int32_t x, int32_t y, uint8_t byFlag);	// integer map position; false unless ready
+	bool     GetPickingPoint(SVector3* pkPoint);		// the map's point under the cursor; untouched on false
+	bool     PickAlongRay(const SPickingRay& c_rkRay, SVector3* pkPoint);	// the terrain march
+	bool     GetNormal(int32_t x, int32_t y, SVector3* pkNormal);	// ready: clamped into the map
+	uint32_t GetShadowMapColor(float x, float y);		// 0xFFFFFFFF unless ready
+	// True when the cell under the position is blocked and a free point lies on a ring around it
+	// within 60 degrees of the direction (rings of 25 to 1000 units, stopping 50 past the first
+	// free one); false for a free cell or a direction shorter than 0.001 in x and y.
+	bool     CanEscapeBlockedCell(const SVector3& c_rkPosition, const SVector3& c_rkDirection);
+	void     UpdateAroundAmbience(float x, float y, float z);	// y negated into the map
+	// The last terrain pass: patches, splats, their mean, and the drawn texture indices as "%d "
+	// one after another, stopping before SPLAT_TEXT_LIMIT - 1 characters; zeros and "" without a map.
+	void     GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, float* pfRatio, std::string* pstrTextures = nullptr);
+	void     GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum);
 
 	// ---- settings forwarded to the map ----
 	void SetTransparentTree(bool bOn);	// when ready
 	void SetDungeonMap();				// when a map exists
-	bool SetSplatLimit(int32_t iLimit);
+	bool SetSplatLimit(int32_t iLimit);	// false without a map
+	void SetRenderSort(int32_t iMode);	// when ready
+	bool SetVisiblePart(int iPart, bool bShow);	// false without a map or for a part outside 0..5
 	void RegisterGuildArea(int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom);	// when ready
+	void ClearGuildArea();				// when ready
+	void VisibleMarkedArea();			// when ready: builds the overlay, the guild areas shown
+	void DisableMarkedArea();			// when ready: drops the overlay, the guild areas hidden
+	bool IsVisibleGuildArea() const     { return m_bVisibleGuildArea != 0; }
+	void EnableSoftwareTiling(bool bEnable) { m_bSoftwareTiling = bEnable; }
+	bool IsSoftwareTiling() const       { return m_bSoftwareTiling; }
 
 	// ---- environments ----
 	bool RegisterEnvironmentData(int32_t iIndex, const char* c_szFileName);	// replaces the record of the index
@@ -59,19 +100,38 @@ public:
 	void SetEnvironmentDataByIndex(uint32_t dwIndex);
 	const SEnvironmentData* GetCurrentEnvironmentData() const { return mc_pcurEnvironmentData; }
 
-	// Passes of the sky and lights that the background's frame calls (the sky objects draw them).
-	void EnableSoftwareTiling(bool bEnable) { m_bSoftwareTiling = bEnable; }
-	void RenderBeforeLensFlare();
-	void RenderCloud();
+	// ---- environment states around the passes ----
+	// Lighting, fog and material from the current record (fog distances under the selected view
+	// distance's limit), light 0 from its background light, the trees given fog, light and wind;
+	// nothing without a map or a record. EndEnvironment restores lighting and fog enable.
 	void BeginEnvironment();
-	void SetCharacterDirLight();
-	void SetBackgroundDirLight();
 	void EndEnvironment();
+	void SetCharacterDirLight();		// ready with a record: light 0 = the character light
+	void SetBackgroundDirLight();		// ready with a record: light 0 = the background light
+
+	// ---- passes (nothing unless ready) ----
+	void RenderCloud();
+	void RenderBeforeLensFlare();
 	void RenderAfterLensFlare();
+	void RenderCollision();				// each window area's collision shapes (debug)
+	void RenderDungeon();				// each window area's dungeon blocks
+
+	// ---- the world atlas ----
+	const std::vector<SMapInfo>& GetMapInfoList() const { return m_kMapInfoList; }
+	const std::string&           GetAtlasInfoFileName() const { return m_strAtlasInfoFileName; }
+
+	CSpeedTreeForestDirectX8& GetTreeForest() { return m_kTreeForest; }
+	CPropertyManager& GetPropertyManager() { return m_kPropertyManager; }
 
 protected:
 	std::unique_ptr<CMapOutdoor>          m_pkMap;
 	const SEnvironmentData*               mc_pcurEnvironmentData = nullptr;
 	std::map<int32_t, SEnvironmentData*>  m_kEnvironmentByIndex;	// owned
+	CSpeedTreeForestDirectX8              m_kTreeForest;	// the tree renderer, while the manager lives
+	CPropertyManager                      m_kPropertyManager;
+	std::vector<SMapInfo>                 m_kMapInfoList;
+	std::string                           m_strAtlasInfoFileName;
 	bool                                  m_bSoftwareTiling = false;
+	int32_t                               m_bVisibleGuildArea = 0;	// the overlay draws while set
+	bool                                  m_bEnvironmentBegun = false;	// EndEnvironment has states to restore
 };

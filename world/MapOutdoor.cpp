@@ -10,6 +10,7 @@
 #include "graphics/CullingManager.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicRenderTargetTexture.h"
 #include "graphics/RangeTester.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/FixedFunctionStates.h"
@@ -157,10 +158,14 @@ bool CMapOutdoor::Initialize()
 bool CMapOutdoor::Destroy()
 {
 	m_bDungeonMap = m_bEnablePortal = false;
+	ClearXMasTreePosition();
 	__DestroySpecialTree();
 	DestroyTerrain();
 	DestroyArea();
 	m_pkTerrainPass->Destroy();
+	ReleaseShadowTexture();
+	m_kVec_pkShadowReceiver.clear();
+	m_kVec_pkPCBlocker.clear();
 	TerrainPool().Destroy();
 	CArea::DestroySystem();
 	m_kVec_kGuildArea.clear();
@@ -295,6 +300,24 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 			m_strEnvironmentFileName = c_pkEnvironment->front();
 	}
 
+	// The decoration tree's place is the map's own: without the key no tree is placed.
+	ClearXMasTreePosition();
+	if (const TTokenVector* c_pkTree = FindTokens(kMap, "xmastreeposition"))
+	{
+		float afPos[3] = {0.0f, 0.0f, 0.0f};
+		bool  bRead    = c_pkTree->size() >= 3;
+		for (size_t i = 0; bRead && i < 3; ++i)
+		{
+			char* pszEnd = nullptr;
+			afPos[i] = std::strtof((*c_pkTree)[i].c_str(), &pszEnd);
+			bRead    = pszEnd && *pszEnd == '\0' && pszEnd != (*c_pkTree)[i].c_str() && std::isfinite(afPos[i]);
+		}
+		if (bRead)
+			SetXMasTreePosition(SVector3(afPos[0], afPos[1], afPos[2]));
+		else
+			TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - XMASTREEPOSITION needs three numbers", c_szFileName);
+	}
+
 	m_fWaterTexCoordBase = 0.00125f;
 
 	const float T = m_fTerrainTexCoordBase;
@@ -333,6 +356,7 @@ bool CMapOutdoor::Load(float x, float y, float z)
 	m_pkTerrainPass->CreatePatchProxyList(m_lViewRadius);
 	m_pkTerrainPass->BuildQuadTree();
 	__LoadWaterTextures();
+	CreateCharacterShadowTexture();
 	m_lCenterX = m_lCenterY = -1;
 	if (CSpeedTreeForestDirectX8::IsInstance())
 		CSpeedTreeForestDirectX8::Instance().SetupLights();
@@ -583,9 +607,9 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 		__CollectFarBlocks(c_lCenterX * TERRAIN_PATCHSIZE, c_lCenterY * TERRAIN_PATCHSIZE);
 	}
 
-	// The shadow receivers and camera blockers come with the shadow pass; the areas update here.
-	UpdateAreas();
+	__UpdateShadowReceiversAndBlockers(SVector3(fX, fY, fZ));	// the areas update there too
 	m_bEnableHeightCache = true;
+	m_SkyBox.Update();
 	return true;
 }
 
@@ -879,10 +903,6 @@ void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
 		CStateManager::Instance().SetLight(0, &c_rkLight);
 }
 
-void CMapOutdoor::OnEnvironmentDataChanged() { SetEnvironmentLensFlare(); }
-
-void CMapOutdoor::OnEnvironmentDataSet() { SetEnvironmentLensFlare(); }
-
 void CMapOutdoor::SetEnvironmentLensFlare()
 {
 	if (!mc_pEnvironmentData)
@@ -894,22 +914,35 @@ void CMapOutdoor::SetEnvironmentLensFlare()
 	m_kLensFlare.afBrightnessColor[1] = mc_pEnvironmentData->LensFlareBrightnessColor.g;
 	m_kLensFlare.afBrightnessColor[2] = mc_pEnvironmentData->LensFlareBrightnessColor.b;
 	m_kLensFlare.strFlareDirectory    = "d:/vesk work/environment";
+	m_LensFlare.SetEnabled(m_kLensFlare.bEnabled);
+	m_LensFlare.SetMainFlare(m_kLensFlare.bMainFlare);
+	m_LensFlare.SetMaxBrightness(m_kLensFlare.fMaxBrightness);
+	m_LensFlare.SetBrightnessColor(m_kLensFlare.afBrightnessColor[0], m_kLensFlare.afBrightnessColor[1], m_kLensFlare.afBrightnessColor[2]);
+	m_LensFlare.LoadFlareImages(m_kLensFlare.strFlareDirectory);
 	if (!mc_pEnvironmentData->strMainFlareTextureFileName.empty() && m_kLensFlare.bEnabled && m_kLensFlare.bMainFlare)
 	{
 		m_kLensFlare.fMainFlareSize    = mc_pEnvironmentData->fMainFlareSize;
 		m_kLensFlare.strMainFlareImage = mc_pEnvironmentData->strMainFlareTextureFileName;
+		m_LensFlare.SetMainFlareImage(m_kLensFlare.fMainFlareSize, m_kLensFlare.strMainFlareImage);
 	}
 }
 
 void CMapOutdoor::Render()
 {
 	const STerrainWindow c_kWindow{m_pTerrain, uint16_t(m_sCurCoordX), uint16_t(m_sCurCoordY), m_wTerrainCountX, m_wTerrainCountY};
+	__UpdateCharacterShadowForFrame();
 	__SetDefaultTextureStages();
 	if (IsVisiblePart(PART_OBJECT))
 	{
 		ProfileScope kZone("Map::Area");
-		static const std::vector<CGraphicObjectInstance*> sc_kNoObstructions;
-		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, sc_kNoObstructions);
+		SAreaShadowReceiverPass kShadow;
+		kShadow.pkVec_pkReceiver     = &m_kVec_pkShadowReceiver;
+		kShadow.pkShadowTexture      = m_pkCharacterShadowTexture ? m_pkCharacterShadowTexture->GetBridgeTexture() : nullptr;
+		kShadow.kShadowMatrix        = m_pkTerrainPass->GetCharacterShadowMatrix();
+		kShadow.bDrawShadow          = m_bDrawShadow;
+		kShadow.bDrawCharacterShadow = m_bDrawChrShadow && kShadow.pkShadowTexture;
+		kShadow.bEnvironment         = mc_pEnvironmentData != nullptr;
+		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, m_kVec_pkPCBlocker, &kShadow);
 	}
 	RenderTree();
 	if (!m_bDungeonMap)

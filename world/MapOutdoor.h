@@ -7,7 +7,10 @@
 #include "base/Pool.h"
 #include "graphics/EterMath.h"
 #include "render_bridge/XlatDrawCommand.h"
+#include "world/LensFlare.h"
 #include "world/MapBase.h"
+#include "world/ScreenFilter.h"
+#include "world/SkyBox.h"
 #include "world/TextureSet.h"
 
 #include <cstdint>
@@ -19,6 +22,9 @@
 
 class CArea;
 class CGraphicImageInstance;
+class CGraphicObjectInstance;
+class CGraphicRenderTargetTexture;
+struct SPickingRay;
 class CMonsterAreaInfo;
 class CSpeedTreeWrapper;
 class CTerrain;
@@ -207,6 +213,20 @@ public:
 	// ---- statistics ----
 	void GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const;
 
+	// ---- front end: the queries and switches the background forwards ----
+	uint32_t GetShadowMapColor(float fx, float fy);	// the window block's shadow-map colour; 0xFFFFFFFF outside
+	bool     GetNormal(int32_t x, int32_t y, SVector3* pkNormal);	// clamped into the map; false without its block
+	void     VisibleMarkedArea();	// the guild areas become the window blocks' overlays
+	void     DisableMarkedArea();	// every window block's overlay dropped
+	void     RenderMarkedArea();	// the overlays over the terrain
+	void     SetRenderSort(int32_t iMode)        { m_iRenderSort = iMode; }
+	int32_t  GetRenderSort() const               { return m_iRenderSort; }
+	// The decoration tree's place: the optional "xmastreeposition" key of "Setting.txt" (three
+	// numbers, map orientation). False when the map has none: no tree is placed there.
+	bool     GetXMasTreePosition(SVector3* pkPosition) const;
+	void     SetXMasTreePosition(const SVector3& c_rkPosition) { m_kXMasTreePosition = c_rkPosition; m_bHasXMasTreePosition = true; }
+	void     ClearXMasTreePosition()             { m_bHasXMasTreePosition = false; }
+
 	CTerrainPass& GetTerrainPass() { return *m_pkTerrainPass; }
 
 	// A patch seam piece: six triangles (18 indices) fanned around the centre b + s + 1 of a 2 x 2
@@ -281,6 +301,97 @@ protected:
 	STreeEnvironment m_kTreeEnvironment;
 	SLensFlareState  m_kLensFlare;
 
+	// Front end settings.
+	int32_t     m_iRenderSort = 0;
+	bool        m_bHasXMasTreePosition = false;
+	SVector3    m_kXMasTreePosition{0.0f, 0.0f, 0.0f};
+
 	CDynamicPool<CMonsterAreaInfo> m_kPool_kMonsterAreaInfo;
 	std::vector<CMonsterAreaInfo*> m_kVec_pkMonsterAreaInfo;
+
+	// ---- sky, clouds, lens flare, screen filter and water ----
+public:
+	void RenderSky();				// the sky box when the sky part (5) is visible
+	void RenderCloud();				// the cloud layer when the cloud part (2) is visible
+	// The main flare, then this frame's flare from the environment's sun direction.
+	void RenderBeforeLensFlare();
+	void RenderAfterLensFlare();	// occlusion, then the flare elements
+	// Water of the render list's patches when the water part (3) is visible: near textured and
+	// blended, far plain; the wave bobs the surfaces.
+	void RenderWater();
+	void SetEnvironmentSkyBox();		// the current environment's sky box; nothing without one
+	void SetEnvironmentScreenFilter();	// the current environment's filter; nothing without one
+	CSkyBox&       GetSkyBox()                   { return m_SkyBox; }
+	CLensFlare&    GetLensFlare()                { return m_LensFlare; }
+	CScreenFilter& GetScreenFilter()             { return m_ScreenFilter; }
+	uint32_t       GetWaterFaceCount() const;	// the water faces drawn this frame
+	static void    __ResetWaveState();			// tests: the wave as at program start
+	// The wave at the game time: past its interval it picks a new interval of 1000..3000 ms and
+	// a new target (0 after a dip, else -(0..15)); the offset runs from the start to the target.
+	static float   __UpdateWave(uint32_t dwNow);
+
+protected:
+
+	CSkyBox        m_SkyBox;
+	CLensFlare     m_LensFlare;
+	CScreenFilter  m_ScreenFilter;
+	uint32_t       m_uWaterFaces = 0;	// this frame's water faces
+
+	// ---- character shadow, shadow receivers, camera blockers, picking ----
+public:
+	using TObjectInstancePtrVector = std::vector<CGraphicObjectInstance*>;
+
+	// The light of the character shadow, from the sun's fixed place relative to the target.
+	static constexpr float SHADOW_LIGHT_X = 21.650595f, SHADOW_LIGHT_Y = 12.500343f, SHADOW_LIGHT_Z = -43.301189f;
+
+	// The character-shadow target at the shadow texture size, halved on failure down to 256;
+	// 128 (or the graphics option) leaves none. False without a target.
+	bool CreateCharacterShadowTexture();
+	void ReleaseShadowTexture();
+	CGraphicRenderTargetTexture* GetCharacterShadowTexture() const { return m_pkCharacterShadowTexture.get(); }
+	// The light view into the target, lighting off, a grey texture factor, a one-texel border
+	// kept white; false without a camera or a target. End restores what Begin changed.
+	bool BeginRenderCharacterShadowToTexture();
+	void EndRenderCharacterShadowToTexture();
+	// The frame's character-shadow matrix and switches handed to the terrain pass (Render).
+	void __UpdateCharacterShadowForFrame();
+	// The device viewport to that rectangle with depth 0 to 1.
+	static void __SetViewport(int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight);
+
+	// Run every frame by Update with the player position: both lists rebuilt (receivers under
+	// the player and along the light, blockers around the eye sorted farthest first).
+	void __UpdateShadowReceiversAndBlockers(const SVector3& c_rkPlayerPos);
+	void __CollectShadowReceiversFromHeightData(const SVector3& c_rkPos, const SVector3& c_rkLightDir);
+	void __CollectPCBlockers(const SVector3& c_rkEye, const SVector3& c_rkPlayerPos, float fCameraDistance);
+	// Receivers met by a sphere of radius 50 moving from P + D to P + 2D, around P.
+	void CollectShadowReceivers(const SVector3& c_rkPos, const SVector3& c_rkOffset);
+	bool IsShadowReceiver(const CGraphicObjectInstance* c_pkObject) const;
+	bool IsPCBlocker(const CGraphicObjectInstance* c_pkObject) const;
+	const TObjectInstancePtrVector& GetShadowReceiverList() const { return m_kVec_pkShadowReceiver; }
+	const TObjectInstancePtrVector& GetPCBlockerList() const      { return m_kVec_pkPCBlocker; }
+	// The blockers drawn with the blocker image in screen space, so they fade where they hide
+	// the player; nothing when there is none.
+	void RenderPCBlocker();
+	const SMatrix& GetPCBlockerMatrix() const { return m_kMatScreenSpace; }
+
+	// The nearer of the terrain and object hits of the ray (objects only off dungeon maps).
+	bool GetPickingPoint(const SPickingRay& c_rkRay, SVector3* pv3Out);
+	bool GetPickingPointWithScreenRay(SVector3* pv3Out);	// the screen's current picking ray
+	bool GetPickingPointWithRay(const SPickingRay& c_rkRay, SVector3* pv3Out);	// terrain only
+	// The terrain march from *pfT on: false when t reaches the search length or the ray length.
+	bool __PickTerrainAlongRay(float* pfT, const SVector3& c_rkOrigin, const SVector3& c_rkEnd, float fStep, float fRayLength,
+	                           float fSearchLength, SVector3* pv3Out);
+
+protected:
+	TObjectInstancePtrVector                     m_kVec_pkShadowReceiver;
+	TObjectInstancePtrVector                     m_kVec_pkPCBlocker;
+	std::unique_ptr<CGraphicRenderTargetTexture> m_pkCharacterShadowTexture;
+	struct SShadowPassSaved
+	{
+		SMatrix  kView, kProjection;
+		uint32_t dwLighting = 0, dwTextureFactor = 0;
+		bool     bBegun = false;
+		SBgfxViewport kViewport{};
+	} m_kShadowPassSaved;
+	// ---- end of character shadow, receivers, blockers, picking ----
 };

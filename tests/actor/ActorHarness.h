@@ -81,6 +81,7 @@ namespace actortest
 		bool        TestBlockAt(const SVector3& c_rk) override;
 		bool        IsBlock(int iX, int iY) override;
 		const char* GetCurrentMapName() override { return m_strMapName.c_str(); }
+		bool        IsMapReady() override        { return true; }
 		void        AdjustCollisionWithOtherObjects(CActorInstance* pkActor) override;
 
 		void BlockCell(int iCellX, int iCellY) { m_kBlocked.insert({iCellX, iCellY}); }	// map cells

@@ -45,6 +45,7 @@ namespace
 		~COxEventMap() override { SetActorBackground(nullptr); }
 		bool        IsBlock(int, int) override { return false; }
 		const char* GetCurrentMapName() override { return "season1/ruvak2_map_oxevent"; }
+		bool        IsMapReady() override        { return true; }
 	};
 
 	// A building actor whose collision shape is one sphere around a point.

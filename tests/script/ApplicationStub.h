@@ -32,6 +32,7 @@ namespace k4test
 		void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const override { *pfX = *pfY = *pfZ = 0.0f; }
 		bool  IsMapReady() override                                     { return false; }
 		void  RunPressExitKey() override                                {}
+		void  PostAbort() override                                      {}
 		void  SubmitInputEvent(const SInputEvent&) override             {}
 		void  WarpCursor(int32_t, int32_t) override                     {}
 	};

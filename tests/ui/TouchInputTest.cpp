@@ -121,6 +121,8 @@ namespace
 
 		void     AppendChat(int iType, const char* c_szText) override { Log("chat " + std::to_string(iType) + " " + c_szText); }
 		bool     IsMapReady() override                         { return bMapReady; }
+		bool     IsBlock(int, int) override                    { return false; }
+		const char* GetCurrentMapName() override               { return ""; }
 
 		void Log(const std::string& c_rstrLine) { kLog.push_back(c_rstrLine); }
 		static std::string Degrees(float f) { char sz[16]; std::snprintf(sz, sizeof(sz), "%.0f", f); return sz; }

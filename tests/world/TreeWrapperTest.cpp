@@ -23,7 +23,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 using namespace maptest;
 using namespace treetest;
@@ -342,18 +341,15 @@ TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 			               std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
 		}
 	ASSERT_TRUE(kWorld.Seal());
-	CPropertyManager kProperties;
-	for (const char* c_szProperty : {"property/sample_a1/broadleaf.prt", "property/sample_a1/pine.prt"})
-		ASSERT_TRUE(kProperties.Register(c_szProperty)) << c_szProperty;
 	CStateManager kStates;
-	std::unique_ptr<CSpeedTreeForestDirectX8> pkForest;
-	if (!CSpeedTreeForestDirectX8::IsInstance())
-		pkForest = std::make_unique<CSpeedTreeForestDirectX8>();
 	{
+		// The manager owns the tree renderer and the property manager.
 		CMapManager kManager;
+		for (const char* c_szProperty : {"property/sample_a1/broadleaf.prt", "property/sample_a1/pine.prt"})
+			ASSERT_TRUE(kManager.GetPropertyManager().Register(c_szProperty)) << c_szProperty;
 		const std::string c_strErrors = ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 6000.0f, 31600.0f, 0.0f)); });
 		ASSERT_TRUE(kManager.IsMapReady()) << c_strErrors;
-		CSpeedTreeForestDirectX8& rkForest = CSpeedTreeForestDirectX8::Instance();
+		CSpeedTreeForestDirectX8& rkForest = kManager.GetTreeForest();
 		EXPECT_EQ(rkForest.GetMainTreeMap().size(), 2u) << c_strErrors;
 		EXPECT_EQ(rkForest.GetInstanceCount(), 5u) << c_strErrors;
 		CMapOutdoor& rkMap = kManager.GetMapOutdoorRef();
@@ -364,7 +360,8 @@ TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 		CGraphicBase::ms_dwFaceCount = 0;
 		rkMap.RenderTree();
 		EXPECT_EQ(CGraphicBase::ms_dwFaceCount, 0u);
+		// The map's destruction takes its trees with it.
+		kManager.DestroyEnvironmentAndMap();
+		EXPECT_EQ(rkForest.GetInstanceCount(), 0u);
 	}
-	// The map's destruction took its trees with it.
-	EXPECT_EQ(CSpeedTreeForestDirectX8::IsInstance() ? CSpeedTreeForestDirectX8::Instance().GetInstanceCount() : 0u, 0u);
 }
