@@ -5,6 +5,7 @@
 #include "actor/ActorUpward.h"
 #include "base/CRC32.h"
 #include "base/PropertyManager.h"
+#include "graphics/CollisionInstance.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
@@ -47,6 +48,7 @@ namespace
 		}
 		void TearDown() override
 		{
+			DestroyCollisionInstancePools();	// the shapes the trees gave back
 			CSpeedTreeForestDirectX8::SetClock(nullptr);
 			CSpeedTreeRT::ResetProcessSettings();
 		}
@@ -364,4 +366,5 @@ TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 		kManager.DestroyEnvironmentAndMap();
 		EXPECT_EQ(rkForest.GetInstanceCount(), 0u);
 	}
+	DestroyCollisionInstancePools();
 }
