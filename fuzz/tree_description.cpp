@@ -54,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 			kTree.SetNumLeafRockingGroups(3);
 			kTree.SetWindStrength(0.7f);
 			kTree.SetDropToBillboard(true);
-			if (kTree.Compute(nullptr, int32_t(uSize), (uSize & 1) == 0))
+			// Every third input grows at another size, scaled and moved.
+			static const float c_afMatrix[16] = {2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 300, -200, 10, 1};
+			const bool c_bTransform = uSize % 3 == 0;
+			if (c_bTransform)
+				kTree.SetTreeSize(float(uSize % 5000) + 1.0f, float(uSize % 7));
+			if (kTree.Compute(c_bTransform ? c_afMatrix : nullptr, int32_t(uSize), (uSize & 1) == 0))
 			{
 				float afBox[6];
 				kTree.GetBoundingBox(afBox);

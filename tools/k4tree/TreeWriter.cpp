@@ -131,18 +131,35 @@ namespace
 		return kImage;
 	}
 
-	// A leaf card: a pointed oval with a midrib, bright so the vertex colour tints it.
+	// A leaf card: a spray of pointed ovals with midribs round the card's middle, bright so the
+	// vertex colour tints it.
 	void PaintLeaf(SRGBAImage& rkImage, uint32_t x0, uint32_t y0, uint32_t uSize, float fRound, float r, float g, float b)
 	{
+		static const float c_aafLeaves[5][3] = {{0.0f, 0.0f, 0.0f}, {-0.45f, -0.2f, 0.7f}, {0.45f, -0.15f, -0.7f}, {-0.3f, 0.4f, 2.4f}, {0.35f, 0.4f, -2.3f}};
 		for (uint32_t y = 0; y < uSize; ++y)
 			for (uint32_t x = 0; x < uSize; ++x)
 			{
-				const float u = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;	// -1 .. 1 across
-				const float v = (float(y) + 0.5f) / float(uSize);	// 0 tip .. 1 stem
-				const float c_fHalf = fRound * std::sin(3.14159265f * std::clamp(v * 1.05f, 0.0f, 1.0f)) * (0.6f + 0.4f * v);
-				const bool  c_bIn   = std::fabs(u) < c_fHalf && v < 0.95f;
-				const float c_fRib  = std::fabs(u) < 0.06f ? 0.8f : 1.0f;
-				Put(rkImage, x0 + x, y0 + y, r * c_fRib, g * c_fRib, b * c_fRib, c_bIn ? 1.0f : 0.0f);
+				const float c_fX = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
+				const float c_fY = (float(y) + 0.5f) / float(uSize) * 2.0f - 1.0f;
+				float fAlpha = 0.0f, fShade = 1.0f;
+				for (const auto& c_rafLeaf : c_aafLeaves)
+				{
+					// Into the leaf's own frame: along its length (-1 tip .. 1 stem) and across.
+					const float dx = c_fX - c_rafLeaf[0], dy = c_fY - c_rafLeaf[1];
+					const float c_fCos = std::cos(c_rafLeaf[2]), c_fSin = std::sin(c_rafLeaf[2]);
+					const float c_fAlong  = (dx * c_fSin + dy * c_fCos) / 0.55f;
+					const float c_fAcross = (dx * c_fCos - dy * c_fSin) / 0.55f;
+					const float v         = 0.5f * (c_fAlong + 1.0f);
+					if (v <= 0.0f || v >= 1.0f)
+						continue;
+					const float c_fHalf = fRound * std::sin(3.14159265f * v) * (0.6f + 0.4f * v);
+					if (std::fabs(c_fAcross) < c_fHalf)
+					{
+						fAlpha = 1.0f;
+						fShade = std::fabs(c_fAcross) < 0.05f ? 0.8f : 0.9f + 0.1f * v;
+					}
+				}
+				Put(rkImage, x0 + x, y0 + y, r * fShade, g * fShade, b * fShade, fAlpha);
 			}
 	}
 
@@ -155,41 +172,163 @@ namespace
 				const float u     = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
 				const float v     = (float(y) + 0.5f) / float(uSize);
 				const float c_fAt = v + std::fabs(u) * 0.6f;	// needles slant towards the tip (v = 0)
-				const bool  c_bNeedle = std::fmod(c_fAt * 22.0f, 1.0f) < 0.35f && std::fabs(u) < 0.95f - 0.3f * (1.0f - v);
-				const bool  c_bStem   = std::fabs(u) < 0.04f;
+				const bool  c_bNeedle = std::fmod(c_fAt * 12.0f, 1.0f) < 0.55f && std::fabs(u) < 0.95f - 0.3f * (1.0f - v);
+				const bool  c_bStem   = std::fabs(u) < 0.06f;
 				const float c_fShade  = 0.75f + 0.25f * Noise(float(x) / 4.0f, float(y) / 4.0f, 7);
 				Put(rkImage, x0 + x, y0 + y, 0.55f * c_fShade, 0.85f * c_fShade, 0.55f * c_fShade, c_bNeedle || c_bStem ? 1.0f : 0.0f);
 			}
 	}
 
-	// A billboard view of the whole tree: a trunk and a crown (a round one or a cone).
-	void PaintBillboard(SRGBAImage& rkImage, uint32_t x0, uint32_t y0, uint32_t uSize, bool bCone, uint32_t uSeed)
+	// The billboard views of a tree drawn from the tree itself: grown as the client grows it
+	// (seed 1), seen from each view's bearing with the kit's own billboard mapping, back to
+	// front, branches in their colour, fronds and leaf cards textured from the composite and
+	// cut at half alpha.
+	void RenderBillboards(const STreeDescription& c_rkTree, SRGBAImage& rkComposite)
 	{
-		for (uint32_t y = 0; y < uSize; ++y)
-			for (uint32_t x = 0; x < uSize; ++x)
+		if (!c_rkTree.kBillboard.bEnabled)
+			return;
+		const std::string c_strText = TreeWriter::DescriptionText(c_rkTree);
+		CSpeedTreeRT::ResetProcessSettings();
+		CSpeedTreeRT::SetCameraFacingLeaves(true);
+		CSpeedTreeRT kTree;
+		if (!kTree.LoadTree(reinterpret_cast<const uint8_t*>(c_strText.data()), uint32_t(c_strText.size())) || !kTree.Compute(nullptr, 1, true))
+			return;
+		kTree.SetDropToBillboard(true);
+		const SRGBAImage c_kSource = rkComposite;
+		const float*     r         = c_rkTree.kBillboard.afRegion;
+		const int        c_iViews  = c_rkTree.kBillboard.iViews;
+		for (int v = 0; v < c_iViews; ++v)
+		{
+			const float c_fBearing = 2.0f * 3.14159265f * float(v) / float(c_iViews);
+			const float c_afDir[3] = {-std::cos(c_fBearing), -std::sin(c_fBearing), 0.0f};
+			const float c_afEye[3] = {0.0f, 0.0f, 0.0f};
+			CSpeedTreeRT::SetCamera(c_afEye, c_afDir);
+
+			// The kit's quad for this view gives the mapping: along its right axis and up z.
+			CSpeedTreeRT::SGeometry kGeometry;
+			kTree.SetLodLevel(0.0f);
+			kTree.GetGeometry(kGeometry, CSpeedTreeRT::GEOMETRY_BILLBOARDS);
+			const float* c_pQuad = kGeometry.m_sBillboard0.m_afCoords;
+			const float  c_afRight[3] = {c_pQuad[3] - c_pQuad[0], c_pQuad[4] - c_pQuad[1], 0.0f};
+			const float  c_fWidth2    = c_afRight[0] * c_afRight[0] + c_afRight[1] * c_afRight[1];
+			const float  c_fBottom = c_pQuad[2], c_fTop = c_pQuad[8];
+			if (!(c_fWidth2 > 0.0f) || !(c_fTop > c_fBottom))
+				continue;
+			const uint32_t c_uX0 = uint32_t(std::lround((r[0] + (r[2] - r[0]) * float(v) / float(c_iViews)) * float(rkComposite.uWidth)));
+			const uint32_t c_uX1 = uint32_t(std::lround((r[0] + (r[2] - r[0]) * float(v + 1) / float(c_iViews)) * float(rkComposite.uWidth)));
+			const uint32_t c_uY0 = uint32_t(std::lround(r[1] * float(rkComposite.uHeight)));
+			const uint32_t c_uY1 = uint32_t(std::lround(r[3] * float(rkComposite.uHeight)));
+			for (uint32_t y = c_uY0; y < c_uY1; ++y)
+				for (uint32_t x = c_uX0; x < c_uX1; ++x)
+					rkComposite.At(x, y)[3] = 0;
+
+			struct STriangle
 			{
-				const float u     = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
-				const float v     = 1.0f - (float(y) + 0.5f) / float(uSize);	// 0 ground .. 1 top
-				const float n     = Noise(float(x) / 6.0f, float(y) / 6.0f, uSeed);
-				bool        bCrown = false;
-				if (bCone)
-					bCrown = v > 0.12f && std::fabs(u) < (1.0f - v) * 0.9f * (0.85f + 0.3f * n);
-				else
+				float    afX[3], afY[3], afU[3], afV[3];
+				float    fDepth;
+				uint32_t dwColour;
+				bool     bTextured;
+			};
+			std::vector<STriangle> vecTriangles;
+			auto Add = [&](const float* c_apPoints[3], const float* c_apTex[3], uint32_t dwColour, bool bTextured) {
+				STriangle k{};
+				for (int i = 0; i < 3; ++i)
 				{
-					const float dx = u / 0.95f, dy = (v - 0.62f) / 0.38f;
-					bCrown = dx * dx + dy * dy < 0.8f + 0.35f * n;
+					const float* p = c_apPoints[i];
+					const float  c_fAlong = ((p[0] - c_pQuad[0]) * c_afRight[0] + (p[1] - c_pQuad[1]) * c_afRight[1]) / c_fWidth2;
+					k.afX[i] = float(c_uX0) + c_fAlong * float(c_uX1 - c_uX0);
+					k.afY[i] = float(c_uY0) + (c_fTop - p[2]) / (c_fTop - c_fBottom) * float(c_uY1 - c_uY0);
+					k.afU[i] = c_apTex[i] ? c_apTex[i][0] : 0.0f;
+					k.afV[i] = c_apTex[i] ? c_apTex[i][1] : 0.0f;
+					k.fDepth += (p[0] * c_afDir[0] + p[1] * c_afDir[1]) / 3.0f;
 				}
-				const bool c_bTrunk = std::fabs(u) < (bCone ? 0.05f : 0.08f) && v < 0.5f;
-				if (bCrown)
-					Put(rkImage, x0 + x, y0 + y, 0.18f + 0.12f * n, 0.38f + 0.2f * n, 0.14f + 0.08f * n, 1.0f);
-				else if (c_bTrunk)
-					Put(rkImage, x0 + x, y0 + y, 0.35f, 0.25f, 0.17f, 1.0f);
-				else
-					Put(rkImage, x0 + x, y0 + y, 0.2f, 0.35f, 0.15f, 0.0f);
+				k.dwColour  = dwColour;
+				k.bTextured = bTextured;
+				vecTriangles.push_back(k);
+			};
+
+			kTree.SetLodLevel(1.0f);
+			kTree.GetGeometry(kGeometry, CSpeedTreeRT::GEOMETRY_BRANCHES | CSpeedTreeRT::GEOMETRY_FRONDS | CSpeedTreeRT::GEOMETRY_LEAVES);
+			for (const CSpeedTreeRT::SGeometry::SIndexed* c_pkPart : {&kGeometry.m_sBranches, &kGeometry.m_sFronds})
+			{
+				if (c_pkPart->m_usNumStrips == 0)
+					continue;
+				const uint16_t* c_pStrip = c_pkPart->m_pStrips[0];
+				for (uint16_t i = 0; i + 2 < c_pkPart->m_pStripLengths[0]; ++i)
+				{
+					const float* c_apPoints[3];
+					const float* c_apTex[3];
+					for (int k = 0; k < 3; ++k)
+					{
+						c_apPoints[k] = c_pkPart->m_pCoords + c_pStrip[i + k] * 3;
+						c_apTex[k]    = c_pkPart->m_pTexCoords0 + c_pStrip[i + k] * 2;
+					}
+					Add(c_apPoints, c_apTex, c_pkPart->m_pColors[c_pStrip[i]], c_pkPart == &kGeometry.m_sFronds);
+				}
 			}
+			const CSpeedTreeRT::SGeometry::SLeaf& c_rkLeaves = kGeometry.m_sLeaves0;
+			std::vector<float> vecCorners(size_t(c_rkLeaves.m_usLeafCount) * 12);
+			for (size_t i = 0; i < c_rkLeaves.m_usLeafCount; ++i)
+			{
+				for (int k = 0; k < 4; ++k)
+					for (int a = 0; a < 3; ++a)
+						vecCorners[i * 12 + size_t(k) * 3 + size_t(a)] = c_rkLeaves.m_pCenterCoords[i * 3 + size_t(a)] + c_rkLeaves.m_pLeafMapCoords[i][k * 4 + a];
+				static const int c_aaiTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+				for (const auto& c_raiTriangle : c_aaiTriangles)
+				{
+					const float* c_apPoints[3];
+					const float* c_apTex[3];
+					for (int k = 0; k < 3; ++k)
+					{
+						c_apPoints[k] = &vecCorners[i * 12 + size_t(c_raiTriangle[k]) * 3];
+						c_apTex[k]    = c_rkLeaves.m_pLeafMapTexCoords[i] + c_raiTriangle[k] * 2;
+					}
+					Add(c_apPoints, c_apTex, c_rkLeaves.m_pColors[i], true);
+				}
+			}
+
+			std::sort(vecTriangles.begin(), vecTriangles.end(), [](const STriangle& a, const STriangle& b) { return a.fDepth > b.fDepth; });
+			for (const STriangle& c_rk : vecTriangles)
+			{
+				const float c_fArea = (c_rk.afX[1] - c_rk.afX[0]) * (c_rk.afY[2] - c_rk.afY[0]) - (c_rk.afY[1] - c_rk.afY[0]) * (c_rk.afX[2] - c_rk.afX[0]);
+				if (std::fabs(c_fArea) < 1e-6f)
+					continue;
+				const int c_iLeft   = std::max(int(c_uX0), int(std::floor(std::min({c_rk.afX[0], c_rk.afX[1], c_rk.afX[2]}))));
+				const int c_iRight  = std::min(int(c_uX1) - 1, int(std::ceil(std::max({c_rk.afX[0], c_rk.afX[1], c_rk.afX[2]}))));
+				const int c_iTopRow = std::max(int(c_uY0), int(std::floor(std::min({c_rk.afY[0], c_rk.afY[1], c_rk.afY[2]}))));
+				const int c_iBotRow = std::min(int(c_uY1) - 1, int(std::ceil(std::max({c_rk.afY[0], c_rk.afY[1], c_rk.afY[2]}))));
+				for (int y = c_iTopRow; y <= c_iBotRow; ++y)
+					for (int x = c_iLeft; x <= c_iRight; ++x)
+					{
+						const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+						const float w0 = ((c_rk.afX[1] - px) * (c_rk.afY[2] - py) - (c_rk.afY[1] - py) * (c_rk.afX[2] - px)) / c_fArea;
+						const float w1 = ((c_rk.afX[2] - px) * (c_rk.afY[0] - py) - (c_rk.afY[2] - py) * (c_rk.afX[0] - px)) / c_fArea;
+						const float w2 = 1.0f - w0 - w1;
+						if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
+							continue;
+						float afTexel[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+						if (c_rk.bTextured)
+						{
+							const float u  = c_rk.afU[0] * w0 + c_rk.afU[1] * w1 + c_rk.afU[2] * w2;
+							const float tv = c_rk.afV[0] * w0 + c_rk.afV[1] * w1 + c_rk.afV[2] * w2;
+							const uint32_t c_uSx = std::min(c_kSource.uWidth - 1, uint32_t(std::max(0.0f, u * float(c_kSource.uWidth))));
+							const uint32_t c_uSy = std::min(c_kSource.uHeight - 1, uint32_t(std::max(0.0f, tv * float(c_kSource.uHeight))));
+							const uint8_t* c_pTexel = c_kSource.At(c_uSx, c_uSy);
+							for (int k = 0; k < 4; ++k)
+								afTexel[k] = float(c_pTexel[k]) / 255.0f;
+							if (afTexel[3] < 0.5f)
+								continue;
+						}
+						const float c_afColour[3] = {float((c_rk.dwColour >> 16) & 0xFF) / 255.0f, float((c_rk.dwColour >> 8) & 0xFF) / 255.0f,
+						                             float(c_rk.dwColour & 0xFF) / 255.0f};
+						Put(rkComposite, uint32_t(x), uint32_t(y), afTexel[0] * c_afColour[0], afTexel[1] * c_afColour[1], afTexel[2] * c_afColour[2], 1.0f);
+					}
+			}
+		}
+		CSpeedTreeRT::ResetProcessSettings();
 	}
 
-	SRGBAImage Composite(bool bPine)
+	SRGBAImage Composite(const STreeDescription& c_rkTree, bool bPine)
 	{
 		SRGBAImage kImage(256, 256);
 		if (bPine)
@@ -199,11 +338,10 @@ namespace
 		}
 		else
 		{
-			PaintLeaf(kImage, 0, 0, 64, 0.55f, 0.85f, 0.95f, 0.8f);
-			PaintLeaf(kImage, 64, 0, 64, 0.75f, 0.95f, 0.95f, 0.75f);
+			PaintLeaf(kImage, 0, 0, 64, 0.35f, 0.85f, 0.95f, 0.8f);
+			PaintLeaf(kImage, 64, 0, 64, 0.5f, 0.95f, 0.95f, 0.75f);
 		}
-		PaintBillboard(kImage, 0, 128, 128, bPine, 3);
-		PaintBillboard(kImage, 128, 128, 128, bPine, 4);
+		RenderBillboards(c_rkTree, kImage);
 		return kImage;
 	}
 
@@ -365,9 +503,9 @@ STreeDescription TreeWriter::BroadleafTree()
 
 	k.kLeaves.bEnabled        = true;
 	k.kLeaves.iLevel          = 2;
-	k.kLeaves.kCount          = {9.0f, 2.0f};
-	k.kLeaves.fWidth          = 80.0f;
-	k.kLeaves.fHeight         = 80.0f;
+	k.kLeaves.kCount          = {14.0f, 3.0f};
+	k.kLeaves.fWidth          = 100.0f;
+	k.kLeaves.fHeight         = 100.0f;
 	k.kLeaves.fSizeVariance   = 0.25f;
 	k.kLeaves.fSpread         = 20.0f;
 	k.kLeaves.afColour[0]     = 0.45f, k.kLeaves.afColour[1] = 0.75f, k.kLeaves.afColour[2] = 0.35f;
@@ -415,7 +553,7 @@ STreeDescription TreeWriter::PineTree()
 	kTrunk.afRepeat[0] = 2.0f, kTrunk.afRepeat[1] = 4.0f;
 
 	STreeLevel kBoughs = kTrunk;
-	kBoughs.kCount   = {24.0f, 3.0f};
+	kBoughs.kCount   = {28.0f, 3.0f};
 	kBoughs.fStart   = 0.15f;
 	kBoughs.fEnd     = 0.95f;
 	kBoughs.kAngle   = {80.0f, 8.0f};
@@ -432,8 +570,8 @@ STreeDescription TreeWriter::PineTree()
 
 	k.kFronds.bEnabled    = true;
 	k.kFronds.iLevel      = 1;
-	k.kFronds.kWidth      = {120.0f, 20.0f};
-	k.kFronds.iBlades     = 2;
+	k.kFronds.kWidth      = {170.0f, 25.0f};
+	k.kFronds.iBlades     = 3;
 	k.kFronds.iLods       = 3;
 	k.kFronds.afRegion[0] = 0.5f, k.kFronds.afRegion[1] = 0.0f, k.kFronds.afRegion[2] = 1.0f, k.kFronds.afRegion[3] = 0.5f;
 	k.kFronds.afColour[0] = 0.7f, k.kFronds.afColour[1] = 0.85f, k.kFronds.afColour[2] = 0.7f;
@@ -441,9 +579,9 @@ STreeDescription TreeWriter::PineTree()
 
 	k.kLeaves.bEnabled        = true;
 	k.kLeaves.iLevel          = 1;
-	k.kLeaves.kCount          = {3.0f, 1.0f};
-	k.kLeaves.fWidth          = 90.0f;
-	k.kLeaves.fHeight         = 90.0f;
+	k.kLeaves.kCount          = {2.0f, 1.0f};
+	k.kLeaves.fWidth          = 70.0f;
+	k.kLeaves.fHeight         = 70.0f;
 	k.kLeaves.fSizeVariance   = 0.2f;
 	k.kLeaves.fSpread         = 30.0f;
 	k.kLeaves.afColour[0]     = 0.5f, k.kLeaves.afColour[1] = 0.7f, k.kLeaves.afColour[2] = 0.5f;
@@ -477,10 +615,10 @@ bool TreeWriter::WriteSampleTrees(const std::string& c_rstrOutDir, std::string* 
 	return WriteFile(c_strDir + "/broadleaf.spt", DescriptionText(BroadleafTree()), pstrError) &&
 	       WriteFile(c_strDir + "/pine.spt", DescriptionText(PineTree()), pstrError) &&
 	       WriteImage(c_strDir + "/broadleaf_bark.dds", Bark(0.55f, 0.42f, 0.3f, 11), IMAGE_WRITE_DDS_DXT1, pstrError) &&
-	       WriteImage(c_strDir + "/broadleaf_composite.dds", Composite(false), IMAGE_WRITE_DDS_DXT5, pstrError) &&
+	       WriteImage(c_strDir + "/broadleaf_composite.dds", Composite(BroadleafTree(), false), IMAGE_WRITE_DDS_DXT5, pstrError) &&
 	       WriteImage(c_strDir + "/broadleaf_shadow.dds", Shadow(12), IMAGE_WRITE_DDS_DXT1, pstrError) &&
 	       WriteImage(c_strDir + "/pine_bark.dds", Bark(0.45f, 0.3f, 0.22f, 21), IMAGE_WRITE_DDS_DXT1, pstrError) &&
-	       WriteImage(c_strDir + "/pine_composite.dds", Composite(true), IMAGE_WRITE_DDS_DXT5, pstrError) &&
+	       WriteImage(c_strDir + "/pine_composite.dds", Composite(PineTree(), true), IMAGE_WRITE_DDS_DXT5, pstrError) &&
 	       WriteImage(c_strDir + "/pine_shadow.dds", Shadow(22), IMAGE_WRITE_DDS_DXT1, pstrError);
 }
 

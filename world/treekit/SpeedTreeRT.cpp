@@ -28,9 +28,10 @@ namespace
 
 		SProcessSettings()
 		{
-			// A white light straight above, half ambient.
-			static const float c_afDefault[CSpeedTreeRT::LIGHT_ATTRIBUTES] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f,
-			                                                                  0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+			// A white light from high up to one side, with enough ambient that the shaded side of
+			// a trunk keeps its colour.
+			static const float c_afDefault[CSpeedTreeRT::LIGHT_ATTRIBUTES] = {-0.5f, -0.5f, 0.707f, 0.8f, 0.8f, 0.8f, 0.6f, 0.6f,
+			                                                                  0.6f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 			for (auto& rafLight : aafLights)
 				std::memcpy(rafLight, c_afDefault, sizeof(c_afDefault));
 		}
@@ -184,6 +185,11 @@ bool CSpeedTreeRT::Compute(const float* pTransform, int32_t iSeed, bool bComposi
 		SetError("Compute", "no tree loaded");
 		return false;
 	}
+	if (pTransform && !std::all_of(pTransform, pTransform + 16, [](float f) { return std::isfinite(f) && std::fabs(f) <= 1e6f; }))
+	{
+		SetError("Compute", "the transform is not finite");
+		return false;
+	}
 	STreeGrowth kGrowth;
 	kGrowth.pTransform       = pTransform;
 	kGrowth.iSeed            = iSeed;
@@ -256,7 +262,8 @@ void CSpeedTreeRT::DeleteTransientData()
 
 void CSpeedTreeRT::SetTreeSize(float fSize, float fVariance)
 {
-	if (!(fSize > 0.0f) || !std::isfinite(fSize) || !(fVariance >= 0.0f) || !std::isfinite(fVariance))
+	// The description's own bounds: taller trees would leave the range the growth keeps finite.
+	if (!(fSize > 0.0f && fSize <= 100000.0f) || !(fVariance >= 0.0f) || !std::isfinite(fVariance))
 		return;
 	m_fSize         = fSize;
 	m_fSizeVariance = std::min(fVariance, fSize * 0.99f);

@@ -10,7 +10,8 @@
 // of an image (v down) unless the texture flip is on, which makes v = 1 - v.
 //
 // Levels of detail: SetLodLevel takes 1 (nearest, full detail) down to 0 (farthest). Level
-// index 0 is the richest; every further index has fewer strip indices and fewer leaves. The
+// index 0 is the richest; every further index has no more strip indices and leaves than the
+// one before (fewer wherever the tree has branches, fronds or leaves to drop). The
 // strip of a coarser branch or frond level is the start of level 0's strip over the same
 // vertices, so one index buffer serves every level.
 //
@@ -153,7 +154,8 @@ public:
 	bool LoadTree(const char* c_szFileName);
 
 	// Grows the loaded description. pTransform (16 floats, row vectors, may be null) moves the
-	// computed geometry; the same seed gives the same tree. bCompositeStrips joins each part's
+	// computed geometry (a transform with a value that is not finite or past 1e6 is refused);
+	// the same seed gives the same tree. bCompositeStrips joins each part's
 	// strips into one per level (degenerate triangles between them); otherwise each branch and
 	// frond is a strip of its own. False (GetCurrentError set) without a description, or when a
 	// part needs more than 65535 vertices or strip indices.
@@ -166,8 +168,9 @@ public:
 	// Drops the per-frame arrays (the next GetGeometry makes them again).
 	void DeleteTransientData();
 
-	// Before Compute: the tree height in units (> 0) and its random variance (>= 0); the
-	// description's own values until set.
+	// Before Compute: the tree height in units (0 < h <= 100000) and its random variance
+	// (>= 0, held below the height); the description's own values until set. Values outside
+	// are ignored.
 	void SetTreeSize(float fSize, float fVariance = 0.0f);
 	void GetTreeSize(float& rfSize, float& rfVariance) const;
 
@@ -200,7 +203,10 @@ public:
 	void  SetLodLevel(float fLevel);	// clamped to 0 .. 1
 	float GetLodLevel() const { return m_fLodLevel; }
 	void  ComputeLodLevel();	// from the camera's distance to the tree position
-	// With it on, the coarsest level fades into the billboards and below it only they show.
+	// With it on (and billboards described), the levels of detail from 1 down to 0.2 spread
+	// over the 3D levels, from 0.2 to 0.1 the coarsest one fades out (its alpha test value
+	// rising to ALPHA_TEST_HIDDEN) as the billboards fade in, and below 0.1 only they show
+	// (the 3D parts' alpha test value is then 0). Off, the billboards never show.
 	void SetDropToBillboard(bool bOn) { m_bDropToBillboard = bOn; }
 	bool GetDropToBillboard() const   { return m_bDropToBillboard; }
 	// Levels of detail of each part; 0 before Compute and for a part the tree does not have.

@@ -561,3 +561,33 @@ TEST_F(SpeedTreeRTTest, PartsPastTheIndexRangeAreRefused)
 	EXPECT_FALSE(pkTree->IsComputed());
 	EXPECT_EQ(pkTree->GetNumBranchLodLevels(), 0);
 }
+
+TEST_F(SpeedTreeRTTest, SizesAndTransformsOutsideTheirRangeAreRefused)
+{
+	auto pkTree = Loaded(TreeWriter::PineTree());
+	for (float fBad : {0.0f, -5.0f, 2e5f, std::nanf(""), INFINITY})
+	{
+		pkTree->SetTreeSize(fBad, 0.0f);
+		float fSize = 0.0f, fVariance = 0.0f;
+		pkTree->GetTreeSize(fSize, fVariance);
+		EXPECT_EQ(fSize, 1100.0f) << fBad;	// the description's own
+		EXPECT_EQ(fVariance, 150.0f) << fBad;
+	}
+	pkTree->SetTreeSize(500.0f, 900.0f);
+	float fSize = 0.0f, fVariance = 0.0f;
+	pkTree->GetTreeSize(fSize, fVariance);
+	EXPECT_EQ(fSize, 500.0f);
+	EXPECT_LT(fVariance, 500.0f);
+
+	float afMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	for (float fBad : {std::nanf(""), INFINITY, 1e9f})
+	{
+		afMatrix[12] = fBad;
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(pkTree->Compute(afMatrix, 1, true)) << fBad;
+		testing::internal::GetCapturedStderr();
+		EXPECT_FALSE(pkTree->IsComputed());
+	}
+	afMatrix[12] = 10.0f;
+	EXPECT_TRUE(pkTree->Compute(afMatrix, 1, true));
+}

@@ -1,5 +1,6 @@
 // The tree description reader over texts from the tree writer: what it gives back, and what it
 // refuses (with its error line) before anything is grown.
+#include "base/UldaPackManager.h"
 #include "tools/k4tree/TreeWriter.h"
 #include "world/treekit/SpeedTreeRT.h"
 #include "world/treekit/TreeDescription.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -169,7 +169,6 @@ TEST(TreeDescription, TheKitRefusesBadTextWithAnErrorLineAndKeepsItsTree)
 // The tree layer stands on base/ alone.
 TEST(TreeDescription, TheTreeLayerIncludesOnlyBaseAndItself)
 {
-	const std::regex c_kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
 	for (const char* c_szFile : {"SpeedTreeRT.h", "SpeedTreeRT.cpp", "TreeDescription.h", "TreeDescription.cpp", "TreeCompute.h", "TreeCompute.cpp"})
 	{
 		std::ifstream kIn(std::string(K4_SOURCE_DIR) + "/world/treekit/" + c_szFile);
@@ -177,11 +176,50 @@ TEST(TreeDescription, TheTreeLayerIncludesOnlyBaseAndItself)
 		std::string strLine;
 		while (std::getline(kIn, strLine))
 		{
-			std::smatch kMatch;
-			if (!std::regex_search(strLine, kMatch, c_kInclude))
+			const size_t c_uHash = strLine.find_first_not_of(" \t");
+			if (c_uHash == std::string::npos || strLine.compare(c_uHash, 8, "#include") != 0)
 				continue;
-			const std::string c_strPath = kMatch[1];
+			const size_t c_uOpen = strLine.find('"', c_uHash);
+			if (c_uOpen == std::string::npos)
+				continue;	// a system header
+			const std::string c_strPath = strLine.substr(c_uOpen + 1, strLine.find('"', c_uOpen + 1) - c_uOpen - 1);
 			EXPECT_TRUE(c_strPath.rfind("base/", 0) == 0 || c_strPath.rfind("world/treekit/", 0) == 0) << c_szFile << ": " << c_strPath;
 		}
 	}
+}
+
+// The sample command's files: both trees load and grow from what was written, and every image
+// they name is there beside them.
+TEST(TreeDescription, TheSampleTreesAreWrittenWithTheirImages)
+{
+	std::string strError;
+	ASSERT_TRUE(TreeWriter::WriteSampleTrees("trees", &strError)) << strError;
+	for (const std::string& c_strFile : TreeWriter::SampleTreeFiles())
+	{
+		std::ifstream kIn("trees/" + c_strFile, std::ios::binary);
+		ASSERT_TRUE(kIn) << c_strFile;
+		const std::string c_strBytes((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
+		if (c_strFile.size() > 4 && c_strFile.compare(c_strFile.size() - 4, 4, ".dds") == 0)
+		{
+			EXPECT_EQ(c_strBytes.compare(0, 4, "DDS "), 0) << c_strFile;
+			continue;
+		}
+		CSpeedTreeRT kTree;
+		ASSERT_TRUE(kTree.LoadTree(reinterpret_cast<const uint8_t*>(c_strBytes.data()), uint32_t(c_strBytes.size()))) << c_strFile;
+		ASSERT_TRUE(kTree.Compute(nullptr, 1, true)) << c_strFile;
+		CSpeedTreeRT::STextures kTextures;
+		kTree.GetTextures(kTextures);
+		for (const std::string& c_strImage : {kTextures.m_strBranchTextureFilename, kTextures.m_strCompositeFilename, kTextures.m_strSelfShadowFilename})
+			EXPECT_TRUE(std::ifstream("trees/" + c_strImage + ".dds").good()) << c_strFile << ": " << c_strImage;
+	}
+	EXPECT_FALSE(std::ifstream("trees/pine.spt.tmp").good());
+
+	// By name the kit reads through the file source; a name leaving the folder is refused.
+	CUldaPackManager kFiles;
+	CSpeedTreeRT     kTree;
+	EXPECT_TRUE(kTree.LoadTree("trees/pine.spt"));
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(kTree.LoadTree("../trees/pine.spt"));
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(kTree.Compute(nullptr, 1, true));
 }
