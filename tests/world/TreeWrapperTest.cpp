@@ -235,6 +235,31 @@ TEST_F(CTreeTest, LevelOfDetailByDistanceAndPartsByFlag)
 		EXPECT_FALSE(pkTree->IsLeafLevelFilled(l)) << "level " << l;
 }
 
+// A leaf level past the frame's scratch stops that tree's leaves for the frame: its buffer is
+// made for no more leaves than the scratch holds, and nothing is written past it.
+TEST_F(CTreeTest, ALeafLevelPastTheLimitDrawsNoLeaves)
+{
+	STreeDescription kDense = Oak();
+	kDense.kFronds.bEnabled = false;
+	kDense.vecLevels[1].kCount = {32.0f, 0.0f};
+	kDense.vecLevels[2].kCount = {2.0f, 0.0f};
+	kDense.kLeaves.kCount      = {64.0f, 0.0f};
+	CMapWorld kWorld;
+	kWorld.AddFile("d:/ymir work/tree/dense.spt", TreeFile(kDense));
+	ASSERT_TRUE(kWorld.Seal());
+	CSpeedTreeForestDirectX8 kForest;
+	CSpeedTreeWrapper* pkTree = kForest.CreateInstance(0, 0, 0, 77, "d:/ymir work/tree/dense.spt");
+	ASSERT_TRUE(pkTree);
+	CSpeedTreeRT::SGeometry kGeometry;
+	pkTree->GetMainTree()->GetSpeedTree()->GetGeometry(kGeometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1, 0);
+	ASSERT_GT(kGeometry.m_sLeaves0.m_usLeafCount, uint32_t(CSpeedTreeWrapper::LEAF_LIMIT));
+	ASSERT_TRUE(pkTree->GetLeafBuffer(0));
+	EXPECT_EQ(pkTree->GetLeafBuffer(0)->GetVertexCount(), 6u * CSpeedTreeWrapper::LEAF_LIMIT);
+	LookFrom(10.0f);
+	EXPECT_EQ(Triangles(kForest, CSpeedTreeForestDirectX8::RENDER_LEAVES), 0u);
+	EXPECT_GT(Triangles(kForest, CSpeedTreeForestDirectX8::RENDER_BRANCHES), 0u);
+}
+
 TEST_F(CTreeTest, WindOnAFakeClockAndStrengthChangesOnly)
 {
 	CSpeedTreeForestDirectX8 kForest;
