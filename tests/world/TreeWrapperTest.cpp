@@ -288,6 +288,10 @@ TEST_F(CTreeTest, WindOnAFakeClockAndStrengthChangesOnly)
 	kForest.SetWindStrength(0.1f);
 	EXPECT_FLOAT_EQ(pkA->GetSpeedTree()->GetWindStrength(), 0.1f);
 	EXPECT_FLOAT_EQ(pkB->GetSpeedTree()->GetWindStrength(), 0.1f);
+	// A tree placed now takes the forest's wind.
+	CSpeedTreeWrapper* pkC = kForest.CreateInstance(0, 900, 0, CRC(c_szFir), c_szFir);
+	ASSERT_TRUE(pkC);
+	EXPECT_FLOAT_EQ(pkC->GetSpeedTree()->GetWindStrength(), 0.1f);
 }
 
 // The actors' forest makes trees whose collision shapes stand where the tree stands and move
