@@ -74,7 +74,8 @@ CSpeedTreeWrapper* CSpeedTreeForest::CreateInstance(float fx, float fy, float fz
 		return nullptr;
 	pkInstance->SetPosition(fx, fy, fz);
 	pkInstance->RegisterCullingSphere();
-	if (m_fWindStrength != 1.0f && pkInstance->GetSpeedTree())
+	// A tree placed after the wind was set sways as the others do, not at its own start value.
+	if (pkInstance->GetSpeedTree())
 		pkInstance->GetSpeedTree()->SetWindStrength(m_fWindStrength, -1.0f, -1.0f);
 	return pkInstance;
 }

@@ -144,7 +144,16 @@ bool CSpeedTreeForestDirectX8::InitVertexShaders()
 
 void CSpeedTreeForestDirectX8::SetShaders(const uint32_t* c_pdwBranchShader, const uint32_t* c_pdwLeafShader)
 {
-	DestroyTreeVertexShaders();
+	if (c_pdwBranchShader == s_pdwBranchShader && c_pdwLeafShader == s_pdwLeafShader)
+		return;
+	// A pair handed in again keeps the one it shares with the old pair.
+	if (s_bOwnShaders)
+	{
+		if (s_pdwBranchShader != c_pdwBranchShader && s_pdwBranchShader != c_pdwLeafShader)
+			delete s_pdwBranchShader;
+		if (s_pdwLeafShader != c_pdwBranchShader && s_pdwLeafShader != c_pdwLeafShader)
+			delete s_pdwLeafShader;
+	}
 	s_pdwBranchShader = const_cast<uint32_t*>(c_pdwBranchShader);
 	s_pdwLeafShader   = const_cast<uint32_t*>(c_pdwLeafShader);
 	s_bOwnShaders     = true;	// handed over: the pair lives until the renderer goes

@@ -100,6 +100,17 @@ namespace
 		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SLeafVertex), 24u);
 		delete c_pdwBranch;
 		delete c_pdwLeaf;
+
+		// The process-wide pair: handing the same pair back, or one of it with a new one,
+		// keeps what is still named (a sanitizer build sees any freed one used).
+		CSpeedTreeForestDirectX8 kForest;
+		ASSERT_TRUE(CSpeedTreeForestDirectX8::InitVertexShaders());
+		const uint32_t* c_pdwLeafNow = CSpeedTreeForestDirectX8::GetLeafShader();
+		kForest.SetShaders(CSpeedTreeForestDirectX8::GetBranchShader(), c_pdwLeafNow);
+		kForest.SetShaders(CreateBranchVertexShader(), c_pdwLeafNow);
+		EXPECT_EQ(*CSpeedTreeForestDirectX8::GetBranchShader(), uint32_t(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2));
+		EXPECT_EQ(*CSpeedTreeForestDirectX8::GetLeafShader(), uint32_t(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+		EXPECT_TRUE(kForest.SetupLights());
 	}
 
 	TEST(TreeForestFiles, MissingAndBrokenTreeFilesMakeNoTree)

@@ -5,6 +5,7 @@
 #include "actor/ActorUpward.h"
 #include "base/CRC32.h"
 #include "base/PropertyManager.h"
+#include "graphics/CollisionInstance.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
@@ -23,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 using namespace maptest;
 using namespace treetest;
@@ -48,6 +48,7 @@ namespace
 		}
 		void TearDown() override
 		{
+			DestroyCollisionInstancePools();	// the shapes the trees gave back
 			CSpeedTreeForestDirectX8::SetClock(nullptr);
 			CSpeedTreeRT::ResetProcessSettings();
 		}
@@ -234,6 +235,31 @@ TEST_F(CTreeTest, LevelOfDetailByDistanceAndPartsByFlag)
 		EXPECT_FALSE(pkTree->IsLeafLevelFilled(l)) << "level " << l;
 }
 
+// A leaf level past the frame's scratch stops that tree's leaves for the frame: its buffer is
+// made for no more leaves than the scratch holds, and nothing is written past it.
+TEST_F(CTreeTest, ALeafLevelPastTheLimitDrawsNoLeaves)
+{
+	STreeDescription kDense = Oak();
+	kDense.kFronds.bEnabled = false;
+	kDense.vecLevels[1].kCount = {32.0f, 0.0f};
+	kDense.vecLevels[2].kCount = {2.0f, 0.0f};
+	kDense.kLeaves.kCount      = {64.0f, 0.0f};
+	CMapWorld kWorld;
+	kWorld.AddFile("d:/ymir work/tree/dense.spt", TreeFile(kDense));
+	ASSERT_TRUE(kWorld.Seal());
+	CSpeedTreeForestDirectX8 kForest;
+	CSpeedTreeWrapper* pkTree = kForest.CreateInstance(0, 0, 0, 77, "d:/ymir work/tree/dense.spt");
+	ASSERT_TRUE(pkTree);
+	CSpeedTreeRT::SGeometry kGeometry;
+	pkTree->GetMainTree()->GetSpeedTree()->GetGeometry(kGeometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1, 0);
+	ASSERT_GT(kGeometry.m_sLeaves0.m_usLeafCount, uint32_t(CSpeedTreeWrapper::LEAF_LIMIT));
+	ASSERT_TRUE(pkTree->GetLeafBuffer(0));
+	EXPECT_EQ(pkTree->GetLeafBuffer(0)->GetVertexCount(), 6u * CSpeedTreeWrapper::LEAF_LIMIT);
+	LookFrom(10.0f);
+	EXPECT_EQ(Triangles(kForest, CSpeedTreeForestDirectX8::RENDER_LEAVES), 0u);
+	EXPECT_GT(Triangles(kForest, CSpeedTreeForestDirectX8::RENDER_BRANCHES), 0u);
+}
+
 TEST_F(CTreeTest, WindOnAFakeClockAndStrengthChangesOnly)
 {
 	CSpeedTreeForestDirectX8 kForest;
@@ -262,6 +288,10 @@ TEST_F(CTreeTest, WindOnAFakeClockAndStrengthChangesOnly)
 	kForest.SetWindStrength(0.1f);
 	EXPECT_FLOAT_EQ(pkA->GetSpeedTree()->GetWindStrength(), 0.1f);
 	EXPECT_FLOAT_EQ(pkB->GetSpeedTree()->GetWindStrength(), 0.1f);
+	// A tree placed now takes the forest's wind.
+	CSpeedTreeWrapper* pkC = kForest.CreateInstance(0, 900, 0, CRC(c_szFir), c_szFir);
+	ASSERT_TRUE(pkC);
+	EXPECT_FLOAT_EQ(pkC->GetSpeedTree()->GetWindStrength(), 0.1f);
 }
 
 // The actors' forest makes trees whose collision shapes stand where the tree stands and move
@@ -342,18 +372,15 @@ TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 			               std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
 		}
 	ASSERT_TRUE(kWorld.Seal());
-	CPropertyManager kProperties;
-	for (const char* c_szProperty : {"property/sample_a1/broadleaf.prt", "property/sample_a1/pine.prt"})
-		ASSERT_TRUE(kProperties.Register(c_szProperty)) << c_szProperty;
 	CStateManager kStates;
-	std::unique_ptr<CSpeedTreeForestDirectX8> pkForest;
-	if (!CSpeedTreeForestDirectX8::IsInstance())
-		pkForest = std::make_unique<CSpeedTreeForestDirectX8>();
 	{
+		// The manager owns the tree renderer and the property manager.
 		CMapManager kManager;
+		for (const char* c_szProperty : {"property/sample_a1/broadleaf.prt", "property/sample_a1/pine.prt"})
+			ASSERT_TRUE(kManager.GetPropertyManager().Register(c_szProperty)) << c_szProperty;
 		const std::string c_strErrors = ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 6000.0f, 31600.0f, 0.0f)); });
 		ASSERT_TRUE(kManager.IsMapReady()) << c_strErrors;
-		CSpeedTreeForestDirectX8& rkForest = CSpeedTreeForestDirectX8::Instance();
+		CSpeedTreeForestDirectX8& rkForest = kManager.GetTreeForest();
 		EXPECT_EQ(rkForest.GetMainTreeMap().size(), 2u) << c_strErrors;
 		EXPECT_EQ(rkForest.GetInstanceCount(), 5u) << c_strErrors;
 		CMapOutdoor& rkMap = kManager.GetMapOutdoorRef();
@@ -364,7 +391,9 @@ TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 		CGraphicBase::ms_dwFaceCount = 0;
 		rkMap.RenderTree();
 		EXPECT_EQ(CGraphicBase::ms_dwFaceCount, 0u);
+		// The map's destruction takes its trees with it.
+		kManager.DestroyEnvironmentAndMap();
+		EXPECT_EQ(rkForest.GetInstanceCount(), 0u);
 	}
-	// The map's destruction took its trees with it.
-	EXPECT_EQ(CSpeedTreeForestDirectX8::IsInstance() ? CSpeedTreeForestDirectX8::Instance().GetInstanceCount() : 0u, 0u);
+	DestroyCollisionInstancePools();
 }
