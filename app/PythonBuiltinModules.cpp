@@ -1,5 +1,6 @@
 #include "app/PythonBuiltinModules.h"
 #include "actor/FlyingManager.h"
+#include "app/Locale.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonIMEModule.h"
 #include "app/PythonSystem.h"
@@ -14,6 +15,7 @@
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
 #include "world/PythonBackgroundModule.h"
+#include "world/PythonMiniMapModule.h"
 
 void RegisterBuiltinModules()
 {
@@ -33,7 +35,7 @@ void RegisterBuiltinModules()
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
 	initnet();
-	InitEmptyScriptModule("miniMap");
+	initminiMap(GetLocalePath);
 	initprofiler();
 	InitEmptyScriptModule("event");
 	initeffect();

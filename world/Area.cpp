@@ -998,6 +998,43 @@ void CArea::RenderDungeon()
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
+namespace
+{
+	void RenderCollisionShapes(const CGraphicObjectInstance* c_pkInstance)
+	{
+		if (!c_pkInstance || !c_pkInstance->IsShow())
+			return;
+		for (size_t i = 0; i < c_pkInstance->GetCollisionInstanceCount(); ++i)
+			if (CBaseCollisionInstance* pkShape = c_pkInstance->GetCollisionInstance(i))
+				pkShape->Render(D3DFILL_SOLID);
+	}
+}
+
+// Trees join once the tree wrapper carries collision shapes of its own.
+void CArea::RenderCollision()
+{
+	if (!CStateManager::IsInstance())
+		return;
+	CStateManager& sm = STATEMANAGER;
+	sm.SetTexture(0, nullptr);
+	sm.SetTexture(1, nullptr);
+	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
+	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	sm.SetRenderState(D3DRS_LIGHTING, 0);
+	sm.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
+	for (const SObjectInstance* c_pkObject : m_kVec_pkObjectInstance)
+	{
+		if (!c_pkObject)
+			continue;
+		RenderCollisionShapes(c_pkObject->pThingInstance);
+		RenderCollisionShapes(c_pkObject->pDungeonBlock);
+	}
+	sm.RestoreRenderState(D3DRS_TEXTUREFACTOR);
+	sm.RestoreRenderState(D3DRS_CULLMODE);
+	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+	sm.SetRenderState(D3DRS_LIGHTING, 1);
+}
+
 void CArea::CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const
 {
 	for (CGraphicThingInstance* pkThing : m_kVec_pkBuilding)

@@ -275,4 +275,19 @@ namespace MapWriter
 		}
 		return true;
 	}
+	std::string AtlasInfoText(const std::vector<SAtlasEntry>& c_rvecEntries)
+	{
+		std::vector<SKeyLine> vecLines;
+		for (const SAtlasEntry& c_rk : c_rvecEntries)
+			vecLines.push_back({Token(c_rk.strName), {std::to_string(c_rk.iBaseX), std::to_string(c_rk.iBaseY), std::to_string(c_rk.iWidth), std::to_string(c_rk.iHeight)}});
+		return KeyTokenText(vecLines);
+	}
+
+	std::string AtlasPointText(const std::vector<SAtlasPointEntry>& c_rvecPoints)
+	{
+		std::vector<SKeyLine> vecLines;
+		for (size_t i = 0; i < c_rvecPoints.size(); ++i)
+			vecLines.push_back({std::to_string(i), {c_rvecPoints[i].strType, Number(c_rvecPoints[i].fX), Number(c_rvecPoints[i].fY), c_rvecPoints[i].strName}});
+		return KeyTokenText(vecLines);
+	}
 }

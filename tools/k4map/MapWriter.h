@@ -102,6 +102,23 @@ namespace MapWriter
 	SGroup      EnvironmentGroups(const SEnvironment& c_rkEnvironment);
 	std::string EnvironmentText(const SEnvironment& c_rkEnvironment);
 
+	// ---- the atlas: "AtlasInfo.txt" and the point files "LOCALE/map/NAME_point.txt" ----
+	// One line per map, "NAME BASE_X BASE_Y WIDTH HEIGHT" (sizes in blocks).
+	struct SAtlasEntry
+	{
+		std::string strName;
+		int         iBaseX = 0, iBaseY = 0, iWidth = 1, iHeight = 1;
+	};
+	std::string AtlasInfoText(const std::vector<SAtlasEntry>& c_rvecEntries);
+	// Keys "0", "1", ... in order, each "TYPE X Y NAME" (TYPE "NPC", "WARP", ...; "" is written quoted).
+	struct SAtlasPointEntry
+	{
+		std::string strType;
+		float       fX = 0.0f, fY = 0.0f;
+		std::string strName;
+	};
+	std::string AtlasPointText(const std::vector<SAtlasPointEntry>& c_rvecPoints);
+
 	// Writes the bytes to a temporary name beside the path and renames it (folders made first).
 	bool WriteFile(const std::string& c_rstrPath, const std::string& c_rstrBytes, std::string* pstrError);
 }

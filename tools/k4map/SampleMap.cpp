@@ -216,6 +216,44 @@ namespace MapWriter
 		kArea.vecObjects = {kHouse, kDungeon};
 		if (!K4Map::SaveTextFile(k4map::GetBlockFolder(c_strMap, 0, 1) + "/AreaData.txt", K4Map::WriteAreaData(kArea)))
 			return Fail(pstrError, "the area of block 0, 1");
+
+		// The mini-map and the atlas: a mini-map picture per block (the ground's colours), the
+		// map's atlas picture as a sub-image of its own, the world atlas and the point file.
+		const uint32_t c_adwBlockColor[4] = {0xFF3F8A2A, 0xFF4A9A34, 0xFF2E6B1F, 0xFF8A8A84};
+		for (int bx = 0; bx < 2; ++bx)
+			for (int by = 0; by < 2; ++by)
+			{
+				SRGBAImage kMiniMap(32, 32);
+				for (uint32_t y = 0; y < 32; ++y)
+					for (uint32_t x = 0; x < 32; ++x)
+						kMiniMap.Set(x, y, (bx == 0 && by == 0 && x > 4 && x < 12 && y > 4 && y < 12) ? 0xFF3060C0 : c_adwBlockColor[bx * 2 + by]);
+				const std::string c_strFile = k4map::GetBlockFolder(c_strMap, bx, by) + "/minimap.dds";
+				if (!WriteImageFile(InFolder(c_strFile), kMiniMap, IMAGE_WRITE_DDS_ARGB))
+					return Fail(pstrError, c_strFile);
+			}
+		SRGBAImage kAtlas(128, 128);
+		for (uint32_t y = 0; y < 128; ++y)
+			for (uint32_t x = 0; x < 128; ++x)
+				kAtlas.Set(x, y, (int(x) - 20) * (int(x) - 20) + (int(y) - 20) * (int(y) - 20) < 100 ? 0xFF3060C0 : c_adwBlockColor[(x / 64) * 2 + y / 64]);
+		if (!WriteImageFile(InFolder(c_strMap + "/atlas.dds"), kAtlas, IMAGE_WRITE_DDS_ARGB) ||
+		    !WriteFile(c_strMap + "/atlas.sub", WriteSubImage("atlas.dds", 0, 0, 128, 128, true), pstrError))
+			return Fail(pstrError, "the atlas picture");
+		SAtlasEntry kAtlasEntry;
+		kAtlasEntry.strName = c_rstrName;
+		kAtlasEntry.iWidth = kAtlasEntry.iHeight = 2;
+		std::vector<SAtlasPointEntry> vecPoints(3);
+		const char* const c_aszPoint[3][2] = {{"NPC", "Gatekeeper"}, {"WARP", "North Gate"}, {"MONSTER", "Wolf"}};
+		const float       c_afPoint[3][2]  = {{12800.0f, 12800.0f}, {38400.0f, 12800.0f}, {30000.0f, 30000.0f}};
+		for (size_t i = 0; i < 3; ++i)
+		{
+			vecPoints[i].strType = c_aszPoint[i][0];
+			vecPoints[i].strName = c_aszPoint[i][1];
+			vecPoints[i].fX      = c_afPoint[i][0];
+			vecPoints[i].fY      = c_afPoint[i][1];
+		}
+		if (!WriteFile(c_rstrOutDir + "/locale/vesk/AtlasInfo.txt", AtlasInfoText({kAtlasEntry}), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/locale/vesk/map/" + c_rstrName + "_point.txt", AtlasPointText(vecPoints), pstrError))
+			return false;
 		return LowerCaseTree(c_rstrOutDir, pstrError);
 	}
 }
