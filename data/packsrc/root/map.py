@@ -37,8 +37,6 @@ def Enter():
 	if opened:
 		return
 	background.Initialize()
-	for level, farClip in VIEW_DISTANCES:
-		background.SetViewDistanceSet(level, farClip)
 	name, baseX, baseY = background.GlobalPositionToMapInfo(START_X, START_Y)
 	if name == MAP_NAME:
 		background.WarpTest(START_X // 100, START_Y // 100)
@@ -46,6 +44,9 @@ def Enter():
 	else:
 		localX, localY = START_X, START_Y
 		background.LoadMap(MAP_NAME, float(localX), float(localY), 0.0)
+	# The levels are set once the map's environment is there to take the selected one.
+	for level, farClip in VIEW_DISTANCES:
+		background.SetViewDistanceSet(level, farClip)
 	background.SelectViewDistanceNum(background.DISTANCE0)
 	background.SetShadowLevel(background.SHADOW_GROUND)
 	background.Update(float(localX), float(localY), 0.0)
