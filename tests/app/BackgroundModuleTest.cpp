@@ -1,7 +1,6 @@
 // The background module in the real client: its script suite over all 48 methods, with the
-// sample map "sample_a1" from the sample map archive and an atlas of the root archive (the packs
-// keep names in lower case), and a
-// failure injected once to show that it ends the client non-zero. The error lines the suite's
+// sample map "sample_a1" from the sample map archive and an atlas of the test's own locale, and
+// a failure injected once to show that it ends the client non-zero. The error lines the suite's
 // refused calls write are part of the result.
 #include "ClientTestSupport.h"
 
@@ -26,10 +25,16 @@ namespace
 		fs::current_path("run");
 		if (bInjectFailure)
 			WriteText("inject-failure.txt", "1");
-		const bool c_bBuilt = BuildPacks(ReadSuiteScript("background_suite.py"), {{"atlasinfo.txt", c_szAtlas}});
+		const bool c_bBuilt = BuildPacks(ReadSuiteScript("background_suite.py"));
 		EXPECT_TRUE(c_bBuilt) << ReadText("run.out");
-		fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/map.pck", "pack/map.pck");
-		WriteText("pack/Index", "PACK\n*\nmap\n");
+		// A locale of its own, whose atlas file lies on disk (the sample map archive carries the
+		// sample locale's).
+		WriteText("locale.cfg", "10000 1254 bgtest\n");
+		fs::create_directories("locale/bgtest");
+		WriteText("locale/bgtest/AtlasInfo.txt", c_szAtlas);
+		for (const char* c_szArchive : {"map.pck", "property.pck"})
+			fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive);
+		WriteText("pack/Index", "PACK\n*\nmap\n*\nproperty\n");
 		return c_bBuilt ? RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM) : -1;
 	}
 

@@ -1,6 +1,6 @@
 # The background module suite, run by the client as its main script "system": every method with
 # good and bad arguments, the constants, the answers before any map, a warp into the sample map
-# "sample_a1" through the atlas of the root archive ("AtlasInfo.txt": the map at (102400, 51200),
+# "sample_a1" through the atlas of the test's locale ("AtlasInfo.txt": the map at (102400, 51200),
 # then a smaller map over its first block), the render passes in the game frame's order over a few
 # frames, and the answers after Destroy. Writes "N passed, N failed" to background-suite.txt and
 # ends with an exception (the client exits 1) when any check failed.
