@@ -1,5 +1,6 @@
 #include "graphics/GraphicObjectInstance.h"
 
+#include "graphics/AttributeInstance.h"
 #include "graphics/Camera.h"
 #include "graphics/CullingManager.h"
 #include "graphics/SpherePack.h"
@@ -75,6 +76,18 @@ void CGraphicObjectInstance::SetTransform(const SMatrix& c_rkWorld)
 {
 	m_kWorld = c_rkWorld;
 	UpdateCullingSphere();
+}
+
+bool CGraphicObjectInstance::HasHeightData() const
+{
+	return m_pkHeightInstance && !m_pkHeightInstance->IsEmpty();
+}
+
+bool CGraphicObjectInstance::PickHeightData(const SVector3& c_rkOrigin, const SVector3& c_rkDir, float* pfX, float* pfY) const
+{
+	if (!HasHeightData())
+		return false;
+	return m_pkHeightInstance->Picking(c_rkOrigin, c_rkDir, pfX, pfY);
 }
 
 void CGraphicObjectInstance::UpdateTransform()

@@ -79,6 +79,10 @@ public:
 	void                SetHeightInstance(CAttributeInstance* pkInstance) { m_pkHeightInstance = pkInstance; OnUpdateHeightInstance(pkInstance); }
 	CAttributeInstance* GetHeightInstance() const  { return m_pkHeightInstance; }
 	bool                GetObjectHeight(float fX, float fY, float* pfHeight) { return OnGetObjectHeight(fX, fY, pfHeight); }
+	// Height data: the held attribute instance has height triangles. The ray's hit on them is the
+	// crossing nearest to the origin in x and y; false without height data or a hit.
+	bool                HasHeightData() const;
+	bool                PickHeightData(const SVector3& c_rkOrigin, const SVector3& c_rkDir, float* pfX, float* pfY) const;
 
 	// The portal numbers of a placed building or dungeon block (0: none); cleared by Initialize.
 	enum { PORTAL_ID_MAX_NUM = 8 };

@@ -475,6 +475,14 @@ void CGrannyModelInstance::RenderWithoutTexture()
 		__RenderMeshList(false, iType, false, c_bGpu, m_pkModel->GetRigidStride());
 }
 
+void CGrannyModelInstance::RenderRigidWithoutMaterial()
+{
+	if (!m_pkModel || m_vecMeshMatrices.empty() || !m_pkModel->GetRigidVertexBuffer())
+		return;
+	for (int iType = 0; iType < 2; ++iType)
+		__RenderMeshList(false, iType, false, false, m_pkModel->GetRigidStride());
+}
+
 void CGrannyModelInstance::RenderLightmapped()
 {
 	if (!m_pkModel || m_vecMeshMatrices.empty())

@@ -61,6 +61,9 @@ public:
 	void RenderSecondTexture();
 	void RenderWithoutTexture();
 	void RenderLightmapped();
+	// The rigid meshes of both kinds from the model's rigid buffer, with no material and no
+	// texture change: the stages set by the caller decide the colour.
+	void RenderRigidWithoutMaterial();
 
 	// Bounds, bones, picking.
 	void           GetBoundBox(SVector3* pkMin, SVector3* pkMax) const;

@@ -251,6 +251,7 @@ vec4 Op(float fOp, vec4 a1, vec4 a2, vec4 vCurrent, vec4 vTex)
 	if (o == 16) return mix(a2, a1, vCurrent.a);
 	if (o == 18) return vec4(a1.rgb + a1.a * a2.rgb, a1.a);
 	if (o == 19) return vec4(a1.rgb * a2.rgb + a1.a, a1.a);
+	if (o == 20) return vec4(a1.rgb + (1.0 - a1.a) * a2.rgb, a1.a);
 	if (o == 24) { float d = clamp(dot(a1.rgb - 0.5, a2.rgb - 0.5) * 4.0, 0.0, 1.0); return vec4(d); }
 	return vCurrent;
 }

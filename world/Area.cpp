@@ -15,7 +15,8 @@
 #include "model/GraphicThingInstance.h"
 #include "sound/SoundManager.h"
 #include "world/DungeonBlock.h"
-#include "world/SpeedTreeForest.h"
+#include "world/SpeedTreeForestDirectX8.h"
+#include "world/SpeedTreeWrapper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,9 +159,9 @@ namespace
 		if (!c_pkProperty->GetString("TreeFile", strTreeFile))
 			return;
 		pkInstance->dwType = PROPERTY_TYPE_TREE;
-		if (!CSpeedTreeForest::IsInstance())
+		if (!CSpeedTreeForestDirectX8::IsInstance())
 			return;
-		pkInstance->pTree = CSpeedTreeForest::Instance().CreateInstance(c_pkData->fx, c_pkData->fy, c_pkData->fz + c_pkData->fHeightBias,
+		pkInstance->pTree = CSpeedTreeForestDirectX8::Instance().CreateInstance(c_pkData->fx, c_pkData->fy, c_pkData->fz + c_pkData->fHeightBias,
 		                                                                GetCaseCRC32(strTreeFile.data(), strTreeFile.size()), strTreeFile.c_str());
 	}
 }
@@ -260,8 +261,8 @@ void CArea::__DeleteObjectInstance(SObjectInstance* pkInstance)
 		pkInstance->pAttributeInstance->Clear();
 		s_kAttributeInstancePool.Free(pkInstance->pAttributeInstance);
 	}
-	if (pkInstance->pTree && CSpeedTreeForest::IsInstance())
-		CSpeedTreeForest::Instance().DeleteInstance(0, pkInstance->pTree);
+	if (pkInstance->pTree && CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().DeleteInstance(pkInstance->pTree);
 	if (pkInstance->pThingInstance)
 	{
 		// A pooled instance keeps its collision shapes through its own reset.
@@ -1049,7 +1050,44 @@ void CArea::CollectBlendRenderObjects(std::vector<CGraphicThingInstance*>& rkLis
 			rkList.push_back(pkThing);
 }
 
-void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions)
+// The receivers drawn with the character shadow on stage 1, each hidden after so the opaque
+// pass leaves it out.
+static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow)
+{
+	CStateManager& rkState = STATEMANAGER;
+	const uint32_t c_dwFogColor = rkState.GetRenderState(D3DRS_FOGCOLOR);
+	if (c_rkShadow.bEnvironment)
+		rkState.SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
+	rkState.SetTexture(1, c_rkShadow.pkShadowTexture);
+	rkState.SaveTransform(D3DTS_TEXTURE1, &c_rkShadow.kShadowMatrix);
+	rkState.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+	rkState.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+	rkState.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+	rkState.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+	rkState.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+	rkState.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+	for (CGraphicObjectInstance* pkObject : *c_rkShadow.pkVec_pkReceiver)
+	{
+		if (!pkObject || !pkObject->IsShow())
+			continue;
+		pkObject->OnRenderPass7();
+		pkObject->Hide();
+	}
+	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
+	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
+	for (uint32_t t : {D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAARG1,
+	                   D3DTSS_ALPHAOP})
+		rkState.RestoreTextureStageState(1, t);
+	rkState.RestoreTransform(D3DTS_TEXTURE1);
+	rkState.SetTexture(1, nullptr);
+	rkState.SetRenderState(D3DRS_FOGCOLOR, c_dwFogColor);
+}
+
+void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions,
+                           const SAreaShadowReceiverPass* c_pkShadow)
 {
 	if (!CStateManager::IsInstance())
 		return;
@@ -1059,6 +1097,9 @@ void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::ve
 	for (CGraphicObjectInstance* pkObject : c_rkObstructions)
 		if (pkObject)
 			pkObject->Hide();
+	const bool c_bReceivers = c_pkShadow && c_pkShadow->bDrawShadow && c_pkShadow->bDrawCharacterShadow && c_pkShadow->pkVec_pkReceiver;
+	if (c_bReceivers)
+		RenderShadowReceivers(*c_pkShadow);
 
 	STATEMANAGER.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
 	static std::vector<CGraphicThingInstance*> s_kVec_pkOpaque;
@@ -1074,6 +1115,10 @@ void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::ve
 	for (auto& rkPair : kSorted)
 		rkPair.second->Render();
 	STATEMANAGER.RestoreRenderState(D3DRS_ZWRITEENABLE);
+	if (c_bReceivers)
+		for (CGraphicObjectInstance* pkObject : *c_pkShadow->pkVec_pkReceiver)
+			if (pkObject)
+				pkObject->Show();
 }
 
 void CArea::RenderEffectPass(CArea* const* c_ppkArea, size_t uCount)

@@ -33,6 +33,18 @@ public:
 	virtual void SetSoundVolume3D(int iVoice, float fVolume) = 0;
 };
 
+// The character shadow as the area pass gives it to its receivers: the target on stage 1 with
+// camera-space coordinates through the shadow matrix; the receivers are drawn with it (and left
+// out of the opaque pass) only while both shadow switches are on.
+struct SAreaShadowReceiverPass
+{
+	const std::vector<CGraphicObjectInstance*>* pkVec_pkReceiver = nullptr;
+	struct SBgfxTexture*                        pkShadowTexture = nullptr;
+	SMatrix                                     kShadowMatrix;
+	bool                                        bDrawShadow = false, bDrawCharacterShadow = false;
+	bool                                        bEnvironment = false;	// the fog goes white for the pass
+};
+
 class CArea
 {
 public:
@@ -169,7 +181,8 @@ public:
 
 	// The object passes of the outdoor map over its window areas (null slots skipped): the
 	// map's RenderArea, RenderEffect and RenderBlendArea, when its visible-part mask shows objects.
-	static void RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions);
+	static void RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions,
+	                           const struct SAreaShadowReceiverPass* c_pkShadow = nullptr);
 	static void RenderEffectPass(CArea* const* c_ppkArea, size_t uCount);
 	static void RenderBlendPass(CArea* const* c_ppkArea, size_t uCount);
 

@@ -1,9 +1,11 @@
 #include "world/DungeonBlock.h"
 
-#include "base/CRC32.h"
 #include "base/Debug.h"
 #include "graphics/AttributeInstance.h"
+#include "graphics/StateManager.h"
 #include "model/GraphicThing.h"
+#include "model/GraphicThingInstance.h"
+#include "render_bridge/FixedFunctionStates.h"
 #include "world/DungeonModelInstance.h"
 
 #include <algorithm>
@@ -57,8 +59,7 @@ uint32_t CDungeonBlock::GetPoolCreatedCount()
 
 uint32_t CDungeonBlock::TypeId()
 {
-	static const uint32_t s_dwType = GetStringCRC32("CDungeonBlock");
-	return s_dwType;
+	return CGraphicThingInstance::TYPE_ID;
 }
 
 void CDungeonBlock::Destroy()
@@ -180,4 +181,31 @@ bool CDungeonBlock::OnGetObjectHeight(float fX, float fY, float* pfHeight)
 {
 	CAttributeInstance* pkInstance = GetHeightInstance();
 	return pkInstance && pkInstance->GetHeight(fX, fY, pfHeight);
+}
+
+void CDungeonBlock::RenderShadowReceiver()
+{
+	if (!CStateManager::IsInstance())
+		return;
+	CStateManager& rkState = STATEMANAGER;
+	for (CDungeonModelInstance* pkInstance : m_kVec_pkModelInstance)
+	{
+		if (!pkInstance->GetModel())
+			continue;
+		rkState.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+		rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+		rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+		rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+		rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
+		rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+		rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+		pkInstance->RenderRigidWithoutMaterial();
+		rkState.RestoreRenderState(D3DRS_DESTBLEND);
+		rkState.RestoreRenderState(D3DRS_SRCBLEND);
+		rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+		rkState.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
+		rkState.RestoreTextureStageState(0, D3DTSS_COLOROP);
+		rkState.RestoreTextureStageState(0, D3DTSS_COLORARG1);
+		rkState.RestoreRenderState(D3DRS_TEXTUREFACTOR);
+	}
 }

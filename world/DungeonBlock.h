@@ -23,7 +23,7 @@ public:
 	static void           Delete(CDungeonBlock* pk);	// Destroy, then back to the pool; null ignored
 	static void           DestroySystem();			// every pooled block deleted
 	static uint32_t       GetPoolCreatedCount();
-	static uint32_t       TypeId();					// CRC-32 of "CDungeonBlock"
+	static uint32_t       TypeId();					// the model thing's code: the queries treat blocks as buildings
 
 	// Destroy, then the model file: false (with the log line) when the file has no model; the
 	// block then stays empty and draws nothing.
@@ -36,12 +36,16 @@ public:
 	// diagonal plus 150.
 	void UpdateBoundingSphere();
 
+	// The shadow-receiver pass: the block's rigid meshes in white, blended zero / source colour,
+	// so the frame is multiplied by the stage-1 texture (the character shadow) where it lies.
+	void RenderShadowReceiver();
+
 	uint32_t GetType() const override { return TypeId(); }
 	void     GetBoundingSphere(SVector3* pv3Center, float* pfRadius) override;	// the local centre by the world matrix
 	void     OnRender() override;		// each model instance, textured, at the model's rigid stride
 	void     OnRenderPass5() override {}
 	void     OnRenderPass6() override {}
-	void     OnRenderPass7() override {}
+	void     OnRenderPass7() override { RenderShadowReceiver(); }
 	void     OnRenderPass8() override {}
 	void     OnUpdate() override;		// the world matrix from position and rotation
 	void     OnDeform() override;		// each model instance posed (and deformed) by the world matrix

@@ -150,17 +150,22 @@ void CMapManager::GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, flo
 	if (!m_pkMap)
 		return;
 	const std::vector<uint32_t>& c_rvecTextures = m_pkMap->GetTerrainPass().GetRenderedSplatInfo(piPatches, piSplats, pfRatio);
-	if (!pstrTextures)
-		return;
-	// Whole "%d " entries only, within the text's room (its end included).
-	char szEntry[16];
+	if (pstrTextures)
+		*pstrTextures = FormatRenderedSplatTextures(c_rvecTextures);
+}
+
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures)
+{
+	std::string strText;
+	char        szEntry[16];
 	for (uint32_t uTexture : c_rvecTextures)
 	{
 		const int c_iLen = std::snprintf(szEntry, sizeof(szEntry), "%d ", int(uTexture));
-		if (c_iLen <= 0 || pstrTextures->size() + size_t(c_iLen) > size_t(SPLAT_TEXT_LIMIT - 1))
+		if (c_iLen <= 0 || strText.size() + size_t(c_iLen) > size_t(CMapManager::SPLAT_TEXT_LIMIT - 1))
 			break;
-		pstrTextures->append(szEntry, size_t(c_iLen));
+		strText.append(szEntry, size_t(c_iLen));
 	}
+	return strText;
 }
 
 void CMapManager::GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum)
@@ -276,21 +281,12 @@ bool CMapManager::isAttrOn(int32_t x, int32_t y, uint8_t byFlag)
 
 bool CMapManager::GetPickingPoint(SVector3* pkPoint)
 {
-	if (!m_pkMap)
-		return false;
-	// The map's picking (objects through the sphere tree, terrain by the march) is the shadow
-	// and picking pass's; until it is built nothing is picked.
-	(void)pkPoint;
-	return false;
+	return m_pkMap && m_pkMap->GetPickingPointWithScreenRay(pkPoint);
 }
 
 bool CMapManager::PickAlongRay(const SPickingRay& c_rkRay, SVector3* pkPoint)
 {
-	if (!m_pkMap)
-		return false;
-	(void)c_rkRay;
-	(void)pkPoint;
-	return false;
+	return m_pkMap && m_pkMap->GetPickingPointWithRay(c_rkRay, pkPoint);
 }
 
 bool CMapManager::GetNormal(int32_t x, int32_t y, SVector3* pkNormal)
@@ -432,7 +428,6 @@ void CMapManager::BeginEnvironment()
 	}
 	// The trees take fog, light and wind from the same record (the map's tree slot).
 	m_pkMap->ApplyEnvironmentToTrees();
-	m_kTreeForest.SetWindStrength(c_rkData.fWindStrength);
 }
 
 void CMapManager::EndEnvironment()
@@ -458,25 +453,24 @@ void CMapManager::SetBackgroundDirLight()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Passes. The sky, cloud and lens-flare passes are the map's sky objects'; until they are built
-// these forwards draw nothing.
+// Passes
 
 void CMapManager::RenderCloud()
 {
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderCloud();
 }
 
 void CMapManager::RenderBeforeLensFlare()
 {
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderBeforeLensFlare();
 }
 
 void CMapManager::RenderAfterLensFlare()
 {
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderAfterLensFlare();
 }
 
 void CMapManager::RenderCollision()

@@ -9,7 +9,7 @@
 #include "graphics/EterMath.h"
 #include "graphics/Screen.h"
 #include "world/AtlasInfo.h"
-#include "world/SpeedTreeForest.h"
+#include "world/SpeedTreeForestDirectX8.h"
 
 #include <cstdint>
 #include <map>
@@ -20,6 +20,10 @@
 class CMapOutdoor;
 struct SEnvironmentData;
 struct SPickingRay;
+
+// The drawn texture indices as "%d " one after another, whole entries only, in at most 259
+// characters (the text's room of 260 with its end).
+std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures);
 
 class CMapManager : public CScreen, public IPhysicsWorld
 {
@@ -116,14 +120,14 @@ public:
 	const std::vector<SMapInfo>& GetMapInfoList() const { return m_kMapInfoList; }
 	const std::string&           GetAtlasInfoFileName() const { return m_strAtlasInfoFileName; }
 
-	CSpeedTreeForest& GetTreeForest()   { return m_kTreeForest; }
+	CSpeedTreeForestDirectX8& GetTreeForest() { return m_kTreeForest; }
 	CPropertyManager& GetPropertyManager() { return m_kPropertyManager; }
 
 protected:
 	std::unique_ptr<CMapOutdoor>          m_pkMap;
 	const SEnvironmentData*               mc_pcurEnvironmentData = nullptr;
 	std::map<int32_t, SEnvironmentData*>  m_kEnvironmentByIndex;	// owned
-	CSpeedTreeForest                      m_kTreeForest;
+	CSpeedTreeForestDirectX8              m_kTreeForest;	// the map's trees, drawn by its tree pass
 	CPropertyManager                      m_kPropertyManager;
 	std::vector<SMapInfo>                 m_kMapInfoList;
 	std::string                           m_strAtlasInfoFileName;

@@ -10,12 +10,14 @@
 #include "graphics/CullingManager.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicRenderTargetTexture.h"
 #include "graphics/RangeTester.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/FixedFunctionStates.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MonsterAreaInfo.h"
+#include "world/SpeedTreeForestDirectX8.h"
 #include "world/Terrain.h"
 #include "world/TerrainPass.h"
 
@@ -156,13 +158,19 @@ bool CMapOutdoor::Initialize()
 bool CMapOutdoor::Destroy()
 {
 	m_bDungeonMap = m_bEnablePortal = false;
+	ClearXMasTreePosition();
 	__DestroySpecialTree();
 	DestroyTerrain();
 	DestroyArea();
 	m_pkTerrainPass->Destroy();
+	ReleaseShadowTexture();
+	m_kVec_pkShadowReceiver.clear();
+	m_kVec_pkPCBlocker.clear();
 	TerrainPool().Destroy();
 	CArea::DestroySystem();
 	m_kVec_kGuildArea.clear();
+	if (CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().Clear();
 	__DeleteOneGarbageBlock(1);
 	return true;
 }
@@ -348,7 +356,10 @@ bool CMapOutdoor::Load(float x, float y, float z)
 	m_pkTerrainPass->CreatePatchProxyList(m_lViewRadius);
 	m_pkTerrainPass->BuildQuadTree();
 	__LoadWaterTextures();
+	CreateCharacterShadowTexture();
 	m_lCenterX = m_lCenterY = -1;
+	if (CSpeedTreeForestDirectX8::IsInstance())
+		CSpeedTreeForestDirectX8::Instance().SetupLights();
 
 	Update(x, y, z);
 	__ClearHeightCache();
@@ -582,6 +593,7 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 		Tracef("Update::Load spent %u ms\n", ElapsedMSec() - c_dwStart);
 	}
 
+	__UpdateTreeWind();
 	__UpdateGarbage();
 
 	const int32_t c_lCenterX = (c_lX - m_lCurCoordStartX) / PATCH_XSIZE;
@@ -595,9 +607,9 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 		__CollectFarBlocks(c_lCenterX * TERRAIN_PATCHSIZE, c_lCenterY * TERRAIN_PATCHSIZE);
 	}
 
-	// The shadow receivers and camera blockers come with the shadow pass; the areas update here.
-	UpdateAreas();
+	__UpdateShadowReceiversAndBlockers(SVector3(fX, fY, fZ));	// the areas update there too
 	m_bEnableHeightCache = true;
+	m_SkyBox.Update();
 	return true;
 }
 
@@ -870,14 +882,6 @@ void CMapOutdoor::__DestroyMapEffects()
 	m_kMap_dwSpecialEffect.clear();
 }
 
-void CMapOutdoor::__DestroySpecialTree()
-{
-	m_pkSpecialTree = nullptr;
-	if (m_iSpecialTreeEffect != -1 && CEffectManager::IsInstance())
-		CEffectManager::Instance().DestroyEffectInstance(uint32_t(m_iSpecialTreeEffect));
-	m_iSpecialTreeEffect = -1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Environment and drawing
 
@@ -890,6 +894,7 @@ void CMapOutdoor::ApplyEnvironmentToTrees()
 	m_kTreeEnvironment.fFogFar       = mc_pEnvironmentData->GetFogFarDistance();
 	m_kTreeEnvironment.kLight        = mc_pEnvironmentData->DirLights[1];
 	m_kTreeEnvironment.fWindStrength = mc_pEnvironmentData->fWindStrength;
+	__ApplyTreeEnvironment();
 }
 
 void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
@@ -897,10 +902,6 @@ void CMapOutdoor::ApplyLight(const SD3DLight& c_rkLight)
 	if (CStateManager::IsInstance())
 		CStateManager::Instance().SetLight(0, &c_rkLight);
 }
-
-void CMapOutdoor::OnEnvironmentDataChanged() { SetEnvironmentLensFlare(); }
-
-void CMapOutdoor::OnEnvironmentDataSet() { SetEnvironmentLensFlare(); }
 
 void CMapOutdoor::SetEnvironmentLensFlare()
 {
@@ -913,27 +914,37 @@ void CMapOutdoor::SetEnvironmentLensFlare()
 	m_kLensFlare.afBrightnessColor[1] = mc_pEnvironmentData->LensFlareBrightnessColor.g;
 	m_kLensFlare.afBrightnessColor[2] = mc_pEnvironmentData->LensFlareBrightnessColor.b;
 	m_kLensFlare.strFlareDirectory    = "d:/vesk work/environment";
+	m_LensFlare.SetEnabled(m_kLensFlare.bEnabled);
+	m_LensFlare.SetMainFlare(m_kLensFlare.bMainFlare);
+	m_LensFlare.SetMaxBrightness(m_kLensFlare.fMaxBrightness);
+	m_LensFlare.SetBrightnessColor(m_kLensFlare.afBrightnessColor[0], m_kLensFlare.afBrightnessColor[1], m_kLensFlare.afBrightnessColor[2]);
+	m_LensFlare.LoadFlareImages(m_kLensFlare.strFlareDirectory);
 	if (!mc_pEnvironmentData->strMainFlareTextureFileName.empty() && m_kLensFlare.bEnabled && m_kLensFlare.bMainFlare)
 	{
 		m_kLensFlare.fMainFlareSize    = mc_pEnvironmentData->fMainFlareSize;
 		m_kLensFlare.strMainFlareImage = mc_pEnvironmentData->strMainFlareTextureFileName;
+		m_LensFlare.SetMainFlareImage(m_kLensFlare.fMainFlareSize, m_kLensFlare.strMainFlareImage);
 	}
 }
 
 void CMapOutdoor::Render()
 {
 	const STerrainWindow c_kWindow{m_pTerrain, uint16_t(m_sCurCoordX), uint16_t(m_sCurCoordY), m_wTerrainCountX, m_wTerrainCountY};
+	__UpdateCharacterShadowForFrame();
 	__SetDefaultTextureStages();
 	if (IsVisiblePart(PART_OBJECT))
 	{
 		ProfileScope kZone("Map::Area");
-		static const std::vector<CGraphicObjectInstance*> sc_kNoObstructions;
-		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, sc_kNoObstructions);
+		SAreaShadowReceiverPass kShadow;
+		kShadow.pkVec_pkReceiver     = &m_kVec_pkShadowReceiver;
+		kShadow.pkShadowTexture      = m_pkCharacterShadowTexture ? m_pkCharacterShadowTexture->GetBridgeTexture() : nullptr;
+		kShadow.kShadowMatrix        = m_pkTerrainPass->GetCharacterShadowMatrix();
+		kShadow.bDrawShadow          = m_bDrawShadow;
+		kShadow.bDrawCharacterShadow = m_bDrawChrShadow && kShadow.pkShadowTexture;
+		kShadow.bEnvironment         = mc_pEnvironmentData != nullptr;
+		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, m_kVec_pkPCBlocker, &kShadow);
 	}
-	{
-		// The tree forest draws here once trees are built over the tree kit.
-		ProfileScope kZone("Map::Tree");
-	}
+	RenderTree();
 	if (!m_bDungeonMap)
 		m_pkTerrainPass->RenderTerrain(c_kWindow);
 	if (IsVisiblePart(PART_OBJECT))

@@ -7,7 +7,10 @@
 #include "base/Pool.h"
 #include "graphics/EterMath.h"
 #include "render_bridge/XlatDrawCommand.h"
+#include "world/LensFlare.h"
 #include "world/MapBase.h"
+#include "world/ScreenFilter.h"
+#include "world/SkyBox.h"
 #include "world/TextureSet.h"
 
 #include <cstdint>
@@ -19,7 +22,11 @@
 
 class CArea;
 class CGraphicImageInstance;
+class CGraphicObjectInstance;
+class CGraphicRenderTargetTexture;
+struct SPickingRay;
 class CMonsterAreaInfo;
+class CSpeedTreeWrapper;
 class CTerrain;
 class CTerrainPass;
 
@@ -192,6 +199,17 @@ public:
 	const STreeEnvironment& GetTreeEnvironment() const { return m_kTreeEnvironment; }
 	const SLensFlareState&  GetLensFlareState() const  { return m_kLensFlare; }
 
+	// ---- trees ----
+	void RenderTree();	// the forest pass (branches, fronds, leaves, billboards) while the tree part shows
+	// The decoration tree: a tree of the file at (x, y, z) in place of any earlier one, with the
+	// effect file's effect there; answers the effect instance index (-1 without an effect).
+	int32_t PlaceXMasTree(float x, float y, float z, const char* c_szTreeName, const char* c_szEffName);
+	void    RemoveXMasTree()                     { __DestroySpecialTree(); }
+	CSpeedTreeWrapper* GetSpecialTree() const    { return m_pkSpecialTree; }
+	int32_t GetSpecialTreeEffect() const         { return m_iSpecialTreeEffect; }
+	void    __UpdateTreeWind();					// the forest's time from its clock, once per update
+	void    __ApplyTreeEnvironment();			// fog, light and wind of the applied environment to the forest
+
 	// ---- statistics ----
 	void GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const;
 
@@ -277,7 +295,7 @@ protected:
 
 	std::vector<SGuildArea>      m_kVec_kGuildArea;
 	std::map<uint32_t, uint32_t> m_kMap_dwSpecialEffect;	// key -> effect instance index
-	void*       m_pkSpecialTree = nullptr;					// the decoration tree (tree kit's, not owned here)
+	CSpeedTreeWrapper* m_pkSpecialTree = nullptr;			// the decoration tree, an instance of the forest
 	int32_t     m_iSpecialTreeEffect = -1;
 
 	STreeEnvironment m_kTreeEnvironment;
@@ -290,4 +308,90 @@ protected:
 
 	CDynamicPool<CMonsterAreaInfo> m_kPool_kMonsterAreaInfo;
 	std::vector<CMonsterAreaInfo*> m_kVec_pkMonsterAreaInfo;
+
+	// ---- sky, clouds, lens flare, screen filter and water ----
+public:
+	void RenderSky();				// the sky box when the sky part (5) is visible
+	void RenderCloud();				// the cloud layer when the cloud part (2) is visible
+	// The main flare, then this frame's flare from the environment's sun direction.
+	void RenderBeforeLensFlare();
+	void RenderAfterLensFlare();	// occlusion, then the flare elements
+	// Water of the render list's patches when the water part (3) is visible: near textured and
+	// blended, far plain; the wave bobs the surfaces.
+	void RenderWater();
+	void SetEnvironmentSkyBox();		// the current environment's sky box; nothing without one
+	void SetEnvironmentScreenFilter();	// the current environment's filter; nothing without one
+	CSkyBox&       GetSkyBox()                   { return m_SkyBox; }
+	CLensFlare&    GetLensFlare()                { return m_LensFlare; }
+	CScreenFilter& GetScreenFilter()             { return m_ScreenFilter; }
+	uint32_t       GetWaterFaceCount() const;	// the water faces drawn this frame
+	static void    __ResetWaveState();			// tests: the wave as at program start
+	// The wave at the game time: past its interval it picks a new interval of 1000..3000 ms and
+	// a new target (0 after a dip, else -(0..15)); the offset runs from the start to the target.
+	static float   __UpdateWave(uint32_t dwNow);
+
+protected:
+
+	CSkyBox        m_SkyBox;
+	CLensFlare     m_LensFlare;
+	CScreenFilter  m_ScreenFilter;
+	uint32_t       m_uWaterFaces = 0;	// this frame's water faces
+
+	// ---- character shadow, shadow receivers, camera blockers, picking ----
+public:
+	using TObjectInstancePtrVector = std::vector<CGraphicObjectInstance*>;
+
+	// The light of the character shadow, from the sun's fixed place relative to the target.
+	static constexpr float SHADOW_LIGHT_X = 21.650595f, SHADOW_LIGHT_Y = 12.500343f, SHADOW_LIGHT_Z = -43.301189f;
+
+	// The character-shadow target at the shadow texture size, halved on failure down to 256;
+	// 128 (or the graphics option) leaves none. False without a target.
+	bool CreateCharacterShadowTexture();
+	void ReleaseShadowTexture();
+	CGraphicRenderTargetTexture* GetCharacterShadowTexture() const { return m_pkCharacterShadowTexture.get(); }
+	// The light view into the target, lighting off, a grey texture factor, a one-texel border
+	// kept white; false without a camera or a target. End restores what Begin changed.
+	bool BeginRenderCharacterShadowToTexture();
+	void EndRenderCharacterShadowToTexture();
+	// The frame's character-shadow matrix and switches handed to the terrain pass (Render).
+	void __UpdateCharacterShadowForFrame();
+	// The device viewport to that rectangle with depth 0 to 1.
+	static void __SetViewport(int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight);
+
+	// Run every frame by Update with the player position: both lists rebuilt (receivers under
+	// the player and along the light, blockers around the eye sorted farthest first).
+	void __UpdateShadowReceiversAndBlockers(const SVector3& c_rkPlayerPos);
+	void __CollectShadowReceiversFromHeightData(const SVector3& c_rkPos, const SVector3& c_rkLightDir);
+	void __CollectPCBlockers(const SVector3& c_rkEye, const SVector3& c_rkPlayerPos, float fCameraDistance);
+	// Receivers met by a sphere of radius 50 moving from P + D to P + 2D, around P.
+	void CollectShadowReceivers(const SVector3& c_rkPos, const SVector3& c_rkOffset);
+	bool IsShadowReceiver(const CGraphicObjectInstance* c_pkObject) const;
+	bool IsPCBlocker(const CGraphicObjectInstance* c_pkObject) const;
+	const TObjectInstancePtrVector& GetShadowReceiverList() const { return m_kVec_pkShadowReceiver; }
+	const TObjectInstancePtrVector& GetPCBlockerList() const      { return m_kVec_pkPCBlocker; }
+	// The blockers drawn with the blocker image in screen space, so they fade where they hide
+	// the player; nothing when there is none.
+	void RenderPCBlocker();
+	const SMatrix& GetPCBlockerMatrix() const { return m_kMatScreenSpace; }
+
+	// The nearer of the terrain and object hits of the ray (objects only off dungeon maps).
+	bool GetPickingPoint(const SPickingRay& c_rkRay, SVector3* pv3Out);
+	bool GetPickingPointWithScreenRay(SVector3* pv3Out);	// the screen's current picking ray
+	bool GetPickingPointWithRay(const SPickingRay& c_rkRay, SVector3* pv3Out);	// terrain only
+	// The terrain march from *pfT on: false when t reaches the search length or the ray length.
+	bool __PickTerrainAlongRay(float* pfT, const SVector3& c_rkOrigin, const SVector3& c_rkEnd, float fStep, float fRayLength,
+	                           float fSearchLength, SVector3* pv3Out);
+
+protected:
+	TObjectInstancePtrVector                     m_kVec_pkShadowReceiver;
+	TObjectInstancePtrVector                     m_kVec_pkPCBlocker;
+	std::unique_ptr<CGraphicRenderTargetTexture> m_pkCharacterShadowTexture;
+	struct SShadowPassSaved
+	{
+		SMatrix  kView, kProjection;
+		uint32_t dwLighting = 0, dwTextureFactor = 0;
+		bool     bBegun = false;
+		SBgfxViewport kViewport{};
+	} m_kShadowPassSaved;
+	// ---- end of character shadow, receivers, blockers, picking ----
 };

@@ -69,13 +69,13 @@ bool CPythonBackground::Initialize()
 		LoadPropertyList();
 	}
 	Create();
-	// The snow particles are made by the snow environment once it is built.
-	return true;
+	return m_kSnowEnvironment.Create();
 }
 
 void CPythonBackground::Destroy()
 {
 	DestroyEnvironmentAndMap();
+	m_kSnowEnvironment.Destroy();
 	m_bVisibleGuildArea = 0;
 }
 
@@ -111,7 +111,7 @@ void CPythonBackground::Update(float x, float y, float z)
 		return;
 	m_pkMap->Update(x, -y, z);
 	m_pkMap->UpdateAroundAmbience(x, -y, z);
-	// The snow centre follows the player here once the snow environment is built.
+	m_kSnowEnvironment.SetCenter(SVector3(x, -y, z));
 	if (m_pkMap->IsEnablePortal())
 		__UpdatePortals(x, y, z);
 	__UpdateDirectionMarkers(m_kMapDirectionChrVID, m_kMapDirectionReserve, ms_c_szDirectionEffectFileName);
@@ -286,9 +286,8 @@ void CPythonBackground::RefreshShadowLevel()
 
 void CPythonBackground::CreateCharacterShadowTexture()
 {
-	if (!m_pkMap)
-		return;
-	// The character-shadow target is the map's shadow pass's to make once that pass is built.
+	if (m_pkMap)
+		m_pkMap->CreateCharacterShadowTexture();
 }
 
 void CPythonBackground::RenderCharacterShadowToTexture()
@@ -297,10 +296,23 @@ void CPythonBackground::RenderCharacterShadowToTexture()
 	if (!IsMapReady())
 		return;
 	const uint32_t c_dwStart = ElapsedMSec();
-	if (m_iShadowLevel >= SHADOW_GROUND_AND_SOLO && m_iShadowLevel <= SHADOW_ALL_MAX && CPythonCharacterManager::IsInstance())
+	if (m_iShadowLevel >= SHADOW_GROUND_AND_SOLO && m_iShadowLevel <= SHADOW_ALL_MAX && CStateManager::IsInstance())
 	{
-		// The map's shadow target (begin and end) comes with its shadow pass; until then the
-		// characters' shadow draws have no target and are not made.
+		CStateManager& sm = CStateManager::Instance();
+		SMatrix        kWorld;
+		sm.GetTransform(D3DTS_WORLD, &kWorld);
+		if (m_pkMap->BeginRenderCharacterShadowToTexture())
+		{
+			if (CPythonCharacterManager::IsInstance())
+			{
+				if (m_iShadowLevel == SHADOW_GROUND_AND_SOLO)
+					CPythonCharacterManager::Instance().RenderMainCharacterShadow();
+				else
+					CPythonCharacterManager::Instance().RenderAllCharacterShadows();
+			}
+			m_pkMap->EndRenderCharacterShadowToTexture();
+		}
+		sm.SetTransform(D3DTS_WORLD, &kWorld);
 	}
 	m_dwRenderShadowTime = ElapsedMSec() - c_dwStart;
 }
@@ -346,7 +358,7 @@ void CPythonBackground::SelectViewDistanceNum(int iLevel)
 	pkData->m_fFogNearDistance = c_rkSet.m_fFogStart;
 	pkData->m_fFogFarDistance  = c_rkSet.m_fFogEnd;
 	std::copy(std::begin(c_rkSet.m_afSkyBoxScale), std::end(c_rkSet.m_afSkyBoxScale), pkData->v3SkyBoxScale);
-	m_pkMap->ResetEnvironmentDataPtr(pkData);
+	m_pkMap->SetEnvironmentSkyBox();
 }
 
 float CPythonBackground::GetFarClip()
@@ -392,6 +404,7 @@ void CPythonBackground::Render()
 	ProfileScope kZone("BG::Render");
 	if (!IsMapReady())
 		return;
+	m_kSnowEnvironment.Update();
 	m_pkMap->Render();
 	if (m_bVisibleGuildArea)
 		m_pkMap->RenderMarkedArea();
@@ -400,9 +413,8 @@ void CPythonBackground::Render()
 void CPythonBackground::RenderPCBlocker()
 {
 	ProfileScope kZone("BG::PCBlocker");
-	if (!IsMapReady())
-		return;
-	// The faded camera blockers are the map's shadow and picking pass's to draw.
+	if (IsMapReady())
+		m_pkMap->RenderPCBlocker();
 }
 
 void CPythonBackground::RenderEffect()
@@ -416,24 +428,25 @@ void CPythonBackground::RenderEffect()
 void CPythonBackground::RenderSky()
 {
 	ProfileScope kZone("BG::Sky");
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderSky();
 }
 
 void CPythonBackground::RenderWater()
 {
 	ProfileScope kZone("BG::Water");
-	if (!IsMapReady())
-		return;
+	if (IsMapReady())
+		m_pkMap->RenderWater();
 }
 
 void CPythonBackground::RenderSnow()
 {
 	ProfileScope kZone("BG::Snow");
+	m_kSnowEnvironment.Render();
 }
 
-void CPythonBackground::EnableSnow() {}
-void CPythonBackground::DisableSnow() {}
+void CPythonBackground::EnableSnow()  { m_kSnowEnvironment.Enable(); }
+void CPythonBackground::DisableSnow() { m_kSnowEnvironment.Disable(); }
 
 // ---------------------------------------------------------------------------------------------
 // Portals
@@ -560,10 +573,9 @@ void CPythonBackground::SetXMasTree(uint32_t dwLevel)
 	SVector3 kPosition;
 	if (!m_pkMap->GetXMasTreePosition(&kPosition))
 		return;	// the map names no place for it
+	// The map holds one: placing replaces the tree and effect placed before.
 	const uint32_t c_uIndex = std::min<uint32_t>(dwLevel - 1, XMAS_TREE_KIND_NUM - 1);
-	// The old tree goes before the new one is placed: the map holds one.
-	m_pkMap->__DestroySpecialTree();
-	(void)c_uIndex;	// placing the tree is the tree pass's (the forest makes the instance)
+	m_pkMap->PlaceXMasTree(kPosition.x, kPosition.y, kPosition.z, ms_c_aszXMasTreeFileName[c_uIndex], ms_c_aszXMasTreeEffectFileName[c_uIndex]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // is loaded. Main thread only.
 #include "base/Singleton.h"
 #include "world/MapManager.h"
+#include "world/SnowEnvironment.h"
 
 #include <cstdint>
 #include <map>
@@ -97,6 +98,7 @@ public:
 	void RenderSnow();
 	void EnableSnow();
 	void DisableSnow();
+	CSnowEnvironment& GetSnowEnvironment() { return m_kSnowEnvironment; }
 
 	// ---- portals ----
 	void ShowPortal(int iPortalID);		// ready: each window area shows the id
@@ -144,6 +146,7 @@ protected:
 
 	std::string       m_strCurrentMapName;
 	bool              m_bEventMapName = false;
+	CSnowEnvironment  m_kSnowEnvironment;
 	uint32_t          m_dwXMasTreeLevel = 0;
 	int               m_iShadowLevel = -1;
 	int               m_eViewDistanceNum = 0;

@@ -222,7 +222,12 @@ namespace MapWriter
 		kRoot.Group("Filter").Key("Enable", {c_rk.bFilter ? "1" : "0"}).Floats("Color", {0.2f, 0.2f, 0.3f, 0.1f}).Key("AlphaSrc", {"5"}).Key("AlphaDest", {"6"});
 
 		SGroup& rkSky = kRoot.Group("SkyBox");
-		rkSky.Key("bTextureRenderMode", {"0"}).Floats("Scale", {3500, 3500, 3500});
+		rkSky.Key("bTextureRenderMode", {c_rk.bTextureSky ? "1" : "0"}).Floats("Scale", {3500, 3500, 3500});
+		const char* const c_aszFaceKeys[6] = {"FrontFaceFileName", "BackFaceFileName", "LeftFaceFileName",
+		                                      "RightFaceFileName", "TopFaceFileName", "BottomFaceFileName"};
+		for (int i = 0; i < 6; ++i)
+			if (!c_rk.astrFaceImages[i].empty())
+				rkSky.Key(c_aszFaceKeys[i], {c_rk.astrFaceImages[i]});
 		rkSky.Key("GradientLevelUpper", {std::to_string(c_rk.iUpperLevels)}).Key("GradientLevelLower", {std::to_string(c_rk.iLowerLevels)});
 		std::vector<float> vecGradient;
 		for (int i = 0; i < c_rk.iUpperLevels + c_rk.iLowerLevels; ++i)
@@ -233,7 +238,7 @@ namespace MapWriter
 		}
 		if (!vecGradient.empty())
 			rkSky.Floats("Gradient", vecGradient);
-		rkSky.Floats("CloudScale", {200000, 200000}).Floats("CloudHeight", {30000}).Floats("CloudTextureScale", {4, 4}).Floats("CloudSpeed", {0.001f, 0.001f});
+		rkSky.Floats("CloudScale", {200000, 200000}).Floats("CloudHeight", {30000}).Floats("CloudTextureScale", {4, 4}).Floats("CloudSpeed", Values(c_rk.afCloudSpeed, 2));
 		if (!c_rk.strCloudImage.empty())
 			rkSky.Key("CloudTextureFileName", {c_rk.strCloudImage});
 		rkSky.Floats("CloudColor", {1, 1, 1, 1, 0.8f, 0.8f, 0.8f, 1});

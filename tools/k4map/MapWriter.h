@@ -98,6 +98,11 @@ namespace MapWriter
 		bool  bLensFlare       = false;
 		bool  bMainFlare       = false;
 		std::string strMainFlareImage;
+		// Sky: the six face images (front, back, left, right, top, bottom) of a textured sky and
+		// the cloud scroll per second.
+		bool  bTextureSky      = false;
+		std::string astrFaceImages[6];
+		float afCloudSpeed[2]  = {0.001f, 0.001f};
 	};
 	SGroup      EnvironmentGroups(const SEnvironment& c_rkEnvironment);
 	std::string EnvironmentText(const SEnvironment& c_rkEnvironment);

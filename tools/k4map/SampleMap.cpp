@@ -5,9 +5,11 @@
 #include "tools/k4map/MapWriter.h"
 #include "tools/k4map/TerrainWriter.h"
 #include "tools/k4model/ModelWriter.h"
+#include "tools/k4tree/TreeWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -17,8 +19,12 @@ namespace MapWriter
 	{
 		const char c_szTextureFolder[] = "d:/vesk work/terrain/sample_a1/";
 		const char c_szModelFolder[]   = "d:/vesk work/building/sample_a1/";
+		const char c_szSkyFolder[]     = "d:/vesk work/environment/sample_a1/";
 		const uint32_t c_dwHouseCRC    = 4100001;
 		const uint32_t c_dwDungeonCRC  = 4100002;
+		const char c_szTreeFolder[]    = "d:/vesk work/tree/sample_a1/";
+		const uint32_t c_dwBroadleafCRC = 4100003;
+		const uint32_t c_dwPineCRC      = 4100004;
 
 		// A closed box of twelve triangles on one bone, its material naming the given texture.
 		K4Model::SContainer Box(const float (&c_afMin)[3], const float (&c_afMax)[3], const std::string& c_rstrTexture)
@@ -122,6 +128,103 @@ namespace MapWriter
 		}
 	}
 
+	namespace
+	{
+		// A square whose colour runs from one colour at the top to another at the bottom.
+		SRGBAImage Vertical(uint32_t dwTop, uint32_t dwBottom, uint32_t uSize)
+		{
+			SRGBAImage k(uSize, uSize);
+			for (uint32_t y = 0; y < uSize; ++y)
+				for (uint32_t x = 0; x < uSize; ++x)
+					for (int c = 0; c < 4; ++c)
+					{
+						const float c_fT = float(y) / float(uSize - 1);
+						const float c_fA = float((dwTop >> (c * 8)) & 0xFF), c_fB = float((dwBottom >> (c * 8)) & 0xFF);
+						// ARGB words to RGBA bytes: blue is the low byte.
+						static const int sc_aiOut[4] = {2, 1, 0, 3};
+						k.vecPixels[(size_t(y) * uSize + x) * 4 + sc_aiOut[c]] = uint8_t(c_fA + (c_fB - c_fA) * c_fT + 0.5f);
+					}
+			return k;
+		}
+
+		// A soft disc (alpha from the centre to the rim), or a ring when bRing is set.
+		SRGBAImage Disc(uint32_t uSize, uint32_t dwRGB, bool bRing)
+		{
+			SRGBAImage k(uSize, uSize);
+			const float c_fR = float(uSize) * 0.5f;
+			for (uint32_t y = 0; y < uSize; ++y)
+				for (uint32_t x = 0; x < uSize; ++x)
+				{
+					const float c_fD = std::hypot(float(x) + 0.5f - c_fR, float(y) + 0.5f - c_fR) / c_fR;
+					const float c_fA = bRing ? std::max(0.0f, 1.0f - std::fabs(c_fD - 0.8f) * 6.0f) : std::clamp(1.0f - c_fD, 0.0f, 1.0f);
+					uint8_t* p = &k.vecPixels[(size_t(y) * uSize + x) * 4];
+					p[0] = uint8_t(dwRGB >> 16);
+					p[1] = uint8_t(dwRGB >> 8);
+					p[2] = uint8_t(dwRGB);
+					p[3] = uint8_t(c_fA * 255.0f);
+				}
+			return k;
+		}
+
+		// Soft white clouds: alpha from a few crossing waves, clear where they cancel.
+		SRGBAImage Clouds(uint32_t uSize)
+		{
+			SRGBAImage k(uSize, uSize);
+			for (uint32_t y = 0; y < uSize; ++y)
+				for (uint32_t x = 0; x < uSize; ++x)
+				{
+					const float u = float(x) / float(uSize) * 6.2831853f, v = float(y) / float(uSize) * 6.2831853f;
+					const float c_f = std::sin(u * 2.0f) * std::cos(v * 3.0f) + 0.6f * std::sin(u * 5.0f + v * 4.0f) + 0.4f * std::cos(v * 7.0f - u);
+					uint8_t* p = &k.vecPixels[(size_t(y) * uSize + x) * 4];
+					p[0] = p[1] = p[2] = 0xFF;
+					p[3] = uint8_t(std::clamp(c_f * 0.5f, 0.0f, 1.0f) * 255.0f);
+				}
+			return k;
+		}
+
+		// The sky's images: clouds, sun, the flare elements, six faces of the textured sky, the
+		// snow flake and the 30 water frames.
+		bool WriteSkyImages(const std::string& c_rstrOutDir, std::string* pstrError)
+		{
+			std::vector<std::pair<std::string, SRGBAImage>> vecImages;
+			const std::string c_strSky = std::string(c_szSkyFolder);
+			vecImages.push_back({c_strSky + "cloud.png", Clouds(64)});
+			vecImages.push_back({c_strSky + "sun.png", Disc(64, 0xFFF0C0, false)});
+			const uint32_t c_adwFaceTop[6]    = {0xFF8FA8C8, 0xFF8FA8C8, 0xFF8FA8C8, 0xFF8FA8C8, 0xFF7F98C0, 0xFFD8D8D8};
+			const uint32_t c_adwFaceBottom[6] = {0xFFE8ECF0, 0xFFE8ECF0, 0xFFE8ECF0, 0xFFE8ECF0, 0xFF7F98C0, 0xFFD8D8D8};
+			const char* const c_aszFaces[6]   = {"front.png", "back.png", "left.png", "right.png", "top.png", "bottom.png"};
+			for (int i = 0; i < 6; ++i)
+				vecImages.push_back({c_strSky + c_aszFaces[i], Vertical(c_adwFaceTop[i], c_adwFaceBottom[i], 32)});
+			for (const char* c_sz : {"flare1.dds", "flare2.dds", "flare3.dds", "flare4.dds", "flare6.dds"})
+				vecImages.push_back({std::string("d:/vesk work/environment/") + c_sz, Disc(32, 0xFFFFFF, c_sz[5] == '3' || c_sz[5] == '6')});
+			vecImages.push_back({"d:/vesk work/special/snow.dds", Disc(16, 0xFFFFFF, false)});
+			for (int i = 1; i <= 30; ++i)
+			{
+				char szName[64];
+				std::snprintf(szName, sizeof(szName), "d:/vesk work/special/water/%02d.dds", i);
+				SRGBAImage kWater(32, 32);
+				for (uint32_t y = 0; y < 32; ++y)
+					for (uint32_t x = 0; x < 32; ++x)
+					{
+						const float c_f = 0.5f + 0.5f * std::sin((float(x) + float(y) * 0.5f) * 0.39f + float(i) * 0.2094f);
+						uint8_t* p = &kWater.vecPixels[(size_t(y) * 32 + x) * 4];
+						p[0] = uint8_t(30 + 30 * c_f);
+						p[1] = uint8_t(80 + 40 * c_f);
+						p[2] = uint8_t(140 + 50 * c_f);
+						p[3] = 0xFF;
+					}
+				vecImages.push_back({szName, kWater});
+			}
+			for (const auto& c_rkImage : vecImages)
+			{
+				const bool c_bDds = c_rkImage.first.size() > 4 && c_rkImage.first.compare(c_rkImage.first.size() - 4, 4, ".dds") == 0;
+				if (!WriteImageFile(InFolder(c_rstrOutDir + "/" + c_rkImage.first), c_rkImage.second, c_bDds ? IMAGE_WRITE_DDS_ARGB : IMAGE_WRITE_PNG))
+					return Fail(pstrError, c_rkImage.first);
+			}
+			return true;
+		}
+	}
+
 	bool WriteSampleMap(const std::string& c_rstrName, const std::string& c_rstrOutDir, std::string* pstrError)
 	{
 		if (c_rstrName != "sample_a1")
@@ -142,8 +245,26 @@ namespace MapWriter
 		    !WriteFile(c_strMap + "/Setting.txt", SettingText(kSetting), pstrError))
 			return false;
 
+		// The map's own environment: a gradient sky with clouds, fog and the lens flare. A second
+		// one, "a1_snow.msenv", has a textured sky for the snowy run.
 		MapWriter::SEnvironment kEnvironment;
-		if (!WriteFile(c_rstrOutDir + "/d:/vesk work/environment/a1.msenv", EnvironmentText(kEnvironment), pstrError))
+		kEnvironment.strCloudImage     = std::string(c_szSkyFolder) + "cloud.png";
+		kEnvironment.afCloudSpeed[0]   = 0.01f;
+		kEnvironment.afCloudSpeed[1]   = 0.005f;
+		kEnvironment.bLensFlare        = true;
+		kEnvironment.bMainFlare        = true;
+		kEnvironment.strMainFlareImage = std::string(c_szSkyFolder) + "sun.png";
+		MapWriter::SEnvironment kSnowy;
+		kSnowy.bTextureSky   = true;
+		kSnowy.strCloudImage = kEnvironment.strCloudImage;
+		kSnowy.afFogColor[0] = kSnowy.afFogColor[1] = kSnowy.afFogColor[2] = 0.85f;
+		const char* const c_aszFaces[6] = {"front.png", "back.png", "left.png", "right.png", "top.png", "bottom.png"};
+		for (int i = 0; i < 6; ++i)
+			kSnowy.astrFaceImages[i] = std::string(c_szSkyFolder) + c_aszFaces[i];
+		if (!WriteFile(c_rstrOutDir + "/d:/vesk work/environment/a1.msenv", EnvironmentText(kEnvironment), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/d:/vesk work/environment/a1_snow.msenv", EnvironmentText(kSnowy), pstrError))
+			return false;
+		if (!WriteSkyImages(c_rstrOutDir, pstrError))
 			return false;
 
 		// Three ground textures: grass, sand, rock.
@@ -214,6 +335,26 @@ namespace MapWriter
 		kDungeon.afPosition[2] = 900.0f;
 		kDungeon.dwPropertyCRC = c_dwDungeonCRC;
 		kArea.vecObjects = {kHouse, kDungeon};
+
+		// The two sample tree kinds beside the house: broadleaves to its west, pines to its east.
+		if (!TreeWriter::WriteSampleTrees(c_rstrOutDir + "/" + c_szTreeFolder, pstrError))
+			return false;
+		if (!WriteFile(c_rstrOutDir + "/property/sample_a1/broadleaf.prt",
+		               TreePropertyText(c_dwBroadleafCRC, "sample_broadleaf", std::string(c_szTreeFolder) + "broadleaf.spt"), pstrError) ||
+		    !WriteFile(c_rstrOutDir + "/property/sample_a1/pine.prt",
+		               TreePropertyText(c_dwPineCRC, "sample_pine", std::string(c_szTreeFolder) + "pine.spt"), pstrError))
+			return false;
+		const float c_afTrees[][3] = {{4600.0f, 30400.0f, 0.0f}, {4300.0f, 32300.0f, 0.0f}, {5200.0f, 33200.0f, 0.0f},
+		                              {7600.0f, 30600.0f, 1.0f}, {7900.0f, 32600.0f, 1.0f}};
+		for (const auto& c_rafTree : c_afTrees)
+		{
+			K4Map::SAreaObject kTree;
+			kTree.afPosition[0] = c_rafTree[0];
+			kTree.afPosition[1] = c_rafTree[1];
+			kTree.afPosition[2] = 1000.0f;
+			kTree.dwPropertyCRC = c_rafTree[2] != 0.0f ? c_dwPineCRC : c_dwBroadleafCRC;
+			kArea.vecObjects.push_back(kTree);
+		}
 		if (!K4Map::SaveTextFile(k4map::GetBlockFolder(c_strMap, 0, 1) + "/AreaData.txt", K4Map::WriteAreaData(kArea)))
 			return Fail(pstrError, "the area of block 0, 1");
 

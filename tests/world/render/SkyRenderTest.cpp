@@ -1,0 +1,272 @@
+// The sky side of the outdoor map drawn on llvmpipe, headless: a gradient sky with clouds and the
+// lens flare, a textured sky with snow, against golden images; the cloud scroll, the flare's
+// visibility and brightness, the texture-mode stop and the snow draw limit on a real device.
+// Images are written by the image writer; the clocks are fakes.
+#include "tests/graphics/ImageTestSupport.h"
+
+#include "base/Random.h"
+#include "graphics/GraphicImageInstance.h"
+#include "world/EnvironmentData.h"
+#include "world/MapOutdoor.h"
+#include "world/SkyClock.h"
+#include "world/SnowEnvironment.h"
+#include "world/SnowParticle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace imagetest;
+
+namespace
+{
+	uint32_t s_dwSystem = 0, s_dwGame = 0;
+	uint32_t FakeSystem() { return s_dwSystem; }
+	uint32_t FakeGame() { return s_dwGame; }
+
+	// A soft disc of the colour, its alpha falling from the centre to the rim.
+	SRGBAImage Disc(uint32_t uSize, uint32_t dwARGB)
+	{
+		SRGBAImage k = Solid(uSize, uSize, dwARGB);
+		const float c_fR = float(uSize) * 0.5f;
+		for (uint32_t y = 0; y < uSize; ++y)
+			for (uint32_t x = 0; x < uSize; ++x)
+			{
+				const float c_fD = std::hypot(float(x) + 0.5f - c_fR, float(y) + 0.5f - c_fR) / c_fR;
+				k.vecPixels[(size_t(y) * uSize + x) * 4 + 3] = uint8_t(std::clamp(1.0f - c_fD, 0.0f, 1.0f) * float(dwARGB >> 24));
+			}
+		return k;
+	}
+
+	SEnvironmentColorPair Pair(float r0, float g0, float b0, float r1, float g1, float b1)
+	{
+		SEnvironmentColorPair k;
+		k.kFrom = {r0, g0, b0, 1.0f};
+		k.kTo   = {r1, g1, b1, 1.0f};
+		return k;
+	}
+
+	class CSkyRenderTest : public CImageTest
+	{
+	protected:
+		CSkyRenderTest() { m_uWidth = m_uHeight = 128; }
+		void SetUp() override
+		{
+			s_dwSystem = s_dwGame = 1000;
+			SetSkyClocks(FakeSystem, FakeGame);
+			SetRandomSeed(5);
+			CImageTest::SetUp();
+			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+		}
+		void TearDown() override
+		{
+			m_pkMap.reset();
+			m_kSnow.Destroy();
+			CImageTest::TearDown();
+			SetSkyClocks(nullptr, nullptr);
+		}
+		void Look(float fEyeZ = 100.0f)
+		{
+			m_kScreen.SetPerspective(60.0f, 1.0f, 10.0f, 100000.0f);
+			ASSERT_TRUE(m_kScreen.SetEyeCamera(0, 0, fEyeZ, 0, 1000, fEyeZ, 0, 0, 1));
+		}
+		void Frame()
+		{
+			BeginFrame(0xFF000000);
+			STATEMANAGER.EndScene();
+			Bgfx::EndFrame();
+		}
+		void WriteFlareImages()
+		{
+			WriteBytes("sky/sun.dds", WriteImage(Disc(32, 0xFFFFF0C0), IMAGE_WRITE_DDS_ARGB));
+			for (const char* c_sz : {"flare1.dds", "flare2.dds", "flare3.dds", "flare4.dds", "flare6.dds"})
+				WriteBytes(std::string("d:/vesk work/environment/") + c_sz, WriteImage(Disc(16, 0xFFFFFFFF), IMAGE_WRITE_DDS_ARGB));
+		}
+
+		CCameraManager               m_kCameras;
+		CScreen                      m_kScreen;
+		std::unique_ptr<CMapOutdoor> m_pkMap = std::make_unique<CMapOutdoor>();
+		CSnowEnvironment             m_kSnow;
+	};
+}
+
+TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
+{
+	WriteBytes("sky/cloud.dds", WriteImage(Quadrants(8, 8), IMAGE_WRITE_DDS_ARGB));
+	WriteFlareImages();
+	SEnvironmentData kData;
+	kData.bySkyBoxGradientLevelUpper = 2;
+	kData.bySkyBoxGradientLevelLower = 1;
+	kData.SkyBoxGradientColorVector  = {Pair(0.1f, 0.2f, 0.6f, 0.3f, 0.5f, 0.9f), Pair(0.3f, 0.5f, 0.9f, 0.8f, 0.85f, 0.95f),
+	                                    Pair(0.5f, 0.45f, 0.4f, 0.2f, 0.2f, 0.2f)};
+	kData.strCloudTextureFileName    = "sky/cloud.dds";
+	kData.fCloudHeight               = 3000.0f;
+	kData.v2CloudScale[0] = kData.v2CloudScale[1] = 40000.0f;
+	kData.CloudGradientColor         = Pair(0.2f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f);
+	kData.bLensFlareEnable           = 1;
+	kData.bMainFlareEnable           = 1;
+	kData.strMainFlareTextureFileName = "sky/sun.dds";
+	kData.fMainFlareSize             = 0.15f;
+	kData.DirLights[0].Direction     = {-0.3f, -1.0f, -0.35f};	// the sun ahead, up and to the right
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+	ASSERT_EQ(m_pkMap->GetLensFlare().GetFlare().GetElements().size(), 8u);
+
+	Look();
+	// The first frame places the flare; the second draws the main flare there.
+	for (int i = 0; i < 2; ++i)
+	{
+		s_dwSystem += 20;
+		s_dwGame += 20;
+		BeginFrame(0xFF000000);
+		m_pkMap->GetSkyBox().Update();
+		m_pkMap->RenderSky();
+		m_pkMap->RenderBeforeLensFlare();
+		m_pkMap->RenderCloud();
+		m_pkMap->RenderAfterLensFlare();
+		if (i == 0)
+		{
+			STATEMANAGER.EndScene();
+			Bgfx::EndFrame();
+		}
+	}
+	EXPECT_TRUE(m_pkMap->GetLensFlare().IsVisible());
+	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "world_sky_gradient_clouds_flare"));
+}
+
+TEST_F(CSkyRenderTest, TexturedSkyWithSnow)
+{
+	const uint32_t c_adwFaces[6] = {0xFF305080, 0xFF803050, 0xFF508030, 0xFF706020, 0xFF2050A0, 0xFF404040};
+	const char* const c_aszFaces[6] = {"sky/front.dds", "sky/back.dds", "sky/left.dds", "sky/right.dds", "sky/top.dds", "sky/bottom.dds"};
+	SEnvironmentData kData;
+	kData.bSkyBoxTextureRenderMode = 1;
+	for (int i = 0; i < 6; ++i)
+	{
+		SRGBAImage kFace = Solid(4, 4, c_adwFaces[i]);
+		for (uint32_t x = 0; x < 4; ++x)
+			kFace.vecPixels[x * 4 + 0] = 0xFF;	// a bright top row shows each face's orientation
+		WriteBytes(c_aszFaces[i], WriteImage(kFace, IMAGE_WRITE_DDS_ARGB));
+		kData.strSkyBoxFaceFileName[i] = c_aszFaces[i];
+	}
+	WriteBytes("d:/vesk work/special/snow.dds", WriteImage(Disc(8, 0xFFFFFFFF), IMAGE_WRITE_DDS_ARGB));
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+
+	Look();
+	m_kSnow.Enable();
+	ASSERT_TRUE(m_kSnow.IsCreated());
+	m_kSnow.SetCenter(SVector3(0, 0, 100));
+	for (int i = 0; i < 5; ++i)
+	{
+		s_dwGame += 100;
+		m_kSnow.Update();
+	}
+	ASSERT_EQ(m_kSnow.GetParticleCount(), 50u);
+	// Flakes are a few units wide: the test sets them where the camera sees them.
+	const std::vector<CSnowParticle*>& c_rvec = m_kSnow.GetParticles();
+	for (size_t i = 0; i < c_rvec.size(); ++i)
+		c_rvec[i]->SetPosition(SVector3(float(int(i % 10) - 5) * 12.0f + 6.0f, 150.0f, 100.0f + float(int(i / 10) - 2) * 12.0f));
+
+	BeginFrame(0xFF000000);
+	m_pkMap->GetSkyBox().Update();
+	m_pkMap->RenderSky();
+	m_kSnow.Render();
+	EXPECT_EQ(m_pkMap->GetSkyBox().GetDrawnFaceCount(), 6u);
+	EXPECT_EQ(m_kSnow.GetDrawnParticleCount(), 50u);
+	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "world_sky_textured_snow"));
+}
+
+TEST_F(CSkyRenderTest, TextureModeStopsAtTheFirstFaceWithoutAnImage)
+{
+	WriteBytes("sky/front.dds", WriteImage(Solid(4, 4, 0xFF3060A0), IMAGE_WRITE_DDS_ARGB));
+	SEnvironmentData kData;
+	kData.bSkyBoxTextureRenderMode = 1;
+	kData.strSkyBoxFaceFileName[SEnvironmentData::FACE_FRONT] = "sky/front.dds";
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+	Look();
+	BeginFrame(0xFF000000);
+	m_pkMap->RenderSky();
+	STATEMANAGER.EndScene();
+	Bgfx::EndFrame();
+	EXPECT_EQ(m_pkMap->GetSkyBox().GetDrawnFaceCount(), 1u);
+	m_pkMap->SetVisiblePart(CMapOutdoor::PART_SKY, false);
+	m_pkMap->GetSkyBox().SetFaceTexture("sky/front.dds", CSkyBox::FACE_BACK);
+	Frame();
+	m_pkMap->RenderSky();
+	EXPECT_EQ(m_pkMap->GetSkyBox().GetDrawnFaceCount(), 1u) << "the sky part hidden: no draw";
+}
+
+TEST_F(CSkyRenderTest, CloudsScrollAndStartAgainAtOne)
+{
+	WriteBytes("sky/cloud.dds", WriteImage(Solid(4, 4, 0x80FFFFFF), IMAGE_WRITE_DDS_ARGB));
+	SEnvironmentData kData;
+	kData.bySkyBoxGradientLevelUpper = 1;
+	kData.SkyBoxGradientColorVector  = {Pair(0, 0, 1, 0, 0, 1)};
+	kData.strCloudTextureFileName    = "sky/cloud.dds";
+	kData.v2CloudSpeed[0] = 0.5f;
+	kData.v2CloudSpeed[1] = 0.25f;
+	m_pkMap = std::make_unique<CMapOutdoor>();	// the cloud clock starts at the fake time
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+	Look();
+	struct SCase
+	{
+		uint32_t dwAdvance;
+		float    fU, fV;
+	};
+	for (const SCase& c : {SCase{1000, 0.5f, 0.25f}, SCase{1000, 0.0f, 0.5f}, SCase{500, 0.25f, 0.625f}})
+	{
+		s_dwGame += c.dwAdvance;
+		BeginFrame(0xFF000000);
+		m_pkMap->RenderCloud();
+		STATEMANAGER.EndScene();
+		Bgfx::EndFrame();
+		EXPECT_NEAR(m_pkMap->GetSkyBox().GetCloudOffsetU(), c.fU, 1e-5f) << s_dwGame;
+		EXPECT_NEAR(m_pkMap->GetSkyBox().GetCloudOffsetV(), c.fV, 1e-5f) << s_dwGame;
+	}
+	m_pkMap->GetSkyBox().ClearCloudCache();
+	s_dwGame += 300;
+	m_pkMap->RenderCloud();
+	EXPECT_NEAR(m_pkMap->GetSkyBox().GetCloudOffsetU(), 0.25f, 1e-5f) << "no cloud texture: no layer, no scroll";
+}
+
+TEST_F(CSkyRenderTest, FlareVisibilityAndBrightnessFromTheSun)
+{
+	Look();
+	CLensFlare kFlare;
+	struct SCase
+	{
+		const char* szName;
+		SVector3    v3Direction;
+		bool        bVisible;
+		float       fBrightness, fIntensity;
+		float       fX, fY;	// normalised screen position
+	};
+	for (const SCase& c : {SCase{"straight ahead", SVector3(0, -1, 0), true, 0.45f, 1.0f, 0.5f, 0.5f},
+	                       SCase{"behind", SVector3(0, 1, 0), false, -1.0f, -1.0f, 0, 0},
+	                       SCase{"at the top right corner", SVector3(-0.57735f, -1.0f, -0.57735f), true, 0.45f * 0.2929f, 0.2929f, 1.0f, 0.0f}})
+	{
+		kFlare.Compute(c.v3Direction);
+		EXPECT_EQ(kFlare.IsVisible(), c.bVisible) << c.szName;
+		if (c.fBrightness < 0.0f)
+			continue;
+		float fX = 0.0f, fY = 0.0f;
+		kFlare.GetNormalizedPosition(&fX, &fY);
+		EXPECT_NEAR(fX, c.fX, 0.01f) << c.szName;
+		EXPECT_NEAR(fY, c.fY, 0.01f) << c.szName;
+		EXPECT_NEAR(kFlare.GetBrightness(), c.fBrightness, 0.01f) << c.szName;
+		EXPECT_NEAR(kFlare.GetIntensity(), c.fIntensity, 0.01f) << c.szName;
+	}
+}
+
+TEST_F(CSkyRenderTest, SnowDrawsNoMoreThanTheMaximum)
+{
+	Look();
+	m_kSnow.Enable();
+	m_kSnow.SetCenter(SVector3(0, 0, 100));
+	m_kSnow.Update();
+	ASSERT_EQ(m_kSnow.GetParticleCount(), 10u);
+	m_kSnow.SetMaxParticleCount(4);
+	BeginFrame(0xFF000000);
+	m_kSnow.Render();
+	STATEMANAGER.EndScene();
+	Bgfx::EndFrame();
+	EXPECT_EQ(m_kSnow.GetDrawnParticleCount(), 4u);
+}

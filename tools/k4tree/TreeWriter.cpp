@@ -1,0 +1,511 @@
+#include "tools/k4tree/TreeWriter.h"
+
+#include "tools/k4image/ImageWriter.h"
+#include "world/treekit/SpeedTreeRT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+	std::string Number(float f)
+	{
+		char sz[32];
+		std::snprintf(sz, sizeof(sz), "%.9g", double(f));
+		return sz;
+	}
+
+	class CText
+	{
+	public:
+		void Open(const std::string& c_strGroup)
+		{
+			Line("group " + c_strGroup);
+			Line("{");
+			++m_iDepth;
+		}
+		void Close()
+		{
+			--m_iDepth;
+			Line("}");
+		}
+		void Key(const std::string& c_strKey, std::initializer_list<float> c_kValues)
+		{
+			std::string str = c_strKey;
+			for (float f : c_kValues)
+				str += " " + Number(f);
+			Line(str);
+		}
+		void Key(const std::string& c_strKey, const float* c_pValues, size_t uCount)
+		{
+			std::string str = c_strKey;
+			for (size_t i = 0; i < uCount; ++i)
+				str += " " + Number(c_pValues[i]);
+			Line(str);
+		}
+		void Word(const std::string& c_strKey, const std::string& c_strWord)
+		{
+			if (!c_strWord.empty())
+				Line(c_strKey + " " + c_strWord);
+		}
+		const std::string& Text() const { return m_strText; }
+
+	private:
+		void Line(const std::string& c_str)
+		{
+			m_strText.append(size_t(m_iDepth), '\t');
+			m_strText += c_str + "\n";
+		}
+		std::string m_strText;
+		int         m_iDepth = 0;
+	};
+
+	std::string Numbered(const char* c_szName, size_t i)
+	{
+		char sz[64];
+		std::snprintf(sz, sizeof(sz), "%s%02u", c_szName, unsigned(i));
+		return sz;
+	}
+
+	void WriteMaterial(CText& rkText, const char* c_szGroup, const STreeMaterial& c_rk)
+	{
+		rkText.Open(c_szGroup);
+		rkText.Key("diffuse", c_rk.afDiffuse, 3);
+		rkText.Key("ambient", c_rk.afAmbient, 3);
+		rkText.Key("specular", c_rk.afSpecular, 3);
+		rkText.Key("emissive", c_rk.afEmissive, 3);
+		rkText.Key("shininess", {c_rk.fShininess});
+		rkText.Close();
+	}
+
+	// Deterministic value noise in 0 .. 1.
+	float Hash(int x, int y, uint32_t uSeed)
+	{
+		uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uSeed * 2246822519u;
+		h          = (h ^ (h >> 13)) * 1274126177u;
+		return float((h ^ (h >> 16)) & 0xFFFFFF) / 16777215.0f;
+	}
+	float Noise(float x, float y, uint32_t uSeed)
+	{
+		const int   ix = int(std::floor(x)), iy = int(std::floor(y));
+		const float fx = x - float(ix), fy = y - float(iy);
+		const float a = Hash(ix, iy, uSeed), b = Hash(ix + 1, iy, uSeed), c = Hash(ix, iy + 1, uSeed), d = Hash(ix + 1, iy + 1, uSeed);
+		const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+		return (a + (b - a) * sx) * (1.0f - sy) + (c + (d - c) * sx) * sy;
+	}
+
+	void Put(SRGBAImage& rkImage, uint32_t x, uint32_t y, float r, float g, float b, float a)
+	{
+		uint8_t* p = rkImage.At(x, y);
+		p[0] = uint8_t(std::clamp(r, 0.0f, 1.0f) * 255.0f);
+		p[1] = uint8_t(std::clamp(g, 0.0f, 1.0f) * 255.0f);
+		p[2] = uint8_t(std::clamp(b, 0.0f, 1.0f) * 255.0f);
+		p[3] = uint8_t(std::clamp(a, 0.0f, 1.0f) * 255.0f);
+	}
+
+	SRGBAImage Bark(float r, float g, float b, uint32_t uSeed)
+	{
+		SRGBAImage kImage(64, 128);
+		for (uint32_t y = 0; y < kImage.uHeight; ++y)
+			for (uint32_t x = 0; x < kImage.uWidth; ++x)
+			{
+				const float c_fStreak = Noise(float(x) / 5.0f, float(y) / 24.0f, uSeed) * 0.6f + Noise(float(x) / 2.0f, float(y) / 6.0f, uSeed + 1) * 0.4f;
+				const float c_fShade  = 0.55f + 0.45f * c_fStreak;
+				Put(kImage, x, y, r * c_fShade, g * c_fShade, b * c_fShade, 1.0f);
+			}
+		return kImage;
+	}
+
+	SRGBAImage Shadow(uint32_t uSeed)
+	{
+		SRGBAImage kImage(64, 64);
+		for (uint32_t y = 0; y < kImage.uHeight; ++y)
+			for (uint32_t x = 0; x < kImage.uWidth; ++x)
+			{
+				const float c_fLight = 0.6f + 0.4f * Noise(float(x) / 8.0f, float(y) / 8.0f, uSeed);
+				Put(kImage, x, y, c_fLight, c_fLight, c_fLight, 1.0f);
+			}
+		return kImage;
+	}
+
+	// A leaf card: a pointed oval with a midrib, bright so the vertex colour tints it.
+	void PaintLeaf(SRGBAImage& rkImage, uint32_t x0, uint32_t y0, uint32_t uSize, float fRound, float r, float g, float b)
+	{
+		for (uint32_t y = 0; y < uSize; ++y)
+			for (uint32_t x = 0; x < uSize; ++x)
+			{
+				const float u = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;	// -1 .. 1 across
+				const float v = (float(y) + 0.5f) / float(uSize);	// 0 tip .. 1 stem
+				const float c_fHalf = fRound * std::sin(3.14159265f * std::clamp(v * 1.05f, 0.0f, 1.0f)) * (0.6f + 0.4f * v);
+				const bool  c_bIn   = std::fabs(u) < c_fHalf && v < 0.95f;
+				const float c_fRib  = std::fabs(u) < 0.06f ? 0.8f : 1.0f;
+				Put(rkImage, x0 + x, y0 + y, r * c_fRib, g * c_fRib, b * c_fRib, c_bIn ? 1.0f : 0.0f);
+			}
+	}
+
+	// A needle spray: a stem up the middle with needles slanting out towards the tip.
+	void PaintNeedles(SRGBAImage& rkImage, uint32_t x0, uint32_t y0, uint32_t uSize)
+	{
+		for (uint32_t y = 0; y < uSize; ++y)
+			for (uint32_t x = 0; x < uSize; ++x)
+			{
+				const float u     = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
+				const float v     = (float(y) + 0.5f) / float(uSize);
+				const float c_fAt = v + std::fabs(u) * 0.6f;	// needles slant towards the tip (v = 0)
+				const bool  c_bNeedle = std::fmod(c_fAt * 22.0f, 1.0f) < 0.35f && std::fabs(u) < 0.95f - 0.3f * (1.0f - v);
+				const bool  c_bStem   = std::fabs(u) < 0.04f;
+				const float c_fShade  = 0.75f + 0.25f * Noise(float(x) / 4.0f, float(y) / 4.0f, 7);
+				Put(rkImage, x0 + x, y0 + y, 0.55f * c_fShade, 0.85f * c_fShade, 0.55f * c_fShade, c_bNeedle || c_bStem ? 1.0f : 0.0f);
+			}
+	}
+
+	// A billboard view of the whole tree: a trunk and a crown (a round one or a cone).
+	void PaintBillboard(SRGBAImage& rkImage, uint32_t x0, uint32_t y0, uint32_t uSize, bool bCone, uint32_t uSeed)
+	{
+		for (uint32_t y = 0; y < uSize; ++y)
+			for (uint32_t x = 0; x < uSize; ++x)
+			{
+				const float u     = (float(x) + 0.5f) / float(uSize) * 2.0f - 1.0f;
+				const float v     = 1.0f - (float(y) + 0.5f) / float(uSize);	// 0 ground .. 1 top
+				const float n     = Noise(float(x) / 6.0f, float(y) / 6.0f, uSeed);
+				bool        bCrown = false;
+				if (bCone)
+					bCrown = v > 0.12f && std::fabs(u) < (1.0f - v) * 0.9f * (0.85f + 0.3f * n);
+				else
+				{
+					const float dx = u / 0.95f, dy = (v - 0.62f) / 0.38f;
+					bCrown = dx * dx + dy * dy < 0.8f + 0.35f * n;
+				}
+				const bool c_bTrunk = std::fabs(u) < (bCone ? 0.05f : 0.08f) && v < 0.5f;
+				if (bCrown)
+					Put(rkImage, x0 + x, y0 + y, 0.18f + 0.12f * n, 0.38f + 0.2f * n, 0.14f + 0.08f * n, 1.0f);
+				else if (c_bTrunk)
+					Put(rkImage, x0 + x, y0 + y, 0.35f, 0.25f, 0.17f, 1.0f);
+				else
+					Put(rkImage, x0 + x, y0 + y, 0.2f, 0.35f, 0.15f, 0.0f);
+			}
+	}
+
+	SRGBAImage Composite(bool bPine)
+	{
+		SRGBAImage kImage(256, 256);
+		if (bPine)
+		{
+			PaintNeedles(kImage, 0, 0, 64);
+			PaintNeedles(kImage, 128, 0, 128);
+		}
+		else
+		{
+			PaintLeaf(kImage, 0, 0, 64, 0.55f, 0.85f, 0.95f, 0.8f);
+			PaintLeaf(kImage, 64, 0, 64, 0.75f, 0.95f, 0.95f, 0.75f);
+		}
+		PaintBillboard(kImage, 0, 128, 128, bPine, 3);
+		PaintBillboard(kImage, 128, 128, 128, bPine, 4);
+		return kImage;
+	}
+
+	bool WriteImage(const std::string& c_rstrPath, const SRGBAImage& c_rkImage, EImageWriteFormat eFormat, std::string* pstrError)
+	{
+		const std::vector<uint8_t> c_vecBytes = ::WriteImage(c_rkImage, eFormat, true);
+		if (c_vecBytes.empty())
+		{
+			*pstrError = "cannot encode " + c_rstrPath;
+			return false;
+		}
+		return TreeWriter::WriteFile(c_rstrPath, std::string(c_vecBytes.begin(), c_vecBytes.end()), pstrError);
+	}
+}
+
+std::string TreeWriter::DescriptionText(const STreeDescription& c_rk)
+{
+	static const char* const c_aszProfiles[] = {"flat", "cone", "round"};
+	static const char* const c_aszTypes[]    = {"sphere", "cylinder", "box"};
+	CText kText;
+	kText.Open("tree");
+	kText.Key("size", {c_rk.fSize, c_rk.fSizeVariance});
+	kText.Key("branch_lods", {float(c_rk.iBranchLods)});
+	kText.Word("branch_texture", c_rk.strBranchTexture);
+	kText.Word("composite_texture", c_rk.strCompositeTexture);
+	kText.Word("shadow_texture", c_rk.strShadowTexture);
+	for (size_t i = 0; i < c_rk.vecLevels.size(); ++i)
+	{
+		const STreeLevel& c_rkLevel = c_rk.vecLevels[i];
+		kText.Open(Numbered("level", i));
+		if (i > 0)
+		{
+			kText.Key("count", {c_rkLevel.kCount.fValue, c_rkLevel.kCount.fVariance});
+			kText.Key("start", {c_rkLevel.fStart, c_rkLevel.fEnd});
+			kText.Key("angle", {c_rkLevel.kAngle.fValue, c_rkLevel.kAngle.fVariance});
+		}
+		kText.Key("length", {c_rkLevel.kLength.fValue, c_rkLevel.kLength.fVariance});
+		kText.Key("radius", {c_rkLevel.kRadius.fValue, c_rkLevel.kRadius.fVariance});
+		kText.Word("profile", c_aszProfiles[std::clamp(int(c_rkLevel.eProfile), 0, 2)]);
+		kText.Key("taper", {c_rkLevel.fTaper});
+		kText.Key("segments", {float(c_rkLevel.iSegments)});
+		kText.Key("sides", {float(c_rkLevel.iSides)});
+		kText.Key("bend", {c_rkLevel.fBend});
+		kText.Key("gravity", {c_rkLevel.fGravity});
+		kText.Key("colour", c_rkLevel.afColour, 3);
+		kText.Key("repeat", c_rkLevel.afRepeat, 2);
+		kText.Close();
+	}
+	if (c_rk.kFronds.bEnabled)
+	{
+		const STreeFronds& c_rkFronds = c_rk.kFronds;
+		kText.Open("fronds");
+		kText.Key("level", {float(c_rkFronds.iLevel)});
+		kText.Key("width", {c_rkFronds.kWidth.fValue, c_rkFronds.kWidth.fVariance});
+		kText.Key("blades", {float(c_rkFronds.iBlades)});
+		kText.Key("lods", {float(c_rkFronds.iLods)});
+		kText.Key("region", c_rkFronds.afRegion, 4);
+		kText.Key("colour", c_rkFronds.afColour, 3);
+		kText.Word("texture", c_rkFronds.strTexture);
+		kText.Close();
+	}
+	if (c_rk.kLeaves.bEnabled)
+	{
+		const STreeLeaves& c_rkLeaves = c_rk.kLeaves;
+		kText.Open("leaves");
+		kText.Key("level", {float(c_rkLeaves.iLevel)});
+		kText.Key("count", {c_rkLeaves.kCount.fValue, c_rkLeaves.kCount.fVariance});
+		kText.Key("size", {c_rkLeaves.fWidth, c_rkLeaves.fHeight});
+		kText.Key("size_variance", {c_rkLeaves.fSizeVariance});
+		kText.Key("spread", {c_rkLeaves.fSpread});
+		kText.Key("colour", c_rkLeaves.afColour, 3);
+		kText.Key("colour_variance", {c_rkLeaves.fColourVariance});
+		kText.Key("lods", {float(c_rkLeaves.iLods)});
+		for (size_t i = 0; i < c_rkLeaves.vecClusters.size(); ++i)
+		{
+			kText.Open(Numbered("cluster", i));
+			kText.Key("region", c_rkLeaves.vecClusters[i].afRegion, 4);
+			kText.Word("texture", c_rkLeaves.vecClusters[i].strTexture);
+			kText.Close();
+		}
+		kText.Close();
+	}
+	if (c_rk.kBillboard.bEnabled)
+	{
+		kText.Open("billboard");
+		kText.Key("region", c_rk.kBillboard.afRegion, 4);
+		kText.Key("views", {float(c_rk.kBillboard.iViews)});
+		kText.Close();
+	}
+	if (!c_rk.vecCollisionObjects.empty())
+	{
+		kText.Open("collision");
+		for (size_t i = 0; i < c_rk.vecCollisionObjects.size(); ++i)
+		{
+			const STreeCollisionObject& c_rkObject = c_rk.vecCollisionObjects[i];
+			const int c_iType = std::clamp(c_rkObject.iType, 0, 2);
+			kText.Open(Numbered("object", i));
+			kText.Word("type", c_aszTypes[c_iType]);
+			kText.Key("position", c_rkObject.afPosition, 3);
+			kText.Key("dimensions", c_rkObject.afDimensions, size_t(c_iType + 1));
+			kText.Close();
+		}
+		kText.Close();
+	}
+	WriteMaterial(kText, "branch_material", c_rk.kBranchMaterial);
+	WriteMaterial(kText, "frond_material", c_rk.kFrondMaterial);
+	WriteMaterial(kText, "leaf_material", c_rk.kLeafMaterial);
+	kText.Close();
+	return kText.Text();
+}
+
+STreeDescription TreeWriter::BroadleafTree()
+{
+	STreeDescription k;
+	k.fSize               = 900.0f;
+	k.fSizeVariance       = 100.0f;
+	k.iBranchLods         = 3;
+	k.strBranchTexture    = "broadleaf_bark";
+	k.strCompositeTexture = "broadleaf_composite";
+	k.strShadowTexture    = "broadleaf_shadow";
+
+	STreeLevel kTrunk;
+	kTrunk.kLength   = {0.6f, 0.03f};
+	kTrunk.kRadius   = {0.035f, 0.003f};
+	kTrunk.fTaper    = 0.5f;
+	kTrunk.iSegments = 6;
+	kTrunk.iSides    = 10;
+	kTrunk.fBend     = 0.06f;
+	kTrunk.afColour[0] = 0.75f, kTrunk.afColour[1] = 0.65f, kTrunk.afColour[2] = 0.55f;
+	kTrunk.afRepeat[0] = 2.0f, kTrunk.afRepeat[1] = 3.0f;
+
+	STreeLevel kLimbs = kTrunk;
+	kLimbs.kCount   = {7.0f, 1.0f};
+	kLimbs.fStart   = 0.4f;
+	kLimbs.fEnd     = 1.0f;
+	kLimbs.kAngle   = {50.0f, 12.0f};
+	kLimbs.kLength  = {0.7f, 0.1f};
+	kLimbs.kRadius  = {0.5f, 0.05f};
+	kLimbs.eProfile = TREE_PROFILE_ROUND;
+	kLimbs.fTaper   = 0.3f;
+	kLimbs.iSegments = 4;
+	kLimbs.iSides    = 6;
+	kLimbs.fBend     = 0.12f;
+	kLimbs.fGravity  = 0.03f;
+	kLimbs.afRepeat[0] = 1.0f, kLimbs.afRepeat[1] = 2.0f;
+
+	STreeLevel kTwigs = kLimbs;
+	kTwigs.kCount   = {5.0f, 1.0f};
+	kTwigs.fStart   = 0.3f;
+	kTwigs.kAngle   = {45.0f, 15.0f};
+	kTwigs.kLength  = {0.5f, 0.1f};
+	kTwigs.eProfile = TREE_PROFILE_FLAT;
+	kTwigs.fTaper   = 0.2f;
+	kTwigs.iSegments = 2;
+	kTwigs.iSides    = 4;
+	kTwigs.fBend     = 0.15f;
+	kTwigs.fGravity  = 0.05f;
+	k.vecLevels      = {kTrunk, kLimbs, kTwigs};
+
+	k.kLeaves.bEnabled        = true;
+	k.kLeaves.iLevel          = 2;
+	k.kLeaves.kCount          = {9.0f, 2.0f};
+	k.kLeaves.fWidth          = 80.0f;
+	k.kLeaves.fHeight         = 80.0f;
+	k.kLeaves.fSizeVariance   = 0.25f;
+	k.kLeaves.fSpread         = 20.0f;
+	k.kLeaves.afColour[0]     = 0.45f, k.kLeaves.afColour[1] = 0.75f, k.kLeaves.afColour[2] = 0.35f;
+	k.kLeaves.fColourVariance = 0.12f;
+	k.kLeaves.iLods           = 3;
+	STreeLeafCluster kLeafA, kLeafB;
+	kLeafA.afRegion[0] = 0.0f, kLeafA.afRegion[1] = 0.0f, kLeafA.afRegion[2] = 0.25f, kLeafA.afRegion[3] = 0.25f;
+	kLeafA.strTexture  = "broadleaf_leaf_a";
+	kLeafB.afRegion[0] = 0.25f, kLeafB.afRegion[1] = 0.0f, kLeafB.afRegion[2] = 0.5f, kLeafB.afRegion[3] = 0.25f;
+	kLeafB.strTexture  = "broadleaf_leaf_b";
+	k.kLeaves.vecClusters = {kLeafA, kLeafB};
+
+	k.kBillboard.bEnabled    = true;
+	k.kBillboard.iViews      = 2;
+	k.kBillboard.afRegion[0] = 0.0f, k.kBillboard.afRegion[1] = 0.5f, k.kBillboard.afRegion[2] = 1.0f, k.kBillboard.afRegion[3] = 1.0f;
+
+	STreeCollisionObject kStem, kCrown;
+	kStem.iType = CSpeedTreeRT::CO_CYLINDER;
+	kStem.afDimensions[0] = 30.0f, kStem.afDimensions[1] = 540.0f;
+	kCrown.iType = CSpeedTreeRT::CO_SPHERE;
+	kCrown.afPosition[2]   = 700.0f;
+	kCrown.afDimensions[0] = 300.0f;
+	k.vecCollisionObjects = {kStem, kCrown};
+	return k;
+}
+
+STreeDescription TreeWriter::PineTree()
+{
+	STreeDescription k;
+	k.fSize               = 1100.0f;
+	k.fSizeVariance       = 150.0f;
+	k.iBranchLods         = 2;
+	k.strBranchTexture    = "pine_bark";
+	k.strCompositeTexture = "pine_composite";
+	k.strShadowTexture    = "pine_shadow";
+
+	STreeLevel kTrunk;
+	kTrunk.kLength   = {1.0f, 0.02f};
+	kTrunk.kRadius   = {0.025f, 0.002f};
+	kTrunk.fTaper    = 0.1f;
+	kTrunk.iSegments = 8;
+	kTrunk.iSides    = 8;
+	kTrunk.fBend     = 0.02f;
+	kTrunk.afColour[0] = 0.65f, kTrunk.afColour[1] = 0.5f, kTrunk.afColour[2] = 0.4f;
+	kTrunk.afRepeat[0] = 2.0f, kTrunk.afRepeat[1] = 4.0f;
+
+	STreeLevel kBoughs = kTrunk;
+	kBoughs.kCount   = {24.0f, 3.0f};
+	kBoughs.fStart   = 0.15f;
+	kBoughs.fEnd     = 0.95f;
+	kBoughs.kAngle   = {80.0f, 8.0f};
+	kBoughs.kLength  = {0.36f, 0.05f};
+	kBoughs.kRadius  = {0.35f, 0.05f};
+	kBoughs.eProfile = TREE_PROFILE_CONE;
+	kBoughs.fTaper   = 0.2f;
+	kBoughs.iSegments = 3;
+	kBoughs.iSides    = 4;
+	kBoughs.fBend     = 0.05f;
+	kBoughs.fGravity  = 0.08f;
+	kBoughs.afRepeat[0] = 1.0f, kBoughs.afRepeat[1] = 1.0f;
+	k.vecLevels = {kTrunk, kBoughs};
+
+	k.kFronds.bEnabled    = true;
+	k.kFronds.iLevel      = 1;
+	k.kFronds.kWidth      = {120.0f, 20.0f};
+	k.kFronds.iBlades     = 2;
+	k.kFronds.iLods       = 3;
+	k.kFronds.afRegion[0] = 0.5f, k.kFronds.afRegion[1] = 0.0f, k.kFronds.afRegion[2] = 1.0f, k.kFronds.afRegion[3] = 0.5f;
+	k.kFronds.afColour[0] = 0.7f, k.kFronds.afColour[1] = 0.85f, k.kFronds.afColour[2] = 0.7f;
+	k.kFronds.strTexture  = "pine_needles";
+
+	k.kLeaves.bEnabled        = true;
+	k.kLeaves.iLevel          = 1;
+	k.kLeaves.kCount          = {3.0f, 1.0f};
+	k.kLeaves.fWidth          = 90.0f;
+	k.kLeaves.fHeight         = 90.0f;
+	k.kLeaves.fSizeVariance   = 0.2f;
+	k.kLeaves.fSpread         = 30.0f;
+	k.kLeaves.afColour[0]     = 0.5f, k.kLeaves.afColour[1] = 0.7f, k.kLeaves.afColour[2] = 0.5f;
+	k.kLeaves.fColourVariance = 0.1f;
+	k.kLeaves.iLods           = 2;
+	STreeLeafCluster kTuft;
+	kTuft.afRegion[0] = 0.0f, kTuft.afRegion[1] = 0.0f, kTuft.afRegion[2] = 0.25f, kTuft.afRegion[3] = 0.25f;
+	kTuft.strTexture  = "pine_tuft";
+	k.kLeaves.vecClusters = {kTuft};
+
+	k.kBillboard.bEnabled    = true;
+	k.kBillboard.iViews      = 2;
+	k.kBillboard.afRegion[0] = 0.0f, k.kBillboard.afRegion[1] = 0.5f, k.kBillboard.afRegion[2] = 1.0f, k.kBillboard.afRegion[3] = 1.0f;
+
+	STreeCollisionObject kStem;
+	kStem.iType = CSpeedTreeRT::CO_CYLINDER;
+	kStem.afDimensions[0] = 25.0f, kStem.afDimensions[1] = 900.0f;
+	k.vecCollisionObjects = {kStem};
+	return k;
+}
+
+std::vector<std::string> TreeWriter::SampleTreeFiles()
+{
+	return {"broadleaf.spt", "pine.spt", "broadleaf_bark.dds", "broadleaf_composite.dds", "broadleaf_shadow.dds",
+	        "pine_bark.dds", "pine_composite.dds", "pine_shadow.dds"};
+}
+
+bool TreeWriter::WriteSampleTrees(const std::string& c_rstrOutDir, std::string* pstrError)
+{
+	const std::string c_strDir = c_rstrOutDir.empty() ? std::string(".") : c_rstrOutDir;
+	return WriteFile(c_strDir + "/broadleaf.spt", DescriptionText(BroadleafTree()), pstrError) &&
+	       WriteFile(c_strDir + "/pine.spt", DescriptionText(PineTree()), pstrError) &&
+	       WriteImage(c_strDir + "/broadleaf_bark.dds", Bark(0.55f, 0.42f, 0.3f, 11), IMAGE_WRITE_DDS_DXT1, pstrError) &&
+	       WriteImage(c_strDir + "/broadleaf_composite.dds", Composite(false), IMAGE_WRITE_DDS_DXT5, pstrError) &&
+	       WriteImage(c_strDir + "/broadleaf_shadow.dds", Shadow(12), IMAGE_WRITE_DDS_DXT1, pstrError) &&
+	       WriteImage(c_strDir + "/pine_bark.dds", Bark(0.45f, 0.3f, 0.22f, 21), IMAGE_WRITE_DDS_DXT1, pstrError) &&
+	       WriteImage(c_strDir + "/pine_composite.dds", Composite(true), IMAGE_WRITE_DDS_DXT5, pstrError) &&
+	       WriteImage(c_strDir + "/pine_shadow.dds", Shadow(22), IMAGE_WRITE_DDS_DXT1, pstrError);
+}
+
+bool TreeWriter::WriteFile(const std::string& c_rstrPath, const std::string& c_rstrText, std::string* pstrError)
+{
+	const std::filesystem::path c_kPath(c_rstrPath);
+	std::error_code kError;
+	if (c_kPath.has_parent_path())
+		std::filesystem::create_directories(c_kPath.parent_path(), kError);
+	const std::string c_strTemporary = c_rstrPath + ".tmp";
+	{
+		std::ofstream kOut(c_strTemporary, std::ios::binary | std::ios::trunc);
+		kOut.write(c_rstrText.data(), std::streamsize(c_rstrText.size()));
+		if (!kOut)
+		{
+			*pstrError = "cannot write " + c_strTemporary;
+			return false;
+		}
+	}
+	std::filesystem::rename(c_strTemporary, c_kPath, kError);
+	if (kError)
+	{
+		*pstrError = "cannot rename " + c_strTemporary + ": " + kError.message();
+		std::filesystem::remove(c_strTemporary, kError);
+		return false;
+	}
+	return true;
+}

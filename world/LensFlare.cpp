@@ -1,0 +1,258 @@
+#include "world/LensFlare.h"
+
+#include "graphics/Camera.h"
+#include "graphics/GraphicImage.h"
+#include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicTexture.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/FixedFunctionStates.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+	struct SElementSpec
+	{
+		const char* szFile;
+		float       fPosition, fWidth;
+		float       afColor[4];
+	};
+	const SElementSpec c_akElements[CFlare::ELEMENT_COUNT] = {
+		{"flare2.dds", -0.55f, 20.0f, {1.0f, 1.0f, 0.0f, 1.0f}},
+		{"flare1.dds", -0.5f, 32.0f, {1.0f, 1.0f, 1.0f, 1.0f}},
+		{"flare2.dds", -0.45f, 20.0f, {0.0f, 1.0f, 0.0f, 0.8f}},
+		{"flare1.dds", 0.2f, 32.0f, {0.3f, 0.5f, 1.0f, 0.9f}},
+		{"flare6.dds", 0.3f, 100.0f, {0.3f, 0.5f, 1.0f, 0.6f}},
+		{"flare4.dds", 0.95f, 32.0f, {1.0f, 0.6f, 0.9f, 0.4f}},
+		{"flare2.dds", 0.9f, 20.0f, {1.0f, 0.0f, 0.0f, 0.5f}},
+		{"flare3.dds", 1.0f, 250.0f, {1.0f, 0.6f, 0.3f, 0.4f}},
+	};
+
+	CGraphicImageInstance* NewImage(const std::string& c_rstrFileName)
+	{
+		CGraphicImage* pkImage = CGraphicImage::Find(c_rstrFileName.c_str());
+		if (!pkImage)
+			return nullptr;
+		CGraphicImageInstance* pkInstance = CGraphicImageInstance::New();
+		pkInstance->SetImage(pkImage);
+		return pkInstance;
+	}
+
+	// The screen-space draw state of both flare passes: no lighting, depth or culling, flat
+	// shading, blending from the source alpha into the given destination factor, the texture
+	// modulated by the vertex colour. Everything is put back on destruction.
+	class CFlareStates
+	{
+	public:
+		CFlareStates(uint32_t dwDestBlend, const SMatrix& c_rkProjection)
+		{
+			CStateManager& sm = STATEMANAGER;
+			for (const auto& c_rk : {std::pair<uint32_t, uint32_t>{D3DRS_LIGHTING, 0}, {D3DRS_ZENABLE, 0}, {D3DRS_ZWRITEENABLE, 0},
+			                         {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_SHADEMODE, D3DSHADE_FLAT}, {D3DRS_ALPHATESTENABLE, 0},
+			                         {D3DRS_FOGENABLE, 0}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+			                         {D3DRS_DESTBLEND, dwDestBlend}})
+				sm.SaveRenderState(c_rk.first, c_rk.second);
+			sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+			sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+			sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+			sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+			sm.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+			sm.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+			sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+			sm.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+			const SMatrix c_kIdentity;
+			sm.SaveTransform(D3DTS_PROJECTION, &c_rkProjection);
+			sm.SaveTransform(D3DTS_VIEW, &c_kIdentity);
+			sm.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+			sm.GetFVF(&m_dwFVF);
+			sm.SetFVF(PDT_FVF);
+			m_pkTexture = sm.GetTexture(0);
+		}
+		~CFlareStates()
+		{
+			CStateManager& sm = STATEMANAGER;
+			sm.SetTexture(0, m_pkTexture);
+			sm.SetFVF(m_dwFVF);
+			sm.RestoreTransform(D3DTS_WORLD);
+			sm.RestoreTransform(D3DTS_VIEW);
+			sm.RestoreTransform(D3DTS_PROJECTION);
+			for (uint32_t t : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
+				sm.RestoreTextureStageState(0, t);
+			sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
+			sm.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
+			for (uint32_t s : {D3DRS_LIGHTING, D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_CULLMODE, D3DRS_SHADEMODE, D3DRS_ALPHATESTENABLE,
+			                   D3DRS_FOGENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND})
+				sm.RestoreRenderState(s);
+		}
+		CFlareStates(const CFlareStates&)            = delete;
+		CFlareStates& operator=(const CFlareStates&) = delete;
+
+	private:
+		uint32_t      m_dwFVF     = 0;
+		SBgfxTexture* m_pkTexture = nullptr;
+	};
+
+	// One textured quad centred at (x, y) with half-sizes (hx, hy) as a two-triangle strip.
+	void DrawQuad(const CGraphicImageInstance* c_pkImage, float x, float y, float fHalfX, float fHalfY, uint32_t dwColor)
+	{
+		if (!c_pkImage || c_pkImage->IsEmpty() || !c_pkImage->GetTexturePointer())
+			return;
+		c_pkImage->GetTexturePointer()->SetTextureStage(0);
+		const SPDTVertex c_akVertex[4] = {{x - fHalfX, y - fHalfY, 0.0f, dwColor, 0.0f, 0.0f},
+		                                  {x + fHalfX, y - fHalfY, 0.0f, dwColor, 1.0f, 0.0f},
+		                                  {x - fHalfX, y + fHalfY, 0.0f, dwColor, 0.0f, 1.0f},
+		                                  {x + fHalfX, y + fHalfY, 0.0f, dwColor, 1.0f, 1.0f}};
+		if (SetPDTStream(c_akVertex, 4))
+			STATEMANAGER.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFlare
+
+CFlare::~CFlare() { ClearElements(); }
+
+void CFlare::Init(const std::string& c_rstrDirectory)
+{
+	ClearElements();
+	for (const SElementSpec& c_rkSpec : c_akElements)
+	{
+		SFlareElement kElement;
+		kElement.strFileName = c_rstrDirectory + "/" + c_rkSpec.szFile;
+		kElement.pkImage     = NewImage(kElement.strFileName);
+		kElement.fPosition   = c_rkSpec.fPosition;
+		kElement.fWidth      = c_rkSpec.fWidth;
+		std::copy(std::begin(c_rkSpec.afColor), std::end(c_rkSpec.afColor), kElement.afColor);
+		m_vecElements.push_back(kElement);
+	}
+}
+
+void CFlare::ClearElements()
+{
+	for (SFlareElement& rkElement : m_vecElements)
+		if (rkElement.pkImage)
+			CGraphicImageInstance::Delete(rkElement.pkImage);
+	m_vecElements.clear();
+}
+
+void CFlare::Render(float fSunX, float fSunY, float fIntensity) const
+{
+	if (!CStateManager::IsInstance() || CGraphicBase::ms_iWidth <= 0 || CGraphicBase::ms_iHeight <= 0)
+		return;
+	const float c_fWidth = float(CGraphicBase::ms_iWidth), c_fHeight = float(CGraphicBase::ms_iHeight);
+	SMatrix kOrtho;
+	MatrixOrthoOffCenter(&kOrtho, 0.0f, c_fWidth, c_fHeight, 0.0f, -1.0f, 1.0f);
+	CFlareStates kStates(D3DBLEND_ONE, kOrtho);
+	const float c_fDX = c_fWidth * 0.5f - fSunX, c_fDY = c_fHeight * 0.5f - fSunY;
+	for (const SFlareElement& c_rkElement : m_vecElements)
+	{
+		const float c_fX = fSunX + c_fDX * 2.0f * c_rkElement.fPosition;
+		const float c_fY = fSunY + c_fDY * 2.0f * c_rkElement.fPosition;
+		const uint32_t c_dwColor = PackColorARGBClamped(c_rkElement.afColor[0], c_rkElement.afColor[1], c_rkElement.afColor[2],
+		                                                c_rkElement.afColor[3] * fIntensity);
+		DrawQuad(c_rkElement.pkImage, c_fX, c_fY, c_rkElement.fWidth * 0.5f, c_rkElement.fWidth * 0.5f, c_dwColor);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// CLensFlare
+
+CLensFlare::CLensFlare() = default;
+
+CLensFlare::~CLensFlare()
+{
+	if (m_pkMainFlare)
+		CGraphicImageInstance::Delete(m_pkMainFlare);
+}
+
+void CLensFlare::SetBrightnessColor(float r, float g, float b)
+{
+	m_afColor[0] = r;
+	m_afColor[1] = g;
+	m_afColor[2] = b;
+}
+
+void CLensFlare::LoadFlareImages(const std::string& c_rstrDirectory)
+{
+	if (m_bEnabled)
+		m_kFlare.Init(c_rstrDirectory);
+}
+
+void CLensFlare::SetMainFlareImage(float fSize, const std::string& c_rstrFileName)
+{
+	m_fMainFlareSize = fSize;
+	if (m_pkMainFlare)
+		CGraphicImageInstance::Delete(m_pkMainFlare);
+	m_pkMainFlare = NewImage(c_rstrFileName);
+}
+
+void CLensFlare::SetMainFlarePosition(float fX, float fY)
+{
+	m_afPosition[0] = fX;
+	m_afPosition[1] = fY;
+	m_afNormalized[0] = CGraphicBase::ms_iWidth > 0 ? fX / float(CGraphicBase::ms_iWidth) : 0.0f;
+	m_afNormalized[1] = CGraphicBase::ms_iHeight > 0 ? fY / float(CGraphicBase::ms_iHeight) : 0.0f;
+}
+
+void CLensFlare::SetBrightness(float fFlare, float fBrighten)
+{
+	if (!m_bEnabled)
+		return;
+	m_fBrightness = std::clamp(fFlare, 0.0f, 1.0f) * m_fMaxBrightness;
+	m_fIntensity  = std::clamp(fBrighten, 0.0f, 1.0f) * m_fMaxBrightness;
+}
+
+void CLensFlare::Compute(const SVector3& c_rv3SunDirection)
+{
+	const CCamera* c_pkCamera = CCameraManager::IsInstance() ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
+	if (!c_pkCamera)
+		return;
+	const SVector3 c_v3Sun = c_pkCamera->GetEye() - c_rv3SunDirection * 100000000.0f;
+	float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
+	ProjectPosition(c_v3Sun.x, c_v3Sun.y, c_v3Sun.z, &fX, &fY, &fZ);
+	SetMainFlarePosition(fX, fY);
+
+	// The view's third column is the camera's backward axis here (it looks along -z), so the
+	// sun lies in front when it points away from that axis.
+	const SVector3 c_v3U = Vec3Normalized(c_v3Sun);
+	const SMatrix& c_rkView = CGraphicBase::ms_kView;
+	const SVector3 c_v3V{c_rkView(0, 2), c_rkView(1, 2), c_rkView(2, 2)};
+	m_bVisible = std::acos(std::clamp(-Vec3Dot(c_v3U, c_v3V), -1.0f, 1.0f)) < 1.5707964f;
+
+	const float c_fDX = 0.5f - m_afNormalized[0], c_fDY = 0.5f - m_afNormalized[1];
+	const float c_fCentre = 1.0f - std::sqrt(c_fDX * c_fDX + c_fDY * c_fDY);
+	SetBrightness(0.45f * c_fCentre, c_fCentre);
+}
+
+void CLensFlare::AdjustBrightness()
+{
+	if (!m_bEnabled)
+		return;
+	int iDiffering = 0;
+	for (int i = 0; i < OCCLUSION_SAMPLE_COUNT; ++i)
+		if (m_afSamplesBefore[i] != m_afSamplesAfter[i])
+			++iDiffering;
+	m_fIntensity *= 1.0f - 0.85f * std::sqrt(float(iDiffering) / float(OCCLUSION_SAMPLE_COUNT));
+}
+
+void CLensFlare::DrawMainFlare()
+{
+	if (!m_bVisible || !m_bEnabled || !m_bDrawMainFlare || !m_pkMainFlare || m_pkMainFlare->IsEmpty() || !CStateManager::IsInstance())
+		return;
+	SMatrix kOrtho;
+	MatrixOrthoOffCenter(&kOrtho, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f);
+	CFlareStates kStates(D3DBLEND_INVSRCALPHA, kOrtho);
+	SMatrix kWorld;
+	MatrixTranslation(&kWorld, m_afNormalized[0], m_afNormalized[1], 0.0f);
+	STATEMANAGER.SetTransform(D3DTS_WORLD, &kWorld);
+	const float c_fAspect = CGraphicBase::ms_iHeight > 0 ? float(CGraphicBase::ms_iWidth) / float(CGraphicBase::ms_iHeight) : 1.0f;
+	DrawQuad(m_pkMainFlare, 0.0f, 0.0f, m_fMainFlareSize, m_fMainFlareSize * c_fAspect, 0xFFFFFFFF);
+}
+
+void CLensFlare::DrawFlare()
+{
+	if (!m_bVisible || !m_bEnabled || !m_bDrawFlare || m_fIntensity == 0.0f)
+		return;
+	m_kFlare.Render(m_afPosition[0], m_afPosition[1], m_fIntensity);
+}

@@ -1,0 +1,324 @@
+#include "world/SpeedTreeForestDirectX8.h"
+
+#include "base/Debug.h"
+#include "base/Profiler.h"
+#include "base/ResourceManager.h"
+#include "base/Timer.h"
+#include "base/UldaPackManager.h"
+#include "graphics/Camera.h"
+#include "graphics/GraphicImage.h"
+#include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicImageTexture.h"
+#include "graphics/GraphicTexture.h"
+#include "graphics/GraphicVertexBuffer.h"
+#include "graphics/StateManager.h"
+#include "render_bridge/BgfxPrograms.h"
+#include "world/SpeedTreeWrapper.h"
+#include "world/treekit/SpeedTreeRT.h"
+
+namespace
+{
+	// Vertex elements as the bridge reads them: stream, offset, type, method, usage, usage index.
+	struct SVertexElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byUsage, byUsageIndex; };
+	enum { TYPE_FLOAT2 = 1, TYPE_FLOAT3 = 2, TYPE_COLOR = 4, TYPE_UNUSED = 17, USAGE_POSITION = 0, USAGE_TEXCOORD = 5, USAGE_COLOR = 10 };
+	const SVertexElement c_akBranchElements[] = {
+		{0, 0, TYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, TYPE_COLOR, 0, USAGE_COLOR, 0},
+		{0, 16, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}, {0, 24, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 1},
+		{0xFF, 0, TYPE_UNUSED, 0, 0, 0}};
+	const SVertexElement c_akLeafElements[] = {
+		{0, 0, TYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, TYPE_COLOR, 0, USAGE_COLOR, 0},
+		{0, 16, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}, {0xFF, 0, TYPE_UNUSED, 0, 0, 0}};
+
+	// The process-wide pair, shared by the pass and by single-tree drawing.
+	uint32_t* s_pdwBranchShader = nullptr;
+	uint32_t* s_pdwLeafShader   = nullptr;
+	bool      s_bOwnShaders     = false;	// made here (and so deleted here), not handed in
+
+	CSpeedTreeForestDirectX8::TClock s_pfnClock = nullptr;
+
+	uint32_t* __CreateDeclaration(const SVertexElement* c_pkElements, const char* c_szFailure)
+	{
+		uint32_t* pdwDeclaration = Bgfx::GetDeclarationFVF(c_pkElements);
+		if (!pdwDeclaration || *pdwDeclaration == 0)
+		{
+			delete pdwDeclaration;
+			ShowMessageBox(c_szFailure, "Vertex Shader Error", nullptr, 3);
+			return nullptr;
+		}
+		return pdwDeclaration;
+	}
+}
+
+const uint32_t* CreateBranchVertexShader() { return __CreateDeclaration(c_akBranchElements, "Failed to create branch vertex shader."); }
+const uint32_t* CreateLeafVertexShader()   { return __CreateDeclaration(c_akLeafElements, "Failed to create leaf vertex shader."); }
+
+void DestroyTreeVertexShaders()
+{
+	if (s_bOwnShaders)
+	{
+		delete s_pdwBranchShader;
+		delete s_pdwLeafShader;
+	}
+	s_pdwBranchShader = s_pdwLeafShader = nullptr;
+	s_bOwnShaders = false;
+}
+
+bool LoadTreeImage(const char* c_szFileName, CGraphicImageInstance* pkImage)
+{
+	if (!pkImage)
+		return false;
+	pkImage->Destroy();
+	if (!c_szFileName || !*c_szFileName || !CResourceManager::IsInstance())
+		return false;
+	if (CUldaPackManager::IsInstance() && !CUldaPackManager::Instance().IsExist(c_szFileName))
+		return false;
+	CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
+	if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		return false;
+	pkImage->SetImage(static_cast<CGraphicImage*>(pkResource));
+	const CGraphicTexture* c_pkTexture = pkImage->GetTexturePointer();
+	if (!c_pkTexture || c_pkTexture->IsEmpty())
+	{
+		pkImage->Destroy();
+		return false;
+	}
+	return true;
+}
+
+void SetTextureOrNull(const CGraphicImageInstance* c_pkImage, uint32_t dwStage, uint32_t)
+{
+	const CGraphicTexture* c_pkTexture = c_pkImage && !c_pkImage->IsEmpty() ? c_pkImage->GetTexturePointer() : nullptr;
+	if (c_pkTexture)
+		c_pkTexture->SetTextureStage(dwStage);
+	else if (CStateManager::IsInstance())
+		CStateManager::Instance().SetTexture(dwStage, nullptr);
+}
+
+void SetIndicesOrNull(CGraphicIndexBuffer* pkBuffer, uint32_t uBaseVertex)
+{
+	if (pkBuffer)
+		pkBuffer->SetIndices(uBaseVertex);
+	else if (CStateManager::IsInstance())
+		CStateManager::Instance().SetIndices(nullptr, uBaseVertex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The renderer
+
+CSpeedTreeForestDirectX8::CSpeedTreeForestDirectX8()
+{
+	SetActorTreeForest(&m_kActorForest);
+}
+
+CSpeedTreeForestDirectX8::~CSpeedTreeForestDirectX8()
+{
+	if (GetActorTreeForest() == &m_kActorForest)
+		SetActorTreeForest(nullptr);
+	Clear();
+	DestroyTreeVertexShaders();
+}
+
+void CSpeedTreeForestDirectX8::SetClock(TClock pfnClock) { s_pfnClock = pfnClock; }
+
+float CSpeedTreeForestDirectX8::GetClockSeconds()
+{
+	if (s_pfnClock)
+		return s_pfnClock();
+	return float(ElapsedMSec()) / 1000.0f;
+}
+
+bool CSpeedTreeForestDirectX8::InitVertexShaders()
+{
+	if (!s_pdwBranchShader)
+	{
+		s_pdwBranchShader = const_cast<uint32_t*>(CreateBranchVertexShader());
+		s_bOwnShaders     = true;
+	}
+	if (!s_pdwLeafShader)
+	{
+		s_pdwLeafShader = const_cast<uint32_t*>(CreateLeafVertexShader());
+		s_bOwnShaders   = true;
+	}
+	return s_pdwBranchShader && s_pdwLeafShader;
+}
+
+void CSpeedTreeForestDirectX8::SetShaders(const uint32_t* c_pdwBranchShader, const uint32_t* c_pdwLeafShader)
+{
+	DestroyTreeVertexShaders();
+	s_pdwBranchShader = const_cast<uint32_t*>(c_pdwBranchShader);
+	s_pdwLeafShader   = const_cast<uint32_t*>(c_pdwLeafShader);
+	s_bOwnShaders     = true;	// handed over: the pair lives until the renderer goes
+}
+
+const uint32_t* CSpeedTreeForestDirectX8::GetBranchShader() { return s_pdwBranchShader; }
+const uint32_t* CSpeedTreeForestDirectX8::GetLeafShader()   { return s_pdwLeafShader; }
+
+bool CSpeedTreeForestDirectX8::SetupLights()
+{
+	if (!InitVertexShaders())
+		return false;
+	CSpeedTreeRT::SetNumWindMatrices(WIND_MATRIX_COUNT);
+	const float c_afLight[16] = {-0.707f, -0.3f, 0.707f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+	CSpeedTreeRT::SetLightAttributes(0, c_afLight);
+	UploadWindMatrix(VSC_WIND, GetWindMatrix(0));
+	if (CStateManager::IsInstance())
+		CStateManager::Instance().LightEnable(0, true);
+	return true;
+}
+
+void CSpeedTreeForestDirectX8::UploadWindMatrix(uint32_t uRegister, const SMatrix& c_rkMatrix)
+{
+	if (!CStateManager::IsInstance())
+		return;
+	SMatrix kTransposed;
+	MatrixTranspose(&kTransposed, c_rkMatrix);
+	CStateManager::Instance().SetVertexShaderConstant(uRegister, &kTransposed.m[0][0], 4);
+}
+
+// Stage 0 colour and alpha = texture x diffuse; stage 1 alpha = texture x current (the
+// self-shadow map darkens, never lightens). A shadow-style pass only needs stage 0's alpha.
+void CSpeedTreeForestDirectX8::__SetTextureStages(uint32_t dwFlags)
+{
+	CStateManager& rkState = CStateManager::Instance();
+	if (dwFlags & RENDER_SHADOW)
+	{
+		rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+		rkState.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+		return;
+	}
+	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+	rkState.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+	rkState.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+	rkState.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+	rkState.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+	rkState.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+	rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+	rkState.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+	rkState.SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+	rkState.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+}
+
+void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
+{
+	ProfileScope kZone("SpeedTree::Render");
+	AdvanceTime(GetClockSeconds());
+	if (m_pMainTreeMap.empty() || !CStateManager::IsInstance())
+		return;
+	CStateManager& rkState = CStateManager::Instance();
+	InitVertexShaders();
+
+	const bool c_bShadowPass = (dwFlags & (RENDER_SHADOW | RENDER_SHADOW_MASK)) != 0;
+	if (!c_bShadowPass)
+		if (const CCamera* c_pkCamera = CCameraManager::IsInstance() ? CCameraManager::Instance().GetCurrentCamera() : nullptr)
+			SetCamera(c_pkCamera->GetEye(), ms_kView, ms_kProjection);
+
+	const uint32_t c_dwLighting = rkState.GetRenderState(D3DRS_LIGHTING);
+	const uint32_t c_dwColorVertex = rkState.GetRenderState(D3DRS_COLORVERTEX);
+	const uint32_t c_dwFogVertexMode = rkState.GetRenderState(D3DRS_FOGVERTEXMODE);
+	rkState.SetRenderState(D3DRS_LIGHTING, 0);
+	rkState.SetRenderState(D3DRS_COLORVERTEX, 1);
+
+	for (auto& rkEntry : m_pMainTreeMap)
+		for (CSpeedTreeWrapper* pkInstance : rkEntry.second->GetInstanceList())
+			pkInstance->UpdateLod();
+
+	rkState.SetVertexShaderConstant(VSC_LIGHT, GetLightRegisters(), 3);
+	rkState.SetVertexShaderConstant(VSC_FOG, GetFogRegister(), 1);
+
+	__SetTextureStages(dwFlags);
+	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
+	rkState.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+	if (s_pdwBranchShader)
+		rkState.SetVertexDeclaration(s_pdwBranchShader);
+
+	if (dwFlags & RENDER_BRANCHES)
+	{
+		for (auto& rkEntry : m_pMainTreeMap)
+		{
+			rkEntry.second->SetupBranchForTreeType();
+			for (CSpeedTreeWrapper* pkInstance : rkEntry.second->GetInstanceList())
+				if (pkInstance->IsShow())
+					pkInstance->RenderBranches();
+		}
+	}
+	rkState.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+	if (dwFlags & RENDER_FRONDS)
+	{
+		for (auto& rkEntry : m_pMainTreeMap)
+		{
+			rkEntry.second->SetupFrondForTreeType();
+			for (CSpeedTreeWrapper* pkInstance : rkEntry.second->GetInstanceList())
+				if (pkInstance->IsShow())
+					pkInstance->RenderFronds();
+		}
+	}
+
+	if (dwFlags & RENDER_LEAVES)
+	{
+		if (s_pdwLeafShader)
+			rkState.SetVertexDeclaration(s_pdwLeafShader);
+		if (c_bShadowPass)
+		{
+			rkState.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+			rkState.SaveRenderState(D3DRS_ALPHAREF, 0);
+		}
+		for (auto& rkEntry : m_pMainTreeMap)
+		{
+			rkEntry.second->SetLeafTexture();
+			for (CSpeedTreeWrapper* pkInstance : rkEntry.second->GetInstanceList())
+				if (pkInstance->IsShow())
+					pkInstance->RenderLeaves();
+			rkEntry.second->ClearLeafLevels();
+		}
+		if (c_bShadowPass)
+		{
+			rkState.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+			rkState.RestoreRenderState(D3DRS_ALPHAREF);
+		}
+	}
+
+	if (dwFlags & RENDER_BILLBOARDS)
+	{
+		rkState.SetRenderState(D3DRS_LIGHTING, 0);
+		rkState.SetRenderState(D3DRS_COLORVERTEX, 0);
+		for (auto& rkEntry : m_pMainTreeMap)
+		{
+			rkEntry.second->SetupBranchForTreeType();
+			for (CSpeedTreeWrapper* pkInstance : rkEntry.second->GetInstanceList())
+				if (pkInstance->IsShow())
+					pkInstance->RenderBillboards();
+		}
+	}
+
+	rkState.SetRenderState(D3DRS_LIGHTING, c_dwLighting);
+	rkState.SetRenderState(D3DRS_COLORVERTEX, c_dwColorVertex);
+	rkState.SetRenderState(D3DRS_FOGVERTEXMODE, c_dwFogVertexMode);
+	if (!(dwFlags & RENDER_SHADOW))
+	{
+		rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+		rkState.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	}
+	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
+	rkState.RestoreRenderState(D3DRS_ALPHAFUNC);
+	rkState.RestoreRenderState(D3DRS_CULLMODE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The actors' view
+
+CSpeedTreeWrapper* CSpeedTreeForestDirectX8::CActorForest::CreateInstance(float fX, float fY, float fZ, uint32_t dwTreeCRC, const char* c_szTreeFileName)
+{
+	return m_rkForest.CreateInstance(fX, fY, fZ, dwTreeCRC, c_szTreeFileName);
+}
+
+void CSpeedTreeForestDirectX8::CActorForest::DeleteInstance(CSpeedTreeWrapper* pkTree) { m_rkForest.DeleteInstance(pkTree); }
+
+void CSpeedTreeForestDirectX8::CActorForest::SetPosition(CSpeedTreeWrapper* pkTree, float fX, float fY, float fZ)
+{
+	if (pkTree)
+		pkTree->SetPosition(fX, fY, fZ);
+}
