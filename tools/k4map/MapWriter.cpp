@@ -241,7 +241,7 @@ namespace MapWriter
 		rkSky.Floats("CloudScale", {200000, 200000}).Floats("CloudHeight", {30000}).Floats("CloudTextureScale", {4, 4}).Floats("CloudSpeed", Values(c_rk.afCloudSpeed, 2));
 		if (!c_rk.strCloudImage.empty())
 			rkSky.Key("CloudTextureFileName", {c_rk.strCloudImage});
-		rkSky.Floats("CloudColor", {1, 1, 1, 1, 0.8f, 0.8f, 0.8f, 1});
+		rkSky.Floats("CloudColor", Values(c_rk.afCloudColor, 8));
 
 		SGroup& rkFlare = kRoot.Group("LensFlare");
 		rkFlare.Key("Enable", {c_rk.bLensFlare ? "1" : "0"}).Floats("BrightnessColor", {1, 1, 0.9f, 1}).Floats("MaxBrightness", {0.8f});

@@ -103,6 +103,7 @@ namespace MapWriter
 		bool  bTextureSky      = false;
 		std::string astrFaceImages[6];
 		float afCloudSpeed[2]  = {0.001f, 0.001f};
+		float afCloudColor[8]  = {1, 1, 1, 1, 0.8f, 0.8f, 0.8f, 1};	// the far edge's, then the near edge's
 	};
 	SGroup      EnvironmentGroups(const SEnvironment& c_rkEnvironment);
 	std::string EnvironmentText(const SEnvironment& c_rkEnvironment);

@@ -166,7 +166,8 @@ namespace MapWriter
 			return k;
 		}
 
-		// Soft white clouds: alpha from a few crossing waves, clear where they cancel.
+		// Soft white clouds, their colour already multiplied by their alpha (the cloud layer adds
+		// the texture): alpha from a few crossing waves, clear where they cancel.
 		SRGBAImage Clouds(uint32_t uSize)
 		{
 			SRGBAImage k(uSize, uSize);
@@ -176,8 +177,7 @@ namespace MapWriter
 					const float u = float(x) / float(uSize) * 6.2831853f, v = float(y) / float(uSize) * 6.2831853f;
 					const float c_f = std::sin(u * 2.0f) * std::cos(v * 3.0f) + 0.6f * std::sin(u * 5.0f + v * 4.0f) + 0.4f * std::cos(v * 7.0f - u);
 					uint8_t* p = &k.vecPixels[(size_t(y) * uSize + x) * 4];
-					p[0] = p[1] = p[2] = 0xFF;
-					p[3] = uint8_t(std::clamp(c_f * 0.5f, 0.0f, 1.0f) * 255.0f);
+					p[0] = p[1] = p[2] = p[3] = uint8_t(std::clamp(c_f * 0.5f, 0.0f, 1.0f) * 255.0f);
 				}
 			return k;
 		}
@@ -251,12 +251,16 @@ namespace MapWriter
 		kEnvironment.strCloudImage     = std::string(c_szSkyFolder) + "cloud.png";
 		kEnvironment.afCloudSpeed[0]   = 0.01f;
 		kEnvironment.afCloudSpeed[1]   = 0.005f;
+		// The cloud layer adds its texture and lets the diffuse colour through where the texture
+		// is clear: black clouds colours leave the clear sky as it is.
+		std::fill(std::begin(kEnvironment.afCloudColor), std::end(kEnvironment.afCloudColor), 0.0f);
 		kEnvironment.bLensFlare        = true;
 		kEnvironment.bMainFlare        = true;
 		kEnvironment.strMainFlareImage = std::string(c_szSkyFolder) + "sun.png";
 		MapWriter::SEnvironment kSnowy;
 		kSnowy.bTextureSky   = true;
 		kSnowy.strCloudImage = kEnvironment.strCloudImage;
+		std::copy(std::begin(kEnvironment.afCloudColor), std::end(kEnvironment.afCloudColor), kSnowy.afCloudColor);
 		kSnowy.afFogColor[0] = kSnowy.afFogColor[1] = kSnowy.afFogColor[2] = 0.85f;
 		const char* const c_aszFaces[6] = {"front.png", "back.png", "left.png", "right.png", "top.png", "bottom.png"};
 		for (int i = 0; i < 6; ++i)
@@ -296,7 +300,7 @@ namespace MapWriter
 				if (bx == 0 && by == 0)
 				{
 					kBlock.vecTiles.push_back({40, 40, 120, 120, 2});
-					kBlock.vecWaterHeights = {2 * 1100};
+					kBlock.vecWaterHeights = {2 * 1300};	// about 250 over the lake floor: the water shows
 					kBlock.vecWater.push_back({24, 24, 56, 56, 0});
 					kBlock.vecAttributes.push_back({48, 48, 112, 112, 2});
 				}

@@ -38,6 +38,15 @@ namespace
 		return k;
 	}
 
+	// The colour multiplied by the alpha, as the cloud layer, which adds its texture, wants it.
+	SRGBAImage Premultiplied(SRGBAImage k)
+	{
+		for (size_t i = 0; i < k.vecPixels.size(); i += 4)
+			for (int c = 0; c < 3; ++c)
+				k.vecPixels[i + c] = uint8_t(k.vecPixels[i + c] * k.vecPixels[i + 3] / 255);
+		return k;
+	}
+
 	SEnvironmentColorPair Pair(float r0, float g0, float b0, float r1, float g1, float b1)
 	{
 		SEnvironmentColorPair k;
@@ -92,7 +101,7 @@ namespace
 
 TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 {
-	WriteBytes("sky/cloud.dds", WriteImage(Quadrants(8, 8), IMAGE_WRITE_DDS_ARGB));
+	WriteBytes("sky/cloud.dds", WriteImage(Premultiplied(Disc(16, 0xFFFFFFFF)), IMAGE_WRITE_DDS_ARGB));
 	WriteFlareImages();
 	SEnvironmentData kData;
 	kData.bySkyBoxGradientLevelUpper = 2;
@@ -102,7 +111,7 @@ TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 	kData.strCloudTextureFileName    = "sky/cloud.dds";
 	kData.fCloudHeight               = 3000.0f;
 	kData.v2CloudScale[0] = kData.v2CloudScale[1] = 40000.0f;
-	kData.CloudGradientColor         = Pair(0.2f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f);
+	kData.CloudGradientColor         = Pair(0.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f);	// a faint blue far off
 	kData.bLensFlareEnable           = 1;
 	kData.bMainFlareEnable           = 1;
 	kData.strMainFlareTextureFileName = "sky/sun.dds";
