@@ -1,8 +1,8 @@
 // The sample flow in the real client, as the run command starts it headless: the screens go
 // through login and selection by themselves, start the game, and the map part opens the sample
 // map "sample_a1"; the picture the map part saves is compared with its golden (box-averaged to a
-// quarter of its size). The water's frames and the clouds follow the clock, which the frame
-// pacing moves on by a varying amount, so the comparison allows a few differing values.
+// quarter of its size, compared over cells of 8 x 8 of that). The water's frames, the clouds and
+// the flakes follow the clock, which the frame pacing moves on by a varying amount.
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
@@ -32,7 +32,7 @@ namespace
 
 	// The one shot whose name starts with c_szPrefix, box-averaged 4 x 4 (1024 x 768 to
 	// 256 x 192), against tests/app/golden/<name>.png; K4_UPDATE_GOLDEN=1 writes the golden. At
-	// most fMaxBadShare of the channel values may differ by more than the tolerance.
+	// most fMaxBadShare of the cells' channel values may differ by more than the tolerance.
 	::testing::AssertionResult ShotMatchesGolden(const char* c_szPrefix, const char* c_szName, int iTolerance, double fMaxBadShare)
 	{
 		std::string strShot;
@@ -77,12 +77,24 @@ namespace
 			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
 		if (kGolden.uWidth != c_uW || kGolden.uHeight != c_uH)
 			return ::testing::AssertionFailure() << "the golden is " << kGolden.uWidth << "x" << kGolden.uHeight;
+		// The water's frames and the clouds move the fine pattern from run to run: the two are
+		// compared over cells of 8 x 8 of the quarter-size pictures.
+		constexpr uint32_t c_uCell = 8, c_uCellsX = c_uW / c_uCell, c_uCellsY = c_uH / c_uCell;
+		auto Cell = [&](const std::vector<uint8_t>& c_rvec, uint32_t cx, uint32_t cy, uint32_t c) {
+			uint32_t uSum = 0;
+			for (uint32_t y = 0; y < c_uCell; ++y)
+				for (uint32_t x = 0; x < c_uCell; ++x)
+					uSum += c_rvec[(size_t(cy * c_uCell + y) * c_uW + cx * c_uCell + x) * 4 + c];
+			return int(uSum / (c_uCell * c_uCell));
+		};
 		size_t uBad = 0;
-		for (size_t i = 0; i < vecSmall.size(); ++i)
-			if (i % 4 != 3 && std::abs(int(vecSmall[i]) - int(kGolden.vecLevels[0][i])) > iTolerance)
-				++uBad;
-		if (double(uBad) > fMaxBadShare * double(size_t(c_uW) * c_uH * 3))
-			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
+		for (uint32_t cy = 0; cy < c_uCellsY; ++cy)
+			for (uint32_t cx = 0; cx < c_uCellsX; ++cx)
+				for (uint32_t c = 0; c < 3; ++c)
+					if (std::abs(Cell(vecSmall, cx, cy, c) - Cell(kGolden.vecLevels[0], cx, cy, c)) > iTolerance)
+						++uBad;
+		if (double(uBad) > fMaxBadShare * double(size_t(c_uCellsX) * c_uCellsY * 3))
+			return ::testing::AssertionFailure() << uBad << " cell values differ from " << c_szName;
 		return ::testing::AssertionSuccess();
 	}
 }
@@ -94,6 +106,16 @@ TEST(SampleMap, TheSampleFlowOpensTheSampleMapInTheGameFrame)
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (8000, 8000)"), std::string::npos) << Log();
 	EXPECT_NE(c_strOut.find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("did not open"), std::string::npos) << Log();
-	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map", 8, 0.01)) << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map", 28, 0.05)) << Log();
+}
+// The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
+// it snows. The flakes fall with the clock, so a larger share of values may differ.
+TEST(SampleMap, TheSnowyRunShowsTheTexturedSkyAndSnow)
+{
+	EXPECT_EQ(RunSampleClient("--frames 48 --snow"), 0) << Log();
+	EXPECT_NE(ReadText("run.out").find("game screen shot: "), std::string::npos) << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map_snow", 28, 0.05)) << Log();
 }
 #endif

@@ -2,8 +2,9 @@
 # the sample map "sample_a1" with its five view distances: by a warp when the atlas knows the
 # start position, else by name at the same local position. The map's own environment lights it;
 # the camera looks over the lake at the hill, and the game frame (app.RenderGame, drawn by the
-# effects part) shows it from then on. A run with a frame limit saves a picture of it beside the
-# client ("game-...jpg") a few frames after the map opened.
+# effects part) shows it from then on. Given "--snow" on the command line the map takes the
+# sample's snowy environment (a textured sky) as environment 1 and it snows. A run with a frame
+# limit saves a picture of it beside the client ("game-...jpg") a few frames after the map opened.
 import sys
 import app
 import background
@@ -21,16 +22,20 @@ CAMERA_MAX_DISTANCE = 8000.0
 VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.0), (background.DISTANCE2, 25600.0),
 	(background.DISTANCE3, 19200.0), (background.DISTANCE4, 12800.0))
 
+SNOW_ENVIRONMENT = "d:/vesk work/environment/a1_snow.msenv"
+
 SHOT_AFTER_FRAMES = 12
 
 opened = False
 position = (0.0, 0.0, 0.0)
 framesSinceOpen = 0
 
-def HasFrameLimit():
+def CommandLineWords():
 	main = sys.modules.get("__main__")
-	words = (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
-	return "--frames" in words
+	return (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
+
+def HasFrameLimit():
+	return "--frames" in CommandLineWords()
 
 def Enter():
 	global opened, position, framesSinceOpen
@@ -44,6 +49,10 @@ def Enter():
 	else:
 		localX, localY = START_X, START_Y
 		background.LoadMap(MAP_NAME, float(localX), float(localY), 0.0)
+	if "--snow" in CommandLineWords():
+		background.RegisterEnvironmentData(1, SNOW_ENVIRONMENT)
+		background.SetEnvironmentData(1)
+		background.EnableSnow(1)
 	# The levels are set once the map's environment is there to take the selected one.
 	for level, farClip in VIEW_DISTANCES:
 		background.SetViewDistanceSet(level, farClip)
