@@ -14,7 +14,14 @@
 #include <cstdio>
 #include <cstring>
 
-CMapManager::CMapManager() { SetPhysicsWorld(this); }
+CMapManager::CMapManager()
+{
+	if (!CSpeedTreeForestDirectX8::IsInstance())
+		m_pkTreeForest = std::make_unique<CSpeedTreeForestDirectX8>();
+	if (!CPropertyManager::IsInstance())
+		m_pkPropertyManager = std::make_unique<CPropertyManager>();
+	SetPhysicsWorld(this);
+}
 
 CMapManager::~CMapManager()
 {
@@ -477,7 +484,12 @@ void CMapManager::RenderCollision()
 {
 	if (!IsMapReady())
 		return;
-	// Each window area's collision shapes are drawn by the area's own debug pass once it exists.
+	for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
+	{
+		CArea* pkArea = nullptr;
+		if (m_pkMap->GetAreaPointer(i, &pkArea) && pkArea)
+			pkArea->RenderCollision();
+	}
 }
 
 void CMapManager::RenderDungeon()

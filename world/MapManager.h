@@ -120,15 +120,17 @@ public:
 	const std::vector<SMapInfo>& GetMapInfoList() const { return m_kMapInfoList; }
 	const std::string&           GetAtlasInfoFileName() const { return m_strAtlasInfoFileName; }
 
-	CSpeedTreeForestDirectX8& GetTreeForest() { return m_kTreeForest; }
-	CPropertyManager& GetPropertyManager() { return m_kPropertyManager; }
+	// The process's tree forest and property registry: the manager's own, unless one lived
+	// before it (a tool or test that made its own keeps it).
+	CSpeedTreeForestDirectX8& GetTreeForest()      { return CSpeedTreeForestDirectX8::Instance(); }
+	CPropertyManager&         GetPropertyManager() { return CPropertyManager::Instance(); }
 
 protected:
 	std::unique_ptr<CMapOutdoor>          m_pkMap;
 	const SEnvironmentData*               mc_pcurEnvironmentData = nullptr;
 	std::map<int32_t, SEnvironmentData*>  m_kEnvironmentByIndex;	// owned
-	CSpeedTreeForestDirectX8              m_kTreeForest;	// the map's trees, drawn by its tree pass
-	CPropertyManager                      m_kPropertyManager;
+	std::unique_ptr<CSpeedTreeForestDirectX8> m_pkTreeForest;	// the map's trees, when the manager made them
+	std::unique_ptr<CPropertyManager>         m_pkPropertyManager;	// object properties, when the manager made them
 	std::vector<SMapInfo>                 m_kMapInfoList;
 	std::string                           m_strAtlasInfoFileName;
 	bool                                  m_bSoftwareTiling = false;

@@ -280,6 +280,24 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 	if (const TTokenVector* c_pkBase = FindTokens(kMap, "baseposition"); c_pkBase && c_pkBase->size() >= 2)
 		SetBaseXY(std::atoi((*c_pkBase)[0].c_str()), std::atoi((*c_pkBase)[1].c_str()));
 
+	// The decoration tree's place is the map's own: without the key no tree is placed.
+	ClearXMasTreePosition();
+	if (const TTokenVector* c_pkTree = FindTokens(kMap, "xmastreeposition"))
+	{
+		float afPos[3] = {0.0f, 0.0f, 0.0f};
+		bool  bRead    = c_pkTree->size() >= 3;
+		for (size_t i = 0; bRead && i < 3; ++i)
+		{
+			char* pszEnd = nullptr;
+			afPos[i] = std::strtof((*c_pkTree)[i].c_str(), &pszEnd);
+			bRead    = pszEnd && *pszEnd == '\0' && pszEnd != (*c_pkTree)[i].c_str() && std::isfinite(afPos[i]);
+		}
+		if (bRead)
+			SetXMasTreePosition(SVector3(afPos[0], afPos[1], afPos[2]));
+		else
+			TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - XMASTREEPOSITION needs three numbers", c_szFileName);
+	}
+
 	const TTokenVector& c_rkTextureSet = *FindTokens(kMap, "textureset");
 	std::string strTextureSet = c_rkTextureSet.empty() ? std::string() : c_rkTextureSet.front();
 	if (!StartsWithFolder(strTextureSet, "textureset"))
@@ -298,24 +316,6 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 			TraceError("CMapOutdoor::LoadSetting(c_szFileName=%s) - Failed to load environment data\n", c_szFileName);
 		else
 			m_strEnvironmentFileName = c_pkEnvironment->front();
-	}
-
-	// The decoration tree's place is the map's own: without the key no tree is placed.
-	ClearXMasTreePosition();
-	if (const TTokenVector* c_pkTree = FindTokens(kMap, "xmastreeposition"))
-	{
-		float afPos[3] = {0.0f, 0.0f, 0.0f};
-		bool  bRead    = c_pkTree->size() >= 3;
-		for (size_t i = 0; bRead && i < 3; ++i)
-		{
-			char* pszEnd = nullptr;
-			afPos[i] = std::strtof((*c_pkTree)[i].c_str(), &pszEnd);
-			bRead    = pszEnd && *pszEnd == '\0' && pszEnd != (*c_pkTree)[i].c_str() && std::isfinite(afPos[i]);
-		}
-		if (bRead)
-			SetXMasTreePosition(SVector3(afPos[0], afPos[1], afPos[2]));
-		else
-			TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - XMASTREEPOSITION needs three numbers", c_szFileName);
 	}
 
 	m_fWaterTexCoordBase = 0.00125f;

@@ -16,6 +16,7 @@
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
+#include "world/PythonMiniMap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,14 +84,15 @@ void CPythonBackground::LoadPropertyList()
 {
 	const bool c_bPack = CUldaPackManager::IsInstance() &&
 	                     (CUldaPackManager::Instance().GetSearchMode() != 0 || !CUldaPackManager::Instance().IsExistOnDisk("property"));
+	CPropertyManager& rkProperties = GetPropertyManager();
 	if (c_bPack)
 	{
-		m_kPropertyManager.Initialize("pack/property");
+		rkProperties.Initialize("pack/property");
 		return;
 	}
-	m_kPropertyManager.Initialize(nullptr);
+	rkProperties.Initialize(nullptr);
 	CPropertyLoader kLoader;
-	kLoader.SetPropertyManager(&m_kPropertyManager);
+	kLoader.SetPropertyManager(&rkProperties);
 	kLoader.Create("*.*", "Property");
 }
 
@@ -232,7 +234,8 @@ bool CPythonBackground::Warp(uint32_t dwX, uint32_t dwY)
 			IAbstractApplication::Instance().PostAbort();
 		return false;
 	}
-	// The mini-map's atlas of the new map is loaded by the mini-map once it is built.
+	if (CPythonMiniMap::IsInstance())
+		CPythonMiniMap::Instance().LoadAtlas();
 	m_dwBaseX           = uint32_t(c_kInfo.m_lBaseX);
 	m_dwBaseY           = uint32_t(c_kInfo.m_lBaseY);
 	m_strCurrentMapName = c_kInfo.m_strName;
@@ -422,7 +425,11 @@ void CPythonBackground::RenderEffect()
 	ProfileScope kZone("BG::Effect");
 	if (!IsMapReady())
 		return;
-	// The map's effects are drawn by the effect manager's own pass.
+	// The window areas' placed effects.
+	CArea* apkArea[CMapOutdoor::AROUND_AREA_NUM] = {};
+	for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
+		m_pkMap->GetAreaPointer(i, &apkArea[i]);
+	CArea::RenderEffectPass(apkArea, CMapOutdoor::AROUND_AREA_NUM);
 }
 
 void CPythonBackground::RenderSky()

@@ -2,6 +2,7 @@
 // maps, failures), map loading's failure lines, the physics world's point test, the escape
 // search, shadow levels, visible parts, the splat text, direction markers and portals.
 #include "actor/ActorUpward.h"
+#include "base/MultipleTextData.h"
 #include "tests/graphics/TestObject.h"
 #include "tests/world/MapFrontSupport.h"
 #include "world/ActorInstanceBackground.h"
@@ -580,4 +581,45 @@ TEST_F(BackgroundFront, PortalsChangeTheAreasOnlyWhenTheSetAboveChanges)
 	Frame();
 	EXPECT_EQ(rkBackground.GetShowingPortalIDs(), (std::set<int32_t>{3, 6}));
 	EXPECT_EQ(pkArea->GetShowingPortalIDSet(), (std::set<int>{3, 6}));
+}
+
+TEST_F(BackgroundFront, TheDecorationTreesPlaceIsReadOnlyFromThreeNumbers)
+{
+	m_kWorld.AddMap(Named("plain"));	// brings the texture set the setting names
+	ASSERT_TRUE(m_kWorld.Seal());
+	struct SCase
+	{
+		const char*              c_szName;
+		std::vector<std::string> vecTokens;	// empty: no line
+		bool                     bPlace;
+	};
+	const SCase c_akCases[] = {
+		{"three numbers", {"500", "-600.5", "20"}, true},
+		{"no line", {}, false},
+		{"two numbers", {"500", "600"}, false},
+		{"a word among them", {"500", "x", "20"}, false},
+		{"a number with a tail", {"500", "600m", "20"}, false},
+		{"not finite", {"500", "inf", "20"}, false},
+	};
+	CMapOutdoor kMap;
+	kMap.SetXMasTreePosition(SVector3(1, 2, 3));	// what a map read before left
+	for (const SCase& c : c_akCases)
+	{
+		MapWriter::SMapSetting kSetting;
+		kSetting.strTextureSet = "front.txt";
+		std::string strText = MapWriter::SettingText(kSetting);
+		if (!c.vecTokens.empty())
+			strText += MapWriter::KeyTokenText({{"XMasTreePosition", c.vecTokens}});
+		TTokenVectorMap kKeys;
+		ReadMultipleTextData(strText.data(), strText.size(), kKeys);
+		std::string strErrors = maptest::ErrorsOf([&] { EXPECT_TRUE(kMap.ReadSetting(kKeys, "plain\\Setting.txt")) << c.c_szName; });
+		SVector3 kAt;
+		EXPECT_EQ(kMap.GetXMasTreePosition(&kAt), c.bPlace) << c.c_szName;
+		if (c.bPlace)
+		{
+			EXPECT_EQ(kAt, SVector3(500.0f, -600.5f, 20.0f)) << c.c_szName;
+		}
+		const bool c_bLine = strErrors.find("XMASTREEPOSITION needs three numbers") != std::string::npos;
+		EXPECT_EQ(c_bLine, !c.bPlace && !c.vecTokens.empty()) << c.c_szName << ": " << strErrors;
+	}
 }

@@ -484,3 +484,28 @@ TEST(MiniMapAtlas, TheSampleAtlasLoadsWithItsPoints)
 	kMiniMap.Show();
 	EXPECT_TRUE(kMiniMap.IsShow());
 }
+
+// The point file's path is the whole name, however long; without a map size the points are kept
+// but have no place on the atlas.
+TEST(MiniMapAtlas, ALongMapNameFindsItsPointFile)
+{
+	const std::string c_strName(90, 'm');
+	maptest::CMapWorld kWorld;
+	kWorld.AddFile("locale/vesk/map/" + c_strName + "_point.txt", MapWriter::AtlasPointText({{"NPC", 100.0f, 200.0f, "guard"}, {"WARP", 5.0f, 6.0f, "gate"}}));
+	ASSERT_TRUE(kWorld.Seal());
+	CPythonBackground kBackground;
+	kBackground.Create();
+	kBackground.GetMapOutdoorRef().SetName(c_strName);
+	CPythonMiniMap kMiniMap;
+	const std::string c_strErrors = maptest::ErrorsOf([&] { EXPECT_TRUE(kMiniMap.LoadAtlas()); });
+	EXPECT_EQ(c_strErrors.find("__LoadAtlasMarkInfo"), std::string::npos) << c_strErrors;
+	ASSERT_EQ(kMiniMap.GetAtlasNPCMarks().size(), 1u);
+	EXPECT_EQ(kMiniMap.GetAtlasNPCMarks()[0].m_fAtlasX, 0.0f);
+	EXPECT_EQ(kMiniMap.GetAtlasMaxX(), 0.0f);
+
+	// A map without a point file: the error line names the file, and the lists are empty.
+	kBackground.GetMapOutdoorRef().SetName("other");
+	const std::string c_strMissing = maptest::ErrorsOf([&] { EXPECT_TRUE(kMiniMap.LoadAtlas()); });
+	EXPECT_NE(c_strMissing.find(" CPythonMiniMap::__LoadAtlasMarkInfo File Load locale/vesk/map/other_point.txt ERROR"), std::string::npos) << c_strMissing;
+	EXPECT_TRUE(kMiniMap.GetAtlasNPCMarks().empty());
+}

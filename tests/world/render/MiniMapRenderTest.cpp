@@ -7,6 +7,7 @@
 #include "graphics/GraphicSubImage.h"
 #include "tools/k4image/ImagePatterns.h"
 #include "tools/k4map/SampleMap.h"
+#include "world/Area.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonBackground.h"
 #include "world/PythonMiniMap.h"
@@ -186,4 +187,21 @@ TEST_F(CMiniMapRender, TheAtlasWithItsPointsAndAGuildArea)
 	m_kMiniMap.SetAtlasScale(2.0f);
 	ASSERT_TRUE(m_kMiniMap.GetAtlasSize(&fWidth, &fHeight));
 	EXPECT_FLOAT_EQ(fWidth, 256.0f);
+}
+
+// The collision debug pass of the sample's areas puts back what it changes and leaves lighting on.
+TEST_F(CMiniMapRender, TheCollisionPassOfTheAreasRestoresItsStates)
+{
+	const CMapOutdoor::TAreaPtrVector& c_rvecAreas = m_kBackground.GetMapOutdoorRef().GetLoadedAreas();
+	ASSERT_FALSE(c_rvecAreas.empty());
+	STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+	STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF123456);
+	BeginFrame(0xFF000000);
+	for (CArea* pkArea : c_rvecAreas)
+		pkArea->RenderCollision();
+	EndFrameAndCapture();
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_ALPHABLENDENABLE), 1u);
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_CULLMODE), uint32_t(D3DCULL_NONE));
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_TEXTUREFACTOR), 0xFF123456u);
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 1u);
 }
