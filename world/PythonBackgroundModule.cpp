@@ -10,7 +10,6 @@
 #include "base/Debug.h"
 #include "graphics/EterMath.h"
 #include "script/PythonUtils.h"
-#include "world/Area.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonBackground.h"
 #include "world/TerrainPass.h"
@@ -185,22 +184,6 @@ namespace
 	}
 
 	// ---- 28..35 -------------------------------------------------------------------------------------
-
-	// The dungeon blocks of the nine areas around the player, while a map is ready.
-	PyObject* backgroundRenderDungeon(PyObject*, PyObject*)
-	{
-		CPythonBackground* pkBackground = Background();
-		if (!pkBackground || !pkBackground->IsMapReady())
-			return K4Py_BuildNone();
-		CMapOutdoor& rkMap = pkBackground->GetMapOutdoorRef();
-		for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
-		{
-			CArea* pkArea = nullptr;
-			if (rkMap.GetAreaPointer(i, &pkArea) && pkArea)
-				pkArea->RenderDungeon();
-		}
-		return K4Py_BuildNone();
-	}
 
 	PyObject* backgroundGetHeight(PyObject*, PyObject* poArgs)
 	{
@@ -413,7 +396,7 @@ namespace
 		{"RenderBeforeLensFlare",              Forward<&CPythonBackground::RenderBeforeLensFlare>,                 METH_VARARGS, nullptr},
 		{"RenderAfterLensFlare",               Forward<&CPythonBackground::RenderAfterLensFlare>,                  METH_VARARGS, nullptr},
 		{"RenderCharacterShadowToTexture",     Forward<&CPythonBackground::RenderCharacterShadowToTexture>,        METH_VARARGS, nullptr},
-		{"RenderDungeon",                      backgroundRenderDungeon,                                            METH_VARARGS, nullptr},
+		{"RenderDungeon",                      Forward<&CPythonBackground::RenderDungeon>,                         METH_VARARGS, nullptr},
 		{"GetHeight",                          backgroundGetHeight,                                                METH_VARARGS, nullptr},
 		{"SetShadowLevel",                     backgroundSetShadowLevel,                                           METH_VARARGS, nullptr},
 		{"SetVisiblePart",                     backgroundSetVisiblePart,                                           METH_VARARGS, nullptr},
