@@ -2,9 +2,11 @@
 // one (no application object) the setters do nothing and the queries answer as for no map.
 //
 // Two argument rules live side by side, as the scripts have always seen them: the seventeen
-// methods of the world front end (the first group of the table below) raise the interpreter's
-// bad-argument error for a missing or mistyped argument; the others write the error line
-// "background.<method>: missing or mistyped argument" and answer None.
+// methods of the world front end (of those taking arguments: GlobalPositionToLocalPosition,
+// LoadMap, SetEnvironmentData, Update, GetHeight, SetViewDistanceSet, SetBGLoading,
+// SetRenderSort, SetTransparentTree) raise the interpreter's bad-argument error for a missing or
+// mistyped argument; the others write the error line "background.<method>: missing or mistyped
+// argument" and answer None.
 #include "world/PythonBackgroundModule.h"
 
 #include "base/Debug.h"
