@@ -136,3 +136,15 @@ TEST_F(SnowTest, BillboardCorners)
 		EXPECT_EQ(v[i].v, c_af[i][3]) << i;
 	}
 }
+
+TEST_F(SnowTest, WithoutItsImageTheSnowStillFalls)
+{
+	ASSERT_TRUE(m_kSnow.Create()) << "the buffers are made without the image";
+	EXPECT_TRUE(m_kSnow.IsCreated());
+	EXPECT_FALSE(m_kSnow.IsEnable());
+	m_kSnow.Enable();
+	m_kSnow.Update();
+	EXPECT_EQ(m_kSnow.GetParticleCount(), 10u);
+	m_kSnow.Render();
+	EXPECT_EQ(m_kSnow.GetDrawnParticleCount(), 0u) << "no device here: nothing is drawn, nothing breaks";
+}
