@@ -1011,7 +1011,6 @@ namespace
 	}
 }
 
-// Trees join once the tree wrapper carries collision shapes of its own.
 void CArea::RenderCollision()
 {
 	if (!CStateManager::IsInstance())
@@ -1027,6 +1026,7 @@ void CArea::RenderCollision()
 	{
 		if (!c_pkObject)
 			continue;
+		RenderCollisionShapes(c_pkObject->pTree);
 		RenderCollisionShapes(c_pkObject->pThingInstance);
 		RenderCollisionShapes(c_pkObject->pDungeonBlock);
 	}

@@ -158,7 +158,7 @@ public:
 	void UpdateAroundAmbience(float fX, float fY, float fZ);
 	void RenderEffect();
 	void RenderDungeon();
-	// Debug: the collision shapes of the shown buildings and dungeon blocks, solid and black.
+	// Debug: the collision shapes of the shown trees, buildings and dungeon blocks, solid and black.
 	void RenderCollision();
 	void CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const;	// shown, no second pass
 	void CollectBlendRenderObjects(std::vector<CGraphicThingInstance*>& rkList) const;	// shown, with a second pass
