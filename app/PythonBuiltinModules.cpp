@@ -3,6 +3,7 @@
 #include "app/Locale.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonIMEModule.h"
+#include "app/PythonSystem.h"
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
@@ -13,14 +14,15 @@
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
+#include "world/PythonBackgroundModule.h"
 #include "world/PythonMiniMapModule.h"
 
 void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
 		"textTail"};
-	static const char* const c_aszEmptyLast[] = {"shop", "skill", "quest", "background", "messenger", "cube_renewal",
-		"safebox", "guild"};
+	static const char* const c_aszEmptyBeforeWorld[] = {"shop", "skill", "quest"};
+	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
 	initdbg();
 	initime();
@@ -40,6 +42,14 @@ void RegisterBuiltinModules()
 	InitFlyModule();
 	initsnd();
 	initeventMgr();
+	for (const char* c_szName : c_aszEmptyBeforeWorld)
+		InitEmptyScriptModule(c_szName);
+	// The background module stores its software-tiling switch in the user settings.
+	SetBackgroundSoftwareTilingSink([](bool bEnable) {
+		if (CPythonSystem::IsInstance())
+			CPythonSystem::Instance().SetSoftwareTiling(bEnable);
+	});
+	initbackground();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);
 	initServerStateChecker();

@@ -815,6 +815,11 @@ void CPythonSystem::SetShadowLevel(int32_t iLevel)
 		CPythonBackground::Instance().RefreshShadowLevel();
 }
 
+void CPythonSystem::SetSoftwareTiling(bool bEnable)
+{
+	m_kConfig.bySoftwareTiling = bEnable ? 1 : 2;
+}
+
 void CPythonSystem::SetFogLevel(int32_t iLevel)
 {
 	m_kConfig.iFogLevel = Clamp(iLevel, 0, 2);

@@ -172,6 +172,7 @@ public:
 	bool     GetEffectOption(uint8_t byFlag) const;
 	void     SetSaveID(int iFlag, const char* c_szID);
 	void     SetShadowLevel(int32_t iLevel);				// at most 5
+	void     SetSoftwareTiling(bool bEnable);				// stored as 1 when on, 2 when off
 	void     SetFogLevel(int32_t iLevel);					// 0..2
 	int      GetGraphicReset() const { return m_iGraphicReset; }
 

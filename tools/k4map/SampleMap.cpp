@@ -362,6 +362,29 @@ namespace MapWriter
 		if (!K4Map::SaveTextFile(k4map::GetBlockFolder(c_strMap, 0, 1) + "/AreaData.txt", K4Map::WriteAreaData(kArea)))
 			return Fail(pstrError, "the area of block 0, 1");
 
+		// What every block and the map carry besides, so that the map loads without a missing
+		// file: a white shadow picture and empty area files for each block, and a spawn file
+		// without spawns.
+		K4Map::SAreaFile kEmptyArea;
+		K4Map::SAmbienceFile kNoAmbience;
+		kNoAmbience.lObjectCount = 0;
+		SRGBAImage kNoShadow(32, 32);
+		for (uint32_t y = 0; y < 32; ++y)
+			for (uint32_t x = 0; x < 32; ++x)
+				kNoShadow.Set(x, y, 0xFFFFFFFF);
+		for (int bx = 0; bx < 2; ++bx)
+			for (int by = 0; by < 2; ++by)
+			{
+				const std::string c_strBlock = k4map::GetBlockFolder(c_strMap, bx, by);
+				if ((bx != 0 || by != 1) && !K4Map::SaveTextFile(c_strBlock + "/AreaData.txt", K4Map::WriteAreaData(kEmptyArea)))
+					return Fail(pstrError, c_strBlock + "/AreaData.txt");
+				if (!K4Map::SaveTextFile(c_strBlock + "/AreaAmbienceData.txt", K4Map::WriteAreaAmbienceData(kNoAmbience)) ||
+				    !WriteImageFile(InFolder(c_strBlock + "/shadowmap.dds"), kNoShadow, IMAGE_WRITE_DDS_ARGB))
+					return Fail(pstrError, c_strBlock + " (area files, shadow picture)");
+			}
+		if (!K4Map::SaveTextFile(c_strMap + "/regen.txt", K4Map::WriteRegen({}, {"# no spawn areas on the sample map"})))
+			return Fail(pstrError, "the spawn file");
+
 		// The mini-map and the atlas: a mini-map picture per block (the ground's colours), the
 		// map's atlas picture as a sub-image of its own, the world atlas and the point file.
 		const uint32_t c_adwBlockColor[4] = {0xFF3F8A2A, 0xFF4A9A34, 0xFF2E6B1F, 0xFF8A8A84};

@@ -1,7 +1,95 @@
-# The map of the sample flow: the place where the world and its background load the sample map
-# and draw it.
-def Open():
-	pass
+# The map of the sample flow: when the selection screen starts the game (Enter), the world opens
+# the sample map "sample_a1" with its five view distances: by a warp when the atlas knows the
+# start position, else by name at the same local position. The map's own environment lights it;
+# the camera looks over the lake at the hill, and the game frame (app.RenderGame, drawn by the
+# effects part) shows it from then on. Given "--snow" on the command line the map takes the
+# sample's snowy environment (a textured sky) as environment 1 and it snows. A run with a frame
+# limit saves a picture of it beside the client ("game-...jpg") a few frames after the map opened.
+import sys
+import app
+import background
+import dbg
+import grp
+
+MAP_NAME = "sample_a1"
+
+# The start position in world units (the atlas gives the map's base); the camera's target.
+START_X, START_Y = 8000, 8000
+CAMERA = (7000.0, 16.0, 45.0, 150.0)	# distance, pitch, rotation, target height
+CAMERA_MAX_DISTANCE = 8000.0
+
+# Far clips of the five view-distance levels, the farthest first.
+VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.0), (background.DISTANCE2, 25600.0),
+	(background.DISTANCE3, 19200.0), (background.DISTANCE4, 12800.0))
+
+SNOW_ENVIRONMENT = "d:/vesk work/environment/a1_snow.msenv"
+
+SHOT_AFTER_FRAMES = 12
+
+opened = False
+position = (0.0, 0.0, 0.0)
+framesSinceOpen = 0
+
+def CommandLineWords():
+	main = sys.modules.get("__main__")
+	return (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
+
+def HasFrameLimit():
+	return "--frames" in CommandLineWords()
+
+def Enter():
+	global opened, position, framesSinceOpen
+	if opened:
+		return
+	background.Initialize()
+	name, baseX, baseY = background.GlobalPositionToMapInfo(START_X, START_Y)
+	if name == MAP_NAME:
+		background.WarpTest(START_X // 100, START_Y // 100)
+		localX, localY = START_X - baseX, START_Y - baseY
+	else:
+		localX, localY = START_X, START_Y
+		background.LoadMap(MAP_NAME, float(localX), float(localY), 0.0)
+	if "--snow" in CommandLineWords():
+		background.RegisterEnvironmentData(1, SNOW_ENVIRONMENT)
+		background.SetEnvironmentData(1)
+		background.EnableSnow(1)
+	# The levels are set once the map's environment is there to take the selected one.
+	for level, farClip in VIEW_DISTANCES:
+		background.SetViewDistanceSet(level, farClip)
+	background.SelectViewDistanceNum(background.DISTANCE0)
+	background.SetShadowLevel(background.SHADOW_GROUND)
+	background.Update(float(localX), float(localY), 0.0)
+	height = background.GetHeight(float(localX), float(localY))
+	if height <= 0.0:
+		dbg.TraceError("map: %s did not open at (%d, %d)" % (MAP_NAME, localX, localY))
+	position = (float(localX), float(localY), height)
+	# The camera takes the engine's orientation: y negated.
+	app.SetCenterPosition(position[0], -position[1], position[2])
+	app.SetCameraMaxDistance(CAMERA_MAX_DISTANCE)
+	app.SetCamera(*CAMERA)
+	opened = True
+	framesSinceOpen = 0
+	dbg.Tracen("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY))
+	if sys.stdout:
+		print("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY), flush=True)
+
+def Update():
+	if opened:
+		background.Update(*position)
+
+def Render():
+	global framesSinceOpen
+	if not opened:
+		return
+	framesSinceOpen += 1
+	if framesSinceOpen == SHOT_AFTER_FRAMES and HasFrameLimit():
+		success, path = grp.SaveScreenShotToPath("game-")
+		if success:
+			dbg.Tracen("game screen shot: %s" % path)
+			print("game screen shot: %s" % path, flush=True)
 
 def Close():
-	pass
+	global opened
+	if opened:
+		background.Destroy()
+		opened = False

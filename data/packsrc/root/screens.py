@@ -4,7 +4,8 @@
 # on once both are filled. Selection: the characters of "etc/characters.txt" as radio buttons, a
 # preview window showing a render target, start, back and exit buttons. Escape and the close
 # request reach the screens' boards. A run with a frame limit goes through both screens by itself
-# and saves a screenshot of each in the current folder ("login-...jpg", "select-...jpg").
+# and saves a screenshot of each in the current folder ("login-...jpg", "select-...jpg"), then
+# starts the game with the picked character (the map part opens the sample map).
 import sys
 import app
 import dbg
@@ -266,6 +267,7 @@ class SelectScreen:
 	def Start(self):
 		if self.selected >= 0:
 			dbg.Tracen("select screen: %s starts" % self.characters[self.selected][0])
+			self.flow.StartGame()
 
 	def Back(self):
 		self.flow.OpenLogin()
@@ -311,6 +313,14 @@ class Flow:
 		self.login.Show()
 		self.current = self.login
 
+	# The screens step aside for the game frame; the map part opens the world.
+	def StartGame(self):
+		self.select.Hide()
+		self.current = None
+		game = sys.modules.get("map")
+		if game and hasattr(game, "Enter"):
+			game.Enter()
+
 	def Destroy(self):
 		self.select.Destroy()
 		self.login.Destroy()
@@ -325,7 +335,7 @@ def SaveShot(name):
 
 class AutoRun:
 	# Counted in drawn frames: a shot is taken by the frame after its request.
-	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"))
+	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"), (28, "start"))
 
 	def __init__(self, flow):
 		self.flow = flow
@@ -350,6 +360,8 @@ class AutoRun:
 			self.flow.select.Select(1)
 		elif step == "shot select":
 			SaveShot("select")
+		elif step == "start":
+			self.flow.select.Start()
 
 def HasFrameLimit():
 	main = sys.modules.get("__main__")

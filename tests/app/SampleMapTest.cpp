@@ -1,0 +1,121 @@
+// The sample flow in the real client, as the run command starts it headless: the screens go
+// through login and selection by themselves, start the game, and the map part opens the sample
+// map "sample_a1"; the picture the map part saves is compared with its golden (box-averaged to a
+// quarter of its size, compared over cells of 8 x 8 of that). The water's frames, the clouds and
+// the flakes follow the clock, which the frame pacing moves on by a varying amount.
+#include "ClientTestSupport.h"
+
+#include "base/ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
+namespace
+{
+	std::string Log() { return ReadText("syserr.txt") + ReadText("run.out"); }
+
+	// The sample packs and locale in the test's folder; the client run there with the arguments.
+	int RunSampleClient(const std::string& c_strArguments)
+	{
+		fs::create_directories("run/home");
+		fs::current_path("run");
+		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+		return RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 " K4_CLIENT_PROGRAM " " + c_strArguments);
+	}
+
+	// The one shot whose name starts with c_szPrefix, box-averaged 4 x 4 (1024 x 768 to
+	// 256 x 192), against tests/app/golden/<name>.png; K4_UPDATE_GOLDEN=1 writes the golden. At
+	// most fMaxBadShare of the cells' channel values may differ by more than the tolerance.
+	::testing::AssertionResult ShotMatchesGolden(const char* c_szPrefix, const char* c_szName, int iTolerance, double fMaxBadShare)
+	{
+		std::string strShot;
+		for (const auto& c_rkEntry : fs::directory_iterator("."))
+			if (c_rkEntry.path().filename().string().rfind(c_szPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
+				strShot = c_rkEntry.path().string();
+		if (strShot.empty())
+			return ::testing::AssertionFailure() << "no " << c_szPrefix << " shot was saved";
+		const std::string c_strJpeg = ReadText(strShot);
+		SDecodedImage kShot;
+		const char* c_szReason = nullptr;
+		if (!DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
+			return ::testing::AssertionFailure() << "the shot does not decode: " << c_szReason;
+		constexpr uint32_t c_uW = 1024 / 4, c_uH = 768 / 4;
+		if (kShot.uWidth < 1024 || kShot.uHeight < 768)
+			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
+		std::vector<uint8_t> vecSmall(size_t(c_uW) * c_uH * 4);
+		for (uint32_t y = 0; y < c_uH; ++y)
+			for (uint32_t x = 0; x < c_uW; ++x)
+				for (uint32_t c = 0; c < 4; ++c)
+				{
+					uint32_t uSum = 0;
+					for (uint32_t dy = 0; dy < 4; ++dy)
+						for (uint32_t dx = 0; dx < 4; ++dx)
+							uSum += kShot.vecLevels[0][(size_t(y * 4 + dy) * kShot.uWidth + x * 4 + dx) * 4 + c];
+					vecSmall[(size_t(y) * c_uW + x) * 4 + c] = uint8_t(uSum / 16);
+				}
+		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		if (c_szUpdate && c_szUpdate[0] == '1')
+		{
+			std::vector<uint8_t> vecRGBA(vecSmall), vecPng;
+			for (size_t i = 0; i < vecRGBA.size(); i += 4)
+				std::swap(vecRGBA[i], vecRGBA[i + 2]);
+			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), c_uW, c_uH, 4, 0, &vecPng);
+			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
+			return ::testing::AssertionSuccess();
+		}
+		const std::string c_strPng = ReadText(c_strGolden);
+		SDecodedImage kGolden;
+		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
+			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
+		if (kGolden.uWidth != c_uW || kGolden.uHeight != c_uH)
+			return ::testing::AssertionFailure() << "the golden is " << kGolden.uWidth << "x" << kGolden.uHeight;
+		// The water's frames and the clouds move the fine pattern from run to run: the two are
+		// compared over cells of 8 x 8 of the quarter-size pictures.
+		constexpr uint32_t c_uCell = 8, c_uCellsX = c_uW / c_uCell, c_uCellsY = c_uH / c_uCell;
+		auto Cell = [&](const std::vector<uint8_t>& c_rvec, uint32_t cx, uint32_t cy, uint32_t c) {
+			uint32_t uSum = 0;
+			for (uint32_t y = 0; y < c_uCell; ++y)
+				for (uint32_t x = 0; x < c_uCell; ++x)
+					uSum += c_rvec[(size_t(cy * c_uCell + y) * c_uW + cx * c_uCell + x) * 4 + c];
+			return int(uSum / (c_uCell * c_uCell));
+		};
+		size_t uBad = 0;
+		for (uint32_t cy = 0; cy < c_uCellsY; ++cy)
+			for (uint32_t cx = 0; cx < c_uCellsX; ++cx)
+				for (uint32_t c = 0; c < 3; ++c)
+					if (std::abs(Cell(vecSmall, cx, cy, c) - Cell(kGolden.vecLevels[0], cx, cy, c)) > iTolerance)
+						++uBad;
+		if (double(uBad) > fMaxBadShare * double(size_t(c_uCellsX) * c_uCellsY * 3))
+			return ::testing::AssertionFailure() << uBad << " cell values differ from " << c_szName;
+		return ::testing::AssertionSuccess();
+	}
+}
+
+TEST(SampleMap, TheSampleFlowOpensTheSampleMapInTheGameFrame)
+{
+	EXPECT_EQ(RunSampleClient("--frames 48"), 0) << Log();
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (8000, 8000)"), std::string::npos) << Log();
+	EXPECT_NE(c_strOut.find("game screen shot: "), std::string::npos) << Log();
+	EXPECT_EQ(ReadText("syserr.txt").find("did not open"), std::string::npos) << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map", 28, 0.05)) << Log();
+}
+// The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
+// it snows. The flakes fall with the clock, so a larger share of values may differ.
+TEST(SampleMap, TheSnowyRunShowsTheTexturedSkyAndSnow)
+{
+	EXPECT_EQ(RunSampleClient("--frames 48 --snow"), 0) << Log();
+	EXPECT_NE(ReadText("run.out").find("game screen shot: "), std::string::npos) << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map_snow", 28, 0.05)) << Log();
+}
+#endif
