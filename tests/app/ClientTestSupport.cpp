@@ -1,5 +1,7 @@
 #include "ClientTestSupport.h"
 
+#include "base/ImageFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,5 +112,66 @@ namespace client_test
 			uPos = uEnd + 1;
 		}
 		return strOut;
+	}
+
+	bool QuarterShot(const std::string& c_strShotPath, std::vector<uint8_t>* pvecSmall, std::string* pstrWhy)
+	{
+		const std::string c_strJpeg = ReadText(c_strShotPath);
+		SDecodedImage kShot;
+		const char* c_szReason = nullptr;
+		if (!DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
+		{
+			*pstrWhy = std::string("the shot does not decode: ") + (c_szReason ? c_szReason : "");
+			return false;
+		}
+		if (kShot.uWidth < 1024 || kShot.uHeight < 768)
+		{
+			*pstrWhy = "the shot is " + std::to_string(kShot.uWidth) + "x" + std::to_string(kShot.uHeight);
+			return false;
+		}
+		pvecSmall->assign(size_t(kShotW) * kShotH * 4, 0);
+		for (uint32_t y = 0; y < kShotH; ++y)
+			for (uint32_t x = 0; x < kShotW; ++x)
+				for (uint32_t c = 0; c < 4; ++c)
+				{
+					uint32_t uSum = 0;
+					for (uint32_t dy = 0; dy < 4; ++dy)
+						for (uint32_t dx = 0; dx < 4; ++dx)
+							uSum += kShot.vecLevels[0][(size_t(y * 4 + dy) * kShot.uWidth + x * 4 + dx) * 4 + c];
+					(*pvecSmall)[(size_t(y) * kShotW + x) * 4 + c] = uint8_t(uSum / 16);
+				}
+		return true;
+	}
+
+	bool GoldenOf(const char* c_szName, const std::vector<uint8_t>& c_rvecSmall, std::vector<uint8_t>* pvecGolden, bool* pbWritten,
+	              std::string* pstrWhy)
+	{
+		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		*pbWritten = c_szUpdate && c_szUpdate[0] == '1';
+		if (*pbWritten)
+		{
+			std::vector<uint8_t> vecRGBA(c_rvecSmall), vecPng;
+			for (size_t i = 0; i < vecRGBA.size(); i += 4)
+				std::swap(vecRGBA[i], vecRGBA[i + 2]);
+			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), kShotW, kShotH, 4, 0, &vecPng);
+			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
+			return true;
+		}
+		const std::string c_strPng = ReadText(c_strGolden);
+		SDecodedImage kGolden;
+		const char* c_szReason = nullptr;
+		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
+		{
+			*pstrWhy = "no golden " + c_strGolden + " (run with K4_UPDATE_GOLDEN=1)";
+			return false;
+		}
+		if (kGolden.uWidth != kShotW || kGolden.uHeight != kShotH)
+		{
+			*pstrWhy = "the golden is " + std::to_string(kGolden.uWidth) + "x" + std::to_string(kGolden.uHeight);
+			return false;
+		}
+		*pvecGolden = std::move(kGolden.vecLevels[0]);
+		return true;
 	}
 }

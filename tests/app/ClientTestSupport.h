@@ -3,6 +3,7 @@
 // the tests that run the client's objects in the test program itself.
 #include "script/PythonLauncher.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,4 +31,13 @@ namespace client_test
 	// Every error line of a log except the render bridge's report of the graphics adapter, which
 	// every start writes.
 	std::string OtherErrorLines(const std::string& c_strLog);
+
+	// A saved 1024 x 768 shot box-averaged 4 x 4 into 256 x 192 (BGRA, as decoded), and the
+	// golden of that size: tests/app/golden/<name>.png, written instead of read when
+	// K4_UPDATE_GOLDEN=1 (then *pbWritten). False with the reason for a shot or golden that does
+	// not decode or has another size.
+	constexpr uint32_t kShotW = 1024 / 4, kShotH = 768 / 4;
+	bool QuarterShot(const std::string& c_strShotPath, std::vector<uint8_t>* pvecSmall, std::string* pstrWhy);
+	bool GoldenOf(const char* c_szName, const std::vector<uint8_t>& c_rvecSmall, std::vector<uint8_t>* pvecGolden, bool* pbWritten,
+	              std::string* pstrWhy);
 }

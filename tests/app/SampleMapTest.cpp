@@ -41,42 +41,14 @@ namespace
 				strShot = c_rkEntry.path().string();
 		if (strShot.empty())
 			return ::testing::AssertionFailure() << "no " << c_szPrefix << " shot was saved";
-		const std::string c_strJpeg = ReadText(strShot);
-		SDecodedImage kShot;
-		const char* c_szReason = nullptr;
-		if (!DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
-			return ::testing::AssertionFailure() << "the shot does not decode: " << c_szReason;
-		constexpr uint32_t c_uW = 1024 / 4, c_uH = 768 / 4;
-		if (kShot.uWidth < 1024 || kShot.uHeight < 768)
-			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
-		std::vector<uint8_t> vecSmall(size_t(c_uW) * c_uH * 4);
-		for (uint32_t y = 0; y < c_uH; ++y)
-			for (uint32_t x = 0; x < c_uW; ++x)
-				for (uint32_t c = 0; c < 4; ++c)
-				{
-					uint32_t uSum = 0;
-					for (uint32_t dy = 0; dy < 4; ++dy)
-						for (uint32_t dx = 0; dx < 4; ++dx)
-							uSum += kShot.vecLevels[0][(size_t(y * 4 + dy) * kShot.uWidth + x * 4 + dx) * 4 + c];
-					vecSmall[(size_t(y) * c_uW + x) * 4 + c] = uint8_t(uSum / 16);
-				}
-		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
-		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
-		if (c_szUpdate && c_szUpdate[0] == '1')
-		{
-			std::vector<uint8_t> vecRGBA(vecSmall), vecPng;
-			for (size_t i = 0; i < vecRGBA.size(); i += 4)
-				std::swap(vecRGBA[i], vecRGBA[i + 2]);
-			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), c_uW, c_uH, 4, 0, &vecPng);
-			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
+		std::vector<uint8_t> vecSmall, vecGolden;
+		std::string strWhy;
+		bool bWritten = false;
+		if (!QuarterShot(strShot, &vecSmall, &strWhy) || !GoldenOf(c_szName, vecSmall, &vecGolden, &bWritten, &strWhy))
+			return ::testing::AssertionFailure() << strWhy;
+		if (bWritten)
 			return ::testing::AssertionSuccess();
-		}
-		const std::string c_strPng = ReadText(c_strGolden);
-		SDecodedImage kGolden;
-		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
-			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
-		if (kGolden.uWidth != c_uW || kGolden.uHeight != c_uH)
-			return ::testing::AssertionFailure() << "the golden is " << kGolden.uWidth << "x" << kGolden.uHeight;
+		constexpr uint32_t c_uW = kShotW, c_uH = kShotH;
 		// The water's frames and the clouds move the fine pattern from run to run: the two are
 		// compared over cells of 8 x 8 of the quarter-size pictures.
 		constexpr uint32_t c_uCell = 8, c_uCellsX = c_uW / c_uCell, c_uCellsY = c_uH / c_uCell;
@@ -91,7 +63,7 @@ namespace
 		for (uint32_t cy = 0; cy < c_uCellsY; ++cy)
 			for (uint32_t cx = 0; cx < c_uCellsX; ++cx)
 				for (uint32_t c = 0; c < 3; ++c)
-					if (std::abs(Cell(vecSmall, cx, cy, c) - Cell(kGolden.vecLevels[0], cx, cy, c)) > iTolerance)
+					if (std::abs(Cell(vecSmall, cx, cy, c) - Cell(vecGolden, cx, cy, c)) > iTolerance)
 						++uBad;
 		if (double(uBad) > fMaxBadShare * double(size_t(c_uCellsX) * c_uCellsY * 3))
 			return ::testing::AssertionFailure() << uBad << " cell values differ from " << c_szName;
