@@ -75,7 +75,7 @@ TEST(SampleMap, TheSampleFlowOpensTheSampleMapInTheGameFrame)
 {
 	EXPECT_EQ(RunSampleClient("--frames 48"), 0) << Log();
 	const std::string c_strOut = ReadText("run.out");
-	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (8000, 8000)"), std::string::npos) << Log();
+	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 31600)"), std::string::npos) << Log();
 	EXPECT_NE(c_strOut.find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("did not open"), std::string::npos) << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();

@@ -1,5 +1,7 @@
 #include "tests/world/MapFrontSupport.h"
 
+#include "graphics/CollisionInstance.h"
+
 #include <cstdio>
 
 namespace fronttest
@@ -76,6 +78,8 @@ namespace fronttest
 
 	CFrontWorld::~CFrontWorld()
 	{
+		// The collision shapes the world's trees and buildings gave back, once they are gone.
+		DestroyCollisionInstancePools();
 		if (m_bWroteRootAtlas)
 			std::remove("AtlasInfo.txt");
 	}

@@ -54,7 +54,7 @@ namespace fronttest
 	{
 	public:
 		void AddMap(const SMap& c_rkMap);
-		~CFrontWorld();	// the disk's atlas goes with the world
+		~CFrontWorld();	// the disk's atlas and the collision shapes' pools go with the world
 		// An atlas line in the locale's file in the packs (or, bRoot, in "AtlasInfo.txt" of the
 		// working folder, where the fallback finds it).
 		void AddAtlas(const std::string& c_rstrName, int iBaseX, int iBaseY, int iWidth, int iHeight, bool bRoot = false);

@@ -116,12 +116,12 @@ namespace
 	TEST(TreeForestFiles, MissingAndBrokenTreeFilesMakeNoTree)
 	{
 		CMapWorld kWorld;
-		kWorld.AddFile("d:/ymir work/tree/broken.spt", "this is no tree description");
+		kWorld.AddFile("d:/vesk work/tree/broken.spt", "this is no tree description");
 		ASSERT_TRUE(kWorld.Seal());
 		CSpeedTreeForestDirectX8 kForest;
 		std::string strErrors;
-		strErrors = ErrorsOf([&] { EXPECT_EQ(kForest.CreateInstance(0, 0, 0, 7, "d:/ymir work/tree/missing.spt"), nullptr); });
-		strErrors = ErrorsOf([&] { EXPECT_EQ(kForest.CreateInstance(0, 0, 0, 8, "d:/ymir work/tree/broken.spt"), nullptr); });
+		strErrors = ErrorsOf([&] { EXPECT_EQ(kForest.CreateInstance(0, 0, 0, 7, "d:/vesk work/tree/missing.spt"), nullptr); });
+		strErrors = ErrorsOf([&] { EXPECT_EQ(kForest.CreateInstance(0, 0, 0, 8, "d:/vesk work/tree/broken.spt"), nullptr); });
 		EXPECT_NE(strErrors.find("SpeedTreeRT Error: "), std::string::npos);
 		EXPECT_TRUE(kForest.GetMainTreeMap().empty());
 		// Nothing to draw and nothing to delete: neither call may touch a tree.

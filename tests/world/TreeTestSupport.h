@@ -9,8 +9,8 @@
 
 namespace treetest
 {
-	inline constexpr const char* c_szOak = "d:/ymir work/tree/oak.spt";
-	inline constexpr const char* c_szFir = "d:/ymir work/tree/fir.spt";
+	inline constexpr const char* c_szOak = "d:/vesk work/tree/oak.spt";
+	inline constexpr const char* c_szFir = "d:/vesk work/tree/fir.spt";
 
 	inline STreeDescription Oak()
 	{

@@ -43,7 +43,7 @@ namespace
 			s_fClock = 10.0f;
 			m_kWorld.AddFile(c_szOak, TreeFile(Oak()));
 			m_kWorld.AddFile(c_szFir, TreeFile(Fir()));
-			m_kWorld.AddFile("d:/ymir work/tree/ten.spt", TreeFile(OfHeight(10.0f)));
+			m_kWorld.AddFile("d:/vesk work/tree/ten.spt", TreeFile(OfHeight(10.0f)));
 			ASSERT_TRUE(m_kWorld.Seal());
 		}
 		void TearDown() override
@@ -80,7 +80,7 @@ TEST_F(CTreeTest, InstancesShareOneMainTreePerKeyAndDieWithTheForest)
 	CSpeedTreeForestDirectX8 kForest;
 	// The same key with another file name: the first file wins, the second is never read.
 	CSpeedTreeWrapper* pkA = kForest.CreateInstance(0, 0, 0, CRC(c_szOak), c_szOak);
-	CSpeedTreeWrapper* pkB = kForest.CreateInstance(500, 0, 0, CRC(c_szOak), "d:/ymir work/tree/missing.spt");
+	CSpeedTreeWrapper* pkB = kForest.CreateInstance(500, 0, 0, CRC(c_szOak), "d:/vesk work/tree/missing.spt");
 	CSpeedTreeWrapper* pkC = kForest.CreateInstance(0, 500, 0, CRC(c_szFir), c_szFir);
 	ASSERT_TRUE(pkA && pkB && pkC);
 	ASSERT_EQ(kForest.GetMainTreeMap().size(), 2u);
@@ -97,8 +97,8 @@ TEST_F(CTreeTest, InstancesShareOneMainTreePerKeyAndDieWithTheForest)
 	EXPECT_EQ(pkA->GetType(), uint32_t(CSpeedTreeWrapper::ID));
 
 	// The key folds case: a name in other letters finds the same tree.
-	EXPECT_EQ(CRC("D:/Ymir Work/Tree/OAK.spt"), CRC(c_szOak));
-	CSpeedTreeWrapper* pkD = kForest.CreateInstance(0, 0, 0, CRC("D:/Ymir Work/Tree/OAK.spt"), "D:/Ymir Work/Tree/OAK.spt");
+	EXPECT_EQ(CRC("D:/Vesk Work/Tree/OAK.spt"), CRC(c_szOak));
+	CSpeedTreeWrapper* pkD = kForest.CreateInstance(0, 0, 0, CRC("D:/Vesk Work/Tree/OAK.spt"), "D:/Vesk Work/Tree/OAK.spt");
 	ASSERT_TRUE(pkD);
 	EXPECT_EQ(pkD->GetMainTree(), pkOak);
 	EXPECT_EQ(kForest.GetInstanceCount(), 4u);
@@ -116,7 +116,7 @@ TEST_F(CTreeTest, LoadingSetsBoundsMaterialsLodDistancesAndTextures)
 {
 	CSpeedTreeForestDirectX8 kForest;
 	CSpeedTreeWrapper* pkTen = nullptr;
-	ASSERT_TRUE(kForest.GetMainTree(1, &pkTen, "d:/ymir work/tree/ten.spt"));
+	ASSERT_TRUE(kForest.GetMainTree(1, &pkTen, "d:/vesk work/tree/ten.spt"));
 	const float* c_pfBox = pkTen->GetBoundingBox();
 	const float c_fHeight = c_pfBox[5] - c_pfBox[2];
 	float fNear = 0.0f, fFar = 0.0f;
@@ -245,10 +245,10 @@ TEST_F(CTreeTest, ALeafLevelPastTheLimitDrawsNoLeaves)
 	kDense.vecLevels[2].kCount = {2.0f, 0.0f};
 	kDense.kLeaves.kCount      = {64.0f, 0.0f};
 	CMapWorld kWorld;
-	kWorld.AddFile("d:/ymir work/tree/dense.spt", TreeFile(kDense));
+	kWorld.AddFile("d:/vesk work/tree/dense.spt", TreeFile(kDense));
 	ASSERT_TRUE(kWorld.Seal());
 	CSpeedTreeForestDirectX8 kForest;
-	CSpeedTreeWrapper* pkTree = kForest.CreateInstance(0, 0, 0, 77, "d:/ymir work/tree/dense.spt");
+	CSpeedTreeWrapper* pkTree = kForest.CreateInstance(0, 0, 0, 77, "d:/vesk work/tree/dense.spt");
 	ASSERT_TRUE(pkTree);
 	CSpeedTreeRT::SGeometry kGeometry;
 	pkTree->GetMainTree()->GetSpeedTree()->GetGeometry(kGeometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1, 0);

@@ -325,17 +325,18 @@ namespace MapWriter
 		    !WriteFile(c_rstrOutDir + "/property/sample_a1/dungeon.prd", DungeonBlockPropertyText(c_dwDungeonCRC, "sample_dungeon", c_strDungeon), pstrError))
 			return false;
 
+		// Objects stand in the drawing frame, whose y is the map's negated.
 		K4Map::SAreaFile kArea;
 		K4Map::SAreaObject kHouse;
 		kHouse.afPosition[0] = 6000.0f;
-		kHouse.afPosition[1] = 31600.0f;
+		kHouse.afPosition[1] = -31600.0f;
 		kHouse.afPosition[2] = 1000.0f;
 		kHouse.dwPropertyCRC = c_dwHouseCRC;
 		kHouse.eRotation     = K4Map::SAreaObject::ROTATION_Z;
 		kHouse.aiRotation[2] = 45;
 		K4Map::SAreaObject kDungeon;
 		kDungeon.afPosition[0] = 12800.0f;
-		kDungeon.afPosition[1] = 40000.0f;
+		kDungeon.afPosition[1] = -40000.0f;
 		kDungeon.afPosition[2] = 900.0f;
 		kDungeon.dwPropertyCRC = c_dwDungeonCRC;
 		kArea.vecObjects = {kHouse, kDungeon};
@@ -354,7 +355,7 @@ namespace MapWriter
 		{
 			K4Map::SAreaObject kTree;
 			kTree.afPosition[0] = c_rafTree[0];
-			kTree.afPosition[1] = c_rafTree[1];
+			kTree.afPosition[1] = -c_rafTree[1];
 			kTree.afPosition[2] = 1000.0f;
 			kTree.dwPropertyCRC = c_rafTree[2] != 0.0f ? c_dwPineCRC : c_dwBroadleafCRC;
 			kArea.vecObjects.push_back(kTree);

@@ -1,7 +1,7 @@
 # The map of the sample flow: when the selection screen starts the game (Enter), the world opens
 # the sample map "sample_a1" with its five view distances: by a warp when the atlas knows the
 # start position, else by name at the same local position. The map's own environment lights it;
-# the camera looks over the lake at the hill, and the game frame (app.RenderGame, drawn by the
+# the camera looks past the house and its trees at the hill, and the game frame (app.RenderGame, drawn by the
 # effects part) shows it from then on. Given "--snow" on the command line the map takes the
 # sample's snowy environment (a textured sky) as environment 1 and it snows. A run with a frame
 # limit saves a picture of it beside the client ("game-...jpg") a few frames after the map opened.
@@ -14,8 +14,8 @@ import grp
 MAP_NAME = "sample_a1"
 
 # The start position in world units (the atlas gives the map's base); the camera's target.
-START_X, START_Y = 8000, 8000
-CAMERA = (7000.0, 16.0, 45.0, 150.0)	# distance, pitch, rotation, target height
+START_X, START_Y = 6000, 31600
+CAMERA = (6500.0, 14.0, 0.0, 150.0)	# distance, pitch, rotation, target height
 CAMERA_MAX_DISTANCE = 8000.0
 
 # Far clips of the five view-distance levels, the farthest first.
