@@ -15,6 +15,7 @@
 #include "script/AbstractApplication.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
+#include "world/MapFunctors.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonMiniMap.h"
 
@@ -120,26 +121,6 @@ void CPythonBackground::Update(float x, float y, float z)
 	__UpdateDirectionMarkers(m_kMapDirection2ChrVID, m_kMapDirection2Reserve, ms_c_szDirection2EffectFileName);
 }
 
-namespace
-{
-	// The portal ids of the objects a ray meets, each object's ids in order up to its first 0.
-	struct FGetPortalID
-	{
-		std::set<int32_t> m_kSetPortalID;
-
-		void operator()(CGraphicObjectInstance* pkObject)
-		{
-			for (int i = 0; i < CGraphicObjectInstance::PORTAL_ID_MAX_NUM; ++i)
-			{
-				const int32_t c_iID = pkObject->GetPortal(uint32_t(i));
-				if (c_iID == 0)
-					break;
-				m_kSetPortalID.insert(c_iID);
-			}
-		}
-	};
-}
-
 void CPythonBackground::__UpdatePortals(float x, float y, float z)
 {
 	if (!CCullingManager::IsInstance())
@@ -147,13 +128,13 @@ void CPythonBackground::__UpdatePortals(float x, float y, float z)
 	FGetPortalID                kPortal;
 	RangeTester<FGetPortalID>   kTester(&kPortal);
 	CCullingManager::Instance().RayTrace(SVector3(x, -y, z), SVector3(0.0f, 0.0f, 25000.0f), &kTester);
-	if (kPortal.m_kSetPortalID == m_kSetShowingPortalID)
+	if (kPortal.m_kSet_iPortalID == m_kSetShowingPortalID)
 		return;
 	ClearPortal();
-	for (int32_t iID : kPortal.m_kSetPortalID)
+	for (int32_t iID : kPortal.m_kSet_iPortalID)
 		ShowPortal(iID);
 	RefreshPortal();
-	m_kSetShowingPortalID = std::move(kPortal.m_kSetPortalID);
+	m_kSetShowingPortalID = std::move(kPortal.m_kSet_iPortalID);
 }
 
 void CPythonBackground::__UpdateDirectionMarkers(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
