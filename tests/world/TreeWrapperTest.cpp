@@ -5,6 +5,7 @@
 #include "actor/ActorUpward.h"
 #include "base/CRC32.h"
 #include "base/PropertyManager.h"
+#include "graphics/Camera.h"
 #include "graphics/CollisionInstance.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"
@@ -233,6 +234,58 @@ TEST_F(CTreeTest, LevelOfDetailByDistanceAndPartsByFlag)
 	// The leaf levels written in a pass are cleared after it.
 	for (uint32_t l = 0; l < pkTree->GetLeafLodCount(); ++l)
 		EXPECT_FALSE(pkTree->IsLeafLevelFilled(l)) << "level " << l;
+}
+
+// The shadow-style passes (0x20, 0x40) draw the same trees as the plain pass but keep the
+// kit's camera, leave the alpha test and function as they found them, and 0x20 touches
+// only stage 0's alpha, leaving stage 1 on.
+TEST_F(CTreeTest, ShadowStylePassesKeepTheCameraAndTheirStages)
+{
+	CSpeedTreeForestDirectX8 kForest;
+	ASSERT_TRUE(kForest.CreateInstance(0, 0, 0, CRC(c_szOak), c_szOak));
+	CCameraManager kCameras;
+	kCameras.GetCurrentCamera()->SetViewParams(SVector3(900.0f, 0.0f, 300.0f), SVector3(0.0f, 0.0f, 300.0f), SVector3(0.0f, 0.0f, 1.0f));
+	using F = CSpeedTreeForestDirectX8;
+	struct SCase
+	{
+		const char* c_szName;
+		uint32_t    dwFlags;
+		bool        bKitCamera;		// the pass gives the kit the current camera
+		uint32_t    dwColorOp0;		// stage 0 colour after the pass (sentinel: untouched)
+		uint32_t    dwColorOp1;		// stage 1 colour after the pass
+	};
+	const SCase c_akCases[] = {
+		{"plain", F::RENDER_ALL, true, D3DTOP_MODULATE, D3DTOP_DISABLE},
+		{"0x20", F::RENDER_ALL | F::RENDER_SHADOW, false, D3DTOP_ADD, D3DTOP_MODULATE2X},
+		{"0x40", F::RENDER_ALL | F::RENDER_SHADOW_MASK, false, D3DTOP_MODULATE, D3DTOP_DISABLE},
+		{"both", F::RENDER_ALL | F::RENDER_SHADOW | F::RENDER_SHADOW_MASK, false, D3DTOP_ADD, D3DTOP_MODULATE2X},
+	};
+	auto Stage = [&](uint32_t dwStage, uint32_t dwType) {
+		uint32_t dwValue = 0;
+		m_kStates.GetTextureStageState(dwStage, dwType, &dwValue);
+		return dwValue;
+	};
+	LookFrom(600.0f);
+	const uint32_t c_uPlain = Triangles(kForest, F::RENDER_ALL);
+	ASSERT_GT(c_uPlain, 0u);
+	for (const SCase& c_rk : c_akCases)
+	{
+		LookFrom(600.0f);
+		m_kStates.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+		m_kStates.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+		m_kStates.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+		m_kStates.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+		m_kStates.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+		EXPECT_EQ(Triangles(kForest, c_rk.dwFlags), c_uPlain) << c_rk.c_szName << ": the same trees are drawn";
+		float afPosition[3], afDirection[3];
+		CSpeedTreeRT::GetCamera(afPosition, afDirection);
+		EXPECT_FLOAT_EQ(afPosition[0], c_rk.bKitCamera ? 900.0f : 600.0f) << c_rk.c_szName;
+		EXPECT_EQ(Stage(0, D3DTSS_COLOROP), c_rk.dwColorOp0) << c_rk.c_szName;
+		EXPECT_NE(Stage(0, D3DTSS_ALPHAOP), uint32_t(D3DTOP_DISABLE)) << c_rk.c_szName << ": stage 0 alpha set up";
+		EXPECT_EQ(Stage(1, D3DTSS_COLOROP), c_rk.dwColorOp1) << c_rk.c_szName;
+		EXPECT_EQ(m_kStates.GetRenderState(D3DRS_ALPHAFUNC), uint32_t(D3DCMP_LESS)) << c_rk.c_szName;
+		EXPECT_EQ(m_kStates.GetRenderState(D3DRS_ALPHATESTENABLE), 0u) << c_rk.c_szName;
+	}
 }
 
 // A leaf level past the frame's scratch stops that tree's leaves for the frame: its buffer is
