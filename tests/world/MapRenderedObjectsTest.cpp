@@ -1,5 +1,5 @@
 // The map's rendered-object statistics over the sample map whose block (0, 1) holds two houses
-// of one property and a dungeon block: the area pass counts what it drew and the properties it
+// of one property and a dungeon block of ours (model and property writers): the area pass counts what it drew and the properties it
 // came from, every frame anew, and the map manager answers the map's counts.
 #include "base/ResourceManager.h"
 #include "graphics/AttributeData.h"
@@ -8,6 +8,7 @@
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 #include "tests/world/MapTestSupport.h"
+#include "tests/world/render/AreaObjectFixture.h"
 #include "tools/k4map/AreaWriter.h"
 #include "tools/k4map/SampleMap.h"
 #include "world/Area.h"
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 using namespace maptest;
 
@@ -31,16 +31,6 @@ namespace
 	{
 		std::ifstream kIn(c_rkPath, std::ios::binary);
 		return std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
-	}
-
-	// The CRC on the second line of a written property file.
-	uint32_t PropertyCRC(const std::string& c_rstrText)
-	{
-		std::istringstream kIn(c_rstrText);
-		std::string strTag, strCRC;
-		std::getline(kIn, strTag);
-		std::getline(kIn, strCRC);
-		return uint32_t(std::stoul(strCRC));
 	}
 
 	struct SCounts
@@ -55,8 +45,8 @@ TEST(MapRenderedObjects, TheAreaPassCountsWhatItDrewEveryFrame)
 {
 	std::string strError;
 	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
-	const uint32_t c_dwHouse   = PropertyCRC(ReadFile("src/property/sample_a1/house.prb"));
-	const uint32_t c_dwDungeon = PropertyCRC(ReadFile("src/property/sample_a1/dungeon.prd"));
+	const uint32_t c_dwHouse   = 4300001;
+	const uint32_t c_dwDungeon = 4300002;
 	// Block (0, 1), around the start: two houses of one property and the dungeon block.
 	K4Map::SAreaFile kArea;
 	K4Map::SAreaObject kHouse;
@@ -81,13 +71,19 @@ TEST(MapRenderedObjects, TheAreaPassCountsWhatItDrewEveryFrame)
 		const bool c_bOurBlock = c_strName.ends_with("/000001/areadata.txt");	// the writer names files in lower case
 		kWorld.AddFile(c_strName, c_bOurBlock ? K4Map::WriteAreaData(kArea) : ReadFile(c_rkEntry.path()));
 	}
+	const std::vector<uint8_t> c_vecHouse = K4Model::WriteContainer(areatest::QuadModel(-300, -300, 300, 300, "none.png"));
+	const std::vector<uint8_t> c_vecRoom  = K4Model::WriteContainer(areatest::QuadModel(-800, -800, 800, 800, "none.png"));
+	kWorld.AddFile("d:/vesk work/counted/house.gr2", std::string(c_vecHouse.begin(), c_vecHouse.end()));
+	kWorld.AddFile("d:/vesk work/counted/room.gr2", std::string(c_vecRoom.begin(), c_vecRoom.end()));
+	kWorld.AddFile("property/counted/house.prb", areatest::Property(c_dwHouse, "Building", "BuildingFile\t\"d:/vesk work/counted/house.gr2\"\r\n"));
+	kWorld.AddFile("property/counted/room.prd", areatest::Property(c_dwDungeon, "DungeonBlock", "dungeonblockfile\t\"d:/vesk work/counted/room.gr2\"\r\n"));
 	ASSERT_TRUE(kWorld.Seal());
 	RegisterGraphicThingFactory(CResourceManager::Instance());
 	CAttributeData::RegisterResourceFactory();
 	CStateManager kStates;
 	{
 		CMapManager kManager;
-		for (const char* c_szProperty : {"property/sample_a1/house.prb", "property/sample_a1/dungeon.prd"})
+		for (const char* c_szProperty : {"property/counted/house.prb", "property/counted/room.prd"})
 			ASSERT_TRUE(kManager.GetPropertyManager().Register(c_szProperty)) << c_szProperty;
 		const std::string c_strErrors = ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 6000.0f, 31600.0f, 0.0f)); });
 		ASSERT_TRUE(kManager.IsMapReady()) << c_strErrors;
