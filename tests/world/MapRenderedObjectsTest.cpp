@@ -1,6 +1,7 @@
 // The map's rendered-object statistics over the sample map whose block (0, 1) holds two houses
-// of one property and a dungeon block of ours (model and property writers): the area pass counts what it drew and the properties it
-// came from, every frame anew, and the map manager answers the map's counts.
+// of one property and a dungeon block of ours (model and property writers): the area pass
+// counts what it drew and the properties it came from, every frame anew, and the map manager
+// answers the map's counts.
 #include "base/ResourceManager.h"
 #include "graphics/AttributeData.h"
 #include "graphics/CollisionInstance.h"
