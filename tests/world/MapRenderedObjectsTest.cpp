@@ -11,7 +11,6 @@
 #include "tests/world/MapTestSupport.h"
 #include "tests/world/render/AreaObjectFixture.h"
 #include "tools/k4map/AreaWriter.h"
-#include "tools/k4map/SampleMap.h"
 #include "world/Area.h"
 #include "world/DungeonBlock.h"
 #include "world/MapManager.h"
@@ -20,20 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 using namespace maptest;
 
 namespace
 {
-	std::string ReadFile(const std::filesystem::path& c_rkPath)
-	{
-		std::ifstream kIn(c_rkPath, std::ios::binary);
-		return std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
-	}
-
 	struct SCounts
 	{
 		uint32_t dwObjects = 0, dwProperties = 0;
@@ -44,8 +35,6 @@ namespace
 
 TEST(MapRenderedObjects, TheAreaPassCountsWhatItDrewEveryFrame)
 {
-	std::string strError;
-	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
 	const uint32_t c_dwHouse   = 4300001;
 	const uint32_t c_dwDungeon = 4300002;
 	// Block (0, 1), around the start: two houses of one property and the dungeon block.
@@ -64,14 +53,8 @@ TEST(MapRenderedObjects, TheAreaPassCountsWhatItDrewEveryFrame)
 	kArea.vecObjects = {kHouse, kSecondHouse, kDungeon};
 
 	CMapWorld kWorld;
-	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
-	{
-		if (!c_rkEntry.is_regular_file())
-			continue;
-		const std::string c_strName = std::filesystem::relative(c_rkEntry.path(), "src").generic_string();
-		const bool c_bOurBlock = c_strName.ends_with("/000001/areadata.txt");	// the writer names files in lower case
-		kWorld.AddFile(c_strName, c_bOurBlock ? K4Map::WriteAreaData(kArea) : ReadFile(c_rkEntry.path()));
-	}
+	std::string strError;
+	ASSERT_TRUE(AddSampleMap(kWorld, "src", K4Map::WriteAreaData(kArea), &strError)) << strError;
 	const std::vector<uint8_t> c_vecHouse = K4Model::WriteContainer(areatest::QuadModel(-300, -300, 300, 300, "none.png"));
 	const std::vector<uint8_t> c_vecRoom  = K4Model::WriteContainer(areatest::QuadModel(-800, -800, 800, 800, "none.png"));
 	kWorld.AddFile("d:/vesk work/counted/house.gr2", std::string(c_vecHouse.begin(), c_vecHouse.end()));

@@ -12,7 +12,6 @@
 #include "graphics/StateManager.h"
 #include "tests/world/MapTestSupport.h"
 #include "tests/world/TreeTestSupport.h"
-#include "tools/k4map/SampleMap.h"
 #include "world/MapManager.h"
 #include "world/MapOutdoor.h"
 #include "world/SpeedTreeForestDirectX8.h"
@@ -23,8 +22,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 using namespace maptest;
 using namespace treetest;
@@ -415,15 +412,8 @@ TEST_F(CTreeTest, TheDecorationTreeReplacesTheOldOne)
 TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 {
 	std::string strError;
-	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
 	CMapWorld kWorld;
-	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
-		if (c_rkEntry.is_regular_file())
-		{
-			std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
-			kWorld.AddFile(std::filesystem::relative(c_rkEntry.path(), "src").generic_string(),
-			               std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
-		}
+	ASSERT_TRUE(AddSampleMap(kWorld, "src", "", &strError)) << strError;
 	ASSERT_TRUE(kWorld.Seal());
 	CStateManager kStates;
 	{

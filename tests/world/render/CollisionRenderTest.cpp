@@ -16,7 +16,6 @@
 #include "model/GraphicThingInstance.h"
 #include "tools/attrwriter/AttributeWriter.h"
 #include "tools/k4map/AreaWriter.h"
-#include "tools/k4map/SampleMap.h"
 #include "tools/k4model/ModelWriter.h"
 #include "world/Area.h"
 #include "world/MapManager.h"
@@ -27,8 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 using namespace areatest;
 
@@ -38,12 +35,6 @@ namespace
 	constexpr uint32_t    c_dwPlain   = 4200002;
 	constexpr const char* c_szShapes  = "d:/vesk work/collision/shapes.gr2";
 	constexpr const char* c_szPlain   = "d:/vesk work/collision/plain.gr2";
-
-	std::string ReadFile(const std::filesystem::path& c_rkPath)
-	{
-		std::ifstream kIn(c_rkPath, std::ios::binary);
-		return std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
-	}
 
 	SCollisionShapeRecord Shape(ECollisionType eType, SVector3 kAt, float a, float b = 0.0f, float c = 0.0f)
 	{
@@ -74,8 +65,6 @@ namespace
 		{
 			rendertest::CRenderTest::SetUp();
 			SetModelDecisionsForTest(0, 0);
-			std::string strError;
-			ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
 			// Block (0, 1) holds our two buildings only, in the drawing frame (y negated).
 			K4Map::SAreaFile kArea;
 			K4Map::SAreaObject kShapes, kPlain;
@@ -90,14 +79,8 @@ namespace
 			kPlain.eRotation      = K4Map::SAreaObject::ROTATION_Z;
 			kPlain.aiRotation[2]  = 30;
 			kArea.vecObjects = {kShapes, kPlain};
-			for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
-			{
-				if (!c_rkEntry.is_regular_file())
-					continue;
-				const std::string c_strName = std::filesystem::relative(c_rkEntry.path(), "src").generic_string();
-				const bool c_bOurBlock = c_strName.ends_with("/000001/areadata.txt");	// the writer names files in lower case
-				m_kWorld.AddFile(c_strName, c_bOurBlock ? K4Map::WriteAreaData(kArea) : ReadFile(c_rkEntry.path()));
-			}
+			std::string strError;
+			ASSERT_TRUE(maptest::AddSampleMap(m_kWorld, "src", K4Map::WriteAreaData(kArea), &strError)) << strError;
 			// One shape of each kind in a row along x; the plane stands upright facing -y.
 			SCollisionShapeRecord kPlane = Shape(COLLISION_TYPE_PLANE, {0.0f, 0.0f, 250.0f}, 300.0f, 400.0f);
 			kPlane.qRotation = SQuaternion{std::sin(0.25f * 3.14159265f), 0.0f, 0.0f, std::cos(0.25f * 3.14159265f)};
