@@ -1,5 +1,7 @@
 #include "graphics/CollisionInstance.h"
 
+#include "graphics/Screen.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,13 @@ namespace
 	{
 		float dx = a.x - b.x, dy = a.y - b.y;
 		return dx * dx + dy * dy;
+	}
+
+	// The one drawing object of the shapes' debug draws, made on first use.
+	CScreen& ShapeScreen()
+	{
+		static CScreen s_kScreen;
+		return s_kScreen;
 	}
 
 	SVector3 Transformed(const SVector3& p, const SMatrix& M)
@@ -429,6 +438,60 @@ CBaseCollisionInstance* __CreateCollisionInstance(const SCollisionShapeRecord& r
 			return nullptr;
 	}
 }
+
+// ---- debug draws ----------------------------------------------------------------------------
+// Without the render-state cache nothing is drawn.
+
+void CSphereCollisionInstance::Render(int iFillMode)
+{
+	if (!CStateManager::IsInstance())
+		return;
+	STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+	ShapeScreen().RenderSphere(nullptr, m_v3Center.x, m_v3Center.y, m_v3Center.z, m_fRadius, uint32_t(iFillMode));
+}
+
+// The screen's cylinder keeps the unit length whatever length it is given; a collision cylinder
+// is drawn its own height (the scale along z goes in through the matrix), centred half-way up.
+void CCylinderCollisionInstance::Render(int iFillMode)
+{
+	if (!CStateManager::IsInstance() || !(m_fRadius > 0.0f))
+		return;
+	SMatrix kStretch, kPlace, kMatrix;
+	MatrixScaling(&kStretch, 1.0f, 1.0f, m_fHeight / m_fRadius);
+	MatrixTranslation(&kPlace, m_v3Position.x, m_v3Position.y, m_v3Position.z + m_fHeight * 0.5f);
+	MatrixMultiply(&kMatrix, kStretch, kPlace);
+	STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+	ShapeScreen().RenderCylinder(&kMatrix, 0.0f, 0.0f, 0.0f, m_fRadius, m_fHeight, uint32_t(iFillMode));
+}
+
+// The corners are in the world: the rectangle is drawn with an identity world transform.
+void CPlaneCollisionInstance::Render(int)
+{
+	if (!CStateManager::IsInstance())
+		return;
+	const SMatrix c_kIdentity = SMatrix::Identity();
+	STATEMANAGER.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+	ShapeScreen().RenderQuad3d(m_av3Corner[0], m_av3Corner[1], m_av3Corner[2], m_av3Corner[3]);
+	STATEMANAGER.RestoreTransform(D3DTS_WORLD);
+}
+
+void CAABBCollisionInstance::Render(int)
+{
+	if (!CStateManager::IsInstance())
+		return;
+	ShapeScreen().RenderCube(m_v3Min.x, m_v3Min.y, m_v3Min.z, m_v3Max.x, m_v3Max.y, m_v3Max.z);
+}
+
+void COBBCollisionInstance::Render(int)
+{
+	if (!CStateManager::IsInstance())
+		return;
+	const SVector3 c_kMin = m_v3Center - m_v3HalfExtent;
+	const SVector3 c_kMax = m_v3Center + m_v3HalfExtent;
+	STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+	ShapeScreen().RenderRotatedCube(c_kMin.x, c_kMin.y, c_kMin.z, c_kMax.x, c_kMax.y, c_kMax.z, m_kRotation);
+}
+
 
 void DestroyCollisionInstancePools()
 {

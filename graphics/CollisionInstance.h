@@ -47,8 +47,8 @@ class CBaseCollisionInstance
 public:
 	virtual ~CBaseCollisionInstance() = default;
 
-	// Debug drawing of the shape; the drawing half of the graphics core fills it in.
-	virtual void     Render(int /*iFillMode*/) {}
+	// Debug drawing of the shape where it stands in the world, through one shared screen object.
+	virtual void     Render(int iFillMode) = 0;
 	// The displacement that resolves a contact, or zero.
 	virtual SVector3 GetCollisionMovementAdjust(const SMovingSphere& c_rkSphere) const = 0;
 	// Contact while not moving away.
@@ -63,6 +63,7 @@ public:
 class CSphereCollisionInstance : public CBaseCollisionInstance
 {
 public:
+	void     Render(int iFillMode) override;	// texture factor white, the debug sphere
 	SVector3 GetCollisionMovementAdjust(const SMovingSphere& s) const override;
 	bool     MovementCollisionDynamicSphere(const SMovingSphere& s) const override;
 	bool     CollisionDynamicSphere(const SMovingSphere& s) const override;
@@ -78,6 +79,7 @@ public:
 class CCylinderCollisionInstance : public CBaseCollisionInstance
 {
 public:
+	void     Render(int iFillMode) override;	// texture factor white, the debug cylinder from base to top
 	SVector3 GetCollisionMovementAdjust(const SMovingSphere& s) const override;
 	bool     MovementCollisionDynamicSphere(const SMovingSphere& s) const override;
 	bool     CollisionDynamicSphere(const SMovingSphere& s) const override;
@@ -94,6 +96,7 @@ public:
 class CPlaneCollisionInstance : public CBaseCollisionInstance
 {
 public:
+	void     Render(int iFillMode) override;	// the rectangle of the corners, in the diffuse colour
 	SVector3 GetCollisionMovementAdjust(const SMovingSphere& s) const override;
 	bool     MovementCollisionDynamicSphere(const SMovingSphere& s) const override;
 	bool     CollisionDynamicSphere(const SMovingSphere& s) const override;
@@ -111,6 +114,7 @@ public:
 class CAABBCollisionInstance : public CBaseCollisionInstance
 {
 public:
+	void     Render(int iFillMode) override;	// the box from minimum to maximum, in the diffuse colour
 	SVector3 GetCollisionMovementAdjust(const SMovingSphere& s) const override;	// always zero
 	bool     MovementCollisionDynamicSphere(const SMovingSphere& s) const override;
 	bool     CollisionDynamicSphere(const SMovingSphere& s) const override;
@@ -127,6 +131,7 @@ public:
 class COBBCollisionInstance : public CBaseCollisionInstance
 {
 public:
+	void     Render(int iFillMode) override;	// texture factor white, the box turned by its rotation
 	SVector3 GetCollisionMovementAdjust(const SMovingSphere& s) const override;	// always zero
 	bool     MovementCollisionDynamicSphere(const SMovingSphere& s) const override;
 	bool     CollisionDynamicSphere(const SMovingSphere& s) const override;

@@ -392,6 +392,11 @@ void CScreen::RenderCylinder(const SMatrix* c_pkMatrix, float x, float y, float 
 	RenderPrimitiveMesh(ms_pkCylinderMesh, c_pkMatrix, x, y, z, fRadius, dwFillMode);
 }
 
+void CScreen::RenderSphere(const SMatrix* c_pkMatrix, float x, float y, float z, float fRadius, uint32_t dwFillMode)
+{
+	RenderPrimitiveMesh(ms_pkSphereMesh, c_pkMatrix, x, y, z, fRadius, dwFillMode);
+}
+
 // ---- render-state recipes -------------------------------------------------------------------
 
 SDiffuseOnlyStageGuard::SDiffuseOnlyStageGuard()

@@ -75,6 +75,8 @@ public:
 	void RenderPrimitiveMesh(const SVertexIndexBufferPair* c_pkMesh, const SMatrix* c_pkMatrix, float x, float y, float z,
 	                         float fScale, uint32_t dwFillMode);
 	void RenderCylinder(const SMatrix* c_pkMatrix, float x, float y, float z, float fRadius, float fLength, uint32_t dwFillMode);
+	// The device's unit sphere scaled by the radius, as the cylinder (the collision display's).
+	void RenderSphere(const SMatrix* c_pkMatrix, float x, float y, float z, float fRadius, uint32_t dwFillMode);
 
 	// The statics the screen alone keeps.
 	static CFrustum&          GetFrustum()      { return ms_kFrustum; }

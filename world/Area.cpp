@@ -233,6 +233,7 @@ void CArea::Clear()
 	m_kVec_pkShadow.clear();
 	m_kVec_pkAmbience.clear();
 	m_kMap_dwBuildingCRC.clear();
+	m_kMap_dwObjectCRC.clear();
 	m_kVec_pkReserved1.clear();
 	m_kVec_pkReserved2.clear();
 	m_bPortalEnable = false;
@@ -454,6 +455,7 @@ bool CArea::LoadAmbienceData(const TTokenVectorMap& c_rkMap, const char* c_szFil
 void CArea::__Load()
 {
 	m_kMap_dwBuildingCRC.clear();
+	m_kMap_dwObjectCRC.clear();
 	std::stable_sort(m_kVec_kObjectData.begin(), m_kVec_kObjectData.end(),
 	                 [](const SObjectData& a, const SObjectData& b) { return a.dwCRC < b.dwCRC; });
 	m_kVec_pkObjectInstance.reserve(m_kVec_kObjectData.size());
@@ -464,7 +466,12 @@ void CArea::__Load()
 		m_kVec_pkObjectInstance.push_back(pkInstance);
 		__SetObjectInstance(pkInstance, &c_rkData);
 		if (pkInstance->dwType == PROPERTY_TYPE_BUILDING && pkInstance->pThingInstance)
+		{
 			m_kMap_dwBuildingCRC[pkInstance->pThingInstance] = c_rkData.dwCRC;
+			m_kMap_dwObjectCRC[pkInstance->pThingInstance]   = c_rkData.dwCRC;
+		}
+		if (pkInstance->dwType == PROPERTY_TYPE_DUNGEON_BLOCK && pkInstance->pDungeonBlock)
+			m_kMap_dwObjectCRC[pkInstance->pDungeonBlock] = c_rkData.dwCRC;
 	}
 	__RegisterObjectLists();
 }
@@ -824,6 +831,15 @@ uint32_t CArea::GetBuildingCRC(const CGraphicThingInstance* c_pkInstance) const
 	return it == m_kMap_dwBuildingCRC.end() ? 0 : it->second;
 }
 
+bool CArea::GetObjectCRC(const CGraphicObjectInstance* c_pkObject, uint32_t* pdwCRC) const
+{
+	auto it = m_kMap_dwObjectCRC.find(c_pkObject);
+	if (it == m_kMap_dwObjectCRC.end())
+		return false;
+	*pdwCRC = it->second;
+	return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Per frame
 
@@ -979,7 +995,7 @@ void CArea::RenderEffect()
 			pkEffect->Render();
 }
 
-void CArea::RenderDungeon()
+void CArea::RenderDungeon(SAreaRenderedObjects* pkRendered)
 {
 	if (!CStateManager::IsInstance())
 		return;
@@ -994,7 +1010,8 @@ void CArea::RenderDungeon()
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 	for (CDungeonBlock* pkBlock : m_kVec_pkDungeonBlock)
-		pkBlock->Render();
+		if (pkBlock->Render() && pkRendered)
+			pkRendered->kVec_pkObject.push_back(pkBlock);
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
@@ -1011,17 +1028,22 @@ namespace
 	}
 }
 
+// The states go back by value, not through the cache's save slots: the shapes' debug meshes
+// save and restore the cull mode themselves, which would overwrite a saved value of ours.
 void CArea::RenderCollision()
 {
 	if (!CStateManager::IsInstance())
 		return;
 	CStateManager& sm = STATEMANAGER;
+	const uint32_t c_dwAlphaBlend = sm.GetRenderState(D3DRS_ALPHABLENDENABLE);
+	const uint32_t c_dwCullMode   = sm.GetRenderState(D3DRS_CULLMODE);
+	const uint32_t c_dwFactor     = sm.GetRenderState(D3DRS_TEXTUREFACTOR);
 	sm.SetTexture(0, nullptr);
 	sm.SetTexture(1, nullptr);
-	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
-	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	sm.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+	sm.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 	sm.SetRenderState(D3DRS_LIGHTING, 0);
-	sm.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
+	sm.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
 	for (const SObjectInstance* c_pkObject : m_kVec_pkObjectInstance)
 	{
 		if (!c_pkObject)
@@ -1030,10 +1052,10 @@ void CArea::RenderCollision()
 		RenderCollisionShapes(c_pkObject->pThingInstance);
 		RenderCollisionShapes(c_pkObject->pDungeonBlock);
 	}
-	sm.RestoreRenderState(D3DRS_TEXTUREFACTOR);
-	sm.RestoreRenderState(D3DRS_CULLMODE);
-	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	sm.SetRenderState(D3DRS_LIGHTING, 1);
+	sm.SetRenderState(D3DRS_TEXTUREFACTOR, c_dwFactor);
+	sm.SetRenderState(D3DRS_LIGHTING, 1);	// switched on again, whatever it was
+	sm.SetRenderState(D3DRS_CULLMODE, c_dwCullMode);
+	sm.SetRenderState(D3DRS_ALPHABLENDENABLE, c_dwAlphaBlend);
 }
 
 void CArea::CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const
@@ -1052,7 +1074,7 @@ void CArea::CollectBlendRenderObjects(std::vector<CGraphicThingInstance*>& rkLis
 
 // The receivers drawn with the character shadow on stage 1, each hidden after so the opaque
 // pass leaves it out.
-static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow)
+static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow, SAreaRenderedObjects* pkRendered)
 {
 	CStateManager& rkState = STATEMANAGER;
 	const uint32_t c_dwFogColor = rkState.GetRenderState(D3DRS_FOGCOLOR);
@@ -1075,6 +1097,8 @@ static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow)
 			continue;
 		pkObject->OnRenderPass7();
 		pkObject->Hide();
+		if (pkRendered)
+			pkRendered->kVec_pkObject.push_back(pkObject);
 	}
 	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
 	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
@@ -1086,20 +1110,46 @@ static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow)
 	rkState.SetRenderState(D3DRS_FOGCOLOR, c_dwFogColor);
 }
 
-void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions,
-                           const SAreaShadowReceiverPass* c_pkShadow)
+// The two counters from the list: an object drawn twice counts once; the properties come from
+// the areas that placed the objects (a receiver no window area placed adds no property).
+static void CountRenderedObjects(CArea* const* c_ppkArea, size_t uCount, SAreaRenderedObjects* pkRendered)
 {
+	std::vector<const CGraphicObjectInstance*> kVec_pkUnique(pkRendered->kVec_pkObject);
+	std::sort(kVec_pkUnique.begin(), kVec_pkUnique.end());
+	kVec_pkUnique.erase(std::unique(kVec_pkUnique.begin(), kVec_pkUnique.end()), kVec_pkUnique.end());
+	std::vector<uint32_t> kVec_dwCRC;
+	for (const CGraphicObjectInstance* c_pkObject : kVec_pkUnique)
+		for (size_t i = 0; i < uCount; ++i)
+		{
+			uint32_t dwCRC = 0;
+			if (c_ppkArea[i] && c_ppkArea[i]->GetObjectCRC(c_pkObject, &dwCRC))
+			{
+				kVec_dwCRC.push_back(dwCRC);
+				break;
+			}
+		}
+	std::sort(kVec_dwCRC.begin(), kVec_dwCRC.end());
+	kVec_dwCRC.erase(std::unique(kVec_dwCRC.begin(), kVec_dwCRC.end()), kVec_dwCRC.end());
+	pkRendered->dwObjectNum   = uint32_t(kVec_pkUnique.size());
+	pkRendered->dwPropertyNum = uint32_t(kVec_dwCRC.size());
+}
+
+void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions,
+                           const SAreaShadowReceiverPass* c_pkShadow, SAreaRenderedObjects* pkRendered)
+{
+	if (pkRendered)
+		pkRendered->Reset();
 	if (!CStateManager::IsInstance())
 		return;
 	for (size_t i = 0; i < uCount; ++i)
 		if (c_ppkArea[i])
-			c_ppkArea[i]->RenderDungeon();
+			c_ppkArea[i]->RenderDungeon(pkRendered);
 	for (CGraphicObjectInstance* pkObject : c_rkObstructions)
 		if (pkObject)
 			pkObject->Hide();
 	const bool c_bReceivers = c_pkShadow && c_pkShadow->bDrawShadow && c_pkShadow->bDrawCharacterShadow && c_pkShadow->pkVec_pkReceiver;
 	if (c_bReceivers)
-		RenderShadowReceivers(*c_pkShadow);
+		RenderShadowReceivers(*c_pkShadow, pkRendered);
 
 	STATEMANAGER.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
 	static std::vector<CGraphicThingInstance*> s_kVec_pkOpaque;
@@ -1113,12 +1163,15 @@ void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::ve
 		kSorted.emplace_back(EyeDistanceSq(pkThing), pkThing);
 	std::stable_sort(kSorted.begin(), kSorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 	for (auto& rkPair : kSorted)
-		rkPair.second->Render();
+		if (rkPair.second->Render() && pkRendered)
+			pkRendered->kVec_pkObject.push_back(rkPair.second);
 	STATEMANAGER.RestoreRenderState(D3DRS_ZWRITEENABLE);
 	if (c_bReceivers)
 		for (CGraphicObjectInstance* pkObject : *c_pkShadow->pkVec_pkReceiver)
 			if (pkObject)
 				pkObject->Show();
+	if (pkRendered)
+		CountRenderedObjects(c_ppkArea, uCount, pkRendered);
 }
 
 void CArea::RenderEffectPass(CArea* const* c_ppkArea, size_t uCount)

@@ -45,6 +45,19 @@ struct SAreaShadowReceiverPass
 	bool                                        bEnvironment = false;	// the fog goes white for the pass
 };
 
+// The map's rendered-object statistics: what the area pass drew in its frame. First count: the
+// objects it drew (dungeon blocks, shadow receivers drawn with the character shadow, opaque
+// buildings), each once; second count: how many different object properties they come from, so
+// the two together tell how many models a frame's objects share. Emptied at every frame's start.
+struct SAreaRenderedObjects
+{
+	std::vector<const CGraphicObjectInstance*> kVec_pkObject;	// in draw order
+	uint32_t                                   dwObjectNum   = 0;
+	uint32_t                                   dwPropertyNum = 0;
+
+	void Reset() { kVec_pkObject.clear(); dwObjectNum = dwPropertyNum = 0; }
+};
+
 class CArea
 {
 public:
@@ -157,7 +170,7 @@ public:
 	void Update();
 	void UpdateAroundAmbience(float fX, float fY, float fZ);
 	void RenderEffect();
-	void RenderDungeon();
+	void RenderDungeon(SAreaRenderedObjects* pkRendered = nullptr);	// the blocks drawn appended when given
 	// Debug: the collision shapes of the shown trees, buildings and dungeon blocks, solid and black.
 	void RenderCollision();
 	void CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const;	// shown, no second pass
@@ -178,11 +191,14 @@ public:
 	size_t GetEffectCount() const                   { return m_kMap_pkEffect.size(); }
 	const std::map<int32_t, CEffectInstance*>& GetEffectTable() const { return m_kMap_pkEffect; }
 	uint32_t GetBuildingCRC(const CGraphicThingInstance* c_pkInstance) const;	// 0 when not a building of the area
+	// The property of a building or dungeon block of the area; false for any other object.
+	bool     GetObjectCRC(const CGraphicObjectInstance* c_pkObject, uint32_t* pdwCRC) const;
 
 	// The object passes of the outdoor map over its window areas (null slots skipped): the
 	// map's RenderArea, RenderEffect and RenderBlendArea, when its visible-part mask shows objects.
+	// The area pass resets the rendered objects, when given, and fills them with what it drew.
 	static void RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::vector<CGraphicObjectInstance*>& c_rkObstructions,
-	                           const struct SAreaShadowReceiverPass* c_pkShadow = nullptr);
+	                           const struct SAreaShadowReceiverPass* c_pkShadow = nullptr, SAreaRenderedObjects* pkRendered = nullptr);
 	static void RenderEffectPass(CArea* const* c_ppkArea, size_t uCount);
 	static void RenderBlendPass(CArea* const* c_ppkArea, size_t uCount);
 
@@ -210,6 +226,7 @@ private:
 	TThingInstanceVector                m_kVec_pkShadow;
 	TAmbienceInstanceVector             m_kVec_pkAmbience;
 	std::map<const CGraphicThingInstance*, uint32_t> m_kMap_dwBuildingCRC;
+	std::map<const CGraphicObjectInstance*, uint32_t> m_kMap_dwObjectCRC;	// buildings and dungeon blocks
 	std::vector<CGraphicObjectInstance*> m_kVec_pkReserved1;	// kept empty, cleared with the area
 	std::vector<CGraphicObjectInstance*> m_kVec_pkReserved2;
 	uint16_t                            m_wX = 0xFF, m_wY = 0xFF;

@@ -180,7 +180,7 @@ void CMapManager::GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingIn
 	*pdwGraphicThingInstanceNum = 0;
 	*pdwCRCNum                  = 0;
 	if (m_pkMap)
-		m_pkMap->GetRenderedGraphicThingInstanceNum(pdwGraphicThingInstanceNum, pdwCRCNum);
+		m_pkMap->GetRenderedObjectInfo(pdwGraphicThingInstanceNum, pdwCRCNum);
 }
 
 void CMapManager::SetTransparentTree(bool bOn)

@@ -74,6 +74,7 @@ public:
 	// The last terrain pass: patches, splats, their mean, and the drawn texture indices as "%d "
 	// one after another, stopping before SPLAT_TEXT_LIMIT - 1 characters; zeros and "" without a map.
 	void     GetRenderedSplatNum(int32_t* piPatches, int32_t* piSplats, float* pfRatio, std::string* pstrTextures = nullptr);
+	// The last area pass: the objects it drew and the properties they come from; 0, 0 without a map.
 	void     GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum);
 
 	// ---- settings forwarded to the map ----

@@ -488,7 +488,12 @@ void CMapOutdoor::__DeleteTerrain(CTerrain* pkTerrain)
 	TerrainPool().Free(pkTerrain);
 }
 
-void CMapOutdoor::__DeleteArea(CArea* pkArea) { CArea::Delete(pkArea); }
+// The rendered-object list may name the area's objects: it goes with them.
+void CMapOutdoor::__DeleteArea(CArea* pkArea)
+{
+	m_kRenderedObjects.Reset();
+	CArea::Delete(pkArea);
+}
 
 void CMapOutdoor::DestroyTerrain()
 {
@@ -932,6 +937,8 @@ void CMapOutdoor::Render()
 	const STerrainWindow c_kWindow{m_pTerrain, uint16_t(m_sCurCoordX), uint16_t(m_sCurCoordY), m_wTerrainCountX, m_wTerrainCountY};
 	__UpdateCharacterShadowForFrame();
 	__SetDefaultTextureStages();
+	// Reset every frame, so a frame that hides the objects does not show the last frame's counts.
+	m_kRenderedObjects.Reset();
 	if (IsVisiblePart(PART_OBJECT))
 	{
 		ProfileScope kZone("Map::Area");
@@ -942,7 +949,7 @@ void CMapOutdoor::Render()
 		kShadow.bDrawShadow          = m_bDrawShadow;
 		kShadow.bDrawCharacterShadow = m_bDrawChrShadow && kShadow.pkShadowTexture;
 		kShadow.bEnvironment         = mc_pEnvironmentData != nullptr;
-		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, m_kVec_pkPCBlocker, &kShadow);
+		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, m_kVec_pkPCBlocker, &kShadow, &m_kRenderedObjects);
 	}
 	RenderTree();
 	if (!m_bDungeonMap)
@@ -985,10 +992,11 @@ bool CMapOutdoor::__AddIndexFanCollapsedRow0Col2(uint16_t* pwIndices, size_t uCa
 	return true;
 }
 
-void CMapOutdoor::GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const
+const std::vector<const CGraphicObjectInstance*>& CMapOutdoor::GetRenderedObjectInfo(uint32_t* pdwObjectNum, uint32_t* pdwPropertyNum) const
 {
-	*pdwGraphicThingInstanceNum = 0;
-	*pdwCRCNum                  = 0;
+	*pdwObjectNum   = m_kRenderedObjects.dwObjectNum;
+	*pdwPropertyNum = m_kRenderedObjects.dwPropertyNum;
+	return m_kRenderedObjects.kVec_pkObject;
 }
 
 bool CMapOutdoor::__LoadMonsterAreaInfo()

@@ -7,6 +7,7 @@
 #include "base/Pool.h"
 #include "graphics/EterMath.h"
 #include "render_bridge/XlatDrawCommand.h"
+#include "world/Area.h"
 #include "world/LensFlare.h"
 #include "world/MapBase.h"
 #include "world/ScreenFilter.h"
@@ -211,7 +212,10 @@ public:
 	void    __ApplyTreeEnvironment();			// fog, light and wind of the applied environment to the forest
 
 	// ---- statistics ----
-	void GetRenderedGraphicThingInstanceNum(uint32_t* pdwGraphicThingInstanceNum, uint32_t* pdwCRCNum) const;
+	// The frame's rendered-object list with its two counts (SAreaRenderedObjects: the objects the
+	// area pass drew, and the properties they come from); empty and 0, 0 before the first frame,
+	// and in a frame whose object part is hidden.
+	const std::vector<const CGraphicObjectInstance*>& GetRenderedObjectInfo(uint32_t* pdwObjectNum, uint32_t* pdwPropertyNum) const;
 
 	// ---- front end: the queries and switches the background forwards ----
 	uint32_t GetShadowMapColor(float fx, float fy);	// the window block's shadow-map colour; 0xFFFFFFFF outside
@@ -243,7 +247,7 @@ protected:
 	void __LoadWaterTextures();
 	void __ReleaseWaterTextures();
 	static void __DeleteTerrain(CTerrain* pkTerrain);
-	static void __DeleteArea(CArea* pkArea);
+	void __DeleteArea(CArea* pkArea);	// forgets the rendered-object list first
 
 	// Block grid.
 	CTerrain*         m_pTerrain[AROUND_AREA_NUM];
@@ -386,6 +390,7 @@ public:
 protected:
 	TObjectInstancePtrVector                     m_kVec_pkShadowReceiver;
 	TObjectInstancePtrVector                     m_kVec_pkPCBlocker;
+	SAreaRenderedObjects                         m_kRenderedObjects;	// the area pass's, of the last frame
 	std::unique_ptr<CGraphicRenderTargetTexture> m_pkCharacterShadowTexture;
 	struct SShadowPassSaved
 	{

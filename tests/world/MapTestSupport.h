@@ -24,6 +24,10 @@ namespace maptest
 		effecttest::CEnvironment m_kEnvironment;
 	};
 
+	// The map writer's sample map "sample_a1" written under the folder and added file by file;
+	// the area of block (0, 1) becomes the given text unless it is empty. False with the error.
+	bool AddSampleMap(CMapWorld& rkWorld, const std::string& c_rstrFolder, const std::string& c_rstrArea01, std::string* pstrError);
+
 	template <typename F>
 	std::string ErrorsOf(F&& f)
 	{

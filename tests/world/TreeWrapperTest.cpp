@@ -5,13 +5,13 @@
 #include "actor/ActorUpward.h"
 #include "base/CRC32.h"
 #include "base/PropertyManager.h"
+#include "graphics/Camera.h"
 #include "graphics/CollisionInstance.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
 #include "tests/world/MapTestSupport.h"
 #include "tests/world/TreeTestSupport.h"
-#include "tools/k4map/SampleMap.h"
 #include "world/MapManager.h"
 #include "world/MapOutdoor.h"
 #include "world/SpeedTreeForestDirectX8.h"
@@ -22,8 +22,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 using namespace maptest;
 using namespace treetest;
@@ -235,6 +233,58 @@ TEST_F(CTreeTest, LevelOfDetailByDistanceAndPartsByFlag)
 		EXPECT_FALSE(pkTree->IsLeafLevelFilled(l)) << "level " << l;
 }
 
+// The shadow-style passes (0x20, 0x40) draw the same trees as the plain pass but keep the
+// kit's camera, leave the alpha test and function as they found them, and 0x20 touches
+// only stage 0's alpha, leaving stage 1 on.
+TEST_F(CTreeTest, ShadowStylePassesKeepTheCameraAndTheirStages)
+{
+	CSpeedTreeForestDirectX8 kForest;
+	ASSERT_TRUE(kForest.CreateInstance(0, 0, 0, CRC(c_szOak), c_szOak));
+	CCameraManager kCameras;
+	kCameras.GetCurrentCamera()->SetViewParams(SVector3(900.0f, 0.0f, 300.0f), SVector3(0.0f, 0.0f, 300.0f), SVector3(0.0f, 0.0f, 1.0f));
+	using F = CSpeedTreeForestDirectX8;
+	struct SCase
+	{
+		const char* c_szName;
+		uint32_t    dwFlags;
+		bool        bKitCamera;		// the pass gives the kit the current camera
+		uint32_t    dwColorOp0;		// stage 0 colour after the pass (sentinel: untouched)
+		uint32_t    dwColorOp1;		// stage 1 colour after the pass
+	};
+	const SCase c_akCases[] = {
+		{"plain", F::RENDER_ALL, true, D3DTOP_MODULATE, D3DTOP_DISABLE},
+		{"0x20", F::RENDER_ALL | F::RENDER_SHADOW, false, D3DTOP_ADD, D3DTOP_MODULATE2X},
+		{"0x40", F::RENDER_ALL | F::RENDER_SHADOW_MASK, false, D3DTOP_MODULATE, D3DTOP_DISABLE},
+		{"both", F::RENDER_ALL | F::RENDER_SHADOW | F::RENDER_SHADOW_MASK, false, D3DTOP_ADD, D3DTOP_MODULATE2X},
+	};
+	auto Stage = [&](uint32_t dwStage, uint32_t dwType) {
+		uint32_t dwValue = 0;
+		m_kStates.GetTextureStageState(dwStage, dwType, &dwValue);
+		return dwValue;
+	};
+	LookFrom(600.0f);
+	const uint32_t c_uPlain = Triangles(kForest, F::RENDER_ALL);
+	ASSERT_GT(c_uPlain, 0u);
+	for (const SCase& c_rk : c_akCases)
+	{
+		LookFrom(600.0f);
+		m_kStates.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+		m_kStates.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+		m_kStates.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+		m_kStates.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+		m_kStates.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+		EXPECT_EQ(Triangles(kForest, c_rk.dwFlags), c_uPlain) << c_rk.c_szName << ": the same trees are drawn";
+		float afPosition[3], afDirection[3];
+		CSpeedTreeRT::GetCamera(afPosition, afDirection);
+		EXPECT_FLOAT_EQ(afPosition[0], c_rk.bKitCamera ? 900.0f : 600.0f) << c_rk.c_szName;
+		EXPECT_EQ(Stage(0, D3DTSS_COLOROP), c_rk.dwColorOp0) << c_rk.c_szName;
+		EXPECT_NE(Stage(0, D3DTSS_ALPHAOP), uint32_t(D3DTOP_DISABLE)) << c_rk.c_szName << ": stage 0 alpha set up";
+		EXPECT_EQ(Stage(1, D3DTSS_COLOROP), c_rk.dwColorOp1) << c_rk.c_szName;
+		EXPECT_EQ(m_kStates.GetRenderState(D3DRS_ALPHAFUNC), uint32_t(D3DCMP_LESS)) << c_rk.c_szName;
+		EXPECT_EQ(m_kStates.GetRenderState(D3DRS_ALPHATESTENABLE), 0u) << c_rk.c_szName;
+	}
+}
+
 // A leaf level past the frame's scratch stops that tree's leaves for the frame: its buffer is
 // made for no more leaves than the scratch holds, and nothing is written past it.
 TEST_F(CTreeTest, ALeafLevelPastTheLimitDrawsNoLeaves)
@@ -362,15 +412,8 @@ TEST_F(CTreeTest, TheDecorationTreeReplacesTheOldOne)
 TEST(TreeSample, TheSampleMapsTreesStandInTheForest)
 {
 	std::string strError;
-	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
 	CMapWorld kWorld;
-	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
-		if (c_rkEntry.is_regular_file())
-		{
-			std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
-			kWorld.AddFile(std::filesystem::relative(c_rkEntry.path(), "src").generic_string(),
-			               std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
-		}
+	ASSERT_TRUE(AddSampleMap(kWorld, "src", "", &strError)) << strError;
 	ASSERT_TRUE(kWorld.Seal());
 	CStateManager kStates;
 	{

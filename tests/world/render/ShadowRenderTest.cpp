@@ -236,9 +236,15 @@ TEST_F(ShadowRender, ACasterThrowsItsShadowOnADungeonBlock)
 	kShadow.bDrawShadow          = true;
 	kShadow.bDrawCharacterShadow = true;
 	CArea* const c_apkAreas[9] = {pkArea};
-	CArea::RenderAreaPass(c_apkAreas, 9, {}, &kShadow);
+	SAreaRenderedObjects kRendered;
+	kRendered.dwObjectNum = 99;	// the pass starts the statistics anew
+	CArea::RenderAreaPass(c_apkAreas, 9, {}, &kShadow, &kRendered);
 	const SRGBImage k = EndFrameAndCapture();
 	EXPECT_TRUE(MatchesGolden(k, "world_character_shadow_dungeon"));
+	// Drawn by the dungeon pass and again as a receiver: listed twice, counted once.
+	EXPECT_EQ(kRendered.kVec_pkObject, (std::vector<const CGraphicObjectInstance*>{pkBlock, pkBlock}));
+	EXPECT_EQ(kRendered.dwObjectNum, 1u);
+	EXPECT_EQ(kRendered.dwPropertyNum, 1u);
 	EXPECT_TRUE(pkBlock->IsShow()) << "the receiver is shown again after the pass";
 	// The red quadrant is halved under the caster and untouched beside it.
 	EXPECT_LT(k.At(26, 38)[0], 0xA0);

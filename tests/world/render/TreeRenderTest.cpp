@@ -1,6 +1,7 @@
 // Trees at distance drawn through the forest pass, the state cache and the inline bridge on
 // llvmpipe, headless: beyond nine tree heights only the billboards of the two trees remain,
-// each cut from its composite image (written by the image writer), compared with a golden image.
+// each cut from its composite image (written by the image writer), compared with a golden image;
+// and the leaves' alpha test of the plain and the shadow-style passes.
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/world/TreeTestSupport.h"
 
@@ -69,6 +70,38 @@ TEST_F(CTreeRenderTest, BillboardsOfTwoTreesAtDistance)
 	ASSERT_TRUE(m_kScreen.SetEyeCamera(0, -14000, 450, 0, 0, 450, 0, 0, 1));
 	kForest.Render(CSpeedTreeForestDirectX8::RENDER_ALL);
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "tree_billboards_far"));
+	kForest.Clear();
+	CSpeedTreeRT::ResetProcessSettings();
+}
+
+// The shadow-style passes test the leaves' alpha at greater-or-equal: leaves whose composite
+// alpha is exactly the near leaves' reference (84) vanish in the plain pass and show in both.
+TEST_F(CTreeRenderTest, ShadowStylePassesKeepLeavesAtTheirReference)
+{
+	CSpeedTreeRT::ResetProcessSettings();
+	WriteText("tree/oak.spt", treetest::TreeFile(treetest::Oak()));
+	WriteBytes("tree/oak_leaves.dds", WriteImage(Solid(16, 16, 0x5430C030), IMAGE_WRITE_DDS_ARGB));
+	CSpeedTreeForestDirectX8 kForest;
+	ASSERT_TRUE(kForest.CreateInstance(0, 0, 0, GetCaseCRC32("tree/oak.spt", 12), "tree/oak.spt"));
+	auto LeafPixels = [&](uint32_t dwFlags) {
+		BeginFrame(0xFF000000);
+		STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+		m_kScreen.SetPerspective(40.0f, 1.0f, 100.0f, 20000.0f);
+		EXPECT_TRUE(m_kScreen.SetEyeCamera(0, -2500, 450, 0, 0, 450, 0, 0, 1));
+		kForest.Render(dwFlags);
+		const rendertest::SRGBImage c_kImage = EndFrameAndCapture();
+		uint32_t uLit = 0;
+		for (uint32_t y = 0; y < c_kImage.uHeight; ++y)
+			for (uint32_t x = 0; x < c_kImage.uWidth; ++x)
+				uLit += c_kImage.At(x, y)[1] > 0x20 ? 1u : 0u;
+		return uLit;
+	};
+	using F = CSpeedTreeForestDirectX8;
+	EXPECT_EQ(LeafPixels(F::RENDER_LEAVES), 0u) << "plain: alpha 84 is not greater than 84";
+	EXPECT_GT(LeafPixels(F::RENDER_LEAVES | F::RENDER_SHADOW_MASK), 0u) << "0x40";
+	EXPECT_GT(LeafPixels(F::RENDER_LEAVES | F::RENDER_SHADOW), 0u) << "0x20";
+	EXPECT_EQ(LeafPixels(F::RENDER_LEAVES), 0u) << "plain again: the pass gave the function back";
 	kForest.Clear();
 	CSpeedTreeRT::ResetProcessSettings();
 }
