@@ -245,13 +245,13 @@ namespace Bgfx
 		if (!bHud)
 		{
 			ProfileScope kStep("bgfx::frame (hudsuz)");
-			bgfx::frame();
+			s.uLayerFrame = bgfx::frame();
 		}
 		else
 		{
 			ProfileScope kStep("bgfx::frame");
 			const uint64_t c_qwSubmit = StatisticsNow();
-			bgfx::frame();
+			s.uLayerFrame = bgfx::frame();
 			NoteSubmitTime(double(StatisticsNow() - c_qwSubmit) * s.dMsPerTick);
 		}
 		++s.uFrameCounter;

@@ -77,6 +77,7 @@ namespace Bgfx
 				break;
 			case XLAT_SLOT_PUSH_REGION: ApplyPushRegion(s.iRegion); break;
 			case XLAT_SLOT_POP_REGION:  ApplyPopRegion(); break;
+			case XLAT_SLOT_RECT_READ:   ApplyRectRead(s.iReadRecord, s.kClearViewport); break;
 			default: break;
 			}
 		}
@@ -277,6 +278,14 @@ namespace Bgfx
 		s->wClearFlags = wFlags;
 		s->dwClearRGBA = dwRGBA;
 		s->fClearDepth = fDepth;
+		CommitRingSlot();
+	}
+
+	void RecordRectRead(int iRecord, const SBgfxViewport& c_rkTarget)
+	{
+		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_RECT_READ);
+		s->iReadRecord = iRecord;
+		s->kClearViewport = c_rkTarget;
 		CommitRingSlot();
 	}
 

@@ -85,6 +85,32 @@ namespace
 			STATEMANAGER.EndScene();
 			Bgfx::EndFrame();
 		}
+		// A rectangle of the scene in screen pixels (from the top-left) that writes depth: what
+		// terrain or a building in front of the sun leaves in the depth buffer.
+		void DrawOccluder(float x0, float y0, float x1, float y1)
+		{
+			CStateManager& sm = STATEMANAGER;
+			SMatrix kOrtho;
+			MatrixOrthoOffCenter(&kOrtho, 0.0f, float(m_uWidth), float(m_uHeight), 0.0f, -1.0f, 1.0f);
+			const SMatrix c_kIdentity;
+			sm.SaveTransform(D3DTS_PROJECTION, &kOrtho);
+			sm.SaveTransform(D3DTS_VIEW, &c_kIdentity);
+			sm.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+			for (const auto& c_rk : {std::pair<uint32_t, uint32_t>{D3DRS_ZENABLE, 1}, {D3DRS_ZWRITEENABLE, 1}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+			                         {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_FOGENABLE, 0}})
+				sm.SaveRenderState(c_rk.first, c_rk.second);
+			SetDiffuseOnlyStages();
+			const SPDTVertex c_akVertex[4] = {{x0, y0, 0.5f, 0xFF406020, 0, 0}, {x1, y0, 0.5f, 0xFF406020, 0, 0},
+			                                  {x0, y1, 0.5f, 0xFF406020, 0, 0}, {x1, y1, 0.5f, 0xFF406020, 0, 0}};
+			sm.SetFVF(PDT_FVF);
+			if (SetPDTStream(c_akVertex, 4))
+				sm.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+			for (uint32_t dw : {D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC, D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE, D3DRS_FOGENABLE})
+				sm.RestoreRenderState(dw);
+			sm.RestoreTransform(D3DTS_WORLD);
+			sm.RestoreTransform(D3DTS_VIEW);
+			sm.RestoreTransform(D3DTS_PROJECTION);
+		}
 		void WriteFlareImages()
 		{
 			WriteBytes("sky/sun.dds", WriteImage(Disc(32, 0xFFFFF0C0), IMAGE_WRITE_DDS_ARGB));
@@ -140,6 +166,75 @@ TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 	}
 	EXPECT_TRUE(m_pkMap->GetLensFlare().IsVisible());
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "world_sky_gradient_clouds_flare"));
+}
+
+// The sky, the main flare, then the scene, then the flare elements, three frames of the same
+// picture: the depth around the sun before and after the scene differs where the scene covers
+// it, and the third frame's intensity (the first frame's samples have arrived) is the formula's
+// for the k covered points of the grid that lie on the screen.
+TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElements)
+{
+	WriteFlareImages();
+	SEnvironmentData kData;
+	kData.bySkyBoxGradientLevelUpper = 1;
+	kData.SkyBoxGradientColorVector  = {Pair(0.2f, 0.4f, 0.8f, 0.5f, 0.7f, 0.9f)};
+	kData.bLensFlareEnable           = 1;
+	kData.bMainFlareEnable           = 1;
+	kData.strMainFlareTextureFileName = "sky/sun.dds";
+	kData.fMainFlareSize             = 0.15f;
+	enum ECover { COVER_NONE, COVER_ALL, COVER_LEFT_OF_THE_SUN };
+	struct SCase
+	{
+		const char* szName;
+		SVector3    v3Sun;
+		ECover      eCover;
+		int         iCovered;	// k
+	};
+	// Up and ahead the sun stands at about (64, 41.8) of the 128 x 128 frame; far to the left at
+	// x about 4.5, where five of the grid's columns lie off the screen.
+	const SVector3 c_v3Ahead(0.0f, -1.0f, -0.2f), c_v3Left(0.5368f, -1.0f, -0.2f);
+	for (const SCase& c : {SCase{"nothing in front of the sun", c_v3Ahead, COVER_NONE, 0},
+	                       SCase{"the scene over the whole grid", c_v3Ahead, COVER_ALL, 225},
+	                       SCase{"the seven columns left of the sun covered", c_v3Ahead, COVER_LEFT_OF_THE_SUN, 105},
+	                       SCase{"the grid partly off the screen, all covered", c_v3Left, COVER_ALL, 150}})
+	{
+		kData.DirLights[0].Direction = {c.v3Sun.x, c.v3Sun.y, c.v3Sun.z};
+		m_pkMap = std::make_unique<CMapOutdoor>();
+		m_pkMap->SetEnvironmentDataPtr(&kData);
+		CLensFlare& rkFlare = m_pkMap->GetLensFlare();
+		Look();
+		float afComputed[3] = {}, afAfter[3] = {};
+		for (int i = 0; i < 3; ++i)
+		{
+			s_dwSystem += 20;
+			s_dwGame += 20;
+			BeginFrame(0xFF000000);
+			m_pkMap->GetSkyBox().Update();
+			m_pkMap->RenderSky();
+			m_pkMap->RenderBeforeLensFlare();
+			afComputed[i] = rkFlare.GetIntensity();
+			m_pkMap->RenderCloud();
+			float fX = 0.0f, fY = 0.0f;
+			rkFlare.GetPosition(&fX, &fY);
+			if (c.eCover == COVER_ALL)
+				DrawOccluder(0.0f, 0.0f, float(m_uWidth), float(m_uHeight));
+			else if (c.eCover == COVER_LEFT_OF_THE_SUN)
+				DrawOccluder(0.0f, 0.0f, std::floor(fX) - 1.0f, float(m_uHeight));	// between grid columns 6 and 7
+			m_pkMap->RenderAfterLensFlare();
+			afAfter[i] = rkFlare.GetIntensity();
+			STATEMANAGER.EndScene();
+			Bgfx::EndFrame();
+		}
+		ASSERT_TRUE(rkFlare.IsVisible()) << c.szName;
+		ASSERT_GT(afComputed[2], 0.0f) << c.szName;
+		EXPECT_EQ(afAfter[0], afComputed[0]) << c.szName << ": nothing has arrived in the first frame";
+		EXPECT_EQ(afAfter[1], afComputed[1]) << c.szName << ": nor in the second";
+		int iDiffering = 0;
+		for (int i = 0; i < CLensFlare::OCCLUSION_SAMPLE_COUNT; ++i)
+			iDiffering += rkFlare.GetBeforeSamples()[i] != rkFlare.GetAfterSamples()[i] ? 1 : 0;
+		EXPECT_EQ(iDiffering, c.iCovered) << c.szName;
+		EXPECT_NEAR(afAfter[2], afComputed[2] * (1.0f - 0.85f * std::sqrt(float(c.iCovered) / 225.0f)), 1e-5f) << c.szName;
+	}
 }
 
 TEST_F(CSkyRenderTest, TexturedSkyWithSnow)
