@@ -78,6 +78,9 @@ CScreen::EDepthReadState CScreen::TakeDepthRead(uint32_t uTicket, SDepthRead* pk
 	}
 }
 
+CWorldScreenDrawScope::CWorldScreenDrawScope()  { Bgfx::BeginWorldScreenDraws(); }
+CWorldScreenDrawScope::~CWorldScreenDrawScope() { Bgfx::EndWorldScreenDraws(); }
+
 void CScreen::SetPerspective(float fFieldOfViewDeg, float fAspect, float fNearPlane, float fFarPlane)
 {
 	ms_fFieldOfView = fFieldOfViewDeg;

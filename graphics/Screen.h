@@ -113,6 +113,17 @@ private:
 enum { COOLTIME_BOX_MAX_VERTICES = 11 };
 uint32_t BuildCoolTimeBoxFan(float fCenterX, float fCenterY, float fHalfSize, float fProgress, uint32_t dwColor, SPDTVertex* pkOut);
 
+// The scope of the world's screen-space draws (the lens flare): orthographic like the interface,
+// yet part of the world, so the sharpening of the world waits until the interface begins.
+class CWorldScreenDrawScope
+{
+public:
+	CWorldScreenDrawScope();
+	~CWorldScreenDrawScope();
+	CWorldScreenDrawScope(const CWorldScreenDrawScope&)            = delete;
+	CWorldScreenDrawScope& operator=(const CWorldScreenDrawScope&) = delete;
+};
+
 // Stage 0 to pure diffuse while a primitive draws, when stage 0 would sample a texture; the five
 // saved values are set back on destruction, so the stages are left as found.
 struct SDiffuseOnlyStageGuard

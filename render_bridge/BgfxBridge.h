@@ -107,6 +107,12 @@ namespace Bgfx
 	enum ERectReadState { RECT_READ_PENDING, RECT_READ_READY, RECT_READ_UNKNOWN };
 	ERectReadState TakeRectRead(uint32_t uTicket, SRectRead* pkOut);	// UNKNOWN: 0, dropped, taken or lost with a shutdown
 
+	// Screen-space draws that belong to the world (the lens flare): an orthographic draw between
+	// the two does not end the world, so the sharpening pass still waits for the interface. Scopes
+	// nest; an end without a begin is ignored, and a frame begins with none open.
+	void BeginWorldScreenDraws();
+	void EndWorldScreenDraws();
+
 	// ---- draw submission helpers ----
 	void SetEffectInstancingDraw(const void* c_pvVertices);						// vertices that live until the frame is translated
 	void SetEffectInstanceData(const void* c_pvData, uint32_t uCount, const void* c_pvMesh);	// for the next draw of that mesh

@@ -147,6 +147,7 @@ namespace Bgfx
 		bool             m_bQuadIndexBufferFailed = false;
 		uint32_t         m_uTransientFullFrame = UINT32_MAX;
 		const void*      m_c_pvPassRecord = nullptr;	// the terrain pass record of the draw being translated
+		int              m_iWorldScreenDepth = 0;		// open scopes of the world's screen-space draws
 		uint32_t         m_uEpoch = 1;					// version epoch of the draw being translated
 		bgfx::Encoder*   m_pkEncoder = nullptr;			// the layer encoder of the thread that translates
 		// Per-version caches (entries picked by the low bits of the version).
@@ -199,6 +200,7 @@ namespace Bgfx
 		uint32_t         m_uTargetWidth = 0, m_uTargetHeight = 0;	// 0, 0: the back buffer
 		std::vector<std::pair<uint32_t, uint32_t>> m_vecSizeStack;
 		SBgfxViewport    m_kOverride{0, 0, 0, 0, 0.0f, 1.0f};
+		int              m_iWorldScreenDepth = 0;	// open scopes of the world's screen-space draws, as recorded
 		// Open profiler regions.
 		int              m_iOpenDepth = 0;
 		int              m_aiOpenIndex[REGION_DEPTH] = {};
@@ -392,6 +394,7 @@ namespace Bgfx
 	void RecordClear(const SBgfxViewport& c_rkViewport, uint16_t wFlags, uint32_t dwRGBA, float fDepth);
 	void RecordRegion(bool bPush, int iRegion);
 	void RecordRectRead(int iRecord, const SBgfxViewport& c_rkTarget);
+	void RecordWorldScreenDraws(bool bBegin);
 	void ApplyRectRead(int iRecord, const SBgfxViewport& c_rkTarget);	// places the read into the frame
 	void ForgetRectReads();												// at shutdown: every ticket unknown
 	// What the slots do on the translating side.

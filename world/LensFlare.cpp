@@ -42,7 +42,8 @@ namespace
 
 	// The screen-space draw state of both flare passes: no lighting, depth or culling, flat
 	// shading, blending from the source alpha into the given destination factor, the texture
-	// modulated by the vertex colour. Everything is put back on destruction.
+	// modulated by the vertex colour; draws of the world, not the interface, though orthographic.
+	// Everything is put back on destruction.
 	class CFlareStates
 	{
 	public:
@@ -90,6 +91,7 @@ namespace
 		CFlareStates& operator=(const CFlareStates&) = delete;
 
 	private:
+		CWorldScreenDrawScope m_kWorldScope;
 		uint32_t      m_dwFVF     = 0;
 		SBgfxTexture* m_pkTexture = nullptr;
 	};

@@ -92,6 +92,7 @@ namespace
 			CStateManager& sm = STATEMANAGER;
 			SMatrix kOrtho;
 			MatrixOrthoOffCenter(&kOrtho, 0.0f, float(m_uWidth), float(m_uHeight), 0.0f, -1.0f, 1.0f);
+			kOrtho(2, 3) = 1e-9f;	// shaped as the scene's perspective: an orthographic draw would start the interface
 			const SMatrix c_kIdentity;
 			sm.SaveTransform(D3DTS_PROJECTION, &kOrtho);
 			sm.SaveTransform(D3DTS_VIEW, &c_kIdentity);
@@ -111,6 +112,7 @@ namespace
 			sm.RestoreTransform(D3DTS_VIEW);
 			sm.RestoreTransform(D3DTS_PROJECTION);
 		}
+		void RunOcclusionCases();
 		void WriteFlareImages()
 		{
 			WriteBytes("sky/sun.dds", WriteImage(Disc(32, 0xFFFFF0C0), IMAGE_WRITE_DDS_ARGB));
@@ -168,11 +170,25 @@ TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "world_sky_gradient_clouds_flare"));
 }
 
-// The sky, the main flare, then the scene, then the flare elements, three frames of the same
+// The sky, the main flare, then the scene, then the flare elements, four frames of the same
 // picture: the depth around the sun before and after the scene differs where the scene covers
-// it, and the third frame's intensity (the first frame's samples have arrived) is the formula's
-// for the k covered points of the grid that lie on the screen.
+// it, and from the third frame on (the first frame's samples have arrived) the intensity is the
+// formula's for the k covered points of the grid that lie on the screen.
 TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElements)
+{
+	RunOcclusionCases();
+}
+
+// Sharpening draws the world into a scene target until the interface begins: the flare's
+// orthographic draws belong to the world and must not end it before the scene is drawn.
+TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElementsWhileSharpening)
+{
+	Bgfx::SetSharpenLevel(2);
+	RunOcclusionCases();
+	Bgfx::SetSharpenLevel(0);
+}
+
+void CSkyRenderTest::RunOcclusionCases()
 {
 	WriteFlareImages();
 	SEnvironmentData kData;
@@ -203,8 +219,8 @@ TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElements)
 		m_pkMap->SetEnvironmentDataPtr(&kData);
 		CLensFlare& rkFlare = m_pkMap->GetLensFlare();
 		Look();
-		float afComputed[3] = {}, afAfter[3] = {};
-		for (int i = 0; i < 3; ++i)
+		float afComputed[4] = {}, afAfter[4] = {};
+		for (int i = 0; i < 4; ++i)
 		{
 			s_dwSystem += 20;
 			s_dwGame += 20;
@@ -226,14 +242,16 @@ TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElements)
 			Bgfx::EndFrame();
 		}
 		ASSERT_TRUE(rkFlare.IsVisible()) << c.szName;
-		ASSERT_GT(afComputed[2], 0.0f) << c.szName;
+		ASSERT_GT(afComputed[3], 0.0f) << c.szName;
 		EXPECT_EQ(afAfter[0], afComputed[0]) << c.szName << ": nothing has arrived in the first frame";
 		EXPECT_EQ(afAfter[1], afComputed[1]) << c.szName << ": nor in the second";
 		int iDiffering = 0;
 		for (int i = 0; i < CLensFlare::OCCLUSION_SAMPLE_COUNT; ++i)
 			iDiffering += rkFlare.GetBeforeSamples()[i] != rkFlare.GetAfterSamples()[i] ? 1 : 0;
 		EXPECT_EQ(iDiffering, c.iCovered) << c.szName;
-		EXPECT_NEAR(afAfter[2], afComputed[2] * (1.0f - 0.85f * std::sqrt(float(c.iCovered) / 225.0f)), 1e-5f) << c.szName;
+		// The third frame takes the first frame's samples, the fourth those of a frame that drew the main flare.
+		for (int i = 2; i < 4; ++i)
+			EXPECT_NEAR(afAfter[i], afComputed[i] * (1.0f - 0.85f * std::sqrt(float(c.iCovered) / 225.0f)), 1e-5f) << c.szName << ", frame " << i;
 	}
 }
 
