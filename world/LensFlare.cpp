@@ -254,6 +254,9 @@ void CLensFlare::__MakeSamplesEqual()
 
 void CLensFlare::SampleBeforeScene()
 {
+	// A frame that never reached its after-scene step leaves half a pair: it is dropped.
+	if (m_iOpenRead >= 0)
+		m_akReads[m_iOpenRead] = SOcclusionRead{};
 	m_iOpenRead = -1;
 	if (!m_bEnabled)
 		return;

@@ -255,6 +255,32 @@ void CSkyRenderTest::RunOcclusionCases()
 	}
 }
 
+TEST_F(CSkyRenderTest, FramesThatSkipTheAfterSceneStepLeaveNoReadBehind)
+{
+	WriteFlareImages();
+	SEnvironmentData kData;
+	kData.bLensFlareEnable       = 1;
+	kData.DirLights[0].Direction = {0.0f, -1.0f, -0.2f};
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+	CLensFlare& rkFlare = m_pkMap->GetLensFlare();
+	Look();
+	for (int i = 0; i < 9; ++i)
+	{
+		BeginFrame(0xFF000000);
+		m_pkMap->RenderBeforeLensFlare();
+		const float c_fComputed = rkFlare.GetIntensity();
+		DrawOccluder(0.0f, 0.0f, float(m_uWidth), float(m_uHeight));
+		if (i >= 5)	// the first five frames end without the flare's after-scene step
+			m_pkMap->RenderAfterLensFlare();
+		STATEMANAGER.EndScene();
+		Bgfx::EndFrame();
+		if (i == 8)
+		{
+			EXPECT_NEAR(rkFlare.GetIntensity(), c_fComputed * 0.15f, 1e-5f) << "every point covered";
+		}
+	}
+}
+
 TEST_F(CSkyRenderTest, TexturedSkyWithSnow)
 {
 	const uint32_t c_adwFaces[6] = {0xFF305080, 0xFF803050, 0xFF508030, 0xFF706020, 0xFF2050A0, 0xFF404040};
