@@ -78,8 +78,9 @@ public:
 	// point (i, j), 0..14, at pixel (floor(x) + (i - 7) 2, floor(y) + (j - 7) 2) of the sun's
 	// position (x, y); sample j 15 + i. "Before" is read once the sky and the main flare are drawn
 	// (the sky writes no depth, so it reads the far plane), "after" once the scene is drawn; a point
-	// covered by the scene differs. The values arrive a frame later: the buffers hold the newest
-	// pair that has arrived. Points off the screen read 1 in both buffers (they never differ); a
+	// covered by the scene differs. Nothing waits: a frame's values arrive when the next frame ends,
+	// so the occlusion step of frame n sees the samples of frame n - 2 (the buffers hold the newest
+	// pair that has arrived). Points off the screen read 1 in both buffers (they never differ); a
 	// sun not in view, or with its whole grid off the screen, makes the buffers equal at once (the
 	// after values copied to the before buffer) and forgets the reads on their way. Without a
 	// device nothing is read and the buffers keep their zeros. Nothing of this while disabled.
