@@ -91,10 +91,16 @@ private:
 	void __ClearFrustumStateUpward();
 	void __SetFrustumState(int iState);
 	void __RefileIfGridded();	// after the centre or radius of a filed super-sphere changed
-	// The frustum walk of a node whose state is known; uMask holds the tests its children still
-	// need (those it did not pass with room to spare).
-	void __VisitSuperSphere(const CFrustum& c_rkFrustum, SpherePackCallback* pkCallback, int iState, uint32_t uMask);
-	void __VisitLeaf(const CFrustum& c_rkFrustum, SpherePackCallback* pkCallback, int iState, uint32_t uMask);
+	// The frustum walk of a node whose state is known, with the pass's frustum prepared once.
+	struct SViewTest;
+	void __VisibilityTest(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState);
+	void __VisitSuperSphere(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState);
+	void __VisitLeaf(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState);
+	// A super-sphere found inside or outside again is skipped with its subtree.
+	bool __IsUnchanged(int iState) const
+	{
+		return (iState == 2 && HasFlag(SPF_HIDDEN)) || (iState == 0 && HasFlag(SPF_INSIDE));
+	}
 	bool __IsLinkedLeafSuperSphere() const
 	{
 		return HasFlag(SPF_LEAF_TREE) && IsSuperSphere() && m_bLink && m_pvUserData;
