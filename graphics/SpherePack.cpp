@@ -41,7 +41,8 @@ void SpherePack::__SetFrustumState(int iState)
 
 void SpherePack::__RefileIfGridded()
 {
-	if (m_iGridBucket != -1 && m_pkFactory)
+	// Only super-spheres are filed: a moving object does not read the rest of its node.
+	if (IsSuperSphere() && m_iGridBucket != -1 && m_pkFactory)
 		m_pkFactory->__GridFile(this);
 }
 
