@@ -266,9 +266,9 @@ struct SpherePack::SViewTest
 	// CFrustum::ViewVolumeTest to the bit: each lane sums a x + b y + c z + d in the order
 	// PlaneDotCoord does, and a sphere is outside when any plane puts it outside, whatever the
 	// order the planes are taken in.
-	[[gnu::always_inline]] int Test(const SVector3& c, float fRadius) const
+	[[gnu::always_inline]] int Test(const SVector3& c, float fRadius, bool bSphereTest = true) const
 	{
-		if (bSphere)
+		if (bSphereTest && bSphere)
 		{
 			SVector3 d = c - kSphereCentre;
 			float fSum = fRadius + fSphereRadius;
@@ -282,6 +282,17 @@ struct SpherePack::SViewTest
 		if (AnyLane((d0 <= nr) | (d1 <= nr)))
 			return CFrustum::VIEW_OUTSIDE;
 		return AnyLane((d0 <= r) | (d1 <= r)) ? CFrustum::VIEW_PARTIAL : CFrustum::VIEW_INSIDE;
+	}
+
+	// The sphere lies in the bounding sphere with room to spare, so every sphere it holds passes
+	// that test too; the room covers rounding.
+	[[gnu::always_inline]] bool HoldsInSphere(const SVector3& c, float fRadius) const
+	{
+		if (!bSphere)
+			return false;
+		const float c_fCoords = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+		const float c_fRoom = fSphereRadius - fRadius - (1e-5f * (fSphereRadius + c_fCoords) + 1e-2f);
+		return c_fRoom > 0.0f && Vec3LengthSq(c - kSphereCentre) < c_fRoom * c_fRoom;
 	}
 };
 
@@ -322,12 +333,13 @@ void SpherePack::__VisitSuperSphere(const SViewTest& c_rkTest, SpherePackCallbac
 	__SetFrustumState(iState);
 	// Children without children of their own are handled here, without a call each, and a
 	// super-sphere child that keeps its state is passed over without one.
+	const bool c_bSphereTest = iState == CFrustum::VIEW_PARTIAL && !c_rkTest.HoldsInSphere(m_v3Center, m_fRadius);
 	for (SpherePack* c = m_pkChildren; c;)
 	{
 		SpherePack* pkNext = c->m_pkNextSibling;
 		int iChildState = iState;
 		if (iChildState == CFrustum::VIEW_PARTIAL)
-			iChildState = c_rkTest.Test(c->m_v3Center, c->m_fRadius);
+			iChildState = c_rkTest.Test(c->m_v3Center, c->m_fRadius, c_bSphereTest);
 		if (!c->IsSuperSphere())
 			c->__VisitLeaf(c_rkTest, pkCallback, iChildState);
 		else if (!c->__IsUnchanged(iChildState))
