@@ -70,7 +70,8 @@ namespace
 			kFactory.Process();
 		}
 
-		void Frame(int iJumpPercent)
+		// Out of line, so that an instruction count (callgrind) can be taken per frame.
+		[[gnu::noinline]] void Frame(int iJumpPercent)
 		{
 			std::uniform_real_distribution<float> kStep(-30, 30), kJump(-fExtent, fExtent);
 			for (size_t k = 0; k < 1000; ++k)

@@ -41,7 +41,8 @@ void SpherePack::__SetFrustumState(int iState)
 
 void SpherePack::__RefileIfGridded()
 {
-	if (m_iGridBucket != -1 && m_pkFactory)
+	// Only super-spheres are filed: a moving object does not read the rest of its node.
+	if (IsSuperSphere() && m_iGridBucket != -1 && m_pkFactory)
 		m_pkFactory->__GridFile(this);
 }
 
@@ -224,71 +225,81 @@ bool SpherePack::RayIntersectInFront(const SVector3& o, const SVector3& c_rkDir,
 	return true;
 }
 
+// The frustum of one pass in the form the walk tests spheres with: the six planes' coefficients
+// across the lanes of two four-float vectors (left, right, far, bottom; near, top and the two
+// again), so that one sphere meets all six planes at once, with no branch per plane.
+struct SpherePack::SViewTest
+{
+	typedef float   TLanes __attribute__((vector_size(16)));
+	typedef int32_t TMask  __attribute__((vector_size(16)));
+
+	const CFrustum& rkFrustum;
+	TLanes          akA[2], akB[2], akC[2], akD[2];
+	SVector3        kSphereCentre;
+	float           fSphereRadius;
+	bool            bSphere;
+
+	explicit SViewTest(const CFrustum& f)
+		: rkFrustum(f), kSphereCentre(f.GetSphereCentre()), fSphereRadius(f.GetSphereRadius()), bSphere(f.IsSphereUsed())
+	{
+		constexpr int c_aiLane[8] = {CFrustum::PLANE_LEFT, CFrustum::PLANE_RIGHT, CFrustum::PLANE_FAR, CFrustum::PLANE_BOTTOM,
+		                             CFrustum::PLANE_NEAR, CFrustum::PLANE_TOP, CFrustum::PLANE_NEAR, CFrustum::PLANE_TOP};
+		for (int i = 0; i < 8; ++i)
+		{
+			const SPlane& p = f.GetPlane(c_aiLane[i]);
+			akA[i / 4][i % 4] = p.a;
+			akB[i / 4][i % 4] = p.b;
+			akC[i / 4][i % 4] = p.c;
+			akD[i / 4][i % 4] = p.d;
+		}
+	}
+
+	static bool AnyLane(TMask m)
+	{
+#if defined(__SSE__)
+		return __builtin_ia32_movmskps(reinterpret_cast<TLanes>(m)) != 0;
+#else
+		return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+	}
+
+	// CFrustum::ViewVolumeTest to the bit: each lane sums a x + b y + c z + d in the order
+	// PlaneDotCoord does, and a sphere is outside when any plane puts it outside, whatever the
+	// order the planes are taken in.
+	[[gnu::always_inline]] int Test(const SVector3& c, float fRadius, bool bSphereTest = true) const
+	{
+		if (bSphereTest && bSphere)
+		{
+			SVector3 d = c - kSphereCentre;
+			float fSum = fRadius + fSphereRadius;
+			if (Vec3LengthSq(d) > fSum * fSum)
+				return CFrustum::VIEW_OUTSIDE;
+		}
+		const TLanes x = {c.x, c.x, c.x, c.x}, y = {c.y, c.y, c.y, c.y}, z = {c.z, c.z, c.z, c.z};
+		const TLanes r = {fRadius, fRadius, fRadius, fRadius}, nr = -r;
+		const TLanes d0 = akA[0] * x + akB[0] * y + akC[0] * z + akD[0];
+		const TLanes d1 = akA[1] * x + akB[1] * y + akC[1] * z + akD[1];
+		if (AnyLane((d0 <= nr) | (d1 <= nr)))
+			return CFrustum::VIEW_OUTSIDE;
+		return AnyLane((d0 <= r) | (d1 <= r)) ? CFrustum::VIEW_PARTIAL : CFrustum::VIEW_INSIDE;
+	}
+
+	// The sphere lies in the bounding sphere with room to spare, so every sphere it holds passes
+	// that test too; the room covers rounding.
+	[[gnu::always_inline]] bool HoldsInSphere(const SVector3& c, float fRadius) const
+	{
+		if (!bSphere)
+			return false;
+		const float c_fCoords = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+		const float c_fRoom = fSphereRadius - fRadius - (1e-5f * (fSphereRadius + c_fCoords) + 1e-2f);
+		return c_fRoom > 0.0f && Vec3LengthSq(c - kSphereCentre) < c_fRoom * c_fRoom;
+	}
+};
+
 namespace
 {
-	// The frustum test of CFrustum::ViewVolumeTest, term for term, over the tests still set in
-	// the mask: bit 6 the bounding sphere, bits 0 to 5 the planes. Tests that the sphere passes
-	// with room to spare are cleared from the mask, since every sphere it holds passes them too;
-	// the room covers rounding, so the children's results are the ones a full test gives.
-	constexpr uint32_t c_uSphereTest = 1u << CFrustum::PLANE_COUNT;
-	constexpr uint32_t c_uAllTests   = c_uSphereTest | ((1u << CFrustum::PLANE_COUNT) - 1);
-	constexpr int c_aiPlaneOrder[CFrustum::PLANE_COUNT] = {CFrustum::PLANE_LEFT, CFrustum::PLANE_RIGHT, CFrustum::PLANE_FAR,
-	                                                       CFrustum::PLANE_BOTTOM, CFrustum::PLANE_NEAR, CFrustum::PLANE_TOP};
 	// The flag of each frustum state: inside, partly inside, outside.
 	constexpr uint32_t c_adwFrustumStateBit[3] = {SPF_INSIDE, SPF_PARTIAL, SPF_HIDDEN};
-
-	// bNarrow: for a node whose children are walked, a partly-inside result also clears the tests
-	// the sphere passes with room (inside and outside are handed down untested).
-	template <bool bNarrow>
-	[[gnu::always_inline]] inline int MaskedViewVolumeTest(const CFrustum& f, const SVector3& c, float fRadius, uint32_t* puMask)
-	{
-		uint32_t uMask = *puMask;
-		[[maybe_unused]] float fDist2 = 0.0f;
-		if ((uMask & c_uSphereTest) && f.IsSphereUsed())
-		{
-			SVector3 d = c - f.GetSphereCentre();
-			float fSum = fRadius + f.GetSphereRadius();
-			fDist2 = Vec3LengthSq(d);
-			if (fDist2 > fSum * fSum)
-				return CFrustum::VIEW_OUTSIDE;
-		}
-		bool bPartial = false;
-		const SPlane* c_pkPlane = f.GetPlanes();
-		[[maybe_unused]] float afDist[CFrustum::PLANE_COUNT];
-		// The side planes first: they turn away most spheres that pass the bounding sphere. The
-		// result does not depend on the order.
-		for (const int i : c_aiPlaneOrder)
-		{
-			if (!(uMask & (1u << i)))
-				continue;
-			float d = PlaneDotCoord(c_pkPlane[i], c);
-			if (d <= -fRadius)
-				return CFrustum::VIEW_OUTSIDE;
-			if (d <= fRadius)
-				bPartial = true;
-			if constexpr (bNarrow)
-				afDist[i] = d;
-		}
-		if (!bPartial)
-			return CFrustum::VIEW_INSIDE;
-		if constexpr (bNarrow)
-		{
-			const float c_fCoords = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
-			if ((uMask & c_uSphereTest) && f.IsSphereUsed())
-			{
-				float fRoom = f.GetSphereRadius() - fRadius - (1e-5f * (f.GetSphereRadius() + c_fCoords) + 1e-2f);
-				if (fRoom > 0.0f && fDist2 < fRoom * fRoom)
-					uMask &= ~c_uSphereTest;
-			}
-			// The planes are normalised: |a x| + |b y| + |c z| stays below twice the sum of |x|, |y|, |z|.
-			for (int i = 0; i < CFrustum::PLANE_COUNT; ++i)
-				if ((uMask & (1u << i)) &&
-				    afDist[i] - fRadius > 1e-5f * (2.0f * c_fCoords + std::fabs(c_pkPlane[i].d) + fRadius) + 1e-2f)
-					uMask &= ~(1u << i);
-			*puMask = uMask;
-		}
-		return CFrustum::VIEW_PARTIAL;
-	}
 
 	bool SameSphere(const Sphere& a, const Sphere& b)
 	{
@@ -299,49 +310,52 @@ namespace
 
 void SpherePack::VisibilityTest(const CFrustum& f, SpherePackCallback* pkCallback, int iState)
 {
-	if (iState != CFrustum::VIEW_INSIDE && iState != CFrustum::VIEW_PARTIAL)
-		iState = CFrustum::VIEW_OUTSIDE;
-	uint32_t uMask = c_uAllTests;
-	if (iState == CFrustum::VIEW_PARTIAL)
-		iState = IsSuperSphere() || m_bLink ? MaskedViewVolumeTest<true>(f, m_v3Center, m_fRadius, &uMask)
-		                                    : MaskedViewVolumeTest<false>(f, m_v3Center, m_fRadius, &uMask);
-	if (IsSuperSphere())
-		__VisitSuperSphere(f, pkCallback, iState, uMask);
-	else
-		__VisitLeaf(f, pkCallback, iState, uMask);
+	const SViewTest c_kTest(f);
+	__VisibilityTest(c_kTest, pkCallback, iState);
 }
 
-void SpherePack::__VisitSuperSphere(const CFrustum& f, SpherePackCallback* pkCallback, int iState, uint32_t uMask)
+void SpherePack::__VisibilityTest(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState)
 {
-	if ((iState == CFrustum::VIEW_OUTSIDE && HasFlag(SPF_HIDDEN)) ||
-	    (iState == CFrustum::VIEW_INSIDE && HasFlag(SPF_INSIDE)))
+	if (iState != CFrustum::VIEW_INSIDE && iState != CFrustum::VIEW_PARTIAL)
+		iState = CFrustum::VIEW_OUTSIDE;
+	if (iState == CFrustum::VIEW_PARTIAL)
+		iState = c_rkTest.Test(m_v3Center, m_fRadius);
+	if (IsSuperSphere())
+		__VisitSuperSphere(c_rkTest, pkCallback, iState);
+	else
+		__VisitLeaf(c_rkTest, pkCallback, iState);
+}
+
+void SpherePack::__VisitSuperSphere(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState)
+{
+	if (__IsUnchanged(iState))
 		return;
 	__SetFrustumState(iState);
-	// Children without children of their own are handled here, without a call each.
+	// Children without children of their own are handled here, without a call each, and a
+	// super-sphere child that keeps its state is passed over without one.
+	const bool c_bSphereTest = iState == CFrustum::VIEW_PARTIAL && !c_rkTest.HoldsInSphere(m_v3Center, m_fRadius);
 	for (SpherePack* c = m_pkChildren; c;)
 	{
 		SpherePack* pkNext = c->m_pkNextSibling;
-		int      iChildState = iState;
-		uint32_t uChildMask  = uMask;
-		const bool c_bSuper = c->IsSuperSphere();
+		int iChildState = iState;
 		if (iChildState == CFrustum::VIEW_PARTIAL)
-			iChildState = c_bSuper || c->m_bLink ? MaskedViewVolumeTest<true>(f, c->m_v3Center, c->m_fRadius, &uChildMask)
-			                                     : MaskedViewVolumeTest<false>(f, c->m_v3Center, c->m_fRadius, &uChildMask);
-		if (c_bSuper)
-			c->__VisitSuperSphere(f, pkCallback, iChildState, uChildMask);
-		else
-			c->__VisitLeaf(f, pkCallback, iChildState, uChildMask);
+			iChildState = c_rkTest.Test(c->m_v3Center, c->m_fRadius, c_bSphereTest);
+		if (!c->IsSuperSphere())
+			c->__VisitLeaf(c_rkTest, pkCallback, iChildState);
+		else if (!c->__IsUnchanged(iChildState))
+			c->__VisitSuperSphere(c_rkTest, pkCallback, iChildState);
 		c = pkNext;
 	}
 }
 
-[[gnu::always_inline]] inline void SpherePack::__VisitLeaf(const CFrustum& f, SpherePackCallback* pkCallback, int iState, uint32_t uMask)
+[[gnu::always_inline]] inline void SpherePack::__VisitLeaf(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState)
 {
 	const uint32_t c_dwStateBit = c_adwFrustumStateBit[iState];
 	const bool c_bReport = iState == CFrustum::VIEW_PARTIAL || !(m_dwFlags & c_dwStateBit);
 	m_dwFlags = (m_dwFlags & ~uint32_t(SPF_FRUSTUM_MASK)) | c_dwStateBit;
 	if (!c_bReport)
 		return;
+	const CFrustum& f = c_rkTest.rkFrustum;
 	// A root-tree link reported to its factory continues in its leaf-tree super-sphere, as the
 	// factory's callback would; a super-sphere of the link's own sphere takes the link's result
 	// instead of testing the same sphere again.
@@ -349,15 +363,11 @@ void SpherePack::__VisitSuperSphere(const CFrustum& f, SpherePackCallback* pkCal
 	{
 		SpherePack* pkLeaf = static_cast<SpherePack*>(m_pvUserData);
 		if (!pkLeaf->IsSuperSphere())
-			pkLeaf->VisibilityTest(f, pkCallback, iState);
+			pkLeaf->__VisibilityTest(c_rkTest, pkCallback, iState);
 		else if (iState != CFrustum::VIEW_PARTIAL || SameSphere(*pkLeaf, *this))
-			pkLeaf->__VisitSuperSphere(f, pkCallback, iState, uMask);
+			pkLeaf->__VisitSuperSphere(c_rkTest, pkCallback, iState);
 		else
-		{
-			uMask = c_uAllTests;
-			int iLeafState = MaskedViewVolumeTest<true>(f, pkLeaf->m_v3Center, pkLeaf->m_fRadius, &uMask);
-			pkLeaf->__VisitSuperSphere(f, pkCallback, iLeafState, uMask);
-		}
+			pkLeaf->__VisitSuperSphere(c_rkTest, pkCallback, c_rkTest.Test(pkLeaf->m_v3Center, pkLeaf->m_fRadius));
 		return;
 	}
 	if (pkCallback == m_pkFactory)	// what the factory's callback would do with the report

@@ -38,7 +38,8 @@ enum ESpherePackFlag
 	SPF_FRUSTUM_MASK = SPF_HIDDEN | SPF_PARTIAL | SPF_INSIDE,
 };
 
-class SpherePack : public Sphere
+// Nodes start on a cache line, so that the first line holds what the per-frame work reads.
+class alignas(64) SpherePack : public Sphere
 {
 public:
 	SpherePack() = default;
@@ -91,36 +92,44 @@ private:
 	void __ClearFrustumStateUpward();
 	void __SetFrustumState(int iState);
 	void __RefileIfGridded();	// after the centre or radius of a filed super-sphere changed
-	// The frustum walk of a node whose state is known; uMask holds the tests its children still
-	// need (those it did not pass with room to spare).
-	void __VisitSuperSphere(const CFrustum& c_rkFrustum, SpherePackCallback* pkCallback, int iState, uint32_t uMask);
-	void __VisitLeaf(const CFrustum& c_rkFrustum, SpherePackCallback* pkCallback, int iState, uint32_t uMask);
+	// The frustum walk of a node whose state is known, with the pass's frustum prepared once.
+	struct SViewTest;
+	void __VisibilityTest(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState);
+	void __VisitSuperSphere(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState);
+	void __VisitLeaf(const SViewTest& c_rkTest, SpherePackCallback* pkCallback, int iState);
+	// A super-sphere found inside or outside again is skipped with its subtree.
+	bool __IsUnchanged(int iState) const
+	{
+		return (iState == 2 && HasFlag(SPF_HIDDEN)) || (iState == 0 && HasFlag(SPF_INSIDE));
+	}
 	bool __IsLinkedLeafSuperSphere() const
 	{
 		return HasFlag(SPF_LEAF_TREE) && IsSuperSphere() && m_bLink && m_pvUserData;
 	}
 
-	SpherePack*        m_pkNext            = nullptr;	// used list, or free list
-	SpherePack*        m_pkPrev            = nullptr;
-	SpherePack*        m_pkParent          = nullptr;
-	SpherePack*        m_pkChildren        = nullptr;
-	SpherePack*        m_pkNextSibling     = nullptr;
-	SpherePack*        m_pkPrevSibling     = nullptr;
-	SpherePack**       m_ppkRecomputeSlot  = nullptr;
-	SpherePack**       m_ppkIntegrateSlot  = nullptr;
+	// The fields the per-frame work reads (a move, the placement search, the view test) come
+	// first and fill the node's first cache line; the list links and queue cells follow.
 	uint32_t           m_dwFlags           = 0;
-	int                m_iChildCount       = 0;
-	float              m_fBindingDistance2 = 0.0f;
-	void*              m_pvUserData        = nullptr;
-	SpherePackFactory* m_pkFactory         = nullptr;
-	bool               m_bLink             = false;
-
+	SpherePack*        m_pkParent          = nullptr;
 	// A super-sphere directly under its tree's root is filed in the factory's placement grid
 	// (a chain per bucket, or the list of spheres too big or too far out for the grid).
 	SpherePack*        m_pkGridNext        = nullptr;
-	SpherePack*        m_pkGridPrev        = nullptr;
-	int                m_iGridBucket       = -1;	// -1 not filed, -2 the unbucketed list
 	// When the node joined its parent's child list; children are kept newest first, so a
 	// larger number is an earlier sibling.
 	uint64_t           m_uSequence         = 0;
+	float              m_fBindingDistance2 = 0.0f;
+	int                m_iChildCount       = 0;
+
+	SpherePack*        m_pkChildren        = nullptr;
+	SpherePack*        m_pkNextSibling     = nullptr;
+	SpherePack*        m_pkPrevSibling     = nullptr;
+	void*              m_pvUserData        = nullptr;
+	SpherePackFactory* m_pkFactory         = nullptr;
+	bool               m_bLink             = false;
+	int                m_iGridBucket       = -1;	// -1 not filed, -2 the unbucketed list
+	SpherePack*        m_pkGridPrev        = nullptr;
+	SpherePack*        m_pkNext            = nullptr;	// used list, or free list
+	SpherePack*        m_pkPrev            = nullptr;
+	SpherePack**       m_ppkRecomputeSlot  = nullptr;
+	SpherePack**       m_ppkIntegrateSlot  = nullptr;
 };

@@ -201,6 +201,54 @@ namespace
 			}
 		}
 
+		// Frames of a camera turning on the spot, then of one jumping about, with a few movers
+		// placed between frames: each pass reports the same spheres with the same states in the
+		// same order as the old tree's plain walk, and afterwards every object's last reported
+		// state is what a plain frustum test of its sphere says.
+		void ExpectSameViewPasses(int iFrames, int iMovers)
+		{
+			// A near plane far enough out to cut spheres; cameras below and above the spheres,
+			// looking up and down, so that every plane turns some away.
+			SMatrix kProj;
+			const float c_fNear = m_rkScene.fExtent * 0.02f, c_fFar = m_rkScene.fExtent;
+			MatrixPerspectiveFov(&kProj, 40 * c_fDegToRad, 1.333f, c_fNear, c_fFar);
+			const SVector3 c_kEye = RandomPoint() * 0.5f + SVector3(0, 0, 2000);
+			std::map<const void*, int> kLastState;
+			for (int iFrame = 0; iFrame < iFrames && !testing::Test::HasFailure(); ++iFrame)
+			{
+				const bool c_bJump = iFrame >= iFrames / 2;
+				const SVector3 c_kAt = c_bJump ? RandomPoint() + SVector3(0, 0, Uniform(-2500, 2500)) : c_kEye;
+				const float c_fAngle = float(iFrame) * (c_bJump ? 2.4f : 0.05f);
+				const float c_fRise  = c_bJump ? Uniform(-1500, 1500) : -300.0f;
+				CCamera kCamera;
+				kCamera.SetViewParams(c_kAt, c_kAt + SVector3(std::cos(c_fAngle) * 1000, std::sin(c_fAngle) * 1000, c_fRise),
+				                      SVector3(0, 0, 1));
+				CFrustum kFrustum;
+				CScreenMath::BuildViewFrustum(&kFrustum, kCamera.GetViewMatrix(), kProj, 40, 1.333f, c_fNear, c_fFar, c_kAt,
+				                              kCamera.GetView());
+				TProductReports kSeen;
+				TReferenceReports kRefSeen;
+				m_kProduct.FrustumTest(kFrustum, &kSeen);
+				m_kReference.FrustumTest(kFrustum, &kRefSeen);
+				ASSERT_EQ(kSeen.kVec_pvReport, kRefSeen.kVec_pvReport) << "frame " << iFrame;
+				ASSERT_EQ(kSeen.kVec_iState, kRefSeen.kVec_iState) << "frame " << iFrame;
+				for (size_t i = 0; i < kSeen.kVec_pvReport.size(); ++i)
+					kLastState[kSeen.kVec_pvReport[i]] = kSeen.kVec_iState[i];
+				int iWrong = 0;
+				for (const SObject& o : m_kVec_kObject)
+				{
+					auto it = kLastState.find(&o);
+					const bool c_bSeen = it != kLastState.end() && it->second != CFrustum::VIEW_OUTSIDE;
+					if (o.pkNode && c_bSeen != (kFrustum.ViewVolumeTest(o.kCenter, o.fRadius) != CFrustum::VIEW_OUTSIDE))
+						++iWrong;
+				}
+				ASSERT_EQ(iWrong, 0) << "frame " << iFrame;
+				MoveSome(iMovers);
+				Process();
+			}
+			ExpectSameTrees();	// the frustum states included
+		}
+
 	private:
 		SVector3 __OnLattice(const SVector3& c_rk) const
 		{
@@ -403,4 +451,27 @@ TEST(SpherePackPlacement, SuperSphereThatWalkedAwayIsFoundWhereItIs)
 	place(3700);
 	EXPECT_EQ(kAt[3700].second->GetParent(), kAt[3500].second->GetParent()) << "the full scan";
 	EXPECT_EQ(kAt[3700].first->GetParent(), kAt[3500].first->GetParent()) << "the grid";
+}
+
+// The view pass tests each sphere against the whole frustum at once and passes over unchanged
+// subtrees without a call; none of that may change a report.
+TEST(SpherePackPlacement, ViewPassesReportAsThePlainWalk)
+{
+	const SScene c_akScene[] = {
+		{"the game's sizes, a spread-out map", 41, 4000, 4000, 40000, 20, 300, 6400, 1600, 400},
+		{"a crowded town", 43, 2000, 2000, 3000, 5, 150, 6400, 1600, 400},
+		{"objects bigger than the leaf size", 47, 800, 800, 20000, 50, 3000, 6400, 1600, 400},
+		{"a lattice of spheres, where distances tie", 53, 2500, 2500, 30000, 50, 50, 6400, 1600, 400, 500},
+	};
+	for (const SScene& c_rkScene : c_akScene)
+	{
+		SCOPED_TRACE(c_rkScene.c_szName);
+		CTwinTrees kTrees(c_rkScene);
+		kTrees.AddAll();
+		ASSERT_FALSE(testing::Test::HasFailure());
+		kTrees.Process();
+		kTrees.ExpectSameViewPasses(48, c_rkScene.iObjects / 50);
+		if (testing::Test::HasFailure())
+			return;
+	}
 }
