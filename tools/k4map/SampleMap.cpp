@@ -258,11 +258,11 @@ namespace MapWriter
 		kEnvironment.bMainFlare        = true;
 		kEnvironment.strMainFlareImage = std::string(c_szSkyFolder) + "sun.png";
 		kEnvironment.fMainFlareSize    = 0.08f;
-		// A low sun ahead of the sample flow's camera, right of the house and clear of the trees,
-		// so that its picture shows the flare: the light falls towards the camera (the drawing
-		// frame's -y), a little to the west and down.
-		kEnvironment.afDirection[0] = -0.1016f;
-		kEnvironment.afDirection[1] = -0.9917f;
+		// A low sun ahead of the sample flow's camera (which looks along the drawing frame's
+		// (1, 1) diagonal), a little right of the house and clear of the trees, so that its
+		// picture shows the flare: the light falls towards the camera and slightly down.
+		kEnvironment.afDirection[0] = -0.7737f;
+		kEnvironment.afDirection[1] = -0.6261f;
 		kEnvironment.afDirection[2] = -0.0779f;
 		MapWriter::SEnvironment kSnowy;
 		kSnowy.bTextureSky   = true;
