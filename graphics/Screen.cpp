@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -45,6 +46,40 @@ bool CScreen::Begin()
 
 void CScreen::Clear()            { Bgfx::Clear(3, ms_dwClearColor, 1.0f); }
 void CScreen::ClearDepthBuffer() { Bgfx::Clear(2, ms_dwClearColor, 1.0f); }
+
+static_assert(int(CScreen::DEPTH_READ_MAX_SIDE) == int(Bgfx::RECT_READ_MAX_SIDE), "the bridge reads what the screen offers");
+
+uint32_t CScreen::RequestDepthRead(int iX, int iY, int iWidth, int iHeight)
+{
+	return Bgfx::RequestRectRead(iX, iY, iWidth, iHeight, Bgfx::RECT_READ_DEPTH);
+}
+
+CScreen::EDepthReadState CScreen::TakeDepthRead(uint32_t uTicket, SDepthRead* pkOut)
+{
+	Bgfx::SRectRead kRead;
+	switch (Bgfx::TakeRectRead(uTicket, &kRead))
+	{
+	case Bgfx::RECT_READ_PENDING:
+		return DEPTH_READ_PENDING;
+	case Bgfx::RECT_READ_READY:
+		if (kRead.vecDepth.empty())
+			return DEPTH_READ_NONE;	// a colour read's ticket
+		if (pkOut)
+		{
+			pkOut->iX       = kRead.iX;
+			pkOut->iY       = kRead.iY;
+			pkOut->iWidth   = kRead.iWidth;
+			pkOut->iHeight  = kRead.iHeight;
+			pkOut->vecDepth = std::move(kRead.vecDepth);
+		}
+		return DEPTH_READ_READY;
+	default:
+		return DEPTH_READ_NONE;
+	}
+}
+
+CWorldScreenDrawScope::CWorldScreenDrawScope()  { Bgfx::BeginWorldScreenDraws(); }
+CWorldScreenDrawScope::~CWorldScreenDrawScope() { Bgfx::EndWorldScreenDraws(); }
 
 void CScreen::SetPerspective(float fFieldOfViewDeg, float fAspect, float fNearPlane, float fFarPlane)
 {

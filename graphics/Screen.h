@@ -11,6 +11,7 @@
 #include "graphics/StateManager.h"
 
 #include <cstdint>
+#include <vector>
 
 class CCamera;
 
@@ -33,6 +34,21 @@ public:
 	static void UpdateViewMatrix();					// nothing without a current camera
 	static bool BuildViewFrustum();					// false (frustum untouched) without a current camera
 	void ProjectPosition(float x, float y, float z, float* pfX, float* pfY, float* pfZ) const;
+
+	// Depth read-back of a small rectangle of the frame being drawn, in pixels of the current
+	// target from its top-left (at most DEPTH_READ_MAX_SIDE on each side): taken after the draws
+	// made so far, its values arrive a frame later and nothing waits for them. A ticket, 0 when
+	// nothing is read (no device, outside a frame, none of the rectangle on the target, no room).
+	enum { DEPTH_READ_MAX_SIDE = 64 };
+	enum EDepthReadState { DEPTH_READ_PENDING, DEPTH_READ_READY, DEPTH_READ_NONE };
+	struct SDepthRead
+	{
+		int                iX = 0, iY = 0, iWidth = 0, iHeight = 0;	// as cut to the target
+		std::vector<float> vecDepth;								// 0 near to 1 far, top row first
+	};
+	static uint32_t        RequestDepthRead(int iX, int iY, int iWidth, int iHeight);
+	// READY hands the values over once; NONE for 0, a refused or forgotten read.
+	static EDepthReadState TakeDepthRead(uint32_t uTicket, SDepthRead* pkOut);
 
 	// Picking: the ray through the cursor pixel; the ground point under it (false without a
 	// current camera or when the line is (nearly) parallel to a plane).
@@ -96,6 +112,17 @@ private:
 // end point; 0 vertices when nothing remains.
 enum { COOLTIME_BOX_MAX_VERTICES = 11 };
 uint32_t BuildCoolTimeBoxFan(float fCenterX, float fCenterY, float fHalfSize, float fProgress, uint32_t dwColor, SPDTVertex* pkOut);
+
+// The scope of the world's screen-space draws (the lens flare): orthographic like the interface,
+// yet part of the world, so the sharpening of the world waits until the interface begins.
+class CWorldScreenDrawScope
+{
+public:
+	CWorldScreenDrawScope();
+	~CWorldScreenDrawScope();
+	CWorldScreenDrawScope(const CWorldScreenDrawScope&)            = delete;
+	CWorldScreenDrawScope& operator=(const CWorldScreenDrawScope&) = delete;
+};
 
 // Stage 0 to pure diffuse while a primitive draws, when stage 0 would sample a texture; the five
 // saved values are set back on destruction, so the stages are left as found.

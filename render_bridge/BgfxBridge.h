@@ -5,6 +5,7 @@
 #include "render_bridge/XlatDrawCommand.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SBgfxTexture;
 
@@ -82,6 +83,35 @@ namespace Bgfx
 	using TScreenShotSave = bool (*)(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight);
 	void RequestScreenShot(const char* c_szPath, TScreenShotSave pfnSave);
 	bool IsScreenShotPending();
+
+	// ---- read-backs of a small rectangle of the frame ----
+	// The depth (0 near to 1 far) or the colour (0xAARRGGBB) of a rectangle of the current target,
+	// taken at this point of the frame: after the draws made before the call, before those made
+	// after it. x, y count from the target's top-left in its pixels; the rectangle is cut to the
+	// target and may be at most RECT_READ_MAX_SIDE on each side. Nothing waits for the values: they
+	// arrive when the next frame ends (TakeRectRead). Returns a ticket, 0 when refused: not started,
+	// outside a frame, an empty or oversized rectangle or none of it on the target, a frame drawn
+	// straight into a scaled window, or every read record in use.
+	enum ERectReadKind { RECT_READ_DEPTH, RECT_READ_COLOR };
+	enum { RECT_READ_MAX_SIDE = 64, RECT_READ_RECORDS = 16, RECT_READ_KEEP_FRAMES = 8 };
+	uint32_t RequestRectRead(int iX, int iY, int iWidth, int iHeight, ERectReadKind eKind);
+	// The values of a ticket: the rectangle as cut to the target, its values top row first (depths
+	// or colours by the kind asked for). Ready values are handed over once and the ticket is
+	// forgotten; values not taken within RECT_READ_KEEP_FRAMES frames of their arrival are dropped.
+	struct SRectRead
+	{
+		int                   iX = 0, iY = 0, iWidth = 0, iHeight = 0;
+		std::vector<float>    vecDepth;
+		std::vector<uint32_t> vecColor;
+	};
+	enum ERectReadState { RECT_READ_PENDING, RECT_READ_READY, RECT_READ_UNKNOWN };
+	ERectReadState TakeRectRead(uint32_t uTicket, SRectRead* pkOut);	// UNKNOWN: 0, dropped, taken or lost with a shutdown
+
+	// Screen-space draws that belong to the world (the lens flare): an orthographic draw between
+	// the two does not end the world, so the sharpening pass still waits for the interface. Scopes
+	// nest; an end without a begin is ignored, and a frame begins with none open.
+	void BeginWorldScreenDraws();
+	void EndWorldScreenDraws();
 
 	// ---- draw submission helpers ----
 	void SetEffectInstancingDraw(const void* c_pvVertices);						// vertices that live until the frame is translated

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -51,6 +52,7 @@ namespace Bgfx
 		bool     bOptGpuSkin         = true;
 		bool     bOptIconSharpen     = true;
 		uint32_t uFrameCounter       = 0;
+		uint32_t uLayerFrame         = 0;	// what the layer's frame() last returned
 		double   dMsPerTick          = 0.0;
 		bool     bHudHidden          = true;
 		bool     bProfiler           = false;
@@ -145,6 +147,7 @@ namespace Bgfx
 		bool             m_bQuadIndexBufferFailed = false;
 		uint32_t         m_uTransientFullFrame = UINT32_MAX;
 		const void*      m_c_pvPassRecord = nullptr;	// the terrain pass record of the draw being translated
+		int              m_iWorldScreenDepth = 0;		// open scopes of the world's screen-space draws
 		uint32_t         m_uEpoch = 1;					// version epoch of the draw being translated
 		bgfx::Encoder*   m_pkEncoder = nullptr;			// the layer encoder of the thread that translates
 		// Per-version caches (entries picked by the low bits of the version).
@@ -197,6 +200,7 @@ namespace Bgfx
 		uint32_t         m_uTargetWidth = 0, m_uTargetHeight = 0;	// 0, 0: the back buffer
 		std::vector<std::pair<uint32_t, uint32_t>> m_vecSizeStack;
 		SBgfxViewport    m_kOverride{0, 0, 0, 0, 0.0f, 1.0f};
+		int              m_iWorldScreenDepth = 0;	// open scopes of the world's screen-space draws, as recorded
 		// Open profiler regions.
 		int              m_iOpenDepth = 0;
 		int              m_aiOpenIndex[REGION_DEPTH] = {};
@@ -213,6 +217,19 @@ namespace Bgfx
 		bool             m_bMeasuredFrame = false;
 		uint64_t         m_qwRecordTicks = 0;
 		uint32_t         m_uRecordedNoCopy = 0, m_uRecordedCopy = 0, m_uSmallBufferToUser = 0;
+	};
+
+	// One rectangle read: asked for on the main thread, placed into the frame by the translating
+	// side (which stores the layer frame its values arrive with), filled by the layer at that
+	// frame's end on the main thread.
+	inline constexpr uint32_t kRectReadLost = UINT32_MAX;
+	struct SRectReadRecord
+	{
+		uint32_t      uTicket = 0;	// 0: free
+		int           iX = 0, iY = 0, iWidth = 0, iHeight = 0;
+		ERectReadKind eKind = RECT_READ_DEPTH;
+		std::atomic<uint32_t> uReadyFrame{0};	// 0 not placed yet, kRectReadLost refused, else the layer frame
+		uint32_t      adwValues[RECT_READ_MAX_SIDE * RECT_READ_MAX_SIDE];
 	};
 
 	struct SRegion
@@ -261,6 +278,9 @@ namespace Bgfx
 		TStatisticsClock m_pfnStatisticsClock = nullptr;
 		TLayerStatistics m_pfnLayerStatistics = nullptr;
 		TInstanceSpace   m_pfnInstanceSpace = nullptr;	// tests only
+		// Rectangle reads (made at the first request, never moved while the worker may place one).
+		std::unique_ptr<SRectReadRecord[]> m_pkRectReads;
+		uint32_t         m_uLastRectTicket = 0;
 		// Sums handed out by the counter readers.
 		SDrawCounters    m_kSummedCounters{};
 		SBufferCounters  m_kSummedBufferCounters{};
@@ -373,6 +393,10 @@ namespace Bgfx
 	void RecordTargetPop();
 	void RecordClear(const SBgfxViewport& c_rkViewport, uint16_t wFlags, uint32_t dwRGBA, float fDepth);
 	void RecordRegion(bool bPush, int iRegion);
+	void RecordRectRead(int iRecord, const SBgfxViewport& c_rkTarget);
+	void RecordWorldScreenDraws(bool bBegin);
+	void ApplyRectRead(int iRecord, const SBgfxViewport& c_rkTarget);	// places the read into the frame
+	void ForgetRectReads();												// at shutdown: every ticket unknown
 	// What the slots do on the translating side.
 	void ApplyPushRenderTarget(uint16_t wTarget, bool bNoAlpha);
 	void ApplyPopRenderTarget();

@@ -156,6 +156,8 @@ namespace Bgfx
 		SPassState& p = Pass();
 		p.uViewId = 1;
 		p.bNewViewNeeded = true;
+		Translator().m_iWorldScreenDepth = 0;
+		Front().m_iWorldScreenDepth = 0;
 		p.bViewOpened = false;
 		p.uPassCount = 0;
 		MutableCounters().uViews = 0;
@@ -167,6 +169,29 @@ namespace Bgfx
 		if (bgfx::isValid(c_hBase))
 			bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
 		bgfx::touch(0);
+	}
+
+	void BeginWorldScreenDraws()
+	{
+		if (!State().bInFrame)
+			return;
+		++Front().m_iWorldScreenDepth;
+		if (IsRecording())
+			RecordWorldScreenDraws(true);
+		else
+			++Translator().m_iWorldScreenDepth;
+	}
+
+	void EndWorldScreenDraws()
+	{
+		CXlatFrontEnd& f = Front();
+		if (!State().bInFrame || f.m_iWorldScreenDepth == 0)
+			return;
+		--f.m_iWorldScreenDepth;
+		if (IsRecording())
+			RecordWorldScreenDraws(false);
+		else
+			--Translator().m_iWorldScreenDepth;
 	}
 
 	void ProcessDiagnosticKeys()
@@ -245,13 +270,13 @@ namespace Bgfx
 		if (!bHud)
 		{
 			ProfileScope kStep("bgfx::frame (hudsuz)");
-			bgfx::frame();
+			s.uLayerFrame = bgfx::frame();
 		}
 		else
 		{
 			ProfileScope kStep("bgfx::frame");
 			const uint64_t c_qwSubmit = StatisticsNow();
-			bgfx::frame();
+			s.uLayerFrame = bgfx::frame();
 			NoteSubmitTime(double(StatisticsNow() - c_qwSubmit) * s.dMsPerTick);
 		}
 		++s.uFrameCounter;

@@ -201,7 +201,9 @@ namespace Bgfx
 		DestroySharedGeometry();
 		DestroyFixedFunctionPrograms();
 		DestroyPostEffects();
+		ForgetRectReads();
 		bgfx::shutdown();
+		s.uLayerFrame = 0;	// a new layer counts its frames from 0
 		s.bInitialised = false;
 		s.bProgramsReady = false;
 		s.bInFrame = false;

@@ -77,6 +77,9 @@ namespace Bgfx
 				break;
 			case XLAT_SLOT_PUSH_REGION: ApplyPushRegion(s.iRegion); break;
 			case XLAT_SLOT_POP_REGION:  ApplyPopRegion(); break;
+			case XLAT_SLOT_RECT_READ:   ApplyRectRead(s.iReadRecord, s.kClearViewport); break;
+			case XLAT_SLOT_WORLD_SCREEN_BEGIN: ++t.m_iWorldScreenDepth; break;
+			case XLAT_SLOT_WORLD_SCREEN_END:   --t.m_iWorldScreenDepth; break;
 			default: break;
 			}
 		}
@@ -277,6 +280,20 @@ namespace Bgfx
 		s->wClearFlags = wFlags;
 		s->dwClearRGBA = dwRGBA;
 		s->fClearDepth = fDepth;
+		CommitRingSlot();
+	}
+
+	void RecordRectRead(int iRecord, const SBgfxViewport& c_rkTarget)
+	{
+		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_RECT_READ);
+		s->iReadRecord = iRecord;
+		s->kClearViewport = c_rkTarget;
+		CommitRingSlot();
+	}
+
+	void RecordWorldScreenDraws(bool bBegin)
+	{
+		AllocRingSlot(bBegin ? XLAT_SLOT_WORLD_SCREEN_BEGIN : XLAT_SLOT_WORLD_SCREEN_END);
 		CommitRingSlot();
 	}
 

@@ -895,7 +895,8 @@ namespace Bgfx
 		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
 			return false;
 		r.kTimer.Lap(PART_RESOLVE);
-		SharpenBeforeInterface(r.c.pProjection);	// the world is done: sharpen it before the interface
+		if (Translator().m_iWorldScreenDepth == 0)
+			SharpenBeforeInterface(r.c.pProjection);	// the world is done: sharpen it before the interface
 		StepViewport(r);
 		if (!StepGeometry(r))
 			return false;

@@ -58,7 +58,8 @@ namespace Bgfx
 
 	enum EXlatSlotKind : uint8_t
 	{
-		XLAT_SLOT_DRAW, XLAT_SLOT_PUSH_TARGET, XLAT_SLOT_POP_TARGET, XLAT_SLOT_CLEAR, XLAT_SLOT_PUSH_REGION, XLAT_SLOT_POP_REGION
+		XLAT_SLOT_DRAW, XLAT_SLOT_PUSH_TARGET, XLAT_SLOT_POP_TARGET, XLAT_SLOT_CLEAR, XLAT_SLOT_PUSH_REGION, XLAT_SLOT_POP_REGION,
+		XLAT_SLOT_RECT_READ, XLAT_SLOT_WORLD_SCREEN_BEGIN, XLAT_SLOT_WORLD_SCREEN_END
 	};
 
 	struct SXlatRingSlot
@@ -71,8 +72,9 @@ namespace Bgfx
 		uint16_t      wClearFlags;		// 1 colour, 2 depth, 4 stencil
 		uint32_t      dwClearRGBA;
 		float         fClearDepth;
-		SBgfxViewport kClearViewport;
+		SBgfxViewport kClearViewport;	// also the target's whole viewport for a read that opens a view
 		int32_t       iRegion;
+		int32_t       iReadRecord;		// the read record of a rectangle read
 	};
 
 	// The ring's counts and the worker. The produced count is the main thread's; the published

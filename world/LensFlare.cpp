@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -41,7 +42,8 @@ namespace
 
 	// The screen-space draw state of both flare passes: no lighting, depth or culling, flat
 	// shading, blending from the source alpha into the given destination factor, the texture
-	// modulated by the vertex colour. Everything is put back on destruction.
+	// modulated by the vertex colour; draws of the world, not the interface, though orthographic.
+	// Everything is put back on destruction.
 	class CFlareStates
 	{
 	public:
@@ -89,6 +91,7 @@ namespace
 		CFlareStates& operator=(const CFlareStates&) = delete;
 
 	private:
+		CWorldScreenDrawScope m_kWorldScope;
 		uint32_t      m_dwFVF     = 0;
 		SBgfxTexture* m_pkTexture = nullptr;
 	};
@@ -234,6 +237,126 @@ void CLensFlare::AdjustBrightness()
 		if (m_afSamplesBefore[i] != m_afSamplesAfter[i])
 			++iDiffering;
 	m_fIntensity *= 1.0f - 0.85f * std::sqrt(float(iDiffering) / float(OCCLUSION_SAMPLE_COUNT));
+}
+
+void CLensFlare::__ForgetOcclusionReads()
+{
+	// Tickets not taken are dropped by the bridge after a few frames.
+	for (SOcclusionRead& rkRead : m_akReads)
+		rkRead = SOcclusionRead{};
+	m_iOpenRead = -1;
+}
+
+void CLensFlare::__MakeSamplesEqual()
+{
+	std::copy(std::begin(m_afSamplesAfter), std::end(m_afSamplesAfter), m_afSamplesBefore);
+}
+
+void CLensFlare::SampleBeforeScene()
+{
+	// A frame that never reached its after-scene step leaves half a pair: it is dropped.
+	if (m_iOpenRead >= 0)
+		m_akReads[m_iOpenRead] = SOcclusionRead{};
+	m_iOpenRead = -1;
+	if (!m_bEnabled)
+		return;
+	const int c_iHalf = (OCCLUSION_GRID / 2) * OCCLUSION_GRID_STEP, c_iSide = 2 * c_iHalf + 1;
+	const float c_fLimit = 1.0e6f;	// a sun projected from behind the eye lands anywhere
+	const bool c_bPlaced = m_bVisible && std::isfinite(m_afPosition[0]) && std::isfinite(m_afPosition[1]) &&
+	                       std::fabs(m_afPosition[0]) < c_fLimit && std::fabs(m_afPosition[1]) < c_fLimit;
+	const int c_iX = c_bPlaced ? int(std::floor(m_afPosition[0])) - c_iHalf : 0;
+	const int c_iY = c_bPlaced ? int(std::floor(m_afPosition[1])) - c_iHalf : 0;
+	if (!c_bPlaced || c_iX + c_iSide <= 0 || c_iY + c_iSide <= 0 || c_iX >= CGraphicBase::ms_iWidth || c_iY >= CGraphicBase::ms_iHeight)
+	{
+		__ForgetOcclusionReads();
+		__MakeSamplesEqual();
+		return;
+	}
+	for (int i = 0; i < OCCLUSION_READS; ++i)
+	{
+		SOcclusionRead& rkRead = m_akReads[i];
+		if (rkRead.uBefore != 0)
+			continue;
+		rkRead.uBefore = CScreen::RequestDepthRead(c_iX, c_iY, c_iSide, c_iSide);
+		if (rkRead.uBefore == 0)
+			return;
+		rkRead.iX = c_iX;
+		rkRead.iY = c_iY;
+		rkRead.uSequence = ++m_uReadSequence;
+		m_iOpenRead = i;
+		return;
+	}
+}
+
+void CLensFlare::SampleAfterScene()
+{
+	if (!m_bEnabled)
+		return;
+	if (m_iOpenRead >= 0)
+	{
+		SOcclusionRead& rkRead = m_akReads[m_iOpenRead];
+		const int c_iSide = 2 * (OCCLUSION_GRID / 2) * OCCLUSION_GRID_STEP + 1;
+		rkRead.uAfter = CScreen::RequestDepthRead(rkRead.iX, rkRead.iY, c_iSide, c_iSide);
+		if (rkRead.uAfter == 0)
+			rkRead = SOcclusionRead{};
+		m_iOpenRead = -1;
+	}
+	__CollectOcclusionReads();
+}
+
+void CLensFlare::__CollectOcclusionReads()
+{
+	// Oldest first, so that the newest pair to arrive is the one left in the buffers.
+	for (;;)
+	{
+		SOcclusionRead* pkOldest = nullptr;
+		for (SOcclusionRead& rkRead : m_akReads)
+			if (rkRead.uAfter != 0 && (!pkOldest || rkRead.uSequence < pkOldest->uSequence))
+				pkOldest = &rkRead;
+		if (!pkOldest)
+			return;
+		SOcclusionRead& rkRead = *pkOldest;
+		if (!rkRead.bBeforeIn)
+		{
+			const CScreen::EDepthReadState c_eBefore = CScreen::TakeDepthRead(rkRead.uBefore, &rkRead.kBefore);
+			if (c_eBefore == CScreen::DEPTH_READ_PENDING)
+				return;
+			if (c_eBefore == CScreen::DEPTH_READ_NONE)
+			{
+				CScreen::TakeDepthRead(rkRead.uAfter, nullptr);
+				rkRead = SOcclusionRead{};
+				continue;
+			}
+			rkRead.bBeforeIn = true;
+		}
+		CScreen::SDepthRead kAfter;
+		const CScreen::EDepthReadState c_eAfter = CScreen::TakeDepthRead(rkRead.uAfter, &kAfter);
+		if (c_eAfter == CScreen::DEPTH_READ_PENDING)
+			return;
+		if (c_eAfter == CScreen::DEPTH_READ_READY)
+			__FillSamples(rkRead, kAfter);
+		rkRead = SOcclusionRead{};
+	}
+}
+
+void CLensFlare::__FillSamples(const SOcclusionRead& c_rkRead, const CScreen::SDepthRead& c_rkAfter)
+{
+	// Both halves read the same rectangle, cut the same way to the same target.
+	const CScreen::SDepthRead& c_rkBefore = c_rkRead.kBefore;
+	const auto Depth = [](const CScreen::SDepthRead& c_rk, int x, int y) {
+		if (x < c_rk.iX || y < c_rk.iY || x >= c_rk.iX + c_rk.iWidth || y >= c_rk.iY + c_rk.iHeight)
+			return 1.0f;
+		const size_t c_uIndex = size_t(y - c_rk.iY) * size_t(c_rk.iWidth) + size_t(x - c_rk.iX);
+		return c_uIndex < c_rk.vecDepth.size() ? c_rk.vecDepth[c_uIndex] : 1.0f;
+	};
+	for (int j = 0; j < OCCLUSION_GRID; ++j)
+		for (int i = 0; i < OCCLUSION_GRID; ++i)
+		{
+			const int x = c_rkRead.iX + i * OCCLUSION_GRID_STEP, y = c_rkRead.iY + j * OCCLUSION_GRID_STEP;
+			const bool c_bOnScreen = x >= 0 && y >= 0 && x < CGraphicBase::ms_iWidth && y < CGraphicBase::ms_iHeight;
+			m_afSamplesBefore[j * OCCLUSION_GRID + i] = c_bOnScreen ? Depth(c_rkBefore, x, y) : 1.0f;
+			m_afSamplesAfter[j * OCCLUSION_GRID + i]  = c_bOnScreen ? Depth(c_rkAfter, x, y) : 1.0f;
+		}
 }
 
 void CLensFlare::DrawMainFlare()

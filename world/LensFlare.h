@@ -74,6 +74,19 @@ public:
 	// The occlusion step: k of the samples differing before and after the scene scale the
 	// intensity by 1 - 0.85 sqrt(k / 225). Nothing while disabled.
 	void AdjustBrightness();
+	// The two sample buffers are filled from depth read-backs of a 15 x 15 grid around the sun:
+	// point (i, j), 0..14, at pixel (floor(x) + (i - 7) 2, floor(y) + (j - 7) 2) of the sun's
+	// position (x, y); sample j 15 + i. "Before" is read once the sky and the main flare are drawn
+	// (the sky writes no depth, so it reads the far plane), "after" once the scene is drawn; a point
+	// covered by the scene differs. Nothing waits: a frame's values arrive when the next frame ends,
+	// so the occlusion step of frame n sees the samples of frame n - 2 (the buffers hold the newest
+	// pair that has arrived). Points off the screen read 1 in both buffers (they never differ); a
+	// sun not in view, or with its whole grid off the screen, makes the buffers equal at once (the
+	// after values copied to the before buffer) and forgets the reads on their way. Without a
+	// device nothing is read and the buffers keep their zeros. Nothing of this while disabled.
+	enum { OCCLUSION_GRID = 15, OCCLUSION_GRID_STEP = 2, OCCLUSION_READS = 3 };
+	void SampleBeforeScene();	// after Compute: the grid's place and the first read
+	void SampleAfterScene();	// before AdjustBrightness: the second read, then the pairs that arrived
 	void DrawMainFlare();
 	void DrawFlare();	// the elements, when visible, enabled, switched on and of non-zero intensity
 	float* GetBeforeSamples()                { return m_afSamplesBefore; }
@@ -94,6 +107,20 @@ public:
 	const CGraphicImageInstance* GetMainFlareImage() const { return m_pkMainFlare; }
 
 private:
+	// One grid's two reads on their way, its top-left pixel, and the before values once in.
+	struct SOcclusionRead
+	{
+		uint32_t uBefore = 0, uAfter = 0;	// tickets, 0: none
+		int      iX = 0, iY = 0;
+		uint32_t uSequence = 0;
+		bool     bBeforeIn = false;
+		CScreen::SDepthRead kBefore;
+	};
+	void __ForgetOcclusionReads();
+	void __MakeSamplesEqual();
+	void __CollectOcclusionReads();
+	void __FillSamples(const SOcclusionRead& c_rkRead, const CScreen::SDepthRead& c_rkAfter);
+
 	float    m_afPosition[2]   = {0.0f, 0.0f};
 	float    m_afNormalized[2] = {0.0f, 0.0f};
 	float    m_fBrightness = 0.0f, m_fIntensity = 0.0f;
@@ -107,4 +134,7 @@ private:
 	float    m_fMaxBrightness = 1.0f;
 	CGraphicImageInstance* m_pkMainFlare = nullptr;
 	float    m_afColor[3] = {1.0f, 1.0f, 1.0f};
+	SOcclusionRead m_akReads[OCCLUSION_READS];
+	int      m_iOpenRead = -1;	// the read whose "after" half this frame still asks for
+	uint32_t m_uReadSequence = 0;
 };

@@ -27,12 +27,14 @@ void CMapOutdoor::RenderBeforeLensFlare()
 	}
 	const SD3DVector& c_rkDirection = mc_pEnvironmentData->DirLights[0].Direction;
 	m_LensFlare.Compute(SVector3(c_rkDirection.x, c_rkDirection.y, c_rkDirection.z));
+	m_LensFlare.SampleBeforeScene();	// the depth around the sun with nothing but the sky drawn
 }
 
 void CMapOutdoor::RenderAfterLensFlare()
 {
 	if (!m_LensFlare.IsEnabled())
 		return;
+	m_LensFlare.SampleAfterScene();
 	m_LensFlare.AdjustBrightness();
 	m_LensFlare.DrawFlare();
 }

@@ -274,6 +274,7 @@ namespace gfx
 		}
 		for (auto& kv : m_mapSamplers)
 			glDeleteSamplers(1, &kv.second);
+		DestroyReads();
 		DestroyBackBuffer();
 		if (m_uTextProgram)
 			glDeleteProgram(m_uTextProgram);
@@ -528,6 +529,37 @@ namespace bgfx
 			return;
 		}
 		g_pkDevice->m_vecShots.push_back({handle.idx, filePath ? filePath : ""});
+	}
+
+	uint32_t readFrameBufferRect(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t height, ReadBackFormat::Enum format,
+	                             void* data)
+	{
+		K4_GFX_CHECK_INIT(0);
+		gfx::CGfxDevice& d = *g_pkDevice;
+		if (id >= gfx::kViewCount)
+		{
+			d.Error("readFrameBufferRect: view %u beyond 255", id);
+			return 0;
+		}
+		if (width == 0 || height == 0 || width > BGFX_READBACK_MAX_SIDE || height > BGFX_READBACK_MAX_SIDE || !data ||
+		    format >= ReadBackFormat::Count)
+		{
+			d.Error("readFrameBufferRect: refused %ux%u (at most %u x %u, with memory for the values)", width, height,
+			        unsigned(BGFX_READBACK_MAX_SIDE), unsigned(BGFX_READBACK_MAX_SIDE));
+			return 0;
+		}
+		gfx::SRectRead k;
+		k.m_wView = id;
+		k.m_awRect[0] = x;
+		k.m_awRect[1] = y;
+		k.m_awRect[2] = width;
+		k.m_awRect[3] = height;
+		k.m_bDepth = format == ReadBackFormat::Depth;
+		k.m_pvData = data;
+		d.m_kRec.m_vecReads.push_back(k);
+		d.m_kRec.m_kTouched.set(id);
+		// This frame's frame() copies the values out; the next one hands them over.
+		return d.m_uFrame + 2;
 	}
 
 	void setPaletteColor(uint8_t index, float r, float g, float b, float a)

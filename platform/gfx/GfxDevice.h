@@ -199,9 +199,21 @@ namespace gfx
 		char     m_szName[64] = {};
 	};
 
+	// A rectangle read back from a view's frame buffer (readFrameBufferRect): copied into a pixel
+	// pack buffer when its view has run, handed to the caller's memory at the next frame().
+	struct SRectRead
+	{
+		uint16_t m_wView = 0;
+		uint16_t m_awRect[4] = {0, 0, 0, 0};	// x, y from the top-left, width, height
+		bool     m_bDepth = true;
+		void*    m_pvData = nullptr;
+		GLuint   m_uPBO = 0;
+	};
+
 	// Recording side: the encoder's current draw and the frame's draw list.
 	struct SRecorder
 	{
+		std::vector<SRectRead>   m_vecReads;
 		SDraw                    m_kCur;
 		std::vector<SDraw>       m_vecDraws;
 		std::vector<SUniformSet> m_vecUniformSets;
@@ -262,6 +274,9 @@ namespace gfx
 		void BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);
 		void DrawDebugText();
 		void CaptureScreenShots();
+		void ExecuteReads(uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH);	// the reads of a view, after its draws
+		void DeliverReads();	// the previous frame's reads into their callers' memory
+		void DestroyReads();
 		void CreateBackBuffer();
 		void DestroyBackBuffer();
 		bool CreateInternalPrograms();
@@ -325,6 +340,12 @@ namespace gfx
 
 		struct SShot { uint16_t m_wFB; std::string m_strPath; };
 		std::vector<SShot>     m_vecShots;
+
+		// rectangle read-backs: a single-sampled copy target, the reads of the last frame on
+		// their way, the pack buffers free for the next ones
+		GLuint                 m_uReadFBO = 0, m_uReadColor = 0, m_uReadDepth = 0;
+		std::vector<SRectRead> m_vecReadsInFlight;
+		std::vector<GLuint>    m_vecFreePBOs;
 
 		std::chrono::steady_clock::time_point m_kLastFrame;
 	};

@@ -493,6 +493,8 @@ namespace gfx
 			}
 			if (bScissor)
 				glDisable(GL_SCISSOR_TEST);
+			if (!r.m_vecReads.empty())
+				ExecuteReads(uint16_t(v), kView.m_wFrameBuffer, wW, wH);
 			// Multisampled targets are resolved at the end of their view, before later views sample them.
 			if (kView.m_wFrameBuffer != kInvalid && m_kFrameBuffers.IsLive(kView.m_wFrameBuffer))
 			{
@@ -596,6 +598,114 @@ namespace gfx
 		m_kGL.m_ulBindKey[0] = ~0ull;
 	}
 
+	void CGfxDevice::ExecuteReads(uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH)
+	{
+		GLuint uSource = m_uBackFBO;
+		if (wFB != kInvalid && m_kFrameBuffers.IsLive(wFB) && m_kFrameBuffers[wFB].m_uFBO)
+			uSource = m_kFrameBuffers[wFB].m_uFBO;
+		for (SRectRead& k : m_kRec.m_vecReads)
+		{
+			if (k.m_wView != wView)
+				continue;
+			if (!m_uReadFBO)
+			{
+				// One single-sampled target of the largest size: a multisampled source is resolved
+				// by the copy into it, and depth can only be copied between equal formats.
+				const GLsizei c_iSide = BGFX_READBACK_MAX_SIDE;
+				glGenRenderbuffers(1, &m_uReadColor);
+				glBindRenderbuffer(GL_RENDERBUFFER, m_uReadColor);
+				glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, c_iSide, c_iSide);
+				glGenRenderbuffers(1, &m_uReadDepth);
+				glBindRenderbuffer(GL_RENDERBUFFER, m_uReadDepth);
+				glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, c_iSide, c_iSide);
+				glGenFramebuffers(1, &m_uReadFBO);
+				glBindFramebuffer(GL_FRAMEBUFFER, m_uReadFBO);
+				glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uReadColor);
+				glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uReadDepth);
+				if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+					Error("read-back target is incomplete");
+			}
+			const uint16_t w = k.m_awRect[2], h = k.m_awRect[3];
+			// What lies outside the frame buffer keeps the cleared values.
+			glBindFramebuffer(GL_FRAMEBUFFER, m_uReadFBO);
+			glDisable(GL_SCISSOR_TEST);
+			glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+			glDepthMask(GL_TRUE);
+			glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+			glClearDepth(1.0);
+			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+			m_kGL.m_ulState = ~0ull;	// masks changed
+			// The part inside, rows from the top in the caller's terms and from the bottom in GL's.
+			const int x0 = std::min<int>(k.m_awRect[0], wW), x1 = std::min<int>(k.m_awRect[0] + w, wW);
+			const int y0 = std::min<int>(k.m_awRect[1], wH), y1 = std::min<int>(k.m_awRect[1] + h, wH);
+			if (x1 > x0 && y1 > y0)
+			{
+				const int c_iDX = x0 - k.m_awRect[0], c_iDY = y0 - k.m_awRect[1];
+				glBindFramebuffer(GL_READ_FRAMEBUFFER, uSource);
+				glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uReadFBO);
+				glBlitFramebuffer(x0, wH - y1, x1, wH - y0, c_iDX, h - c_iDY - (y1 - y0), c_iDX + (x1 - x0), h - c_iDY,
+				                  k.m_bDepth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+			}
+			if (m_vecFreePBOs.empty())
+			{
+				GLuint uPBO = 0;
+				glGenBuffers(1, &uPBO);
+				glBindBuffer(GL_PIXEL_PACK_BUFFER, uPBO);
+				glBufferData(GL_PIXEL_PACK_BUFFER, BGFX_READBACK_MAX_SIDE * BGFX_READBACK_MAX_SIDE * 4, nullptr, GL_STREAM_READ);
+				m_vecFreePBOs.push_back(uPBO);
+			}
+			k.m_uPBO = m_vecFreePBOs.back();
+			m_vecFreePBOs.pop_back();
+			glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFBO);
+			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			glBindBuffer(GL_PIXEL_PACK_BUFFER, k.m_uPBO);
+			glPixelStorei(GL_PACK_ALIGNMENT, 4);
+			glReadPixels(0, 0, w, h, k.m_bDepth ? GL_DEPTH_COMPONENT : GL_BGRA, k.m_bDepth ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+			glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+			m_vecReadsInFlight.push_back(k);
+		}
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+
+	void CGfxDevice::DeliverReads()
+	{
+		for (SRectRead& k : m_vecReadsInFlight)
+		{
+			const uint32_t w = k.m_awRect[2], h = k.m_awRect[3];
+			glBindBuffer(GL_PIXEL_PACK_BUFFER, k.m_uPBO);
+			const void* c_pvMapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(w * h * 4), GL_MAP_READ_BIT);
+			if (c_pvMapped)
+			{
+				// GL's rows come bottom first: the caller's top first.
+				for (uint32_t y = 0; y < h; ++y)
+					std::memcpy(static_cast<uint8_t*>(k.m_pvData) + size_t(y) * w * 4, static_cast<const uint8_t*>(c_pvMapped) + size_t(h - 1 - y) * w * 4,
+					            size_t(w) * 4);
+				glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+			}
+			else
+				Error("read-back of view %u lost: its pack buffer did not map", k.m_wView);
+			m_vecFreePBOs.push_back(k.m_uPBO);
+		}
+		glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+		m_vecReadsInFlight.clear();
+	}
+
+	void CGfxDevice::DestroyReads()
+	{
+		for (const SRectRead& k : m_vecReadsInFlight)
+			m_vecFreePBOs.push_back(k.m_uPBO);
+		m_vecReadsInFlight.clear();
+		if (!m_vecFreePBOs.empty())
+			glDeleteBuffers(GLsizei(m_vecFreePBOs.size()), m_vecFreePBOs.data());
+		m_vecFreePBOs.clear();
+		if (m_uReadFBO)
+			glDeleteFramebuffers(1, &m_uReadFBO);
+		GLuint auRB[] = {m_uReadColor, m_uReadDepth};
+		if (m_uReadColor)
+			glDeleteRenderbuffers(2, auRB);
+		m_uReadFBO = m_uReadColor = m_uReadDepth = 0;
+	}
+
 	void CGfxDevice::CaptureScreenShots()
 	{
 		for (const SShot& s : m_vecShots)
@@ -631,6 +741,7 @@ namespace gfx
 	{
 		auto tBegin = std::chrono::steady_clock::now();
 		DrainQueue();
+		DeliverReads();
 		ExecuteFrame();
 		DrawDebugText();
 		glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uBackFBO);
@@ -688,6 +799,7 @@ namespace gfx
 		s.encoderStats = nullptr;
 
 		m_kRec.m_vecDraws.clear();
+		m_kRec.m_vecReads.clear();
 		m_kRec.m_vecUniformSets.clear();
 		m_kRec.m_vecUniformBytes.clear();
 		m_kRec.m_kTouched.reset();

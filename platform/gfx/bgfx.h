@@ -175,6 +175,7 @@
 #define BGFX_CAPS_FORMAT_TEXTURE_MSAA             UINT32_C(0x0020)
 
 #define BGFX_INVALID_HANDLE               { UINT16_MAX }
+#define BGFX_READBACK_MAX_SIDE            64
 
 namespace bgfx
 {
@@ -489,6 +490,17 @@ namespace bgfx
 		;
 	void dbgTextPrintfVargs(uint16_t x, uint16_t y, uint8_t attr, const char* format, va_list argList);
 	void requestScreenShot(FrameBufferHandle handle, const char* filePath);	// invalid handle: the back buffer
+	// This layer's own read-back of a small rectangle of a view's frame buffer (bgfx reads whole
+	// textures): taken when the view's draws submitted so far have run, so a read placed between
+	// two views sees the frame as it was between them. x, y count from the top-left in pixels of
+	// the frame buffer; what lies outside it reads as depth 1 or colour 0. The values go into data
+	// at the start of the next frame(), top row first: width x height floats (depth 0 to 1) or
+	// 32-bit colours (B, G, R, A bytes); data must stay valid until then. Returns the number that
+	// frame() returns once data holds them; 0 (nothing read) for a view beyond 255, an empty
+	// rectangle or one wider or higher than BGFX_READBACK_MAX_SIDE, or no data. The view is touched.
+	struct ReadBackFormat { enum Enum { Depth, Color, Count }; };
+	uint32_t readFrameBufferRect(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t height, ReadBackFormat::Enum format,
+	                             void* data);
 	void setPaletteColor(uint8_t index, uint32_t rgba);
 	void setPaletteColor(uint8_t index, const float rgba[4]);
 	void setPaletteColor(uint8_t index, float r, float g, float b, float a);

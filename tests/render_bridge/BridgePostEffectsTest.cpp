@@ -1,5 +1,6 @@
 // Sharpening and windowed upscaling on a running layer: no extra pass at level 0, a plain copy
-// at level 0 with upscaling, goldens of level 3 and of upscaling (tests/render_bridge/golden,
+// at level 0 with upscaling, the world's screen draws before the pass, goldens of level 3 and of
+// upscaling (tests/render_bridge/golden,
 // K4_UPDATE_GOLDEN=1 rewrites them), and a multisampled scene target the driver refuses.
 #include "render_bridge/BgfxBridgeState.h"
 
@@ -149,6 +150,38 @@ namespace
 		ASSERT_EQ(g_kShot.w, 64u);
 		EXPECT_TRUE(MatchesGolden("sharpen3", 2));
 		EXPECT_TRUE(IsColor(32, 60, 0, 255, 0));	// the interface comes after the pass, unfiltered
+	}
+
+	TEST_F(BridgePostEffects, ScreenDrawsOfTheWorldDoNotStartTheInterface)
+	{
+		Bgfx::SetSharpenLevel(3);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		const auto Sharpening = [] {
+			Bgfx::WaitTranslationIdle();
+			return Bgfx::Bridge().m_kPost.bSharpenActive;
+		};
+		Bgfx::BeginFrame();
+		Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+		Rect(-1.0f, 0.0f, 0.0f, 1.0f, 0xFFFF0000, false);
+		Bgfx::EndWorldScreenDraws();	// none open: ignored
+		Bgfx::BeginWorldScreenDraws();
+		Bgfx::BeginWorldScreenDraws();
+		Rect(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF, true);	// orthographic, like the lens flare
+		Bgfx::EndWorldScreenDraws();
+		Rect(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF, true);	// the outer scope is still open
+		EXPECT_TRUE(Sharpening()) << "the world goes on";
+		Bgfx::EndWorldScreenDraws();
+		Rect(-1.0f, -1.0f, 1.0f, -0.75f, 0xFF00FF00, true);
+		EXPECT_FALSE(Sharpening()) << "the interface has begun";
+		Bgfx::EndFrame();
+		// A scope left open at a frame's end does not reach into the next frame.
+		Bgfx::BeginFrame();
+		Bgfx::BeginWorldScreenDraws();
+		Bgfx::EndFrame();
+		Bgfx::BeginFrame();
+		Rect(-1.0f, -1.0f, 1.0f, -0.75f, 0xFF00FF00, true);
+		EXPECT_FALSE(Sharpening());
+		Bgfx::EndFrame();
 	}
 
 	TEST_F(BridgePostEffects, UpscalingWithSharpeningAndAnInterface)

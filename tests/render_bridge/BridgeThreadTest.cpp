@@ -1,7 +1,8 @@
 // The translation worker on a running layer: the ring's edge cases (a frame larger than the
 // ring, the frame end's drain, stamps on released buffers, stop with queued slots, the back-buffer
-// push, nested regions) and the same picture with the worker on and off. This program is
-// labelled "tsan" and runs clean under ThreadSanitizer (LP_NUM_THREADS=0 for llvmpipe).
+// push, nested regions, a rectangle read placed among the draws) and the same picture with the
+// worker on and off. This program is labelled "tsan" and runs clean under ThreadSanitizer
+// (LP_NUM_THREADS=0 for llvmpipe).
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxBufferObject.h"
 
@@ -344,6 +345,33 @@ namespace
 
 	std::atomic<int> g_iQuits{0};
 	void OnQuit() { ++g_iQuits; }
+
+	TEST_F(BridgeWorker, ARectangleReadIsPlacedByTheWorkerBetweenTheDrawsAroundIt)
+	{
+		Start();
+		SVertex akLeft[3], akRight[3];
+		HalfTriangle(true, 0xFFFF0000, akLeft);
+		HalfTriangle(false, 0xFF00FF00, akRight);
+		uint32_t auTickets[4] = {};
+		for (uint32_t& u : auTickets)
+		{
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+			DrawUser(akLeft);
+			u = Bgfx::RequestRectRead(28, 0, 8, 8, Bgfx::RECT_READ_COLOR);
+			DrawUser(akRight);
+			Bgfx::EndFrame();
+		}
+		EXPECT_EQ(Bgfx::TakeRectRead(auTickets[3], nullptr), Bgfx::RECT_READ_PENDING);
+		for (int i = 0; i < 3; ++i)
+		{
+			Bgfx::SRectRead k;
+			ASSERT_EQ(Bgfx::TakeRectRead(auTickets[i], &k), Bgfx::RECT_READ_READY) << i;
+			ASSERT_EQ(k.vecColor.size(), 64u);
+			EXPECT_EQ(k.vecColor[8 * 4 + 0], 0xFFFF0000u) << "left of the middle: the first draw";
+			EXPECT_EQ(k.vecColor[8 * 4 + 7], 0xFF0000FFu) << "right of it: the clear, not the later draw";
+		}
+	}
 
 	TEST_F(BridgeWorker, AFatalReportFromAnotherThreadFailsTheBridgeAndRaisesTheHookOnce)
 	{

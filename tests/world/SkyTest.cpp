@@ -2,6 +2,8 @@
 // brightness rules and elements, the screen filter, and how the outdoor map applies an
 // environment record to them; the water wave. Clocks are fakes: nothing waits.
 #include "graphics/Camera.h"
+#include "graphics/Screen.h"
+#include "graphics/StateManager.h"
 #include "world/EnvironmentData.h"
 #include "world/LensFlare.h"
 #include "world/MapOutdoor.h"
@@ -275,6 +277,45 @@ TEST_F(SkyTest, LensFlareBrightnessAndOcclusion)
 		kFlare.AdjustBrightness();
 		EXPECT_NEAR(kFlare.GetIntensity(), 1.0f - 0.85f * std::sqrt(float(k) / 225.0f), 1e-5f) << k << " samples differ";
 	}
+	// A sample that is not a number in either buffer differs, even from itself.
+	for (int i = 0; i < CLensFlare::OCCLUSION_SAMPLE_COUNT; ++i)
+		kFlare.GetAfterSamples()[i] = kFlare.GetBeforeSamples()[i] = 0.5f;
+	kFlare.GetBeforeSamples()[3] = std::nanf("");
+	kFlare.GetAfterSamples()[4] = kFlare.GetBeforeSamples()[4] = std::nanf("");
+	kFlare.SetBrightness(0.45f, 1.0f);
+	kFlare.AdjustBrightness();
+	EXPECT_NEAR(kFlare.GetIntensity(), 1.0f - 0.85f * std::sqrt(2.0f / 225.0f), 1e-5f) << "two samples are not numbers";
+}
+
+TEST_F(SkyTest, WithoutADeviceNothingFillsTheOcclusionSamples)
+{
+	// A visible flare in the middle of an 800 x 600 screen that no device draws.
+	CGraphicBase::ms_iWidth = 800;
+	CGraphicBase::ms_iHeight = 600;
+	CGraphicBase::ms_kViewport = SGraphicViewport{0, 0, 800, 600, 0.0f, 1.0f};
+	CGraphicBase::ms_kWorldSnapshot = SMatrix::Identity();
+	CStateManager  kStates;
+	CCameraManager kCameras;
+	CScreen        kScreen;
+	kScreen.SetPerspective(60.0f, 800.0f / 600.0f, 10.0f, 100000.0f);
+	ASSERT_TRUE(kScreen.SetEyeCamera(0, 0, 100, 0, 1000, 100, 0, 0, 1));
+	CLensFlare kFlare;
+	for (int i = 0; i < 3; ++i)
+	{
+		kFlare.Compute(SVector3(0.0f, -1.0f, -0.1f));
+		ASSERT_TRUE(kFlare.IsVisible());
+		const float c_fIntensity = kFlare.GetIntensity();
+		kFlare.SampleBeforeScene();
+		kFlare.SampleAfterScene();
+		kFlare.AdjustBrightness();
+		EXPECT_EQ(kFlare.GetIntensity(), c_fIntensity) << "frame " << i;
+	}
+	for (int i = 0; i < CLensFlare::OCCLUSION_SAMPLE_COUNT; ++i)
+	{
+		ASSERT_EQ(kFlare.GetBeforeSamples()[i], 0.0f) << i;
+		ASSERT_EQ(kFlare.GetAfterSamples()[i], 0.0f) << i;
+	}
+	CGraphicBase::ms_iWidth = CGraphicBase::ms_iHeight = 0;
 }
 
 TEST_F(SkyTest, FlareElementsComeFromTheDirectory)

@@ -1,8 +1,11 @@
 // Frame buffers: a target drawn in one view and sampled in a later one, multisampled targets
-// resolved before they are sampled, a multisampled back buffer, screen shots of a target.
+// resolved before they are sampled, a multisampled back buffer, screen shots of a target,
+// rectangle read-backs of a target.
 #include "tests/platform/gfx/GfxTestUtil.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace gfxtest;
 using TF = bgfx::TextureFormat;
@@ -126,6 +129,49 @@ namespace
 			for (uint32_t x = 0; x < 64; x += 4)
 				iPartial += k.At(x, y)[0] > 10 && k.At(x, y)[0] < 245;
 		EXPECT_GT(iPartial, 4);
+		bgfx::destroy(fb);
+	}
+
+	TEST_F(GfxFrameBuffer, RectangleReadsOfAMultisampledTargetArriveAtTheNextFrame)
+	{
+		bgfx::FrameBufferHandle fb = MakeTarget(16, BGFX_TEXTURE_RT_MSAA_X4);
+		bgfx::setViewFrameBuffer(1, fb);
+		bgfx::setViewRect(1, 0, 0, 16, 16);
+		bgfx::setViewClear(1, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH, 0xffff00ff, 0.25f, 0);
+		// 8 x 8 from (12, 12): the target's last 4 x 4 texels, the rest beyond its edge.
+		float afDepth[64];
+		uint32_t adwColor[64];
+		std::fill(std::begin(afDepth), std::end(afDepth), -1.0f);
+		std::fill(std::begin(adwColor), std::end(adwColor), 0x12345678u);
+		const uint32_t c_uFirst = bgfx::readFrameBufferRect(1, 12, 12, 8, 8, bgfx::ReadBackFormat::Depth, afDepth);
+		const uint32_t c_uSecond = bgfx::readFrameBufferRect(1, 12, 12, 8, 8, bgfx::ReadBackFormat::Color, adwColor);
+		EXPECT_EQ(c_uFirst, c_uSecond);
+		const uint32_t c_uRead = bgfx::frame();
+		EXPECT_EQ(afDepth[0], -1.0f) << "read, not handed over";
+		EXPECT_EQ(bgfx::frame(), c_uFirst);
+		EXPECT_EQ(c_uRead + 1, c_uFirst);
+		for (int y = 0; y < 8; ++y)
+			for (int x = 0; x < 8; ++x)
+			{
+				const bool c_bInside = x < 4 && y < 4;
+				EXPECT_NEAR(afDepth[y * 8 + x], c_bInside ? 0.25f : 1.0f, c_bInside ? 1e-6f : 0.0f) << x << "," << y;	// 24 bits of depth
+				EXPECT_EQ(adwColor[y * 8 + x], c_bInside ? 0xFFFFFF00u : 0u) << x << "," << y;	// yellow as B, G, R, A bytes
+			}
+		EXPECT_TRUE(m_kCallback.TakeErrors().empty());
+
+		struct SCase
+		{
+			const char* szName;
+			bgfx::ViewId wView;
+			uint16_t    w, h;
+			bool        bData;
+		};
+		for (const SCase& c : {SCase{"view beyond 255", 256, 4, 4, true}, SCase{"empty", 1, 0, 4, true},
+		                       SCase{"wider than the limit", 1, BGFX_READBACK_MAX_SIDE + 1, 4, true}, SCase{"no memory", 1, 4, 4, false}})
+		{
+			EXPECT_EQ(bgfx::readFrameBufferRect(c.wView, 0, 0, c.w, c.h, bgfx::ReadBackFormat::Depth, c.bData ? afDepth : nullptr), 0u) << c.szName;
+			EXPECT_EQ(m_kCallback.TakeErrors().size(), 1u) << c.szName;
+		}
 		bgfx::destroy(fb);
 	}
 

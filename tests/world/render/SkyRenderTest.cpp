@@ -85,6 +85,34 @@ namespace
 			STATEMANAGER.EndScene();
 			Bgfx::EndFrame();
 		}
+		// A rectangle of the scene in screen pixels (from the top-left) that writes depth: what
+		// terrain or a building in front of the sun leaves in the depth buffer.
+		void DrawOccluder(float x0, float y0, float x1, float y1)
+		{
+			CStateManager& sm = STATEMANAGER;
+			SMatrix kOrtho;
+			MatrixOrthoOffCenter(&kOrtho, 0.0f, float(m_uWidth), float(m_uHeight), 0.0f, -1.0f, 1.0f);
+			kOrtho(2, 3) = 1e-9f;	// shaped as the scene's perspective: an orthographic draw would start the interface
+			const SMatrix c_kIdentity;
+			sm.SaveTransform(D3DTS_PROJECTION, &kOrtho);
+			sm.SaveTransform(D3DTS_VIEW, &c_kIdentity);
+			sm.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+			for (const auto& c_rk : {std::pair<uint32_t, uint32_t>{D3DRS_ZENABLE, 1}, {D3DRS_ZWRITEENABLE, 1}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+			                         {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_FOGENABLE, 0}})
+				sm.SaveRenderState(c_rk.first, c_rk.second);
+			SetDiffuseOnlyStages();
+			const SPDTVertex c_akVertex[4] = {{x0, y0, 0.5f, 0xFF406020, 0, 0}, {x1, y0, 0.5f, 0xFF406020, 0, 0},
+			                                  {x0, y1, 0.5f, 0xFF406020, 0, 0}, {x1, y1, 0.5f, 0xFF406020, 0, 0}};
+			sm.SetFVF(PDT_FVF);
+			if (SetPDTStream(c_akVertex, 4))
+				sm.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+			for (uint32_t dw : {D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC, D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE, D3DRS_FOGENABLE})
+				sm.RestoreRenderState(dw);
+			sm.RestoreTransform(D3DTS_WORLD);
+			sm.RestoreTransform(D3DTS_VIEW);
+			sm.RestoreTransform(D3DTS_PROJECTION);
+		}
+		void RunOcclusionCases();
 		void WriteFlareImages()
 		{
 			WriteBytes("sky/sun.dds", WriteImage(Disc(32, 0xFFFFF0C0), IMAGE_WRITE_DDS_ARGB));
@@ -140,6 +168,117 @@ TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 	}
 	EXPECT_TRUE(m_pkMap->GetLensFlare().IsVisible());
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "world_sky_gradient_clouds_flare"));
+}
+
+// The sky, the main flare, then the scene, then the flare elements, four frames of the same
+// picture: the depth around the sun before and after the scene differs where the scene covers
+// it, and from the third frame on (the first frame's samples have arrived) the intensity is the
+// formula's for the k covered points of the grid that lie on the screen.
+TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElements)
+{
+	RunOcclusionCases();
+}
+
+// Sharpening draws the world into a scene target until the interface begins: the flare's
+// orthographic draws belong to the world and must not end it before the scene is drawn.
+TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElementsWhileSharpening)
+{
+	Bgfx::SetSharpenLevel(2);
+	RunOcclusionCases();
+	Bgfx::SetSharpenLevel(0);
+}
+
+void CSkyRenderTest::RunOcclusionCases()
+{
+	WriteFlareImages();
+	SEnvironmentData kData;
+	kData.bySkyBoxGradientLevelUpper = 1;
+	kData.SkyBoxGradientColorVector  = {Pair(0.2f, 0.4f, 0.8f, 0.5f, 0.7f, 0.9f)};
+	kData.bLensFlareEnable           = 1;
+	kData.bMainFlareEnable           = 1;
+	kData.strMainFlareTextureFileName = "sky/sun.dds";
+	kData.fMainFlareSize             = 0.15f;
+	enum ECover { COVER_NONE, COVER_ALL, COVER_LEFT_OF_THE_SUN };
+	struct SCase
+	{
+		const char* szName;
+		SVector3    v3Sun;
+		ECover      eCover;
+		int         iCovered;	// k
+	};
+	// Up and ahead the sun stands at about (64, 41.8) of the 128 x 128 frame; far to the left at
+	// x about 4.5, where five of the grid's columns lie off the screen.
+	const SVector3 c_v3Ahead(0.0f, -1.0f, -0.2f), c_v3Left(0.5368f, -1.0f, -0.2f);
+	for (const SCase& c : {SCase{"nothing in front of the sun", c_v3Ahead, COVER_NONE, 0},
+	                       SCase{"the scene over the whole grid", c_v3Ahead, COVER_ALL, 225},
+	                       SCase{"the seven columns left of the sun covered", c_v3Ahead, COVER_LEFT_OF_THE_SUN, 105},
+	                       SCase{"the grid partly off the screen, all covered", c_v3Left, COVER_ALL, 150}})
+	{
+		kData.DirLights[0].Direction = {c.v3Sun.x, c.v3Sun.y, c.v3Sun.z};
+		m_pkMap = std::make_unique<CMapOutdoor>();
+		m_pkMap->SetEnvironmentDataPtr(&kData);
+		CLensFlare& rkFlare = m_pkMap->GetLensFlare();
+		Look();
+		float afComputed[4] = {}, afAfter[4] = {};
+		for (int i = 0; i < 4; ++i)
+		{
+			s_dwSystem += 20;
+			s_dwGame += 20;
+			BeginFrame(0xFF000000);
+			m_pkMap->GetSkyBox().Update();
+			m_pkMap->RenderSky();
+			m_pkMap->RenderBeforeLensFlare();
+			afComputed[i] = rkFlare.GetIntensity();
+			m_pkMap->RenderCloud();
+			float fX = 0.0f, fY = 0.0f;
+			rkFlare.GetPosition(&fX, &fY);
+			if (c.eCover == COVER_ALL)
+				DrawOccluder(0.0f, 0.0f, float(m_uWidth), float(m_uHeight));
+			else if (c.eCover == COVER_LEFT_OF_THE_SUN)
+				DrawOccluder(0.0f, 0.0f, std::floor(fX) - 1.0f, float(m_uHeight));	// between grid columns 6 and 7
+			m_pkMap->RenderAfterLensFlare();
+			afAfter[i] = rkFlare.GetIntensity();
+			STATEMANAGER.EndScene();
+			Bgfx::EndFrame();
+		}
+		ASSERT_TRUE(rkFlare.IsVisible()) << c.szName;
+		ASSERT_GT(afComputed[3], 0.0f) << c.szName;
+		EXPECT_EQ(afAfter[0], afComputed[0]) << c.szName << ": nothing has arrived in the first frame";
+		EXPECT_EQ(afAfter[1], afComputed[1]) << c.szName << ": nor in the second";
+		int iDiffering = 0;
+		for (int i = 0; i < CLensFlare::OCCLUSION_SAMPLE_COUNT; ++i)
+			iDiffering += rkFlare.GetBeforeSamples()[i] != rkFlare.GetAfterSamples()[i] ? 1 : 0;
+		EXPECT_EQ(iDiffering, c.iCovered) << c.szName;
+		// The third frame takes the first frame's samples, the fourth those of a frame that drew the main flare.
+		for (int i = 2; i < 4; ++i)
+			EXPECT_NEAR(afAfter[i], afComputed[i] * (1.0f - 0.85f * std::sqrt(float(c.iCovered) / 225.0f)), 1e-5f) << c.szName << ", frame " << i;
+	}
+}
+
+TEST_F(CSkyRenderTest, FramesThatSkipTheAfterSceneStepLeaveNoReadBehind)
+{
+	WriteFlareImages();
+	SEnvironmentData kData;
+	kData.bLensFlareEnable       = 1;
+	kData.DirLights[0].Direction = {0.0f, -1.0f, -0.2f};
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+	CLensFlare& rkFlare = m_pkMap->GetLensFlare();
+	Look();
+	for (int i = 0; i < 9; ++i)
+	{
+		BeginFrame(0xFF000000);
+		m_pkMap->RenderBeforeLensFlare();
+		const float c_fComputed = rkFlare.GetIntensity();
+		DrawOccluder(0.0f, 0.0f, float(m_uWidth), float(m_uHeight));
+		if (i >= 5)	// the first five frames end without the flare's after-scene step
+			m_pkMap->RenderAfterLensFlare();
+		STATEMANAGER.EndScene();
+		Bgfx::EndFrame();
+		if (i == 8)
+		{
+			EXPECT_NEAR(rkFlare.GetIntensity(), c_fComputed * 0.15f, 1e-5f) << "every point covered";
+		}
+	}
 }
 
 TEST_F(CSkyRenderTest, TexturedSkyWithSnow)
