@@ -2,8 +2,6 @@
 // full-screen passes.
 #include "render_bridge/BgfxPostEffects.h"
 
-#include <cmath>
-
 #include "render_bridge/BgfxBridgeState.h"
 
 #include "base/Debug.h"
@@ -358,14 +356,9 @@ void main()
 		return r;
 	}
 
-	// The interface draws orthographically over the screen's pixels (an x scale of 2 / width). The
-	// world's one screen-space pass before the scene, the sun's main flare, is orthographic over
-	// the unit square (scale 2): it must not end the scene part, or the world drawn after it
-	// would miss the scene target.
 	void SharpenBeforeInterface(const float* c_pfProjection)
 	{
-		if (Post().bSharpenActive && !IsTargetPushed() && c_pfProjection && c_pfProjection[11] == 0.0f && c_pfProjection[15] == 1.0f &&
-		    std::fabs(c_pfProjection[0]) < 1.0f)
+		if (Post().bSharpenActive && !IsTargetPushed() && c_pfProjection && c_pfProjection[11] == 0.0f && c_pfProjection[15] == 1.0f)
 			ApplySharpen();
 	}
 }
