@@ -2,10 +2,12 @@
 
 #include "base/Profiler.h"
 #include "base/Timer.h"
+#include "platform/Env.h"
 #include "platform/Time.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -13,8 +15,50 @@ namespace
 	int32_t TimeDiff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 }
 
-uint32_t CSystemFrameClock::Now()                          { return ElapsedMSec(); }
-void     CSystemFrameClock::Sleep(uint32_t dwMilliseconds) { platform::SleepMs(dwMilliseconds); }
+uint32_t CSystemFrameClock::Now() { return ElapsedMSec(); }
+
+void CSystemFrameClock::Sleep(uint32_t dwMilliseconds)
+{
+	if (platform::GetFixedFrameStep() == 0)
+		platform::SleepMs(dwMilliseconds);
+}
+
+uint32_t ParseFixedFrameStep(const char* c_szValue, bool* pbValid)
+{
+	*pbValid = false;
+	if (!c_szValue || !*c_szValue)
+		return 0;
+	uint32_t dwValue = 0;
+	for (const char* p = c_szValue; *p; ++p)
+	{
+		if (*p < '0' || *p > '9')
+			return 0;
+		dwValue = dwValue * 10 + uint32_t(*p - '0');
+		if (dwValue > FIXED_FRAME_MS_MAX)
+			return 0;
+	}
+	if (dwValue == 0)
+		return 0;
+	*pbValid = true;
+	return dwValue;
+}
+
+uint32_t ApplyFixedFrameSwitch()
+{
+	std::string strValue;
+	if (!platform::GetEnv("K4_FIXED_FRAME_MS", strValue))
+		return 0;
+	bool bValid = false;
+	const uint32_t c_dwStep = ParseFixedFrameStep(strValue.c_str(), &bValid);
+	if (!bValid)
+	{
+		std::fprintf(stderr, "SYSERR: K4_FIXED_FRAME_MS=%.32s is not a step of 1 to %d ms; the wall clock stays\n", strValue.c_str(),
+		             int(FIXED_FRAME_MS_MAX));
+		return 0;
+	}
+	platform::SetFixedFrameStep(c_dwStep);
+	return c_dwStep;
+}
 
 CFrameLimiter::CFrameLimiter(IFrameClock& rkClock)
 	: m_rkClock(rkClock)

@@ -23,12 +23,24 @@ public:
 	virtual void     Sleep(uint32_t dwMilliseconds) = 0;
 };
 
+// The wall clock, or the fixed frame clock while the test switch below is on (then the limiter's
+// sleep returns at once: the frame's time is the step, whatever the frame took).
 class CSystemFrameClock : public IFrameClock
 {
 public:
 	uint32_t Now() override;
 	void     Sleep(uint32_t dwMilliseconds) override;
 };
+
+// The test switch K4_FIXED_FRAME_MS (environment): a whole number of milliseconds, 1 to
+// FIXED_FRAME_MS_MAX, makes every frame move the program's clocks on by that step instead of
+// the wall clock (platform::SetFixedFrameStep; the frame loop advances it), so that a headless
+// run draws the same pictures every time. Read once at start-up, before the random seed is
+// taken; answers the step, 0 when unset. Any other value is refused with an error line on
+// standard error and leaves the wall clock.
+enum { FIXED_FRAME_MS_MAX = 1000 };
+uint32_t ApplyFixedFrameSwitch();
+uint32_t ParseFixedFrameStep(const char* c_szValue, bool* pbValid);	// 0 and invalid when not a step
 
 class CFrameLimiter
 {

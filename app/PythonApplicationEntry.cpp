@@ -1,5 +1,6 @@
 #include "app/ProgramEntry.h"
 
+#include "app/FrameLimiter.h"
 #include "app/Locale.h"
 #include "app/ObsoleteFiles.h"
 #include "app/ProcessControl.h"
@@ -123,6 +124,8 @@ bool HandOverToPatcher(const std::string& c_strProgramFolder, int* piExitCode)
 
 int RunApplication(const std::string& c_strCommandLine)
 {
+	// The test switch moves the calendar clock too, so the seed is the same in every such run.
+	ApplyFixedFrameSwitch();
 	SetRandomSeed(static_cast<int32_t>(platform::GetCalendarSeconds()));
 	std::srand(static_cast<unsigned>(ParkMillerRandom()));
 	SetLogLevel(1);

@@ -6,6 +6,7 @@
 #include "app/SpecularTransform.h"
 #include "base/Profiler.h"
 #include "graphics/StateManager.h"
+#include "platform/Time.h"
 #include "render_bridge/BgfxBridge.h"
 
 void CPythonApplication::Loop()
@@ -26,6 +27,7 @@ void CPythonApplication::Loop()
 
 bool CPythonApplication::Process()
 {
+	platform::AdvanceFixedFrameClock();	// the test switch's frame clock (nothing otherwise)
 	UpdateFrameMillisecond();
 	m_kFrameLimiter.BeginFrame();
 

@@ -9,8 +9,31 @@
 
 namespace platform
 {
+	namespace
+	{
+		std::atomic<uint32_t> s_dwFixedStep{0};
+		std::atomic<uint32_t> s_dwFixedNow{FIXED_CLOCK_START_MS};
+	}
+
+	void SetFixedFrameStep(uint32_t dwStepMs)
+	{
+		s_dwFixedNow.store(FIXED_CLOCK_START_MS);
+		s_dwFixedStep.store(dwStepMs);
+	}
+
+	uint32_t GetFixedFrameStep() { return s_dwFixedStep.load(); }
+
+	void AdvanceFixedFrameClock()
+	{
+		const uint32_t c_dwStep = s_dwFixedStep.load();
+		if (c_dwStep != 0)
+			s_dwFixedNow.fetch_add(c_dwStep);
+	}
+
 	uint32_t TimeGetTime()
 	{
+		if (s_dwFixedStep.load(std::memory_order_relaxed) != 0)
+			return s_dwFixedNow.load(std::memory_order_relaxed);
 		timespec ts;
 		clock_gettime(CLOCK_MONOTONIC, &ts);
 		return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
@@ -48,6 +71,8 @@ namespace platform
 
 	int64_t GetCalendarSeconds()
 	{
+		if (s_dwFixedStep.load(std::memory_order_relaxed) != 0)
+			return FIXED_CLOCK_EPOCH + int64_t((s_dwFixedNow.load(std::memory_order_relaxed) - FIXED_CLOCK_START_MS) / 1000u);
 		return static_cast<int64_t>(time(nullptr));
 	}
 

@@ -17,4 +17,16 @@ namespace platform
 	int64_t  GetCalendarSeconds();				// seconds since 1970 (time())
 	int      GetProcessorCount();				// logical processors, at least 1
 	void     SetProcessorCountOverride(int iCount);	// tests: the count GetProcessorCount answers; 0 or less clears
+
+	// The fixed frame clock, a test switch for pictures that must come out the same in every run.
+	// While a step above 0 is set, TimeGetTime stands still between two AdvanceFixedFrameClock
+	// calls and moves on by the step at each, from FIXED_CLOCK_START_MS; GetCalendarSeconds counts
+	// from FIXED_CLOCK_EPOCH by the same clock. The high-resolution counter, the local time and
+	// sleeping stay real (they measure and name, they do not move the picture). Step 0, the
+	// default, is the wall clock.
+	enum : uint32_t { FIXED_CLOCK_START_MS = 100000 };
+	enum : int64_t  { FIXED_CLOCK_EPOCH = 1700000000 };
+	void     SetFixedFrameStep(uint32_t dwStepMs);	// 0: the wall clock again
+	uint32_t GetFixedFrameStep();
+	void     AdvanceFixedFrameClock();				// nothing while the step is 0
 }

@@ -225,6 +225,16 @@ float SEnvironmentData::GetFogFarDistance() const
 	return s_fFogDistanceLimit > 0.0f ? std::min(m_fFogFarDistance, s_fFogDistanceLimit * 0.7f) : m_fFogFarDistance;
 }
 
+uint32_t SEnvironmentData::GetFogColorARGB() const
+{
+	auto Channel = [](float f) -> uint32_t {
+		if (!(f < 1.0f))
+			return 255;
+		return f > 0.0f ? uint32_t(f * 255.0f) : 0;
+	};
+	return Channel(FogColor.a) << 24 | Channel(FogColor.r) << 16 | Channel(FogColor.g) << 8 | Channel(FogColor.b);
+}
+
 SEnvironmentData* NewEnvironmentData() { return new SEnvironmentData; }
 
 void DeleteEnvironmentData(SEnvironmentData* pkData) { delete pkData; }

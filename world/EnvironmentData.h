@@ -63,6 +63,8 @@ struct SEnvironmentData
 	// The fog distances under the view-distance fog limit (0.5 and 0.7 of it when it is set).
 	float GetFogNearDistance() const;
 	float GetFogFarDistance() const;
+	// The fog colour as the device takes it: ARGB, each channel x 255, 255 at or above 1.
+	uint32_t GetFogColorARGB() const;
 };
 
 SEnvironmentData* NewEnvironmentData();

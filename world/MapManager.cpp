@@ -386,13 +386,6 @@ namespace
 		std::memcpy(&dw, &f, sizeof(dw));
 		return dw;
 	}
-
-	uint32_t ColorChannel(float f)
-	{
-		if (!(f < 1.0f))
-			return 255;
-		return f > 0.0f ? uint32_t(f * 255.0f) : 0;
-	}
 }
 
 void CMapManager::BeginEnvironment()
@@ -418,8 +411,7 @@ void CMapManager::BeginEnvironment()
 	const float c_fFogEnd   = c_rkData.GetFogFarDistance();
 	if (c_rkData.bFogEnable)
 	{
-		const SD3DColorValue& c = c_rkData.FogColor;
-		sm.SetRenderState(D3DRS_FOGCOLOR, ColorChannel(c.a) << 24 | ColorChannel(c.r) << 16 | ColorChannel(c.g) << 8 | ColorChannel(c.b));
+		sm.SetRenderState(D3DRS_FOGCOLOR, c_rkData.GetFogColorARGB());
 		if (c_rkData.bDensityFog)
 		{
 			sm.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_EXP);

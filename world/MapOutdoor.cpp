@@ -953,7 +953,15 @@ void CMapOutdoor::Render()
 	}
 	RenderTree();
 	if (!m_bDungeonMap)
+	{
+		// The terrain pass splits near, fogged and far patches at the environment's fog.
+		if (mc_pEnvironmentData)
+			m_pkTerrainPass->SetFog(true, mc_pEnvironmentData->GetFogColorARGB(), mc_pEnvironmentData->GetFogNearDistance(),
+			                        mc_pEnvironmentData->GetFogFarDistance());
+		else
+			m_pkTerrainPass->SetFog(false, 0, 0.0f, 0.0f);
 		m_pkTerrainPass->RenderTerrain(c_kWindow);
+	}
 	if (IsVisiblePart(PART_OBJECT))
 		CArea::RenderBlendPass(m_pArea, AROUND_AREA_NUM);
 }

@@ -2,6 +2,9 @@
 // work of each frame and the game timer's 17/16 ms steps simulated.
 #include "app/FrameLimiter.h"
 #include "app/PythonSystem.h"
+#include "base/Timer.h"
+#include "platform/Env.h"
+#include "platform/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -349,5 +352,95 @@ namespace
 			ASSERT_FALSE(c_kFrame.bLate) << i;
 		}
 		EXPECT_LT(m_kClock.m_dwNow, 0x1000u);
+	}
+
+	// The test switch's values: whole milliseconds from 1 to the maximum, nothing else.
+	TEST(FixedFrameSwitch, OnlyWholeStepsInRangeAreTaken)
+	{
+		struct SCase
+		{
+			const char* c_szValue;
+			bool        bValid;
+			uint32_t    dwStep;
+		};
+		const SCase c_akCases[] = {{"16", true, 16},   {"1", true, 1},     {"1000", true, 1000}, {"0", false, 0},
+		                           {"1001", false, 0}, {"4294967312", false, 0}, {"-16", false, 0}, {"16ms", false, 0},
+		                           {" 16", false, 0},  {"", false, 0},     {"1.5", false, 0}};
+		for (const SCase& c_rkCase : c_akCases)
+		{
+			bool bValid = !c_rkCase.bValid;
+			EXPECT_EQ(ParseFixedFrameStep(c_rkCase.c_szValue, &bValid), c_rkCase.dwStep) << c_rkCase.c_szValue;
+			EXPECT_EQ(bValid, c_rkCase.bValid) << c_rkCase.c_szValue;
+		}
+		bool bValid = true;
+		EXPECT_EQ(ParseFixedFrameStep(nullptr, &bValid), 0u);
+		EXPECT_FALSE(bValid);
+	}
+
+	// With the switch on, the clocks a frame reads stand still within the frame and move on by
+	// the step at the next: the limiter with the system clock finds no frame late and draws every
+	// one whatever the frames take, and its sleep returns at once; the calendar seconds count from
+	// the fixed epoch (the random seed is taken from them). Off again, the wall clock runs.
+	TEST(FixedFrameSwitch, EveryFrameMovesTheClocksByTheStep)
+	{
+		struct SWallClockAgain
+		{
+			~SWallClockAgain()
+			{
+				platform::SetFixedFrameStep(0);
+				platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+			}
+		} kWallClockAgain;
+		platform::SetEnv("K4_FIXED_FRAME_MS", "16");
+		ASSERT_EQ(ApplyFixedFrameSwitch(), 16u);
+		SetTimerBase();
+		const uint32_t c_dwStart = ELTimer_GetMSec();
+		EXPECT_EQ(c_dwStart, uint32_t(platform::FIXED_CLOCK_START_MS));
+		EXPECT_EQ(platform::GetCalendarSeconds(), int64_t(platform::FIXED_CLOCK_EPOCH));
+
+		CSystemFrameClock kClock;
+		CFrameLimiter     kLimiter(kClock);
+		std::vector<std::string> vecLines;
+		kLimiter.SetLineSink([&vecLines](const char* c_szLine) { vecLines.push_back(c_szLine); });
+		for (uint32_t i = 0; i < 300; ++i)
+		{
+			platform::AdvanceFixedFrameClock();
+			UpdateFrameMillisecond();
+			kLimiter.BeginFrame();
+			const uint32_t c_dwStep = i % 2 == 0 ? 17 : 16;
+			kLimiter.AdvanceExpectedTime(c_dwStep);
+			kLimiter.MarkUpdateStart();
+			platform::SleepMs(1);	// work that takes wall-clock time
+			ASSERT_EQ(ELTimer_GetMSec(), c_dwStart + 16u * (i + 1)) << i;
+			ASSERT_EQ(GetFrameMillisecond(), ElapsedMSec()) << i;
+			kLimiter.MarkUpdateEnd();
+			ASSERT_EQ(kLimiter.ApplyLateFrameRule(c_dwStep), 0u) << i;
+			ASSERT_TRUE(kLimiter.ShouldDraw(1, false)) << i;
+			ASSERT_TRUE(kLimiter.BeginRender(true, false));
+			kLimiter.EndRender(10);
+			kLimiter.EndFrame();
+		}
+		EXPECT_EQ(kLimiter.GetUpdateTime(), 0u);
+		EXPECT_EQ(platform::GetCalendarSeconds(), int64_t(platform::FIXED_CLOCK_EPOCH) + 4);	// 4800 ms
+		EXPECT_TRUE(vecLines.empty());
+		kClock.Sleep(3600000u);	// returns at once (an hour's sleep would end the test by its time-out)
+
+		platform::SetFixedFrameStep(0);
+		const uint32_t c_dwWall = platform::TimeGetTime();
+		platform::SleepMs(5);
+		EXPECT_GE(platform::TimeGetTime() - c_dwWall, 5u);
+	}
+
+	// A value the switch refuses leaves the wall clock, with an error line.
+	TEST(FixedFrameSwitch, ARefusedValueLeavesTheWallClock)
+	{
+		platform::SetEnv("K4_FIXED_FRAME_MS", "fast");
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(ApplyFixedFrameSwitch(), 0u);
+		const std::string c_strErr = testing::internal::GetCapturedStderr();
+		platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+		EXPECT_NE(c_strErr.find("SYSERR: K4_FIXED_FRAME_MS=fast"), std::string::npos) << c_strErr;
+		EXPECT_EQ(platform::GetFixedFrameStep(), 0u);
+		EXPECT_EQ(ApplyFixedFrameSwitch(), 0u) << "unset";
 	}
 }

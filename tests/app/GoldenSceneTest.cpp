@@ -208,7 +208,7 @@ TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 // The sample ring of the "effect" archive, made by the sample's own effects part and drawn by
 // the game frame (app.RenderGame) with no map: the culling pass must take the camera set by
 // app.SetCamera, not the identity transforms the interface drawing leaves. One update thread
-// keeps the sparks' random draws in one order.
+// keeps the sparks' random draws in one order, the fixed frame clock their time.
 TEST(GoldenScene, SampleRingEffectInTheGameFrame)
 {
 	fs::create_directories("run/shots");
@@ -239,10 +239,9 @@ TEST(GoldenScene, SampleRingEffectInTheGameFrame)
 		"app.Loop()\n"
 		"Close()\n");
 	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root"), 0) << ReadText("run.out");
-	EXPECT_EQ(RunCommand("K4_EFFECT_MT=0 " K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_EQ(RunCommand("K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_EQ(Log().find("could not be created"), std::string::npos) << Log();
-	// The sparks and the ring's turn follow the effect clock, which the frame pacing moves on by
-	// a varying number of steps before the shot: the lit pixels are compared.
-	EXPECT_TRUE(ShotMatchesGolden("sample_ring", 8, true, 0.6)) << Log();
+	// On the fixed frame clock the sparks and the ring's turn are the same in every run.
+	EXPECT_TRUE(ShotMatchesGolden("sample_ring", 8, true)) << Log();
 }
 #endif

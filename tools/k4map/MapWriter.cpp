@@ -248,7 +248,7 @@ namespace MapWriter
 		rkFlare.Key("MainFlareEnable", {c_rk.bMainFlare ? "1" : "0"});
 		if (!c_rk.strMainFlareImage.empty())
 			rkFlare.Key("MainFlareTextureFileName", {c_rk.strMainFlareImage});
-		rkFlare.Floats("MainFlareSize", {0.3f});
+		rkFlare.Floats("MainFlareSize", {c_rk.fMainFlareSize});
 		return kRoot;
 	}
 

@@ -257,6 +257,13 @@ namespace MapWriter
 		kEnvironment.bLensFlare        = true;
 		kEnvironment.bMainFlare        = true;
 		kEnvironment.strMainFlareImage = std::string(c_szSkyFolder) + "sun.png";
+		kEnvironment.fMainFlareSize    = 0.08f;
+		// A low sun ahead of the sample flow's camera (which looks along the drawing frame's
+		// (1, 1) diagonal), a little right of the house and clear of the trees, so that its
+		// picture shows the flare: the light falls towards the camera and slightly down.
+		kEnvironment.afDirection[0] = -0.7737f;
+		kEnvironment.afDirection[1] = -0.6261f;
+		kEnvironment.afDirection[2] = -0.0779f;
 		MapWriter::SEnvironment kSnowy;
 		kSnowy.bTextureSky   = true;
 		kSnowy.strCloudImage = kEnvironment.strCloudImage;
@@ -285,8 +292,9 @@ namespace MapWriter
 		if (!WriteFile(c_rstrOutDir + "/textureset/sample_a1.txt", TextureSetText(vecEntries), pstrError))
 			return false;
 
-		// Four blocks: a low hill over all of them, sand around a lake in block (0, 0), rock on
-		// the hill top in block (1, 1).
+		// Four blocks: a low hill over all of them, sand around a lake in block (0, 0) and around a
+		// pond in block (0, 1) between the sample flow's camera and the house, rock on the hill
+		// top in block (1, 1).
 		for (int bx = 0; bx < 2; ++bx)
 			for (int by = 0; by < 2; ++by)
 			{
@@ -303,6 +311,14 @@ namespace MapWriter
 					kBlock.vecWaterHeights = {2 * 1300};	// about 250 over the lake floor: the water shows
 					kBlock.vecWater.push_back({24, 24, 56, 56, 0});
 					kBlock.vecAttributes.push_back({48, 48, 112, 112, 2});
+				}
+				if (bx == 0 && by == 1)
+				{
+					// Cells (26..33, 42..47) hold the pond, about 200 over its sandy floor.
+					kBlock.vecTiles.push_back({48, 80, 70, 98, 2});
+					kBlock.vecWaterHeights = {2 * 1290};
+					kBlock.vecWater.push_back({26, 42, 33, 47, 0});
+					kBlock.vecAttributes.push_back({52, 84, 67, 95, 2});
 				}
 				if (bx == 1 && by == 1)
 					kBlock.vecTiles.push_back({0, 0, 40, 40, 3});
@@ -395,7 +411,11 @@ namespace MapWriter
 				SRGBAImage kMiniMap(32, 32);
 				for (uint32_t y = 0; y < 32; ++y)
 					for (uint32_t x = 0; x < 32; ++x)
-						kMiniMap.Set(x, y, (bx == 0 && by == 0 && x > 4 && x < 12 && y > 4 && y < 12) ? 0xFF3060C0 : c_adwBlockColor[bx * 2 + by]);
+					{
+						const bool c_bLake = bx == 0 && by == 0 && x > 4 && x < 12 && y > 4 && y < 12;
+						const bool c_bPond = bx == 0 && by == 1 && x >= 6 && x <= 8 && y >= 10 && y <= 11;
+						kMiniMap.Set(x, y, c_bLake || c_bPond ? 0xFF3060C0 : c_adwBlockColor[bx * 2 + by]);
+					}
 				const std::string c_strFile = k4map::GetBlockFolder(c_strMap, bx, by) + "/minimap.dds";
 				if (!WriteImageFile(InFolder(c_strFile), kMiniMap, IMAGE_WRITE_DDS_ARGB))
 					return Fail(pstrError, c_strFile);
@@ -403,7 +423,11 @@ namespace MapWriter
 		SRGBAImage kAtlas(128, 128);
 		for (uint32_t y = 0; y < 128; ++y)
 			for (uint32_t x = 0; x < 128; ++x)
-				kAtlas.Set(x, y, (int(x) - 20) * (int(x) - 20) + (int(y) - 20) * (int(y) - 20) < 100 ? 0xFF3060C0 : c_adwBlockColor[(x / 64) * 2 + y / 64]);
+			{
+				const bool c_bLake = (int(x) - 20) * (int(x) - 20) + (int(y) - 20) * (int(y) - 20) < 100;
+				const bool c_bPond = (int(x) - 14) * (int(x) - 14) + (int(y) - 86) * (int(y) - 86) < 9;
+				kAtlas.Set(x, y, c_bLake || c_bPond ? 0xFF3060C0 : c_adwBlockColor[(x / 64) * 2 + y / 64]);
+			}
 		if (!WriteImageFile(InFolder(c_strMap + "/atlas.dds"), kAtlas, IMAGE_WRITE_DDS_ARGB) ||
 		    !WriteFile(c_strMap + "/atlas.sub", WriteSubImage("atlas.dds", 0, 0, 128, 128, true), pstrError))
 			return Fail(pstrError, "the atlas picture");

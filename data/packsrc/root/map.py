@@ -15,7 +15,7 @@ MAP_NAME = "sample_a1"
 
 # The start position in world units (the atlas gives the map's base); the camera's target.
 START_X, START_Y = 6000, 31600
-CAMERA = (6500.0, 14.0, 0.0, 150.0)	# distance, pitch, rotation, target height
+CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, target height
 CAMERA_MAX_DISTANCE = 8000.0
 
 # Far clips of the five view-distance levels, the farthest first.
