@@ -22,7 +22,6 @@
 
 namespace
 {
-	struct SVertex { float x, y, z; uint32_t dwColor; };
 
 	using SShot = k4test::SBridgeShot;
 	SShot& g_kShot = k4test::BridgeShot();
@@ -51,24 +50,7 @@ namespace
 		// A rectangle in clip space, drawn as the world or as the interface.
 		void Rect(float x0, float y0, float x1, float y1, uint32_t dwColor, bool bInterface)
 		{
-			const SVertex ak[6] = {{x0, y0, 0.5f, dwColor}, {x1, y0, 0.5f, dwColor}, {x0, y1, 0.5f, dwColor},
-			                       {x1, y0, 0.5f, dwColor}, {x1, y1, 0.5f, dwColor}, {x0, y1, 0.5f, dwColor}};
-			SXlatDrawCommand c{};
-			c.iKind = XLAT_DRAW_USER;
-			c.ePrimType = D3DPT_TRIANGLELIST;
-			c.uPrimCount = 2;
-			c.pRenderStates = m_adwRS;
-			for (int i = 0; i < 3; ++i) c.apStageStates[i] = m_adwStage[i];
-			for (int i = 0; i < 2; ++i) c.apSamplerStates[i] = m_adwSampler[i];
-			c.pWorld = c.pView = m_afIdentity;
-			c.pProjection = bInterface ? m_afIdentity : m_afWorldProjection;
-			c.pMaterial = &m_kMaterial;
-			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = 10 + i;
-			Bgfx::GetCurrentViewport(&c.viewport);
-			c.pVertexData = ak;
-			c.uVertexStride = sizeof(SVertex);
-			Bgfx::SubmitDraw(c);
+			SubmitClipRect(x0, y0, x1, y1, 0.5f, dwColor, bInterface ? m_afIdentity : m_afWorldProjection);
 		}
 		// A blue world with a red top-left quadrant and a white 1x1-quadrant square in its middle;
 		// optionally a green interface bar at the bottom. The frame's shot.

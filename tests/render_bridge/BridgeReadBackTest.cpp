@@ -13,7 +13,6 @@
 
 namespace
 {
-	struct SVertex { float x, y, z; uint32_t dwColor; };
 
 	class BridgeReadBack : public ::testing::Test, protected k4test::SRawDrawStates
 	{
@@ -51,24 +50,7 @@ namespace
 		// A rectangle in clip space at depth z (y up), writing depth.
 		void Rect(float x0, float y0, float x1, float y1, float z, uint32_t dwColor)
 		{
-			const SVertex ak[6] = {{x0, y0, z, dwColor}, {x1, y0, z, dwColor}, {x0, y1, z, dwColor},
-			                       {x1, y0, z, dwColor}, {x1, y1, z, dwColor}, {x0, y1, z, dwColor}};
-			SXlatDrawCommand c{};
-			c.iKind = XLAT_DRAW_USER;
-			c.ePrimType = D3DPT_TRIANGLELIST;
-			c.uPrimCount = 2;
-			c.pRenderStates = m_adwRS;
-			for (int i = 0; i < 3; ++i) c.apStageStates[i] = m_adwStage[i];
-			for (int i = 0; i < 2; ++i) c.apSamplerStates[i] = m_adwSampler[i];
-			c.pWorld = c.pView = m_afIdentity;
-			c.pProjection = m_afWorldProjection;
-			c.pMaterial = &m_kMaterial;
-			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = 10 + i;
-			Bgfx::GetCurrentViewport(&c.viewport);
-			c.pVertexData = ak;
-			c.uVertexStride = sizeof(SVertex);
-			Bgfx::SubmitDraw(c);
+			SubmitClipRect(x0, y0, x1, y1, z, dwColor, m_afWorldProjection);
 		}
 		static void EmptyFrame()
 		{
