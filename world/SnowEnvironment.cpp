@@ -203,6 +203,10 @@ void CSnowEnvironment::Render()
 	m_pkVB->Unlock();
 
 	CStateManager& sm = STATEMANAGER;
+	// The flakes are placed in world units: whatever the pass before left as the world
+	// transform would carry them off.
+	const SMatrix c_kIdentity;
+	sm.SaveTransform(D3DTS_WORLD, &c_kIdentity);
 	sm.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
 	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
 	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -229,4 +233,5 @@ void CSnowEnvironment::Render()
 	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
 	sm.RestoreRenderState(D3DRS_ZWRITEENABLE);
 	sm.RestoreRenderState(D3DRS_CULLMODE);
+	sm.RestoreTransform(D3DTS_WORLD);
 }

@@ -316,7 +316,16 @@ TEST_F(CSkyRenderTest, TexturedSkyWithSnow)
 	BeginFrame(0xFF000000);
 	m_pkMap->GetSkyBox().Update();
 	m_pkMap->RenderSky();
+	// A pass before the snow leaves an object's world transform set: the flakes stay where
+	// they are, and the transform is put back after them.
+	SMatrix kObjectWorld;
+	kObjectWorld.m[3][0] = 4600.0f;
+	kObjectWorld.m[3][2] = 1000.0f;
+	STATEMANAGER.SetTransform(D3DTS_WORLD, &kObjectWorld);
 	m_kSnow.Render();
+	SMatrix kAfter;
+	STATEMANAGER.GetTransform(D3DTS_WORLD, &kAfter);
+	EXPECT_TRUE(kAfter == kObjectWorld);
 	EXPECT_EQ(m_pkMap->GetSkyBox().GetDrawnFaceCount(), 6u);
 	EXPECT_EQ(m_kSnow.GetDrawnParticleCount(), 50u);
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "world_sky_textured_snow"));
