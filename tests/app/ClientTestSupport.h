@@ -4,6 +4,8 @@
 #include "script/PythonLauncher.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,4 +42,7 @@ namespace client_test
 	bool QuarterShot(const std::string& c_strShotPath, std::vector<uint8_t>* pvecSmall, std::string* pstrWhy);
 	bool GoldenOf(const char* c_szName, const std::vector<uint8_t>& c_rvecSmall, std::vector<uint8_t>* pvecGolden, bool* pbWritten,
 	              std::string* pstrWhy);
+	// The shot at that path, quarter-sized, against its golden: every colour channel of every
+	// pixel within iTolerance (the golden is written instead under K4_UPDATE_GOLDEN=1).
+	::testing::AssertionResult QuarterShotMatchesGolden(const std::string& c_strShotPath, const char* c_szName, int iTolerance);
 }

@@ -45,29 +45,7 @@ namespace
 				strShot = c_rkEntry.path().string();
 		if (strShot.empty())
 			return ::testing::AssertionFailure() << "no " << c_szPrefix << " shot was saved";
-		std::vector<uint8_t> vecSmall, vecGolden;
-		std::string strWhy;
-		bool bWritten = false;
-		if (!QuarterShot(strShot, &vecSmall, &strWhy) || !GoldenOf(c_szName, vecSmall, &vecGolden, &bWritten, &strWhy))
-			return ::testing::AssertionFailure() << strWhy;
-		if (bWritten)
-			return ::testing::AssertionSuccess();
-		size_t uBad = 0, uFirst = 0;
-		int iWorst = 0;
-		for (size_t i = 0; i < vecSmall.size(); ++i)
-		{
-			if (i % 4 == 3)
-				continue;
-			const int c_iDiff = std::abs(int(vecSmall[i]) - int(vecGolden[i]));
-			if (c_iDiff > iTolerance && uBad++ == 0)
-				uFirst = i / 4;
-			iWorst = std::max(iWorst, c_iDiff);
-		}
-		if (uBad != 0)
-			return ::testing::AssertionFailure() << uBad << " channel values of " << c_szName << " differ by more than " << iTolerance
-			                                     << " (up to " << iWorst << "), the first at (" << uFirst % kShotW << ", "
-			                                     << uFirst / kShotW << ")";
-		return ::testing::AssertionSuccess();
+		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
 	}
 }
 

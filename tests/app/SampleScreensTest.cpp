@@ -192,20 +192,7 @@ namespace
 				strShot = c_rkEntry.path().string();
 		if (strShot.empty())
 			return ::testing::AssertionFailure() << "no " << c_szName << " shot was saved";
-		std::vector<uint8_t> vecSmall, vecGolden;
-		std::string strWhy;
-		bool bWritten = false;
-		if (!QuarterShot(strShot, &vecSmall, &strWhy) || !GoldenOf(c_szName, vecSmall, &vecGolden, &bWritten, &strWhy))
-			return ::testing::AssertionFailure() << strWhy;
-		if (bWritten)
-			return ::testing::AssertionSuccess();
-		size_t uBad = 0;
-		for (size_t i = 0; i < vecSmall.size(); ++i)
-			if (i % 4 != 3 && std::abs(int(vecSmall[i]) - int(vecGolden[i])) > iTolerance)
-				++uBad;
-		if (uBad)
-			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
-		return ::testing::AssertionSuccess();
+		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
 	}
 
 	// The scan codes of Tab, Enter and Escape.
