@@ -37,8 +37,10 @@ public:
 // the wall clock (platform::SetFixedFrameStep; the frame loop advances it), so that a headless
 // run draws the same pictures every time. Read once at start-up, before the random seed is
 // taken; answers the step, 0 when unset. Any other value is refused with an error line on
-// standard error and leaves the wall clock.
-enum { FIXED_FRAME_MS_MAX = 1000 };
+// standard error and leaves the wall clock. The step is at most the game timer's shortest step
+// (16 ms): with a longer one every frame would start later than the game time expects, and a
+// late frame is never drawn.
+enum { FIXED_FRAME_MS_MAX = 16 };
 uint32_t ApplyFixedFrameSwitch();
 uint32_t ParseFixedFrameStep(const char* c_szValue, bool* pbValid);	// 0 and invalid when not a step
 

@@ -363,8 +363,7 @@ namespace
 			bool        bValid;
 			uint32_t    dwStep;
 		};
-		const SCase c_akCases[] = {{"16", true, 16},   {"1", true, 1},     {"1000", true, 1000}, {"0", false, 0},
-		                           {"1001", false, 0}, {"4294967312", false, 0}, {"-16", false, 0}, {"16ms", false, 0},
+		const SCase c_akCases[] = {{"16", true, 16},   {"1", true, 1},     {"17", false, 0}, {"1000", false, 0}, {"0", false, 0}, {"4294967312", false, 0}, {"-16", false, 0}, {"16ms", false, 0},
 		                           {" 16", false, 0},  {"", false, 0},     {"1.5", false, 0}};
 		for (const SCase& c_rkCase : c_akCases)
 		{

@@ -60,10 +60,11 @@ TEST(SampleMap, TheSampleFlowOpensTheSampleMapInTheGameFrame)
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map", 4)) << Log();
 }
 // The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
-// it snows.
+// it snows. The map part's shot waits 120 frames after the map opened (at the 28th), so that the
+// flakes fill the air before the camera.
 TEST(SampleMap, TheSnowyRunShowsTheTexturedSkyAndSnow)
 {
-	EXPECT_EQ(RunSampleClient("--frames 48 --snow"), 0) << Log();
+	EXPECT_EQ(RunSampleClient("--frames 156 --snow"), 0) << Log();
 	EXPECT_NE(ReadText("run.out").find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map_snow", 4)) << Log();

@@ -147,8 +147,15 @@ namespace MapWriter
 			return k;
 		}
 
-		// A soft disc (alpha from the centre to the rim), or a ring when bRing is set.
-		SRGBAImage Disc(uint32_t uSize, uint32_t dwRGB, bool bRing)
+		// A soft disc (alpha falling from the centre to the rim), a ring, or a flake (solid to
+		// 0.6 of the radius, then soft: it stays visible when it is drawn a few pixels across).
+		enum EDisc
+		{
+			DISC_SOFT,
+			DISC_RING,
+			DISC_FLAKE,
+		};
+		SRGBAImage Disc(uint32_t uSize, uint32_t dwRGB, EDisc eShape)
 		{
 			SRGBAImage k(uSize, uSize);
 			const float c_fR = float(uSize) * 0.5f;
@@ -156,7 +163,9 @@ namespace MapWriter
 				for (uint32_t x = 0; x < uSize; ++x)
 				{
 					const float c_fD = std::hypot(float(x) + 0.5f - c_fR, float(y) + 0.5f - c_fR) / c_fR;
-					const float c_fA = bRing ? std::max(0.0f, 1.0f - std::fabs(c_fD - 0.8f) * 6.0f) : std::clamp(1.0f - c_fD, 0.0f, 1.0f);
+					const float c_fA = eShape == DISC_RING    ? std::max(0.0f, 1.0f - std::fabs(c_fD - 0.8f) * 6.0f)
+					                   : eShape == DISC_FLAKE ? std::clamp((1.0f - c_fD) * 2.5f, 0.0f, 1.0f)
+					                                          : std::clamp(1.0f - c_fD, 0.0f, 1.0f);
 					uint8_t* p = &k.vecPixels[(size_t(y) * uSize + x) * 4];
 					p[0] = uint8_t(dwRGB >> 16);
 					p[1] = uint8_t(dwRGB >> 8);
@@ -189,15 +198,15 @@ namespace MapWriter
 			std::vector<std::pair<std::string, SRGBAImage>> vecImages;
 			const std::string c_strSky = std::string(c_szSkyFolder);
 			vecImages.push_back({c_strSky + "cloud.png", Clouds(64)});
-			vecImages.push_back({c_strSky + "sun.png", Disc(64, 0xFFF0C0, false)});
+			vecImages.push_back({c_strSky + "sun.png", Disc(64, 0xFFF0C0, DISC_SOFT)});
 			const uint32_t c_adwFaceTop[6]    = {0xFF8FA8C8, 0xFF8FA8C8, 0xFF8FA8C8, 0xFF8FA8C8, 0xFF7F98C0, 0xFFD8D8D8};
 			const uint32_t c_adwFaceBottom[6] = {0xFFE8ECF0, 0xFFE8ECF0, 0xFFE8ECF0, 0xFFE8ECF0, 0xFF7F98C0, 0xFFD8D8D8};
 			const char* const c_aszFaces[6]   = {"front.png", "back.png", "left.png", "right.png", "top.png", "bottom.png"};
 			for (int i = 0; i < 6; ++i)
 				vecImages.push_back({c_strSky + c_aszFaces[i], Vertical(c_adwFaceTop[i], c_adwFaceBottom[i], 32)});
 			for (const char* c_sz : {"flare1.dds", "flare2.dds", "flare3.dds", "flare4.dds", "flare6.dds"})
-				vecImages.push_back({std::string("d:/vesk work/environment/") + c_sz, Disc(32, 0xFFFFFF, c_sz[5] == '3' || c_sz[5] == '6')});
-			vecImages.push_back({"d:/vesk work/special/snow.dds", Disc(16, 0xFFFFFF, false)});
+				vecImages.push_back({std::string("d:/vesk work/environment/") + c_sz, Disc(32, 0xFFFFFF, c_sz[5] == '3' || c_sz[5] == '6' ? DISC_RING : DISC_SOFT)});
+			vecImages.push_back({"d:/vesk work/special/snow.dds", Disc(16, 0xFFFFFF, DISC_FLAKE)});
 			for (int i = 1; i <= 30; ++i)
 			{
 				char szName[64];

@@ -4,7 +4,8 @@
 # the camera looks past the house and its trees at the hill, and the game frame (app.RenderGame, drawn by the
 # effects part) shows it from then on. Given "--snow" on the command line the map takes the
 # sample's snowy environment (a textured sky) as environment 1 and it snows. A run with a frame
-# limit saves a picture of it beside the client ("game-...jpg") a few frames after the map opened.
+# limit saves a picture of it beside the client ("game-...jpg") a few frames after the map opened
+# (the snowy run's a couple of seconds after, once the flakes fill the air).
 import sys
 import app
 import background
@@ -15,7 +16,7 @@ MAP_NAME = "sample_a1"
 
 # The start position in world units (the atlas gives the map's base); the camera's target.
 START_X, START_Y = 6000, 31600
-CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, target height
+CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, distance setting
 CAMERA_MAX_DISTANCE = 8000.0
 
 # Far clips of the five view-distance levels, the farthest first.
@@ -25,6 +26,12 @@ VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.
 SNOW_ENVIRONMENT = "d:/vesk work/environment/a1_snow.msenv"
 
 SHOT_AFTER_FRAMES = 12
+
+# The snowy run's camera floats this far over the player, among the flakes (they start 1500 to
+# 2000 over the player and fall 50 to 200 a second), and looks over the field to the sky.
+SNOW_CAMERA_RISE = 1400.0
+SNOW_CAMERA = (2500.0, 8.0, 0.0, 150.0)
+SNOW_SHOT_AFTER_FRAMES = 120
 
 opened = False
 position = (0.0, 0.0, 0.0)
@@ -36,6 +43,9 @@ def CommandLineWords():
 
 def HasFrameLimit():
 	return "--frames" in CommandLineWords()
+
+def IsSnowy():
+	return "--snow" in CommandLineWords()
 
 def Enter():
 	global opened, position, framesSinceOpen
@@ -49,7 +59,7 @@ def Enter():
 	else:
 		localX, localY = START_X, START_Y
 		background.LoadMap(MAP_NAME, float(localX), float(localY), 0.0)
-	if "--snow" in CommandLineWords():
+	if IsSnowy():
 		background.RegisterEnvironmentData(1, SNOW_ENVIRONMENT)
 		background.SetEnvironmentData(1)
 		background.EnableSnow(1)
@@ -64,9 +74,9 @@ def Enter():
 		dbg.TraceError("map: %s did not open at (%d, %d)" % (MAP_NAME, localX, localY))
 	position = (float(localX), float(localY), height)
 	# The camera takes the engine's orientation: y negated.
-	app.SetCenterPosition(position[0], -position[1], position[2])
+	app.SetCenterPosition(position[0], -position[1], position[2] + (SNOW_CAMERA_RISE if IsSnowy() else 0.0))
 	app.SetCameraMaxDistance(CAMERA_MAX_DISTANCE)
-	app.SetCamera(*CAMERA)
+	app.SetCamera(*(SNOW_CAMERA if IsSnowy() else CAMERA))
 	opened = True
 	framesSinceOpen = 0
 	dbg.Tracen("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY))
@@ -82,7 +92,7 @@ def Render():
 	if not opened:
 		return
 	framesSinceOpen += 1
-	if framesSinceOpen == SHOT_AFTER_FRAMES and HasFrameLimit():
+	if framesSinceOpen == (SNOW_SHOT_AFTER_FRAMES if IsSnowy() else SHOT_AFTER_FRAMES) and HasFrameLimit():
 		success, path = grp.SaveScreenShotToPath("game-")
 		if success:
 			dbg.Tracen("game screen shot: %s" % path)
