@@ -8,6 +8,7 @@
 #include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
+#include "graphics/AsyncTextureLoader.h"
 #include "graphics/StateManager.h"
 #include "tools/k4tree/TreeWriter.h"
 #include "tools/packwriter/PackWriter.h"
@@ -80,6 +81,7 @@ namespace
 			pkForest.reset();
 			pkStates.reset();
 			pkResources.reset();
+			CAsyncTextureLoader::Get().Shutdown();	// its workers read through the pack manager
 			pkPacks.reset();
 			SetPackKeySource(nullptr);
 			WipePackKeySet(kKeys);

@@ -8,6 +8,7 @@
 #include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
+#include "graphics/AsyncTextureLoader.h"
 #include "tools/k4map/AreaWriter.h"
 #include "tools/k4map/MapWriter.h"
 #include "tools/k4map/TerrainWriter.h"
@@ -99,6 +100,7 @@ namespace
 		~SWorld()
 		{
 			pkResources.reset();
+			CAsyncTextureLoader::Get().Shutdown();	// its workers read through the pack manager
 			pkPacks.reset();
 			SetPackKeySource(nullptr);
 			WipePackKeySet(kKeys);

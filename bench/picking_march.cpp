@@ -7,6 +7,7 @@
 #include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
+#include "graphics/AsyncTextureLoader.h"
 #include "graphics/ScreenMath.h"
 #include "tools/k4map/MapWriter.h"
 #include "tools/k4map/TerrainWriter.h"
@@ -120,6 +121,7 @@ namespace
 		{
 			pkMap.reset();
 			pkResources.reset();
+			CAsyncTextureLoader::Get().Shutdown();	// its workers read through the pack manager
 			pkPacks.reset();
 			SetPackKeySource(nullptr);
 			WipePackKeySet(kKeys);

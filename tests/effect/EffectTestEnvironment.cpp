@@ -5,6 +5,7 @@
 #include "effect/EffectManager.h"
 #include "effect/EffectMesh.h"
 #include "effect/EffectMeshInstance.h"
+#include "graphics/AsyncTextureLoader.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "tools/k4effect/EffectWriter.h"
@@ -42,6 +43,8 @@ namespace effecttest
 		DestroyEffectMeshDataPool();
 		SetEffectTestClock(nullptr, nullptr);
 		m_pkResources.reset();
+		// The texture workers read through the pack manager: they stop before it goes.
+		CAsyncTextureLoader::Get().Shutdown();
 		m_pkPacks.reset();
 		SetPackKeySource(nullptr);
 		WipePackKeySet(m_kKeys);

@@ -1,5 +1,6 @@
 #include "tests/graphics/ImageTestSupport.h"
 
+#include "graphics/AsyncTextureLoader.h"
 #include "graphics/GraphicExpandedImageInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -60,6 +61,8 @@ namespace imagetest
 		m_pkResources->BeginShutdown();
 		m_pkResources->__DestroyResourceMap();
 		m_pkResources.reset();
+		// The texture workers read through the pack manager: they stop before it goes.
+		CAsyncTextureLoader::Get().Shutdown();
 		m_pkPacks.reset();
 		rendertest::CRenderTest::TearDown();
 	}
