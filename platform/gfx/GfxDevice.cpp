@@ -42,6 +42,14 @@ namespace gfx
 				return 0x1002;
 			return 0;	// software rasteriser or unknown
 		}
+
+		bool IsSoftwareRenderer(const std::string& c_rstrRenderer)
+		{
+			for (const char* c_sz : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+				if (c_rstrRenderer.find(c_sz) != std::string::npos)
+					return true;
+			return false;
+		}
 	}
 
 	void CGfxDevice::Error(const char* c_szFormat, ...)
@@ -151,14 +159,18 @@ namespace gfx
 		m_bDepthRemap = !m_bClipControl;
 		if (m_bClipControl)
 			glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-		m_bAniso = GLAD_GL_EXT_texture_filter_anisotropic || GLAD_GL_ARB_texture_filter_anisotropic;
-		if (m_bAniso)
-			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_fMaxAniso);
-
 		const char* c_szVendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
 		const char* c_szRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 		m_strVendor = c_szVendor ? c_szVendor : "?";
 		m_strRenderer = c_szRenderer ? c_szRenderer : "?";
+
+		// A software rasteriser filters without anisotropy: it would cost it many samples a
+		// pixel, and llvmpipe's anisotropic path can spend minutes on one tile of ground seen
+		// at a grazing angle from close by.
+		m_bAniso = (GLAD_GL_EXT_texture_filter_anisotropic || GLAD_GL_ARB_texture_filter_anisotropic) &&
+		           !IsSoftwareRenderer(m_strRenderer);
+		if (m_bAniso)
+			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_fMaxAniso);
 
 		GLint iMaxTex = 0, iUnits = 0, iVSUnits = 0, iSamples = 0;
 		glGetIntegerv(GL_MAX_TEXTURE_SIZE, &iMaxTex);

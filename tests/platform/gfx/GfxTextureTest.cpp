@@ -200,6 +200,16 @@ namespace
 			bgfx::destroy(t);
 			return k;
 		}
+		// A 16 x 16 BGRA8 chain, each level one colour: red, green, blue, yellow, white.
+		static bgfx::TextureHandle MakeLevelChain(uint32_t dwFlags)
+		{
+			std::vector<uint8_t> vecChain;
+			const uint8_t aaLevel[5][4] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}};
+			for (uint32_t m = 0, s = 16; m < 5; ++m, s /= 2)
+				for (uint32_t i = 0; i < s * s; ++i)
+					vecChain.insert(vecChain.end(), aaLevel[m], aaLevel[m] + 4);
+			return bgfx::createTexture2D(16, 16, true, 1, TF::BGRA8, dwFlags, bgfx::copy(vecChain.data(), uint32_t(vecChain.size())));
+		}
 		void DrawUpdates(int iTolerance);
 		void TearDown() override
 		{
@@ -262,14 +272,8 @@ namespace
 
 	void GfxTexture::DrawUpdates(int iTolerance)
 	{
-		// A 16 x 16 BGRA8 chain: each level one colour; a minified draw shows level 2.
-		std::vector<uint8_t> vecChain;
-		const uint8_t aaLevel[5][4] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}};
-		for (uint32_t m = 0, s = 16; m < 5; ++m, s /= 2)
-			for (uint32_t i = 0; i < s * s; ++i)
-				vecChain.insert(vecChain.end(), aaLevel[m], aaLevel[m] + 4);
-		bgfx::TextureHandle tChain = bgfx::createTexture2D(16, 16, true, 1, TF::BGRA8, BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT | BGFX_SAMPLER_MIP_POINT,
-		                                                   bgfx::copy(vecChain.data(), uint32_t(vecChain.size())));
+		// A minified draw of the level chain shows level 2.
+		bgfx::TextureHandle tChain = MakeLevelChain(BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT | BGFX_SAMPLER_MIP_POINT);
 		ASSERT_TRUE(bgfx::isValid(tChain));
 		DrawTile(tChain, 0, 0, 4, 4);	// 16 -> 4: level 2, blue
 		DrawTile(tChain, 8, 0, 16, 16);	// level 0, red
@@ -314,6 +318,29 @@ namespace
 		k.forceCpuDecode = true;	// the compressed rectangle update then goes through the CPU decoder
 		Restart(k);
 		DrawUpdates(4);
+	}
+
+	// A software rasteriser filters an anisotropic sampler as a trilinear one (llvmpipe's
+	// anisotropic path could spend minutes on ground seen at a grazing angle). A tile squashed
+	// 8 : 1 in height picks level 3 by its long axis; an anisotropic filter would reach finer levels.
+	TEST_F(GfxTexture, ASoftwareRasteriserFiltersAnisotropicSamplersAsTrilinear)
+	{
+		if (bgfx::getCaps()->vendorId != 0)
+			GTEST_SKIP() << "a hardware renderer";
+		bgfx::TextureHandle t = MakeLevelChain(0);
+		ASSERT_TRUE(bgfx::isValid(t));
+		DrawTile(t, 0, 0, 128, 2, true);
+		DrawTile(t, 0, 8, 128, 2, true, BGFX_SAMPLER_MIN_ANISOTROPIC | BGFX_SAMPLER_MAG_ANISOTROPIC);
+		const SImage k = Capture();
+		for (uint32_t x = 0; x < 128; x += 7)
+			for (uint32_t y : {0u, 1u})
+			{
+				const uint8_t* c_pbyTrilinear   = k.At(x, y);
+				const uint8_t* c_pbyAnisotropic = k.At(x, y + 8);
+				EXPECT_EQ(std::memcmp(c_pbyTrilinear, c_pbyAnisotropic, 4), 0) << x << ", " << y;
+				EXPECT_TRUE(c_pbyTrilinear[0] > 200 && c_pbyTrilinear[1] > 200 && c_pbyTrilinear[2] < 50) << "level 3 is yellow: " << x << ", " << y;
+			}
+		bgfx::destroy(t);
 	}
 
 	TEST_F(GfxTexture, MakeRefReleasesItsMemoryOnceTheCallIsCarriedOut)
