@@ -113,6 +113,16 @@ namespace
 			sm.RestoreTransform(D3DTS_PROJECTION);
 		}
 		void RunOcclusionCases();
+		// 20 ms on, a new frame, the sky and the main flare.
+		void BeginSkyFrame()
+		{
+			s_dwSystem += 20;
+			s_dwGame += 20;
+			BeginFrame(0xFF000000);
+			m_pkMap->GetSkyBox().Update();
+			m_pkMap->RenderSky();
+			m_pkMap->RenderBeforeLensFlare();
+		}
 		void WriteFlareImages()
 		{
 			WriteBytes("sky/sun.dds", WriteImage(Disc(32, 0xFFFFF0C0), IMAGE_WRITE_DDS_ARGB));
@@ -152,12 +162,7 @@ TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 	// The first frame places the flare; the second draws the main flare there.
 	for (int i = 0; i < 2; ++i)
 	{
-		s_dwSystem += 20;
-		s_dwGame += 20;
-		BeginFrame(0xFF000000);
-		m_pkMap->GetSkyBox().Update();
-		m_pkMap->RenderSky();
-		m_pkMap->RenderBeforeLensFlare();
+		BeginSkyFrame();
 		m_pkMap->RenderCloud();
 		m_pkMap->RenderAfterLensFlare();
 		if (i == 0)
@@ -222,12 +227,7 @@ void CSkyRenderTest::RunOcclusionCases()
 		float afComputed[4] = {}, afAfter[4] = {};
 		for (int i = 0; i < 4; ++i)
 		{
-			s_dwSystem += 20;
-			s_dwGame += 20;
-			BeginFrame(0xFF000000);
-			m_pkMap->GetSkyBox().Update();
-			m_pkMap->RenderSky();
-			m_pkMap->RenderBeforeLensFlare();
+			BeginSkyFrame();
 			afComputed[i] = rkFlare.GetIntensity();
 			m_pkMap->RenderCloud();
 			float fX = 0.0f, fY = 0.0f;
