@@ -3,10 +3,16 @@
 # (space separated) limits the build to those targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/stage.sh"
 dir=$1; shift
+name=$(basename "$dir")
 if [ ! -f "$dir/build.ninja" ]; then
+  stage begin "configure-$name"
   cmake -S "$root" -B "$dir" -G Ninja "$@"
+  stage end "configure-$name"
 fi
 targets=()
 for t in ${K4_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+stage begin "compile-$name"
 cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+stage end "compile-$name"

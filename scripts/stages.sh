@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# stages.sh [--cores LIST] [--clone DIR] [--slowest N]: runs the test command as CI does (a fresh
+# clone of HEAD, CI=true) on the cores LIST names (default 0,1: a two-core machine) and prints
+# how long each stage took and where the build time went (the slowest steps of each tree's
+# ninja log). stages.sh --report DIR prints the same for a clone that has run already.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cores=0,1; clone=""; report=""; slowest=12
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cores) cores=$2; shift 2 ;;
+    --clone) clone=$2; shift 2 ;;
+    --report) report=$2; shift 2 ;;
+    --slowest) slowest=$2; shift 2 ;;
+    *) echo "usage: stages.sh [--cores LIST] [--clone DIR] [--slowest N] | --report DIR" >&2; exit 2 ;;
+  esac
+done
+
+print_report() {
+  local dir=$1 log=$1/stages.log
+  [ -f "$log" ] || { echo "no stage log in $dir" >&2; return 1; }
+  echo "stage                      seconds  minutes"
+  awk '$2 == "begin" { t[$3] = $1; order[++n] = $3 }
+       $2 == "end" && ($3 in t) { d[$3] = $1 - t[$3] }
+       NR == 1 { first = $1 } { last = $1 }
+       END { for (i = 1; i <= n; i++) if (order[i] in d)
+               printf "%-26s %7.0f %8.1f\n", order[i], d[order[i]], d[order[i]] / 60
+             printf "%-26s %7.0f %8.1f\n", "total", last - first, (last - first) / 60 }' "$log"
+  for tree in "$dir"/build*/; do
+    [ -f "$tree/.ninja_log" ] || continue
+    echo; echo "slowest steps of $(basename "$tree") (seconds; total of all steps):"
+    awk -v n="$slowest" '!/^#/ { s = ($2 - $1) / 1000; sum += s; print s, $4 }
+         END { printf "%.0f total\n", sum > "/dev/stderr" }' "$tree/.ninja_log" 2>&1 \
+      | sort -rn | head -n $((slowest + 1)) | awk '{ printf "%8.1f  %s\n", $1, $2 }'
+  done
+}
+
+if [ -n "$report" ]; then print_report "$report"; exit $?; fi
+[ -n "$clone" ] || clone=$(mktemp -d /tmp/k4-stages.XXXXXX)
+git clone -q "$root" "$clone/src" || exit 1
+start=$(date +%s)
+(cd "$clone/src" && taskset -c "$cores" env CI=true K4_STAGE_LOG="$clone/src/stages.log" \
+   bash .ci/run > "$clone/run.log" 2>&1)
+rc=$?
+echo "test command exit code $rc after $(( $(date +%s) - start )) s on cores $cores (log: $clone/run.log)"
+print_report "$clone/src"
+exit $rc
