@@ -12,7 +12,7 @@
 #include "base/Pool.h"
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "effect/EffectInstance.h"
 #include "effect/EffectManager.h"
 #include "graphics/AttributeData.h"

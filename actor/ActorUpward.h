@@ -4,7 +4,7 @@
 // manager's collision step. Each is an interface the higher floor implements and registers;
 // until it does, the actors see an empty world: no item is known, no race has a specular value,
 // nothing blocks, no map is loaded (its name is ""), no tree grows and no push is cancelled.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "ui/AbstractBackground.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // What a flying object aims at: an object that can be targeted (an actor) or a fixed position.
 // An object keeps the set of targets aiming at it; when it goes away they become position
 // targets at the last point they asked of it, so no target ever points at a dead object.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstddef>
 #include <set>

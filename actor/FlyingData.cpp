@@ -3,7 +3,7 @@
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "effect/EffectManager.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // spread, gravity and acceleration, homing, range, what it hits, its bomb effect and the effects
 // and trails attached to it. Effect names are registered with the effect manager as they are
 // read; their ids are the CRC-32 of the normalised names, whether or not the effect loads.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <string>

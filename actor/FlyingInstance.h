@@ -4,7 +4,7 @@
 // the background, reports to its event handler and explodes. The flying manager creates, updates
 // and clears it; the local forward axis is -y.
 #include "actor/FlyTarget.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <set>

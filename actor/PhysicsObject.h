@@ -3,7 +3,7 @@
 // toward a target offset, and the velocity integration that finds how far a force carries it
 // before friction stops it or the world blocks it.
 #include "actor/EaseOutInterpolation.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 class CActorInstance;
 

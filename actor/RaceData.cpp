@@ -6,7 +6,7 @@
 #include "base/Pool.h"
 #include "base/ResourceManager.h"
 #include "base/TextFileLoader.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "effect/EffectManager.h"
 #include "model/GraphicThing.h"
 

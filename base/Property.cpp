@@ -2,7 +2,7 @@
 
 #include "base/Debug.h"
 #include "base/MemoryTextFileLoader.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "base/MappedFile.h"
 #include "base/MemoryTextFileLoader.h"
 #include "base/UldaPackManager.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 #include "effect/EffectData.h"
 
 #include "base/TextFileLoader.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 
 CEffectData::~CEffectData()
 {

@@ -5,7 +5,7 @@
 #include "effect/EffectMeshScript.h"
 #include "effect/LightData.h"
 #include "effect/ParticleSystemData.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "sound/SoundScript.h"
 
 #include <cstdint>

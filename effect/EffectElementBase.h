@@ -1,7 +1,7 @@
 #pragma once
 // The common base of the element data of an effect script (particle systems, meshes, lights): a
 // start delay and an optional path through time in the instance's space.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the running elements of an effect (particle systems, meshes, lights): the start
 // delay, the local clock and the element's data; the owner's global matrix is read by reference.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 

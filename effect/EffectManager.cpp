@@ -3,7 +3,7 @@
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "effect/EffectData.h"
 #include "effect/EffectInstance.h"
 #include "effect/EffectMeshInstance.h"

@@ -9,7 +9,7 @@
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "effect/EffectThreadPool.h"
 #include "graphics/GraphicImage.h"
 

@@ -1,7 +1,7 @@
 #include "effect/EffectMeshScript.h"
 
 #include "base/TextFileLoader.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 
 void CEffectMeshScript::OnClear()
 {

@@ -2,7 +2,7 @@
 
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 
 #include <algorithm>
 #include <system_error>

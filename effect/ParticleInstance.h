@@ -4,7 +4,7 @@
 // resistance) are branches of one update chosen by flags and cursors: no step objects per
 // particle. A particle belongs to one system and is touched by one thread at a time.
 #include "effect/TimeEventCursor.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // blocks and the merge buckets: the camera vectors of the billboards, the 24-byte vertex, the
 // thread's write target, the keep list of blocks drawn by reference and the merge tables.
 #include "effect/TimeEventCursor.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <vector>

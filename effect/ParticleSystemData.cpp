@@ -2,7 +2,7 @@
 
 #include "base/ResourceManager.h"
 #include "base/TextFileLoader.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "graphics/GraphicImage.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "base/Pool.h"
 #include "effect/EffectElementBase.h"
 #include "effect/TimeEventCursor.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <string>

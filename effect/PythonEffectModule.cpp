@@ -4,7 +4,7 @@
 
 #include "effect/EffectManager.h"
 #include "effect/EffectUpward.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include "script/PythonUtils.h"
 

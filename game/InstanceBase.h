@@ -2,7 +2,7 @@
 // A character instance as the world sees it until the characters are built: the actor that
 // carries it and its move destination. The world's collision step reads the actor's body and
 // turns a blocked move back into the actor's place through MoveToDestPosition.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 class CActorInstance;
 

@@ -3,7 +3,7 @@
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "base/UldaPackManager.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "graphics/DXTCImage.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageTexture.h"

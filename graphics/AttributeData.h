@@ -9,7 +9,7 @@
 // bytes, point count u32, the points as 3 floats each, three points a triangle).
 #include "base/Resource.h"
 #include "graphics/CollisionInstance.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // One attribute data placed in the world for one object: its height triangles in world space,
 // for object heights under a point and for picking.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // registry of cameras by number. Every change of a camera ends in Recompute, which refuses
 // degenerate or non-finite input by falling back to the last good state.
 #include "base/Singleton.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <map>

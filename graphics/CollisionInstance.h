@@ -5,7 +5,7 @@
 // Shapes come from one pool per class and go back with Destroy. Creation and release run under
 // CollisionInstanceMutex (the character workers build shapes too).
 #include "base/Pool.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <mutex>

@@ -3,7 +3,7 @@
 // it: the per-frame view-frustum pass that shows and hides objects, ranges, vertical columns
 // and rays. Queries must not nest (the tree keeps the callback of the query in progress).
 #include "base/Singleton.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Frustum.h"
 #include "graphics/SpherePackCallback.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The view frustum: six inward-facing normalised planes (near, far, left, right, bottom, top)
 // and an optional bounding sphere tested before them.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 class CFrustum
 {

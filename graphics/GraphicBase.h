@@ -2,7 +2,7 @@
 // Base of every drawable engine object: no data of its own, but access to the process-wide
 // graphics statics that the device fills (screen, viewport, shared matrices, immediate buffers,
 // shared index buffers, vertex declarations, debug meshes).
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <vector>

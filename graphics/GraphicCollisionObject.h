@@ -1,6 +1,6 @@
 #pragma once
 // The base of everything a ray can hit: the line-triangle and line-box tests.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // object's collision data and its height source. Drawing belongs to the derived classes,
 // through the render hooks.
 #include "graphics/CollisionInstance.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicCollisionObject.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The screen's pure math: the view frustum of a view and projection, the picking ray under the
 // cursor, the ground point under it and the projection of world points to the screen. The
 // matrices are passed in; nothing here touches the render-state cache.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Frustum.h"
 
 struct SViewport

@@ -1,7 +1,7 @@
 #pragma once
 // One node of the two-level sphere tree: an object sphere, a super-sphere grouping children, or
 // a root-tree link standing for a leaf-tree super-sphere.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The interface through which sphere-tree queries report. State: 0 inside, 1 partly inside,
 // 2 outside (the values of CFrustum::EViewState).
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 class CFrustum;
 class SpherePack;

@@ -4,7 +4,7 @@
 // indices) with one-level save/restore per slot. Draws are recorded as commands that point at
 // this state; the render bridge copies what it needs when the draw is submitted.
 #include "base/Singleton.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "render_bridge/FixedFunctionStates.h"
 #include "render_bridge/XlatDrawCommand.h"
 

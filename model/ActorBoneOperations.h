@@ -3,7 +3,7 @@
 // with its inputs passed in, for the actor's methods of the same names to call: the motion
 // variant pick, the hair binding, the skin-name rule of the specular switch, the bone frame that
 // moves collision spheres and weapon-trace points, and root motion turned into movement.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 #include "model/GrannyMaterial.h"
 
 #include "base/ResourceManager.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImageTexture.h"

@@ -3,7 +3,7 @@
 // skinned ones when merging is on), its material palette and the three device buffers every
 // instance shares: the rigid vertices, the 16-bit indices and the GPU-skinning vertices.
 #include "base/ReferenceObject.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "model/GrannyMaterial.h"
 #include "model/K4GContainer.h"
 

@@ -5,7 +5,7 @@
 // passes, bounds, bone queries and picking. Taken from a pool and owned by a level-of-detail
 // controller; one thread at a time touches an instance.
 #include "base/Pool.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/GraphicCollisionObject.h"
 #include "model/GrannyMaterial.h"

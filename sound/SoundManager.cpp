@@ -2,7 +2,7 @@
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The sun's lens flare: a main flare image at the sun's screen position, drawn before the scene,
 // and a chain of flare elements on the line from the sun through the screen centre, drawn after
 // it with their intensity attenuated by occlusion.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
 
 #include <cstdint>

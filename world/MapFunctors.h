@@ -5,7 +5,7 @@
 // a point and whether a moving character runs into an object. The object kinds are told apart
 // by the type slot of the scene object.
 #include "graphics/CollisionInstance.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicObjectInstance.h"
 #include "graphics/RangeTester.h"
 

@@ -6,7 +6,7 @@
 // lives it is the process's physics world (the actors' point test).
 #include "actor/ActorUpward.h"
 #include "base/PropertyManager.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
 #include "world/AtlasInfo.h"
 #include "world/SpeedTreeForestDirectX8.h"

@@ -5,7 +5,7 @@
 // texture set, holds the environment it was given, answers height queries over terrain and
 // objects, and keeps the map's special effects.
 #include "base/Pool.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "render_bridge/XlatDrawCommand.h"
 #include "world/Area.h"
 #include "world/LensFlare.h"

@@ -10,7 +10,7 @@
 #include "world/PythonBackgroundModule.h"
 
 #include "base/Debug.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "script/PythonUtils.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonBackground.h"

@@ -8,7 +8,7 @@
 // the mouse. Positions are world units relative to the map's base: 200 units are one mini-map
 // pixel at scale 1, and the map's size in units spans the atlas picture.
 #include "base/Singleton.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicExpandedImageInstance.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"

@@ -3,7 +3,7 @@
 // into horizontal bands, one colour pair per band) or with six face textures, plus one
 // horizontal cloud quad whose texture scrolls. Every vertex carries a colour fade so that a new
 // environment blends into the old one.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 

@@ -2,7 +2,7 @@
 // Snow around the player: up to 3000 flakes falling around a point ahead of the camera, drawn
 // as camera-facing quads through one fixed vertex and index buffer. The flakes come from and go
 // back to a process-wide pool.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // One falling snow flake: a camera-facing quad that drifts down and sways around the point it
 // was placed near, until it falls 500 below the emission point or strays 70000 from it.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 class CSnowParticle
 {

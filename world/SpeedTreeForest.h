@@ -3,7 +3,7 @@
 // name), the instances placed by areas and the decoration tree, and the wind, light and fog all
 // trees share. CSpeedTreeForestDirectX8 (SpeedTreeForestDirectX8.h) is the one that draws; the
 // map manager owns it.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <map>

@@ -4,7 +4,7 @@
 // water layers, the static shadow map and the shadow and mini-map textures) with its 8 x 8
 // patches and the guild-area overlay. Every file is read through the pack manager and checked
 // against its exact size before a byte is copied.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicBase.h"
 #include "world/TerrainPatch.h"
 

@@ -4,7 +4,7 @@
 // three shared index buffers, the near / middle / far drawing with its level-of-detail steps,
 // splat limit and counters, the character-shadow matrix and the guild-area overlay). The map
 // owns one CTerrainPass and forwards its terrain operations to it.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "world/TerrainPatch.h"
 #include "world/TerrainQuadtree.h"
 

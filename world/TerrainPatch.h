@@ -2,7 +2,7 @@
 // Terrain patches: 16 x 16 cells of one block (17 x 17 position-normal vertices, 24 bytes each)
 // with their water triangles, the proxies that place them in the square window drawn around the
 // player, and the three shared level-of-detail index patterns every patch is drawn with.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // The quadtree over the square window of patch proxies: leaves name one proxy, every node keeps
 // the bounding sphere of the used proxies below it, and a walk against the view frustum collects
 // the visible leaves (a subtree found fully inside is not tested again).
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <utility>

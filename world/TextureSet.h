@@ -3,7 +3,7 @@
 // is a placeholder no tile paints; entries 1..n hold an image, its tiling and offset, and the
 // matrix that turns world positions into texture coordinates. One set is current for the whole
 // process (a default empty set when none was chosen).
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <map>

@@ -5,7 +5,7 @@
 
 #include "app/Locale.h"
 #include "base/Debug.h"
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "net/AccountConnector.h"
 #include "net/DeviceInfo.h"
 #include "net/PacketText.h"

@@ -1,6 +1,6 @@
 #include "MathTestUtil.h"
 
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <gtest/gtest.h>
 

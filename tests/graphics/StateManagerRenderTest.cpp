@@ -2,7 +2,7 @@
 // compared with golden images; draws the bridge cannot translate are counted by reason.
 #include "tests/graphics/RenderFixture.h"
 
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "render_bridge/BgfxTexture.h"
 

@@ -101,7 +101,7 @@ namespace
 TEST(AtlasInfoReader, KeepsWellFormedLinesInFileOrder)
 {
 	const std::string c_strText =
-		"metin2_a1 0 0 4 5\r\n"
+		"plain_b1 0 0 4 5\r\n"
 		"short_line 1 2 3\n"
 		"\"two words\" 25600 51200 1 1 extra fields\n"
 		"zero_width 0 0 0 3\n"
@@ -110,10 +110,10 @@ TEST(AtlasInfoReader, KeepsWellFormedLinesInFileOrder)
 		"half_number 0 12abc 1 1\n"
 		"overflow 2147483000 0 100 1\n"
 		"\n"
-		"metin2_a1 100 100 1 1\n";
+		"plain_b1 100 100 1 1\n";
 	const std::vector<SMapInfo> c_vec = ReadAtlasInfo(c_strText.data(), c_strText.size());
 	ASSERT_EQ(c_vec.size(), 3u);
-	EXPECT_EQ(c_vec[0].m_strName, "metin2_a1");
+	EXPECT_EQ(c_vec[0].m_strName, "plain_b1");
 	EXPECT_EQ(c_vec[0].m_lEndX, 4 * 25600);
 	EXPECT_EQ(c_vec[0].m_lEndY, 5 * 25600);
 	EXPECT_EQ(c_vec[1].m_strName, "two words");

@@ -5,7 +5,7 @@
 #include "effect/EffectManager.h"
 #include "effect/LightManager.h"
 #include "effect/EffectThreadPool.h"
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "platform/Time.h"
 #include "tests/effect/EffectTestEnvironment.h"
 #include "tools/k4effect/EffectWriter.h"

@@ -2,7 +2,7 @@
 // The sphere tree as it was before placement went through a grid: every queued sphere is placed by
 // scanning each super-sphere under its tree's root. Tests and the culling benchmark run the same
 // scenes through it and through the product's tree and compare the two; nothing else uses it.
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 #include "graphics/Frustum.h"
 
 #include <cstdint>

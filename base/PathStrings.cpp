@@ -1,4 +1,4 @@
-#include "base/Utils.h"
+#include "base/PathStrings.h"
 #include "platform/File.h"
 #include "platform/Time.h"
 

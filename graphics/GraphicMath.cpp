@@ -1,4 +1,4 @@
-#include "graphics/EterMath.h"
+#include "graphics/GraphicMath.h"
 
 #include <cmath>
 #include <cstring>
