@@ -1,9 +1,8 @@
-// Life cycle of the layer: SDL window and GL context, capabilities, the cross-thread queue,
-// views, debug text, screen shots and the memory blocks.
+// Life cycle of the layer's front end (the renderer opens the window and context), the
+// cross-thread queue, views, debug text, screen-shot and read-back requests and the memory blocks.
 #include "platform/gfx/GfxDevice.h"
 
-#include <SDL.h>
-
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,28 +30,9 @@ namespace gfx
 			const char* v = std::getenv(c_szName);
 			return v && v[0] == '1';
 		}
-
-		uint16_t VendorIdOf(const std::string& strVendor)
-		{
-			if (strVendor.find("NVIDIA") != std::string::npos)
-				return 0x10DE;
-			if (strVendor.find("Intel") != std::string::npos)
-				return 0x8086;
-			if (strVendor.find("AMD") != std::string::npos || strVendor.find("ATI") != std::string::npos)
-				return 0x1002;
-			return 0;	// software rasteriser or unknown
-		}
-
-		bool IsSoftwareRenderer(const std::string& c_rstrRenderer)
-		{
-			for (const char* c_sz : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
-				if (c_rstrRenderer.find(c_sz) != std::string::npos)
-					return true;
-			return false;
-		}
 	}
 
-	void CGfxDevice::Error(const char* c_szFormat, ...)
+	void CGfxDevice::Error(const char* c_szFormat, ...) const
 	{
 		char szText[1024];
 		va_list args;
@@ -98,155 +78,19 @@ namespace gfx
 		m_kInit = kInit;
 		m_pkCallback = kInit.callback;
 		m_kOwner = std::this_thread::get_id();
-		m_bForceCpuDecode = kInit.options.forceCpuDecode || EnvOn("K4_GFX_CPU_DECODE");
 		m_bRefuseMSAATargets = EnvOn("K4_GFX_REFUSE_MSAA");
-		bool bForceRemap = kInit.options.forceDepthRemap || EnvOn("K4_GFX_NO_CLIP_CONTROL");
-
-		// Without a display SDL's offscreen driver gives a real GL context with no X at all.
-		if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-			SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-		{
-			Error("SDL video start failed: %s", SDL_GetError());
-			return false;
-		}
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-		SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-		SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-
 		m_uWidth = kInit.resolution.width ? kInit.resolution.width : 1;
 		m_uHeight = kInit.resolution.height ? kInit.resolution.height : 1;
 		m_dwReset = kInit.resolution.reset;
-		m_pvWindow = kInit.platformData.nwh;
-		if (!m_pvWindow)
+		m_pkRenderer = CreateRendererGL(*this);
+		if (!m_pkRenderer->Init(kInit, m_kCaps))
 		{
-			m_pvWindow = SDL_CreateWindow("k4", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(m_uWidth), int(m_uHeight),
-			                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-			m_bOwnWindow = true;
-			if (!m_pvWindow)
-			{
-				Error("window creation failed: %s", SDL_GetError());
-				SDL_QuitSubSystem(SDL_INIT_VIDEO);
-				return false;
-			}
-		}
-		m_pvContext = SDL_GL_CreateContext(static_cast<SDL_Window*>(m_pvWindow));
-		if (!m_pvContext)
-		{
-			Error("GL 3.3 core context creation failed: %s", SDL_GetError());
-			if (m_bOwnWindow)
-				SDL_DestroyWindow(static_cast<SDL_Window*>(m_pvWindow));
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+			m_pkRenderer.reset();
 			return false;
 		}
-		SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_pvWindow), m_pvContext);
-		if (!gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) || !GLAD_GL_VERSION_3_3)
-		{
-			Error("OpenGL 3.3 entry points are missing");
-			SDL_GL_DeleteContext(m_pvContext);
-			if (m_bOwnWindow)
-				SDL_DestroyWindow(static_cast<SDL_Window*>(m_pvWindow));
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-			return false;
-		}
-		SDL_GL_SetSwapInterval((m_dwReset & BGFX_RESET_VSYNC) ? 1 : 0);
-
-		// Zero-to-one depth: the bridge feeds Direct3D-style projections.
-		m_bClipControl = GLAD_GL_ARB_clip_control && !bForceRemap;
-		m_bDepthRemap = !m_bClipControl;
-		if (m_bClipControl)
-			glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-		const char* c_szVendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-		const char* c_szRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-		m_strVendor = c_szVendor ? c_szVendor : "?";
-		m_strRenderer = c_szRenderer ? c_szRenderer : "?";
-
-		// A software rasteriser filters without anisotropy: it would cost it many samples a
-		// pixel, and llvmpipe's anisotropic path can spend minutes on one tile of ground seen
-		// at a grazing angle from close by.
-		m_bAniso = (GLAD_GL_EXT_texture_filter_anisotropic || GLAD_GL_ARB_texture_filter_anisotropic) &&
-		           !IsSoftwareRenderer(m_strRenderer);
-		if (m_bAniso)
-			glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_fMaxAniso);
-
-		GLint iMaxTex = 0, iUnits = 0, iVSUnits = 0, iSamples = 0;
-		glGetIntegerv(GL_MAX_TEXTURE_SIZE, &iMaxTex);
-		glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &iUnits);
-		glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &iVSUnits);
-		glGetIntegerv(GL_MAX_SAMPLES, &iSamples);
-
-		bgfx::Caps& c = m_kCaps;
-		c = bgfx::Caps{};
-		c.rendererType = bgfx::RendererType::OpenGL;
-		c.supported = BGFX_CAPS_INDEX32 | BGFX_CAPS_INSTANCING | BGFX_CAPS_VERTEX_ID | BGFX_CAPS_TEXTURE_READ_BACK;
-		c.vendorId = VendorIdOf(m_strVendor);
-		c.deviceId = 0;
-		c.homogeneousDepth = false;
-		c.originBottomLeft = true;
-		c.numGPUs = 1;
-		c.gpu[0] = {c.vendorId, c.deviceId};
-		c.limits.maxDrawCalls = 1u << 20;
-		c.limits.maxTextureSize = uint32_t(iMaxTex);
-		c.limits.maxTextureLayers = 1;
-		c.limits.maxViews = kViewCount;
-		c.limits.maxFrameBuffers = kMaxSlots;
-		c.limits.maxFBAttachments = kMaxAttach;
-		c.limits.maxPrograms = kMaxSlots;
-		c.limits.maxShaders = kMaxSlots;
-		c.limits.maxTextures = kMaxSlots;
-		// What the driver reports, up to the units a draw can bind; a test may offer fewer.
-		c.limits.maxTextureSamplers = uint32_t(iUnits < int(kMaxStages) ? iUnits : int(kMaxStages));
-		uint32_t uSamplerCap = kInit.options.maxTextureSamplers;
-		if (const char* c_szCap = std::getenv("K4_GFX_MAX_SAMPLERS"))
-			uSamplerCap = uint32_t(std::strtoul(c_szCap, nullptr, 10));
-		if (uSamplerCap > 0 && uSamplerCap < c.limits.maxTextureSamplers)
-			c.limits.maxTextureSamplers = uSamplerCap;
-		c.limits.maxVertexLayouts = kMaxSlots;
-		c.limits.maxVertexStreams = 1;
-		c.limits.maxIndexBuffers = c.limits.maxVertexBuffers = kMaxSlots;
-		c.limits.maxDynamicIndexBuffers = c.limits.maxDynamicVertexBuffers = kMaxSlots;
-		c.limits.maxUniforms = kMaxSlots;
-		c.limits.maxEncoders = 1;
-		c.limits.minResourceCbSize = kInit.limits.minResourceCbSize;
-		c.limits.transientVbSize = kInit.limits.transientVbSize;
-		c.limits.transientIbSize = kInit.limits.transientIbSize;
-		c.vendorName = m_strVendor.c_str();
-		c.deviceName = m_strRenderer.c_str();
-
-		using TF = bgfx::TextureFormat;
-		const uint16_t wPlain = BGFX_CAPS_FORMAT_TEXTURE_2D | BGFX_CAPS_FORMAT_TEXTURE_VERTEX | BGFX_CAPS_FORMAT_TEXTURE_FRAMEBUFFER;
-		const uint16_t wMSAA = iSamples >= 2 ? (BGFX_CAPS_FORMAT_TEXTURE_MSAA | BGFX_CAPS_FORMAT_TEXTURE_FRAMEBUFFER_MSAA) : 0;
-		for (int f : {TF::A8, TF::R8, TF::B5G6R5, TF::BGR5A1, TF::BGRA4, TF::RGBA16F})
-			c.formats[f] = wPlain;
-		c.formats[TF::BGRA8] = c.formats[TF::RGBA8] = uint16_t(wPlain | wMSAA);
-		c.formats[TF::RGBA32F] = wPlain;
-		for (int f : {TF::D16, TF::D24, TF::D24S8, TF::D32F})
-			c.formats[f] = uint16_t(BGFX_CAPS_FORMAT_TEXTURE_2D | BGFX_CAPS_FORMAT_TEXTURE_FRAMEBUFFER | wMSAA);
-		const bool bS3TC = GLAD_GL_EXT_texture_compression_s3tc && !m_bForceCpuDecode;
-		const bool bASTC = GLAD_GL_KHR_texture_compression_astc_ldr && !m_bForceCpuDecode;
-		const bool bETC2 = GLAD_GL_ARB_ES3_compatibility && !m_bForceCpuDecode;
-		const uint16_t wNative = BGFX_CAPS_FORMAT_TEXTURE_2D, wEmu = BGFX_CAPS_FORMAT_TEXTURE_2D_EMULATED;
-		c.formats[TF::BC1] = c.formats[TF::BC2] = c.formats[TF::BC3] = bS3TC ? wNative : wEmu;
-		c.formats[TF::ETC2] = bETC2 ? wNative : wEmu;
-		c.formats[TF::ASTC4x4] = bASTC ? wNative : wEmu;
-		(void)iVSUnits;
-
 		m_vecTvb.Reserve(kInit.limits.transientVbSize);
 		m_vecTib.Reserve(kInit.limits.transientIbSize);
-		glGenVertexArrays(1, &m_uVAO);
-		glBindVertexArray(m_uVAO);
-		glGenBuffers(1, &m_uTvbGL);
-		glGenBuffers(1, &m_uTibGL);
-		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		CreateBackBuffer();
-		if (!CreateInternalPrograms())
-		{
-			Error("internal programs failed to build");
-		}
+		SizeDebugText();
 		m_kStats.cpuTimerFreq = 1000000000;
 		m_kLastFrame = std::chrono::steady_clock::now();
 		return true;
@@ -258,114 +102,25 @@ namespace gfx
 		for (auto& fn : m_vecDeferred)
 			fn();
 		m_vecDeferred.clear();
-		// Whatever the caller left alive goes with the context.
-		for (uint32_t s = 0; s < kMaxSlots; ++s)
-		{
-			SBufferSlot* apk[] = {&m_kVBs[uint16_t(s)], &m_kIBs[uint16_t(s)], &m_kDVBs[uint16_t(s)], &m_kDIBs[uint16_t(s)]};
-			for (SBufferSlot* pk : apk)
-				if (pk->m_uGL)
-					glDeleteBuffers(1, &pk->m_uGL);
-			STextureSlot& t = m_kTextures[uint16_t(s)];
-			if (t.m_uGL)
-				glDeleteTextures(1, &t.m_uGL);
-			if (t.m_uRB)
-				glDeleteRenderbuffers(1, &t.m_uRB);
-			SFrameBufferSlot& fb = m_kFrameBuffers[uint16_t(s)];
-			if (fb.m_uFBO)
-				glDeleteFramebuffers(1, &fb.m_uFBO);
-			if (fb.m_uResolveFBO)
-				glDeleteFramebuffers(1, &fb.m_uResolveFBO);
-			SProgramSlot& p = m_kPrograms[uint16_t(s)];
-			if (p.m_uGL)
-				glDeleteProgram(p.m_uGL);
-			SShaderSlot& sh = m_kShaders[uint16_t(s)];
-			if (sh.m_uVS)
-				glDeleteShader(sh.m_uVS);
-			if (sh.m_uFS)
-				glDeleteShader(sh.m_uFS);
-		}
-		for (auto& kv : m_mapSamplers)
-			glDeleteSamplers(1, &kv.second);
-		DestroyReads();
-		DestroyBackBuffer();
-		if (m_uTextProgram)
-			glDeleteProgram(m_uTextProgram);
-		if (m_uFontTex)
-			glDeleteTextures(1, &m_uFontTex);
-		if (m_uTextVBO)
-			glDeleteBuffers(1, &m_uTextVBO);
-		glDeleteBuffers(1, &m_uTvbGL);
-		glDeleteBuffers(1, &m_uTibGL);
-		glDeleteVertexArrays(1, &m_uVAO);
-		SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_pvWindow), nullptr);
-		SDL_GL_DeleteContext(m_pvContext);
-		if (m_bOwnWindow)
-			SDL_DestroyWindow(static_cast<SDL_Window*>(m_pvWindow));
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		m_pkRenderer->Shutdown();
+		m_pkRenderer.reset();
 	}
 
-	void CGfxDevice::CreateBackBuffer()
+	void CGfxDevice::SizeDebugText()
 	{
-		DestroyBackBuffer();
-		uint32_t uMSAA = (m_dwReset & BGFX_RESET_MSAA_MASK) >> BGFX_RESET_MSAA_SHIFT;
-		GLint iMax = 0;
-		glGetIntegerv(GL_MAX_SAMPLES, &iMax);
-		m_uBackSamples = uMSAA ? (1u << uMSAA) : 0;
-		if (m_uBackSamples > uint32_t(iMax))
-			m_uBackSamples = uint32_t(iMax);
-		GLsizei w = GLsizei(m_uWidth), h = GLsizei(m_uHeight);
-		glGenRenderbuffers(1, &m_uBackColor);
-		glBindRenderbuffer(GL_RENDERBUFFER, m_uBackColor);
-		glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(m_uBackSamples), GL_RGBA8, w, h);
-		glGenRenderbuffers(1, &m_uBackDepth);
-		glBindRenderbuffer(GL_RENDERBUFFER, m_uBackDepth);
-		glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(m_uBackSamples), GL_DEPTH24_STENCIL8, w, h);
-		glGenFramebuffers(1, &m_uBackFBO);
-		glBindFramebuffer(GL_FRAMEBUFFER, m_uBackFBO);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uBackColor);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uBackDepth);
-		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-			Error("back buffer %ux%u (MSAA %u) is incomplete", m_uWidth, m_uHeight, m_uBackSamples);
-		// The resolved copy that screen shots read and the window receives.
-		glGenRenderbuffers(1, &m_uResolveColor);
-		glBindRenderbuffer(GL_RENDERBUFFER, m_uResolveColor);
-		glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-		glGenFramebuffers(1, &m_uResolveFBO);
-		glBindFramebuffer(GL_FRAMEBUFFER, m_uResolveFBO);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uResolveColor);
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		m_wTextW = uint16_t(m_uWidth / 8);
 		m_wTextH = uint16_t(m_uHeight / 16);
 		m_vecText.assign(size_t(m_wTextW) * m_wTextH, 0);
 	}
 
-	void CGfxDevice::DestroyBackBuffer()
-	{
-		GLuint auFBO[] = {m_uBackFBO, m_uResolveFBO};
-		GLuint auRB[] = {m_uBackColor, m_uBackDepth, m_uResolveColor};
-		if (m_uBackFBO)
-			glDeleteFramebuffers(2, auFBO);
-		if (m_uBackColor)
-			glDeleteRenderbuffers(3, auRB);
-		m_uBackFBO = m_uResolveFBO = m_uBackColor = m_uBackDepth = m_uResolveColor = 0;
-	}
-
 	void CGfxDevice::Reset(uint32_t w, uint32_t h, uint32_t flags)
 	{
 		DrainQueue();
-		bool bVsyncChanged = ((flags ^ m_dwReset) & BGFX_RESET_VSYNC) != 0;
 		m_uWidth = w ? w : 1;
 		m_uHeight = h ? h : 1;
 		m_dwReset = flags;
-		if (bVsyncChanged)
-			SDL_GL_SetSwapInterval((flags & BGFX_RESET_VSYNC) ? 1 : 0);
-		if (m_bOwnWindow)
-			SDL_SetWindowSize(static_cast<SDL_Window*>(m_pvWindow), int(m_uWidth), int(m_uHeight));
-		CreateBackBuffer();
-		for (auto& kv : m_mapSamplers)
-			glDeleteSamplers(1, &kv.second);	// anisotropy may have changed
-		m_mapSamplers.clear();
-		m_kGL.Invalidate();
+		m_pkRenderer->Reset();
+		SizeDebugText();
 	}
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The layer's one device: handle tables, the cross-thread command queue, the recorded frame and
-// the GL objects. Internal to platform/gfx; callers use bgfx.h.
+// The layer's front end: one device with the handle tables, the cross-thread command queue, the
+// views and the recorded frame. It calls no graphics API: the renderer behind IGfxRenderer
+// (GfxRenderer.h) builds the objects and runs the frames. Internal to platform/gfx; callers use bgfx.h.
 #include "platform/gfx/bgfx.h"
-#include "platform/gfx/GfxGL.h"
+#include "platform/gfx/GfxRenderer.h"
 
 #include <atomic>
 #include <bitset>
@@ -37,6 +38,7 @@ namespace gfx
 	constexpr uint32_t kMaxAttach    = 4;
 	constexpr uint32_t kViewCount    = 256;
 	constexpr uint32_t kMaxInstAttrs = 5;
+	static_assert(kViewCount == 256, "SRenderFrame's touched views are 256 bits");
 
 	// A memory block as handed out by alloc/copy/makeRef.
 	struct SMemoryBlock : bgfx::Memory
@@ -95,28 +97,16 @@ namespace gfx
 	struct SLayoutSlot   { bgfx::VertexLayout m_kLayout; };
 	struct SBufferSlot
 	{
-		GLuint   m_uGL      = 0;
 		uint32_t m_uSize    = 0;	// bytes
 		uint16_t m_wLayout  = kInvalid;	// vertex buffers: layout handle (owned copy below)
 		bgfx::VertexLayout m_kLayout;
 		bool     m_bIndex32 = false;
 	};
-	struct SShaderSlot   { std::string m_strSource; std::string m_strName; GLuint m_uVS = 0, m_uFS = 0; int m_iRefs = 0; bool m_bDestroyed = false; };
-	struct SProgramUniform { uint16_t m_wUniform; GLint m_iLoc; GLint m_iSize; uint32_t m_uVersion; };
+	struct SShaderSlot   { std::string m_strSource; std::string m_strName; int m_iRefs = 0; bool m_bDestroyed = false; };
 	struct SProgramSlot
 	{
-		GLuint   m_uGL = 0;
 		uint16_t m_wVS = kInvalid, m_wFS = kInvalid;
 		bool     m_bDestroyShaders = false;
-		bool     m_bFailed = false;
-		GLint    m_aiAttrib[bgfx::Attrib::Count];
-		GLint    m_aiInstance[kMaxInstAttrs];
-		std::vector<SProgramUniform> m_vecUniforms;	// uniforms of ours that the program uses
-		uint32_t m_uUniformEpoch = 0;			// device epoch the list was resolved at
-		std::vector<uint8_t> m_vecSamplerStage;	// per m_vecUniforms entry: stage last set (samplers)
-		GLint    m_aiViewLoc[3] = {-1, -1, -1};	// u_view, u_proj, u_viewProj
-		const void* m_pvLastView = nullptr;
-		uint32_t m_uLastViewVersion = 0;
 	};
 	struct SUniformSlot
 	{
@@ -124,17 +114,14 @@ namespace gfx
 		bgfx::UniformType::Enum m_eType = bgfx::UniformType::Vec4;
 		uint16_t m_wNum = 1;
 		std::vector<float> m_vecValue;	// frame-side value (owning thread)
-		uint32_t m_uVersion = 0;
+		uint32_t m_uVersion = 0;	// moves with every change of m_vecValue
 		int      m_iRefs = 1;	// createUniform of the same name hands out the same handle
 	};
 	struct STextureSlot
 	{
-		GLuint   m_uGL = 0;		// sampled texture (resolve target of an MSAA target)
-		GLuint   m_uRB = 0;		// multisampled or write-only render buffer
 		bgfx::TextureFormat::Enum m_eFormat = bgfx::TextureFormat::Unknown;
 		uint16_t m_wWidth = 0, m_wHeight = 0;
 		uint8_t  m_byMips = 1;
-		uint8_t  m_bySamples = 0;
 		uint64_t m_ulFlags = 0;
 		bool     m_bEmulated = false;	// compressed data decoded to BGRA8 on the CPU
 		bool     m_bRT = false;
@@ -144,12 +131,10 @@ namespace gfx
 	};
 	struct SFrameBufferSlot
 	{
-		GLuint   m_uFBO = 0, m_uResolveFBO = 0;
 		uint8_t  m_byNum = 0;
 		uint16_t m_awTex[kMaxAttach] = {kInvalid, kInvalid, kInvalid, kInvalid};
 		bool     m_bDestroyTextures = false;
 		uint16_t m_wWidth = 0, m_wHeight = 0;
-		bool     m_bMSAA = false;
 	};
 
 	enum EStreamKind : uint8_t { STREAM_NONE, STREAM_STATIC, STREAM_DYNAMIC, STREAM_TRANSIENT };
@@ -199,15 +184,14 @@ namespace gfx
 		char     m_szName[64] = {};
 	};
 
-	// A rectangle read back from a view's frame buffer (readFrameBufferRect): copied into a pixel
-	// pack buffer when its view has run, handed to the caller's memory at the next frame().
+	// A rectangle read back from a view's frame buffer (readFrameBufferRect): copied by the
+	// renderer when its view has run, handed to the caller's memory at the next frame().
 	struct SRectRead
 	{
 		uint16_t m_wView = 0;
 		uint16_t m_awRect[4] = {0, 0, 0, 0};	// x, y from the top-left, width, height
 		bool     m_bDepth = true;
 		void*    m_pvData = nullptr;
-		GLuint   m_uPBO = 0;
 	};
 
 	// Recording side: the encoder's current draw and the frame's draw list.
@@ -222,19 +206,6 @@ namespace gfx
 		uint32_t                 m_uTvbUsed = 0, m_uTibUsed = 0;
 	};
 
-	// GL state of the execution side, so that equal state is not set again.
-	struct SGLCache
-	{
-		uint64_t m_ulState = ~0ull;
-		uint32_t m_dwBlendRGBA = 0;
-		GLuint   m_uProgram = ~0u;
-		GLuint   m_auTex[kMaxStages] = {};
-		GLuint   m_auSampler[kMaxStages] = {};
-		uint64_t m_ulBindKey[4] = {~0ull, ~0ull, ~0ull, ~0ull};
-		bool     m_bScissor = false;
-		void     Invalidate() { *this = SGLCache(); }
-	};
-
 	class CGfxDevice
 	{
 	public:
@@ -247,7 +218,7 @@ namespace gfx
 		uint32_t Frame();
 
 		// Report misuse through the callback (DebugCheck) or standard error.
-		void Error(const char* c_szFormat, ...)
+		void Error(const char* c_szFormat, ...) const
 #if defined(__GNUC__)
 			__attribute__((format(printf, 2, 3)))
 #endif
@@ -259,27 +230,9 @@ namespace gfx
 		void DrainQueue();	// owning thread only
 		void DeferDelete(std::function<void()> fnCmd) { m_vecDeferred.push_back(std::move(fnCmd)); }
 
-		// Resource internals (GfxResources.cpp)
-		bool CreateTextureGL(uint16_t h, const bgfx::Memory* pkMem);
-		void UpdateTextureGL(uint16_t h, uint8_t mip, uint16_t x, uint16_t y, uint16_t w, uint16_t hgt, const bgfx::Memory* pkMem, uint16_t pitch);
-		bool LinkProgramGL(uint16_t h);
-		void ResolveProgramUniforms(SProgramSlot& rkProg);
-		GLuint SamplerFor(uint32_t dwFlags);
 		uint16_t LayoutFor(const bgfx::VertexLayout& kLayout);	// shared layout handle for transient use
-
-		// Frame internals (GfxFrame.cpp)
-		void ExecuteFrame();
-		void ExecuteDraw(const SDraw& kDraw, const SView& kView);
-		void ApplyState(uint64_t ulState, uint32_t dwRGBA);
-		void BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);
-		void DrawDebugText();
-		void CaptureScreenShots();
-		void ExecuteReads(uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH);	// the reads of a view, after its draws
-		void DeliverReads();	// the previous frame's reads into their callers' memory
-		void DestroyReads();
-		void CreateBackBuffer();
-		void DestroyBackBuffer();
-		bool CreateInternalPrograms();
+		THandleTable<SBufferSlot>& Buffers(EBufferKind eKind);
+		void SizeDebugText();	// the text grid of the back buffer's size, cleared
 
 	public:
 		std::mutex             m_kMutex;	// handle tables, queue
@@ -289,15 +242,8 @@ namespace gfx
 
 		bgfx::Init             m_kInit;
 		bgfx::CallbackI*       m_pkCallback = nullptr;
-		void*                  m_pvWindow = nullptr;	// SDL_Window*
-		void*                  m_pvContext = nullptr;	// SDL_GLContext
-		bool                   m_bOwnWindow = false;
-		bool                   m_bClipControl = false;
-		bool                   m_bDepthRemap = false;
-		bool                   m_bForceCpuDecode = false;
+		std::unique_ptr<IGfxRenderer> m_pkRenderer;
 		bool                   m_bRefuseMSAATargets = false;	// K4_GFX_REFUSE_MSAA=1: as a driver without multisampled targets
-		bool                   m_bAniso = false;
-		float                  m_fMaxAniso = 1.0f;
 		uint32_t               m_uWidth = 0, m_uHeight = 0, m_dwReset = 0;
 		uint32_t               m_dwDebug = 0;
 		uint32_t               m_uFrame = 0;
@@ -305,7 +251,6 @@ namespace gfx
 		bgfx::Caps             m_kCaps = {};
 		bgfx::Stats            m_kStats = {};
 		std::vector<bgfx::ViewStats> m_vecViewStats;
-		std::string            m_strVendor, m_strRenderer;
 
 		THandleTable<SLayoutSlot>      m_kLayouts;
 		THandleTable<SBufferSlot>      m_kVBs, m_kIBs, m_kDVBs, m_kDIBs;
@@ -321,31 +266,15 @@ namespace gfx
 		SView                  m_akViews[kViewCount];
 		SRecorder              m_kRec;
 		CReservedBytes         m_vecTvb, m_vecTib;	// per-frame arenas
-		GLuint                 m_uTvbGL = 0, m_uTibGL = 0, m_uVAO = 0;
-		SGLCache               m_kGL;
-		std::unordered_map<uint32_t, GLuint> m_mapSamplers;
+		std::vector<uint32_t>  m_vecOrder;	// the frame's draws in view order
 		float                  m_aafPalette[16][4] = {};
-		uint32_t               m_uPaletteVersion = 0, m_uSamplerPaletteVersion = 0;
-
-		// back buffer: our frame buffer object, resolved and blitted to the window at present
-		GLuint                 m_uBackFBO = 0, m_uBackColor = 0, m_uBackDepth = 0;
-		GLuint                 m_uResolveFBO = 0, m_uResolveColor = 0;
-		uint32_t               m_uBackSamples = 0;
+		uint32_t               m_uPaletteVersion = 0;	// moves with every palette change
 
 		// debug text
 		std::vector<uint16_t>  m_vecText;	// char | attr << 8 per cell
 		uint16_t               m_wTextW = 0, m_wTextH = 0;
-		GLuint                 m_uFontTex = 0, m_uTextProgram = 0, m_uTextVBO = 0;
-		GLint                  m_iTextScaleLoc = -1;
 
-		struct SShot { uint16_t m_wFB; std::string m_strPath; };
-		std::vector<SShot>     m_vecShots;
-
-		// rectangle read-backs: a single-sampled copy target, the reads of the last frame on
-		// their way, the pack buffers free for the next ones
-		GLuint                 m_uReadFBO = 0, m_uReadColor = 0, m_uReadDepth = 0;
-		std::vector<SRectRead> m_vecReadsInFlight;
-		std::vector<GLuint>    m_vecFreePBOs;
+		std::vector<SScreenShot> m_vecShots;
 
 		std::chrono::steady_clock::time_point m_kLastFrame;
 	};
@@ -356,6 +285,7 @@ namespace gfx
 	void BuildDebugFont(std::vector<uint8_t>& rvecAtlas);
 	// Bytes of one level of a format (whole blocks for the compressed ones).
 	uint32_t LevelBytes(bgfx::TextureFormat::Enum eFormat, uint32_t w, uint32_t h);
+	uint32_t BlockBytes(bgfx::TextureFormat::Enum eFormat);	// bytes of one 4x4 block of a compressed format
 	bool     IsCompressed(bgfx::TextureFormat::Enum eFormat);
 	bool     IsDepth(bgfx::TextureFormat::Enum eFormat);
 	uint32_t BitsPerPixel(bgfx::TextureFormat::Enum eFormat);	// 0 for compressed

@@ -1,6 +1,7 @@
-// frame(): carries out the queued resource work, runs every touched or drawn view in id order
-// with its draws in submission order, draws the debug text, delivers screen shots and presents.
-#include "platform/gfx/GfxDevice.h"
+// The GL renderer's frame: runs every touched or drawn view of the recorded frame in id order with
+// its draws in submission order, copies the read-backs, draws the debug text, delivers screen
+// shots and presents.
+#include "platform/gfx/GfxRendererGL.h"
 
 #include <SDL.h>
 
@@ -37,11 +38,9 @@ namespace gfx
 			}
 			return s;
 		}
-
-		uint32_t g_uEnabledAttribs = 0, g_uDivisorAttribs = 0;
 	}
 
-	bool CGfxDevice::CreateInternalPrograms()
+	bool CGfxRendererGL::CreateInternalPrograms()
 	{
 		static const char* const s_szVS =
 			"#version 330 core\n"
@@ -88,7 +87,7 @@ namespace gfx
 		return true;
 	}
 
-	void CGfxDevice::ApplyState(uint64_t ulState, uint32_t dwRGBA)
+	void CGfxRendererGL::ApplyState(uint64_t ulState, uint32_t dwRGBA)
 	{
 		uint64_t ulOld = m_kGL.m_ulState;
 		const uint64_t ulMaskBits = ~(BGFX_STATE_PT_MASK | BGFX_STATE_MSAA);
@@ -145,30 +144,32 @@ namespace gfx
 		m_kGL.m_dwBlendRGBA = dwRGBA;
 	}
 
-	void CGfxDevice::BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH)
+	void CGfxRendererGL::BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH)
 	{
-		if (wFB != kInvalid && m_kFrameBuffers.IsLive(wFB) && m_kFrameBuffers[wFB].m_uFBO)
+		const CGfxDevice& c_rkDev = m_rkDevice;
+		if (wFB != kInvalid && c_rkDev.m_kFrameBuffers.IsLive(wFB) && FrameBuffer(wFB).m_uFBO)
 		{
-			SFrameBufferSlot& fb = m_kFrameBuffers[wFB];
-			glBindFramebuffer(GL_FRAMEBUFFER, fb.m_uFBO);
+			const SFrameBufferSlot& fb = c_rkDev.m_kFrameBuffers[wFB];
+			glBindFramebuffer(GL_FRAMEBUFFER, FrameBuffer(wFB).m_uFBO);
 			rwW = fb.m_wWidth;
 			rwH = fb.m_wHeight;
 			return;
 		}
 		glBindFramebuffer(GL_FRAMEBUFFER, m_uBackFBO);
-		rwW = uint16_t(m_uWidth);
-		rwH = uint16_t(m_uHeight);
+		rwW = uint16_t(c_rkDev.m_uWidth);
+		rwH = uint16_t(c_rkDev.m_uHeight);
 	}
 
-	void CGfxDevice::ExecuteDraw(const SDraw& d, const SView& kView)
+	void CGfxRendererGL::ExecuteDraw(const SDraw& d, const SView& kView, const SRenderFrame& c_rkFrame)
 	{
-		SProgramSlot& p = m_kPrograms[d.m_wProgram];
+		CGfxDevice& rkDev = m_rkDevice;
+		SProgramGL& p = Program(d.m_wProgram);
 		if (!p.m_uGL)
 		{
 			if (!p.m_bFailed)
 			{
 				p.m_bFailed = true;
-				Error("draw skipped: program 0x%04x did not build", d.m_wProgram);
+				rkDev.Error("draw skipped: program 0x%04x did not build", d.m_wProgram);
 			}
 			return;
 		}
@@ -179,19 +180,20 @@ namespace gfx
 		if (d.m_byVBKind == STREAM_TRANSIENT)
 		{
 			uVBO = m_uTvbGL;
-			pkLayout = &m_kLayouts[d.m_wLayout].m_kLayout;
-			uTotalVerts = pkLayout->getStride() ? m_kRec.m_uTvbUsed / pkLayout->getStride() : 0;
+			pkLayout = &rkDev.m_kLayouts[d.m_wLayout].m_kLayout;
+			uTotalVerts = pkLayout->getStride() ? c_rkFrame.m_uTvbUsed / pkLayout->getStride() : 0;
 		}
 		else
 		{
-			SBufferSlot& b = d.m_byVBKind == STREAM_STATIC ? m_kVBs[d.m_wVB] : m_kDVBs[d.m_wVB];
-			uVBO = b.m_uGL;
-			pkLayout = d.m_wLayout != kInvalid ? &m_kLayouts[d.m_wLayout].m_kLayout : &b.m_kLayout;
+			EBufferKind eKind = d.m_byVBKind == STREAM_STATIC ? BUFFER_VERTEX : BUFFER_DYNAMIC_VERTEX;
+			const SBufferSlot& b = rkDev.Buffers(eKind)[d.m_wVB];
+			uVBO = Buffer(eKind, d.m_wVB).m_uGL;
+			pkLayout = d.m_wLayout != kInvalid ? &rkDev.m_kLayouts[d.m_wLayout].m_kLayout : &b.m_kLayout;
 			uTotalVerts = pkLayout->getStride() ? b.m_uSize / pkLayout->getStride() : 0;
 		}
 		if (!uVBO || d.m_uStartVertex > uTotalVerts)
 		{
-			Error("draw skipped: vertex range from %u beyond the %u vertices of its buffer", d.m_uStartVertex, uTotalVerts);
+			rkDev.Error("draw skipped: vertex range from %u beyond the %u vertices of its buffer", d.m_uStartVertex, uTotalVerts);
 			return;
 		}
 		uint32_t uVerts = std::min(d.m_uNumVertices, uTotalVerts - d.m_uStartVertex);
@@ -203,17 +205,17 @@ namespace gfx
 			if (d.m_byIBKind == STREAM_TRANSIENT)
 			{
 				uIBO = m_uTibGL;
-				uTotal = m_kRec.m_uTibUsed / uIndexSize;
+				uTotal = c_rkFrame.m_uTibUsed / uIndexSize;
 			}
 			else
 			{
-				SBufferSlot& b = d.m_byIBKind == STREAM_STATIC ? m_kIBs[d.m_wIB] : m_kDIBs[d.m_wIB];
-				uIBO = b.m_uGL;
-				uTotal = b.m_uSize / uIndexSize;
+				EBufferKind eKind = d.m_byIBKind == STREAM_STATIC ? BUFFER_INDEX : BUFFER_DYNAMIC_INDEX;
+				uIBO = Buffer(eKind, d.m_wIB).m_uGL;
+				uTotal = rkDev.Buffers(eKind)[d.m_wIB].m_uSize / uIndexSize;
 			}
 			if (!uIBO || d.m_uFirstIndex > uTotal)
 			{
-				Error("draw skipped: index range from %u beyond the %u indices of its buffer", d.m_uFirstIndex, uTotal);
+				rkDev.Error("draw skipped: index range from %u beyond the %u indices of its buffer", d.m_uFirstIndex, uTotal);
 				return;
 			}
 			uIndices = std::min(d.m_uNumIndices, uTotal - d.m_uFirstIndex);
@@ -244,12 +246,12 @@ namespace gfx
 			if (p.m_aiViewLoc[2] >= 0)
 				glUniformMatrix4fv(p.m_aiViewLoc[2], 1, GL_FALSE, afVP);
 		}
-		if (p.m_uUniformEpoch != m_uUniformEpoch.load(std::memory_order_relaxed))
+		if (p.m_uUniformEpoch != rkDev.m_uUniformEpoch.load(std::memory_order_relaxed))
 			ResolveProgramUniforms(p);
 		for (size_t i = 0; i < p.m_vecUniforms.size(); ++i)
 		{
 			SProgramUniform& e = p.m_vecUniforms[i];
-			SUniformSlot& u = m_kUniforms[e.m_wUniform];
+			const SUniformSlot& u = rkDev.m_kUniforms[e.m_wUniform];
 			if (u.m_eType == bgfx::UniformType::Sampler || e.m_uVersion == u.m_uVersion)
 				continue;
 			e.m_uVersion = u.m_uVersion;
@@ -265,14 +267,15 @@ namespace gfx
 		{
 			if (!(d.m_wTexMask & (1u << s)))
 				continue;
-			STextureSlot& t = m_kTextures[d.m_awTex[s]];
+			const STextureSlot& t = rkDev.m_kTextures[d.m_awTex[s]];
+			const GLuint uTex = Texture(d.m_awTex[s]).m_uGL;
 			uint32_t dwFlags = d.m_adwTexFlags[s] == UINT32_MAX ? uint32_t(t.m_ulFlags) : d.m_adwTexFlags[s];
 			GLuint uSampler = SamplerFor(dwFlags);
-			if (m_kGL.m_auTex[s] != t.m_uGL)
+			if (m_kGL.m_auTex[s] != uTex)
 			{
 				glActiveTexture(GL_TEXTURE0 + s);
-				glBindTexture(GL_TEXTURE_2D, t.m_uGL);
-				m_kGL.m_auTex[s] = t.m_uGL;
+				glBindTexture(GL_TEXTURE_2D, uTex);
+				m_kGL.m_auTex[s] = uTex;
 			}
 			if (m_kGL.m_auSampler[s] != uSampler)
 			{
@@ -336,15 +339,15 @@ namespace gfx
 			for (uint32_t loc = 0; loc < 32; ++loc)
 			{
 				uint32_t bit = 1u << loc;
-				if ((uWanted & bit) && !(g_uEnabledAttribs & bit))
+				if ((uWanted & bit) && !(m_uEnabledAttribs & bit))
 					glEnableVertexAttribArray(loc);
-				else if (!(uWanted & bit) && (g_uEnabledAttribs & bit))
+				else if (!(uWanted & bit) && (m_uEnabledAttribs & bit))
 					glDisableVertexAttribArray(loc);
-				if ((uDivisor & bit) != (g_uDivisorAttribs & bit))
+				if ((uDivisor & bit) != (m_uDivisorAttribs & bit))
 					glVertexAttribDivisor(loc, (uDivisor & bit) ? 1 : 0);
 			}
-			g_uEnabledAttribs = uWanted;
-			g_uDivisorAttribs = uDivisor;
+			m_uEnabledAttribs = uWanted;
+			m_uDivisorAttribs = uDivisor;
 		}
 		if (m_kGL.m_ulBindKey[3] != uIBO)
 		{
@@ -374,24 +377,29 @@ namespace gfx
 			glDrawArraysInstanced(eMode, GLint(d.m_uStartVertex), GLsizei(uVerts), GLsizei(d.m_uInstNum));
 		else
 			glDrawArrays(eMode, GLint(d.m_uStartVertex), GLsizei(uVerts));
-		++m_kStats.numDraw;
+		bgfx::Stats& rkStats = *c_rkFrame.m_pkStats;
+		++rkStats.numDraw;
 		uint32_t uPrimKind = eMode == GL_TRIANGLES ? 0 : eMode == GL_TRIANGLE_STRIP ? 1 : eMode == GL_LINES ? 2 : eMode == GL_LINE_STRIP ? 3 : 4;
-		m_kStats.numPrims[uPrimKind] += (uIBO ? uIndices : uVerts) * (d.m_uInstNum ? d.m_uInstNum : 1);
+		rkStats.numPrims[uPrimKind] += (uIBO ? uIndices : uVerts) * (d.m_uInstNum ? d.m_uInstNum : 1);
 	}
 
-	void CGfxDevice::ExecuteFrame()
+	void CGfxRendererGL::ExecuteFrame(const SRenderFrame& f)
 	{
-		SRecorder& r = m_kRec;
+		CGfxDevice& rkDev = m_rkDevice;
+		const std::vector<SDraw>& c_rvecDraws = *f.m_pvecDraws;
+		const std::vector<uint32_t>& vecOrder = *f.m_pvecOrder;
+		const std::vector<SUniformSet>& c_rvecSets = *f.m_pvecUniformSets;
+		const std::vector<uint8_t>& c_rvecBytes = *f.m_pvecUniformBytes;
 		glBindVertexArray(m_uVAO);
-		if (r.m_uTvbUsed)
+		if (f.m_uTvbUsed)
 		{
 			glBindBuffer(GL_ARRAY_BUFFER, m_uTvbGL);
-			glBufferData(GL_ARRAY_BUFFER, r.m_uTvbUsed, m_vecTvb.data(), GL_STREAM_DRAW);
+			glBufferData(GL_ARRAY_BUFFER, f.m_uTvbUsed, f.m_pbyTvb, GL_STREAM_DRAW);
 		}
-		if (r.m_uTibUsed)
+		if (f.m_uTibUsed)
 		{
 			glBindBuffer(GL_ARRAY_BUFFER, m_uTibGL);
-			glBufferData(GL_ARRAY_BUFFER, r.m_uTibUsed, m_vecTib.data(), GL_STREAM_DRAW);
+			glBufferData(GL_ARRAY_BUFFER, f.m_uTibUsed, f.m_pbyTib, GL_STREAM_DRAW);
 		}
 		m_kGL.Invalidate();
 		// Attribute arrays in a known state: none enabled, no divisors.
@@ -402,26 +410,20 @@ namespace gfx
 			glDisableVertexAttribArray(GLuint(loc));
 			glVertexAttribDivisor(GLuint(loc), 0);
 		}
-		g_uEnabledAttribs = 0;
-		g_uDivisorAttribs = 0;
+		m_uEnabledAttribs = 0;
+		m_uDivisorAttribs = 0;
 
-		// Draws in view order, submission order within a view.
-		std::vector<uint32_t> vecOrder(r.m_vecDraws.size());
-		for (uint32_t i = 0; i < vecOrder.size(); ++i)
-			vecOrder[i] = i;
-		std::stable_sort(vecOrder.begin(), vecOrder.end(), [&r](uint32_t a, uint32_t b) { return r.m_vecDraws[a].m_wView < r.m_vecDraws[b].m_wView; });
-
-		m_kStats.numDraw = 0;
-		std::memset(m_kStats.numPrims, 0, sizeof(m_kStats.numPrims));
-		m_vecViewStats.clear();
+		f.m_pkStats->numDraw = 0;
+		std::memset(f.m_pkStats->numPrims, 0, sizeof(f.m_pkStats->numPrims));
+		f.m_pvecViewStats->clear();
 		size_t uNext = 0;
 		for (uint32_t v = 0; v < kViewCount; ++v)
 		{
-			bool bHasDraws = uNext < vecOrder.size() && r.m_vecDraws[vecOrder[uNext]].m_wView == v;
-			if (!bHasDraws && !r.m_kTouched.test(v))
+			bool bHasDraws = uNext < vecOrder.size() && c_rvecDraws[vecOrder[uNext]].m_wView == v;
+			if (!bHasDraws && !f.m_pkTouched->test(v))
 				continue;
 			auto tBegin = std::chrono::steady_clock::now();
-			const SView& kView = m_akViews[v];
+			const SView& kView = f.m_pkViews[v];
 			uint16_t wW, wH;
 			BindFrameBuffer(kView.m_wFrameBuffer, wW, wH);
 			uint16_t x = kView.m_awRect[0], y = kView.m_awRect[1], w = kView.m_awRect[2], h = kView.m_awRect[3];
@@ -465,17 +467,17 @@ namespace gfx
 			bool bScissor = false;
 			uint32_t uViewDraws = 0;
 			uint32_t uSetBegin = 0;
-			while (uNext < vecOrder.size() && r.m_vecDraws[vecOrder[uNext]].m_wView == v)
+			while (uNext < vecOrder.size() && c_rvecDraws[vecOrder[uNext]].m_wView == v)
 			{
 				uint32_t i = vecOrder[uNext++];
-				const SDraw& d = r.m_vecDraws[i];
-				uSetBegin = i ? r.m_vecDraws[i - 1].m_uUniformEnd : 0;
+				const SDraw& d = c_rvecDraws[i];
+				uSetBegin = i ? c_rvecDraws[i - 1].m_uUniformEnd : 0;
 				for (uint32_t k = uSetBegin; k < d.m_uUniformEnd; ++k)
 				{
-					const SUniformSet& s = r.m_vecUniformSets[k];
-					SUniformSlot& u = m_kUniforms[s.m_wHandle];
+					const SUniformSet& s = c_rvecSets[k];
+					SUniformSlot& u = rkDev.m_kUniforms[s.m_wHandle];
 					size_t uFloats = u.m_vecValue.size() / u.m_wNum * s.m_wNum;
-					std::memcpy(u.m_vecValue.data(), &r.m_vecUniformBytes[s.m_uOffset], uFloats * sizeof(float));
+					std::memcpy(u.m_vecValue.data(), &c_rvecBytes[s.m_uOffset], uFloats * sizeof(float));
 					++u.m_uVersion;
 				}
 				const uint16_t* sc = d.m_awScissor[2] ? d.m_awScissor : kView.m_awScissor;
@@ -488,21 +490,22 @@ namespace gfx
 				else if (bScissor)
 					glDisable(GL_SCISSOR_TEST);
 				bScissor = bWant;
-				ExecuteDraw(d, kView);
+				ExecuteDraw(d, kView, f);
 				++uViewDraws;
 			}
 			if (bScissor)
 				glDisable(GL_SCISSOR_TEST);
-			if (!r.m_vecReads.empty())
-				ExecuteReads(uint16_t(v), kView.m_wFrameBuffer, wW, wH);
+			if (!f.m_pvecReads->empty())
+				ExecuteReads(f, uint16_t(v), kView.m_wFrameBuffer, wW, wH);
 			// Multisampled targets are resolved at the end of their view, before later views sample them.
-			if (kView.m_wFrameBuffer != kInvalid && m_kFrameBuffers.IsLive(kView.m_wFrameBuffer))
+			if (kView.m_wFrameBuffer != kInvalid && rkDev.m_kFrameBuffers.IsLive(kView.m_wFrameBuffer))
 			{
-				SFrameBufferSlot& fb = m_kFrameBuffers[kView.m_wFrameBuffer];
-				if (fb.m_uResolveFBO)
+				const SFrameBufferSlot& fb = rkDev.m_kFrameBuffers[kView.m_wFrameBuffer];
+				const SFrameBufferGL& g = FrameBuffer(kView.m_wFrameBuffer);
+				if (g.m_uResolveFBO)
 				{
-					glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.m_uFBO);
-					glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb.m_uResolveFBO);
+					glBindFramebuffer(GL_READ_FRAMEBUFFER, g.m_uFBO);
+					glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.m_uResolveFBO);
 					glBlitFramebuffer(0, 0, fb.m_wWidth, fb.m_wHeight, 0, 0, fb.m_wWidth, fb.m_wHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 					glBindFramebuffer(GL_FRAMEBUFFER, 0);
 				}
@@ -512,33 +515,23 @@ namespace gfx
 			kStats.view = bgfx::ViewId(v);
 			kStats.cpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(tBegin.time_since_epoch()).count();
 			kStats.cpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-			kStats.gpuFrameNum = m_uFrame;
+			kStats.gpuFrameNum = f.m_uFrame;
 			kStats.numDraw = uViewDraws;
-			m_vecViewStats.push_back(kStats);
-		}
-		// Uniform values set after the last draw still hold for the next frame.
-		for (uint32_t k = r.m_vecDraws.empty() ? 0 : r.m_vecDraws.back().m_uUniformEnd; k < r.m_vecUniformSets.size(); ++k)
-		{
-			const SUniformSet& s = r.m_vecUniformSets[k];
-			if (!m_kUniforms.IsLive(s.m_wHandle))
-				continue;
-			SUniformSlot& u = m_kUniforms[s.m_wHandle];
-			size_t uFloats = u.m_vecValue.size() / u.m_wNum * s.m_wNum;
-			std::memcpy(u.m_vecValue.data(), &r.m_vecUniformBytes[s.m_uOffset], uFloats * sizeof(float));
-			++u.m_uVersion;
+			f.m_pvecViewStats->push_back(kStats);
 		}
 	}
 
-	void CGfxDevice::DrawDebugText()
+	void CGfxRendererGL::DrawDebugText(const SRenderFrame& f)
 	{
-		if (!(m_dwDebug & BGFX_DEBUG_TEXT) || !m_uTextProgram)
+		if (!f.m_bDebugText || !m_uTextProgram)
 			return;
+		const uint32_t c_uWidth = m_rkDevice.m_uWidth, c_uHeight = m_rkDevice.m_uHeight;
 		struct SVertex { float x, y, u, v; uint8_t fg[4], bg[4]; };
 		std::vector<SVertex> vecVerts;
-		for (uint32_t cy = 0; cy < m_wTextH; ++cy)
-			for (uint32_t cx = 0; cx < m_wTextW; ++cx)
+		for (uint32_t cy = 0; cy < f.m_wTextH; ++cy)
+			for (uint32_t cx = 0; cx < f.m_wTextW; ++cx)
 			{
-				uint16_t wCell = m_vecText[cy * m_wTextW + cx];
+				uint16_t wCell = f.m_pwText[cy * f.m_wTextW + cx];
 				uint8_t ch = uint8_t(wCell & 0xFF), attr = uint8_t(wCell >> 8);
 				uint8_t fgi = attr & 15, bgi = attr >> 4;
 				if ((ch == ' ' || ch == 0) && bgi == 0)
@@ -568,11 +561,11 @@ namespace gfx
 		if (vecVerts.empty())
 			return;
 		glBindFramebuffer(GL_FRAMEBUFFER, m_uBackFBO);
-		glViewport(0, 0, GLsizei(m_uWidth), GLsizei(m_uHeight));
+		glViewport(0, 0, GLsizei(c_uWidth), GLsizei(c_uHeight));
 		ApplyState(BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A | BGFX_STATE_BLEND_ALPHA, 0);
 		glUseProgram(m_uTextProgram);
 		m_kGL.m_uProgram = m_uTextProgram;
-		glUniform2f(m_iTextScaleLoc, 1.0f / float(m_uWidth), 1.0f / float(m_uHeight));
+		glUniform2f(m_iTextScaleLoc, 1.0f / float(c_uWidth), 1.0f / float(c_uHeight));
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, m_uFontTex);
 		glBindSampler(0, 0);
@@ -581,13 +574,13 @@ namespace gfx
 		glBindBuffer(GL_ARRAY_BUFFER, m_uTextVBO);
 		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vecVerts.size() * sizeof(SVertex)), vecVerts.data(), GL_STREAM_DRAW);
 		for (uint32_t loc = 0; loc < 32; ++loc)
-			if (g_uEnabledAttribs & (1u << loc))
+			if (m_uEnabledAttribs & (1u << loc))
 				glDisableVertexAttribArray(loc);
 		for (uint32_t loc = 0; loc < 32; ++loc)
-			if (g_uDivisorAttribs & (1u << loc))
+			if (m_uDivisorAttribs & (1u << loc))
 				glVertexAttribDivisor(loc, 0);
-		g_uEnabledAttribs = 0xF;
-		g_uDivisorAttribs = 0;
+		m_uEnabledAttribs = 0xF;
+		m_uDivisorAttribs = 0;
 		for (GLuint loc = 0; loc < 4; ++loc)
 			glEnableVertexAttribArray(loc);
 		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SVertex), reinterpret_cast<const void*>(offsetof(SVertex, x)));
@@ -598,12 +591,12 @@ namespace gfx
 		m_kGL.m_ulBindKey[0] = ~0ull;
 	}
 
-	void CGfxDevice::ExecuteReads(uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH)
+	void CGfxRendererGL::ExecuteReads(const SRenderFrame& f, uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH)
 	{
 		GLuint uSource = m_uBackFBO;
-		if (wFB != kInvalid && m_kFrameBuffers.IsLive(wFB) && m_kFrameBuffers[wFB].m_uFBO)
-			uSource = m_kFrameBuffers[wFB].m_uFBO;
-		for (SRectRead& k : m_kRec.m_vecReads)
+		if (wFB != kInvalid && m_rkDevice.m_kFrameBuffers.IsLive(wFB) && FrameBuffer(wFB).m_uFBO)
+			uSource = FrameBuffer(wFB).m_uFBO;
+		for (const SRectRead& k : *f.m_pvecReads)
 		{
 			if (k.m_wView != wView)
 				continue;
@@ -623,7 +616,7 @@ namespace gfx
 				glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uReadColor);
 				glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uReadDepth);
 				if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-					Error("read-back target is incomplete");
+					m_rkDevice.Error("read-back target is incomplete");
 			}
 			const uint16_t w = k.m_awRect[2], h = k.m_awRect[3];
 			// What lies outside the frame buffer keeps the cleared values.
@@ -654,25 +647,26 @@ namespace gfx
 				glBufferData(GL_PIXEL_PACK_BUFFER, BGFX_READBACK_MAX_SIDE * BGFX_READBACK_MAX_SIDE * 4, nullptr, GL_STREAM_READ);
 				m_vecFreePBOs.push_back(uPBO);
 			}
-			k.m_uPBO = m_vecFreePBOs.back();
+			SReadInFlight kFlight{k, m_vecFreePBOs.back()};
 			m_vecFreePBOs.pop_back();
 			glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFBO);
 			glReadBuffer(GL_COLOR_ATTACHMENT0);
-			glBindBuffer(GL_PIXEL_PACK_BUFFER, k.m_uPBO);
+			glBindBuffer(GL_PIXEL_PACK_BUFFER, kFlight.m_uPBO);
 			glPixelStorei(GL_PACK_ALIGNMENT, 4);
 			glReadPixels(0, 0, w, h, k.m_bDepth ? GL_DEPTH_COMPONENT : GL_BGRA, k.m_bDepth ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
 			glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-			m_vecReadsInFlight.push_back(k);
+			m_vecReadsInFlight.push_back(kFlight);
 		}
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	}
 
-	void CGfxDevice::DeliverReads()
+	void CGfxRendererGL::DeliverReads()
 	{
-		for (SRectRead& k : m_vecReadsInFlight)
+		for (const SReadInFlight& c_rkFlight : m_vecReadsInFlight)
 		{
+			const SRectRead& k = c_rkFlight.m_kRead;
 			const uint32_t w = k.m_awRect[2], h = k.m_awRect[3];
-			glBindBuffer(GL_PIXEL_PACK_BUFFER, k.m_uPBO);
+			glBindBuffer(GL_PIXEL_PACK_BUFFER, c_rkFlight.m_uPBO);
 			const void* c_pvMapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(w * h * 4), GL_MAP_READ_BIT);
 			if (c_pvMapped)
 			{
@@ -683,17 +677,17 @@ namespace gfx
 				glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
 			}
 			else
-				Error("read-back of view %u lost: its pack buffer did not map", k.m_wView);
-			m_vecFreePBOs.push_back(k.m_uPBO);
+				m_rkDevice.Error("read-back of view %u lost: its pack buffer did not map", k.m_wView);
+			m_vecFreePBOs.push_back(c_rkFlight.m_uPBO);
 		}
 		glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 		m_vecReadsInFlight.clear();
 	}
 
-	void CGfxDevice::DestroyReads()
+	void CGfxRendererGL::DestroyReads()
 	{
-		for (const SRectRead& k : m_vecReadsInFlight)
-			m_vecFreePBOs.push_back(k.m_uPBO);
+		for (const SReadInFlight& c_rkFlight : m_vecReadsInFlight)
+			m_vecFreePBOs.push_back(c_rkFlight.m_uPBO);
 		m_vecReadsInFlight.clear();
 		if (!m_vecFreePBOs.empty())
 			glDeleteBuffers(GLsizei(m_vecFreePBOs.size()), m_vecFreePBOs.data());
@@ -706,21 +700,23 @@ namespace gfx
 		m_uReadFBO = m_uReadColor = m_uReadDepth = 0;
 	}
 
-	void CGfxDevice::CaptureScreenShots()
+	void CGfxRendererGL::CaptureScreenShots(const SRenderFrame& f)
 	{
-		for (const SShot& s : m_vecShots)
+		const CGfxDevice& c_rkDev = m_rkDevice;
+		for (const SScreenShot& s : *f.m_pvecShots)
 		{
-			uint32_t w = m_uWidth, h = m_uHeight;
+			uint32_t w = c_rkDev.m_uWidth, h = c_rkDev.m_uHeight;
 			GLuint uRead = m_uResolveFBO;
 			if (s.m_wFB != kInvalid)
 			{
-				if (!m_kFrameBuffers.IsLive(s.m_wFB))
+				if (!c_rkDev.m_kFrameBuffers.IsLive(s.m_wFB))
 				{
-					Error("screen shot skipped: frame buffer 0x%04x was destroyed", s.m_wFB);
+					m_rkDevice.Error("screen shot skipped: frame buffer 0x%04x was destroyed", s.m_wFB);
 					continue;
 				}
-				SFrameBufferSlot& fb = m_kFrameBuffers[s.m_wFB];
-				uRead = fb.m_uResolveFBO ? fb.m_uResolveFBO : fb.m_uFBO;
+				const SFrameBufferSlot& fb = c_rkDev.m_kFrameBuffers[s.m_wFB];
+				const SFrameBufferGL& g = FrameBuffer(s.m_wFB);
+				uRead = g.m_uResolveFBO ? g.m_uResolveFBO : g.m_uFBO;
 				w = fb.m_wWidth;
 				h = fb.m_wHeight;
 			}
@@ -730,80 +726,29 @@ namespace gfx
 			glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, vecPixels.data());
 			glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 			// GL rows come bottom first: the receiver flips them.
-			if (m_pkCallback)
-				m_pkCallback->screenShot(s.m_strPath.c_str(), w, h, w * 4, bgfx::TextureFormat::BGRA8, vecPixels.data(),
-				                         uint32_t(vecPixels.size()), true);
+			if (c_rkDev.m_pkCallback)
+				c_rkDev.m_pkCallback->screenShot(s.m_strPath.c_str(), w, h, w * 4, bgfx::TextureFormat::BGRA8, vecPixels.data(),
+				                                 uint32_t(vecPixels.size()), true);
 		}
-		m_vecShots.clear();
 	}
 
-	uint32_t CGfxDevice::Frame()
+	void CGfxRendererGL::Submit(const SRenderFrame& f)
 	{
-		auto tBegin = std::chrono::steady_clock::now();
-		DrainQueue();
+		const GLint c_iW = GLint(m_rkDevice.m_uWidth), c_iH = GLint(m_rkDevice.m_uHeight);
 		DeliverReads();
-		ExecuteFrame();
-		DrawDebugText();
+		ExecuteFrame(f);
+		DrawDebugText(f);
 		glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uBackFBO);
 		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uResolveFBO);
-		glBlitFramebuffer(0, 0, GLint(m_uWidth), GLint(m_uHeight), 0, 0, GLint(m_uWidth), GLint(m_uHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-		CaptureScreenShots();
+		glBlitFramebuffer(0, 0, c_iW, c_iH, 0, 0, c_iW, c_iH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		CaptureScreenShots(f);
 		int iDW = 0, iDH = 0;
 		SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_pvWindow), &iDW, &iDH);
 		glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uResolveFBO);
 		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-		glBlitFramebuffer(0, 0, GLint(m_uWidth), GLint(m_uHeight), 0, 0, iDW, iDH, GL_COLOR_BUFFER_BIT,
-		                  (iDW == int(m_uWidth) && iDH == int(m_uHeight)) ? GL_NEAREST : GL_LINEAR);
+		glBlitFramebuffer(0, 0, c_iW, c_iH, 0, 0, iDW, iDH, GL_COLOR_BUFFER_BIT,
+		                  (iDW == c_iW && iDH == c_iH) ? GL_NEAREST : GL_LINEAR);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_pvWindow));
-
-		// Objects destroyed during the frame go now that no draw of it needs them.
-		std::vector<std::function<void()>> vecDeferred;
-		vecDeferred.swap(m_vecDeferred);
-		for (auto& fn : vecDeferred)
-			fn();
-
-		bgfx::Stats& s = m_kStats;
-		auto tEnd = std::chrono::steady_clock::now();
-		s.cpuTimeFrame = std::chrono::duration_cast<std::chrono::nanoseconds>(tEnd - m_kLastFrame).count();
-		s.cpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(tBegin.time_since_epoch()).count();
-		s.cpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(tEnd.time_since_epoch()).count();
-		s.cpuTimerFreq = 1000000000;
-		s.gpuTimeBegin = s.gpuTimeEnd = s.gpuTimerFreq = 0;
-		m_kLastFrame = tEnd;
-		{
-			std::lock_guard<std::mutex> kLock(m_kMutex);
-			s.numTextures = uint16_t(m_kTextures.Count());
-			s.numFrameBuffers = uint16_t(m_kFrameBuffers.Count());
-			s.numVertexBuffers = uint16_t(m_kVBs.Count());
-			s.numIndexBuffers = uint16_t(m_kIBs.Count());
-			s.numDynamicVertexBuffers = uint16_t(m_kDVBs.Count());
-			s.numDynamicIndexBuffers = uint16_t(m_kDIBs.Count());
-			s.numPrograms = uint16_t(m_kPrograms.Count());
-			s.numShaders = uint16_t(m_kShaders.Count());
-			s.numUniforms = uint16_t(m_kUniforms.Count());
-			s.numVertexLayouts = uint16_t(m_kLayouts.Count());
-		}
-		s.textureMemoryUsed = m_lTextureBytes.load();
-		s.rtMemoryUsed = m_lRTBytes.load();
-		s.transientVbUsed = int32_t(m_kRec.m_uTvbUsed);
-		s.transientIbUsed = int32_t(m_kRec.m_uTibUsed);
-		s.gpuMemoryMax = s.gpuMemoryUsed = 0;
-		s.width = uint16_t(m_uWidth);
-		s.height = uint16_t(m_uHeight);
-		s.textWidth = m_wTextW;
-		s.textHeight = m_wTextH;
-		s.numViews = uint16_t(m_vecViewStats.size());
-		s.viewStats = m_vecViewStats.data();
-		s.numEncoders = 1;
-		s.encoderStats = nullptr;
-
-		m_kRec.m_vecDraws.clear();
-		m_kRec.m_vecReads.clear();
-		m_kRec.m_vecUniformSets.clear();
-		m_kRec.m_vecUniformBytes.clear();
-		m_kRec.m_kTouched.reset();
-		m_kRec.m_uTvbUsed = m_kRec.m_uTibUsed = 0;
-		return ++m_uFrame;
 	}
 }

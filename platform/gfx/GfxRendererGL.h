@@ -1,0 +1,143 @@
+#pragma once
+// The OpenGL 3.3 core renderer behind IGfxRenderer: the SDL window and context, the GL object of
+// every handle (arrays by slot beside the front end's handle tables), the GL state cache, the back
+// buffer, the debug text, read-backs and screen shots. Only the owning thread enters it.
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxGL.h"
+
+#include <unordered_map>
+
+namespace gfx
+{
+	struct SBufferGL      { GLuint m_uGL = 0; };
+	struct SShaderGL      { GLuint m_uVS = 0, m_uFS = 0; };	// a shader handle may serve either stage
+	struct SProgramUniform { uint16_t m_wUniform; GLint m_iLoc; GLint m_iSize; uint32_t m_uVersion; };
+	struct SProgramGL
+	{
+		GLuint   m_uGL = 0;
+		bool     m_bFailed = false;
+		GLint    m_aiAttrib[bgfx::Attrib::Count];
+		GLint    m_aiInstance[kMaxInstAttrs];
+		std::vector<SProgramUniform> m_vecUniforms;	// uniforms of ours that the program uses
+		uint32_t m_uUniformEpoch = 0;			// device epoch the list was resolved at
+		std::vector<uint8_t> m_vecSamplerStage;	// per m_vecUniforms entry: stage last set (samplers)
+		GLint    m_aiViewLoc[3] = {-1, -1, -1};	// u_view, u_proj, u_viewProj
+		const void* m_pvLastView = nullptr;
+		uint32_t m_uLastViewVersion = 0;
+	};
+	struct STextureGL
+	{
+		GLuint   m_uGL = 0;		// sampled texture (resolve target of an MSAA target)
+		GLuint   m_uRB = 0;		// multisampled or write-only render buffer
+		uint8_t  m_bySamples = 0;
+	};
+	struct SFrameBufferGL
+	{
+		GLuint   m_uFBO = 0, m_uResolveFBO = 0;
+		bool     m_bMSAA = false;
+	};
+
+	// A read-back on its way: copied into a pixel pack buffer, mapped at the next frame.
+	struct SReadInFlight { SRectRead m_kRead; GLuint m_uPBO = 0; };
+
+	// GL state of the execution side, so that equal state is not set again.
+	struct SGLCache
+	{
+		uint64_t m_ulState = ~0ull;
+		uint32_t m_dwBlendRGBA = 0;
+		GLuint   m_uProgram = ~0u;
+		GLuint   m_auTex[kMaxStages] = {};
+		GLuint   m_auSampler[kMaxStages] = {};
+		uint64_t m_ulBindKey[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+		bool     m_bScissor = false;
+		void     Invalidate() { *this = SGLCache(); }
+	};
+
+	class CGfxRendererGL final : public IGfxRenderer
+	{
+	public:
+		explicit CGfxRendererGL(CGfxDevice& rkDevice);
+		~CGfxRendererGL() override = default;
+
+		// IGfxRenderer
+		bool Init(const bgfx::Init& c_rkInit, bgfx::Caps& rkCaps) override;	// GfxRendererGL.cpp
+		void Shutdown() override;
+		void Reset() override;
+		bool CreateTexture(uint16_t h, const bgfx::Memory* c_pkMem) override;	// GfxRendererGLResources.cpp
+		void UpdateTexture(uint16_t h, uint8_t mip, uint16_t x, uint16_t y, uint16_t w, uint16_t hgt,
+		                   const bgfx::Memory* c_pkMem, uint16_t pitch) override;
+		void DestroyTexture(uint16_t h) override;
+		void CreateBuffer(EBufferKind eKind, uint16_t h, uint32_t uSize, const bgfx::Memory* c_pkMem) override;
+		void UpdateBuffer(EBufferKind eKind, uint16_t h, uint32_t uOffset, const bgfx::Memory* c_pkMem) override;
+		void DestroyBuffer(EBufferKind eKind, uint16_t h) override;
+		bool CreateProgram(uint16_t h) override;
+		void DestroyProgram(uint16_t h) override;
+		void DestroyShader(uint16_t h) override;
+		bool CreateFrameBuffer(uint16_t h) override;
+		void DestroyFrameBuffer(uint16_t h) override;
+		void Submit(const SRenderFrame& c_rkFrame) override;	// GfxRendererGLFrame.cpp
+
+	private:
+		// GfxRendererGL.cpp
+		void   CreateBackBuffer();
+		void   DestroyBackBuffer();
+		// GfxRendererGLResources.cpp
+		void   ResolveProgramUniforms(SProgramGL& rkProg);
+		GLuint SamplerFor(uint32_t dwFlags);
+		// GfxRendererGLFrame.cpp
+		bool   CreateInternalPrograms();
+		void   ExecuteFrame(const SRenderFrame& c_rkFrame);
+		void   ExecuteDraw(const SDraw& kDraw, const SView& kView, const SRenderFrame& c_rkFrame);
+		void   ApplyState(uint64_t ulState, uint32_t dwRGBA);
+		void   BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);
+		void   DrawDebugText(const SRenderFrame& c_rkFrame);
+		void   CaptureScreenShots(const SRenderFrame& c_rkFrame);
+		void   ExecuteReads(const SRenderFrame& c_rkFrame, uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH);	// the reads of a view, after its draws
+		void   DeliverReads();	// the previous frame's reads into their callers' memory
+		void   DestroyReads();
+
+		CGfxDevice&            m_rkDevice;	// the front end: handle tables, size, palette, errors
+
+		void*                  m_pvWindow = nullptr;	// SDL_Window*
+		void*                  m_pvContext = nullptr;	// SDL_GLContext
+		bool                   m_bOwnWindow = false;
+		bool                   m_bVsync = false;	// the swap interval set
+		bool                   m_bClipControl = false;
+		bool                   m_bDepthRemap = false;
+		bool                   m_bAniso = false;
+		float                  m_fMaxAniso = 1.0f;
+		std::string            m_strVendor, m_strRenderer;
+
+		std::unique_ptr<SBufferGL[]>      m_apkBuffers[BUFFER_KIND_COUNT];
+		std::unique_ptr<SShaderGL[]>      m_pkShaders;
+		std::unique_ptr<SProgramGL[]>     m_pkPrograms;
+		std::unique_ptr<STextureGL[]>     m_pkTextures;
+		std::unique_ptr<SFrameBufferGL[]> m_pkFrameBuffers;
+		SBufferGL&      Buffer(EBufferKind eKind, uint16_t h) { return m_apkBuffers[eKind][h & 0xFFF]; }
+		SProgramGL&     Program(uint16_t h) { return m_pkPrograms[h & 0xFFF]; }
+		STextureGL&     Texture(uint16_t h) { return m_pkTextures[h & 0xFFF]; }
+		SFrameBufferGL& FrameBuffer(uint16_t h) { return m_pkFrameBuffers[h & 0xFFF]; }
+		SShaderGL&      Shader(uint16_t h) { return m_pkShaders[h & 0xFFF]; }
+
+		GLuint                 m_uTvbGL = 0, m_uTibGL = 0, m_uVAO = 0;
+		SGLCache               m_kGL;
+		uint32_t               m_uEnabledAttribs = 0, m_uDivisorAttribs = 0;
+		std::unordered_map<uint32_t, GLuint> m_mapSamplers;
+		uint32_t               m_uSamplerPaletteVersion = 0;
+
+		// back buffer: our frame buffer object, resolved and blitted to the window at present
+		GLuint                 m_uBackFBO = 0, m_uBackColor = 0, m_uBackDepth = 0;
+		GLuint                 m_uResolveFBO = 0, m_uResolveColor = 0;
+		uint32_t               m_uBackSamples = 0;
+
+		// debug text
+		GLuint                 m_uFontTex = 0, m_uTextProgram = 0, m_uTextVBO = 0;
+		GLint                  m_iTextScaleLoc = -1;
+
+		// rectangle read-backs: a single-sampled copy target, the reads of the last frame on
+		// their way, the pack buffers free for the next ones
+		GLuint                 m_uReadFBO = 0, m_uReadColor = 0, m_uReadDepth = 0;
+		std::vector<SReadInFlight> m_vecReadsInFlight;
+		std::vector<GLuint>    m_vecFreePBOs;
+	};
+}
