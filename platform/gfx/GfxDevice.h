@@ -231,7 +231,10 @@ namespace gfx
 		void DeferDelete(std::function<void()> fnCmd) { m_vecDeferred.push_back(std::move(fnCmd)); }
 
 		uint16_t LayoutFor(const bgfx::VertexLayout& kLayout);	// shared layout handle for transient use
-		THandleTable<SBufferSlot>& Buffers(EBufferKind eKind);
+		THandleTable<SBufferSlot>& Buffers(EBufferKind eKind)
+		{
+			return eKind == BUFFER_VERTEX ? m_kVBs : eKind == BUFFER_INDEX ? m_kIBs : eKind == BUFFER_DYNAMIC_VERTEX ? m_kDVBs : m_kDIBs;
+		}
 		void SizeDebugText();	// the text grid of the back buffer's size, cleared
 
 	public:

@@ -56,17 +56,6 @@ namespace gfx
 		m_mapLayoutByHash[kLayout.m_hash] = h;
 		return h;
 	}
-
-	THandleTable<SBufferSlot>& CGfxDevice::Buffers(EBufferKind eKind)
-	{
-		switch (eKind)
-		{
-		case BUFFER_VERTEX: return m_kVBs;
-		case BUFFER_INDEX: return m_kIBs;
-		case BUFFER_DYNAMIC_VERTEX: return m_kDVBs;
-		default: return m_kDIBs;
-		}
-	}
 }
 
 namespace bgfx

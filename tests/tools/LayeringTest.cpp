@@ -141,3 +141,85 @@ TEST(LayeringCheck, TreeKeepsItsFloors)
 	EXPECT_EQ(kFloorsSeen.size(), size_t(GetLayeringFloorCount()));
 	EXPECT_GT(uFiles, 300u);
 }
+
+// ---- the GL rule: only the rendering layer's GL back end calls GL ---------------------------------
+namespace
+{
+	std::vector<unsigned> GLRefusedLines(const char* c_szPath, const char* c_szText)
+	{
+		std::vector<unsigned> kLines;
+		for (const SLayeringFinding& c_rk : CheckGLConfinement(c_szPath, c_szText))
+			kLines.push_back(c_rk.uLine);
+		return kLines;
+	}
+}
+
+TEST(LayeringCheck, RefusesGLOutsideTheBackEnd)
+{
+	const SCase c_akCases[] = {
+		{"CallInAGraphicsFile", "graphics/Screen.cpp", "void F()\n{\n\tglBindTexture(GL_TEXTURE_2D, 0);\n}\n", {3}},
+		{"HeadersAndLoaderOutsideTheLayer", "platform/Window.cpp",
+		 "#include <glad/gl.h>\n#include <GL/gl.h>\n#include \"platform/gfx/GfxGL.h\"\nbool b = gladLoadGL(pfn);\n"
+		 "#include <GLES3/gl3.h>\n#include <EGL/egl.h>\n#include <SDL.h>\n", {1, 2, 3, 4, 5, 6}},
+		{"FrontEndOfTheLayer", "platform/gfx/GfxDevice.cpp",
+		 "#include \"GfxRendererGL.h\"\n#include \"GfxRenderer.h\"\nvoid F() { glFlush(); }\n", {1, 3}},
+		{"BackEndFile", "platform/gfx/GfxRendererGLFrame.cpp",
+		 "#include \"platform/gfx/GfxRendererGL.h\"\n#include \"platform/gfx/GfxGL.h\"\n\tglDrawArrays(GL_TRIANGLES, 0, 3);\n", {}},
+		{"BackEndGLHeader", "platform/gfx/GfxGL.h", "#include <glad/gl.h>\n", {}},
+		{"TestOfTheLayer", "tests/platform/gfx/GfxDrawTest.cpp", "#include \"platform/gfx/bgfx.h\"\n\tglFinish();\n", {2}},
+		{"Tool", "tools/k4image/Main.cpp", "#include <GL/glext.h>\n", {1}},
+		{"AllowedRawGLBaseline", "bench/gfx_layer.cpp", "#include \"platform/gfx/GfxGL.h\"\n\tglFinish();\n", {}},
+		{"OtherBenchmark", "bench/culling.cpp", "\tglFinish();\n", {1}},
+		{"CallInAMacro", "graphics/Screen.cpp", "#define K4_FLUSH() glFlush()\n", {1}},
+		{"NotCalls", "graphics/Screen.cpp",
+		 "// glBindTexture(x);\n/* glFlush(); */\nconst char* c_sz = \"glFlush();\";\nconst char* c_szRaw = R\"(v = glFoo(1);)\";\n"
+		 "m_kGL.glFlush();\npk->glFlush();\nSDL_GL_SwapWindow(w);\nint iglFoo(3);\ngl_Position = glx(1) + gladder(2);\n"
+		 "char c = '\"'; glFinish();\nint n = 1'000; glFinish();\n/*\nglFlush();\n*/ glFlush ();\n",
+		 {10, 11, 14}},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		SCOPED_TRACE(c_rk.c_szName);
+		EXPECT_EQ(GLRefusedLines(c_rk.c_szPath, c_rk.c_szText), c_rk.kLines);
+	}
+}
+
+TEST(LayeringCheck, GLFindingNamesFileLineAndCall)
+{
+	std::vector<SLayeringFinding> kFindings =
+		CheckGLConfinement("render_bridge/BgfxBridge.cpp", "#include <glad/gl.h>\n\n\tglUseProgram(0);\n");
+	ASSERT_EQ(kFindings.size(), 2u);
+	EXPECT_EQ(FormatGLFinding(kFindings[0]), "render_bridge/BgfxBridge.cpp:1: #include <glad/gl.h>: a GL header outside the rendering "
+	                                         "layer's GL back end (platform/gfx/GfxRendererGL*)");
+	EXPECT_EQ(FormatGLFinding(kFindings[1]), "render_bridge/BgfxBridge.cpp:3: glUseProgram(: a GL call outside the rendering "
+	                                         "layer's GL back end (platform/gfx/GfxRendererGL*)");
+	EXPECT_FALSE(GetGLAllowance("bench/gfx_layer.cpp").empty());
+}
+
+TEST(LayeringCheck, TreeKeepsGLInTheBackEnd)
+{
+	namespace fs = std::filesystem;
+	const fs::path c_kRoot = K4_SOURCE_DIR;
+	const std::set<std::string> c_kExtensions = {".h", ".hpp", ".inl", ".c", ".cc", ".cpp"};
+	size_t uFiles = 0, uBackEnd = 0;
+	for (const fs::directory_entry& c_rkTop : fs::directory_iterator(c_kRoot))
+	{
+		// Every folder of the sources; build trees and hidden folders are not sources.
+		const std::string strTop = c_rkTop.path().filename().string();
+		if (!c_rkTop.is_directory() || strTop.rfind("build", 0) == 0 || strTop[0] == '.')
+			continue;
+		for (const fs::directory_entry& c_rkEntry : fs::recursive_directory_iterator(c_rkTop.path()))
+		{
+			if (!c_rkEntry.is_regular_file() || !c_kExtensions.count(c_rkEntry.path().extension().string()))
+				continue;
+			std::string strPath = c_rkEntry.path().lexically_relative(c_kRoot).generic_string();
+			for (const SLayeringFinding& c_rk : CheckGLConfinement(strPath, ReadText(c_rkEntry.path())))
+				ADD_FAILURE() << FormatGLFinding(c_rk);
+			uBackEnd += IsGLBackEndFile(strPath) ? 1 : 0;
+			++uFiles;
+		}
+	}
+	// The back end is where the rule says it is, and the walk saw the tree.
+	EXPECT_GE(uBackEnd, 3u);
+	EXPECT_GT(uFiles, 300u);
+}

@@ -227,3 +227,201 @@ std::string FormatLayeringFinding(const SLayeringFinding& c_rkFinding)
 	return c_rkFinding.strFile + ":" + std::to_string(c_rkFinding.uLine) + ": #include " + c_rkFinding.strInclude + ": " +
 	       c_rkFinding.strWhy;
 }
+
+// ---- the GL rule ----------------------------------------------------------------------------------
+namespace
+{
+	struct SGLAllowance
+	{
+		std::string_view kPath;
+		std::string_view kReason;
+	};
+
+	// Files outside the back end that use GL on purpose.
+	constexpr std::array<SGLAllowance, 1> c_akGLAllowed = {{
+		{"bench/gfx_layer.cpp", "draws the layer's scene straight through GL in the same context: the baseline of its ratio"},
+	}};
+
+	constexpr std::string_view c_kGLBackEndPrefix = "platform/gfx/GfxRendererGL";
+	constexpr std::string_view c_kGLHeader = "platform/gfx/GfxGL.h";
+
+	constexpr std::array<std::string_view, 5> c_akGLHeaderPrefixes = {"GL/", "GLES", "glad/", "EGL/", "KHR/"};
+
+	bool IsIdentChar(char c)
+	{
+		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+	}
+
+	bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+	// The text with comments and the insides of string and character literals turned to blanks
+	// (line ends kept), so that positions and line numbers stay those of the file.
+	std::string BlankCommentsAndLiterals(std::string_view c_kText)
+	{
+		std::string str(c_kText);
+		const size_t n = str.size();
+		auto blank = [&str](size_t uFrom, size_t uTo) {
+			for (size_t k = uFrom; k < uTo && k < str.size(); ++k)
+				if (str[k] != '\n')
+					str[k] = ' ';
+		};
+		size_t i = 0;
+		while (i < n)
+		{
+			char c = str[i];
+			if (c == '/' && i + 1 < n && str[i + 1] == '/')
+			{
+				size_t uEnd = str.find('\n', i);
+				uEnd = uEnd == std::string::npos ? n : uEnd;
+				blank(i, uEnd);
+				i = uEnd;
+			}
+			else if (c == '/' && i + 1 < n && str[i + 1] == '*')
+			{
+				size_t uEnd = str.find("*/", i + 2);
+				uEnd = uEnd == std::string::npos ? n : uEnd + 2;
+				blank(i, uEnd);
+				i = uEnd;
+			}
+			else if (c == '"' && i > 0 && str[i - 1] == 'R' && (i < 2 || !IsIdentChar(str[i - 2]) || str[i - 2] == '8' ||
+			                                                 str[i - 2] == 'L' || str[i - 2] == 'u' || str[i - 2] == 'U'))
+			{
+				// A raw string: R"delimiter( ... )delimiter"
+				size_t uOpen = str.find('(', i + 1);
+				if (uOpen == std::string::npos)
+					return str;
+				std::string strClose = ")" + str.substr(i + 1, uOpen - i - 1) + "\"";
+				size_t uEnd = str.find(strClose, uOpen + 1);
+				uEnd = uEnd == std::string::npos ? n : uEnd + strClose.size();
+				blank(i + 1, uEnd - 1);
+				i = uEnd;
+			}
+			else if (c == '"' || c == '\'')
+			{
+				if (c == '\'')
+				{
+					// A digit separator (1'000) when the token it sits in begins with a digit.
+					size_t uStart = i;
+					while (uStart > 0 && (IsIdentChar(str[uStart - 1]) || str[uStart - 1] == '\''))
+						--uStart;
+					if (uStart < i && str[uStart] >= '0' && str[uStart] <= '9')
+					{
+						++i;
+						continue;
+					}
+				}
+				size_t k = i + 1;
+				while (k < n && str[k] != c && str[k] != '\n')
+					k += str[k] == '\\' ? 2 : 1;
+				blank(i + 1, k);
+				i = k + 1;
+			}
+			else
+				++i;
+		}
+		return str;
+	}
+
+	// Whether an include name (as written, without its delimiters) names a GL header or loader
+	// for a file at c_kPath.
+	bool IsGLInclude(std::string_view c_kPath, std::string_view c_kName, bool bQuoted)
+	{
+		for (std::string_view c_kPrefix : c_akGLHeaderPrefixes)
+			if (c_kName.substr(0, c_kPrefix.size()) == c_kPrefix)
+				return true;
+		if (!bQuoted)
+			return false;
+		size_t uSlash = c_kPath.rfind('/');
+		std::string strBeside = NormalizePath(std::string(uSlash == std::string_view::npos ? std::string_view() : c_kPath.substr(0, uSlash + 1)) +
+		                                      std::string(c_kName));
+		for (const std::string& c_rstr : {NormalizePath(c_kName), strBeside})
+			if (c_rstr == c_kGLHeader || (c_rstr.compare(0, c_kGLBackEndPrefix.size(), c_kGLBackEndPrefix) == 0 &&
+			                              c_rstr.size() > 2 && c_rstr.compare(c_rstr.size() - 2, 2, ".h") == 0))
+				return true;
+		return false;
+	}
+}
+
+bool IsGLBackEndFile(std::string_view c_kPath)
+{
+	return c_kPath == c_kGLHeader || c_kPath.substr(0, c_kGLBackEndPrefix.size()) == c_kGLBackEndPrefix;
+}
+
+std::string_view GetGLAllowance(std::string_view c_kPath)
+{
+	for (const SGLAllowance& c_rk : c_akGLAllowed)
+		if (c_rk.kPath == c_kPath)
+			return c_rk.kReason;
+	return {};
+}
+
+std::vector<SLayeringFinding> CheckGLConfinement(std::string_view c_kPath, std::string_view c_kText)
+{
+	std::vector<SLayeringFinding> kFindings;
+	if (IsGLBackEndFile(c_kPath) || !GetGLAllowance(c_kPath).empty())
+		return kFindings;
+	const std::string strCode = BlankCommentsAndLiterals(c_kText);
+	const std::string_view c_kCode = strCode;
+
+	unsigned uLine = 0;
+	size_t uPos = 0;
+	while (uPos < c_kCode.size())
+	{
+		size_t uEnd = c_kCode.find('\n', uPos);
+		if (uEnd == std::string_view::npos)
+			uEnd = c_kCode.size();
+		std::string_view kLine = c_kCode.substr(uPos, uEnd - uPos);
+		std::string_view kRaw = c_kText.substr(uPos, uEnd - uPos);	// the include name is blanked in kLine
+		uPos = uEnd + 1;
+		++uLine;
+
+		size_t i = kLine.find_first_not_of(" \t");
+		if (i != std::string_view::npos && kLine[i] == '#')
+			i = kLine.find_first_not_of(" \t", i + 1);
+		else
+			i = std::string_view::npos;
+		if (i != std::string_view::npos && kLine.substr(i, 7) == "include")
+		{
+			i = kRaw.find_first_not_of(" \t", i + 7);
+			if (i == std::string_view::npos || (kRaw[i] != '"' && kRaw[i] != '<'))
+				continue;
+			bool bQuoted = kRaw[i] == '"';
+			size_t uClose = kRaw.find(bQuoted ? '"' : '>', i + 1);
+			if (uClose == std::string_view::npos)
+				continue;
+			if (IsGLInclude(c_kPath, kRaw.substr(i + 1, uClose - i - 1), bQuoted))
+				kFindings.push_back({std::string(c_kPath), uLine, "#include " + std::string(kRaw.substr(i, uClose - i + 1)),
+				                     "a GL header outside the rendering layer's GL back end (platform/gfx/GfxRendererGL*)"});
+			continue;
+		}
+		// Calls: an identifier gl[A-Z]… or glad[A-Z_]… followed by "(", not a member.
+		for (size_t k = 0; k + 2 < kLine.size(); ++k)
+		{
+			if (kLine[k] != 'g' || kLine[k + 1] != 'l' || (k > 0 && IsIdentChar(kLine[k - 1])))
+				continue;
+			bool bGL = IsUpper(kLine[k + 2]);
+			bool bGlad = kLine.substr(k, 4) == "glad" && k + 4 < kLine.size() && (IsUpper(kLine[k + 4]) || kLine[k + 4] == '_');
+			if (!bGL && !bGlad)
+				continue;
+			size_t uName = k;
+			while (k < kLine.size() && IsIdentChar(kLine[k]))
+				++k;
+			size_t uAfter = kLine.find_first_not_of(" \t", k);
+			if (uAfter == std::string_view::npos || kLine[uAfter] != '(')
+				continue;
+			size_t uBefore = kLine.find_last_not_of(" \t", uName == 0 ? 0 : uName - 1);
+			bool bMember = uName > 0 && uBefore != std::string_view::npos &&
+			               (kLine[uBefore] == '.' || (kLine[uBefore] == '>' && uBefore > 0 && kLine[uBefore - 1] == '-'));
+			if (bMember)
+				continue;
+			kFindings.push_back({std::string(c_kPath), uLine, std::string(kLine.substr(uName, k - uName)) + "(",
+			                     "a GL call outside the rendering layer's GL back end (platform/gfx/GfxRendererGL*)"});
+		}
+	}
+	return kFindings;
+}
+
+std::string FormatGLFinding(const SLayeringFinding& c_rkFinding)
+{
+	return c_rkFinding.strFile + ":" + std::to_string(c_rkFinding.uLine) + ": " + c_rkFinding.strInclude + ": " + c_rkFinding.strWhy;
+}

@@ -36,3 +36,15 @@ std::vector<SLayeringFinding> CheckLayering(std::string_view c_kPath, std::strin
                                             const TLayeringFileExists& c_rkExists);
 
 std::string FormatLayeringFinding(const SLayeringFinding& c_rkFinding);	// "file:line: #include <x>: why"
+
+// The GL rule: only the rendering layer's back end (platform/gfx/GfxRendererGL* and the GL
+// header platform/gfx/GfxGL.h) calls GL. Any other file of the tree (products, tests, tools,
+// benchmarks, fuzz targets) is refused, with the line, for each call of a gl… or glad… function
+// and each include of a GL header or loader (GL/, GLES…/, glad/, EGL/, KHR/, the back end's
+// headers). Comments and string literals are not code. A short allow-list names the files that
+// use GL on purpose (a raw-GL baseline), each with its reason; strInclude holds what was
+// refused, as written ("#include <glad/gl.h>", "glBindTexture(").
+bool IsGLBackEndFile(std::string_view c_kPath);
+std::string_view GetGLAllowance(std::string_view c_kPath);	// the reason a file may call GL, empty when it may not
+std::vector<SLayeringFinding> CheckGLConfinement(std::string_view c_kPath, std::string_view c_kText);
+std::string FormatGLFinding(const SLayeringFinding& c_rkFinding);	// "file:line: glX(: why"
