@@ -1,9 +1,10 @@
 #pragma once
-// The keyboard and mouse-button half of the application: the key events are queued as they
-// arrive and drained once a frame, which keeps a table of the keys that are down and reports
-// each change once; mouse buttons are handled as they arrive, with double clicks detected here
+// The keyboard and mouse-button half of the application, over the window's event record: the key
+// records are queued as they arrive and drained once a frame, which keeps a table of the keys that
+// are down and reports each change once; the text-editing keys and the typed text go to their
+// handlers at once; mouse buttons are handled as they arrive, with double clicks detected here
 // and the mouse capture counted. The application overrides the handlers.
-#include "platform/InputEvent.h"
+#include "platform/Window.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,7 @@ public:
 		KEY_COUNT                = 256,
 		DOUBLE_CLICK_TIME_MS     = 300,	// a second left down sooner than this ...
 		DOUBLE_CLICK_DISTANCE_PX = 5,	// ... and nearer than this on both axes is a double click
+		WHEEL_DELTA_PER_STEP     = 120,	// the wheel handler's units of one step of the wheel
 	};
 
 	CInputKeyboard();
@@ -29,15 +31,18 @@ public:
 	bool IsPressed(int iScanCode) const;			// false outside 0..255
 	void ReleaseStaleKeys();						// queues an up for every key marked down that is not down any more
 
-	// The input half of the application's event handling: mouse buttons, wheel, capture loss,
-	// keys and characters. False for the types it does not handle (window events, touch). dwNow:
-	// the event's ElapsedMSec, for the double clicks.
-	bool DispatchInputEvent(const SInputEvent& c_rkEvent, uint32_t dwNow);
+	// The input half of the application's event handling, positions in logical client pixels.
+	// A key with a scan code is queued for the frame; a key down with a virtual key goes to the
+	// text editing at once, and Backspace, Tab, Enter and Escape give their characters after it;
+	// a text gives one character per UTF-16 code unit; then mouse buttons and the wheel. False for
+	// the types it does not handle (window events, touch, mouse movement). dwNow: the event's
+	// ElapsedMSec, for the double clicks.
+	bool DispatchInputEvent(const platform::SWindowEvent& c_rkEvent, uint32_t dwNow);
 
 	void SetCapture();		// one more button holds the mouse; the first takes the capture
 	void ReleaseCapture();	// the last one lets it go
 	bool HasCapture() const { return m_iCaptureCount > 0; }
-	void LoseCapture();		// another window took it: the count drops to 0
+	void LoseCapture();		// another window took it: the count drops to 0 and the caption drag ends
 
 protected:
 	// What the keyboard says now; the stale-key release asks it.
@@ -51,21 +56,22 @@ protected:
 	virtual void OnMouseMiddleButtonUp(int32_t /*iX*/, int32_t /*iY*/)        {}
 	virtual void OnMouseRightButtonDown(int32_t /*iX*/, int32_t /*iY*/)       {}
 	virtual void OnMouseRightButtonUp(int32_t /*iX*/, int32_t /*iY*/)         {}
-	virtual void OnMouseWheel(int32_t /*iDelta*/)                             {}
+	virtual void OnMouseWheel(int32_t /*iDelta*/)                             {}	// WHEEL_DELTA_PER_STEP a step
 	virtual void OnWindowDragEnd()                                            {}	// a left up or a capture loss ends the caption drag
 	virtual void OnVirtualKeyDown(uint32_t /*dwVirtualKey*/)                  {}	// text editing keys
 	virtual void OnCharacter(uint32_t /*dwCodeUnit*/)                         {}	// one UTF-16 code unit
-	virtual void OnInputLanguageChanged()                                     {}
 
 private:
-	void __OnButtonDown(const SInputEvent& c_rkEvent, uint32_t dwNow);
-	void __OnButtonUp(const SInputEvent& c_rkEvent);
+	void __OnKey(const platform::SWindowEvent& c_rkEvent);
+	void __OnText(const platform::SWindowEvent& c_rkEvent);
+	void __OnButtonDown(const platform::SWindowEvent& c_rkEvent, uint32_t dwNow);
+	void __OnButtonUp(const platform::SWindowEvent& c_rkEvent);
 
-	uint8_t               m_abyKeyState[KEY_COUNT];
-	std::vector<uint16_t> m_kKeyQueue;				// low byte the code, high byte 1 down, 0 up
-	int                   m_iCaptureCount      = 0;
-	bool                  m_bHasLastLeftDown   = false;	// cleared by a double click
-	uint32_t              m_dwLastLeftDownTime = 0;
-	int32_t               m_iLastLeftDownX     = 0;
-	int32_t               m_iLastLeftDownY     = 0;
+	uint8_t                             m_abyKeyState[KEY_COUNT];
+	std::vector<platform::SWindowEvent> m_kKeyQueue;				// key downs and ups with a scan code, in order
+	int                                 m_iCaptureCount      = 0;
+	bool                                m_bHasLastLeftDown   = false;	// cleared by a double click
+	uint32_t                            m_dwLastLeftDownTime = 0;
+	int32_t                             m_iLastLeftDownX     = 0;
+	int32_t                             m_iLastLeftDownY     = 0;
 };

@@ -2,7 +2,6 @@
 // The program's one top-level window as the application sees it: logical sizes (the DPI scale
 // applied on the way to the window system and removed on the way back), and the active and
 // visible flags the frame reads.
-#include "platform/InputEvent.h"
 #include "app/PythonSystemDpi.h"
 #include "platform/Window.h"
 
@@ -11,6 +10,12 @@
 class CMSWindow
 {
 public:
+	enum ESizeKind : uint32_t
+	{
+		SIZE_KIND_RESTORED  = 0,	// restored or maximised
+		SIZE_KIND_MINIMIZED = 1,
+	};
+
 	CMSWindow();
 	virtual ~CMSWindow();
 
@@ -35,7 +40,7 @@ public:
 	const platform::CWindow& GetPlatformWindow() const { return m_kWindow; }
 
 	// The base handling of a window event: the size and activation flags. Called for every event
-	// before it is translated and dispatched.
+	// before it is dispatched.
 	virtual void WindowProcedure(const platform::SWindowEvent& c_rkEvent);
 	virtual void OnSize(uint32_t dwSizeKind);	// minimised: both flags false; otherwise both true
 

@@ -147,7 +147,7 @@ public:
 	bool  IsMapReady() override { return m_kBackground.IsMapReady(); }
 	void  RunPressExitKey() override;	// the script handler's "OnPressExitKey"
 	void  PostAbort() override;		// the process's abort: the loop ends, the exit code fails
-	void  SubmitInputEvent(const SInputEvent& c_rkEvent) override { OnInputEvent(c_rkEvent); }
+	void  SubmitInputEvent(const platform::SWindowEvent& c_rkEvent) override { OnInputEvent(c_rkEvent); }
 	void  WarpCursor(int32_t iX, int32_t iY) override;
 
 	// ICoolTimeFontProvider: the locale's cool-time font while COOLTIME_TEXT is on, else none.
@@ -205,7 +205,7 @@ private:
 
 protected:
 	// The window and input events (CMSApplication), the keys (CInputKeyboard).
-	void OnInputEvent(const SInputEvent& c_rkEvent) override;
+	void OnInputEvent(const platform::SWindowEvent& c_rkEvent) override;
 	void OnKeyDown(uint8_t byScanCode) override;
 	void OnKeyUp(uint8_t byScanCode) override;
 
@@ -220,7 +220,6 @@ protected:
 	void OnWindowDragEnd() override { SetWindowDrag(false); }
 	void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
 	void OnCharacter(uint32_t dwCodeUnit) override;
-	void OnInputLanguageChanged() override;
 
 private:
 	void __OnActivate();

@@ -6,23 +6,25 @@
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridge.h"
 
-void CPythonApplication::OnInputEvent(const SInputEvent& c_rkEvent)
+void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 {
-	switch (c_rkEvent.dwType)
+	switch (c_rkEvent.eType)
 	{
-		case INPUT_EVENT_CLOSE:
+		case platform::WINDOW_EVENT_CLOSE_REQUESTED:
 			m_kWindowManager.HandleExitKey();	// the scripts decide whether to quit
 			return;
-		case INPUT_EVENT_ACTIVATE:
+		case platform::WINDOW_EVENT_FOCUS_GAINED:
 			__OnActivate();
 			return;
-		case INPUT_EVENT_DEACTIVATE:
+		case platform::WINDOW_EVENT_FOCUS_LOST:
 			__OnDeactivate();
 			return;
-		case INPUT_EVENT_SIZE:
-		case INPUT_EVENT_SIZE_END:
+		case platform::WINDOW_EVENT_MINIMIZED:
+		case platform::WINDOW_EVENT_RESTORED:
+		case platform::WINDOW_EVENT_RESIZED:
 		{
-			if (c_rkEvent.dwType == INPUT_EVENT_SIZE_END || c_rkEvent.dwSizeKind == SIZE_KIND_RESTORED)
+			const bool c_bMinimized = c_rkEvent.eType == platform::WINDOW_EVENT_MINIMIZED;
+			if (!c_bMinimized)
 			{
 				int iWidth = 0, iHeight = 0;
 				if (m_kWindow.GetClientSize(&iWidth, &iHeight))
@@ -31,13 +33,12 @@ void CPythonApplication::OnInputEvent(const SInputEvent& c_rkEvent)
 					Bgfx::ResizeBackBuffer(iWidth, iHeight);
 				}
 			}
-			if (c_rkEvent.dwType == INPUT_EVENT_SIZE)
-				m_bMinimized = c_rkEvent.dwSizeKind == SIZE_KIND_MINIMIZED;
+			m_bMinimized = c_bMinimized;
 			return;
 		}
-		case INPUT_EVENT_TOUCH_DOWN:
-		case INPUT_EVENT_TOUCH_MOVE:
-		case INPUT_EVENT_TOUCH_UP:
+		case platform::WINDOW_EVENT_TOUCH_DOWN:
+		case platform::WINDOW_EVENT_TOUCH_MOVE:
+		case platform::WINDOW_EVENT_TOUCH_UP:
 			m_kTouchControls.OnTouchEvent(c_rkEvent);
 			return;
 		default:
@@ -144,11 +145,6 @@ void CPythonApplication::OnVirtualKeyDown(uint32_t dwVirtualKey)
 void CPythonApplication::OnCharacter(uint32_t dwCodeUnit)
 {
 	m_kIME.OnChar(static_cast<char16_t>(dwCodeUnit));
-}
-
-void CPythonApplication::OnInputLanguageChanged()
-{
-	OnImeChangeCodePage(0, 0, 0);
 }
 
 void CPythonApplication::ProcessMouseMove(int32_t iX, int32_t iY)

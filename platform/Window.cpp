@@ -194,10 +194,9 @@ namespace platform
 				case SDL_KEYDOWN:
 				case SDL_KEYUP:
 					rkOut.eType       = c_rkIn.type == SDL_KEYDOWN ? WINDOW_EVENT_KEY_DOWN : WINDOW_EVENT_KEY_UP;
-					rkOut.iSystemKey  = c_rkIn.key.keysym.scancode;
-					rkOut.iVirtualKey = c_rkIn.key.keysym.sym;
-					rkOut.byScanCode  = SystemKeyToScanCode(c_rkIn.key.keysym.scancode);
-					rkOut.bRepeat     = c_rkIn.key.repeat != 0;
+					rkOut.byScanCode   = SystemKeyToScanCode(c_rkIn.key.keysym.scancode);
+					rkOut.byVirtualKey = ScanCodeToVirtualKey(rkOut.byScanCode);
+					rkOut.bRepeat      = c_rkIn.key.repeat != 0;
 					break;
 				case SDL_TEXTINPUT:
 					rkOut.eType = WINDOW_EVENT_TEXT_INPUT;
@@ -289,14 +288,12 @@ namespace platform
 				kEvent.type                = c_rkEvent.eType == WINDOW_EVENT_KEY_DOWN ? SDL_KEYDOWN : SDL_KEYUP;
 				kEvent.key.state           = c_rkEvent.eType == WINDOW_EVENT_KEY_DOWN ? SDL_PRESSED : SDL_RELEASED;
 				kEvent.key.repeat          = c_rkEvent.bRepeat ? 1 : 0;
-				int iSystemKey             = c_rkEvent.iSystemKey;
-				if (iSystemKey == 0 && c_rkEvent.byScanCode != 0)
-					iSystemKey = ScanCodeToSystemKey(c_rkEvent.byScanCode);
-				if (iSystemKey < 0 || iSystemKey >= SDL_NUM_SCANCODES)
+				const int c_iSystemKey     = c_rkEvent.byScanCode != KEY_SCAN_NONE ? ScanCodeToSystemKey(c_rkEvent.byScanCode)
+				                                                                   : SDL_SCANCODE_UNKNOWN;
+				if (c_iSystemKey < 0 || c_iSystemKey >= SDL_NUM_SCANCODES)
 					return false;
-				kEvent.key.keysym.scancode = static_cast<SDL_Scancode>(iSystemKey);
-				kEvent.key.keysym.sym      = c_rkEvent.iVirtualKey != 0 ? c_rkEvent.iVirtualKey
-				                                                         : SDL_GetKeyFromScancode(kEvent.key.keysym.scancode);
+				kEvent.key.keysym.scancode = static_cast<SDL_Scancode>(c_iSystemKey);
+				kEvent.key.keysym.sym      = SDL_GetKeyFromScancode(kEvent.key.keysym.scancode);
 				break;
 			}
 			case WINDOW_EVENT_TEXT_INPUT:

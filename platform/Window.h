@@ -1,7 +1,9 @@
 #pragma once
 // The program's top-level window over the video system, its event queue and the mouse cursors.
 // Sizes and positions here are the window system's (physical) pixels. The event queue is read one
-// event per call and each event comes out as a plain record of ours.
+// event per call and each event comes out as a plain record of ours, SWindowEvent: the one input
+// record of the program. The application takes it as it is (only its positions turned into
+// logical pixels), and whatever else makes input (the touch controls) hands it the same record.
 #include <cstdint>
 
 namespace platform
@@ -9,8 +11,8 @@ namespace platform
 	enum EWindowEventType : uint32_t
 	{
 		WINDOW_EVENT_NONE,				// a system event the program has no use for
-		WINDOW_EVENT_KEY_DOWN,			// byScanCode, iSystemKey, iVirtualKey, bRepeat
-		WINDOW_EVENT_KEY_UP,			// byScanCode, iSystemKey, iVirtualKey
+		WINDOW_EVENT_KEY_DOWN,			// byScanCode, byVirtualKey, bRepeat
+		WINDOW_EVENT_KEY_UP,			// byScanCode, byVirtualKey
 		WINDOW_EVENT_TEXT_INPUT,		// szText: UTF-8
 		WINDOW_EVENT_MOUSE_MOVE,		// iX, iY
 		WINDOW_EVENT_MOUSE_BUTTON_DOWN,	// dwButton, iX, iY
@@ -49,21 +51,20 @@ namespace platform
 
 	struct SWindowEvent
 	{
-		EWindowEventType eType      = WINDOW_EVENT_NONE;
-		int32_t          iX         = 0;
-		int32_t          iY         = 0;
-		uint32_t         dwButton   = 0;		// EMouseButton
-		int32_t          iWheel     = 0;
-		uint8_t          byScanCode = 0;		// the game's scan code (KeyCodes.h); 0 for a key it does not know
-		int32_t          iSystemKey = 0;		// the video system's scan code
-		int32_t          iVirtualKey = 0;		// the video system's key symbol
-		bool             bRepeat    = false;	// an automatic repeat of a key already down
-		int32_t          iWidth     = 0;
-		int32_t          iHeight    = 0;
+		EWindowEventType eType          = WINDOW_EVENT_NONE;
+		int32_t          iX             = 0;		// client pixels (the application's are logical, see CMSApplication)
+		int32_t          iY             = 0;
+		uint32_t         dwButton       = 0;		// EMouseButton
+		int32_t          iWheel         = 0;		// steps, positive away from the user
+		uint8_t          byScanCode     = 0;		// the game's scan code (KeyCodes.h); 0 for a key it does not know
+		uint8_t          byVirtualKey   = 0;		// the key's text-editing virtual key (KeyCodes.h); 0 for none
+		bool             bRepeat        = false;	// an automatic repeat of a key already down
+		int32_t          iWidth         = 0;
+		int32_t          iHeight        = 0;
 		char             szText[WINDOW_EVENT_TEXT_MAX] = {};
 		// Touches: the lowest number 0 to 9 free when the finger went down, kept until it is lifted.
-		int32_t          iFinger    = 0;
-		bool             bCancelled = false;		// the system took the touch away (an up only)
+		int32_t          iFinger        = 0;
+		bool             bCancelled     = false;	// the system took the touch away (an up only)
 		int64_t          llSystemFinger = 0;		// the video system's id of the finger (read when pushing)
 	};
 
@@ -73,8 +74,10 @@ namespace platform
 	// makes up from touches come out as NONE: the touch controls send clicks of their own.
 	bool PollWindowEvent(SWindowEvent& rkOut);
 	bool HasWindowEvent();								// whether an event waits (nothing is taken)
-	bool PushWindowEvent(const SWindowEvent& c_rkEvent);	// queues the event as if the system had sent it
-	// (a touch by llSystemFinger at iX, iY client pixels of the program's window; false without one)
+	// Queues the event as if the system had sent it: a key by its byScanCode (0 the system's
+	// unknown key; the virtual key comes back from the key table), a touch by llSystemFinger at
+	// iX, iY client pixels of the program's window (false without one).
+	bool PushWindowEvent(const SWindowEvent& c_rkEvent);
 	void PostQuitEvent();								// queues WINDOW_EVENT_QUIT
 	void PostQuitEventFromAnyThread();					// the same from any thread, when the queue runs already
 

@@ -10,7 +10,7 @@
 // It sits here, below the interface (ui/, the lowest floor that calls it), so that every floor
 // from the render bridge up may reach the application the same way.
 #include "base/Singleton.h"
-#include "platform/InputEvent.h"
+#include "platform/Window.h"
 
 #include <cstdint>
 
@@ -71,9 +71,10 @@ public:
 	virtual void  RunPressExitKey()                                   = 0;	// the window's close request
 	virtual void  PostAbort()                                         = 0;	// the frame loop ends; the process fails
 
-	// An input record made by the client itself (the touch controls' mouse buttons 6/7, keys
-	// 10/11 and the text-editing pair 12/13), handled as if the window had sent it.
-	virtual void  SubmitInputEvent(const SInputEvent& c_rkEvent)      = 0;
+	// An input record made by the client itself (the touch controls' mouse buttons and keys, a
+	// key down with its virtual key for the text editing), in logical client pixels, handled as
+	// if the window had sent it.
+	virtual void  SubmitInputEvent(const platform::SWindowEvent& c_rkEvent) = 0;
 	// Moves the system pointer to logical client pixels (a finger took the pointer there).
 	virtual void  WarpCursor(int32_t iX, int32_t iY)                  = 0;
 };

@@ -6,7 +6,7 @@
 //
 // Positions are ratios of the screen (x of the width, y and radius of the height); the screen is
 // the window manager's UI size.
-#include "platform/InputEvent.h"
+#include "platform/Window.h"
 #include "base/Singleton.h"
 #include "script/PythonUtils.h"
 
@@ -250,7 +250,7 @@ public:
 	// ---- touch input ----
 	// Defined with the input (ui/TouchInput.cpp). Finger positions are UI pixels.
 	void  UpdateHold();									// the per-frame long-press test
-	void  OnTouchEvent(const SInputEvent& c_rkEvent);		// types 17 to 19
+	void  OnTouchEvent(const platform::SWindowEvent& c_rkEvent);	// the touch downs, moves and ups, logical pixels
 	bool  IsControlEnabled(int iIndex) const;
 	void  __ReleaseAllFingers();
 	void  __SetMenuMode(bool bOn);

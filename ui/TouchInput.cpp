@@ -6,6 +6,7 @@
 #include "ui/TouchControls.h"
 
 #include "graphics/Camera.h"
+#include "platform/KeyCodes.h"
 #include "script/AbstractApplication.h"
 #include "ui/AbstractBackground.h"
 #include "ui/AbstractCharacterManager.h"
@@ -37,7 +38,6 @@ namespace
 		SCAN_1, SCAN_2, SCAN_3, SCAN_4, SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4,
 	};
 
-	constexpr uint32_t c_dwVirtualKeyReturn  = 13;
 	constexpr int32_t  c_iCoverCheckMs       = 50;
 	constexpr int32_t  c_iDoubleTapMs        = 400;
 	constexpr int32_t  c_iNoTargetMessageMs  = 1500;
@@ -74,17 +74,19 @@ namespace
 			pkChat->AppendChat(IAbstractChat::CHAT_TYPE_INFO, c_szText);
 	}
 
-	void Submit(const SInputEvent& c_rkEvent)
+	void Submit(const platform::SWindowEvent& c_rkEvent)
 	{
 		if (IAbstractApplication* pkApp = IAbstractApplication::InstancePtr())
 			pkApp->SubmitInputEvent(c_rkEvent);
 	}
 
-	void SendKey(uint32_t dwScanCode, bool bDown)
+	// A game key by its scan code; byVirtualKey, when not 0, also reaches the text editing.
+	void SendKey(uint32_t dwScanCode, bool bDown, uint8_t byVirtualKey = 0)
 	{
-		SInputEvent kEvent;
-		kEvent.dwType     = bDown ? INPUT_EVENT_RAW_KEY_DOWN : INPUT_EVENT_RAW_KEY_UP;
-		kEvent.dwScanCode = dwScanCode;
+		platform::SWindowEvent kEvent;
+		kEvent.eType        = bDown ? platform::WINDOW_EVENT_KEY_DOWN : platform::WINDOW_EVENT_KEY_UP;
+		kEvent.byScanCode   = static_cast<uint8_t>(dwScanCode);
+		kEvent.byVirtualKey = byVirtualKey;
 		Submit(kEvent);
 	}
 
@@ -114,8 +116,8 @@ namespace
 
 	void SendMouseButton(uint32_t dwButton, bool bDown, float x, float y)
 	{
-		SInputEvent kEvent;
-		kEvent.dwType   = bDown ? INPUT_EVENT_BUTTON_DOWN : INPUT_EVENT_BUTTON_UP;
+		platform::SWindowEvent kEvent;
+		kEvent.eType    = bDown ? platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN : platform::WINDOW_EVENT_MOUSE_BUTTON_UP;
 		kEvent.dwButton = dwButton;
 		ToClient(x, y, &kEvent.iX, &kEvent.iY);
 		Submit(kEvent);
@@ -308,21 +310,21 @@ int CTouchControls::__HitTest(float x, float y, bool bIncludeHidden) const
 
 // ---- events --------------------------------------------------------------------------------
 
-void CTouchControls::OnTouchEvent(const SInputEvent& c_rkEvent)
+void CTouchControls::OnTouchEvent(const platform::SWindowEvent& c_rkEvent)
 {
-	if (!m_bEnabled || c_rkEvent.dwFinger >= TOUCH_FINGER_COUNT)
+	if (!m_bEnabled || c_rkEvent.iFinger < 0 || c_rkEvent.iFinger >= TOUCH_FINGER_COUNT)
 		return;
 	float fScaleX = 1.0f, fScaleY = 1.0f;
 	if (UI::CWindowManager* pkManager = Manager())
 		pkManager->GetClientToScreenScale(&fScaleX, &fScaleY);
-	const int   c_iFinger = static_cast<int>(c_rkEvent.dwFinger);
+	const int   c_iFinger = static_cast<int>(c_rkEvent.iFinger);
 	const float x = float(c_rkEvent.iX) * fScaleX;
 	const float y = float(c_rkEvent.iY) * fScaleY;
-	switch (c_rkEvent.dwType)
+	switch (c_rkEvent.eType)
 	{
-		case INPUT_EVENT_TOUCH_DOWN: __OnTouchDown(c_iFinger, x, y); break;
-		case INPUT_EVENT_TOUCH_MOVE: __OnTouchMove(c_iFinger, x, y); break;
-		case INPUT_EVENT_TOUCH_UP:   __OnTouchUp(c_iFinger, x, y, c_rkEvent.bCancelled); break;
+		case platform::WINDOW_EVENT_TOUCH_DOWN: __OnTouchDown(c_iFinger, x, y); break;
+		case platform::WINDOW_EVENT_TOUCH_MOVE: __OnTouchMove(c_iFinger, x, y); break;
+		case platform::WINDOW_EVENT_TOUCH_UP:   __OnTouchUp(c_iFinger, x, y, c_rkEvent.bCancelled); break;
 		default: break;
 	}
 }
@@ -424,7 +426,7 @@ void CTouchControls::__TouchWorldDown(int iFinger, float x, float y)
 			if (ShouldPressWait(pkUnder, c_fY))
 				rkFinger.bPressPending = true;
 			else
-				SendMouseButton(INPUT_BUTTON_LEFT, true, c_fX, c_fY);
+				SendMouseButton(platform::MOUSE_BUTTON_LEFT, true, c_fX, c_fY);
 		}
 		else
 		{
@@ -477,7 +479,7 @@ void CTouchControls::__OnTouchMove(int iFinger, float x, float y)
 					rkFinger.fScrollRemainder = c_fDY + (c_bUp ? -1.0f : 1.0f) * Tuning("SCROLL_STEP");
 					break;
 				}
-				SendMouseButton(INPUT_BUTTON_LEFT, true, c_fStartX, c_fStartY);
+				SendMouseButton(platform::MOUSE_BUTTON_LEFT, true, c_fStartX, c_fStartY);
 			}
 			// A held press drags what it holds: the pointer follows the finger.
 			if (!rkFinger.bPressPending)
@@ -590,10 +592,10 @@ void CTouchControls::__ReleaseFinger(int iFinger)
 						if (IsQuickSlotControl(c_iHit))
 							__CallSlotDropHandler(c_iHit - CONTROL_SLOT1);
 					}
-					SendMouseButton(INPUT_BUTTON_LEFT, false, rkFinger.fX + rkFinger.fSnapX, rkFinger.fY + rkFinger.fSnapY);
+					SendMouseButton(platform::MOUSE_BUTTON_LEFT, false, rkFinger.fX + rkFinger.fSnapX, rkFinger.fY + rkFinger.fSnapY);
 				}
 				else if (m_bReleasedNormally)
-					SendClick(INPUT_BUTTON_LEFT, rkFinger.fStartX + rkFinger.fSnapX, rkFinger.fStartY + rkFinger.fSnapY);
+					SendClick(platform::MOUSE_BUTTON_LEFT, rkFinger.fStartX + rkFinger.fSnapX, rkFinger.fStartY + rkFinger.fSnapY);
 			}
 			if (m_iCameraFinger == iFinger)
 				m_iCameraFinger = -1;
@@ -649,7 +651,7 @@ void CTouchControls::__CameraTap(const STouchFinger& c_rkFinger, uint32_t dwNow)
 	if (!m_bReleasedNormally)
 		return;
 	const bool c_bLong = Since(dwNow, c_rkFinger.dwDownTime) >= int32_t(Tuning("LONG_PRESS_MS"));
-	SendClick(c_bLong ? INPUT_BUTTON_RIGHT : INPUT_BUTTON_LEFT, c_rkFinger.fX, c_rkFinger.fY);
+	SendClick(c_bLong ? platform::MOUSE_BUTTON_RIGHT : platform::MOUSE_BUTTON_LEFT, c_rkFinger.fX, c_rkFinger.fY);
 }
 
 void CTouchControls::__ReleaseAllFingers()
@@ -811,17 +813,11 @@ void CTouchControls::__PressControl(int iIndex, bool bDown)
 	}
 }
 
-// The chat control opens the chat line as Enter does: the key, the text-editing Enter, the key up.
+// The chat control opens the chat line as Enter does: the key down with its text-editing key
+// (which the application follows with its character), the key up.
 void CTouchControls::__SendChatKeys()
 {
-	SendKey(SCAN_ENTER, true);
-	SInputEvent kEvent;
-	kEvent.dwType     = INPUT_EVENT_KEY_DOWN;
-	kEvent.dwKey      = c_dwVirtualKeyReturn;
-	kEvent.dwScanCode = SCAN_ENTER;
-	Submit(kEvent);
-	kEvent.dwType = INPUT_EVENT_CHAR;
-	Submit(kEvent);
+	SendKey(SCAN_ENTER, true, platform::ScanCodeToVirtualKey(SCAN_ENTER));
 	SendKey(SCAN_ENTER, false);
 }
 
@@ -955,7 +951,7 @@ void CTouchControls::UpdateHold()
 		else if (rkFinger.iMode == FINGER_INTERFACE && rkFinger.bPressPending)
 		{
 			rkFinger.bLongPressDone = true;
-			SendClick(INPUT_BUTTON_RIGHT, rkFinger.fStartX + rkFinger.fSnapX, rkFinger.fStartY + rkFinger.fSnapY);
+			SendClick(platform::MOUSE_BUTTON_RIGHT, rkFinger.fStartX + rkFinger.fSnapX, rkFinger.fStartY + rkFinger.fSnapY);
 		}
 	}
 

@@ -3,7 +3,7 @@
 // script handler is driven in this program.
 #include "ClientTestSupport.h"
 
-#include "platform/InputEvent.h"
+#include "platform/Window.h"
 #include "actor/ActorSwitches.h"
 #include "app/Locale.h"
 #include "app/LocaleAddress.h"
@@ -295,8 +295,8 @@ TEST(AppModule, CloseRequestReachesTheScriptHandler)
 
 	auto pkApp = std::make_unique<CPythonApplication>();
 	pkApp->SetMouseHandler(poHandler);
-	SInputEvent kClose{};
-	kClose.dwType = INPUT_EVENT_CLOSE;
+	platform::SWindowEvent kClose;
+	kClose.eType = platform::WINDOW_EVENT_CLOSE_REQUESTED;
 	CMSApplication& rkWindow = *pkApp;
 	rkWindow.OnInputEvent(kClose);
 	rkWindow.OnInputEvent(kClose);

@@ -338,22 +338,22 @@ TEST_F(ApplicationServices, CameraRotationButtonWithoutAMapOnlyDrags)
 
 TEST_F(ApplicationServices, WheelReachesTheCameraUnlessLocked)
 {
-	SInputEvent kWheel;
-	kWheel.dwType      = INPUT_EVENT_WHEEL;
-	kWheel.iWheelDelta = INPUT_WHEEL_NOTCH;
+	platform::SWindowEvent kWheel;
+	kWheel.eType  = platform::WINDOW_EVENT_MOUSE_WHEEL;
+	kWheel.iWheel = 1;	// one step away from the user
 	CMSApplication& rkWindow = *m_pkApp;
 	const float c_fDistance = Camera()->GetDistance();
 
 	rkWindow.OnInputEvent(kWheel);
-	EXPECT_FLOAT_EQ(Camera()->GetZoomVelocity(), static_cast<float>(INPUT_WHEEL_NOTCH) * Camera()->GetCameraSpeed());
+	EXPECT_FLOAT_EQ(Camera()->GetZoomVelocity(), static_cast<float>(CInputKeyboard::WHEEL_DELTA_PER_STEP) * Camera()->GetCameraSpeed());
 	// Without a map the frame's camera step leaves the camera as it is.
 	m_pkApp->UpdateCurrentCamera();
 	EXPECT_FLOAT_EQ(Camera()->GetDistance(), c_fDistance);
-	EXPECT_FLOAT_EQ(Camera()->GetZoomVelocity(), static_cast<float>(INPUT_WHEEL_NOTCH) * Camera()->GetCameraSpeed());
+	EXPECT_FLOAT_EQ(Camera()->GetZoomVelocity(), static_cast<float>(CInputKeyboard::WHEEL_DELTA_PER_STEP) * Camera()->GetCameraSpeed());
 
 	Camera()->SetZoomVelocity(0.0f);
 	Camera()->Lock();
-	kWheel.iWheelDelta = -INPUT_WHEEL_NOTCH;
+	kWheel.iWheel = -1;
 	rkWindow.OnInputEvent(kWheel);
 	EXPECT_FLOAT_EQ(Camera()->GetZoomVelocity(), 0.0f);
 }

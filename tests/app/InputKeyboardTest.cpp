@@ -1,9 +1,13 @@
-// The keyboard table and queue, the stale-key release, and the mouse buttons with double clicks
-// and the counted capture, through the event records the window produces.
+// The keyboard table and queue, the text-editing keys and the typed text, the stale-key release,
+// and the mouse buttons with double clicks and the counted capture, through the event records the
+// window produces.
 #include "app/InputKeyboard.h"
+
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,18 +44,40 @@ namespace
 		void Log(const char* c_szWhat, int32_t iX, int32_t iY) { Log(std::string(c_szWhat) + " " + std::to_string(iX) + "," + std::to_string(iY)); }
 	};
 
-	SInputEvent Key(uint32_t dwType, uint32_t dwCode)
+	using namespace platform;
+
+	// A key as the window reports it: its scan code with its virtual key from the key table.
+	SWindowEvent Key(EWindowEventType eType, uint8_t byCode, bool bRepeat = false)
 	{
-		SInputEvent kEvent;
-		kEvent.dwType     = dwType;
-		kEvent.dwScanCode = dwCode;
+		SWindowEvent kEvent;
+		kEvent.eType        = eType;
+		kEvent.byScanCode   = byCode;
+		kEvent.byVirtualKey = ScanCodeToVirtualKey(byCode);
+		kEvent.bRepeat      = bRepeat;
 		return kEvent;
 	}
 
-	SInputEvent Button(uint32_t dwType, uint32_t dwButton, int32_t iX, int32_t iY)
+	// A key by its scan code only, as the touch controls send the game's keys.
+	SWindowEvent GameKey(EWindowEventType eType, uint8_t byCode)
 	{
-		SInputEvent kEvent;
-		kEvent.dwType   = dwType;
+		SWindowEvent kEvent;
+		kEvent.eType      = eType;
+		kEvent.byScanCode = byCode;
+		return kEvent;
+	}
+
+	SWindowEvent Text(const char* c_szText)
+	{
+		SWindowEvent kEvent;
+		kEvent.eType = WINDOW_EVENT_TEXT_INPUT;
+		std::strncpy(kEvent.szText, c_szText, sizeof(kEvent.szText) - 1);
+		return kEvent;
+	}
+
+	SWindowEvent Button(EWindowEventType eType, uint32_t dwButton, int32_t iX, int32_t iY)
+	{
+		SWindowEvent kEvent;
+		kEvent.eType    = eType;
 		kEvent.dwButton = dwButton;
 		kEvent.iX       = iX;
 		kEvent.iY       = iY;
@@ -64,14 +90,14 @@ namespace
 	{
 		CRecordingKeyboard kKeyboard;
 		for (int i = 0; i < 5; ++i)	// the press and four automatic repeats
-			kKeyboard.DispatchInputEvent(Key(INPUT_EVENT_RAW_KEY_DOWN, 0x1E), 0);
+			kKeyboard.DispatchInputEvent(GameKey(WINDOW_EVENT_KEY_DOWN, 0x1E), 0);
 		EXPECT_TRUE(kKeyboard.m_kLog.empty());		// nothing before the frame drains the queue
 		EXPECT_FALSE(kKeyboard.IsPressed(0x1E));
 		kKeyboard.ProcessQueuedKeys();
 		EXPECT_TRUE(kKeyboard.IsPressed(0x1E));
-		kKeyboard.DispatchInputEvent(Key(INPUT_EVENT_RAW_KEY_DOWN, 0x1E), 0);
-		kKeyboard.DispatchInputEvent(Key(INPUT_EVENT_RAW_KEY_UP, 0x1E), 0);
-		kKeyboard.DispatchInputEvent(Key(INPUT_EVENT_RAW_KEY_UP, 0x1E), 0);
+		kKeyboard.DispatchInputEvent(GameKey(WINDOW_EVENT_KEY_DOWN, 0x1E), 0);
+		kKeyboard.DispatchInputEvent(GameKey(WINDOW_EVENT_KEY_UP, 0x1E), 0);
+		kKeyboard.DispatchInputEvent(GameKey(WINDOW_EVENT_KEY_UP, 0x1E), 0);
 		kKeyboard.ProcessQueuedKeys();
 		kKeyboard.ProcessQueuedKeys();
 		EXPECT_EQ(kKeyboard.m_kLog, (Log{ "down 30", "up 30" }));
@@ -142,8 +168,8 @@ namespace
 			Log kExpected;
 			for (const SClick& c_rkClick : c_rkCase.kClicks)
 			{
-				kKeyboard.DispatchInputEvent(Button(INPUT_EVENT_BUTTON_DOWN, INPUT_BUTTON_LEFT, c_rkClick.iX, c_rkClick.iY), c_rkClick.dwTime);
-				kKeyboard.DispatchInputEvent(Button(INPUT_EVENT_BUTTON_UP, INPUT_BUTTON_LEFT, c_rkClick.iX, c_rkClick.iY), c_rkClick.dwTime + 20);
+				kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_DOWN, MOUSE_BUTTON_LEFT, c_rkClick.iX, c_rkClick.iY), c_rkClick.dwTime);
+				kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_UP, MOUSE_BUTTON_LEFT, c_rkClick.iX, c_rkClick.iY), c_rkClick.dwTime + 20);
 				kExpected.push_back(c_rkClick.c_szExpected);
 				kExpected.push_back("drag end");
 				kExpected.push_back("left up " + std::to_string(c_rkClick.iX) + "," + std::to_string(c_rkClick.iY));
@@ -155,43 +181,94 @@ namespace
 	TEST(InputKeyboardTest, TheCaptureIsCountedAndALostCaptureSwallowsTheRelease)
 	{
 		CRecordingKeyboard kKeyboard;
-		kKeyboard.DispatchInputEvent(Button(INPUT_EVENT_BUTTON_DOWN, INPUT_BUTTON_RIGHT, 1, 2), 0);
-		kKeyboard.DispatchInputEvent(Button(INPUT_EVENT_BUTTON_DOWN, INPUT_BUTTON_MIDDLE, 1, 2), 0);
+		kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_DOWN, MOUSE_BUTTON_RIGHT, 1, 2), 0);
+		kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_DOWN, MOUSE_BUTTON_MIDDLE, 1, 2), 0);
 		EXPECT_TRUE(kKeyboard.HasCapture());
-		kKeyboard.DispatchInputEvent(Button(INPUT_EVENT_BUTTON_UP, INPUT_BUTTON_MIDDLE, 1, 2), 0);
+		kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_UP, MOUSE_BUTTON_MIDDLE, 1, 2), 0);
 		EXPECT_TRUE(kKeyboard.HasCapture());		// the right button still holds it
 
-		SInputEvent kLost;
-		kLost.dwType = INPUT_EVENT_CAPTURE_LOST;
-		kKeyboard.DispatchInputEvent(kLost, 0);
+		kKeyboard.LoseCapture();
 		EXPECT_FALSE(kKeyboard.HasCapture());
-		kKeyboard.DispatchInputEvent(Button(INPUT_EVENT_BUTTON_UP, INPUT_BUTTON_RIGHT, 3, 4), 0);
+		kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_UP, MOUSE_BUTTON_RIGHT, 3, 4), 0);
 		EXPECT_EQ(kKeyboard.m_kLog, (Log{ "right down 1,2", "middle down 1,2", "middle up 1,2", "drag end" }));
 
 		kKeyboard.ReleaseCapture();		// more releases than holds do no harm
 		EXPECT_FALSE(kKeyboard.HasCapture());
 	}
 
-	TEST(InputKeyboardTest, TheOtherInputRecordsReachTheirHandlers)
+	// A key down gives the queued key and its text-editing key at once; Backspace, Tab, Enter (both)
+	// and Escape also give their characters after it, repeats too; releases give no character.
+	TEST(InputKeyboardTest, KeysReachTheTextEditingAtOnceAndTheKeyTableAtTheFrame)
+	{
+		struct SCase { const char* c_szName; SWindowEvent kEvent; Log kAtOnce; Log kAtTheFrame; };
+		const SCase c_akCases[] =
+		{
+			{ "left arrow, repeated",  Key(WINDOW_EVENT_KEY_DOWN, 0xCB, true), { "vkey 37" },             { "down 203" } },
+			{ "A",                     Key(WINDOW_EVENT_KEY_DOWN, 0x1E),       { "vkey 65" },             { "down 30" } },
+			{ "backspace, repeated",   Key(WINDOW_EVENT_KEY_DOWN, 0x0E, true), { "vkey 8", "char 8" },    { "down 14" } },
+			{ "tab",                   Key(WINDOW_EVENT_KEY_DOWN, 0x0F),       { "vkey 9", "char 9" },    { "down 15" } },
+			{ "enter",                 Key(WINDOW_EVENT_KEY_DOWN, 0x1C),       { "vkey 13", "char 13" },  { "down 28" } },
+			{ "keypad enter",          Key(WINDOW_EVENT_KEY_DOWN, 0x9C),       { "vkey 13", "char 13" },  { "down 156" } },
+			{ "escape",                Key(WINDOW_EVENT_KEY_DOWN, 0x01),       { "vkey 27", "char 27" },  { "down 1" } },
+			{ "a text key's release",  Key(WINDOW_EVENT_KEY_UP, 0x0E),         {},                        {} },
+			{ "pause",                 Key(WINDOW_EVENT_KEY_DOWN, KEY_SCAN_PAUSE), {},                    { "down 197" } },
+			{ "a key without a code",  Key(WINDOW_EVENT_KEY_DOWN, KEY_SCAN_NONE),  {},                    {} },
+		};
+		for (const SCase& c_rkCase : c_akCases)
+		{
+			SCOPED_TRACE(c_rkCase.c_szName);
+			CRecordingKeyboard kKeyboard;
+			EXPECT_TRUE(kKeyboard.DispatchInputEvent(c_rkCase.kEvent, 0));
+			EXPECT_EQ(kKeyboard.m_kLog, c_rkCase.kAtOnce);
+			kKeyboard.m_kLog.clear();
+			kKeyboard.ProcessQueuedKeys();
+			EXPECT_EQ(kKeyboard.m_kLog, c_rkCase.kAtTheFrame);
+		}
+	}
+
+	TEST(InputKeyboardTest, TextGivesOneCharacterPerUtf16CodeUnit)
+	{
+		struct SCase { const char* c_szName; SWindowEvent kEvent; Log kExpected; };
+		SWindowEvent kFull = Text("");
+		std::memset(kFull.szText, 'x', sizeof(kFull.szText));	// no terminator, a lead byte last
+		kFull.szText[sizeof(kFull.szText) - 1] = '\xF0';
+		Log kFullLog(sizeof(kFull.szText) - 1, "char 120");
+		kFullLog.push_back("char 65533");
+		const SCase c_akCases[] =
+		{
+			{ "a, g-breve and a face", Text("a\xC4\x9F\xF0\x9F\x98\x80"), { "char 97", "char 287", "char 55357", "char 56832" } },
+			{ "broken text",           Text("\xFF\xC4"),                      { "char 65533", "char 65533" } },
+			{ "an overlong sequence",  Text("\xC0\x80"),                      { "char 65533" } },
+			{ "a full record",         kFull,                                 kFullLog },
+			{ "no text",               Text(""),                              {} },
+		};
+		for (const SCase& c_rkCase : c_akCases)
+		{
+			CRecordingKeyboard kKeyboard;
+			EXPECT_TRUE(kKeyboard.DispatchInputEvent(c_rkCase.kEvent, 0));
+			kKeyboard.ProcessQueuedKeys();
+			EXPECT_EQ(kKeyboard.m_kLog, c_rkCase.kExpected) << c_rkCase.c_szName;
+		}
+	}
+
+	TEST(InputKeyboardTest, TheWheelAndTheOtherRecords)
 	{
 		CRecordingKeyboard kKeyboard;
-		SInputEvent kWheel;
-		kWheel.dwType      = INPUT_EVENT_WHEEL;
-		kWheel.iWheelDelta = -120;
-		SInputEvent kVirtual;
-		kVirtual.dwType = INPUT_EVENT_KEY_DOWN;
-		kVirtual.dwKey  = 0x25;
-		SInputEvent kChar;
-		kChar.dwType = INPUT_EVENT_CHAR;
-		kChar.dwKey  = 0x011F;
-		for (const SInputEvent& c_rkEvent : { kWheel, kVirtual, kChar })
-			EXPECT_TRUE(kKeyboard.DispatchInputEvent(c_rkEvent, 0));
-		for (uint32_t dwType : { 1u, 2u, 3u, 4u, 5u, 15u, 16u, 17u, 99u })
+		SWindowEvent kWheel;
+		kWheel.eType  = WINDOW_EVENT_MOUSE_WHEEL;
+		kWheel.iWheel = -2;
+		EXPECT_TRUE(kKeyboard.DispatchInputEvent(kWheel, 0));
+		kWheel.iWheel = 1;
+		EXPECT_TRUE(kKeyboard.DispatchInputEvent(kWheel, 0));
+		for (EWindowEventType eType : { WINDOW_EVENT_NONE, WINDOW_EVENT_CLOSE_REQUESTED, WINDOW_EVENT_FOCUS_GAINED,
+		                                WINDOW_EVENT_FOCUS_LOST, WINDOW_EVENT_MINIMIZED, WINDOW_EVENT_RESTORED,
+		                                WINDOW_EVENT_RESIZED, WINDOW_EVENT_MOUSE_MOVE, WINDOW_EVENT_TOUCH_DOWN,
+		                                WINDOW_EVENT_TOUCH_MOVE, WINDOW_EVENT_TOUCH_UP, WINDOW_EVENT_QUIT })
 		{
-			SInputEvent kOther;
-			kOther.dwType = dwType;
-			EXPECT_FALSE(kKeyboard.DispatchInputEvent(kOther, 0)) << dwType;
+			SWindowEvent kOther;
+			kOther.eType = eType;
+			EXPECT_FALSE(kKeyboard.DispatchInputEvent(kOther, 0)) << eType;
 		}
-		EXPECT_EQ(kKeyboard.m_kLog, (Log{ "wheel -120", "vkey 37", "char 287" }));
+		EXPECT_EQ(kKeyboard.m_kLog, (Log{ "wheel -240", "wheel 120" }));
 	}
 }

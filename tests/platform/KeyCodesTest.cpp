@@ -86,6 +86,36 @@ namespace
 		EXPECT_EQ(SystemKeyToScanCode(ScanCodeToSystemKey(KEY_SCAN_PAUSE)), KEY_SCAN_PAUSE);
 	}
 
+	// The text-editing keys with their virtual keys; every other key has none.
+	TEST(KeyCodesTest, TheTextEditingKeysHaveTheirVirtualKeys)
+	{
+		std::map<std::string, int> kVirtualKeys =
+		{
+			{"BACK", 0x08}, {"TAB", 0x09}, {"RETURN", 0x0D}, {"NUMPADENTER", 0x0D}, {"LSHIFT", 0x10}, {"RSHIFT", 0x10},
+			{"LCONTROL", 0x11}, {"RCONTROL", 0x11}, {"LALT", 0x12}, {"RALT", 0x12}, {"ESCAPE", 0x1B}, {"SPACE", 0x20},
+			{"PGUP", 0x21}, {"PGDN", 0x22}, {"END", 0x23}, {"HOME", 0x24}, {"LEFT", 0x25}, {"UP", 0x26},
+			{"RIGHT", 0x27}, {"DOWN", 0x28}, {"INSERT", 0x2D}, {"DELETE", 0x2E},
+		};
+		for (char c = '0'; c <= '9'; ++c)
+			kVirtualKeys[std::string(1, c)] = c;
+		for (char c = 'A'; c <= 'Z'; ++c)
+			kVirtualKeys[std::string(1, c)] = c;
+		for (int i = 1; i <= 12; ++i)
+			kVirtualKeys["F" + std::to_string(i)] = 0x6F + i;
+
+		size_t nCount = 0;
+		const SKeyCodeEntry* c_pkTable = GetKeyCodeTable(&nCount);
+		for (size_t i = 0; i < nCount; ++i)
+		{
+			const auto c_it = kVirtualKeys.find(c_pkTable[i].c_szName);
+			const int  c_iWant = c_it != kVirtualKeys.end() ? c_it->second : 0;
+			EXPECT_EQ(c_pkTable[i].byVirtualKey, c_iWant) << c_pkTable[i].c_szName;
+			EXPECT_EQ(ScanCodeToVirtualKey(c_pkTable[i].byScanCode), c_iWant) << c_pkTable[i].c_szName;
+		}
+		EXPECT_EQ(ScanCodeToVirtualKey(KEY_SCAN_NONE), 0);
+		EXPECT_EQ(ScanCodeToVirtualKey(0x54), 0);		// no key gives 0x54
+	}
+
 	TEST(KeyCodesTest, UnknownKeysGiveNoCode)
 	{
 		struct SCase { const char* c_szName; int iSystemCode; };

@@ -79,12 +79,17 @@ namespace
 		struct SCase { const char* c_szName; SWindowEvent kEvent; };
 		std::vector<SCase> kCases;
 		{
-			SWindowEvent k = MakeEvent(WINDOW_EVENT_KEY_DOWN); k.byScanCode = 0x1E; k.bRepeat = true;
+			// A key's virtual key comes back from the key table, whatever was pushed.
+			SWindowEvent k = MakeEvent(WINDOW_EVENT_KEY_DOWN); k.byScanCode = 0x1E; k.byVirtualKey = 'A'; k.bRepeat = true;
 			kCases.push_back({"key down A, repeated", k});
 			k = MakeEvent(WINDOW_EVENT_KEY_UP); k.byScanCode = KEY_SCAN_PAUSE;
 			kCases.push_back({"pause up", k});
-			k = MakeEvent(WINDOW_EVENT_KEY_DOWN); k.byScanCode = 0xC8;
+			k = MakeEvent(WINDOW_EVENT_KEY_DOWN); k.byScanCode = 0xC8; k.byVirtualKey = 0x26;
 			kCases.push_back({"extended key up arrow", k});
+			k = MakeEvent(WINDOW_EVENT_KEY_UP); k.byScanCode = 0x1C; k.byVirtualKey = 0x0D;
+			kCases.push_back({"enter up", k});
+			k = MakeEvent(WINDOW_EVENT_KEY_DOWN);
+			kCases.push_back({"a key without a code", k});
 			k = MakeEvent(WINDOW_EVENT_TEXT_INPUT); std::strcpy(k.szText, "\xC4\x9F");
 			kCases.push_back({"text in UTF-8", k});
 			k = MakeEvent(WINDOW_EVENT_MOUSE_MOVE); k.iX = 10; k.iY = 20;
@@ -114,6 +119,7 @@ namespace
 			const SWindowEvent& c_rkIn = c_rkCase.kEvent;
 			EXPECT_EQ(kOut.eType, c_rkIn.eType);
 			EXPECT_EQ(kOut.byScanCode, c_rkIn.byScanCode);
+			EXPECT_EQ(kOut.byVirtualKey, c_rkIn.byVirtualKey);
 			EXPECT_EQ(kOut.bRepeat, c_rkIn.bRepeat);
 			EXPECT_STREQ(kOut.szText, c_rkIn.szText);
 			EXPECT_EQ(kOut.dwButton, c_rkIn.dwButton);

@@ -33,7 +33,7 @@ namespace k4test
 		bool  IsMapReady() override                                     { return false; }
 		void  RunPressExitKey() override                                {}
 		void  PostAbort() override                                      {}
-		void  SubmitInputEvent(const SInputEvent&) override             {}
+		void  SubmitInputEvent(const platform::SWindowEvent&) override  {}
 		void  WarpCursor(int32_t, int32_t) override                     {}
 	};
 }

@@ -40,24 +40,27 @@ namespace
 	class CRecordingApplication : public k4test::CApplicationStub
 	{
 	public:
-		void SubmitInputEvent(const SInputEvent& c_rkEvent) override
+		void SubmitInputEvent(const platform::SWindowEvent& c_rkEvent) override
 		{
 			char szLine[64];
-			switch (c_rkEvent.dwType)
+			switch (c_rkEvent.eType)
 			{
-				case INPUT_EVENT_BUTTON_DOWN:
-				case INPUT_EVENT_BUTTON_UP:
+				case platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN:
+				case platform::WINDOW_EVENT_MOUSE_BUTTON_UP:
 					std::snprintf(szLine, sizeof(szLine), "button %u %s %d,%d", c_rkEvent.dwButton,
-					              c_rkEvent.dwType == INPUT_EVENT_BUTTON_DOWN ? "down" : "up", c_rkEvent.iX, c_rkEvent.iY);
+					              c_rkEvent.eType == platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN ? "down" : "up", c_rkEvent.iX, c_rkEvent.iY);
 					break;
-				case INPUT_EVENT_RAW_KEY_DOWN:
-				case INPUT_EVENT_RAW_KEY_UP:
-					std::snprintf(szLine, sizeof(szLine), "key %u %s", c_rkEvent.dwScanCode,
-					              c_rkEvent.dwType == INPUT_EVENT_RAW_KEY_DOWN ? "down" : "up");
+				case platform::WINDOW_EVENT_KEY_DOWN:
+				case platform::WINDOW_EVENT_KEY_UP:
+					// A virtual key also goes to the text editing (with its character for Enter).
+					if (c_rkEvent.byVirtualKey != 0)
+						std::snprintf(szLine, sizeof(szLine), "key %u %s vkey %u", c_rkEvent.byScanCode,
+						              c_rkEvent.eType == platform::WINDOW_EVENT_KEY_DOWN ? "down" : "up", c_rkEvent.byVirtualKey);
+					else
+						std::snprintf(szLine, sizeof(szLine), "key %u %s", c_rkEvent.byScanCode,
+						              c_rkEvent.eType == platform::WINDOW_EVENT_KEY_DOWN ? "down" : "up");
 					break;
-				case INPUT_EVENT_KEY_DOWN: std::snprintf(szLine, sizeof(szLine), "vkey %u %u", c_rkEvent.dwKey, c_rkEvent.dwScanCode); break;
-				case INPUT_EVENT_CHAR:     std::snprintf(szLine, sizeof(szLine), "char %u %u", c_rkEvent.dwKey, c_rkEvent.dwScanCode); break;
-				default:                   std::snprintf(szLine, sizeof(szLine), "event %u", c_rkEvent.dwType); break;
+				default: std::snprintf(szLine, sizeof(szLine), "event %u", static_cast<uint32_t>(c_rkEvent.eType)); break;
 			}
 			kLog.push_back(szLine);
 		}
@@ -172,19 +175,19 @@ namespace
 			return pkGame;
 		}
 
-		void Touch(uint32_t dwType, int iFinger, float x, float y, bool bCancelled = false)
+		void Touch(platform::EWindowEventType eType, int iFinger, float x, float y, bool bCancelled = false)
 		{
-			SInputEvent kEvent;
-			kEvent.dwType     = dwType;
-			kEvent.dwFinger   = static_cast<uint32_t>(iFinger);
+			platform::SWindowEvent kEvent;
+			kEvent.eType      = eType;
+			kEvent.iFinger    = iFinger;
 			kEvent.iX         = static_cast<int32_t>(std::lround(x));
 			kEvent.iY         = static_cast<int32_t>(std::lround(y));
 			kEvent.bCancelled = bCancelled;
 			m_kControls.OnTouchEvent(kEvent);
 		}
-		void Down(int iFinger, float x, float y) { Touch(INPUT_EVENT_TOUCH_DOWN, iFinger, x, y); }
-		void Move(int iFinger, float x, float y) { Touch(INPUT_EVENT_TOUCH_MOVE, iFinger, x, y); }
-		void Up(int iFinger, float x, float y, bool bCancelled = false) { Touch(INPUT_EVENT_TOUCH_UP, iFinger, x, y, bCancelled); }
+		void Down(int iFinger, float x, float y) { Touch(platform::WINDOW_EVENT_TOUCH_DOWN, iFinger, x, y); }
+		void Move(int iFinger, float x, float y) { Touch(platform::WINDOW_EVENT_TOUCH_MOVE, iFinger, x, y); }
+		void Up(int iFinger, float x, float y, bool bCancelled = false) { Touch(platform::WINDOW_EVENT_TOUCH_UP, iFinger, x, y, bCancelled); }
 		void Wait(uint32_t dwMs) { g_dwNow += dwMs; }
 		void Frame(uint32_t dwMs) { Wait(dwMs); m_kControls.UpdateHold(); }
 
@@ -362,7 +365,7 @@ namespace
 			{CTouchControls::CONTROL_SLOT8,    "key 62 down|key 62 up"},
 			{CTouchControls::CONTROL_PICKUP,   "key 41 down|key 41 up"},
 			{CTouchControls::CONTROL_MOUNT,    "key 29 down|key 34 down|key 34 up|key 29 up"},
-			{CTouchControls::CONTROL_M_CHAT_L, "key 28 down|vkey 13 28|char 13 28|key 28 up"},
+			{CTouchControls::CONTROL_M_CHAT_L, "key 28 down vkey 13|key 28 up"},
 			{CTouchControls::CONTROL_M_INVENTORY, "key 23 down|key 23 up"},
 		};
 		for (const SCase& c_rkCase : c_akCases)
