@@ -1,6 +1,5 @@
 #include "actor/ActorInstance.h"
 
-#include "actor/ActorUpward.h"
 #include "actor/FlyingManager.h"
 #include "actor/RaceData.h"
 #include "actor/RaceManager.h"

@@ -4,7 +4,7 @@
 // reactions, the skill-33 slide), death and the reaction to a flying object.
 #include "actor/ActorGeometry.h"
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
+#include "actor/PhysicsWorld.h"
 #include "actor/MotionEvent.h"
 #include "actor/RaceData.h"
 #include "actor/RaceMotionData.h"
@@ -630,13 +630,11 @@ void CActorInstance::__SlideVictim(CActorInstance& rkVictim)
 	float    fDistance = std::sqrt(HorizontalDistanceSq(kFrom, kTarget));
 	if (fDistance < 1.0f || fDistance > c_fSlideMaxDistance)
 		return;
-	if (IPhysicsWorld* pkWorld = GetPhysicsWorld())
-	{
-		SVector3 kStep = (kTarget - kFrom) / 100.0f;
-		for (int i = 1; i <= 100; ++i)
-			if (pkWorld->TestBlockAt(kFrom + kStep * float(i)))
-				return;
-	}
+	IPhysicsWorld& rkWorld = PhysicsWorld();
+	const SVector3 c_kStep = (kTarget - kFrom) / 100.0f;
+	for (int i = 1; i <= 100; ++i)
+		if (rkWorld.TestBlockAt(kFrom + c_kStep * float(i)))
+			return;
 
 	float fSpeed = m_kCurMotion.fSpeedRatio > 0.0f ? m_kCurMotion.fSpeedRatio : 1.0f;
 	rkVictim.SetPushTarget(kTarget, std::max(0.05f, fLeft / fSpeed * 0.8f));

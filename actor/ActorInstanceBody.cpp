@@ -4,7 +4,9 @@
 #include "actor/ActorInstance.h"
 
 #include "actor/ActorSwitches.h"
-#include "actor/ActorUpward.h"
+#include "actor/ActorItemTable.h"
+#include "actor/ActorMonsterTable.h"
+#include "actor/ActorTreeForest.h"
 #include "actor/RaceData.h"
 #include "actor/WeaponTrace.h"
 #include "base/CRC32.h"
@@ -194,7 +196,7 @@ void CActorInstance::SetShape(uint32_t dwShape, float fSpecular)
 	}
 
 	// The monster table's shine of the race lights the body.
-	const float c_fRaceSpecular = GetActorRaceSpecular(m_dwRace);
+	const float c_fRaceSpecular = ActorMonsterTable().GetSpecular(m_dwRace);
 	if (c_fRaceSpecular > 0.0f)
 		SetSpecularInfoOfPart(PART_MAIN, 1, c_fRaceSpecular);
 }
@@ -202,21 +204,20 @@ void CActorInstance::SetShape(uint32_t dwShape, float fSpecular)
 void CActorInstance::__CreateTree(const char* c_szFileName)
 {
 	__DestroyTree();
-	IActorTreeForest* pkForest = GetActorTreeForest();
-	if (!pkForest || !c_szFileName || !*c_szFileName)
+	if (!c_szFileName || !*c_szFileName)
 		return;
+	IActorTreeForest& rkForest = ActorTreeForest();
 	const uint32_t c_dwCRC = GetCaseCRC32(c_szFileName, std::strlen(c_szFileName));
-	m_pkTreeInstance = pkForest->CreateInstance(m_x, m_y, m_z, c_dwCRC, c_szFileName);
+	m_pkTreeInstance = rkForest.CreateInstance(m_x, m_y, m_z, c_dwCRC, c_szFileName);
 	if (m_pkTreeInstance)
-		pkForest->SetPosition(m_pkTreeInstance, m_x, m_y, m_z);
+		rkForest.SetPosition(m_pkTreeInstance, m_x, m_y, m_z);
 }
 
 void CActorInstance::__DestroyTree()
 {
 	if (!m_pkTreeInstance)
 		return;
-	if (IActorTreeForest* pkForest = GetActorTreeForest())
-		pkForest->DeleteInstance(m_pkTreeInstance);
+	ActorTreeForest().DeleteInstance(m_pkTreeInstance);
 	m_pkTreeInstance = nullptr;
 }
 
@@ -233,7 +234,7 @@ void CActorInstance::SetWeapon(uint32_t dwItemIndex, uint32_t dwDstPart, uint32_
 	m_adwPartItemID[dwPartIndex] = dwItemIndex;
 
 	SActorItemData kItem;
-	if (!GetActorItemData(dwItemIndex, &kItem))
+	if (!ActorItemTable().GetItemData(dwItemIndex, &kItem))
 	{
 		__EmptyPart(dwPartIndex);
 		__EmptyPart(PART_WEAPON_LEFT);
@@ -364,7 +365,7 @@ void CActorInstance::RefreshActorInstance()
 		if (!m_adwPartItemID[dwPart])
 			continue;
 		SActorItemData kItem;
-		if (!GetActorItemData(m_adwPartItemID[dwPart], &kItem))
+		if (!ActorItemTable().GetItemData(m_adwPartItemID[dwPart], &kItem))
 			return;	// the item pass stops; item effects stay to be attached later
 		for (size_t i = 0; i < kItem.vecAttaching.size(); ++i)
 		{

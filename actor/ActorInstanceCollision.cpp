@@ -4,7 +4,7 @@
 // and the body-range test.
 #include "actor/ActorGeometry.h"
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
+#include "actor/ActorBackground.h"
 #include "base/Debug.h"
 #include "base/Timer.h"
 #include "model/GrannyLODController.h"
@@ -126,7 +126,8 @@ void CActorInstance::UpdateAdvancingPointInstance()
 
 bool CActorInstance::IsBlockedByActor(CActorInstance& rkOther)
 {
-	if (std::strncmp(GetCurrentMapName(), c_szOxEventMap, sizeof(c_szOxEventMap) - 1) == 0)
+	const char* c_szMapName = ActorBackground().GetCurrentMapName();
+	if (c_szMapName && std::strncmp(c_szMapName, c_szOxEventMap, sizeof(c_szOxEventMap) - 1) == 0)
 		return false;
 	if (rkOther.IsDead() || rkOther.GetRace() == 30000 || rkOther.GetRace() == 5175)
 		return false;

@@ -2,7 +2,7 @@
 // events fired at their frames.
 #include "actor/ActorInstance.h"
 
-#include "actor/ActorUpward.h"
+#include "actor/ActorBackground.h"
 #include "actor/FlyEventHandler.h"
 #include "actor/FlyingInstance.h"
 #include "actor/FlyingManager.h"
@@ -664,7 +664,7 @@ void CActorInstance::ProcessMotionEventData(uint32_t dwFrame, int, const NMotion
 		if (Vec3LengthSq(c_kToward) > 0.0f)
 		{
 			const SVector3 c_kDestination = c_kTarget - Vec3Normalized(c_kToward) * 270.0f;
-			if (!IsActorBackgroundBlock(int(c_kDestination.x), int(-c_kDestination.y)))
+			if (!ActorBackground().IsBlock(int(c_kDestination.x), int(-c_kDestination.y)))
 				SetPosition(c_kDestination);
 		}
 		LookAtPosition(c_kTarget.x, c_kTarget.y);

@@ -3,7 +3,8 @@
 // the fly targets it aims at. A rider passes each operation to its mount first.
 #include "actor/ActorGeometry.h"
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
+#include "actor/ActorTreeForest.h"
+#include "actor/PhysicsWorld.h"
 #include "actor/RaceMotionTable.h"
 #include "base/Timer.h"
 
@@ -111,8 +112,7 @@ void CActorInstance::RotationProcess()
 void CActorInstance::SetPosition(float fX, float fY, float fZ)
 {
 	if (m_pkTreeInstance)
-		if (IActorTreeForest* pkForest = GetActorTreeForest())
-			pkForest->SetPosition(m_pkTreeInstance, fX, fY, fZ);
+		ActorTreeForest().SetPosition(m_pkTreeInstance, fX, fY, fZ);
 	if (m_pkMount)
 		m_pkMount->SetPosition(fX, fY, fZ);
 
@@ -248,9 +248,9 @@ void CActorInstance::PushToMapPosition(float fMapX, float fMapY, bool isAllowRea
 	}
 
 	SVector3 kTarget(fMapX, -fMapY, m_z);
-	IPhysicsWorld* pkWorld = GetPhysicsWorld();
-	if (!pkWorld)
+	if (!IPhysicsWorld::IsInstance())	// without a map nobody is pushed
 		return;
+	IPhysicsWorld& rkWorld = IPhysicsWorld::Instance();
 
 	// The start may lie in a block (the actor was pushed into one): the walk goes on through it
 	// and ends at the first block after free ground.
@@ -259,7 +259,7 @@ void CActorInstance::PushToMapPosition(float fMapX, float fMapY, bool isAllowRea
 	int      iLastFree = -1;
 	for (int i = 0; i <= c_iPathSteps; ++i)
 	{
-		if (pkWorld->TestBlockAt(kFrom + kStep * float(i)))
+		if (rkWorld.TestBlockAt(kFrom + kStep * float(i)))
 		{
 			if (iLastFree >= 0)
 				break;
@@ -303,16 +303,14 @@ void CActorInstance::SlideToMapPosition(float fMapX, float fMapY)
 
 	SVector3 kTarget(fMapX, -fMapY, m_z);
 	SVector3 kFrom = GetPositionVectorRef();
-	if (IPhysicsWorld* pkWorld = GetPhysicsWorld())
+	IPhysicsWorld& rkWorld = PhysicsWorld();
+	const SVector3 c_kStep = (kTarget - kFrom) / float(c_iPathSteps);
+	for (int i = 1; i <= c_iPathSteps; ++i)
 	{
-		SVector3 kStep = (kTarget - kFrom) / float(c_iPathSteps);
-		for (int i = 1; i <= c_iPathSteps; ++i)
+		if (rkWorld.TestBlockAt(kFrom + c_kStep * float(i)))
 		{
-			if (pkWorld->TestBlockAt(kFrom + kStep * float(i)))
-			{
-				ResetPush();
-				return;
-			}
+			ResetPush();
+			return;
 		}
 	}
 

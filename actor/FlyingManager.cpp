@@ -10,15 +10,10 @@
 
 #include <cmath>
 
-CFlyingManager::CFlyingManager()
-{
-	SetEffectFlyingRegistry(&m_kEffectRegistry);
-}
+CFlyingManager::CFlyingManager() = default;	// the effect registry is published by its construction
 
 CFlyingManager::~CFlyingManager()
 {
-	if (GetEffectFlyingRegistry() == &m_kEffectRegistry)
-		SetEffectFlyingRegistry(nullptr);
 	DeleteAllInstances();
 	m_kMap_dwIndexFlyData.clear();
 	m_kFlyingInstancePool.Destroy();

@@ -7,7 +7,7 @@
 #include "actor/FlyTarget.h"
 #include "base/Pool.h"
 #include "base/Singleton.h"
-#include "effect/EffectUpward.h"
+#include "effect/EffectFlyingRegistry.h"
 
 #include <cstdint>
 #include <list>

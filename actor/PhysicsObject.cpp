@@ -1,6 +1,7 @@
 #include "actor/PhysicsObject.h"
 
-#include "actor/ActorUpward.h"
+#include "actor/ObjectManager.h"
+#include "actor/PhysicsWorld.h"
 
 #include <cmath>
 
@@ -87,12 +88,12 @@ void CPhysicsObject::ApplyExternalForce(const SVector3& c_rkPosition, float fFor
 	m_v3Acceleration    = m_v3Direction * fAcceleration;
 	m_v3Velocity        = m_v3Acceleration;
 
-	IPhysicsWorld* pkWorld = GetPhysicsWorld();
+	IPhysicsWorld& rkWorld = PhysicsWorld();
 	SVector3       v3Displacement;
 	for (int i = 0; i < MAX_FORCE_STEPS; ++i)
 	{
 		__Step(&v3Displacement);
-		if (pkWorld && pkWorld->TestBlockAt(c_rkPosition + v3Displacement))
+		if (rkWorld.TestBlockAt(c_rkPosition + v3Displacement))
 		{
 			Initialize();
 			return;
@@ -108,8 +109,7 @@ void CPhysicsObject::ApplyExternalForce(const SVector3& c_rkPosition, float fFor
 	SetLastPosition(v3Displacement, c_fKnockBackTime);
 
 	if (m_pkOwner)
-		if (IObjectManager* pkManager = GetObjectManager())
-			pkManager->AdjustCollisionWithOtherObjects(m_pkOwner);
+		ObjectManager().AdjustCollisionWithOtherObjects(m_pkOwner);
 }
 
 bool CPhysicsObject::IsMoving() const

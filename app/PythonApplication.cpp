@@ -26,7 +26,6 @@ namespace
 CPythonApplication::CPythonApplication()
 	: m_kBackground(GetLocalePath()), m_kFrameLimiter(m_kFrameClock)
 {
-	CPythonBackground::SetUserShadowLevelSource([]() { return CPythonSystem::IsInstance() ? int(CPythonSystem::Instance().GetConfig().iShadowLevel) : 0; });
 	m_kFrameLimiter.SetStartupCallback([]() { CPythonSystem::RemoveCrashGuard(); });
 	// The resource types whose classes live above the script host register beside the ones
 	// the resource object registers itself.
@@ -46,7 +45,6 @@ CPythonApplication::~CPythonApplication()
 	if (ms_pkApplication == this)
 		ms_pkApplication = nullptr;
 	Bgfx::SetQuitHook(nullptr);
-	CPythonBackground::SetUserShadowLevelSource(nullptr);
 }
 
 void CPythonApplication::__SetScriptError(const char* c_szText)

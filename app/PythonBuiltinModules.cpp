@@ -1,9 +1,8 @@
 #include "app/PythonBuiltinModules.h"
 #include "actor/FlyingManager.h"
-#include "app/Locale.h"
+#include "app/ClientWorldSettings.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonIMEModule.h"
-#include "app/PythonSystem.h"
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
@@ -35,7 +34,7 @@ void RegisterBuiltinModules()
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
 	initnet();
-	initminiMap(GetLocalePath);
+	initminiMap();
 	initprofiler();
 	InitEmptyScriptModule("event");
 	initeffect();
@@ -44,11 +43,9 @@ void RegisterBuiltinModules()
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyBeforeWorld)
 		InitEmptyScriptModule(c_szName);
-	// The background module stores its software-tiling switch in the user settings.
-	SetBackgroundSoftwareTilingSink([](bool bEnable) {
-		if (CPythonSystem::IsInstance())
-			CPythonSystem::Instance().SetSoftwareTiling(bEnable);
-	});
+	// The world's view of the client's settings: the background module stores its
+	// software-tiling switch there, the mini-map reads the locale folder.
+	static CClientWorldSettings s_kWorldSettings;
 	initbackground();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);

@@ -10,23 +10,13 @@ namespace
 	{
 		return IAbstractApplication::InstancePtr();
 	}
-
-	// Removing the focus window ends the capture of typed characters, as the scripts'
-	// ime.DisableCaptureInput does.
-	void TurnCaptureOff() { CIME::SetCaptureInput(false); }
 }
 
-CPythonIME::CPythonIME()
-{
-	CIME::SetEventSink(this);
-	UI::CWindowManager::SetImeCaptureOffHook(TurnCaptureOff);
-}
+CPythonIME::CPythonIME() = default;	// the event sink is published by its construction
 
 CPythonIME::~CPythonIME()
 {
 	Tracen("PythonIME Clear");
-	UI::CWindowManager::SetImeCaptureOffHook(nullptr);
-	CIME::SetEventSink(nullptr);
 }
 
 bool CPythonIME::OnImeChar(char16_t wChar)

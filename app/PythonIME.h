@@ -1,6 +1,7 @@
 #pragma once
-// The application's input method object: the one editor (CIME) and the sink of its events,
-// which it forwards to the application's IME slots (and from there to the window manager).
+// The application's input method object: the one editor (CIME) and the published sink of its
+// events (IIMEEventSink), which it forwards to the application's IME slots (and from there to
+// the window manager).
 #include "base/IME.h"
 #include "base/Singleton.h"
 
@@ -9,6 +10,12 @@
 class CPythonIME : public IIMEEventSink, public CIME, public CSingleton<CPythonIME>
 {
 public:
+	// The input method object's own singleton; the sink's publication is IIMEEventSink's.
+	using CSingleton<CPythonIME>::Instance;
+	using CSingleton<CPythonIME>::InstancePtr;
+	using CSingleton<CPythonIME>::IsInstance;
+	using CSingleton<CPythonIME>::GetSingleton;
+
 	CPythonIME();
 	~CPythonIME() override;
 

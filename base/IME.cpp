@@ -26,8 +26,10 @@ namespace
 		bool           bInitialized = false;
 		bool           bCapture     = false;
 		uint32_t       dwCodePage   = 0;
-		IIMEEventSink* pkSink       = nullptr;
 	};
+
+	// The published sink, else the one that takes nothing.
+	IIMEEventSink& Sink() { return IIMEEventSink::InstanceOr<CNoIMEEventSink>(); }
 
 	SEditorState& Editor()
 	{
@@ -136,7 +138,7 @@ void CIME::OnChar(char16_t wChar)
 		__SendUpdate();
 		return;
 	}
-	if (e.pkSink && e.pkSink->OnImeChar(wChar))
+	if (Sink().OnImeChar(wChar))
 		return;
 	if (!e.bCapture)
 		return;
@@ -321,8 +323,7 @@ void CIME::PasteString(const char* c_szText)
 		std::u16string strText = FromCodePage(e.dwCodePage, c_szText, std::strlen(c_szText), IME_TEXT_MAX);
 		InsertText(strText.data(), static_cast<int>(strText.size()));
 	}
-	if (e.pkSink)
-		e.pkSink->OnImePasted();
+	Sink().OnImePasted();
 	__SendUpdate();
 }
 
@@ -407,12 +408,10 @@ const char16_t* CIME::GetWideText() const               { return Editor().awText
 
 void CIME::SetCaptureInput(bool bCapture)        { Editor().bCapture = bCapture; }
 bool CIME::IsCaptureInput()                      { return Editor().bCapture; }
-void CIME::SetEventSink(IIMEEventSink* pkSink)   { Editor().pkSink = pkSink; }
 
 void CIME::__SendUpdate() const
 {
-	if (Editor().pkSink)
-		Editor().pkSink->OnImeUpdate();
+	Sink().OnImeUpdate();
 }
 
 int CIME::GetEmojiLengthAt(int i)

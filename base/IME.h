@@ -3,6 +3,8 @@
 // emoji tokens and escaped bars move and delete as single units; a typed '|' is stored as
 // "||"), its cursor and selection, and the limits of the field being edited. The text and its
 // cursor are process-wide; the limits belong to the editor object. Main thread only.
+#include "base/Singleton.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,12 +15,14 @@ enum
 	IME_TEXT_MAX = 1024,	// characters of the editing text
 };
 
-// Receives the editor's events. The owner (the application's input method object) forwards
-// them to the window manager.
-class IIMEEventSink
+// Receives the editor's events. The application's input method object implements it and is
+// published while it lives; it forwards them to the window manager. Without one the editor's
+// events go nowhere (CNoIMEEventSink) and no character is taken.
+class IIMEEventSink : public TAbstractSingleton<IIMEEventSink>
 {
 public:
-	virtual ~IIMEEventSink() = default;
+	IIMEEventSink()           = default;
+	~IIMEEventSink() override = default;
 
 	virtual bool OnImeChar(char16_t wChar)  = 0;	// true: the character was taken (Tab, Enter, Escape)
 	virtual void OnImeUpdate()              = 0;	// the text, cursor or selection changed
@@ -29,6 +33,22 @@ public:
 	virtual void OnImeCloseReadingWindow()  = 0;
 	// Pasted text went in: the window manager forgets its pending focus restore.
 	virtual void OnImePasted() {}
+
+protected:
+	explicit IIMEEventSink(SStandIn kStandIn) : TAbstractSingleton(kStandIn) {}
+};
+
+class CNoIMEEventSink : public IIMEEventSink
+{
+public:
+	explicit CNoIMEEventSink(SStandIn kStandIn) : IIMEEventSink(kStandIn) {}
+	bool OnImeChar(char16_t) override        { return false; }
+	void OnImeUpdate() override              {}
+	void OnImeChangeCodePage() override      {}
+	void OnImeOpenCandidateList() override   {}
+	void OnImeCloseCandidateList() override  {}
+	void OnImeOpenReadingWindow() override   {}
+	void OnImeCloseReadingWindow() override  {}
 };
 
 class CIME
@@ -85,7 +105,6 @@ public:
 
 	static void SetCaptureInput(bool bCapture);
 	static bool IsCaptureInput();
-	static void SetEventSink(IIMEEventSink* pkSink);
 
 	void SetMax(int iMax)         { m_iMax = iMax; }
 	void SetUserMax(int iUserMax) { m_iUserMax = iUserMax; }

@@ -23,12 +23,16 @@ private:
 	static inline CSingleton* ms_pkSingleton = nullptr;
 };
 
-// The same for an abstract interface I: I (or its implementation) derives from
-// TAbstractSingleton<I>, and lower subsystems reach the one implementation through I only.
+// The same for an abstract interface I: I derives from TAbstractSingleton<I>, and lower
+// subsystems reach the one implementation through I only. An interface that answers for a
+// missing implementation names a stand-in S: a class of I built with the SStandIn tag, which
+// is never published, so InstanceOr<S>() gives the published object, else the one S.
 template <typename I>
 class TAbstractSingleton
 {
 public:
+	struct SStandIn {};
+
 	TAbstractSingleton()          { ms_pkSingleton = this; }
 	virtual ~TAbstractSingleton() { if (ms_pkSingleton == this) ms_pkSingleton = nullptr; }
 
@@ -39,6 +43,19 @@ public:
 	static I*   InstancePtr()   { return static_cast<I*>(ms_pkSingleton); }
 	static I&   GetSingleton()  { return *static_cast<I*>(ms_pkSingleton); }
 	static bool IsInstance()    { return ms_pkSingleton != nullptr; }
+
+	// The published implementation, else the process's one stand-in S (built on first use).
+	template <typename S>
+	static I& InstanceOr()
+	{
+		if (ms_pkSingleton)
+			return Instance();
+		static S s_kStandIn{SStandIn()};
+		return s_kStandIn;
+	}
+
+protected:
+	explicit TAbstractSingleton(SStandIn) {}	// a stand-in: answers, never published
 
 private:
 	static inline TAbstractSingleton* ms_pkSingleton = nullptr;

@@ -3,16 +3,14 @@
 #include "effect/PythonEffectModule.h"
 
 #include "effect/EffectManager.h"
-#include "effect/EffectUpward.h"
+#include "effect/EffectCharacterSource.h"
+#include "effect/EffectFlyingRegistry.h"
 #include "graphics/GraphicMath.h"
 
 #include "script/PythonUtils.h"
 
 namespace
 {
-	IEffectCharacterSource* s_pkCharacters = nullptr;
-	IEffectFlyingRegistry*  s_pkFlying     = nullptr;
-
 	CEffectManager* Effects() { return CEffectManager::IsInstance() ? &CEffectManager::Instance() : nullptr; }
 
 	PyObject* effectRegisterEffect(PyObject*, PyObject* poArgs)
@@ -34,8 +32,9 @@ namespace
 		CEffectManager* pkEffects = Effects();
 		if (!pkEffects)
 			return K4Py_BuildValue("i", 0);
-		SVector3 v3Position(0.0f, 0.0f, 0.0f);
-		if (s_pkCharacters && !s_pkCharacters->GetSelectedCharacterPosition(&v3Position) && !s_pkCharacters->GetMainCharacterPosition(&v3Position))
+		SVector3                v3Position(0.0f, 0.0f, 0.0f);
+		IEffectCharacterSource& rkCharacters = EffectCharacterSource();
+		if (!rkCharacters.GetSelectedCharacterPosition(&v3Position) && !rkCharacters.GetMainCharacterPosition(&v3Position))
 			v3Position = SVector3(0.0f, 0.0f, 0.0f);
 		const uint32_t c_dwIndex = pkEffects->CreateEffectByName(c_szFileName, v3Position, SVector3(0.0f, 0.0f, 0.0f));
 		return K4Py_BuildValue("i", int(c_dwIndex));
@@ -86,8 +85,7 @@ namespace
 		const char* c_szFileName;
 		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &iType) || !__GetTupleStringArgument(poArgs, 2, &c_szFileName))
 			return K4Py_BuildException();
-		if (s_pkFlying)
-			s_pkFlying->RegisterIndexFlyData(uint32_t(iIndex), uint8_t(iType), c_szFileName);
+		EffectFlyingRegistry().RegisterIndexFlyData(uint32_t(iIndex), uint8_t(iType), c_szFileName);
 		return K4Py_BuildNone();
 	}
 
@@ -125,11 +123,6 @@ namespace
 		{"FLY_HP_SMALL", 15}, {"FLY_SKILL_MUYEONG", 16}, {"FLY_DICE_BIG", 17}, {"FLY_DICE_SMALL", 18},
 	};
 }
-
-void SetEffectCharacterSource(IEffectCharacterSource* pkSource) { s_pkCharacters = pkSource; }
-IEffectCharacterSource* GetEffectCharacterSource() { return s_pkCharacters; }
-void SetEffectFlyingRegistry(IEffectFlyingRegistry* pkRegistry) { s_pkFlying = pkRegistry; }
-IEffectFlyingRegistry* GetEffectFlyingRegistry() { return s_pkFlying; }
 
 void initeffect()
 {

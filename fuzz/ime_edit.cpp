@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 {
 	static const uint32_t c_adwCodePages[] = { 0, 949, 932, 1254, 1258, 65001 };
 	static CIME s_kIME;
-	static CNullSink s_kSink;
-	CIME::SetEventSink(&s_kSink);
+	static CNullSink s_kSink;	// the published sink from the first input on
 	CIME::SetCaptureInput(true);
 	s_kIME.Uninitialize();
 	s_kIME.Clear();

@@ -54,9 +54,13 @@ public:
 	void AppendChat(int, const char*) override {}
 };
 
+// Also the actors' stand-in for a missing background (built with SStandIn, never published).
 class CEmptyWorldBackground : public IBackground
 {
 public:
+	CEmptyWorldBackground() = default;
+	explicit CEmptyWorldBackground(SStandIn kStandIn) : IBackground(kStandIn) {}
+
 	bool        IsMapReady() override          { return false; }
 	bool        IsBlock(int, int) override      { return false; }
 	const char* GetCurrentMapName() override    { return ""; }

@@ -5,6 +5,7 @@
 #include "ui/TextWidgets.h"
 
 #include "base/Debug.h"
+#include "base/IME.h"
 #include "base/Profiler.h"
 #include "base/Timer.h"
 #include "graphics/BoardBatch.h"
@@ -21,8 +22,7 @@ namespace UI
 		const char* const c_aszStepNames[CWindowManager::STEP_COUNT] = {
 			"UIStep::PyOnRender", "UIStep::PyOnUpdate", "UIStep::Text", "UIStep::Image", "UIStep::WorldAnchor", "UIStep::BatchFlush"};
 
-		CWindowManager::TClock         s_pfnClock       = nullptr;
-		CWindowManager::TImeCaptureOff s_pfnImeCaptureOff = nullptr;
+		CWindowManager::TClock s_pfnClock = nullptr;
 
 		void EraseAll(std::vector<CWindow*>& rkList, const CWindow* c_pkWindow)
 		{
@@ -31,7 +31,6 @@ namespace UI
 	}
 
 	void CWindowManager::SetClock(TClock pfnClock) { s_pfnClock = pfnClock; }
-	void CWindowManager::SetImeCaptureOffHook(TImeCaptureOff pfnHook) { s_pfnImeCaptureOff = pfnHook; }
 	uint32_t CWindowManager::Now() { return s_pfnClock ? s_pfnClock() : ElapsedMSec(); }
 
 	CWindowManager::CWindowManager()
@@ -168,8 +167,7 @@ namespace UI
 		if (m_pkFocusWindow == pkWindow)
 		{
 			m_pkFocusWindow = nullptr;
-			if (s_pfnImeCaptureOff)
-				s_pfnImeCaptureOff();
+			CIME::SetCaptureInput(false);	// as the scripts' ime.DisableCaptureInput
 		}
 		for (CWindow** ppkReference : {&m_pkOverWindow, &m_pkLeftCaptureWindow, &m_pkRightCaptureWindow, &m_pkMiddleCaptureWindow,
 		                               &m_pkLockWindow, &m_pkWheelTopWindow})

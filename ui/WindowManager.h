@@ -151,9 +151,6 @@ namespace UI
 		void      AddStepTicks(int iStep, uint64_t qwTicks) { if (iStep >= 0 && iStep < STEP_COUNT) m_aqwStepTicks[iStep] += qwTicks; }
 		static void SetClock(TClock pfnClock);				// tests; null restores ElapsedMSec
 		static uint32_t Now();								// the interface's millisecond clock
-		// Destroying the focus window turns the IME's capture switch off through this hook.
-		using TImeCaptureOff = void (*)();
-		static void SetImeCaptureOffHook(TImeCaptureOff pfnHook);
 
 		// ---- world anchors and boards ----
 		void SetWorldAnchorResolver(TWorldAnchorResolver pfnResolver) { m_pfnAnchorResolver = pfnResolver; }

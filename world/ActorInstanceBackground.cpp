@@ -1,15 +1,6 @@
 #include "world/ActorInstanceBackground.h"
 
-#include "actor/ActorUpward.h"
 #include "world/PythonBackground.h"
-
-CActorInstanceBackground::CActorInstanceBackground() { SetActorBackground(this); }
-
-CActorInstanceBackground::~CActorInstanceBackground()
-{
-	if (GetActorBackground() == this)
-		SetActorBackground(nullptr);
-}
 
 bool CActorInstanceBackground::IsMapReady()
 {

@@ -20,14 +20,11 @@ CMapManager::CMapManager()
 		m_pkTreeForest = std::make_unique<CSpeedTreeForestDirectX8>();
 	if (!CPropertyManager::IsInstance())
 		m_pkPropertyManager = std::make_unique<CPropertyManager>();
-	SetPhysicsWorld(this);
 }
 
 CMapManager::~CMapManager()
 {
 	DestroyEnvironmentAndMap();
-	if (GetPhysicsWorld() == this)
-		SetPhysicsWorld(nullptr);
 }
 
 bool CMapManager::TestBlockAt(const SVector3& c_rkPosition)

@@ -4,7 +4,7 @@
 // map by name ("MapProperty.txt", then the outdoor map at a position, then the map's environment
 // as record 0), and answers the world queries with a neutral value while no map exists. While it
 // lives it is the process's physics world (the actors' point test).
-#include "actor/ActorUpward.h"
+#include "actor/PhysicsWorld.h"
 #include "base/PropertyManager.h"
 #include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
@@ -35,8 +35,8 @@ public:
 		SPLAT_TEXT_LIMIT     = 260,	// characters of the drawn-texture text, its end included
 	};
 
-	CMapManager();		// registers the manager as the physics world
-	~CMapManager() override;	// drops that registration while it is still this manager's
+	CMapManager();		// published as the physics world (IPhysicsWorld) while it lives
+	~CMapManager() override;
 
 	virtual void         Clear();		// the map's Clear, when a map object exists
 	virtual CMapOutdoor* AllocMap();	// a new outdoor map

@@ -18,6 +18,7 @@
 #include "world/MapFunctors.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonMiniMap.h"
+#include "world/WorldSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,8 +38,6 @@ const char* const CPythonBackground::ms_c_szDirection2EffectFileName = "d:/vesk 
 
 namespace
 {
-	int (*s_pfnUserShadowLevel)() = nullptr;
-
 	bool IsViewDistanceLevel(int iLevel) { return iLevel >= 0 && iLevel < CPythonBackground::NUM_DISTANCE_SET; }
 
 	bool IsCurrentMap(const char* c_szName)
@@ -57,8 +56,6 @@ CPythonBackground::CPythonBackground(const std::string& c_strLocalePath)
 }
 
 CPythonBackground::~CPythonBackground() { Tracen("CPythonBackground Clear"); }
-
-void CPythonBackground::SetUserShadowLevelSource(int (*pfnSource)()) { s_pfnUserShadowLevel = pfnSource; }
 
 // ---------------------------------------------------------------------------------------------
 // Lifetime
@@ -264,8 +261,9 @@ bool CPythonBackground::SetShadowLevel(int iLevel)
 
 void CPythonBackground::RefreshShadowLevel()
 {
-	if (s_pfnUserShadowLevel)
-		SetShadowLevel(s_pfnUserShadowLevel());
+	int iLevel = 0;
+	if (WorldSettings().GetUserShadowLevel(&iLevel))
+		SetShadowLevel(iLevel);
 }
 
 void CPythonBackground::CreateCharacterShadowTexture()

@@ -21,6 +21,12 @@ class CInstanceBase;
 class CPythonBackground : public CMapManager, public CSingleton<CPythonBackground>
 {
 public:
+	// The background's own singleton; the physics world's publication is IPhysicsWorld's.
+	using CSingleton<CPythonBackground>::Instance;
+	using CSingleton<CPythonBackground>::InstancePtr;
+	using CSingleton<CPythonBackground>::IsInstance;
+	using CSingleton<CPythonBackground>::GetSingleton;
+
 	enum EShadowLevel
 	{
 		SHADOW_NONE, SHADOW_GROUND, SHADOW_GROUND_AND_SOLO, SHADOW_ALL, SHADOW_ALL_HIGH, SHADOW_ALL_MAX,
@@ -74,8 +80,7 @@ public:
 	// False without a map; the stored level again: true, nothing changes; levels above 5 (and
 	// negative ones) are only stored; else the map's shadow switches and target size follow it.
 	bool SetShadowLevel(int iLevel);
-	void RefreshShadowLevel();			// the level of the user settings (nothing before a source is set)
-	static void SetUserShadowLevelSource(int (*pfnSource)());	// the client's settings; null: none
+	void RefreshShadowLevel();			// the level of the user settings (IWorldSettings); nothing without one
 	int  GetShadowLevel() const          { return m_iShadowLevel; }
 	void CreateCharacterShadowTexture();	// when a map exists
 	void RenderCharacterShadowToTexture();	// levels 2..5: the characters' shadows into the target

@@ -15,13 +15,12 @@
 #include "world/MapOutdoor.h"
 #include "world/PythonBackground.h"
 #include "world/TerrainPass.h"
+#include "world/WorldSettings.h"
 
 #include <cstdio>
 
 namespace
 {
-	TBackgroundSoftwareTilingSink s_pfnSoftwareTilingSink = nullptr;
-
 	constexpr int c_iPartNum = CMapOutdoor::PART_NUM;	// 6
 
 	CPythonBackground* Background() { return CPythonBackground::InstancePtr(); }
@@ -59,8 +58,7 @@ namespace
 			return ArgumentError("EnableSoftwareTiling");
 		if (CPythonBackground* pkBackground = Background())
 			pkBackground->EnableSoftwareTiling(iFlag != 0);
-		if (s_pfnSoftwareTilingSink)
-			s_pfnSoftwareTilingSink(iFlag != 0);
+		WorldSettings().StoreSoftwareTiling(iFlag != 0);
 		return K4Py_BuildNone();
 	}
 
@@ -451,11 +449,6 @@ std::string BuildRenderedSplatText(const std::vector<uint32_t>& c_rvecTextureInd
 		strText.append(szEntry, size_t(c_iLength));
 	}
 	return strText;
-}
-
-void SetBackgroundSoftwareTilingSink(TBackgroundSoftwareTilingSink pfnSink)
-{
-	s_pfnSoftwareTilingSink = pfnSink;
 }
 
 void initbackground()

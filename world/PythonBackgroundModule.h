@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
-// The user settings the module writes through: the client's settings store hands the module a
-// sink for the software-tiling flag (the world sits below the settings).
-using TBackgroundSoftwareTilingSink = void (*)(bool bEnable);
-void SetBackgroundSoftwareTilingSink(TBackgroundSoftwareTilingSink pfnSink);	// null: the flag is not stored
-
+// EnableSoftwareTiling also stores its flag in the client's settings (IWorldSettings,
+// world/WorldSettings.h).
 void initbackground();
 
 // The text of the terrain texture indices drawn last, each written "%d " one after another; it

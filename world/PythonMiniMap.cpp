@@ -6,13 +6,13 @@
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
-#include "game/PythonPlayer.h"
 #include "graphics/GraphicImage.h"
 #include "script/PythonUtils.h"
 #include "world/AtlasInfo.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonBackground.h"
 #include "world/Terrain.h"
+#include "world/WorldSettings.h"
 
 #include <Python.h>
 
@@ -28,28 +28,6 @@ namespace
 
 	// Process-wide: quest signals keep numbering across maps.
 	uint32_t s_dwSignalCounter = 0;
-
-	// The empty world: no main character, no characters, white names, no guilds.
-	class CEmptyWorldCharacters : public IMiniMapCharacterSource
-	{
-	public:
-		bool GetMainCharacter(SCharacter* pkOut) override
-		{
-			if (!CPythonPlayer::IsInstance() || !CPythonPlayer::Instance().HasMainCharacter())
-				return false;
-			float z = 0.0f;
-			CPythonPlayer::Instance().GetMainCharacterPosition(&pkOut->fX, &pkOut->fY, &z);
-			pkOut->dwVID = CPythonPlayer::Instance().GetMainCharacterIndex();
-			pkOut->bPC   = true;
-			return true;
-		}
-		void     GetCharacters(std::vector<SCharacter>* pvecOut) override { pvecOut->clear(); }
-		bool     GetCharacter(uint32_t, SCharacter*) override { return false; }
-		uint32_t GetIndexedNameColor(uint32_t) override { return 0xFFFFFFFF; }
-		bool     GetGuildName(uint32_t, std::string*) override { return false; }
-		float    GetCameraRotation() override { return 0.0f; }
-	};
-	CEmptyWorldCharacters s_kEmptyWorld;
 
 	// Binds a pack image to the instance; the instance stays empty when it is missing.
 	bool BindImage(CGraphicImageInstance& rkInstance, const std::string& c_rstrFileName)
@@ -133,9 +111,7 @@ void CPythonMiniMap::__Initialize()
 }
 
 void CPythonMiniMap::SetClock(TClock pfnClock)                          { m_pfnClock = pfnClock; }
-void CPythonMiniMap::SetCharacterSource(IMiniMapCharacterSource* pkSource) { m_pkCharacters = pkSource; }
 uint32_t CPythonMiniMap::__Now() const                                  { return m_pfnClock ? m_pfnClock() : ElapsedMSec(); }
-IMiniMapCharacterSource& CPythonMiniMap::__Characters() const           { return m_pkCharacters ? *m_pkCharacters : s_kEmptyWorld; }
 
 bool CPythonMiniMap::__HasMap() const
 {
@@ -341,7 +317,7 @@ void CPythonMiniMap::Update(float fX, float fY)
 	m_kMonsterPositions.clear();
 	m_kWarpPositions.clear();
 
-	IMiniMapCharacterSource&            rkSource = __Characters();
+	IMiniMapCharacterSource&            rkSource = MiniMapCharacters();
 	IMiniMapCharacterSource::SCharacter kMain;
 	if (!rkSource.GetMainCharacter(&kMain))
 		return;
@@ -418,7 +394,7 @@ bool CPythonMiniMap::GetMiniMapInfo(float fScreenX, float fScreenY, SMarkInfo* p
 		return false;
 	const float c_fWorldX = m_fCenterX + dx / m_fScale * 200.0f, c_fWorldY = m_fCenterY + dy / m_fScale * 200.0f;
 
-	IMiniMapCharacterSource&            rkSource = __Characters();
+	IMiniMapCharacterSource&            rkSource = MiniMapCharacters();
 	IMiniMapCharacterSource::SCharacter kFound;
 	bool bFound = false;
 	IMiniMapCharacterSource::SCharacter kMain;
@@ -568,7 +544,7 @@ void CPythonMiniMap::SetTargetPosition(int32_t iID, int32_t iGlobalX, int32_t iG
 	if (it == m_kWayPoints.end())
 		return;
 	IMiniMapCharacterSource::SCharacter kFollowed;
-	if (it->m_dwVID != 0 && __Characters().GetCharacter(it->m_dwVID, &kFollowed))
+	if (it->m_dwVID != 0 && MiniMapCharacters().GetCharacter(it->m_dwVID, &kFollowed))
 		return;
 	const double c_dX = double(iGlobalX), c_dY = double(iGlobalY);
 	const double c_dBaseX = double(m_dwAtlasBaseX), c_dBaseY = double(m_dwAtlasBaseY);
@@ -655,8 +631,7 @@ void CPythonMiniMap::__LoadAtlasMarkInfo()
 	ClearGuildArea();
 	if (!__HasMap())
 		return;
-	const char* c_szLocale = m_pfnLocalePath ? m_pfnLocalePath() : nullptr;
-	const std::string c_strFileName = std::string(c_szLocale ? c_szLocale : "locale/vesk") + "/map/" + CPythonBackground::Instance().GetMapOutdoorRef().GetName() + "_point.txt";
+	const std::string c_strFileName = std::string(WorldSettings().GetLocalePath()) + "/map/" + CPythonBackground::Instance().GetMapOutdoorRef().GetName() + "_point.txt";
 
 	CMappedFile kFile;
 	const void* c_pvData = nullptr;
@@ -687,7 +662,7 @@ void CPythonMiniMap::__LoadAtlasMarkInfo()
 void CPythonMiniMap::UpdateAtlas()
 {
 	IMiniMapCharacterSource::SCharacter kMain;
-	if (__Characters().GetMainCharacter(&kMain))
+	if (MiniMapCharacters().GetMainCharacter(&kMain))
 	{
 		float fAtlasX = 0.0f, fAtlasY = 0.0f;
 		if (__AtlasPosition(kMain.fX, kMain.fY, &fAtlasX, &fAtlasY))
@@ -728,7 +703,7 @@ bool CPythonMiniMap::GetAtlasInfo(float fScreenX, float fScreenY, SMarkInfo* pkO
 	const float wy = (fScreenY - m_fAtlasScreenY) / m_fAtlasScale * c_fUnitsPerPixelY;
 	const float w = 5.0f * c_fUnitsPerPixelX, h = 5.0f * c_fUnitsPerPixelY;
 
-	IMiniMapCharacterSource&            rkSource = __Characters();
+	IMiniMapCharacterSource&            rkSource = MiniMapCharacters();
 	IMiniMapCharacterSource::SCharacter kMain;
 	pkOut->dwGuildID = 0;
 	if (rkSource.GetMainCharacter(&kMain) && std::fabs(wx - kMain.fX) < w && std::fabs(wy - kMain.fY) < h)

@@ -14,6 +14,7 @@
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
+#include "world/MiniMapCharacterSource.h"
 
 #include <cstdint>
 #include <map>
@@ -22,36 +23,6 @@
 
 struct _object;
 class CGraphicTexture;
-
-// What the mini-map and the atlas read of the characters, the name colours and the guilds.
-// Characters, the player and the guilds come later: the default source answers as for an
-// empty world (no main character, no characters, white colours, no guild names).
-class IMiniMapCharacterSource
-{
-public:
-	enum { ACTOR_MONSTER = 0, ACTOR_NPC = 1, ACTOR_WARP = 3 };
-
-	struct SCharacter
-	{
-		uint32_t    dwVID = 0;
-		float       fX = 0.0f, fY = 0.0f;	// world units relative to the map's base
-		float       fRotation = 0.0f;		// degrees
-		uint8_t     byActorType = 0;		// ACTOR_...; players have types of their own
-		bool        bPC = false;			// a player character
-		bool        bEnemy = false;
-		bool        bAffectHidden = false;	// affect flag 1: never marked, never answered
-		uint32_t    dwNameColorIndex = 0;
-		std::string strName;
-	};
-
-	virtual ~IMiniMapCharacterSource() = default;
-	virtual bool     GetMainCharacter(SCharacter* pkOut)                      = 0;
-	virtual void     GetCharacters(std::vector<SCharacter>* pvecOut)          = 0;	// manager order, the main one included
-	virtual bool     GetCharacter(uint32_t dwVID, SCharacter* pkOut)          = 0;
-	virtual uint32_t GetIndexedNameColor(uint32_t dwIndex)                    = 0;	// ARGB
-	virtual bool     GetGuildName(uint32_t dwGuildID, std::string* pstrName)  = 0;
-	virtual float    GetCameraRotation()                                      = 0;	// degrees
-};
 
 class CPythonMiniMap : public CScreen, public CSingleton<CPythonMiniMap>
 {
@@ -128,10 +99,6 @@ public:
 	void Destroy();			// back to the state after construction, the images dropped
 	// The clock of marks, blinks and animations (milliseconds); null: the process timer.
 	void SetClock(TClock pfnClock);
-	// The character source; null: the empty world. Not owned.
-	void SetCharacterSource(IMiniMapCharacterSource* pkSource);
-	// The locale folder of the point files, asked at each atlas load; null: "locale/vesk".
-	void SetLocalePathSource(const char* (*pfnLocalePath)()) { m_pfnLocalePath = pfnLocalePath; }
 
 	// ---- the mini-map ----
 	void  SetMiniMapSize(float fWidth, float fHeight);
@@ -241,7 +208,6 @@ private:
 	bool __HasMap() const;
 	bool __InRadius(float fH, float fV) const;
 	uint32_t __Now() const;
-	IMiniMapCharacterSource& __Characters() const;
 
 	// The mini-map.
 	float m_fWidth = 128.0f, m_fHeight = 128.0f;
@@ -289,6 +255,4 @@ private:
 	struct _object*           m_poAtlasWindow = nullptr;	// one reference held
 
 	TClock                   m_pfnClock = nullptr;
-	IMiniMapCharacterSource* m_pkCharacters = nullptr;
-	const char* (*m_pfnLocalePath)() = nullptr;
 };

@@ -319,10 +319,8 @@ namespace
 	};
 }
 
-void initminiMap(const char* (*pfnLocalePath)())
+void initminiMap()
 {
-	if (CPythonMiniMap* pk = MiniMap())
-		pk->SetLocalePathSource(pfnLocalePath);
 	PyObject* poModule = K4Py_InitModule("miniMap", s_akMethods);
 	if (!poModule)
 		return;

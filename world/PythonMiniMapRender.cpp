@@ -198,7 +198,7 @@ void CPythonMiniMap::Render(float fScreenX, float fScreenY)
 	}
 
 	// The marks: monsters, players and the party only from scale 2 up; NPCs and warps always.
-	IMiniMapCharacterSource& rkSource = __Characters();
+	IMiniMapCharacterSource& rkSource = MiniMapCharacters();
 	SMatrix kIdentity;
 	MatrixIdentity(&kIdentity);
 	sm.SaveTransform(D3DTS_WORLD, &kIdentity);
@@ -252,7 +252,7 @@ void CPythonMiniMap::RenderAtlas(float fScreenX, float fScreenY)
 	sm.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
 	m_kAtlasImage.Render();
 
-	IMiniMapCharacterSource& rkSource = __Characters();
+	IMiniMapCharacterSource& rkSource = MiniMapCharacters();
 	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
 	sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
 	sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);

@@ -105,15 +105,10 @@ void SetIndicesOrNull(CGraphicIndexBuffer* pkBuffer, uint32_t uBaseVertex)
 // ---------------------------------------------------------------------------------------------
 // The renderer
 
-CSpeedTreeForestDirectX8::CSpeedTreeForestDirectX8()
-{
-	SetActorTreeForest(&m_kActorForest);
-}
+CSpeedTreeForestDirectX8::CSpeedTreeForestDirectX8() = default;
 
 CSpeedTreeForestDirectX8::~CSpeedTreeForestDirectX8()
 {
-	if (GetActorTreeForest() == &m_kActorForest)
-		SetActorTreeForest(nullptr);
 	Clear();
 	DestroyTreeVertexShaders();
 }

@@ -4,7 +4,7 @@
 // Trees draw fixed-function here: the two "shaders" are the vertex declarations of the branch
 // and leaf vertices; the constant uploads (camera, light, fog, wind, tree position) are still
 // made into the state cache. While it lives it is also the actors' tree forest.
-#include "actor/ActorUpward.h"
+#include "actor/ActorTreeForest.h"
 #include "base/Singleton.h"
 #include "graphics/GraphicBase.h"
 #include "world/SpeedTreeForest.h"

@@ -3,7 +3,9 @@
 // with an identity matrix, the three lives of attached effects on the wrapping clock, trees, and
 // the attribute instance that a building actor stands on.
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
+#include "actor/ActorItemTable.h"
+#include "actor/ActorMonsterTable.h"
+#include "actor/ActorTreeForest.h"
 #include "actor/RaceData.h"
 #include "actor/RaceManager.h"
 #include "actor/RaceMotionTable.h"
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -174,15 +177,11 @@ namespace
 			rkGlowing.vecAttaching.push_back({2, 1, "no such bone", "d:/vesk work/effect/loop.mse", nullptr});
 			ASSERT_TRUE(m_kEffects.RegisterEffect(c_strLoop.c_str()));
 			ASSERT_TRUE(m_kEffects.RegisterEffect(c_strOnce.c_str()));
-			SetActorItemTable(&m_kItems);
-			SetActorTreeForest(&m_kForest);
 		}
 
 		void TearDown() override
 		{
 			m_pkActor.reset();
-			SetActorItemTable(nullptr);
-			SetActorTreeForest(nullptr);
 			CWeaponTrace::DestroyPool();
 			CActorInstance::DestroyAttributeInstancePool();
 			m_pkRaces.reset();
@@ -214,7 +213,7 @@ namespace
 		effecttest::CEnvironment        m_kEnvironment;
 		CEffectManager                  m_kEffects;
 		std::unique_ptr<CRaceManager>   m_pkRaces;
-		CItemTable                      m_kItems;
+		CItemTable                      m_kItems;	// published with the forest while the fixture lives
 		CForest                         m_kForest;
 		NRaceData::SCollisionData       m_kItemSphere;
 		std::unique_ptr<CActorInstance> m_pkActor;
@@ -558,12 +557,11 @@ TEST_F(CActorBody, SkinsAndTheGuildSymbolReplaceTheBodyTexture)
 
 TEST_F(CActorBody, AMonstersShineLightsItsBody)
 {
-	CMonsterTable kMonsters;
-	SetActorMonsterTable(&kMonsters);
+	std::optional<CMonsterTable> kMonsters(std::in_place);	// published while the actor is made
 	testing::internal::CaptureStderr();
 	CActorInstance& rk = Actor(c_dwRace, CActorInstance::TYPE_ENEMY);	// one part only
 	const std::string c_strErrors = testing::internal::GetCapturedStderr();
-	SetActorMonsterTable(nullptr);
+	kMonsters.reset();
 	EXPECT_EQ(c_strErrors.find("OUT OF RANGE"), std::string::npos);
 	const CGrannyMaterial* c_pkMaterial = rk.GetPart(CActorInstance::PART_MAIN)->GetModelInstance()->GetMaterialPalette().GetMaterialPointer(0);
 	ASSERT_NE(c_pkMaterial, nullptr);

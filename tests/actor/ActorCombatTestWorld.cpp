@@ -97,15 +97,7 @@ namespace combattest
 		m_vecVictims.push_back(&rkVictim);
 	}
 
-	CGridWorld::CGridWorld(std::function<bool(const SVector3&)> fnBlock) : m_fnBlock(std::move(fnBlock))
-	{
-		SetPhysicsWorld(this);
-	}
-
-	CGridWorld::~CGridWorld()
-	{
-		SetPhysicsWorld(nullptr);
-	}
+	CGridWorld::CGridWorld(std::function<bool(const SVector3&)> fnBlock) : m_fnBlock(std::move(fnBlock)) {}
 
 	CCombatWorld::CCombatWorld()
 	{

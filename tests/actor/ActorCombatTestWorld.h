@@ -5,7 +5,7 @@
 // physics world, and a test actor whose sphere lists a test places by hand (the body Part builds
 // them from the race's data elsewhere).
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
+#include "actor/PhysicsWorld.h"
 #include "base/Timer.h"
 #include "graphics/Camera.h"
 #include "tests/actor/RaceTestSupport.h"
@@ -87,12 +87,11 @@ namespace combattest
 		std::vector<CActorInstance*> m_vecVictims;
 	};
 
-	// The map blocks where the function says so (world coordinates).
+	// The map blocks where the function says so (world coordinates); published while it lives.
 	class CGridWorld : public IPhysicsWorld
 	{
 	public:
 		explicit CGridWorld(std::function<bool(const SVector3&)> fnBlock);
-		~CGridWorld() override;
 		bool TestBlockAt(const SVector3& c_rkPosition) override { return m_fnBlock(c_rkPosition); }
 
 	private:

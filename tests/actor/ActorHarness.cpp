@@ -41,20 +41,6 @@ namespace actortest
 		m_vecCalls.push_back(c_rstrName + " (" + Number(c_rk.fX) + " " + Number(c_rk.fY) + " " + Number(c_rk.fZ) + " r" + Number(c_rk.fRotation) + ")");
 	}
 
-	CRecordingWorld::CRecordingWorld()
-	{
-		SetPhysicsWorld(this);
-		SetActorBackground(this);
-		SetObjectManager(this);
-	}
-
-	CRecordingWorld::~CRecordingWorld()
-	{
-		SetPhysicsWorld(nullptr);
-		SetActorBackground(nullptr);
-		SetObjectManager(nullptr);
-	}
-
 	bool CRecordingWorld::TestBlockAt(const SVector3& c_rk)
 	{
 		const bool c_isBlocked = m_kBlocked.count({int(std::floor(c_rk.x / 100.0f)), int(std::floor(-c_rk.y / 100.0f))}) != 0;

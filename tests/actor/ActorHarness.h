@@ -4,11 +4,13 @@
 // step), a world of packs, resources, races, cameras, effects and flights over the fixed-step
 // clock, and a harness that drives actors through the per-frame steps and writes one transcript
 // line a frame.
+#include "actor/ActorBackground.h"
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
 #include "actor/FlyEventHandler.h"
 #include "actor/FlyingManager.h"
 #include "actor/GameEventManager.h"
+#include "actor/ObjectManager.h"
+#include "actor/PhysicsWorld.h"
 #include "actor/RaceManager.h"
 #include "base/Timer.h"
 #include "base/ResourceManager.h"
@@ -71,13 +73,10 @@ namespace actortest
 	};
 
 	// The world seams: blocked map cells of 100 units, the map name, and the collision step;
-	// registered while it lives.
+	// published (as all three) while it lives.
 	class CRecordingWorld : public IPhysicsWorld, public IBackground, public IObjectManager
 	{
 	public:
-		CRecordingWorld();
-		~CRecordingWorld() override;
-
 		bool        TestBlockAt(const SVector3& c_rk) override;
 		bool        IsBlock(int iX, int iY) override;
 		const char* GetCurrentMapName() override { return m_strMapName.c_str(); }

@@ -2,8 +2,9 @@
 // a blocked path, a zero direction, the curves that carry the found offset and the object
 // manager's look at the new path.
 #include "actor/ActorInstance.h"
-#include "actor/ActorUpward.h"
+#include "actor/ObjectManager.h"
 #include "actor/PhysicsObject.h"
+#include "actor/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,12 @@
 
 namespace
 {
-	// The world blocks where the function says so, and counts the points it was asked.
+	// The world blocks where the function says so, and counts the points it was asked;
+	// published while it lives.
 	class CTestWorld : public IPhysicsWorld
 	{
 	public:
-		explicit CTestWorld(std::function<bool(const SVector3&)> fnBlock) : m_fnBlock(std::move(fnBlock)) { SetPhysicsWorld(this); }
-		~CTestWorld() override { SetPhysicsWorld(nullptr); }
+		explicit CTestWorld(std::function<bool(const SVector3&)> fnBlock) : m_fnBlock(std::move(fnBlock)) {}
 		bool TestBlockAt(const SVector3& c_rkPosition) override
 		{
 			++m_iAsked;
@@ -32,8 +33,6 @@ namespace
 	class CRecordingManager : public IObjectManager
 	{
 	public:
-		CRecordingManager() { SetObjectManager(this); }
-		~CRecordingManager() override { SetObjectManager(nullptr); }
 		void AdjustCollisionWithOtherObjects(CActorInstance* pkActor) override { m_vecActors.push_back(pkActor); }
 		std::vector<CActorInstance*> m_vecActors;
 	};

@@ -3,6 +3,7 @@
 // positions over blocked paths and the 8-unit rule, slides, the push-out from other actors with
 // its 5-unit clamp, the object-collision test with the enclosure scan and its log lines, the
 // blocking and push-path tests, body range, fly targets and horse levels.
+#include "actor/ActorBackground.h"
 #include "actor/RaceMotionTable.h"
 #include "graphics/CollisionInstance.h"
 #include "tests/actor/ActorCombatTestWorld.h"
@@ -37,12 +38,10 @@ namespace
 		CTestActor   m_kActor;
 	};
 
-	// The background of the quiz event's map.
+	// The background of the quiz event's map; published while it lives.
 	class COxEventMap : public IBackground
 	{
 	public:
-		COxEventMap() { SetActorBackground(this); }
-		~COxEventMap() override { SetActorBackground(nullptr); }
 		bool        IsBlock(int, int) override { return false; }
 		const char* GetCurrentMapName() override { return "season1/ruvak2_map_oxevent"; }
 		bool        IsMapReady() override        { return true; }

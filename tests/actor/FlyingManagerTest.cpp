@@ -78,8 +78,8 @@ TEST_F(FlyingManagerTest, OneFileCannotServeTwoIndicesAndTheFirstRecipeStays)
 
 	// The effect module's "RegisterIndexedFlyData" reaches the same registry.
 	const std::string c_strSpark = Write("spark.msf", FlyWriter::SFlyingData{});
-	ASSERT_NE(GetEffectFlyingRegistry(), nullptr);
-	GetEffectFlyingRegistry()->RegisterIndexFlyData(9, CFlyingManager::INDEX_FLY_TYPE_AUTO_FIRE, c_strSpark.c_str());
+	ASSERT_NE(IEffectFlyingRegistry::InstancePtr(), nullptr);
+	EffectFlyingRegistry().RegisterIndexFlyData(9, CFlyingManager::INDEX_FLY_TYPE_AUTO_FIRE, c_strSpark.c_str());
 	ASSERT_NE(m_pkManager->GetIndexFlyData(9), nullptr);
 	EXPECT_EQ(m_pkManager->GetIndexFlyData(9)->byType, CFlyingManager::INDEX_FLY_TYPE_AUTO_FIRE);
 }

@@ -44,11 +44,9 @@ namespace
 			m_kIME.Clear();
 			m_kIME.SetMax(1000);
 			CIME::SetCaptureInput(true);
-			CIME::SetEventSink(&m_kSink);
 		}
 		void TearDown() override
 		{
-			CIME::SetEventSink(nullptr);
 			CIME::SetCaptureInput(false);
 			m_kIME.Uninitialize();
 			m_kIME.Clear();
@@ -69,7 +67,7 @@ namespace
 		int Cursor() const { return m_kIME.GetCursorPosition(); }
 
 		CIME           m_kIME;
-		CRecordingSink m_kSink;
+		CRecordingSink m_kSink;	// the published sink while the fixture lives
 	};
 }
 

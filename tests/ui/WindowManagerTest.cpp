@@ -8,6 +8,7 @@
 #include "tests/script/ApplicationStub.h"
 #include "tests/base/LoadedResource.h"
 
+#include "base/IME.h"
 #include "base/Profiler.h"
 
 #include <gtest/gtest.h>
@@ -195,8 +196,7 @@ namespace
 		f.kManager.SetPickAlways(pkSelf);
 		f.kManager.HandleMouseMove(5, 5);
 		EXPECT_EQ(f.kManager.GetOverWindow(), pkSelf);
-		static int s_iImeOff = 0;
-		UI::CWindowManager::SetImeCaptureOffHook([] { ++s_iImeOff; });
+		CIME::SetCaptureInput(true);
 		ASSERT_TRUE(k4test::Run("self.answers['OnUpdate'] = lambda: destroy_self()"));
 		struct SDestroy { static PyObject* Call(PyObject*, PyObject*) { UI::CWindowManager& m = UI::CWindowManager::Instance();
 			m.DestroyWindow(m.GetLayer("UI")->GetChildren()[0]->GetChildren()[0]); Py_RETURN_NONE; } };
@@ -209,7 +209,7 @@ namespace
 		f.kManager.Update();
 		EXPECT_EQ(TakeLog(), "parent.OnUpdate|self.OnUpdate|sibling.OnUpdate");	// the walk goes on
 		EXPECT_EQ(iDeleted, 0);
-		EXPECT_EQ(s_iImeOff, 1);
+		EXPECT_FALSE(CIME::IsCaptureInput()) << "the focus window's removal ends the capture";
 		EXPECT_EQ(f.kManager.GetFocus(), nullptr);
 		EXPECT_EQ(f.kManager.GetLockWindow(), nullptr);
 		EXPECT_EQ(f.kManager.GetWheelTopWindow(), nullptr);
@@ -219,7 +219,6 @@ namespace
 		f.kManager.Update();
 		EXPECT_EQ(iDeleted, 1);
 		EXPECT_EQ(pkParent->GetChildren(), std::vector<CWindow*>{pkSibling});
-		UI::CWindowManager::SetImeCaptureOffHook(nullptr);
 	}
 
 	TEST(WindowManager, AParentHiddenSinceTheDestroyDoesNotKeepTheDeletedWindow)
@@ -281,12 +280,10 @@ namespace
 		f.kManager.SetFocus(pkChild);
 		f.kManager.LockWindow(pkParent);
 		f.kManager.DestroyWindow(pkQueued);
-		static int s_iImeOff = 0;
-		UI::CWindowManager::SetImeCaptureOffHook([] { ++s_iImeOff; });
+		CIME::SetCaptureInput(true);
 		f.kManager.DeleteAllWindows();
-		UI::CWindowManager::SetImeCaptureOffHook(nullptr);
 		EXPECT_EQ(iDeleted, 3);
-		EXPECT_EQ(s_iImeOff, 1);
+		EXPECT_FALSE(CIME::IsCaptureInput()) << "the focus window went with the others";
 		EXPECT_EQ(f.kManager.GetFocus(), nullptr);
 		EXPECT_EQ(f.kManager.GetLockWindow(), nullptr);
 		ASSERT_NE(f.kManager.GetLayer("UI"), nullptr);

@@ -1,7 +1,8 @@
 // The background: view distances and far clip, the atlas, warps (names, event maps, dungeon
 // maps, failures), map loading's failure lines, the physics world's point test, the escape
 // search, shadow levels, visible parts, the splat text, direction markers and portals.
-#include "actor/ActorUpward.h"
+#include "actor/ActorBackground.h"
+#include "actor/PhysicsWorld.h"
 #include "base/MultipleTextData.h"
 #include "tests/graphics/TestObject.h"
 #include "tests/world/MapFrontSupport.h"
@@ -363,7 +364,9 @@ TEST_F(BackgroundFront, ThePhysicsWorldAnswersTheBlockBitOnlyWhileTheMapIsReady)
 	m_kWorld.AddMap(Named("blocked").Attributes({{10, 20, 12, 22, 1}, {30, 30, 30, 30, 2}}));
 	CPythonBackground& rkBackground = Start();
 	CActorInstanceBackground kActors;
-	EXPECT_EQ(GetPhysicsWorld(), &rkBackground) << "the manager registers itself";
+	EXPECT_EQ(IPhysicsWorld::InstancePtr(), &rkBackground) << "the manager publishes itself";
+	EXPECT_EQ(&PhysicsWorld(), &rkBackground);
+	EXPECT_EQ(&ActorBackground(), &kActors);
 	ASSERT_TRUE(Load("blocked")) << m_strErrors;
 	struct SCase
 	{
@@ -380,18 +383,18 @@ TEST_F(BackgroundFront, ThePhysicsWorldAnswersTheBlockBitOnlyWhileTheMapIsReady)
 	for (const SCase& c : c_akCases)
 	{
 		EXPECT_EQ(rkBackground.TestBlockAt(c.kAt), c.bBlocked) << c.c_szName;
-		EXPECT_EQ(IsActorBackgroundBlock(int(c.kAt.x), int(-c.kAt.y)), c.bBlocked) << c.c_szName;
+		EXPECT_EQ(ActorBackground().IsBlock(int(c.kAt.x), int(-c.kAt.y)), c.bBlocked) << c.c_szName;
 	}
-	EXPECT_STREQ(GetCurrentMapName(), "") << "loaded, not warped to";
+	EXPECT_STREQ(ActorBackground().GetCurrentMapName(), "") << "loaded, not warped to";
 
 	rkBackground.GetMapOutdoorRef().ResetReady();
 	EXPECT_FALSE(rkBackground.TestBlockAt(c_akCases[0].kAt)) << "a map that is not ready blocks nothing";
-	EXPECT_FALSE(IsActorBackgroundBlock(1150, 2150));
+	EXPECT_FALSE(ActorBackground().IsBlock(1150, 2150));
 	rkBackground.Destroy();
 	EXPECT_FALSE(rkBackground.TestBlockAt(c_akCases[0].kAt));
 
 	m_pkBackground.reset();
-	EXPECT_EQ(GetPhysicsWorld(), nullptr) << "the registration goes with the manager";
+	EXPECT_EQ(IPhysicsWorld::InstancePtr(), nullptr) << "the publication goes with the manager";
 }
 
 TEST_F(BackgroundFront, TheEscapeSearchLooksAheadWithinItsRings)

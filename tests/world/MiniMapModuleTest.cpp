@@ -8,7 +8,7 @@
 
 void k4test::RegisterTestModules()
 {
-	initminiMap(nullptr);
+	initminiMap();
 }
 
 namespace

@@ -88,13 +88,12 @@ namespace
 			s_dwNow = 10000;
 			m_kBackground.Create();
 			m_kMiniMap.SetClock(FakeClock);
-			m_kMiniMap.SetCharacterSource(&m_kCharacters);
 			m_kCharacters.kMain = Character(1, 50000.0f, 50000.0f, 6, true);
 		}
 
 		CPythonBackground m_kBackground;
 		CPythonMiniMap    m_kMiniMap;
-		CFakeCharacters   m_kCharacters;
+		CFakeCharacters   m_kCharacters;	// the published character source while the fixture lives
 	};
 }
 

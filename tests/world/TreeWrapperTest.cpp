@@ -2,7 +2,7 @@
 // their lifetimes and keys, the wind on a fake clock, the level of detail by distance, the
 // buffers of each part, the draws of each render flag, collision objects and the decoration
 // tree of the map.
-#include "actor/ActorUpward.h"
+#include "actor/ActorTreeForest.h"
 #include "base/CRC32.h"
 #include "base/PropertyManager.h"
 #include "graphics/Camera.h"
@@ -349,7 +349,7 @@ TEST_F(CTreeTest, WindOnAFakeClockAndStrengthChangesOnly)
 TEST_F(CTreeTest, CollisionObjectsThroughTheActorsForest)
 {
 	CSpeedTreeForestDirectX8 kForest;
-	IActorTreeForest* pkActors = GetActorTreeForest();
+	IActorTreeForest* pkActors = IActorTreeForest::InstancePtr();
 	ASSERT_EQ(pkActors != nullptr, true);
 	CSpeedTreeWrapper* pkTree = pkActors->CreateInstance(1000, 2000, 0, CRC(c_szOak), c_szOak);
 	ASSERT_TRUE(pkTree);

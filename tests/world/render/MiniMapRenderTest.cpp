@@ -97,7 +97,6 @@ namespace
 			ASSERT_TRUE(m_kBackground.LoadMap("sample_a1", 25600.0f, 25600.0f, 0.0f));
 			ASSERT_TRUE(m_kBackground.IsMapReady());
 			m_kMiniMap.SetClock(FakeClock);
-			m_kMiniMap.SetCharacterSource(&m_kCharacters);
 			ASSERT_TRUE(m_kMiniMap.Create());
 
 			SMatrix kProjection, kIdentity;
@@ -124,7 +123,7 @@ namespace
 		maptest::CMapWorld m_kWorld;
 		CPythonBackground  m_kBackground;
 		CPythonMiniMap     m_kMiniMap;
-		CFewCharacters     m_kCharacters;
+		CFewCharacters     m_kCharacters;	// the published character source while the fixture lives
 	};
 
 	SCharacter Character(uint32_t dwVID, float x, float y, uint8_t byType)
