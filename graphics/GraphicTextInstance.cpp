@@ -69,16 +69,6 @@ namespace
 		return "";
 	}
 
-	CGraphicImage* GetImage(const std::string& c_rstrPath)
-	{
-		if (!CResourceManager::IsInstance())
-			return nullptr;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_rstrPath.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
-			return nullptr;
-		return static_cast<CGraphicImage*>(pkResource);
-	}
-
 	// Code-page marker: '@', four digits and at least one more byte. 9999 stands for UTF-8.
 	bool ReadCodePageMarker(const std::string& c_rstrText, size_t uPos, uint32_t* pdwCodePage)
 	{
@@ -251,7 +241,7 @@ bool CTextLayoutBuilder::__AddImage(const std::string& c_rstrPath, int iSize, ui
 {
 	if (__GlyphCount() > 0xFFFF)
 		return false;
-	CGraphicImage* pkImage = GetImage(c_rstrPath);
+	CGraphicImage* pkImage = CGraphicImage::Find(c_rstrPath.c_str());
 	if (!pkImage)
 		return false;
 	CGraphicExpandedImageInstance* pkInstance = CGraphicExpandedImageInstance::New();

@@ -26,10 +26,9 @@ namespace
 		std::string strName = c_strName;
 		if (c_strName.size() > 2 && c_strName[1] != ':' && s_strTextureFolder.size() + c_strName.size() + 1 < 255)
 			strName = s_strTextureFolder + c_strName;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(strName.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(strName.c_str());
+		if (!pkImage)
 			return nullptr;
-		CGraphicImage* pkImage = static_cast<CGraphicImage*>(pkResource);
 		pkImage->AddRef();
 		if (pkImage->IsEmpty())
 		{

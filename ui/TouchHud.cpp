@@ -311,11 +311,11 @@ namespace
 		if (c_rstrFile.empty() || !CResourceManager::IsInstance() ||
 			!CResourceManager::Instance().IsFileExist(c_rstrFile.c_str()))
 			return nullptr;
-		CResource* pkResource = CResourceManager::Instance().GetTypeResourcePointer(c_rstrFile.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_rstrFile.c_str());
+		if (!pkImage)
 			return nullptr;
 		CGraphicImageInstance* pkInstance = CGraphicImageInstance::New();
-		pkInstance->SetImage(static_cast<CGraphicImage*>(pkResource));
+		pkInstance->SetImage(pkImage);
 		if (pkInstance->IsEmpty() || pkInstance->GetWidth() <= 0 || pkInstance->GetHeight() <= 0)
 		{
 			CGraphicImageInstance::Delete(pkInstance);

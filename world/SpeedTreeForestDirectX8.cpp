@@ -72,10 +72,10 @@ bool LoadTreeImage(const char* c_szFileName, CGraphicImageInstance* pkImage)
 		return false;
 	if (CUldaPackManager::IsInstance() && !CUldaPackManager::Instance().IsExist(c_szFileName))
 		return false;
-	CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-	if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+	CGraphicImage* pkResource = CGraphicImage::Find(c_szFileName);
+	if (!pkResource)
 		return false;
-	pkImage->SetImage(static_cast<CGraphicImage*>(pkResource));
+	pkImage->SetImage(pkResource);
 	const CGraphicTexture* c_pkTexture = pkImage->GetTexturePointer();
 	if (!c_pkTexture || c_pkTexture->IsEmpty())
 	{
