@@ -12,6 +12,7 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "world/SpeedTreeWrapper.h"
 #include "world/treekit/SpeedTreeRT.h"
@@ -237,9 +238,8 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 	rkState.SetVertexShaderConstant(VSC_FOG, GetFogRegister(), 1);
 
 	__SetTextureStages(dwFlags);
-	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
-	rkState.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_CULLMODE, D3DCULL_CW}});
 	if (s_pdwBranchShader)
 		rkState.SetVertexDeclaration(s_pdwBranchShader);
 
@@ -270,10 +270,11 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 	{
 		if (s_pdwLeafShader)
 			rkState.SetVertexDeclaration(s_pdwLeafShader);
+		CStateSaveGuard kShadowRef;
 		if (c_bShadowPass)
 		{
 			rkState.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-			rkState.SaveRenderState(D3DRS_ALPHAREF, 0);
+			kShadowRef.SaveRenderState(D3DRS_ALPHAREF, 0);
 		}
 		for (auto& rkEntry : m_pMainTreeMap)
 		{
@@ -286,7 +287,7 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 		if (c_bShadowPass)
 		{
 			rkState.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-			rkState.RestoreRenderState(D3DRS_ALPHAREF);
+			kShadowRef.Restore();
 		}
 	}
 
@@ -311,9 +312,7 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 		rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 		rkState.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 	}
-	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-	rkState.RestoreRenderState(D3DRS_ALPHAFUNC);
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
+	kStates.Restore();
 }
 
 // ---------------------------------------------------------------------------------------------
