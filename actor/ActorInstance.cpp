@@ -654,10 +654,7 @@ void CActorInstance::SetHair(uint32_t dwHair)
 	std::vector<std::pair<std::string, CGraphicImage*>> vecSkins;
 	for (const CRaceData::SSkin& c_rkSkin : pkHair->m_kVct_kSkin)
 	{
-		CGraphicImage* pkImage = CResourceManager::IsInstance()
-		                             ? dynamic_cast<CGraphicImage*>(CResourceManager::Instance().GetResourcePointer(c_rkSkin.m_stDstFileName.c_str()))
-		                             : nullptr;
-		vecSkins.emplace_back(c_rkSkin.m_stSrcFileName, pkImage);
+		vecSkins.emplace_back(c_rkSkin.m_stSrcFileName, CGraphicImage::Find(c_rkSkin.m_stDstFileName.c_str()));
 	}
 	ApplyHair(*this, dwHair, pkThing, vecSkins);
 }

@@ -3,6 +3,7 @@
 
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <cmath>
 
@@ -34,48 +35,33 @@ void CActorInstance::OnRender()
 	kMaterial.Diffuse.g = float((m_dwMtrlColor >> 8) & 0xFF) / 255.0f;
 	kMaterial.Diffuse.b = float(m_dwMtrlColor & 0xFF) / 255.0f;
 	rkState.SetMaterial(&kMaterial);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	CStateSaveGuard kCull;
+	kCull.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 
 	auto Opaque = [&] {
-		rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-		rkState.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-		rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-		rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-		rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-		rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-		rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
-		CGraphicThingInstance::OnRender();
-		rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-		rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
-		rkState.SaveRenderState(D3DRS_ALPHAREF, 0);
-		rkState.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+		CStateSaveGuard kStage;
+		kStage.SaveTextureStageModulate(0, D3DTA_DIFFUSE);
+		{
+			CStateSaveGuard kBlend;
+			kBlend.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
+			CGraphicThingInstance::OnRender();
+		}
+		CStateSaveGuard kTest;
+		kTest.SaveRenderStates({{D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAREF, 0}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}});
 		OnRenderPass5();
-		rkState.RestoreRenderState(D3DRS_ALPHAFUNC);
-		rkState.RestoreRenderState(D3DRS_ALPHAREF);
-		rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-		for (uint32_t t : {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_ALPHAOP})
-			rkState.RestoreTextureStageState(0, t);
+		kTest.Restore();
 	};
 
 	auto Colored = [&](uint32_t dwStage1Op) {
-		rkState.SaveRenderState(D3DRS_TEXTUREFACTOR, FactorOf(m_kAddColor));
-		rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-		rkState.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-		rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-		rkState.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-		rkState.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-		rkState.SaveTextureStageState(1, D3DTSS_COLOROP, dwStage1Op);
-		rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-		rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
+		CStateSaveGuard kColored;
+		kColored.SaveRenderState(D3DRS_TEXTUREFACTOR, FactorOf(m_kAddColor));
+		kColored.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+		                                    {D3DTSS_COLOROP, D3DTOP_MODULATE}});
+		kColored.SaveTextureStageStates(1, {{D3DTSS_COLORARG1, D3DTA_CURRENT}, {D3DTSS_COLORARG2, D3DTA_TFACTOR},
+		                                    {D3DTSS_COLOROP, dwStage1Op}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
+		kColored.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
 		CGraphicThingInstance::OnRender();
 		OnRenderPass5();
-		rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-		rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-		for (uint32_t t : {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP})
-			rkState.RestoreTextureStageState(0, t);
-		for (uint32_t t : {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAOP})
-			rkState.RestoreTextureStageState(1, t);
-		rkState.RestoreRenderState(D3DRS_TEXTUREFACTOR);
 	};
 
 	switch (m_eRenderMode)
@@ -89,28 +75,21 @@ void CActorInstance::OnRender()
 		if (m_fAlpha > 0.0f)
 		{
 			// Depth first, so the translucent body hides its own far side.
-			rkState.SaveRenderState(D3DRS_COLORWRITEENABLE, 0);
-			CGraphicThingInstance::OnRender();
-			rkState.RestoreRenderState(D3DRS_COLORWRITEENABLE);
-			rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-			rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-			rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-			rkState.SaveRenderState(D3DRS_TEXTUREFACTOR, FactorOf(SVector4{1.0f, 1.0f, 1.0f, m_fAlpha}));
-			rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-			rkState.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-			rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-			rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-			rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-			rkState.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-			rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+			{
+				CStateSaveGuard kDepthOnly;
+				kDepthOnly.SaveRenderState(D3DRS_COLORWRITEENABLE, 0);
+				CGraphicThingInstance::OnRender();
+			}
+			CStateSaveGuard kBlend;
+			kBlend.SaveRenderStates({{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+			                         {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+			                         {D3DRS_TEXTUREFACTOR, FactorOf(SVector4{1.0f, 1.0f, 1.0f, m_fAlpha})}});
+			kBlend.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+			                                  {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG1, D3DTA_TFACTOR},
+			                                  {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+			kBlend.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 			CGraphicThingInstance::OnRender();
 			OnRenderPass5();
-			for (uint32_t t : {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAOP})
-				rkState.RestoreTextureStageState(0, t);
-			rkState.RestoreTextureStageState(1, D3DTSS_COLOROP);
-			rkState.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-			for (uint32_t s : {D3DRS_TEXTUREFACTOR, D3DRS_DESTBLEND, D3DRS_SRCBLEND, D3DRS_ALPHABLENDENABLE})
-				rkState.RestoreRenderState(s);
 		}
 		break;
 	case RENDER_MODE_ADD:
@@ -124,15 +103,15 @@ void CActorInstance::OnRender()
 		break;
 	}
 
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
+	kCull.Restore();
 	kSaved.Diffuse.r = kSaved.Diffuse.g = kSaved.Diffuse.b = kSaved.Diffuse.a = 1.0f;
 	rkState.SetMaterial(&kSaved);
 
 	if (!IsActorDirectionLine())
 		return;
 	CScreen kScreen;
-	rkState.SaveRenderState(D3DRS_ZENABLE, 0);
-	rkState.SaveRenderState(D3DRS_LIGHTING, 0);
+	CStateSaveGuard kLine;
+	kLine.SaveRenderStates({{D3DRS_ZENABLE, 0}, {D3DRS_LIGHTING, 0}});
 	rkState.SetTexture(0, nullptr);
 	const SVector3 c_kAdvancing = Forward(m_fAdvancingRotation) * 200.0f;
 	const SVector3 c_kCurrent = Forward(m_fRotation) * 200.0f;
@@ -140,6 +119,4 @@ void CActorInstance::OnRender()
 	kScreen.RenderLine3d(m_x, m_y, m_z, m_x + c_kAdvancing.x, m_y + c_kAdvancing.y, m_z + c_kAdvancing.z);
 	kScreen.SetDiffuseColor(0.0f, 1.0f, 1.0f);
 	kScreen.RenderLine3d(m_x, m_y, m_z, m_x + c_kCurrent.x, m_y + c_kCurrent.y, m_z + c_kCurrent.z);
-	rkState.RestoreRenderState(D3DRS_LIGHTING);
-	rkState.RestoreRenderState(D3DRS_ZENABLE);
 }

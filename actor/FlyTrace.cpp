@@ -3,6 +3,7 @@
 #include "effect/EffectClock.h"
 #include "graphics/Camera.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,27 +113,19 @@ void CFlyTrace::Render()
 	std::stable_sort(vecSegments.begin(), vecSegments.end(), [](const SSegment& a, const SSegment& b) { return a.fDepth > b.fDepth; });
 
 	CStateManager& rkState = CStateManager::Instance();
-	rkState.SaveRenderState(D3DRS_LIGHTING, 0);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	rkState.SaveRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
-	rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-	rkState.SaveRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
-	rkState.SaveRenderState(D3DRS_ALPHAREF, 0);
-	rkState.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_LIGHTING, 0}, {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_ZFUNC, D3DCMP_LESS},
+	                          {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_ONE},
+	                          {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAREF, 0},
+	                          {D3DRS_ALPHAFUNC, D3DCMP_GREATER}});
 	SBgfxTexture* const c_apkTexture[2] = {rkState.GetTexture(0), rkState.GetTexture(1)};
 	rkState.SetTexture(0, nullptr);
 	rkState.SetTexture(1, nullptr);
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-	rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-	rkState.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+	                                   {D3DTSS_ALPHAARG1, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+	kStates.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 	const SMatrix c_kIdentity;
-	rkState.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+	kStates.SaveTransform(D3DTS_WORLD, &c_kIdentity);
 	uint32_t dwSavedFVF = 0;
 	rkState.GetFVF(&dwSavedFVF);
 	rkState.SetFVF(PDT_FVF);
@@ -141,23 +134,7 @@ void CFlyTrace::Render()
 		rkState.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 4, c_rkSegment.akVertex, sizeof(SPDTVertex));
 
 	rkState.SetFVF(dwSavedFVF);
-	rkState.RestoreTransform(D3DTS_WORLD);
-	rkState.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-	rkState.RestoreTextureStageState(1, D3DTSS_COLOROP);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	rkState.RestoreRenderState(D3DRS_ALPHAFUNC);
-	rkState.RestoreRenderState(D3DRS_ALPHAREF);
-	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-	rkState.RestoreRenderState(D3DRS_BLENDOP);
-	rkState.RestoreRenderState(D3DRS_DESTBLEND);
-	rkState.RestoreRenderState(D3DRS_SRCBLEND);
-	rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	rkState.RestoreRenderState(D3DRS_ZFUNC);
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
-	rkState.RestoreRenderState(D3DRS_LIGHTING);
+	kStates.Restore();
 	rkState.SetTexture(0, c_apkTexture[0]);
 	rkState.SetTexture(1, c_apkTexture[1]);
 }

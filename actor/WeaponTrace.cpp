@@ -3,6 +3,7 @@
 #include "base/Timer.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicTexture.h"
+#include "graphics/StateSaveGuard.h"
 #include "model/GraphicThingInstance.h"
 
 #include <algorithm>
@@ -232,28 +233,19 @@ void CWeaponTrace::Render()
 		return;
 	CStateManager& rkState = CStateManager::Instance();
 	const SMatrix  c_kIdentity;
-	rkState.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+	CStateSaveGuard kStates;
+	kStates.SaveTransform(D3DTS_WORLD, &c_kIdentity);
 	uint32_t dwSavedFVF = 0;
 	rkState.GetFVF(&dwSavedFVF);
 	rkState.SetFVF(PDT_FVF);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 0);
-	rkState.SaveRenderState(D3DRS_ZENABLE, 1);
-	rkState.SaveRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-	rkState.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
-	rkState.SaveRenderState(D3DRS_LIGHTING, 0);
+	kStates.SaveRenderStates({{D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+	                          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}, {D3DRS_ALPHATESTENABLE, 0}, {D3DRS_ZENABLE, 1},
+	                          {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ZWRITEENABLE, 0}, {D3DRS_LIGHTING, 0}});
 	const uint32_t c_dwSelect = m_bUseTexture ? D3DTOP_SELECTARG2 : D3DTOP_SELECTARG1;
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(0, D3DTSS_COLOROP, c_dwSelect);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, c_dwSelect);
-	rkState.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_DIFFUSE}, {D3DTSS_COLORARG2, D3DTA_TEXTURE},
+	                                   {D3DTSS_COLOROP, c_dwSelect}, {D3DTSS_ALPHAARG1, D3DTA_DIFFUSE},
+	                                   {D3DTSS_ALPHAARG2, D3DTA_TEXTURE}, {D3DTSS_ALPHAOP, c_dwSelect}});
+	kStates.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 	// With use texture set the stage takes the trace's image (the strip's u runs along its age,
 	// v across it); otherwise both stages stay empty.
 	SBgfxTexture* const c_apkTexture[2] = {rkState.GetTexture(0), rkState.GetTexture(1)};
@@ -269,23 +261,6 @@ void CWeaponTrace::Render()
 
 	rkState.SetTexture(0, c_apkTexture[0]);
 	rkState.SetTexture(1, c_apkTexture[1]);
-	rkState.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-	rkState.RestoreTextureStageState(1, D3DTSS_COLOROP);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAARG2);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	rkState.RestoreRenderState(D3DRS_LIGHTING);
-	rkState.RestoreRenderState(D3DRS_ZWRITEENABLE);
-	rkState.RestoreRenderState(D3DRS_ZFUNC);
-	rkState.RestoreRenderState(D3DRS_ZENABLE);
-	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-	rkState.RestoreRenderState(D3DRS_DESTBLEND);
-	rkState.RestoreRenderState(D3DRS_SRCBLEND);
-	rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
+	kStates.Restore();
 	rkState.SetFVF(dwSavedFVF);
-	rkState.RestoreTransform(D3DTS_WORLD);
 }

@@ -147,9 +147,8 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	static const char* const c_aszSphereMaps[] = {"d:/vesk work/special/spheremap.jpg", "d:/vesk work/special/spheremap01.jpg"};
 	for (int i = 0; i < 2; ++i)
 	{
-		CResource* pkResource = m_kResource.GetManager().GetResourcePointer(c_aszSphereMaps[i]);
-		if (pkResource && pkResource->IsType(CGraphicImage::Type()))
-			GetSphereMapInstances()[i].SetImage(static_cast<CGraphicImage*>(pkResource));
+		if (CGraphicImage* pkImage = CGraphicImage::Find(c_aszSphereMaps[i]))
+			GetSphereMapInstances()[i].SetImage(pkImage);
 	}
 	return true;
 }

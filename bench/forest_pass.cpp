@@ -5,9 +5,9 @@
 // alone with its own state set-up and restore. Compare EachAlone with ForestPass of one run:
 // the ratio is what the grouping saves. The draws are recorded by the state cache only (no
 // device), so the cost is the engine's side of the frame.
-#include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
+#include "bench/BenchSupport.h"
 #include "graphics/AsyncTextureLoader.h"
 #include "graphics/StateManager.h"
 #include "tools/k4tree/TreeWriter.h"
@@ -38,9 +38,8 @@ namespace
 
 		SWorld()
 		{
-			if (!InitSodiumOnce() || !GeneratePackKeySet(kKeys))
+			if (!benchsupport::MakePackKeys(kKeys))
 				return;
-			SetPackKeySource(&kKeys);
 			CPackWriter kWriter(kKeys, 1);
 			std::string strError;
 			const std::pair<const char*, STreeDescription> c_akKinds[] = {{"tree/broadleaf.spt", TreeWriter::BroadleafTree()},
@@ -83,8 +82,7 @@ namespace
 			pkResources.reset();
 			CAsyncTextureLoader::Get().Shutdown();	// its workers read through the pack manager
 			pkPacks.reset();
-			SetPackKeySource(nullptr);
-			WipePackKeySet(kKeys);
+			benchsupport::DropPackKeys(kKeys);
 		}
 	};
 

@@ -3,16 +3,13 @@
 // with splats, attributes, water, shadow map; objects of the area). Against it: reading the same
 // blocks' files from the pack alone. Compare Cross with Read: the ratio is the cost of building
 // the blocks on top of the pack reads.
-#include "base/MappedFile.h"
-#include "base/PackKeyFile.h"
-#include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
+#include "bench/BenchSupport.h"
 #include "graphics/AsyncTextureLoader.h"
 #include "tools/k4map/AreaWriter.h"
 #include "tools/k4map/MapWriter.h"
 #include "tools/k4map/TerrainWriter.h"
-#include "tools/packwriter/PackWriter.h"
 #include "world/Area.h"
 #include "world/MapOutdoor.h"
 
@@ -39,13 +36,9 @@ namespace
 
 		SWorld()
 		{
-			const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4bench_map_stream";
-			std::filesystem::remove_all(c_kFolder);
-			std::filesystem::create_directories(c_kFolder / "pack");
-			std::filesystem::current_path(c_kFolder);
-			if (!InitSodiumOnce() || !GeneratePackKeySet(kKeys))
+			benchsupport::EnterScratchFolder("k4bench_map_stream", true);
+			if (!benchsupport::MakePackKeys(kKeys))
 				return;
-			SetPackKeySource(&kKeys);
 
 			bool bOk = true;
 			MapWriter::SMapSetting kSetting;
@@ -78,19 +71,11 @@ namespace
 
 			CPackWriter kWriter(kKeys, 1);
 			std::string strError;
-			for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
-			{
-				if (!c_rkEntry.is_regular_file())
-					continue;
-				std::string strName = std::filesystem::relative(c_rkEntry.path(), "src").generic_string();
-				for (char& c : strName)
-					c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-				std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
-				const std::string c_strBytes((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
-				bOk = bOk && kWriter.AddEntry(strName, c_strBytes.data(), c_strBytes.size(), 0, &strError);
-				if (strName.find("/003") != std::string::npos)
-					vecCrossFiles.push_back(strName);
-			}
+			std::vector<std::string> vecNames;
+			bOk = bOk && benchsupport::AddFolderToPack(kWriter, "src", &vecNames, &strError);
+			for (const std::string& c_rstrName : vecNames)
+				if (c_rstrName.find("/003") != std::string::npos)
+					vecCrossFiles.push_back(c_rstrName);
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkPacks->SetSearchMode(PACK_SEARCH_PACK_FIRST);
@@ -102,8 +87,7 @@ namespace
 			pkResources.reset();
 			CAsyncTextureLoader::Get().Shutdown();	// its workers read through the pack manager
 			pkPacks.reset();
-			SetPackKeySource(nullptr);
-			WipePackKeySet(kKeys);
+			benchsupport::DropPackKeys(kKeys);
 		}
 	};
 
@@ -143,18 +127,7 @@ namespace
 			rkState.SkipWithError("the map pack could not be written");
 			return;
 		}
-		for (auto _ : rkState)
-		{
-			size_t uBytes = 0;
-			for (const std::string& c_rstrName : World().vecCrossFiles)
-			{
-				CMappedFile kFile;
-				const void* pv = nullptr;
-				if (CUldaPackManager::Instance().Get(kFile, c_rstrName.c_str(), &pv))
-					uBytes += kFile.Size();
-			}
-			benchmark::DoNotOptimize(uBytes);
-		}
+		benchsupport::ReadPackedFiles(rkState, World().vecCrossFiles);
 	}
 }
 

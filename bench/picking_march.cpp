@@ -3,10 +3,9 @@
 // every terrain triangle of the nine blocks. Compare March with ExactTriangles of one run; both
 // pick the same 64 rays from eyes over the middle block towards points around it. The counter
 // "miss" of March is the share of rays whose marched point lies over 50 units from the exact one.
-#include "base/PackKeyFile.h"
-#include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
+#include "bench/BenchSupport.h"
 #include "graphics/AsyncTextureLoader.h"
 #include "graphics/ScreenMath.h"
 #include "tools/k4map/MapWriter.h"
@@ -41,13 +40,9 @@ namespace
 
 		SWorld()
 		{
-			const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4bench_picking_march";
-			std::filesystem::remove_all(c_kFolder);
-			std::filesystem::create_directories(c_kFolder / "pack");
-			std::filesystem::current_path(c_kFolder);
-			if (!InitSodiumOnce() || !GeneratePackKeySet(kKeys))
+			benchsupport::EnterScratchFolder("k4bench_picking_march", true);
+			if (!benchsupport::MakePackKeys(kKeys))
 				return;
-			SetPackKeySource(&kKeys);
 
 			bool bOk = true;
 			MapWriter::SMapSetting kSetting;
@@ -68,17 +63,7 @@ namespace
 				}
 			CPackWriter kWriter(kKeys, 1);
 			std::string strError;
-			for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
-			{
-				if (!c_rkEntry.is_regular_file())
-					continue;
-				std::string strName = std::filesystem::relative(c_rkEntry.path(), "src").generic_string();
-				for (char& c : strName)
-					c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-				std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
-				const std::string c_strBytes((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
-				bOk = bOk && kWriter.AddEntry(strName, c_strBytes.data(), c_strBytes.size(), 0, &strError);
-			}
+			bOk = bOk && benchsupport::AddFolderToPack(kWriter, "src", nullptr, &strError);
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkPacks->SetSearchMode(PACK_SEARCH_PACK_FIRST);
@@ -123,8 +108,7 @@ namespace
 			pkResources.reset();
 			CAsyncTextureLoader::Get().Shutdown();	// its workers read through the pack manager
 			pkPacks.reset();
-			SetPackKeySource(nullptr);
-			WipePackKeySet(kKeys);
+			benchsupport::DropPackKeys(kKeys);
 		}
 
 		float H(int x, int y) const { return vecHeights[size_t(y) * c_iSide + size_t(x)]; }

@@ -4,11 +4,9 @@
 // run: the ratio is the cost of parsing and building on top of the pack reads.
 #include "actor/RaceData.h"
 #include "actor/RaceManager.h"
-#include "base/MappedFile.h"
-#include "base/PackKeyFile.h"
-#include "base/PackKeys.h"
 #include "base/TextFileLoader.h"
 #include "base/UldaPackManager.h"
+#include "bench/BenchSupport.h"
 #include "tools/k4actor/ActorWriter.h"
 #include "tools/packwriter/PackWriter.h"
 
@@ -33,12 +31,9 @@ namespace
 
 		SWorld()
 		{
-			const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4bench_race_load";
-			std::filesystem::create_directories(c_kFolder / "pack");
-			std::filesystem::current_path(c_kFolder);
-			if (!InitSodiumOnce() || !GeneratePackKeySet(kKeys))
+			benchsupport::EnterScratchFolder("k4bench_race_load", false);
+			if (!benchsupport::MakePackKeys(kKeys))
 				return;
-			SetPackKeySource(&kKeys);
 			CPackWriter kWriter(kKeys, 1);
 			std::string strError;
 			bool bOk = true;
@@ -84,8 +79,7 @@ namespace
 		~SWorld()
 		{
 			pkPacks.reset();
-			SetPackKeySource(nullptr);
-			WipePackKeySet(kKeys);
+			benchsupport::DropPackKeys(kKeys);
 		}
 	};
 
@@ -125,18 +119,7 @@ namespace
 			rkState.SkipWithError("the race pack could not be written");
 			return;
 		}
-		for (auto _ : rkState)
-		{
-			size_t uBytes = 0;
-			for (const std::string& c_rstrName : World().vecFiles)
-			{
-				CMappedFile kFile;
-				const void* pv = nullptr;
-				if (CUldaPackManager::Instance().Get(kFile, c_rstrName.c_str(), &pv))
-					uBytes += kFile.Size();
-			}
-			benchmark::DoNotOptimize(uBytes);
-		}
+		benchsupport::ReadPackedFiles(rkState, World().vecFiles);
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "effect/ParticleSystemInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "sound/SoundManager.h"
 
 CEffectInstance::CEffectInstance() = default;
@@ -233,19 +234,26 @@ bool CEffectInstance::CanMergeMeshes() const
 	return true;
 }
 
+namespace
+{
+	// What BeginRenderStates changed, put back by EndRenderStates.
+	CStateSaveGuard& EffectStates()
+	{
+		static CStateSaveGuard s_kStates;
+		return s_kStates;
+	}
+}
+
 void CEffectInstance::BeginRenderStates()
 {
 	if (!CStateManager::IsInstance())
 		return;
 	CStateManager& rkState = CStateManager::Instance();
-	rkState.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-	rkState.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-	rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 0);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	rkState.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
+	CStateSaveGuard& rkSaved = EffectStates();
+	rkSaved.SaveSamplerStates(0, {{D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}});
+	rkSaved.SaveRenderStates({{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+	                          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}, {D3DRS_ALPHATESTENABLE, 0}, {D3DRS_CULLMODE, D3DCULL_NONE},
+	                          {D3DRS_ZWRITEENABLE, 0}});
 	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
 	rkState.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
 	rkState.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -259,15 +267,7 @@ void CEffectInstance::EndRenderStates()
 {
 	if (!CStateManager::IsInstance())
 		return;
-	CStateManager& rkState = CStateManager::Instance();
-	rkState.RestoreSamplerState(0, D3DSAMP_MINFILTER);
-	rkState.RestoreSamplerState(0, D3DSAMP_MAGFILTER);
-	rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	rkState.RestoreRenderState(D3DRS_SRCBLEND);
-	rkState.RestoreRenderState(D3DRS_DESTBLEND);
-	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
-	rkState.RestoreRenderState(D3DRS_ZWRITEENABLE);
+	EffectStates().Restore();
 }
 
 void CEffectInstance::OnRender()

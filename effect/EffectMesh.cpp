@@ -163,7 +163,7 @@ void CEffectMesh::SEffectMeshData::LoadTextures()
 
 	for (const std::string& c_rstrName : vecNames)
 	{
-		CGraphicImage* pkImage = dynamic_cast<CGraphicImage*>(CResourceManager::Instance().GetResourcePointer(c_rstrName.c_str()));
+		CGraphicImage* pkImage = CGraphicImage::Find(c_rstrName.c_str());
 		if (!pkImage)
 			continue;
 		pkImage->AddRef();

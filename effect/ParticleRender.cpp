@@ -14,6 +14,7 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "platform/CycleCounter.h"
 #include "render_bridge/BgfxBridge.h"
 
@@ -299,13 +300,13 @@ void SetParticlePreparedThisFrame(bool bPrepared)
 
 // ---- the system's drawing ----
 
-void CParticleSystemInstance::__BeginRenderStates(const CParticleProperty& c_rkProperty)
+void CParticleSystemInstance::__BeginRenderStates(CStateSaveGuard& rkStates, const CParticleProperty& c_rkProperty)
 {
 	CStateManager& rkState = CStateManager::Instance();
 	const SMatrix  c_kIdentity;
 	rkState.SetTransform(D3DTS_WORLD, &c_kIdentity);
 	UpdateBillboardVectors();
-	rkState.SaveRenderState(D3DRS_LIGHTING, 0);
+	rkStates.SaveRenderState(D3DRS_LIGHTING, 0);
 	rkState.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
 	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
 	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
@@ -314,10 +315,10 @@ void CParticleSystemInstance::__BeginRenderStates(const CParticleProperty& c_rkP
 	rkState.SetTextureStageState(0, D3DTSS_COLOROP, c_rkProperty.m_byColorOperationType);
 }
 
-void CParticleSystemInstance::__EndRenderStates()
+void CParticleSystemInstance::__EndRenderStates(CStateSaveGuard& rkStates)
 {
 	CStateManager& rkState = CStateManager::Instance();
-	rkState.RestoreRenderState(D3DRS_LIGHTING);
+	rkStates.Restore();
 	rkState.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
 	rkState.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
 	rkState.SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
@@ -337,12 +338,13 @@ void CParticleSystemInstance::OnRender()
 	ProfileScope kZone("EffectR::Particle");
 	if (!m_pParticleProperty || !CStateManager::IsInstance())
 		return;
-	__BeginRenderStates(*m_pParticleProperty);
+	CStateSaveGuard kStates;
+	__BeginRenderStates(kStates, *m_pParticleProperty);
 	if (IsParticlePreparedThisFrame() && m_dwPreparedStamp == GetParticlePrepareGeneration())
 		__DrawPrepared();
 	else
 		__RenderParticles(RENDER_DRAW);
-	__EndRenderStates();
+	__EndRenderStates(kStates);
 }
 
 void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
@@ -466,7 +468,8 @@ void CParticleSystemInstance::RenderMerged()
 	ProfileScope kZone("EffectR::Particle");
 	if (!m_pParticleProperty || !CStateManager::IsInstance())
 		return;
-	__BeginRenderStates(*m_pParticleProperty);
+	CStateSaveGuard kStates;
+	__BeginRenderStates(kStates, *m_pParticleProperty);
 	SParticleDrawCounters& rkCounters = GetParticleDrawCounters();
 	++rkCounters.qwMergedGroups;
 	struct SVisit
@@ -492,5 +495,5 @@ void CParticleSystemInstance::RenderMerged()
 			});
 		}, &kVisit);
 	}
-	__EndRenderStates();
+	__EndRenderStates(kStates);
 }

@@ -53,10 +53,7 @@ void CParticleProperty::Clear()
 
 void CParticleProperty::InsertTexture(const char* c_szFileName)
 {
-	CGraphicImage* pkImage = nullptr;
-	if (c_szFileName && CResourceManager::IsInstance())
-		pkImage = dynamic_cast<CGraphicImage*>(CResourceManager::Instance().GetResourcePointer(c_szFileName));
-	m_ImageVector.push_back(pkImage);
+	m_ImageVector.push_back(CGraphicImage::Find(c_szFileName));
 }
 
 bool CParticleProperty::SetTexture(const char* c_szFileName)

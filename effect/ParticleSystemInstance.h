@@ -14,6 +14,7 @@ class CGraphicImageInstance;
 class CParticleInstance;
 class CParticleProperty;
 class CParticleSystemData;
+class CStateSaveGuard;
 
 class CParticleSystemInstance : public CEffectElementBaseInstance
 {
@@ -67,8 +68,8 @@ private:
 	void __RenderParticles(ERenderMode eMode);
 	void __DrawPrepared();
 	void __SetTexture(size_t k) const;
-	static void __BeginRenderStates(const CParticleProperty& c_rkProperty);
-	static void __EndRenderStates();
+	static void __BeginRenderStates(CStateSaveGuard& rkStates, const CParticleProperty& c_rkProperty);
+	static void __EndRenderStates(CStateSaveGuard& rkStates);
 
 	bool                                         m_bMerged          = false;
 	float                                        m_fEmissionResidue = 0.0f;

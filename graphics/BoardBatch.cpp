@@ -3,6 +3,7 @@
 #include "base/Profiler.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/Screen.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <algorithm>
 #include <functional>
@@ -37,6 +38,13 @@ namespace
 	{
 		static SBoardState s_kState;
 		return s_kState;
+	}
+
+	// The depth states of an open pass with depth, put back by EndBoardPass.
+	CStateSaveGuard& PassDepthStates()
+	{
+		static CStateSaveGuard s_kStates;
+		return s_kStates;
 	}
 
 	// Triangle-list user-pointer draws of at most 65532 vertices each; a run's primitive count is
@@ -185,9 +193,9 @@ void FlushBoardTextBatches()
 	if (!MapHasVertices(rk.mapOutline) && !MapHasVertices(rk.mapGlyph))
 		return;
 
-	CStateManager& rkStates = STATEMANAGER;
-	rkStates.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	rkStates.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+	CStateManager&  rkStates = STATEMANAGER;
+	CStateSaveGuard kBlend;
+	kBlend.SaveRenderStates({{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
 	const uint32_t c_dwFog = rkStates.GetRenderState(D3DRS_FOGENABLE), c_dwLighting = rkStates.GetRenderState(D3DRS_LIGHTING);
 	rkStates.SetRenderState(D3DRS_FOGENABLE, 0);
 	rkStates.SetRenderState(D3DRS_LIGHTING, 0);
@@ -195,8 +203,7 @@ void FlushBoardTextBatches()
 	rkStates.SetTextureStageModulate(0, D3DTA_DIFFUSE);
 	DrawMap(rk.mapOutline);
 	DrawMap(rk.mapGlyph);
-	rkStates.RestoreRenderState(D3DRS_SRCBLEND);
-	rkStates.RestoreRenderState(D3DRS_DESTBLEND);
+	kBlend.Restore();
 	rkStates.SetRenderState(D3DRS_FOGENABLE, c_dwFog);
 	rkStates.SetRenderState(D3DRS_LIGHTING, c_dwLighting);
 }
@@ -224,13 +231,9 @@ bool BeginBoardPass(bool bUseDepth)
 	if (bUseDepth)
 	{
 		CScreen().ClearDepthBuffer();
-		CStateManager& rkStates = STATEMANAGER;
-		rkStates.SaveRenderState(D3DRS_ZENABLE, 1);
-		rkStates.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
-		rkStates.SaveRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-		rkStates.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
-		rkStates.SaveRenderState(D3DRS_ALPHAREF, 8);
-		rkStates.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+		CStateSaveGuard& rkStates = PassDepthStates();
+		rkStates.SaveRenderStates({{D3DRS_ZENABLE, 1}, {D3DRS_ZWRITEENABLE, 1}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+		                           {D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAREF, 8}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}});
 	}
 	BeginBoardImageBatch();
 	BeginBoardTextBatch();
@@ -251,13 +254,7 @@ void EndBoardPass()
 	SetBoardDepthFar(false, 0.0f);
 	if (rk.bPassDepth)
 	{
-		CStateManager& rkStates = STATEMANAGER;
-		rkStates.RestoreRenderState(D3DRS_ALPHAFUNC);
-		rkStates.RestoreRenderState(D3DRS_ALPHAREF);
-		rkStates.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-		rkStates.RestoreRenderState(D3DRS_ZFUNC);
-		rkStates.RestoreRenderState(D3DRS_ZWRITEENABLE);
-		rkStates.RestoreRenderState(D3DRS_ZENABLE);
+		PassDepthStates().Restore();
 		rk.bPassDepth = false;
 	}
 	rk.bPassOpen = false;

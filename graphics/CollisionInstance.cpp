@@ -1,6 +1,7 @@
 #include "graphics/CollisionInstance.h"
 
 #include "graphics/Screen.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -470,9 +471,9 @@ void CPlaneCollisionInstance::Render(int)
 	if (!CStateManager::IsInstance())
 		return;
 	const SMatrix c_kIdentity = SMatrix::Identity();
-	STATEMANAGER.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+	CStateSaveGuard kStates;
+	kStates.SaveTransform(D3DTS_WORLD, &c_kIdentity);
 	ShapeScreen().RenderQuad3d(m_av3Corner[0], m_av3Corner[1], m_av3Corner[2], m_av3Corner[3]);
-	STATEMANAGER.RestoreTransform(D3DTS_WORLD);
 }
 
 void CAABBCollisionInstance::Render(int)

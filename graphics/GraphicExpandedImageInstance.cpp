@@ -3,6 +3,7 @@
 #include "base/CRC32.h"
 #include "graphics/BoardBatch.h"
 #include "graphics/GraphicImage.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -132,22 +133,16 @@ void CGraphicExpandedImageInstance::OnRender()
 		RenderImageQuad(pkTexture, c_akCorners, true);
 		return;
 	}
-	const bool c_bBlend = m_iRenderingMode >= 1 && m_iRenderingMode <= 3;
+	CStateSaveGuard kStates;
 	if (m_iRenderingMode == 1 || m_iRenderingMode == 2)
 	{
-		STATEMANAGER.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_INVDESTCOLOR);
-		STATEMANAGER.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+		kStates.SaveRenderStates({{D3DRS_SRCBLEND, D3DBLEND_INVDESTCOLOR}, {D3DRS_DESTBLEND, D3DBLEND_ONE}});
 	}
 	else if (m_iRenderingMode == RENDERING_MODE_MODULATE)
 	{
-		STATEMANAGER.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-		STATEMANAGER.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+		kStates.SaveRenderStates({{D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR}});
 	}
 	RenderImageQuad(pkTexture, c_akCorners, false);
-	if (c_bBlend)
-	{
-		STATEMANAGER.RestoreRenderState(D3DRS_SRCBLEND);
-		STATEMANAGER.RestoreRenderState(D3DRS_DESTBLEND);
-	}
+	kStates.Restore();
 	STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
 }

@@ -23,14 +23,6 @@ namespace
 		return uint32_t(f * 255.0f + 0.5f);
 	}
 
-	CGraphicImage* FindImage(const char* c_szFileName)
-	{
-		if (!c_szFileName || !CResourceManager::IsInstance())
-			return nullptr;
-		CResource* pk = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-		return pk && pk->IsType(CGraphicImage::Type()) ? static_cast<CGraphicImage*>(pk) : nullptr;
-	}
-
 	bool PacksHave(const char* c_szFileName)
 	{
 		return c_szFileName && CUldaPackManager::IsInstance() && CUldaPackManager::Instance().IsExist(c_szFileName);
@@ -96,7 +88,7 @@ void CGraphicImageInstance::DestroyPool() { GetPool().Destroy(); }
 
 CGraphicImageInstance* CGraphicImageInstance::NewFromFile(const char* c_szFileName)
 {
-	CGraphicImage* pkImage = FindImage(c_szFileName);
+	CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
 	if (!pkImage)
 		return nullptr;
 	CGraphicImageInstance* pk = New();
@@ -106,7 +98,7 @@ CGraphicImageInstance* CGraphicImageInstance::NewFromFile(const char* c_szFileNa
 
 CGraphicImageInstance* CGraphicImageInstance::NewFromPackFile(const char* c_szFileName)
 {
-	CGraphicImage* pkImage = PacksHave(c_szFileName) ? FindImage(c_szFileName) : nullptr;
+	CGraphicImage* pkImage = PacksHave(c_szFileName) ? CGraphicImage::Find(c_szFileName) : nullptr;
 	if (!pkImage)
 		return nullptr;
 	CGraphicImageInstance* pk = New();
@@ -117,7 +109,7 @@ CGraphicImageInstance* CGraphicImageInstance::NewFromPackFile(const char* c_szFi
 
 CGraphicImageInstance* CGraphicImageInstance::NewFromPackFile2(const char* c_szFileName)
 {
-	CGraphicImage* pkImage = PacksHave(c_szFileName) ? FindImage(c_szFileName) : nullptr;
+	CGraphicImage* pkImage = PacksHave(c_szFileName) ? CGraphicImage::Find(c_szFileName) : nullptr;
 	if (!pkImage)
 		return nullptr;
 	CGraphicImageInstance* pk = new CGraphicImageInstance;

@@ -63,14 +63,13 @@ void CGraphicMarkInstance::Load()
 {
 	if (m_strImageFileName.empty() || !CResourceManager::IsInstance())
 		return;
-	CResource* pk = CResourceManager::Instance().GetResourcePointer(m_strImageFileName.c_str());
-	if (!pk)
+	CGraphicImage* pkImage = CGraphicImage::Find(m_strImageFileName.c_str());
+	if (!pkImage)
 	{
 		TraceError("CGraphicMarkinstance::Load - [%s] NOT EXIST", m_strImageFileName.c_str());
 		return;
 	}
-	if (pk->IsType(CGraphicImage::Type()))
-		SetImagePointer(static_cast<CGraphicImage*>(pk));
+	SetImagePointer(pkImage);
 }
 
 void CGraphicMarkInstance::SetImagePointer(CGraphicImage* pkImage)

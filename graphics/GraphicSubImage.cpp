@@ -98,12 +98,10 @@ bool CGraphicSubImage::CreateDeviceObjects()
 
 bool CGraphicSubImage::SetImageFileName(const char* c_szFileName)
 {
-	if (!CResourceManager::IsInstance())
+	CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
+	if (!pkImage)
 		return false;
-	CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-	if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
-		return false;
-	SetImagePointer(static_cast<CGraphicImage*>(pkResource));
+	SetImagePointer(pkImage);
 	return true;
 }
 

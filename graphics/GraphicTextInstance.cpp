@@ -69,16 +69,6 @@ namespace
 		return "";
 	}
 
-	CGraphicImage* GetImage(const std::string& c_rstrPath)
-	{
-		if (!CResourceManager::IsInstance())
-			return nullptr;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_rstrPath.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
-			return nullptr;
-		return static_cast<CGraphicImage*>(pkResource);
-	}
-
 	// Code-page marker: '@', four digits and at least one more byte. 9999 stands for UTF-8.
 	bool ReadCodePageMarker(const std::string& c_rstrText, size_t uPos, uint32_t* pdwCodePage)
 	{
@@ -109,9 +99,12 @@ public:
 
 private:
 	void  __Segment(uint32_t dwCodePage, const std::string& c_rstrBytes);
-	void  __LeftToRight(const std::u16string& c_rstrText);
+	// A left-to-right run takes every tag; a forward run inside right-to-left text takes only
+	// colours and hyperlinks (their positions measured from the link's right end) and lays the
+	// other tags' text as plain glyphs.
+	enum ERunKind { RUN_LEFT_TO_RIGHT, RUN_FORWARD_IN_RIGHT_TO_LEFT };
+	void  __LayRun(const char16_t* c_pwText, int iCount, ERunKind eKind);
 	void  __RightToLeft(const std::u16string& c_rstrText);
-	void  __ForwardRun(const char16_t* c_pwText, int iCount);
 	float __AddGlyph(char16_t wch, uint32_t dwColor);
 	void  __AddSpacer(int iWidth);
 	bool  __AddLineStart(char16_t wch);	// a newline under the enter token: true, a break recorded
@@ -170,7 +163,7 @@ void CTextLayoutBuilder::__Segment(uint32_t dwCodePage, const std::string& c_rst
 	if (dwCodePage == 1256)
 		__RightToLeft(strWide);
 	else
-		__LeftToRight(strWide);
+		__LayRun(strWide.data(), int(strWide.size()), RUN_LEFT_TO_RIGHT);
 }
 
 float CTextLayoutBuilder::__AddGlyph(char16_t wch, uint32_t dwColor)
@@ -251,7 +244,7 @@ bool CTextLayoutBuilder::__AddImage(const std::string& c_rstrPath, int iSize, ui
 {
 	if (__GlyphCount() > 0xFFFF)
 		return false;
-	CGraphicImage* pkImage = GetImage(c_rstrPath);
+	CGraphicImage* pkImage = CGraphicImage::Find(c_rstrPath.c_str());
 	if (!pkImage)
 		return false;
 	CGraphicExpandedImageInstance* pkInstance = CGraphicExpandedImageInstance::New();
@@ -276,11 +269,12 @@ std::string CTextLayoutBuilder::__ToTextCodePage(const std::u16string& c_rstrTex
 	return str;
 }
 
-void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
+void CTextLayoutBuilder::__LayRun(const char16_t* c_pwText, int iCount, ERunKind eKind)
 {
+	const bool c_bAllTags = eKind == RUN_LEFT_TO_RIGHT;
 	enum EHyperlinkStep { LINK_NONE, LINK_DATA, LINK_VISIBLE };
 	EHyperlinkStep eLink = LINK_NONE;
-	int64_t        iLinkStart = 0;
+	int64_t        iLinkStart = 0, iVisibleWidth = 0;
 	std::u16string strLink, strFlag, strEmoji;
 	bool   bFlag = false, bEmoji = false;
 	size_t uEmojiStart = 0, uFlagStart = 0;
@@ -289,8 +283,6 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 	bool   bBadge = false, bBadgePlaced = false;
 	size_t uBadgeFirst = 0;
 	const int c_iImageSize = std::max(m_rkText.m_iImageSize, 8);
-	const char16_t* c_pwText = c_rstrText.data();
-	const int c_iCount = int(c_rstrText.size());
 
 	auto AddPlainRange = [&](size_t uFrom, size_t uTo) {	// characters [uFrom, uTo) as glyphs
 		for (size_t i = uFrom; i < uTo; ++i)
@@ -299,9 +291,11 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 
 	int iTagLength = 0;
 	std::u16string strColor;
-	for (int i = 0; i < c_iCount; i += std::max(iTagLength, 1))
+	for (int i = 0; i < iCount; i += std::max(iTagLength, 1))
 	{
-		const ETextTag c_eTag = ReadTextTag(c_pwText + i, c_iCount - i, iTagLength, strColor);
+		const ETextTag c_eTag = ReadTextTag(c_pwText + i, iCount - i, iTagLength, strColor);
+		if (!c_bAllTags && c_eTag >= TEXT_TAG_EMOJI_START)
+			continue;	// emoji, flags, mentions and badges are not read inside right-to-left text
 		switch (c_eTag)
 		{
 			case TEXT_TAG_PLAIN:
@@ -317,7 +311,12 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 				else if (c_eTag == TEXT_TAG_PLAIN && __AddLineStart(c_wch))
 					break;
 				else
-					__AddGlyph(c_wch, bMention ? uint32_t(bMentionMe ? CGraphicTextInstance::MENTION_ME_COLOR : CGraphicTextInstance::MENTION_OTHER_COLOR) : m_dwColor);
+				{
+					const uint32_t c_dwColor = bMention ? uint32_t(bMentionMe ? CGraphicTextInstance::MENTION_ME_COLOR : CGraphicTextInstance::MENTION_OTHER_COLOR) : m_dwColor;
+					const float    c_fAdvance = __AddGlyph(c_wch, c_dwColor);
+					if (eLink == LINK_VISIBLE)
+						iVisibleWidth += int64_t(c_fAdvance);
+				}
 				break;
 			}
 			case TEXT_TAG_HYPERLINK_START:
@@ -327,13 +326,25 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 			case TEXT_TAG_HYPERLINK_END:
 				if (eLink == LINK_DATA)
 				{
-					eLink      = LINK_VISIBLE;
-					iLinkStart = m_iPenX;
+					eLink         = LINK_VISIBLE;
+					iLinkStart    = m_iPenX;
+					iVisibleWidth = 0;
 				}
-				else
+				else if (c_bAllTags)
 				{
 					__AddHyperlink(eLink == LINK_VISIBLE ? iLinkStart : m_iPenX, m_iPenX, strLink);
 					strLink.clear();
+					eLink = LINK_NONE;
+				}
+				else
+				{
+					// Measured from this link's right end; later glyphs push it further left.
+					if (!m_bShiftLinks)
+					{
+						m_bShiftLinks   = true;
+						m_uSegmentLinks = m_rkText.m_vecHyperlinks.size();
+					}
+					__AddHyperlink(0, iVisibleWidth, strLink);
 					eLink = LINK_NONE;
 				}
 				break;
@@ -387,10 +398,10 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 				uMentionFirst = __GlyphCount();
 				const std::u16string& c_rstrMe = MentionName();
 				int iName = i + iTagLength;
-				if (iName < c_iCount && c_pwText[iName] == u'@')
+				if (iName < iCount && c_pwText[iName] == u'@')
 					++iName;
 				int iEnd = iName;
-				while (iEnd < c_iCount && IsNameCharacter(c_pwText[iEnd]))
+				while (iEnd < iCount && IsNameCharacter(c_pwText[iEnd]))
 					++iEnd;
 				bMentionMe = !c_rstrMe.empty() && size_t(iEnd - iName) == c_rstrMe.size() &&
 				             std::equal(c_rstrMe.begin(), c_rstrMe.end(), c_pwText + iName);
@@ -440,69 +451,7 @@ void CTextLayoutBuilder::__LeftToRight(const std::u16string& c_rstrText)
 		}
 	}
 	if (bEmoji)
-		AddPlainRange(uEmojiStart, size_t(c_iCount));
-}
-
-void CTextLayoutBuilder::__ForwardRun(const char16_t* c_pwText, int iCount)
-{
-	enum EHyperlinkStep { LINK_NONE, LINK_DATA, LINK_VISIBLE };
-	EHyperlinkStep eLink = LINK_NONE;
-	std::u16string strLink, strColor;
-	int64_t iVisibleWidth = 0;
-	int iTagLength = 0;
-	for (int i = 0; i < iCount; i += std::max(iTagLength, 1))
-	{
-		const ETextTag c_eTag = ReadTextTag(c_pwText + i, iCount - i, iTagLength, strColor);
-		switch (c_eTag)
-		{
-			case TEXT_TAG_PLAIN:
-			case TEXT_TAG_ESCAPED_BAR:
-			{
-				const char16_t c_wch = c_eTag == TEXT_TAG_ESCAPED_BAR ? u'|' : c_pwText[i];
-				if (eLink == LINK_DATA)
-					strLink += c_wch;
-				else if (c_eTag == TEXT_TAG_PLAIN && __AddLineStart(c_wch))
-					break;
-				else
-				{
-					const float c_fAdvance = __AddGlyph(c_wch, m_dwColor);
-					if (eLink == LINK_VISIBLE)
-						iVisibleWidth += int64_t(c_fAdvance);
-				}
-				break;
-			}
-			case TEXT_TAG_COLOR:
-				m_dwColor = GetTextTagColor(strColor);
-				break;
-			case TEXT_TAG_RESTORE_COLOR:
-				m_dwColor = m_rkText.m_dwColor;
-				break;
-			case TEXT_TAG_HYPERLINK_START:
-				eLink = LINK_DATA;
-				strLink.clear();
-				break;
-			case TEXT_TAG_HYPERLINK_END:
-				if (eLink == LINK_DATA)
-				{
-					eLink         = LINK_VISIBLE;
-					iVisibleWidth = 0;
-				}
-				else
-				{
-					// Measured from this link's right end; later glyphs push it further left.
-					if (!m_bShiftLinks)
-					{
-						m_bShiftLinks   = true;
-						m_uSegmentLinks = m_rkText.m_vecHyperlinks.size();
-					}
-					__AddHyperlink(0, iVisibleWidth, strLink);
-					eLink = LINK_NONE;
-				}
-				break;
-			default:
-				break;	// other tags are dropped here
-		}
-	}
+		AddPlainRange(uEmojiStart, size_t(iCount));
 }
 
 void CTextLayoutBuilder::__RightToLeft(const std::u16string& c_rstrText)
@@ -539,12 +488,12 @@ void CTextLayoutBuilder::__RightToLeft(const std::u16string& c_rstrText)
 			(IsNeutralCharacter(c_wch) && c_wch != u'|' && i != 0 && (IsPrecededByRightToLeftGlyph(c_pw, i) || c_bNextIsRtlOrBar));
 		if (!c_bEnds)
 			continue;
-		__ForwardRun(c_pw + i + 1, iRunLast - i);
+		__LayRun(c_pw + i + 1, iRunLast - i, RUN_FORWARD_IN_RIGHT_TO_LEFT);
 		__AddGlyph(MirrorBracket(c_wch), m_dwColor);
 		bPending = false;
 	}
 	if (bPending)
-		__ForwardRun(c_pw, iRunLast + 1);
+		__LayRun(c_pw, iRunLast + 1, RUN_FORWARD_IN_RIGHT_TO_LEFT);
 	m_bShiftLinks = false;
 }
 

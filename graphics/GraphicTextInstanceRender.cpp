@@ -9,6 +9,7 @@
 #include "graphics/GraphicText.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,9 +287,9 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 		fVertical = c_fHeight;
 	fOriginY -= fVertical;
 
-	CStateManager& rkStates = STATEMANAGER;
-	rkStates.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	rkStates.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+	CStateManager&  rkStates = STATEMANAGER;
+	CStateSaveGuard kBlend;
+	kBlend.SaveRenderStates({{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
 	const uint32_t c_dwFog = rkStates.GetRenderState(D3DRS_FOGENABLE), c_dwLighting = rkStates.GetRenderState(D3DRS_LIGHTING);
 	rkStates.SetRenderState(D3DRS_FOGENABLE, 0);
 	rkStates.SetRenderState(D3DRS_LIGHTING, 0);
@@ -390,8 +391,7 @@ void CGraphicTextInstance::Render(const STextClipRect* c_pkClip)
 	if (m_bCursor)
 		__RenderIME(c_bRightToLeft ? m_fX - c_fWidth : m_fX, m_fY - fVertical);
 
-	rkStates.RestoreRenderState(D3DRS_SRCBLEND);
-	rkStates.RestoreRenderState(D3DRS_DESTBLEND);
+	kBlend.Restore();
 	rkStates.SetRenderState(D3DRS_FOGENABLE, c_dwFog);
 	rkStates.SetRenderState(D3DRS_LIGHTING, c_dwLighting);
 

@@ -38,11 +38,6 @@ namespace
 			CGraphicImageInstance::Delete(pk);
 	}
 
-	CResource* FindResource(const char* c_szFileName)
-	{
-		return CResourceManager::IsInstance() ? CResourceManager::Instance().GetResourcePointer(c_szFileName) : nullptr;
-	}
-
 	template <bool bExpanded>
 	PyObject* Generate(PyObject*, PyObject* poArgs)
 	{
@@ -51,11 +46,11 @@ namespace
 			return K4Py_BadArgument();
 		if (!*c_szFileName)
 			return K4Py_BuildValue("i", 0);
-		CResource* pkResource = FindResource(c_szFileName);
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
+		if (!pkImage)
 			return K4Py_BuildException("Resource is not an image (filename: %s)", c_szFileName);
 		CGraphicImageInstance* pk = bExpanded ? CGraphicExpandedImageInstance::New() : CGraphicImageInstance::New();
-		pk->SetImage(static_cast<CGraphicImage*>(pkResource));
+		pk->SetImage(pkImage);
 		if (pk->IsEmpty())
 		{
 			ReturnToPool(pk);
@@ -128,10 +123,10 @@ namespace
 		const char* c_szFileName = nullptr;
 		if (!Instance(poArgs, &pk) || !__GetTupleStringArgument(poArgs, 1, &c_szFileName))
 			return K4Py_BadArgument();
-		CResource* pkResource = *c_szFileName ? FindResource(c_szFileName) : nullptr;
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
+		if (!pkImage)
 			return K4Py_BuildException("Resource is not an image (filename: %s)", c_szFileName);
-		pk->SetImage(static_cast<CGraphicImage*>(pkResource));
+		pk->SetImage(pkImage);
 		return K4Py_BuildNone();
 	}
 

@@ -3,6 +3,7 @@
 #include "graphics/Screen.h"
 
 #include "graphics/Camera.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
@@ -412,14 +413,14 @@ void CScreen::RenderPrimitiveMesh(const SVertexIndexBufferPair* c_pkMesh, const 
 		MatrixMultiply(&kWorld, c_kPlaced, *c_pkMatrix);
 	}
 	CD3DXMeshRenderingOption kScope(dwFillMode);
-	STATEMANAGER.SaveTransform(D3DTS_WORLD, &kWorld);
+	CStateSaveGuard kWorldState;
+	kWorldState.SaveTransform(D3DTS_WORLD, &kWorld);
 	STATEMANAGER.SetTexture(0, nullptr);
 	STATEMANAGER.SetTexture(1, nullptr);
 	STATEMANAGER.SetFVF(PN_FVF);
 	STATEMANAGER.SetIndices(c_pkMesh->pkIndexBuffer, 0);
 	STATEMANAGER.SetStreamSource(0, c_pkMesh->pkVertexBuffer, 24);
 	STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, c_pkMesh->uVertexCount, 0, c_pkMesh->uTriangleCount);
-	STATEMANAGER.RestoreTransform(D3DTS_WORLD);
 }
 
 void CScreen::RenderCylinder(const SMatrix* c_pkMatrix, float x, float y, float z, float fRadius, float, uint32_t dwFillMode)
@@ -484,20 +485,16 @@ CD3DXMeshRenderingOption::CD3DXMeshRenderingOption(uint32_t dwFillMode)
 {
 	CStateManager& rk = STATEMANAGER;
 	rk.GetFVF(&m_dwSavedFVF);
-	rk.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-	rk.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-	rk.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	m_kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TFACTOR}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+	                                     {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 	rk.SetRenderState(D3DRS_FILLMODE, dwFillMode);
-	rk.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	m_kStates.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 }
 
 CD3DXMeshRenderingOption::~CD3DXMeshRenderingOption()
 {
 	CStateManager& rk = STATEMANAGER;
 	rk.SetFVF(m_dwSavedFVF);
-	rk.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	rk.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	rk.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
 	rk.SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-	rk.RestoreRenderState(D3DRS_CULLMODE);
+	m_kStates.Restore();
 }

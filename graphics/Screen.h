@@ -9,6 +9,7 @@
 #include "graphics/GraphicBase.h"
 #include "graphics/ScreenMath.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <cstdint>
 #include <vector>
@@ -151,5 +152,6 @@ public:
 	~CD3DXMeshRenderingOption() override;
 
 private:
-	uint32_t m_dwSavedFVF = 0;
+	uint32_t        m_dwSavedFVF = 0;
+	CStateSaveGuard m_kStates;
 };

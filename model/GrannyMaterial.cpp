@@ -6,6 +6,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "model/K4GContainer.h"
 
 #include <array>
@@ -17,6 +18,13 @@ namespace
 	float       s_afSpecularColor[3] = {1.0f, 1.0f, 1.0f};
 	std::array<CGraphicImage*, 256> s_apkSphereMap = {};
 
+	// The states a specular pass changed, put back by RestoreSpecular after the draw.
+	CStateSaveGuard& SpecularStates()
+	{
+		static CStateSaveGuard s_kStates;
+		return s_kStates;
+	}
+
 	// A name longer than 2 characters whose second is not ':' is relative: it is looked up under
 	// the model texture folder while the whole stays below 255 characters.
 	CGraphicImage* LoadTexture(const std::string& c_strName)
@@ -26,10 +34,9 @@ namespace
 		std::string strName = c_strName;
 		if (c_strName.size() > 2 && c_strName[1] != ':' && s_strTextureFolder.size() + c_strName.size() + 1 < 255)
 			strName = s_strTextureFolder + c_strName;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(strName.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(strName.c_str());
+		if (!pkImage)
 			return nullptr;
-		CGraphicImage* pkImage = static_cast<CGraphicImage*>(pkResource);
 		pkImage->AddRef();
 		if (pkImage->IsEmpty())
 		{
@@ -186,31 +193,21 @@ void CGrannyMaterial::ApplySpecular(CGrannyMaterial* pk)
 	CGraphicImage* pkSphere = s_apkSphereMap[pk->m_bySphereMap];
 	CGraphicImageTexture* pkTexture = pkSphere ? pkSphere->GetTexturePointer() : nullptr;
 	STATEMANAGER.SetTexture(1, pkTexture ? pkTexture->GetBridgeTexture() : nullptr);
-	STATEMANAGER.SaveRenderState(D3DRS_TEXTUREFACTOR, PackColorARGBClamped(s_afSpecularColor[0], s_afSpecularColor[1], s_afSpecularColor[2], pk->m_fSpecularPower));
+	CStateSaveGuard& rkStates = SpecularStates();
+	rkStates.SaveRenderState(D3DRS_TEXTUREFACTOR, PackColorARGBClamped(s_afSpecularColor[0], s_afSpecularColor[1], s_afSpecularColor[2], pk->m_fSpecularPower));
 	static const SMatrix c_kSphere = {{{0.5f, 0.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.0f, 1.0f}}};
-	STATEMANAGER.SaveTransform(D3DTS_TEXTURE1, &c_kSphere);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR | 1);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_BLENDFACTORALPHA);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-	STATEMANAGER.SaveTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+	rkStates.SaveTransform(D3DTS_TEXTURE1, &c_kSphere);
+	rkStates.SaveTextureStageStates(1, {{D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR | 1},
+	                                    {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2}, {D3DTSS_COLOROP, D3DTOP_BLENDFACTORALPHA},
+	                                    {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_CURRENT},
+	                                    {D3DTSS_ALPHAOP, D3DTOP_SELECTARG2}, {D3DTSS_ALPHAARG2, D3DTA_CURRENT}});
 }
 
 void CGrannyMaterial::RestoreSpecular(CGrannyMaterial* pk)
 {
 	if (pk->m_bSpecularActive)
 	{
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_ALPHAARG2);
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_COLORARG2);
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_COLORARG1);
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_COLOROP);
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS);
-		STATEMANAGER.RestoreTextureStageState(1, D3DTSS_TEXCOORDINDEX);
-		STATEMANAGER.RestoreTransform(D3DTS_TEXTURE1);
-		STATEMANAGER.RestoreRenderState(D3DRS_TEXTUREFACTOR);
+		SpecularStates().Restore();
 		STATEMANAGER.SetTexture(1, nullptr);
 		pk->m_bSpecularActive = false;
 	}

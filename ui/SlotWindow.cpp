@@ -12,6 +12,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,17 +65,10 @@ namespace UI
 			{
 				if (!m_bOn)
 					return;
-				STATEMANAGER.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-				STATEMANAGER.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+				m_kStates.SaveSamplerStates(0, {{D3DSAMP_MINFILTER, D3DTEXF_POINT}, {D3DSAMP_MAGFILTER, D3DTEXF_POINT}});
 			}
-			~SPointFilter()
-			{
-				if (!m_bOn)
-					return;
-				STATEMANAGER.RestoreSamplerState(0, D3DSAMP_MINFILTER);
-				STATEMANAGER.RestoreSamplerState(0, D3DSAMP_MAGFILTER);
-			}
-			bool m_bOn;
+			bool            m_bOn;
+			CStateSaveGuard m_kStates;
 		};
 	}
 

@@ -120,13 +120,13 @@ namespace UI
 			strFile += ".sub";
 			if (!rkManager.IsFileExist(strFile.c_str()))
 				continue;
-			CResource* pkResource = rkManager.GetResourcePointer(strFile.c_str());
-			if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+			CGraphicImage* pkSubImage = CGraphicImage::Find(strFile.c_str());
+			if (!pkSubImage)
 				continue;
 			CGraphicImageInstance* pkImage = CGraphicImageInstance::New();
 			if (!pkImage)
 				continue;
-			pkImage->SetImage(static_cast<CGraphicImage*>(pkResource));
+			pkImage->SetImage(pkSubImage);
 			m_kImages.push_back(pkImage);
 			m_iTotalWidth += pkImage->GetWidth();
 		}

@@ -17,6 +17,7 @@
 #include "graphics/ImageQuad.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,11 +312,11 @@ namespace
 		if (c_rstrFile.empty() || !CResourceManager::IsInstance() ||
 			!CResourceManager::Instance().IsFileExist(c_rstrFile.c_str()))
 			return nullptr;
-		CResource* pkResource = CResourceManager::Instance().GetTypeResourcePointer(c_rstrFile.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_rstrFile.c_str());
+		if (!pkImage)
 			return nullptr;
 		CGraphicImageInstance* pkInstance = CGraphicImageInstance::New();
-		pkInstance->SetImage(static_cast<CGraphicImage*>(pkResource));
+		pkInstance->SetImage(pkImage);
 		if (pkInstance->IsEmpty() || pkInstance->GetWidth() <= 0 || pkInstance->GetHeight() <= 0)
 		{
 			CGraphicImageInstance::Delete(pkInstance);
@@ -503,15 +504,12 @@ void CTouchControls::Render()
 		return;
 	__CreateFonts();
 
-	STATEMANAGER.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	STATEMANAGER.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	STATEMANAGER.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-	STATEMANAGER.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-	STATEMANAGER.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	STATEMANAGER.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-	STATEMANAGER.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-	STATEMANAGER.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	STATEMANAGER.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+	                          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+	                                   {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+	                                   {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
 
 	if (m_bRipple)
 		__DrawRipples(c_dwNow);
@@ -534,15 +532,7 @@ void CTouchControls::Render()
 			__DrawEditorOverlay();
 	}
 
-	STATEMANAGER.RestoreTextureStageState(0, D3DTSS_ALPHAARG2);
-	STATEMANAGER.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	STATEMANAGER.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	STATEMANAGER.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	STATEMANAGER.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	STATEMANAGER.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	STATEMANAGER.RestoreRenderState(D3DRS_DESTBLEND);
-	STATEMANAGER.RestoreRenderState(D3DRS_SRCBLEND);
-	STATEMANAGER.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+	kStates.Restore();
 }
 
 void CTouchControls::__DrawMenuPanel()

@@ -11,6 +11,7 @@
 #include "graphics/AttributeData.h"
 #include "graphics/AttributeInstance.h"
 #include "graphics/Camera.h"
+#include "graphics/StateSaveGuard.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 #include "sound/SoundManager.h"
@@ -1081,16 +1082,13 @@ static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow, SAr
 	if (c_rkShadow.bEnvironment)
 		rkState.SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
 	rkState.SetTexture(1, c_rkShadow.pkShadowTexture);
-	rkState.SaveTransform(D3DTS_TEXTURE1, &c_rkShadow.kShadowMatrix);
-	rkState.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-	rkState.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-	rkState.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-	rkState.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+	CStateSaveGuard kStates;
+	kStates.SaveTransform(D3DTS_TEXTURE1, &c_rkShadow.kShadowMatrix);
+	kStates.SaveTextureStageStates(1, {{D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION},
+	                                   {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+	                                   {D3DTSS_COLORARG2, D3DTA_CURRENT}, {D3DTSS_COLOROP, D3DTOP_MODULATE},
+	                                   {D3DTSS_ALPHAARG1, D3DTA_CURRENT}, {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+	kStates.SaveSamplerStates(1, {{D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}});
 	for (CGraphicObjectInstance* pkObject : *c_rkShadow.pkVec_pkReceiver)
 	{
 		if (!pkObject || !pkObject->IsShow())
@@ -1100,12 +1098,7 @@ static void RenderShadowReceivers(const SAreaShadowReceiverPass& c_rkShadow, SAr
 		if (pkRendered)
 			pkRendered->kVec_pkObject.push_back(pkObject);
 	}
-	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
-	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
-	for (uint32_t t : {D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAARG1,
-	                   D3DTSS_ALPHAOP})
-		rkState.RestoreTextureStageState(1, t);
-	rkState.RestoreTransform(D3DTS_TEXTURE1);
+	kStates.Restore();
 	rkState.SetTexture(1, nullptr);
 	rkState.SetRenderState(D3DRS_FOGCOLOR, c_dwFogColor);
 }
@@ -1151,7 +1144,8 @@ void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::ve
 	if (c_bReceivers)
 		RenderShadowReceivers(*c_pkShadow, pkRendered);
 
-	STATEMANAGER.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
+	CStateSaveGuard kDepthWrite;
+	kDepthWrite.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
 	static std::vector<CGraphicThingInstance*> s_kVec_pkOpaque;
 	s_kVec_pkOpaque.clear();
 	for (size_t i = 0; i < uCount; ++i)
@@ -1165,7 +1159,7 @@ void CArea::RenderAreaPass(CArea* const* c_ppkArea, size_t uCount, const std::ve
 	for (auto& rkPair : kSorted)
 		if (rkPair.second->Render() && pkRendered)
 			pkRendered->kVec_pkObject.push_back(rkPair.second);
-	STATEMANAGER.RestoreRenderState(D3DRS_ZWRITEENABLE);
+	kDepthWrite.Restore();
 	if (c_bReceivers)
 		for (CGraphicObjectInstance* pkObject : *c_pkShadow->pkVec_pkReceiver)
 			if (pkObject)
@@ -1197,10 +1191,9 @@ void CArea::RenderBlendPass(CArea* const* c_ppkArea, size_t uCount)
 		kSorted.emplace_back(EyeDistanceSq(pkThing), pkThing);
 	std::stable_sort(kSorted.begin(), kSorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
-	STATEMANAGER.SaveRenderState(D3DRS_ZWRITEENABLE, 1);
-	STATEMANAGER.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	STATEMANAGER.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	STATEMANAGER.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ZWRITEENABLE, 1}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+	                          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
 	STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
 	STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 	STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -1212,8 +1205,5 @@ void CArea::RenderBlendPass(CArea* const* c_ppkArea, size_t uCount)
 	for (auto& rkPair : kSorted)
 		if (rkPair.second->IsShow())
 			rkPair.second->RenderPass5();
-	STATEMANAGER.RestoreRenderState(D3DRS_ZWRITEENABLE);
-	STATEMANAGER.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	STATEMANAGER.RestoreRenderState(D3DRS_SRCBLEND);
-	STATEMANAGER.RestoreRenderState(D3DRS_DESTBLEND);
+	kStates.Restore();
 }

@@ -3,6 +3,7 @@
 #include "base/Debug.h"
 #include "graphics/AttributeInstance.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 #include "render_bridge/FixedFunctionStates.h"
@@ -187,25 +188,16 @@ void CDungeonBlock::RenderShadowReceiver()
 {
 	if (!CStateManager::IsInstance())
 		return;
-	CStateManager& rkState = STATEMANAGER;
 	for (CDungeonModelInstance* pkInstance : m_kVec_pkModelInstance)
 	{
 		if (!pkInstance->GetModel())
 			continue;
-		rkState.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-		rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-		rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-		rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-		rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-		rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-		rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+		CStateSaveGuard kStates;
+		kStates.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+		kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TFACTOR}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+		                                   {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
+		kStates.SaveRenderStates({{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR}});
 		pkInstance->RenderWithoutMaterial();
-		rkState.RestoreRenderState(D3DRS_DESTBLEND);
-		rkState.RestoreRenderState(D3DRS_SRCBLEND);
-		rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-		rkState.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-		rkState.RestoreTextureStageState(0, D3DTSS_COLOROP);
-		rkState.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-		rkState.RestoreRenderState(D3DRS_TEXTUREFACTOR);
+		kStates.Restore();
 	}
 }

@@ -5,6 +5,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/FixedFunctionStates.h"
 
 #include <algorithm>
@@ -54,19 +55,15 @@ namespace
 			                         {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_SHADEMODE, D3DSHADE_FLAT}, {D3DRS_ALPHATESTENABLE, 0},
 			                         {D3DRS_FOGENABLE, 0}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
 			                         {D3DRS_DESTBLEND, dwDestBlend}})
-				sm.SaveRenderState(c_rk.first, c_rk.second);
-			sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-			sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-			sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-			sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-			sm.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-			sm.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-			sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-			sm.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+				m_kStates.SaveRenderState(c_rk.first, c_rk.second);
+			m_kStates.SaveTextureStageStates(0, {{D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+			                                     {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+			                                     {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
+			m_kStates.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 			const SMatrix c_kIdentity;
-			sm.SaveTransform(D3DTS_PROJECTION, &c_rkProjection);
-			sm.SaveTransform(D3DTS_VIEW, &c_kIdentity);
-			sm.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+			m_kStates.SaveTransform(D3DTS_PROJECTION, &c_rkProjection);
+			m_kStates.SaveTransform(D3DTS_VIEW, &c_kIdentity);
+			m_kStates.SaveTransform(D3DTS_WORLD, &c_kIdentity);
 			sm.GetFVF(&m_dwFVF);
 			sm.SetFVF(PDT_FVF);
 			m_pkTexture = sm.GetTexture(0);
@@ -76,22 +73,14 @@ namespace
 			CStateManager& sm = STATEMANAGER;
 			sm.SetTexture(0, m_pkTexture);
 			sm.SetFVF(m_dwFVF);
-			sm.RestoreTransform(D3DTS_WORLD);
-			sm.RestoreTransform(D3DTS_VIEW);
-			sm.RestoreTransform(D3DTS_PROJECTION);
-			for (uint32_t t : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
-				sm.RestoreTextureStageState(0, t);
-			sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
-			sm.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-			for (uint32_t s : {D3DRS_LIGHTING, D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_CULLMODE, D3DRS_SHADEMODE, D3DRS_ALPHATESTENABLE,
-			                   D3DRS_FOGENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND})
-				sm.RestoreRenderState(s);
+			m_kStates.Restore();
 		}
 		CFlareStates(const CFlareStates&)            = delete;
 		CFlareStates& operator=(const CFlareStates&) = delete;
 
 	private:
 		CWorldScreenDrawScope m_kWorldScope;
+		CStateSaveGuard       m_kStates;
 		uint32_t      m_dwFVF     = 0;
 		SBgfxTexture* m_pkTexture = nullptr;
 	};

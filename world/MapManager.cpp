@@ -391,8 +391,8 @@ void CMapManager::BeginEnvironment()
 		return;
 	CStateManager& sm = CStateManager::Instance();
 	const SEnvironmentData& c_rkData = *mc_pcurEnvironmentData;
-	sm.SaveRenderState(D3DRS_LIGHTING, 1);
-	sm.SaveRenderState(D3DRS_FOGENABLE, c_rkData.bFogEnable ? 1 : 0);
+	m_kEnvironmentStates.SaveRenderState(D3DRS_LIGHTING, 1);
+	m_kEnvironmentStates.SaveRenderState(D3DRS_FOGENABLE, c_rkData.bFogEnable ? 1 : 0);
 	m_bEnvironmentBegun = true;
 	sm.SetMaterial(&c_rkData.Material);
 
@@ -430,9 +430,7 @@ void CMapManager::EndEnvironment()
 {
 	if (!mc_pcurEnvironmentData || !m_bEnvironmentBegun || !CStateManager::IsInstance())
 		return;
-	CStateManager& sm = CStateManager::Instance();
-	sm.RestoreRenderState(D3DRS_LIGHTING);
-	sm.RestoreRenderState(D3DRS_FOGENABLE);
+	m_kEnvironmentStates.Restore();
 	m_bEnvironmentBegun = false;
 }
 

@@ -8,6 +8,7 @@
 #include "base/PropertyManager.h"
 #include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
+#include "graphics/StateSaveGuard.h"
 #include "world/AtlasInfo.h"
 #include "world/SpeedTreeForestDirectX8.h"
 
@@ -137,4 +138,5 @@ protected:
 	bool                                  m_bSoftwareTiling = false;
 	int32_t                               m_bVisibleGuildArea = 0;	// the overlay draws while set
 	bool                                  m_bEnvironmentBegun = false;	// EndEnvironment has states to restore
+	CStateSaveGuard                       m_kEnvironmentStates;		// what BeginEnvironment changed
 };

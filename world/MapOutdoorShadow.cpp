@@ -11,6 +11,7 @@
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/GraphicRenderTargetTexture.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "model/GraphicThingInstance.h"
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/FixedFunctionStates.h"
@@ -281,24 +282,19 @@ void CMapOutdoor::RenderPCBlocker()
 	if (m_kVec_pkPCBlocker.empty() || !CStateManager::IsInstance())
 		return;
 	CStateManager& rkState = STATEMANAGER;
-	rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	rkState.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	rkState.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-	rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-	rkState.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-	rkState.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-	rkState.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-	rkState.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-	rkState.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+	                          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_CURRENT},
+	                                   {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+	                                   {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+	kStates.SaveTextureStageStates(1, {{D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION},
+	                                   {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2}, {D3DTSS_COLORARG1, D3DTA_CURRENT},
+	                                   {D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+	                                   {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+	kStates.SaveSamplerStates(1, {{D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}});
 	const SMatrix c_kBlockerMatrix = GetPCBlockerMatrix();
-	rkState.SaveTransform(D3DTS_TEXTURE1, &c_kBlockerMatrix);
+	kStates.SaveTransform(D3DTS_TEXTURE1, &c_kBlockerMatrix);
 	const CGraphicTexture* c_pkBlockerTexture = m_pkBlockerAlphaTexture ? m_pkBlockerAlphaTexture->GetTexturePointer() : nullptr;
 	rkState.SetTexture(1, c_pkBlockerTexture ? c_pkBlockerTexture->GetBridgeTexture() : nullptr);
 
@@ -318,14 +314,5 @@ void CMapOutdoor::RenderPCBlocker()
 	}
 
 	rkState.SetTexture(1, nullptr);
-	rkState.RestoreTransform(D3DTS_TEXTURE1);
-	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
-	rkState.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
-	for (uint32_t t : {D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTSS_COLORARG1, D3DTSS_COLOROP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAOP})
-		rkState.RestoreTextureStageState(1, t);
-	for (uint32_t t : {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAOP})
-		rkState.RestoreTextureStageState(0, t);
-	rkState.RestoreRenderState(D3DRS_DESTBLEND);
-	rkState.RestoreRenderState(D3DRS_SRCBLEND);
-	rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+	kStates.Restore();
 }

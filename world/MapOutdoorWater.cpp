@@ -7,6 +7,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/FixedFunctionStates.h"
 #include "world/SkyClock.h"
 #include "world/TerrainPass.h"
@@ -56,11 +57,9 @@ void CMapOutdoor::RenderWater()
 	if (c_rvecList.empty() || !IsVisiblePart(PART_WATER) || !CStateManager::IsInstance())
 		return;
 	CStateManager& sm = STATEMANAGER;
-	sm.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
-	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	sm.SaveRenderState(D3DRS_COLORVERTEX, 1);
-	sm.SaveRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ZWRITEENABLE, 0}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_CULLMODE, D3DCULL_NONE},
+	                          {D3DRS_COLORVERTEX, 1}, {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1}});
 
 	const uint32_t c_dwNow = SkyGameMSec();
 	SBgfxTexture* pkSavedTexture = sm.GetTexture(0);
@@ -76,30 +75,25 @@ void CMapOutdoor::RenderWater()
 	SMatrix kScale, kTexture;
 	MatrixScaling(&kScale, m_fWaterTexCoordBase, -m_fWaterTexCoordBase, 0.0f);
 	MatrixMultiply(&kTexture, CGraphicBase::ms_kInverseView, kScale);
-	sm.SaveTransform(D3DTS_TEXTURE0, &kTexture);
-	sm.SaveTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-	sm.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-	sm.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-	sm.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-	sm.SaveSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-	sm.SaveSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-	sm.SaveSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+	kStates.SaveTransform(D3DTS_TEXTURE0, &kTexture);
+	kStates.SaveTextureStageStates(0, {{D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION},
+	                                   {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2}});
+	kStates.SaveSamplerStates(0, {{D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+	                              {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR}, {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
+	                              {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP}});
 	uint32_t dwFVF = 0;
 	sm.GetFVF(&dwFVF);
 	sm.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-	sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-	sm.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+	                                   {D3DTSS_ALPHAARG1, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+	kStates.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 	SBgfxTexture* pkSavedTexture1 = sm.GetTexture(1);
 	sm.SetTexture(1, nullptr);
 
 	m_kMatWorldForCommonUse(3, 2) = __UpdateWave(c_dwNow);
 	SMatrix kWorld;
 	sm.GetTransform(D3DTS_WORLD, &kWorld);
-	sm.SaveTransform(D3DTS_WORLD, &m_kMatWorldForCommonUse);
+	kStates.SaveTransform(D3DTS_WORLD, &m_kMatWorldForCommonUse);
 
 	const uint32_t c_uFacesBefore = m_pkTerrainPass->GetWaterFaceCount();
 	const float    c_fSplit = 0.75f * float(m_lViewRadius) * float(CELLSCALE);
@@ -114,17 +108,8 @@ void CMapOutdoor::RenderWater()
 	m_uWaterFaces = m_pkTerrainPass->GetWaterFaceCount() - c_uFacesBefore;
 
 	m_kMatWorldForCommonUse(3, 2) = 0.0f;
-	sm.RestoreTransform(D3DTS_WORLD);
 	sm.SetTexture(0, pkSavedTexture);
 	sm.SetTexture(1, pkSavedTexture1);
 	sm.SetFVF(dwFVF);
-	sm.RestoreTransform(D3DTS_TEXTURE0);
-	for (uint32_t t : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER, D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV})
-		sm.RestoreSamplerState(0, t);
-	for (uint32_t t : {D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTSS_COLORARG1, D3DTSS_COLOROP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAOP})
-		sm.RestoreTextureStageState(0, t);
-	sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-	for (uint32_t s : {D3DRS_ZWRITEENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE})
-		sm.RestoreRenderState(s);
+	kStates.Restore();
 }

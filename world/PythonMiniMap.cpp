@@ -37,10 +37,10 @@ namespace
 			return false;
 		if (CUldaPackManager::IsInstance() && !CUldaPackManager::Instance().IsExist(c_rstrFileName.c_str()))
 			return false;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_rstrFileName.c_str());
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_rstrFileName.c_str());
+		if (!pkImage)
 			return false;
-		rkInstance.SetImage(static_cast<CGraphicImage*>(pkResource));
+		rkInstance.SetImage(pkImage);
 		return !rkInstance.IsEmpty();
 	}
 

@@ -6,6 +6,7 @@
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/GraphicTexture.h"
+#include "graphics/StateSaveGuard.h"
 #include "world/PythonBackground.h"
 
 #include <algorithm>
@@ -66,13 +67,9 @@ void CPythonMiniMap::__FlushMarkVertices()
 		return;
 	}
 	CStateManager& sm = STATEMANAGER;
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-	sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-	sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+	CStateSaveGuard kStates;
+	kStates.SaveTextureStageModulate(0, D3DTA_DIFFUSE);
+	kStates.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 	m_kWhiteMark.GetImageTexture().SetTextureStage(0);
 	sm.SetTexture(1, nullptr);
 	sm.SetFVF(PDT_FVF);
@@ -81,13 +78,7 @@ void CPythonMiniMap::__FlushMarkVertices()
 		const size_t c_uCount = std::min<size_t>(MARK_VERTEX_CHUNK, m_kVertexMarks.size() - uStart);
 		sm.DrawPrimitiveUP(D3DPT_TRIANGLELIST, uint32_t(c_uCount / 3), &m_kVertexMarks[uStart], sizeof(SPDTVertex));
 	}
-	sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAARG2);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	sm.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG1);
+	kStates.Restore();
 	m_kVertexMarks.clear();
 }
 
@@ -120,35 +111,28 @@ void CPythonMiniMap::Render(float fScreenX, float fScreenY)
 	CStateManager& sm = STATEMANAGER;
 	// Stage 0: the block's texture, point sampled and clamped; stage 1: the round mask over the
 	// screen position.
-	sm.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-	sm.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-	sm.SaveSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-	sm.SaveSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-	sm.SaveSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-	sm.SaveSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-	sm.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-	sm.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-	sm.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+	CStateSaveGuard kMap;
+	kMap.SaveSamplerStates(0, {{D3DSAMP_MINFILTER, D3DTEXF_POINT}, {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
+	                           {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}});
+	kMap.SaveSamplerStates(1, {{D3DSAMP_MINFILTER, D3DTEXF_POINT}, {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
+	                           {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}});
+	kMap.SaveRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
+	kMap.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+	                                {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
 	const bool c_bMask = !m_kFilterImage.IsEmpty();
 	if (c_bMask)
 	{
-		sm.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-		sm.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-		sm.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-		sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-		sm.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-		sm.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-		sm.SaveTransform(D3DTS_TEXTURE1, &m_kMatMiniMapTexture);
+		kMap.SaveTextureStageStates(1, {{D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION},
+		                                {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2}, {D3DTSS_COLORARG1, D3DTA_CURRENT},
+		                                {D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+		                                {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+		kMap.SaveTransform(D3DTS_TEXTURE1, &m_kMatMiniMapTexture);
 		m_kFilterImage.GetTexturePointer()->SetTextureStage(1);
 	}
 	else
-		sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+		kMap.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 
-	sm.SaveTransform(D3DTS_WORLD, &m_kMatWorld);
+	kMap.SaveTransform(D3DTS_WORLD, &m_kMatWorld);
 	sm.SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
 	if (m_bBuffers)
 	{
@@ -170,38 +154,15 @@ void CPythonMiniMap::Render(float fScreenX, float fScreenY)
 			sm.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 36, i * 6, 2);	// the indices carry each quad's first vertex
 		}
 	}
-	sm.RestoreTransform(D3DTS_WORLD);
-	if (c_bMask)
-	{
-		sm.RestoreTransform(D3DTS_TEXTURE1);
-		sm.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-		sm.RestoreTextureStageState(1, D3DTSS_ALPHAARG1);
-		sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
-		sm.RestoreTextureStageState(1, D3DTSS_COLORARG1);
-		sm.RestoreTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS);
-		sm.RestoreTextureStageState(1, D3DTSS_TEXCOORDINDEX);
-	}
-	else
-		sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
 	sm.SetTexture(1, nullptr);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	sm.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	sm.RestoreRenderState(D3DRS_TEXTUREFACTOR);
-	for (uint32_t s = 0; s < 2; ++s)
-	{
-		sm.RestoreSamplerState(s, D3DSAMP_ADDRESSV);
-		sm.RestoreSamplerState(s, D3DSAMP_ADDRESSU);
-		sm.RestoreSamplerState(s, D3DSAMP_MAGFILTER);
-		sm.RestoreSamplerState(s, D3DSAMP_MINFILTER);
-	}
+	kMap.Restore();
 
 	// The marks: monsters, players and the party only from scale 2 up; NPCs and warps always.
 	IMiniMapCharacterSource& rkSource = MiniMapCharacters();
 	SMatrix kIdentity;
 	MatrixIdentity(&kIdentity);
-	sm.SaveTransform(D3DTS_WORLD, &kIdentity);
+	CStateSaveGuard kMarksWorld;
+	kMarksWorld.SaveTransform(D3DTS_WORLD, &kIdentity);
 	if (m_fScale >= 2.0f)
 	{
 		const uint32_t c_dwMonster = rkSource.GetIndexedNameColor(COLOR_MONSTER);
@@ -220,7 +181,7 @@ void CPythonMiniMap::Render(float fScreenX, float fScreenY)
 	for (const SMarkPosition& c_rk : m_kWarpPositions)
 		AddMarkQuad(c_rk.m_fX, c_rk.m_fY, c_dwWarp);
 	__FlushMarkVertices();
-	sm.RestoreTransform(D3DTS_WORLD);
+	kMarksWorld.Restore();
 
 	IMiniMapCharacterSource::SCharacter kMain;
 	if (rkSource.GetMainCharacter(&kMain))
@@ -247,16 +208,16 @@ void CPythonMiniMap::RenderAtlas(float fScreenX, float fScreenY)
 	m_kMatAtlas.m[3][1] = m_fAtlasScreenY;
 
 	CStateManager& sm = STATEMANAGER;
-	sm.SaveTransform(D3DTS_WORLD, &m_kMatAtlas);
-	sm.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-	sm.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+	CStateSaveGuard kWorld;
+	kWorld.SaveTransform(D3DTS_WORLD, &m_kMatAtlas);
+	CStateSaveGuard kStates;
+	kStates.SaveSamplerStates(0, {{D3DSAMP_MINFILTER, D3DTEXF_POINT}, {D3DSAMP_MAGFILTER, D3DTEXF_POINT}});
 	m_kAtlasImage.Render();
 
 	IMiniMapCharacterSource& rkSource = MiniMapCharacters();
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-	sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-	sm.SaveRenderState(D3DRS_TEXTUREFACTOR, rkSource.GetIndexedNameColor(COLOR_NPC));
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_TFACTOR},
+	                                   {D3DTSS_COLOROP, D3DTOP_MODULATE}});
+	kStates.SaveRenderState(D3DRS_TEXTUREFACTOR, rkSource.GetIndexedNameColor(COLOR_NPC));
 	for (const SWayPoint& c_rk : m_kAtlasNPCMarks)
 	{
 		m_kWhiteMark.SetPosition(c_rk.m_fAtlasX, c_rk.m_fAtlasY);
@@ -281,16 +242,11 @@ void CPythonMiniMap::RenderAtlas(float fScreenX, float fScreenY)
 		else
 			__RenderTargetAnimation(c_rk.m_fAtlasX, c_rk.m_fAtlasY);
 	}
-	sm.RestoreRenderState(D3DRS_TEXTUREFACTOR);
-	sm.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	sm.RestoreSamplerState(0, D3DSAMP_MAGFILTER);
-	sm.RestoreSamplerState(0, D3DSAMP_MINFILTER);
+	kStates.Restore();
 
 	if (IsAtlasPlayerMarkShown(__Now()))
 		m_kAtlasPlayerMark.Render();
-	sm.RestoreTransform(D3DTS_WORLD);
+	kWorld.Restore();
 
 	// The guild areas in screen pixels, centred on their rectangles.
 	for (const SGuildArea& c_rk : m_kGuildAreas)

@@ -4,6 +4,7 @@
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/FixedFunctionStates.h"
 #include "world/EnvironmentData.h"
 #include "world/SkyClock.h"
@@ -388,28 +389,24 @@ void CSkyBox::Render()
 	if (!CStateManager::IsInstance())
 		return;
 	CStateManager& sm = STATEMANAGER;
-	sm.SaveRenderState(D3DRS_ZENABLE, 1);
-	sm.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
-	sm.SaveRenderState(D3DRS_LIGHTING, 0);
-	sm.SaveRenderState(D3DRS_FOGENABLE, 0);
-	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 0);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ZENABLE, 1}, {D3DRS_ZWRITEENABLE, 0}, {D3DRS_LIGHTING, 0}, {D3DRS_FOGENABLE, 0},
+	                          {D3DRS_ALPHABLENDENABLE, 0}});
 	// The box is seen from inside: neither winding may be dropped.
-	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	kStates.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 	const bool c_bTexture = m_dwRenderMode == SKY_RENDER_MODE_TEXTURE;
-	sm.SaveTextureStageState(0, D3DTSS_COLOROP, c_bTexture ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-	sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-	sm.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-	sm.SaveSamplerState(0, D3DSAMP_ADDRESSU, c_bTexture ? D3DTADDRESS_CLAMP : sm.GetSamplerState(0, D3DSAMP_ADDRESSU));
-	sm.SaveSamplerState(0, D3DSAMP_ADDRESSV, c_bTexture ? D3DTADDRESS_CLAMP : sm.GetSamplerState(0, D3DSAMP_ADDRESSV));
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLOROP, c_bTexture ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2},
+	                                   {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+	                                   {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
+	kStates.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
+	kStates.SaveSamplerStates(0, {{D3DSAMP_ADDRESSU, c_bTexture ? D3DTADDRESS_CLAMP : sm.GetSamplerState(0, D3DSAMP_ADDRESSU)},
+	                              {D3DSAMP_ADDRESSV, c_bTexture ? D3DTADDRESS_CLAMP : sm.GetSamplerState(0, D3DSAMP_ADDRESSV)}});
 	uint32_t dwFVF = 0;
 	sm.GetFVF(&dwFVF);
 	sm.SetFVF(PDT_FVF);
 	SMatrix kWorld;
 	sm.GetTransform(D3DTS_WORLD, &kWorld);
-	sm.SaveTransform(D3DTS_WORLD, &m_kMatWorld);
+	kStates.SaveTransform(D3DTS_WORLD, &m_kMatWorld);
 	SBgfxTexture* pkTexture = sm.GetTexture(0);
 
 	m_uDrawnFaces = 0;
@@ -433,22 +430,8 @@ void CSkyBox::Render()
 	}
 
 	sm.SetTexture(0, pkTexture);
-	sm.RestoreTransform(D3DTS_WORLD);
 	sm.SetFVF(dwFVF);
-	sm.RestoreSamplerState(0, D3DSAMP_ADDRESSU);
-	sm.RestoreSamplerState(0, D3DSAMP_ADDRESSV);
-	sm.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-	sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	sm.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	sm.RestoreRenderState(D3DRS_CULLMODE);
-	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	sm.RestoreRenderState(D3DRS_FOGENABLE);
-	sm.RestoreRenderState(D3DRS_LIGHTING);
-	sm.RestoreRenderState(D3DRS_ZWRITEENABLE);
-	sm.RestoreRenderState(D3DRS_ZENABLE);
+	kStates.Restore();
 }
 
 void CSkyBox::RenderCloud()
@@ -457,15 +440,11 @@ void CSkyBox::RenderCloud()
 	if (it == m_kMapTexture.end() || !it->second || !it->second->GetTexturePointer() || !CStateManager::IsInstance())
 		return;
 	CStateManager& sm = STATEMANAGER;
-	sm.SaveRenderState(D3DRS_ZENABLE, 1);
-	sm.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
-	sm.SaveRenderState(D3DRS_LIGHTING, 0);
-	sm.SaveRenderState(D3DRS_FOGENABLE, 0);
-	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	sm.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-	sm.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	sm.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ZENABLE, 1}, {D3DRS_ZWRITEENABLE, 0}, {D3DRS_LIGHTING, 0}, {D3DRS_FOGENABLE, 0},
+	                          {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR},
+	                          {D3DRS_CULLMODE, D3DCULL_NONE}});
+	kStates.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
 
 	// This frame draws with the offsets from before the advance.
 	SMatrix kTexture = m_kMatTextureCloud;
@@ -480,20 +459,17 @@ void CSkyBox::RenderCloud()
 	if (m_fCloudPositionV >= 1.0f)
 		m_fCloudPositionV = 0.0f;
 	m_dwlastTime = c_dwNow;
-	sm.SaveTransform(D3DTS_TEXTURE0, &kTexture);
+	kStates.SaveTransform(D3DTS_TEXTURE0, &kTexture);
 
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-	sm.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	sm.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-	sm.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-	sm.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	kStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+	                                   {D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+	                                   {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
+	kStates.SaveTextureStageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
 
 	SMatrix kProjection;
 	MatrixPerspectiveFov(&kProjection, c_fPi / 4.0f, 1.33333f, 50.0f, 999999.0f);
-	sm.SaveTransform(D3DTS_PROJECTION, &kProjection);
-	sm.SaveTransform(D3DTS_WORLD, &m_kMatWorldCloud);
+	kStates.SaveTransform(D3DTS_PROJECTION, &kProjection);
+	kStates.SaveTransform(D3DTS_WORLD, &m_kMatWorldCloud);
 	uint32_t dwFVF = 0;
 	sm.GetFVF(&dwFVF);
 	sm.SetFVF(PDT_FVF);
@@ -503,23 +479,5 @@ void CSkyBox::RenderCloud()
 	sm.SetTexture(0, pkTexture);
 	sm.SetFVF(dwFVF);
 
-	sm.RestoreTransform(D3DTS_WORLD);
-	sm.RestoreTransform(D3DTS_PROJECTION);
-	sm.RestoreTransform(D3DTS_TEXTURE0);
-	sm.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-	sm.RestoreTextureStageState(1, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	sm.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	sm.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	sm.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-	sm.RestoreTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS);
-	sm.RestoreRenderState(D3DRS_CULLMODE);
-	sm.RestoreRenderState(D3DRS_DESTBLEND);
-	sm.RestoreRenderState(D3DRS_SRCBLEND);
-	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	sm.RestoreRenderState(D3DRS_FOGENABLE);
-	sm.RestoreRenderState(D3DRS_LIGHTING);
-	sm.RestoreRenderState(D3DRS_ZWRITEENABLE);
-	sm.RestoreRenderState(D3DRS_ZENABLE);
+	kStates.Restore();
 }

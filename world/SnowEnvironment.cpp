@@ -5,6 +5,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/FixedFunctionStates.h"
 #include "world/SkyClock.h"
 #include "world/SnowParticle.h"
@@ -206,12 +207,10 @@ void CSnowEnvironment::Render()
 	// The flakes are placed in world units: whatever the pass before left as the world
 	// transform would carry them off.
 	const SMatrix c_kIdentity;
-	sm.SaveTransform(D3DTS_WORLD, &c_kIdentity);
-	sm.SaveRenderState(D3DRS_ZWRITEENABLE, 0);
-	sm.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	sm.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	sm.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-	sm.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+	CStateSaveGuard kStates;
+	kStates.SaveTransform(D3DTS_WORLD, &c_kIdentity);
+	kStates.SaveRenderStates({{D3DRS_ZWRITEENABLE, 0}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_CULLMODE, D3DCULL_NONE},
+	                          {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
 	sm.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
 	sm.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
 	sm.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -228,10 +227,5 @@ void CSnowEnvironment::Render()
 	m_pkIB->SetIndices(0);
 	sm.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, c_uCount * 4, 0, c_uCount * 2);
 	m_uDrawnParticles = c_uCount;
-	sm.RestoreRenderState(D3DRS_DESTBLEND);
-	sm.RestoreRenderState(D3DRS_SRCBLEND);
-	sm.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	sm.RestoreRenderState(D3DRS_ZWRITEENABLE);
-	sm.RestoreRenderState(D3DRS_CULLMODE);
-	sm.RestoreTransform(D3DTS_WORLD);
+	kStates.Restore();
 }

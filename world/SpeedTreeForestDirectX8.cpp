@@ -12,6 +12,7 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/BgfxPrograms.h"
 #include "world/SpeedTreeWrapper.h"
 #include "world/treekit/SpeedTreeRT.h"
@@ -72,10 +73,10 @@ bool LoadTreeImage(const char* c_szFileName, CGraphicImageInstance* pkImage)
 		return false;
 	if (CUldaPackManager::IsInstance() && !CUldaPackManager::Instance().IsExist(c_szFileName))
 		return false;
-	CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-	if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+	CGraphicImage* pkResource = CGraphicImage::Find(c_szFileName);
+	if (!pkResource)
 		return false;
-	pkImage->SetImage(static_cast<CGraphicImage*>(pkResource));
+	pkImage->SetImage(pkResource);
 	const CGraphicTexture* c_pkTexture = pkImage->GetTexturePointer();
 	if (!c_pkTexture || c_pkTexture->IsEmpty())
 	{
@@ -232,9 +233,8 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 	rkState.SetVertexShaderConstant(VSC_FOG, GetFogRegister(), 1);
 
 	__SetTextureStages(dwFlags);
-	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
-	rkState.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+	CStateSaveGuard kStates;
+	kStates.SaveRenderStates({{D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_CULLMODE, D3DCULL_CW}});
 	if (s_pdwBranchShader)
 		rkState.SetVertexDeclaration(s_pdwBranchShader);
 
@@ -265,10 +265,11 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 	{
 		if (s_pdwLeafShader)
 			rkState.SetVertexDeclaration(s_pdwLeafShader);
+		CStateSaveGuard kShadowRef;
 		if (c_bShadowPass)
 		{
 			rkState.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-			rkState.SaveRenderState(D3DRS_ALPHAREF, 0);
+			kShadowRef.SaveRenderState(D3DRS_ALPHAREF, 0);
 		}
 		for (auto& rkEntry : m_pMainTreeMap)
 		{
@@ -281,7 +282,7 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 		if (c_bShadowPass)
 		{
 			rkState.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-			rkState.RestoreRenderState(D3DRS_ALPHAREF);
+			kShadowRef.Restore();
 		}
 	}
 
@@ -306,9 +307,7 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 		rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 		rkState.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 	}
-	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-	rkState.RestoreRenderState(D3DRS_ALPHAFUNC);
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
+	kStates.Restore();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "world/SpeedTreeForestDirectX8.h"
 #include "world/treekit/SpeedTreeRT.h"
 
@@ -590,23 +591,13 @@ void CSpeedTreeWrapper::OnRender()
 			pkForest->SetCamera(c_pkCamera->GetEye(), CGraphicBase::ms_kView, CGraphicBase::ms_kProjection);
 	}
 
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-	rkState.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-	rkState.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-	rkState.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-	rkState.SaveRenderState(D3DRS_LIGHTING, 0);
-	rkState.SaveRenderState(D3DRS_COLORVERTEX, 1);
-	rkState.SaveRenderState(D3DRS_ALPHABLENDENABLE, 1);
-	rkState.SaveRenderState(D3DRS_ALPHATESTENABLE, 1);
-	rkState.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-	rkState.SaveRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-	rkState.SaveRenderState(D3DRS_FOGENABLE, 0);
-	rkState.SaveRenderState(D3DRS_ALPHAREF, 0);
+	CStateSaveGuard kStates;
+	kStates.SaveTextureStageModulate(0, D3DTA_DIFFUSE);
+	kStates.SaveTextureStageStates(1, {{D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+	                                   {D3DTSS_ALPHAOP, D3DTOP_MODULATE}});
+	kStates.SaveRenderStates({{D3DRS_LIGHTING, 0}, {D3DRS_COLORVERTEX, 1}, {D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_ALPHATESTENABLE, 1},
+	                          {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_CULLMODE, D3DCULL_CW}, {D3DRS_FOGENABLE, 0},
+	                          {D3DRS_ALPHAREF, 0}});
 
 	if (const uint32_t* c_pdwBranch = CSpeedTreeForestDirectX8::GetBranchShader())
 		rkState.SetVertexDeclaration(c_pdwBranch);
@@ -624,22 +615,6 @@ void CSpeedTreeWrapper::OnRender()
 	rkState.SetRenderState(D3DRS_COLORVERTEX, 0);
 	RenderBillboards();
 
-	rkState.RestoreRenderState(D3DRS_ALPHAREF);
-	rkState.RestoreRenderState(D3DRS_FOGENABLE);
-	rkState.RestoreRenderState(D3DRS_CULLMODE);
-	rkState.RestoreRenderState(D3DRS_ALPHAFUNC);
-	rkState.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-	rkState.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-	rkState.RestoreRenderState(D3DRS_COLORVERTEX);
-	rkState.RestoreRenderState(D3DRS_LIGHTING);
-	rkState.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-	rkState.RestoreTextureStageState(1, D3DTSS_ALPHAARG2);
-	rkState.RestoreTextureStageState(1, D3DTSS_ALPHAARG1);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAARG2);
-	rkState.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLOROP);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-	rkState.RestoreTextureStageState(0, D3DTSS_COLORARG1);
+	kStates.Restore();
 	SetTextureOrNull(nullptr, 1, 0);
 }

@@ -694,10 +694,10 @@ namespace
 			return false;
 		if (CUldaPackManager::IsInstance() && !CUldaPackManager::Instance().IsExist(c_szFileName))
 			return false;
-		CResource* pkResource = CResourceManager::Instance().GetResourcePointer(c_szFileName);
-		if (!pkResource || !pkResource->IsType(CGraphicImage::Type()))
+		CGraphicImage* pkImage = CGraphicImage::Find(c_szFileName);
+		if (!pkImage)
 			return false;
-		pkInstance->SetImage(static_cast<CGraphicImage*>(pkResource));
+		pkInstance->SetImage(pkImage);
 		const CGraphicTexture* c_pkTexture = pkInstance->GetTexturePointer();
 		if (!c_pkTexture || c_pkTexture->IsEmpty())
 		{

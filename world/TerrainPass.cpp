@@ -7,6 +7,7 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/BgfxInstancing.h"
 #include "world/Terrain.h"
@@ -62,23 +63,23 @@ namespace
 		{
 			CStateManager& sm = STATEMANAGER;
 			for (uint32_t s : c_adwRenderStates)
-				sm.SaveRenderState(s, sm.GetRenderState(s));
+				m_kStates.SaveRenderState(s, sm.GetRenderState(s));
 			for (uint32_t st = 0; st < 2; ++st)
 			{
 				for (uint32_t t : c_adwStageStates)
 				{
 					uint32_t v = 0;
 					sm.GetTextureStageState(st, t, &v);
-					sm.SaveTextureStageState(st, t, v);
+					m_kStates.SaveTextureStageState(st, t, v);
 				}
 				for (uint32_t t : c_adwSamplerStates)
-					sm.SaveSamplerState(st, t, sm.GetSamplerState(st, t));
+					m_kStates.SaveSamplerState(st, t, sm.GetSamplerState(st, t));
 			}
 			for (uint32_t t : {uint32_t(D3DTS_WORLD), uint32_t(D3DTS_TEXTURE0), uint32_t(D3DTS_TEXTURE1)})
 			{
 				SMatrix m;
 				sm.GetTransform(t, &m);
-				sm.SaveTransform(t, &m);
+				m_kStates.SaveTransform(t, &m);
 			}
 			m_apkTextures[0] = sm.GetTexture(0);
 			m_apkTextures[1] = sm.GetTexture(1);
@@ -86,17 +87,7 @@ namespace
 		~CPassStates()
 		{
 			CStateManager& sm = STATEMANAGER;
-			for (uint32_t s : c_adwRenderStates)
-				sm.RestoreRenderState(s);
-			for (uint32_t st = 0; st < 2; ++st)
-			{
-				for (uint32_t t : c_adwStageStates)
-					sm.RestoreTextureStageState(st, t);
-				for (uint32_t t : c_adwSamplerStates)
-					sm.RestoreSamplerState(st, t);
-			}
-			for (uint32_t t : {uint32_t(D3DTS_WORLD), uint32_t(D3DTS_TEXTURE0), uint32_t(D3DTS_TEXTURE1)})
-				sm.RestoreTransform(t);
+			m_kStates.Restore();
 			sm.SetTexture(0, m_apkTextures[0]);
 			sm.SetTexture(1, m_apkTextures[1]);
 		}
@@ -104,7 +95,8 @@ namespace
 		CPassStates& operator=(const CPassStates&) = delete;
 
 	private:
-		SBgfxTexture* m_apkTextures[2] = {};
+		CStateSaveGuard m_kStates;
+		SBgfxTexture*   m_apkTextures[2] = {};
 	};
 
 	void SetStage(uint32_t dwStage, uint32_t dwColorOp, uint32_t dwColorArg1, uint32_t dwColorArg2, uint32_t dwAlphaOp,
@@ -706,13 +698,13 @@ void CTerrainPass::__DrawShadowPass(CTerrain* pkTerrain, const SMatrix& c_rkCame
 	sm.SetTransform(D3DTS_TEXTURE0, &kShadow);
 	sm.SetTexture(0, Bridge(pkTerrain->GetShadowTexture()));
 	SetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+	CStateSaveGuard kClamp;
 	if (m_bDrawChrShadow && m_pkChrShadowTexture)
 	{
 		sm.SetTransform(D3DTS_TEXTURE1, &m_kChrShadowMatrix);
 		sm.SetTexture(1, m_pkChrShadowTexture);
 		// Clamped: outside the light view the target's white border stands, not a repeat.
-		sm.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-		sm.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+		kClamp.SaveSamplerStates(1, {{D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}});
 		SetStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT);
 	}
 	else
@@ -724,11 +716,7 @@ void CTerrainPass::__DrawShadowPass(CTerrain* pkTerrain, const SMatrix& c_rkCame
 	STATEMANAGER.DrawIndexedPrimitive(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount);
 	++m_uSplatCount;
 	++m_uPatchSplats;
-	if (m_bDrawChrShadow && m_pkChrShadowTexture)
-	{
-		sm.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
-		sm.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
-	}
+	kClamp.Restore();
 	sm.SetTexture(1, nullptr);
 	SetStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
 	sm.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

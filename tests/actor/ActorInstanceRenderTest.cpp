@@ -139,3 +139,40 @@ TEST_F(CActorRenderTest, HalfWayThroughAFadeIn)
 	EXPECT_EQ(m_pkActor->GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_NORMAL));
 	EXPECT_EQ(m_pkActor->GetAlpha(), 1.0f);
 }
+
+// The added and modulated colours of a shiny body: the material's specular pass saves the
+// texture factor and stage 1 inside the mode's own saves, and after the draw every one of them
+// is back at its value from before it (the cache keeps one saved value per state, so the mode's
+// hand-kept restores used to leave the added colour and the stage 1 operation behind).
+TEST_F(CActorRenderTest, ColouredModesOfAShinyBodyPutBackTheFactorAndStageOne)
+{
+	CGrannyMaterial* pkMaterial = m_pkActor->GetPart(CActorInstance::PART_MAIN)->GetModelInstance()->GetMaterialPalette().GetMaterialPointer(0);
+	ASSERT_NE(pkMaterial, nullptr);
+	pkMaterial->SetSpecularInfo(1, 40.0f, 0);
+	const uint32_t c_adwStageStates[] = {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLOROP, D3DTSS_ALPHAOP};
+	CStateManager& rk = STATEMANAGER;
+	rk.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF102030);
+	rk.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+	rk.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+	rk.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+	rk.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+	uint32_t adwBefore[4] = {};
+	for (int i = 0; i < 4; ++i)
+		rk.GetTextureStageState(1, c_adwStageStates[i], &adwBefore[i]);
+	m_pkActor->SetAddColor(0.5f, 0.0f, 0.0f, 1.0f);
+	for (const bool c_bAdd : {true, false})
+	{
+		if (c_bAdd)
+			m_pkActor->SetAddRenderMode();
+		else
+			m_pkActor->SetModulateRenderMode();
+		EXPECT_GT(CoveredPixels(Draw()), 100u);
+		EXPECT_EQ(rk.GetRenderState(D3DRS_TEXTUREFACTOR), 0xFF102030u) << (c_bAdd ? "add" : "modulate");
+		for (int i = 0; i < 4; ++i)
+		{
+			uint32_t dw = 0;
+			rk.GetTextureStageState(1, c_adwStageStates[i], &dw);
+			EXPECT_EQ(dw, adwBefore[i]) << (c_bAdd ? "add" : "modulate") << ", stage 1 state " << c_adwStageStates[i];
+		}
+	}
+}

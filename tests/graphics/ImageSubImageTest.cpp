@@ -3,6 +3,7 @@
 #include "tests/graphics/ImageTestSupport.h"
 
 #include "graphics/GraphicSubImage.h"
+#include "graphics/GraphicText.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +126,24 @@ TEST_F(SubImage, LoadsItsParentAndSharesItsTexture)
 	EXPECT_EQ(pkSub->GetWidth(), 0);
 	for (CResource* pk : {static_cast<CResource*>(pkSub), static_cast<CResource*>(pkOld), static_cast<CResource*>(pkOrphan), pkBroken})
 		pk->Release();
+}
+
+// The one typed lookup every image caller uses: an image or a sub-image of the name, null for
+// any other kind of resource and for no name.
+TEST_F(SubImage, FindGivesImagesAndNothingElse)
+{
+	WriteBytes("ui/game/atlas.tga", WriteImage(Quadrants(64, 32), IMAGE_WRITE_TGA));
+	WriteText("ui/game/button.sub", WriteSubImage("atlas.tga", 0, 0, 32, 16, true));
+	m_pkResources->RegisterResourceFactory("fnt", NewGraphicText);
+
+	CGraphicImage* pkImage = CGraphicImage::Find("ui/game/atlas.tga");
+	ASSERT_NE(pkImage, nullptr);
+	EXPECT_EQ(static_cast<CResource*>(pkImage), m_pkResources->GetResourcePointer("ui/game/atlas.tga"));
+	CGraphicImage* pkSub = CGraphicImage::Find("ui/game/button.sub");
+	ASSERT_NE(pkSub, nullptr);
+	EXPECT_TRUE(pkSub->IsType(CGraphicSubImage::Type()));
+	ASSERT_NE(m_pkResources->GetResourcePointer("arial:12.fnt"), nullptr);
+	EXPECT_EQ(CGraphicImage::Find("arial:12.fnt"), nullptr);
+	EXPECT_EQ(CGraphicImage::Find(""), nullptr);
+	EXPECT_EQ(CGraphicImage::Find(nullptr), nullptr);
 }

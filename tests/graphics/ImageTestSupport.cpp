@@ -69,7 +69,6 @@ namespace imagetest
 
 	CGraphicImage* CImageTest::Image(const char* c_szName)
 	{
-		CResource* pk = m_pkResources->GetResourcePointer(c_szName);
-		return pk && pk->IsType(CGraphicImage::Type()) ? static_cast<CGraphicImage*>(pk) : nullptr;
+		return CGraphicImage::Find(c_szName);
 	}
 }

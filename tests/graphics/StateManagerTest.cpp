@@ -2,7 +2,10 @@
 // defaults; and the device's creation and teardown with the immediate ring.
 #include "tests/graphics/RenderFixture.h"
 
+#include "graphics/StateSaveGuard.h"
 #include "render_bridge/BgfxBuffer.h"
+
+#include <vector>
 
 namespace
 {
@@ -129,6 +132,94 @@ namespace
 		EXPECT_TRUE(k.IsDeclarationMode());
 		k.SetFVF(0x42);
 		EXPECT_FALSE(k.IsDeclarationMode());
+	}
+
+	// The guard puts every slot it saved back to the value from before its own save, the last
+	// saved first, whatever a nested save of the same slot did to the cache's one saved value.
+	TEST(StateSaveGuard, RestoresExactlyWhatItSaved)
+	{
+		CStateManager k;
+		k.SetRenderState(D3DRS_LIGHTING, 0);
+		k.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+		k.SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+		SMatrix kBefore, kInner, kOuter;
+		MatrixTranslation(&kBefore, 1, 2, 3);
+		MatrixTranslation(&kOuter, 4, 5, 6);
+		MatrixTranslation(&kInner, 7, 8, 9);
+		k.SetTransform(D3DTS_TEXTURE1, &kBefore);
+		// One save of each kind: a render state, a stage state, a sampler state, a transform.
+		auto SaveEachKind = [](CStateSaveGuard& rkGuard, uint32_t dwLighting, uint32_t dwOp, uint32_t dwAddress, const SMatrix& c_rkMatrix) {
+			rkGuard.SaveRenderState(D3DRS_LIGHTING, dwLighting);
+			rkGuard.SaveTextureStageState(1, D3DTSS_COLOROP, dwOp);
+			rkGuard.SaveSamplerState(1, D3DSAMP_ADDRESSU, dwAddress);
+			rkGuard.SaveTransform(D3DTS_TEXTURE1, &c_rkMatrix);
+		};
+		auto ExpectEachKind = [&k](uint32_t dwLighting, uint32_t dwOp, uint32_t dwAddress, const SMatrix& c_rkMatrix) {
+			uint32_t dwStage = 0;
+			SMatrix  kMatrix;
+			k.GetTextureStageState(1, D3DTSS_COLOROP, &dwStage);
+			k.GetTransform(D3DTS_TEXTURE1, &kMatrix);
+			EXPECT_EQ(k.GetRenderState(D3DRS_LIGHTING), dwLighting);
+			EXPECT_EQ(dwStage, dwOp);
+			EXPECT_EQ(k.GetSamplerState(1, D3DSAMP_ADDRESSU), dwAddress);
+			EXPECT_TRUE(kMatrix == c_rkMatrix);
+		};
+		{
+			CStateSaveGuard kOuterStates;
+			SaveEachKind(kOuterStates, 1, D3DTOP_MODULATE, D3DTADDRESS_CLAMP, kOuter);
+			EXPECT_EQ(kOuterStates.GetSavedCount(), 4u);
+			{
+				// A pass inside that saves the same slots, as the terrain pass does inside the
+				// environment's lighting and fog.
+				CStateSaveGuard kInnerStates;
+				SaveEachKind(kInnerStates, 2, D3DTOP_ADD, D3DTADDRESS_MIRROR, kInner);
+				EXPECT_EQ(k.GetRenderState(D3DRS_LIGHTING), 2u);
+			}
+			ExpectEachKind(1, D3DTOP_MODULATE, D3DTADDRESS_CLAMP, kOuter);
+		}
+		// The hand-kept restore would set the inner pass's saved values (1, modulate, clamp, the
+		// outer matrix) here: the cache keeps one saved value per slot.
+		ExpectEachKind(0, D3DTOP_DISABLE, D3DTADDRESS_WRAP, kBefore);
+
+		// A slot saved twice by one guard goes back to its first value; Restore empties the guard.
+		const uint32_t c_dwZ = k.GetRenderState(D3DRS_ZENABLE);
+		CStateSaveGuard kTwice;
+		kTwice.SaveRenderState(D3DRS_ZENABLE, c_dwZ + 1);
+		kTwice.SaveRenderState(D3DRS_ZENABLE, c_dwZ + 2);
+		kTwice.Restore();
+		EXPECT_EQ(k.GetRenderState(D3DRS_ZENABLE), c_dwZ);
+		EXPECT_EQ(kTwice.GetSavedCount(), 0u);
+	}
+
+	TEST(StateSaveGuard, MoreSavesThanItsInlineRoom)
+	{
+		CStateManager k;
+		for (uint32_t s = 0; s < 100; ++s)
+			k.SetRenderState(s, s);
+		std::vector<SMatrix> vecBefore(10);
+		for (uint32_t t = 0; t < 10; ++t)
+		{
+			MatrixTranslation(&vecBefore[t], float(t), 0, 0);
+			k.SetTransform(D3DTS_TEXTURE0 + t, &vecBefore[t]);
+		}
+		{
+			CStateSaveGuard kMany;
+			for (uint32_t s = 0; s < 100; ++s)
+				kMany.SaveRenderState(s, 1000 + s);
+			const SMatrix c_kZero{};
+			for (uint32_t t = 0; t < 10; ++t)
+				kMany.SaveTransform(D3DTS_TEXTURE0 + t, &c_kZero);
+			EXPECT_EQ(kMany.GetSavedCount(), 110u);
+			EXPECT_EQ(k.GetRenderState(99), 1099u);
+		}
+		for (uint32_t s = 0; s < 100; ++s)
+			EXPECT_EQ(k.GetRenderState(s), s) << "state " << s;
+		for (uint32_t t = 0; t < 10; ++t)
+		{
+			SMatrix m;
+			k.GetTransform(D3DTS_TEXTURE0 + t, &m);
+			EXPECT_TRUE(m == vecBefore[t]) << "texture transform " << t;
+		}
 	}
 
 	TEST(StateManagerCache, LightTablesGrowZeroedAndDisabled)

@@ -1,9 +1,11 @@
 // The water pass over the sample map's lake, drawn on llvmpipe: near water textured and blended,
 // water past three quarters of the view radius plain and opaque, the frame's water statistic and
-// the hidden water part. The map comes from the map writer's sample; the clocks are fakes.
+// the hidden water part; and the environment's lighting and fog put back around the terrain. The
+// map comes from the map writer's sample; the clocks are fakes.
 #include "tests/graphics/RenderFixture.h"
 #include "tests/world/MapTestSupport.h"
 #include "tools/k4map/SampleMap.h"
+#include "world/EnvironmentData.h"
 #include "world/MapManager.h"
 #include "world/MapOutdoor.h"
 #include "world/SkyClock.h"
@@ -113,4 +115,20 @@ TEST_F(WaterRender, WaterPastThreeQuartersOfTheViewRadiusIsPlain)
 	EXPECT_EQ(uNear, 0u);
 	EXPECT_EQ(m_pkManager->GetMapOutdoorRef().GetWaterFaceCount(), uFar);
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kImage, "world_water_far"));
+}
+
+// The terrain pass inside the environment saves and restores lighting and fog itself; the
+// environment's end must still put back the values from before its beginning.
+TEST_F(WaterRender, TheEnvironmentPutsBackLightingAndFogAroundTheTerrain)
+{
+	SEnvironmentData kEnvironment;
+	kEnvironment.bFogEnable = 1;
+	m_pkManager->SetEnvironmentData(&kEnvironment);
+	m_pkManager->BeginEnvironment();
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 1u);
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_FOGENABLE), 1u);
+	Draw(8000.0f, -8000.0f + 3000.0f, 4500.0f);
+	m_pkManager->EndEnvironment();
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 0u);
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_FOGENABLE), 0u);
 }
