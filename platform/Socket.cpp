@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform
@@ -18,16 +19,32 @@ namespace platform
 	{
 		int Fd(TSocket hSocket) { return static_cast<int>(hSocket); }
 
-		void PrepareSocket(int iFd)
+		void SetNonBlocking(int iFd)
 		{
 			int iFlags = fcntl(iFd, F_GETFL, 0);
 			if (iFlags >= 0)
 				fcntl(iFd, F_SETFL, iFlags | O_NONBLOCK);
+		}
+
+		void PrepareSocket(int iFd)
+		{
+			SetNonBlocking(iFd);
 			int iOne = 1;
 			setsockopt(iFd, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof(iOne));
 		}
 
 		bool IsWouldBlock(int iErr) { return iErr == EAGAIN || iErr == EWOULDBLOCK; }
+
+		// The address of a local socket path; false when the path does not fit (or is empty).
+		bool LocalAddress(const std::string& c_strPath, sockaddr_un& rkOut)
+		{
+			rkOut = {};
+			if (c_strPath.empty() || c_strPath.size() >= sizeof(rkOut.sun_path))
+				return false;
+			rkOut.sun_family = AF_UNIX;
+			std::memcpy(rkOut.sun_path, c_strPath.c_str(), c_strPath.size());
+			return true;
+		}
 	}
 
 	bool ResolveIPv4(const char* c_szHost, uint32_t& rdwAddressOut)
@@ -169,9 +186,7 @@ namespace platform
 			close(iFd);
 			return INVALID_SOCKET_HANDLE;
 		}
-		int iFlags = fcntl(iFd, F_GETFL, 0);
-		if (iFlags >= 0)
-			fcntl(iFd, F_SETFL, iFlags | O_NONBLOCK);
+		SetNonBlocking(iFd);
 		return iFd;
 	}
 
@@ -191,5 +206,56 @@ namespace platform
 			return INVALID_SOCKET_HANDLE;
 		PrepareSocket(iFd);
 		return iFd;
+	}
+
+	bool WaitSocketReadable(TSocket hSocket, int iTimeoutMs)
+	{
+		pollfd kPoll{};
+		kPoll.fd     = Fd(hSocket);
+		kPoll.events = POLLIN;
+		return poll(&kPoll, 1, iTimeoutMs) > 0;
+	}
+
+	TSocket ListenLocalSocket(const std::string& c_strPath)
+	{
+		sockaddr_un kAddress;
+		if (!LocalAddress(c_strPath, kAddress))
+			return INVALID_SOCKET_HANDLE;
+		unlink(c_strPath.c_str());
+		int iFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (iFd < 0)
+			return INVALID_SOCKET_HANDLE;
+		if (bind(iFd, reinterpret_cast<const sockaddr*>(&kAddress), sizeof(kAddress)) != 0 || listen(iFd, 4) != 0)
+		{
+			close(iFd);
+			return INVALID_SOCKET_HANDLE;
+		}
+		SetNonBlocking(iFd);
+		return iFd;
+	}
+
+	TSocket ConnectLocalSocket(const std::string& c_strPath)
+	{
+		sockaddr_un kAddress;
+		if (!LocalAddress(c_strPath, kAddress))
+			return INVALID_SOCKET_HANDLE;
+		int iFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (iFd < 0)
+			return INVALID_SOCKET_HANDLE;
+		if (connect(iFd, reinterpret_cast<const sockaddr*>(&kAddress), sizeof(kAddress)) != 0)
+		{
+			close(iFd);
+			return INVALID_SOCKET_HANDLE;
+		}
+		SetNonBlocking(iFd);
+		return iFd;
+	}
+
+	void RemoveLocalSocket(TSocket hListen, const std::string& c_strPath)
+	{
+		if (hListen == INVALID_SOCKET_HANDLE)
+			return;
+		close(Fd(hListen));
+		unlink(c_strPath.c_str());
 	}
 }

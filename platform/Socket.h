@@ -1,8 +1,9 @@
 #pragma once
-// Non-blocking IPv4 TCP sockets: the only place that talks to the operating system's socket
-// calls. Every call is non-blocking except Poll with a positive timeout; every call returns an
+// Non-blocking IPv4 TCP sockets and local (Unix-domain) stream sockets: the only place that
+// talks to the operating system's socket calls. Every call is non-blocking except Poll with a positive timeout; every call returns an
 // invalid handle, false or SOCKET_ERROR on failure and never raises a signal (SIGPIPE).
 #include <cstdint>
+#include <string>
 
 namespace platform
 {
@@ -49,4 +50,14 @@ namespace platform
 	TSocket        ListenLoopback(uint16_t wPort);
 	uint16_t       GetSocketPort(TSocket hSocket);				// local port in host order, 0 on failure
 	TSocket        AcceptSocket(TSocket hListen);				// non-blocking, TCP_NODELAY on; invalid when none waits
+	// Waits at most iTimeoutMs (0 = just look) for the socket to become readable: data, a peer
+	// that closed, a failure, or on a listening socket a connection waiting. False on time-out.
+	bool           WaitSocketReadable(TSocket hSocket, int iTimeoutMs);
+
+	// Local stream sockets, named by a file path (at most 107 bytes; longer gives the invalid
+	// handle). ListenLocalSocket replaces a file already at the path; RemoveLocalSocket closes
+	// the listener and removes its file. AcceptSocket takes their connections.
+	TSocket        ListenLocalSocket(const std::string& c_strPath);		// non-blocking
+	TSocket        ConnectLocalSocket(const std::string& c_strPath);	// non-blocking once connected
+	void           RemoveLocalSocket(TSocket hListen, const std::string& c_strPath);
 }

@@ -39,6 +39,15 @@ namespace platform
 		return WEXITSTATUS(iStatus);
 	}
 
+	int ExitCodeOfCommandStatus(int iStatus)
+	{
+		if (iStatus == -1)
+			return -1;
+		if (WIFEXITED(iStatus))
+			return WEXITSTATUS(iStatus);
+		return WIFSIGNALED(iStatus) ? 128 + WTERMSIG(iStatus) : -1;
+	}
+
 	bool GetOwnArguments(std::vector<std::string>& rkOut)
 	{
 		rkOut.clear();

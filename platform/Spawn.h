@@ -10,6 +10,9 @@ namespace platform
 	// system's error in *piError when given).
 	int  SpawnProgram(const std::string& c_strPath, const std::vector<std::string>& c_rkArgs, int* piError = nullptr);
 	int  WaitProgram(int iProcessId);				// the exit code; -1 when it did not exit normally
+	// The exit code in a status as std::system returns it: the program's own code, 128 plus the
+	// signal when a signal ended it, -1 when no command ran.
+	int  ExitCodeOfCommandStatus(int iStatus);
 	bool GetOwnArguments(std::vector<std::string>& rkOut);	// this process's argv, argv[0] included
 	[[noreturn]] void ExitProcessNow(int iCode);	// flushes the standard streams, ends without teardown
 }

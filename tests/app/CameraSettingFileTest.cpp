@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sys/stat.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,12 +107,14 @@ TEST(CameraSettingFile, AReadOnlyFileKeepsItsContents)
 {
 	const char c_szOld[] = "kept as it is\n";
 	ASSERT_TRUE(platform::WriteFileAtomic("camera.txt", c_szOld, sizeof(c_szOld) - 1));
-	ASSERT_EQ(chmod("camera.txt", 0444), 0);
+	namespace fs = std::filesystem;
+	const fs::perms c_eReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+	std::error_code ec;
+	fs::permissions("camera.txt", c_eReadOnly, ec);
+	ASSERT_FALSE(ec) << ec.message();
 	EXPECT_FALSE(SaveCameraSettingFile("camera.txt", Sample()));
 	EXPECT_EQ(Read("camera.txt"), c_szOld);
-	struct stat st;
-	ASSERT_EQ(stat("camera.txt", &st), 0);
-	EXPECT_EQ(st.st_mode & 0777, 0444u);
+	EXPECT_EQ(fs::status("camera.txt").permissions() & fs::perms::mask, c_eReadOnly);
 }
 
 TEST(CameraSettingFile, EntriesNeedExactlyThreeValues)

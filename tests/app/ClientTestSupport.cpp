@@ -1,6 +1,7 @@
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
+#include "platform/Spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace client_test
 {
@@ -56,10 +56,7 @@ namespace client_test
 
 	int RunCommand(const std::string& c_strCommand)
 	{
-		const int c_iStatus = std::system((c_strCommand + " < /dev/null >> run.out 2>&1").c_str());
-		if (WIFEXITED(c_iStatus))
-			return WEXITSTATUS(c_iStatus);
-		return WIFSIGNALED(c_iStatus) ? 128 + WTERMSIG(c_iStatus) : -1;
+		return platform::ExitCodeOfCommandStatus(std::system((c_strCommand + " < /dev/null >> run.out 2>&1").c_str()));
 	}
 
 	std::string PlaceProgram(const std::string& c_strFolder)

@@ -1,4 +1,6 @@
 // The headless host as a program: exit codes and the error log of a run.
+#include "platform/Spawn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace
 {
@@ -26,8 +27,7 @@ namespace
 
 	int RunCommand(const std::string& strCommand)
 	{
-		int rc = std::system((strCommand + " < /dev/null >> host.out 2>&1").c_str());
-		return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+		return platform::ExitCodeOfCommandStatus(std::system((strCommand + " < /dev/null >> host.out 2>&1").c_str()));
 	}
 
 	int RunHost(const std::string& strArgs)

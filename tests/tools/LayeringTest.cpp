@@ -82,19 +82,75 @@ TEST(LayeringCheck, RefusesUpwardIncludesAndSystemHeadersOutsidePlatform)
 		{"ProductIncludesABenchmark", "base/Debug.cpp", "#include \"bench/BenchSupport.h\"\n", {1}},
 		{"TestOfItsFloorAndLower", "tests/graphics/ScreenTest.cpp",
 		 "#include \"graphics/Screen.h\"\n#include \"base/Debug.h\"\n#include \"tests/base/FileTestUtil.h\"\n"
-		 "#include \"tools/packwriter/PackWriter.h\"\n#include <unistd.h>\n#include <sys/wait.h>\n", {}},
+		 "#include \"tools/packwriter/PackWriter.h\"\n", {}},
 		{"TestIncludesAHigherFloor", "tests/graphics/ScreenTest.cpp", "#include \"app/PythonApplication.h\"\n", {1}},
 		{"TestIncludesHigherTestSupport", "tests/base/DebugTest.cpp", "#include \"tests/app/ClientTestSupport.h\"\n", {1}},
 		{"TestSupportOnTheSearchPath", "tests/app/LocaleTest.cpp", "#include \"ScriptTestEnvironment.h\"\n", {}},
 		{"HigherTestSupportOnTheSearchPath", "tests/base/DebugTest.cpp", "#include \"ClientTestSupport.h\"\n", {1}},
 		{"FilesOutsideTheFloorsAreNotChecked", "tools/k4pack/Main.cpp",
-		 "#include \"app/PythonApplication.h\"\n#include <unistd.h>\n", {}},
+		 "#include \"app/PythonApplication.h\"\n", {}},
 	};
 	for (const SCase& c_rk : c_akCases)
 	{
 		SCOPED_TRACE(c_rk.c_szName);
 		EXPECT_EQ(RefusedLines(c_rk.c_szPath, c_rk.c_szText), c_rk.kLines);
 	}
+}
+
+// Outside the floors' own folders the floors do not bind, but the operating system is still
+// reached through platform/ only: the platform layer's tests and the named tests that make their
+// own conditions are the exceptions.
+TEST(LayeringCheck, ToolsTestsBenchmarksAndFuzzTargetsLeaveSystemHeadersToPlatform)
+{
+	const SCase c_akCases[] = {
+		{"ToolWithSocketHeaders", "tools/testserver/PresenceTestEndpoint.cpp",
+		 "#include \"platform/File.h\"\n#include <poll.h>\n#include <sys/socket.h>\n#include <unistd.h>\n", {2, 3, 4}},
+		{"ToolWithStandardHeaders", "tools/k4pack/Main.cpp", "#include <cstdio>\n#include <filesystem>\n#include <csignal>\n", {}},
+		{"BenchmarkWithThreadHeader", "bench/culling.cpp", "#include \"bench/BenchSupport.h\"\n#include <pthread.h>\n", {2}},
+		{"FuzzTargetWithSystemHeader", "fuzz/area_text.cpp", "#include <sys/mman.h>\n", {1}},
+		{"TestOfAFloor", "tests/graphics/ScreenTest.cpp", "#include \"graphics/Screen.h\"\n#include <sys/wait.h>\n", {2}},
+		{"TestOfTheTools", "tests/tools/LayeringTest.cpp", "#include <unistd.h>\n", {1}},
+		{"TestOfThePlatformLayer", "tests/platform/WindowTest.cpp", "#include <SDL2/SDL.h>\n#include <unistd.h>\n", {}},
+		{"TestProgramEntry", "tests/TestMain.cpp", "#include <unistd.h>\n", {}},
+		{"TestWithACrashingChild", "tests/render_bridge/CrashReportTest.cpp",
+		 "#include <fcntl.h>\n#include <sys/wait.h>\n#include <unistd.h>\n", {}},
+		{"TestWithANamedPipe", "tests/base/UldaPackManagerTest.cpp", "#include <sys/stat.h>\n", {}},
+		{"ExceptionsNameFilesNotFolders", "tests/app/LocaleTest.cpp", "#include <sys/stat.h>\n", {1}},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		SCOPED_TRACE(c_rk.c_szName);
+		EXPECT_EQ(RefusedLines(c_rk.c_szPath, c_rk.c_szText), c_rk.kLines);
+	}
+}
+
+// The same rule over the tree's tools, benchmarks, fuzz targets and the test files outside the
+// floors' test folders (those are walked with their floors below).
+TEST(LayeringCheck, TreeKeepsSystemHeadersInPlatform)
+{
+	namespace fs = std::filesystem;
+	const fs::path c_kRoot = K4_SOURCE_DIR;
+	auto kExists = [&c_kRoot](const std::string& c_rstr) { return fs::is_regular_file(c_kRoot / c_rstr); };
+	const std::set<std::string> c_kExtensions = {".h", ".hpp", ".inl", ".c", ".cc", ".cpp"};
+
+	std::set<std::string> kFoldersSeen;
+	for (const char* c_szFolder : {"tools", "bench", "fuzz", "tests"})
+	{
+		for (const fs::directory_entry& c_rkEntry : fs::recursive_directory_iterator(c_kRoot / c_szFolder))
+		{
+			if (!c_rkEntry.is_regular_file() || !c_kExtensions.count(c_rkEntry.path().extension().string()))
+				continue;
+			const fs::path c_kRelative = c_rkEntry.path().lexically_relative(c_kRoot);
+			if (c_kRelative.begin()->string() == "tests" && std::next(c_kRelative.begin()) != c_kRelative.end() &&
+			    std::next(std::next(c_kRelative.begin())) != c_kRelative.end() &&
+			    GetLayeringFloor(std::next(c_kRelative.begin())->string()) >= 0)
+				continue;
+			for (const SLayeringFinding& c_rk : CheckLayering(c_kRelative.generic_string(), ReadText(c_rkEntry.path()), kExists))
+				ADD_FAILURE() << FormatLayeringFinding(c_rk);
+			kFoldersSeen.insert(c_szFolder);
+		}
+	}
+	EXPECT_EQ(kFoldersSeen.size(), 4u);	// a wrong root cannot pass
 }
 
 TEST(LayeringCheck, FindingNamesFileLineAndFloors)

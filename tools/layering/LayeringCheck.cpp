@@ -123,6 +123,44 @@ namespace
 		return false;
 	}
 
+	// Operating-system headers in the files outside the floors' own folders (tools/, bench/,
+	// fuzz/, tests/): only the platform layer's tests and the few tests below may include them,
+	// each because it must make the condition it tests.
+	constexpr std::array<std::string_view, 4> c_akSystemHeaderFolders = {"tools/", "bench/", "fuzz/", "tests/"};
+	constexpr std::array<std::string_view, 7> c_akSystemHeaderExceptions = {
+		"tests/TestMain.cpp",						// the test programs' entry: working folder, environment
+		"tests/app/ProgramEntryTest.cpp",			// a child that crashes (fork, wait)
+		"tests/render_bridge/CrashReportTest.cpp",	// a child that crashes (fork, wait)
+		"tests/app/AppModuleTest.cpp",				// a named pipe
+		"tests/app/HostileRunTest.cpp",				// named pipes
+		"tests/base/UldaPackManagerTest.cpp",		// a named pipe
+		"tests/app/TouchClientTest.cpp",			// finger events pushed into the window's queue
+	};
+
+	bool IsUnderSystemHeaderRule(std::string_view c_kPath)
+	{
+		if (c_kPath.substr(0, 15) == "tests/platform/")
+			return false;
+		for (std::string_view c_kFolder : c_akSystemHeaderFolders)
+			if (c_kPath.substr(0, c_kFolder.size()) == c_kFolder)
+			{
+				for (std::string_view c_kException : c_akSystemHeaderExceptions)
+					if (c_kPath == c_kException)
+						return false;
+				return true;
+			}
+		return false;
+	}
+
+	// Why a file outside the floors' own folders may not include the header c_kName, which
+	// names no file of the tree (empty when it may).
+	std::string JudgeSystemHeaderOutsideTheFloors(std::string_view c_kPath, std::string_view c_kName)
+	{
+		if (!IsUnderSystemHeaderRule(c_kPath) || !IsSystemHeader(c_kName))
+			return {};
+		return "an operating-system header outside platform/";
+	}
+
 	std::string FloorFolder(int iFloor)
 	{
 		return std::string(GetLayeringFloorName(iFloor)) + "/";
@@ -181,7 +219,8 @@ std::vector<SLayeringFinding> CheckLayering(std::string_view c_kPath, std::strin
 {
 	std::vector<SLayeringFinding> kFindings;
 	SPlace kFrom = PlaceOf(c_kPath);
-	if (kFrom.eKind != PLACE_PRODUCT && kFrom.eKind != PLACE_TEST)
+	const bool c_bFloorRules = kFrom.eKind == PLACE_PRODUCT || kFrom.eKind == PLACE_TEST;
+	if (!c_bFloorRules && !IsUnderSystemHeaderRule(c_kPath))
 		return kFindings;
 
 	unsigned uLine = 0;
@@ -213,9 +252,11 @@ std::vector<SLayeringFinding> CheckLayering(std::string_view c_kPath, std::strin
 
 		std::string strWhy;
 		if (std::string strTarget = ResolveInclude(c_kPath, kName, bQuoted, c_rkExists); !strTarget.empty())
-			strWhy = JudgeProjectInclude(kFrom, strTarget);
+			strWhy = c_bFloorRules ? JudgeProjectInclude(kFrom, strTarget) : std::string();
 		else if (kFrom.eKind == PLACE_PRODUCT && kFrom.iFloor != 0 && IsSystemHeader(kName))
 			strWhy = "an operating-system header outside platform/";
+		else
+			strWhy = JudgeSystemHeaderOutsideTheFloors(c_kPath, kName);
 		if (!strWhy.empty())
 			kFindings.push_back({std::string(c_kPath), uLine, std::string(kLine.substr(i, uClose - i + 1)), strWhy});
 	}

@@ -1,30 +1,10 @@
-// The test tools sit outside the floors: this endpoint speaks to the socket calls itself.
 #include "tools/testserver/PresenceTestEndpoint.h"
-
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 CPresenceTestEndpoint::CPresenceTestEndpoint(const std::string& c_rstrFolder) : m_strPath(c_rstrFolder + "/discord-ipc-0")
 {
-	sockaddr_un kAddress = {};
-	if (m_strPath.size() >= sizeof(kAddress.sun_path))
-		return;
-	kAddress.sun_family = AF_UNIX;
-	std::memcpy(kAddress.sun_path, m_strPath.c_str(), m_strPath.size());
-	unlink(m_strPath.c_str());
-	m_iListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (m_iListen < 0)
-		return;
-	if (bind(m_iListen, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0 || listen(m_iListen, 4) != 0)
-	{
-		close(m_iListen);
-		m_iListen = -1;
-		return;
-	}
-	m_kThread = std::thread(&CPresenceTestEndpoint::__Run, this);
+	m_hListen = platform::ListenLocalSocket(m_strPath);
+	if (m_hListen != platform::INVALID_SOCKET_HANDLE)
+		m_kThread = std::thread(&CPresenceTestEndpoint::__Run, this);
 }
 
 CPresenceTestEndpoint::~CPresenceTestEndpoint()
@@ -32,11 +12,7 @@ CPresenceTestEndpoint::~CPresenceTestEndpoint()
 	m_bStop = true;
 	if (m_kThread.joinable())
 		m_kThread.join();
-	if (m_iListen >= 0)
-	{
-		close(m_iListen);
-		unlink(m_strPath.c_str());
-	}
+	platform::RemoveLocalSocket(m_hListen, m_strPath);
 }
 
 std::vector<CPresenceTestEndpoint::SFrame> CPresenceTestEndpoint::GetFrames()
@@ -47,30 +23,31 @@ std::vector<CPresenceTestEndpoint::SFrame> CPresenceTestEndpoint::GetFrames()
 
 void CPresenceTestEndpoint::__Run()
 {
-	int                  iClient = -1;
+	platform::TSocket    hClient = platform::INVALID_SOCKET_HANDLE;
 	std::vector<uint8_t> kIn;
 	while (!m_bStop)
 	{
-		pollfd kPoll = {iClient >= 0 ? iClient : m_iListen, POLLIN, 0};
-		if (poll(&kPoll, 1, 10) <= 0)
+		if (!platform::WaitSocketReadable(hClient != platform::INVALID_SOCKET_HANDLE ? hClient : m_hListen, 10))
 			continue;
-		if (iClient < 0)
+		if (hClient == platform::INVALID_SOCKET_HANDLE)
 		{
-			iClient = accept(m_iListen, nullptr, nullptr);
-			if (iClient >= 0)
+			hClient = platform::AcceptSocket(m_hListen);
+			if (hClient != platform::INVALID_SOCKET_HANDLE)
 				++m_uConnections;
 			kIn.clear();
 			continue;
 		}
-		uint8_t       abyChunk[4096];
-		const ssize_t iRead = recv(iClient, abyChunk, sizeof(abyChunk), 0);
-		if (iRead <= 0)
+		uint8_t   abyChunk[4096];
+		const int c_iRead = platform::RecvSocket(hClient, abyChunk, int(sizeof(abyChunk)));
+		if (c_iRead == platform::SOCKET_WOULD_BLOCK)
+			continue;
+		if (c_iRead <= 0)
 		{
-			close(iClient);
-			iClient = -1;
+			platform::CloseSocket(hClient);
+			hClient = platform::INVALID_SOCKET_HANDLE;
 			continue;
 		}
-		kIn.insert(kIn.end(), abyChunk, abyChunk + iRead);
+		kIn.insert(kIn.end(), abyChunk, abyChunk + c_iRead);
 		while (kIn.size() >= 8)
 		{
 			uint32_t dwOpcode = 0, dwLength = 0;
@@ -86,6 +63,5 @@ void CPresenceTestEndpoint::__Run()
 			kIn.erase(kIn.begin(), kIn.begin() + 8 + std::ptrdiff_t(dwLength));
 		}
 	}
-	if (iClient >= 0)
-		close(iClient);
+	platform::CloseSocket(hClient);
 }

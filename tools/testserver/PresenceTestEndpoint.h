@@ -2,6 +2,8 @@
 // A fake presence endpoint: listens on "discord-ipc-0" in the given folder, takes one client at
 // a time on its own thread until destroyed, and keeps every frame it received (opcode and JSON
 // body). It answers nothing, as the endpoint's replies are not read by the client.
+#include "platform/Socket.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -21,14 +23,14 @@ public:
 	explicit CPresenceTestEndpoint(const std::string& c_rstrFolder);
 	~CPresenceTestEndpoint();
 
-	bool                IsListening() const { return m_iListen >= 0; }
+	bool                IsListening() const { return m_hListen != platform::INVALID_SOCKET_HANDLE; }
 	std::vector<SFrame> GetFrames();
 	size_t              GetConnections() const { return m_uConnections; }
 
 private:
 	void __Run();
 
-	int                 m_iListen = -1;
+	platform::TSocket   m_hListen = platform::INVALID_SOCKET_HANDLE;
 	std::string         m_strPath;
 	std::atomic<bool>   m_bStop{false};
 	std::atomic<size_t> m_uConnections{0};
