@@ -7,9 +7,9 @@
 
 namespace
 {
-	// Decodes one UTF-8 sequence of the c_nLeft bytes at c_pbyText; returns its length (1 for a
+	// Decodes one UTF-8 sequence of the nLeft bytes at c_pbyText; returns its length (1 for a
 	// broken or cut byte, which then gives U+FFFD) and the code point.
-	size_t DecodeUtf8(const unsigned char* c_pbyText, size_t c_nLeft, uint32_t* pdwCodePoint)
+	size_t DecodeUtf8(const unsigned char* c_pbyText, size_t nLeft, uint32_t* pdwCodePoint)
 	{
 		const unsigned char c_byLead = c_pbyText[0];
 		size_t   nLength = 0;
@@ -21,7 +21,7 @@ namespace
 		else                                { *pdwCodePoint = 0xFFFD; return 1; }
 		for (size_t i = 1; i < nLength; ++i)
 		{
-			if (i >= c_nLeft || (c_pbyText[i] & 0xC0) != 0x80)
+			if (i >= nLeft || (c_pbyText[i] & 0xC0) != 0x80)
 			{
 				*pdwCodePoint = 0xFFFD;
 				return 1;
