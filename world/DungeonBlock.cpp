@@ -5,7 +5,6 @@
 #include "graphics/StateManager.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/DungeonModelInstance.h"
 
 #include <algorithm>

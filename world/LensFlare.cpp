@@ -5,7 +5,6 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 
 #include <algorithm>
 #include <cmath>

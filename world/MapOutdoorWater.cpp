@@ -7,7 +7,6 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/SkyClock.h"
 #include "world/TerrainPass.h"
 

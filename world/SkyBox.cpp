@@ -4,7 +4,7 @@
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
-#include "render_bridge/FixedFunctionStates.h"
+#include "graphics/StateManager.h"
 #include "world/EnvironmentData.h"
 #include "world/SkyClock.h"
 

@@ -5,7 +5,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
-#include "render_bridge/FixedFunctionStates.h"
+#include "graphics/StateManager.h"
 #include "world/SkyClock.h"
 #include "world/SnowParticle.h"
 

@@ -3,8 +3,9 @@
 // file of a floor includes only its own floor and lower ones, and only platform/ includes
 // operating-system headers. A test under tests/<folder>/ stands on its folder's floor: it may
 // include that folder and lower ones, the test support of its own or of a lower test folder,
-// the writer tools (tools/) and system headers. Other files (tools, benchmarks, fuzz targets)
-// are not checked.
+// the writer tools (tools/) and system headers. Above graphics/, files and their tests reach the
+// render bridge through graphics/ alone: they include neither render_bridge/ nor its test
+// support. Other files (tools, benchmarks, fuzz targets) are not checked.
 #include <functional>
 #include <string>
 #include <string_view>
