@@ -7,13 +7,13 @@
 #include "base/TextFileLoader.h"
 #include "effect/EffectMesh.h"
 #include "graphics/AttributeData.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/PythonGraphicModules.h"
 #include "model/DynamicPNTBuffers.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
-#include "render_bridge/BgfxBridge.h"
 
 namespace
 {
@@ -36,7 +36,7 @@ CPythonApplication::CPythonApplication()
 	m_kTimer.SetFixedStep();
 	m_dwSyncTime = ElapsedMSec();
 	m_kCameraManager.CreateCamera(CApplicationCamera::CAMERA_EVENT);
-	Bgfx::SetQuitHook(OnBridgeQuit);
+	CGraphicDevice::SetQuitHook(OnBridgeQuit);
 	ms_pkApplication = this;
 }
 
@@ -44,7 +44,7 @@ CPythonApplication::~CPythonApplication()
 {
 	if (ms_pkApplication == this)
 		ms_pkApplication = nullptr;
-	Bgfx::SetQuitHook(nullptr);
+	CGraphicDevice::SetQuitHook(nullptr);
 }
 
 void CPythonApplication::__SetScriptError(const char* c_szText)
@@ -157,13 +157,13 @@ bool CPythonApplication::CreateDevice(int32_t iWidth, int32_t iHeight)
 {
 	const CPythonSystem::SConfig& c_rkConfig = m_kSystem.GetConfig();
 	m_kGraphicDevice.SetAntiAliasLevel(c_rkConfig.iAntiAlias);
-	Bgfx::SetGameOptions(c_rkConfig.iVsync != 0, c_rkConfig.iAniso != 0, c_rkConfig.iGpuSkin != 0, c_rkConfig.iSharpen,
+	CGraphicDevice::SetGameOptions(c_rkConfig.iVsync != 0, c_rkConfig.iAniso != 0, c_rkConfig.iGpuSkin != 0, c_rkConfig.iSharpen,
 		c_rkConfig.iIconSharp != 0);
 
 	// A game smaller than a scaled window is drawn at its own size and stretched to the window.
 	int iClientWidth = 0, iClientHeight = 0;
 	if (m_kWindow.GetClientSize(&iClientWidth, &iClientHeight))
-		Bgfx::SetDisplayScale(GetScreenScale(), iClientWidth, iClientHeight);
+		CGraphicDevice::SetDisplayScale(GetScreenScale(), iClientWidth, iClientHeight);
 	const int c_iResult = m_kGraphicDevice.Create(m_kWindow.GetSystemHandle(), iWidth, iHeight);
 	switch (c_iResult)
 	{

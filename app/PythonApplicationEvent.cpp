@@ -4,7 +4,7 @@
 #include "app/PythonSystemDpi.h"
 
 #include "base/Debug.h"
-#include "render_bridge/BgfxBridge.h"
+#include "graphics/GraphicDevice.h"
 
 void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 {
@@ -29,8 +29,8 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 				int iWidth = 0, iHeight = 0;
 				if (m_kWindow.GetClientSize(&iWidth, &iHeight))
 				{
-					Bgfx::SetDisplayScale(GetScreenScale(), iWidth, iHeight);
-					Bgfx::ResizeBackBuffer(iWidth, iHeight);
+					CGraphicDevice::SetDisplayScale(GetScreenScale(), iWidth, iHeight);
+					CGraphicDevice::ResizeBackBuffer(iWidth, iHeight);
 				}
 			}
 			m_bMinimized = c_bMinimized;

@@ -6,9 +6,8 @@
 #include "graphics/GraphicTextInstance.h"
 
 #include "base/Profiler.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/BgfxBridge.h"
-#include "render_bridge/FixedFunctionStates.h"
 
 #include <cstdio>
 
@@ -180,7 +179,7 @@ void CPythonApplication::RenderGame()
 	{
 		// The wireframe switch of the bridge's statistics leaves the fill mode solid again.
 		const int c_iStatWireframe = 44;
-		if (Bgfx::GetStat(c_iStatWireframe) && CStateManager::IsInstance())
+		if (CGraphicDevice::IsStatisticsSwitchOn(c_iStatWireframe) && CStateManager::IsInstance())
 			CStateManager::Instance().SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
 		const uint32_t c_dwTotal = kTimer.GetTotal();
 		if (c_dwTotal >= RENDER_LOG_THRESHOLD_MS)

@@ -5,9 +5,9 @@
 
 #include "app/SpecularTransform.h"
 #include "base/Profiler.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/StateManager.h"
 #include "platform/Time.h"
-#include "render_bridge/BgfxBridge.h"
 
 void CPythonApplication::Loop()
 {
@@ -96,7 +96,7 @@ void CPythonApplication::__DrawFrame()
 	}
 
 	m_kGraphic.GetCullingManager().Update();
-	Bgfx::BeginFrame();	// the bridge takes draws only inside its frame, which Bgfx::Frame ends
+	CGraphicDevice::BeginFrame();	// the renderer takes draws only inside its frame, which PresentFrame ends
 	if (!m_kGraphic.Begin())
 		return;
 	m_kGraphic.ClearDepthBuffer();
@@ -110,7 +110,7 @@ void CPythonApplication::__DrawFrame()
 		CStateManager::Instance().EndScene();	// the scene ends; the bridge presents it
 	{
 		ProfileScope kZone("Graphic::Present");
-		Bgfx::Frame(&m_kGraphic, 0);
+		CGraphicDevice::PresentFrame(&m_kGraphic);
 	}
 
 	const uint32_t c_dwPrimitives = CStateManager::IsInstance() ? CStateManager::Instance().GetFaceCount() : 0;

@@ -1,20 +1,20 @@
 #include "app/PythonSystem.h"
 
 #include "app/PythonSystemDpi.h"
-#include "script/AbstractApplication.h"
-#include "graphics/GraphicImageTexture.h"
-#include "script/PythonUtils.h"
 #include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/FileUtil.h"
+#include "effect/EffectManager.h"
+#include "graphics/GraphicBase.h"
+#include "graphics/GraphicDevice.h"
+#include "graphics/GraphicImageTexture.h"
+#include "graphics/PythonGraphic.h"
 #include "platform/Display.h"
 #include "platform/File.h"
 #include "platform/Window.h"
-#include "render_bridge/BgfxBridge.h"
-#include "graphics/GraphicBase.h"
-#include "graphics/PythonGraphic.h"
+#include "script/AbstractApplication.h"
+#include "script/PythonUtils.h"
 #include "sound/SoundManager.h"
-#include "effect/EffectManager.h"
 #include "world/PythonBackground.h"
 
 #include <algorithm>
@@ -774,9 +774,9 @@ void CPythonSystem::SetGraphicOption(const char* c_szName, int32_t iValue)
 			return;
 		*field = Clamp(iValue, 0, max);
 		if (field == &c.iVsync)
-			Bgfx::SetVSync(c.iVsync != 0);
+			CGraphicDevice::SetVSync(c.iVsync != 0);
 		else if (field == &c.iSharpen)
-			Bgfx::SetSharpenLevel(c.iSharpen);
+			CGraphicDevice::SetSharpenLevel(c.iSharpen);
 	}
 }
 

@@ -6,11 +6,11 @@
 #include "effect/EffectMeshScript.h"
 #include "effect/TimeEvent.h"
 #include "graphics/GraphicBase.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,8 +250,7 @@ void CEffectMeshInstance::OnRender()
 		if (!c_rkFrame.IsDrawable())
 			continue;
 		const bool c_b32 = !c_rkFrame.pkIndex->m_vecIndices32.empty();
-		Bgfx::SetEffectInstancingDraw(c_rkFrame.vecVertices.data());
-		rkState.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uint32_t(c_rkFrame.vecVertices.size()), uint32_t(c_rkFrame.iIndexCount) / 3,
+		rkState.DrawIndexedPrimitiveUPFrameLived(D3DPT_TRIANGLELIST, 0, uint32_t(c_rkFrame.vecVertices.size()), uint32_t(c_rkFrame.iIndexCount) / 3,
 		                               c_b32 ? static_cast<const void*>(c_rkFrame.pkIndex->m_vecIndices32.data())
 		                                     : static_cast<const void*>(c_rkFrame.pkIndex->m_vecIndices16.data()),
 		                               c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, c_rkFrame.vecVertices.data(), sizeof(CEffectMesh::SEffectVertex));

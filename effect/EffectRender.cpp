@@ -16,10 +16,10 @@
 #include "effect/ParticleStatistics.h"
 #include "effect/ParticleSystemInstance.h"
 #include "graphics/GraphicBase.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
 #include <limits>
@@ -154,7 +154,7 @@ const SEffectMeshMergeStats& GetEffectMeshMergeStats()
 
 bool IsEffectMeshInstancing()
 {
-	return Bgfx::IsEffectInstancingEnabled() && !IsEffectInstancingForcedOff();
+	return CGraphicDevice::IsEffectInstancingEnabled() && !IsEffectInstancingForcedOff();
 }
 
 void CEffectManager::Render()
@@ -231,9 +231,9 @@ void CEffectManager::RenderOne(uint32_t dwIndex)
 
 bool CEffectManager::IsMergeDrawingActive(std::vector<CEffectInstance*>& rkDrawList)
 {
-	const uint32_t c_dwFrame = Bgfx::GetFrameCounter();
+	const uint32_t c_dwFrame = CGraphicDevice::GetFrameCounter();
 	const bool c_bBlendAdd = CStateManager::IsInstance() && CStateManager::Instance().GetRenderState(D3DRS_BLENDOP) == D3DBLENDOP_ADD;
-	const bool c_bActive = IsMergeOn() && !Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_EFFECT_MERGE_OFF) && rkDrawList.size() >= MERGE_DRAW_COUNT &&
+	const bool c_bActive = IsMergeOn() && !CGraphicDevice::IsEffectMergeSwitchedOff() && rkDrawList.size() >= MERGE_DRAW_COUNT &&
 	                       IsRenderMTOn() && CEffectThreadPool::Instance().Start() > 0 && int64_t(c_dwFrame) != m_iLastMergeFrame && c_bBlendAdd;
 	if (c_bActive)
 		m_iLastMergeFrame = int64_t(c_dwFrame);
@@ -316,7 +316,7 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 		return;
 
 	SMergeArenas& rkArenas = ThreadArenas();
-	const uint32_t c_dwFrame = Bgfx::GetFrameCounter();
+	const uint32_t c_dwFrame = CGraphicDevice::GetFrameCounter();
 	if (!rkArenas.bStarted || rkArenas.dwFrame != c_dwFrame)
 	{
 		rkArenas.bStarted = true;
@@ -424,12 +424,11 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 					const bool c_b32 = !c_rkKey.pkIndex->m_vecIndices32.empty();
 					rkState.SetTexture(0, rkDrawList[i]->pkTexture);
 					rkState.SetRenderState(D3DRS_TEXTUREFACTOR, rkDrawList[i]->dwColor);
-					Bgfx::SetEffectInstanceData(pfData, uint32_t(j - i), c_rkKey.vecVertices.data());
-					Bgfx::SetEffectInstancingDraw(c_rkKey.vecVertices.data());
-					rkState.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uint32_t(c_rkKey.vecVertices.size()), c_dwIndices / 3,
-					                               c_b32 ? static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices32.data())
-					                                     : static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices16.data()),
-					                               c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, c_rkKey.vecVertices.data(), sizeof(CEffectMesh::SEffectVertex));
+					rkState.DrawEffectMeshInstances(D3DPT_TRIANGLELIST, uint32_t(c_rkKey.vecVertices.size()), c_dwIndices / 3,
+					                                c_b32 ? static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices32.data())
+					                                      : static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices16.data()),
+					                                c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, c_rkKey.vecVertices.data(), sizeof(CEffectMesh::SEffectVertex),
+					                                reinterpret_cast<const SEffectInstanceRecord*>(pfData), uint32_t(j - i));
 					++s_kMergeStats.dwDraws;
 				}
 				i = j;
@@ -516,9 +515,8 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 								}
 							}
 						}, &kTransform);
-						Bgfx::SetEffectInstancingDraw(pkVertices);
-						rkState.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uint32_t(qwVertices), uint32_t(qwIndices / 3), pvIndices,
-						                               c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, pkVertices, sizeof(CEffectMesh::SEffectVertex));
+						rkState.DrawIndexedPrimitiveUPFrameLived(D3DPT_TRIANGLELIST, 0, uint32_t(qwVertices), uint32_t(qwIndices / 3), pvIndices,
+						                                         c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, pkVertices, sizeof(CEffectMesh::SEffectVertex));
 						++s_kMergeStats.dwDraws;
 						s_kMergeStats.dwVertices += uint32_t(qwVertices);
 						s_kMergeStats.dwIndices += uint32_t(qwIndices);

@@ -1,6 +1,6 @@
 #include "effect/Light.h"
 
-#include "render_bridge/BgfxBridge.h"
+#include "graphics/GraphicDevice.h"
 
 void CLight::Initialize()
 {
@@ -61,7 +61,7 @@ void CLight::SetRange(float fRange)
 
 void CLight::Update(bool bOn)
 {
-	if (!Bgfx::IsInitialized() || !CStateManager::IsInstance())
+	if (!CGraphicDevice::IsReady() || !CStateManager::IsInstance())
 		return;
 	if (bOn && m_dwChanged)
 	{

@@ -10,13 +10,13 @@
 #include "effect/ParticleSystemInstance.h"
 #include "graphics/Camera.h"
 #include "graphics/Frustum.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
 #include "platform/CycleCounter.h"
-#include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
 #include <atomic>
@@ -93,10 +93,9 @@ namespace
 		for (size_t uStart = 0; uStart < uCount; uStart += PARTICLE_DRAW_VERTICES)
 		{
 			const uint32_t c_uChunk = uint32_t(std::min<size_t>(PARTICLE_DRAW_VERTICES, uCount - uStart));
-			Bgfx::SetEffectInstancingDraw(c_pkVertices + uStart);
 			{
 				ProfileScope kZone("EffectR::ParticleDraw");
-				DrawParticleQuads(c_pkVertices + uStart, c_uChunk);
+				DrawFrameLivedParticleQuads(c_pkVertices + uStart, c_uChunk);
 			}
 			rfnCount(c_uChunk);
 		}
@@ -179,8 +178,17 @@ void DrawParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount)
 	if (!CStateManager::IsInstance() || uCount < 4)
 		return;
 	uCount = std::min<uint32_t>(uCount, PARTICLE_DRAW_VERTICES);
-	CStateManager::Instance().DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uCount, uCount / 2, Bgfx::GetQuadIndexData(), D3DFMT_INDEX16,
+	CStateManager::Instance().DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uCount, uCount / 2, GetSharedQuadIndices(), D3DFMT_INDEX16,
 	                                                 c_pkVertices, sizeof(SParticleVertex));
+}
+
+void DrawFrameLivedParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount)
+{
+	if (!CStateManager::IsInstance() || uCount < 4)
+		return;
+	uCount = std::min<uint32_t>(uCount, PARTICLE_DRAW_VERTICES);
+	CStateManager::Instance().DrawIndexedPrimitiveUPFrameLived(D3DPT_TRIANGLELIST, 0, uCount, uCount / 2, GetSharedQuadIndices(), D3DFMT_INDEX16,
+	                                                           c_pkVertices, sizeof(SParticleVertex));
 }
 
 void FlushParticleVertices()
@@ -264,7 +272,7 @@ void ForEachParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k,
 
 void KeepVertexBlockForFrame(TParticleVertexBlock& rkBlock)
 {
-	const uint32_t c_dwTag = Bgfx::GetFrameCounter() + 1;
+	const uint32_t c_dwTag = CGraphicDevice::GetFrameCounter() + 1;
 	std::lock_guard<std::mutex> kLock(s_kKeepMutex);
 	s_vecKept.erase(std::remove_if(s_vecKept.begin(), s_vecKept.end(), [c_dwTag](const auto& c_rkEntry) { return c_rkEntry.first != c_dwTag; }),
 	                s_vecKept.end());
@@ -429,7 +437,7 @@ void CParticleSystemInstance::PrepareRender()
 		return;
 	SEffectThreadStatsSlot* pkSlot  = EffectThreadStatsSlot();
 	const uint64_t          c_qwStart = pkSlot ? platform::ReadCycleCounter() : 0;
-	if (m_dwDrawnFrame != 0 && m_dwDrawnFrame == Bgfx::GetFrameCounter() + 1)
+	if (m_dwDrawnFrame != 0 && m_dwDrawnFrame == CGraphicDevice::GetFrameCounter() + 1)
 		KeepVertexBlockForFrame(m_kVec_kPreparedVertex);
 	m_dwDrawnFrame = 0;
 	m_kVec_kPreparedVertex.clear();
@@ -460,7 +468,7 @@ void CParticleSystemInstance::__DrawPrepared()
 		uPrevious = std::max(uPrevious, c_uMark);
 	}
 	if (!m_kVec_kPreparedVertex.empty())
-		m_dwDrawnFrame = Bgfx::GetFrameCounter() + 1;
+		m_dwDrawnFrame = CGraphicDevice::GetFrameCounter() + 1;
 }
 
 void CParticleSystemInstance::RenderMerged()

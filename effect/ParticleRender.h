@@ -54,6 +54,7 @@ TParticleVertexBlock* GetParticleVertexTarget();
 void AppendParticleQuad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor);
 void FlushParticleVertices();	// draws the immediate buffer (nothing when empty) and empties it
 void DrawParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount);	// at most 16384
+void DrawFrameLivedParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount);	// the same of vertices alive until the frame is translated
 size_t GetImmediateParticleVertexCount();
 
 // The merge bucket of (data, texture k) in the calling thread's table, emptied when it was

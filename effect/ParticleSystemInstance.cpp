@@ -5,8 +5,8 @@
 #include "effect/ParticlePool.h"
 #include "effect/ParticleStatistics.h"
 #include "effect/ParticleSystemData.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
-#include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,7 +110,7 @@ void CParticleSystemInstance::OnDestroy()
 		CGraphicImageInstance::Delete(pkImage);
 	m_kVec_pkImageInstance.clear();
 	// A block the bridge reads by reference this frame is parked until a later frame.
-	if (m_dwDrawnFrame != 0 && m_dwDrawnFrame == Bgfx::GetFrameCounter() + 1)
+	if (m_dwDrawnFrame != 0 && m_dwDrawnFrame == CGraphicDevice::GetFrameCounter() + 1)
 		KeepVertexBlockForFrame(m_kVec_kPreparedVertex);
 	TParticleVertexBlock().swap(m_kVec_kPreparedVertex);
 	m_kVec_iEndMark.clear();

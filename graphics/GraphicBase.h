@@ -28,6 +28,13 @@ struct SPNVertex { float px, py, pz, nx, ny, nz; };
 // Null when a buffer cannot be made; vertices are 24-byte position-normal records (D3DFVF_XYZ | D3DFVF_NORMAL).
 SVertexIndexBufferPair* CreateVertexIndexBufferPair(const std::vector<SPNVertex>& c_rvecVertices, const std::vector<uint16_t>& c_rvecIndices);
 
+// A Direct3D 9 vertex element: stream, offset, type, method, usage, usage index; a list ends
+// with stream 0xFF.
+struct SVertexElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byUsage, byUsageIndex; };
+// The vertex declaration of an element list: a new FVF code object (delete it) whose code is 0
+// when the list has no fixed-function equivalent; null for a null list.
+uint32_t* CreateVertexDeclaration(const SVertexElement* c_pkElements);
+
 class CGraphicBase
 {
 public:

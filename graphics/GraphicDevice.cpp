@@ -4,7 +4,9 @@
 #include "base/Debug.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxBuffer.h"
+#include "render_bridge/BgfxInstancing.h"
 #include "render_bridge/BgfxPrograms.h"
 
 #include <cmath>
@@ -12,8 +14,6 @@
 
 namespace
 {
-	// Direct3D 9 vertex elements: stream, offset, type, method, usage, usage index.
-	struct SVertexElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byUsage, byUsageIndex; };
 	const SVertexElement s_akPNT[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, {0xFF, 0, 17, 0, 0, 0}};
 	const SVertexElement s_akPNT2[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}, {0, 32, 1, 0, 5, 1}, {0xFF, 0, 17, 0, 0, 0}};
 
@@ -176,3 +176,51 @@ void CGraphicDevice::Destroy()
 	m_bCreated = false;
 	ms_uPDTRingPosition = 0;
 }
+
+// ---- the door to the renderer for the floors above: each forwards to the render bridge ----
+
+void     CGraphicDevice::SetQuitHook(TQuitHook pfnHook) { Bgfx::SetQuitHook(pfnHook); }
+void     CGraphicDevice::SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen)
+{
+	Bgfx::SetGameOptions(bVSync, bAniso, bGpuSkin, iSharpenLevel, bIconSharpen);
+}
+void     CGraphicDevice::SetDisplayScale(double dScale, int iClientWidth, int iClientHeight) { Bgfx::SetDisplayScale(dScale, iClientWidth, iClientHeight); }
+void     CGraphicDevice::ResizeBackBuffer(int iWidth, int iHeight) { Bgfx::ResizeBackBuffer(iWidth, iHeight); }
+void     CGraphicDevice::SetVSync(bool bOn) { Bgfx::SetVSync(bOn); }
+void     CGraphicDevice::SetSharpenLevel(int iLevel) { Bgfx::SetSharpenLevel(iLevel); }
+bool     CGraphicDevice::IsVSyncOptionOn() { return Bgfx::State().bOptVSync; }
+int      CGraphicDevice::GetSharpenLevel() { return Bgfx::State().iSharpenLevel; }
+
+bool     CGraphicDevice::IsReady() { return Bgfx::IsInitialized(); }
+void     CGraphicDevice::BeginFrame() { Bgfx::BeginFrame(); }
+void     CGraphicDevice::PresentFrame(void* pvGraphic) { Bgfx::Frame(pvGraphic, 0); }
+uint32_t CGraphicDevice::GetFrameCounter() { return Bgfx::GetFrameCounter(); }
+
+bool     CGraphicDevice::IsGpuSkinning() { return Bgfx::IsGpuSkinning(); }
+uint32_t CGraphicDevice::GetGpuSkinBoneLimit() { return Bgfx::GetGpuSkinBoneLimit(); }
+bool     CGraphicDevice::IsTerrainAlphaA8() { return Bgfx::IsTerrainAlphaA8(); }
+int      CGraphicDevice::GetTerrainLayersPerDraw() { return Bgfx::GetTerrainLayersPerDraw(); }
+bool     CGraphicDevice::IsTerrainBatchAvailable() { return Bgfx::IsTerrainBatchAvailable(); }
+bool     CGraphicDevice::IsEffectInstancingEnabled() { return Bgfx::IsEffectInstancingEnabled(); }
+bool     CGraphicDevice::IsEffectMergeSwitchedOff() { return Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_EFFECT_MERGE_OFF); }
+bool     CGraphicDevice::IsStatisticsSwitchOn(int iIndex) { return Bgfx::GetStat(iIndex); }
+
+bool     CGraphicDevice::IsSplitViewsOn() { return Bgfx::IsSplitViewsOn(); }
+bool     CGraphicDevice::IsCpuStepsOn() { return Bgfx::IsCpuStepsOn(); }
+void     CGraphicDevice::BeginPhase(const char* c_szName) { Bgfx::BeginPhase(c_szName); }
+void     CGraphicDevice::EndPhase() { Bgfx::EndPhase(); }
+
+CGraphicDevice::SDrawCounts CGraphicDevice::GetDrawCounts()
+{
+	const Bgfx::SDrawCounters& c_rk = Bgfx::GetDrawCounters();
+	return SDrawCounts{c_rk.uStateManagerDraws, c_rk.auSkips[Bgfx::SKIP_BUFFER]};
+}
+void     CGraphicDevice::ResetDrawCounts() { Bgfx::ResetDrawCounters(); }
+CGraphicDevice::SInstancedCounts CGraphicDevice::GetInstancedCountsOfLastFrame()
+{
+	const Bgfx::SInstancingCounters& c_rk = Bgfx::GetInstancingCounters();
+	return SInstancedCounts{c_rk.uEffectInstances, c_rk.uTerrainDraws};
+}
+bool     CGraphicDevice::IsTranslationWorkerOn() { return Bgfx::IsTranslationThreadOn(); }
+
+uint32_t* CreateVertexDeclaration(const SVertexElement* c_pkElements) { return Bgfx::GetDeclarationFVF(c_pkElements); }

@@ -1,6 +1,8 @@
 #pragma once
 // The graphics device: starts the render bridge, fills the graphics statics, owns the
-// render-state cache and the shared buffers, and tears all of it down in reverse.
+// render-state cache and the shared buffers, and tears all of it down in reverse. Its static
+// operations are the one door to the renderer for the floors above the graphics core: the
+// device's options, the frame, the capability questions, profiler regions and draw counts.
 #include "graphics/GraphicBase.h"
 
 #include <map>
@@ -28,6 +30,57 @@ public:
 	void SetAntiAliasLevel(int iLevel) { m_iAntiAliasLevel = iLevel; }	// 0, 2 or 4, before Create
 	void RegisterWarningString(uint32_t dwFlag, const char* c_szText) { m_mapWarnings[dwFlag] = c_szText ? c_szText : ""; }
 	CStateManager* GetStateManager() const { return m_pkStateManager; }
+
+	// ---- options the application sets (before Create, and on changes) ----
+	using TQuitHook = void (*)();
+	static void     SetQuitHook(TQuitHook pfnHook);	// raised once when the rendering layer fails; null: none
+	static void     SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen);
+	// The display's scale factor and the window's client size: a game smaller than a scaled
+	// window is drawn at its own size and stretched to the window.
+	static void     SetDisplayScale(double dScale, int iClientWidth, int iClientHeight);
+	static void     ResizeBackBuffer(int iWidth, int iHeight);
+	static void     SetVSync(bool bOn);
+	static void     SetSharpenLevel(int iLevel);	// clamped to 0..3
+	static bool     IsVSyncOptionOn();				// the game's vsync option as last set
+	static int      GetSharpenLevel();				// the sharpening level as last set
+
+	// ---- the frame ----
+	static bool     IsReady();						// the renderer has started and has not failed to start
+	static void     BeginFrame();					// draws are taken only inside a frame
+	static void     PresentFrame(void* pvGraphic);	// ends the frame and presents it
+	static uint32_t GetFrameCounter();				// frames ended so far
+
+	// ---- capability questions (answered once and kept, unless noted) ----
+	static bool     IsGpuSkinning();				// models are skinned on the graphics processor
+	static uint32_t GetGpuSkinBoneLimit();			// the largest bone palette of one skinned draw
+	static bool     IsTerrainAlphaA8();				// terrain alpha maps are one-channel (ask once the device is ready)
+	static int      GetTerrainLayersPerDraw();		// 0: the terrain is drawn layer by layer (asked per frame)
+	static bool     IsTerrainBatchAvailable();
+	static bool     IsEffectInstancingEnabled();
+	static bool     IsEffectMergeSwitchedOff();		// the diagnostic switch that turns effect merging off (asked per frame)
+	static bool     IsStatisticsSwitchOn(int iIndex);
+
+	// ---- profiler regions and measurement switches ----
+	static bool     IsSplitViewsOn();				// K4_BGFX_SPLITVIEWS: each window its own profiler region
+	static bool     IsCpuStepsOn();					// K4_CPU_STEPS: the steps of a script call are timed
+	static void     BeginPhase(const char* c_szName);
+	static void     EndPhase();
+
+	// ---- draw counts (what the tests and the statistics read) ----
+	struct SDrawCounts
+	{
+		uint32_t uStateManagerDraws;	// draw entry calls of the state cache since the last reset
+		uint32_t uBufferSkips;			// draws skipped for a buffer the renderer could not use
+	};
+	struct SInstancedCounts
+	{
+		uint32_t uEffectInstances;		// effect mesh instances drawn by instanced draws
+		uint32_t uTerrainDraws;			// draws through the terrain batch
+	};
+	static SDrawCounts      GetDrawCounts();
+	static void             ResetDrawCounts();
+	static SInstancedCounts GetInstancedCountsOfLastFrame();
+	static bool             IsTranslationWorkerOn();	// draws are translated on the worker thread
 
 private:
 	bool __CreateSharedIndexBuffers();

@@ -107,3 +107,10 @@ bool CGraphicIndexBuffer::Unlock() { return m_pkBuffer && m_pkBuffer->Unlock() >
 bool CGraphicIndexBuffer::Copy(uint32_t uBytes, const void* c_pvSource) { return CopyWhole(*this, m_uSize, uBytes, c_pvSource); }
 
 void CGraphicIndexBuffer::SetIndices(uint32_t uBaseVertex) { STATEMANAGER.SetIndices(m_pkBuffer, uBaseVertex); }
+
+uint32_t       AddDeviceBufferRef(SBgfxBuffer* pkBuffer) { return pkBuffer->AddRef(); }
+uint32_t       ReleaseDeviceBufferRef(SBgfxBuffer* pkBuffer) { return pkBuffer->Release(); }
+const uint8_t* GetDeviceBufferMirror(const SBgfxBuffer* c_pkBuffer) { return c_pkBuffer->GetMirror(); }
+uint32_t       GetDeviceBufferSize(const SBgfxBuffer* c_pkBuffer) { return c_pkBuffer->GetSize(); }
+
+void CGraphicVertexBuffer::SetSkinSourceMark() { m_pkBuffer->SetSkinSourceMark(); }

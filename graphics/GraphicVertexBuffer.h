@@ -19,6 +19,7 @@ public:
 	bool         HasDeviceBuffer() const { return m_pkBuffer != nullptr; }
 	void         SetStream(uint32_t uStride, uint32_t uStream = 0);
 	void         AllowMirrorRelease();
+	void         SetSkinSourceMark();		// the source vertices of GPU-skinned draws (needs the device buffer)
 	uint32_t     GetVertexSize() const;
 	uint32_t     GetVertexCount() const { return m_uVertexCount; }
 	SBgfxBuffer* GetDeviceBuffer() const { return m_pkBuffer; }
@@ -35,6 +36,12 @@ private:
 	uint32_t     m_uVertexCount = 0;
 	uint32_t     m_dwLockFlags  = 0;	// kept, not acted on
 };
+
+// A device buffer held apart from the engine buffer that made it: each reference keeps it alive.
+uint32_t       AddDeviceBufferRef(SBgfxBuffer* pkBuffer);			// the references it now has
+uint32_t       ReleaseDeviceBufferRef(SBgfxBuffer* pkBuffer);		// the references left; destroyed at 0
+const uint8_t* GetDeviceBufferMirror(const SBgfxBuffer* c_pkBuffer);	// its CPU copy, null once released (main thread)
+uint32_t       GetDeviceBufferSize(const SBgfxBuffer* c_pkBuffer);		// bytes
 
 class CGraphicIndexBuffer : public CGraphicBase
 {

@@ -47,6 +47,7 @@ bool CScreen::Begin()
 
 void CScreen::Clear()            { Bgfx::Clear(3, ms_dwClearColor, 1.0f); }
 void CScreen::ClearDepthBuffer() { Bgfx::Clear(2, ms_dwClearColor, 1.0f); }
+void CScreen::ClearTarget(uint32_t dwARGB, float fDepth) { Bgfx::Clear(3, dwARGB, fDepth); }
 
 static_assert(int(CScreen::DEPTH_READ_MAX_SIDE) == int(Bgfx::RECT_READ_MAX_SIDE), "the bridge reads what the screen offers");
 

@@ -27,6 +27,7 @@ public:
 	void ResetSceneCounter()                        { ms_dwFaceCount = 0; }
 	void Clear();									// colour with the clear colour, depth 1.0
 	void ClearDepthBuffer();						// depth only, 1.0
+	static void ClearTarget(uint32_t dwARGB, float fDepth);	// colour and depth of the current target (a pushed render target)
 
 	// Projection and view (angles in degrees).
 	void SetPerspective(float fFieldOfViewDeg, float fAspect, float fNearPlane, float fFarPlane);

@@ -91,3 +91,5 @@ bool CPythonGraphic::SaveScreenShot(const char* c_szFilePath)
 	Bgfx::RequestScreenShot(c_szFilePath, SaveJPEG);
 	return true;
 }
+
+void RequestScreenShot(const char* c_szPath, TScreenShotSave pfnSave) { Bgfx::RequestScreenShot(c_szPath, pfnSave); }

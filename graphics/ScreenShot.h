@@ -26,3 +26,8 @@ bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime&
 // RGB rows, top first, as JPEG of quality 85, written under a temporary name and renamed into
 // place. False after the error line "Failed to save JPEG file. (%s, %d, %d)".
 bool SaveJPEG(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight);
+
+// A screenshot of the back buffer handed to pfnSave (RGB rows, top first) once the frame that is
+// being drawn has been presented. Nothing when the renderer has not started or the path is null.
+using TScreenShotSave = bool (*)(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint32_t uHeight);
+void RequestScreenShot(const char* c_szPath, TScreenShotSave pfnSave);

@@ -297,7 +297,9 @@ int32_t CStateManager::SetViewport(const SBgfxViewport* c_pkViewport)
 
 uint32_t CStateManager::GetFaceCount() const { return CGraphicBase::ms_dwFaceCount; }
 
-void CStateManager::RecordDraw(SXlatDrawCommand* c)
+void CStateManager::RecordDraw(SXlatDrawCommand* c) { __RecordDraw(c, nullptr); }
+
+void CStateManager::__RecordDraw(SXlatDrawCommand* c, const SXlatDrawRequest* c_pkRequest)
 {
 	SState& s = m_kCurrent;
 	c->pRenderStates = s.m_adwRenderStates;
@@ -324,8 +326,13 @@ void CStateManager::RecordDraw(SXlatDrawCommand* c)
 	c->pSkinData = m_c_pfSkinData;
 	c->uBoneCount = m_uBoneCount;
 	std::memcpy(c->auVersions, m_auVersions, sizeof(m_auVersions));
-	Bgfx::SubmitDraw(*c);
+	if (c_pkRequest)
+		Bgfx::SubmitDraw(*c, *c_pkRequest);
+	else
+		Bgfx::SubmitDraw(*c);
 }
+
+bool CStateManager::IsRecordingDraws() { return IsBgfxTranslationActive(); }
 
 int32_t CStateManager::DrawPrimitive(int32_t ePrimType, uint32_t uStartVertex, uint32_t uPrimCount)
 {
@@ -361,6 +368,20 @@ int32_t CStateManager::DrawPrimitiveUP(int32_t ePrimType, uint32_t uPrimCount, c
 
 int32_t CStateManager::DrawIndexedPrimitive(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount)
 {
+	return __DrawIndexedStream(ePrimType, uMinIndex, uNumVertices, uStartIndex, uPrimCount, nullptr);
+}
+
+int32_t CStateManager::DrawTerrainPatch(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount,
+                                        const STerrainPassRecord& c_rkPass)
+{
+	SXlatDrawRequest kRequest;
+	kRequest.pTerrainPass = &c_rkPass;
+	return __DrawIndexedStream(ePrimType, uMinIndex, uNumVertices, uStartIndex, uPrimCount, &kRequest);
+}
+
+int32_t CStateManager::__DrawIndexedStream(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount,
+                                           const SXlatDrawRequest* c_pkRequest)
+{
 	CountStateManagerDraw();
 	if (IsBgfxTranslationActive())
 	{
@@ -371,13 +392,39 @@ int32_t CStateManager::DrawIndexedPrimitive(int32_t ePrimType, uint32_t uMinInde
 		k.uBaseVertex = uMinIndex;
 		k.uNumVertices = uNumVertices;
 		k.uStartIndex = uStartIndex;
-		RecordDraw(&k);
+		__RecordDraw(&k, c_pkRequest);
 	}
 	return 0;
 }
 
 int32_t CStateManager::DrawIndexedPrimitiveUP(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount,
                                               const void* c_pvIndices, uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride)
+{
+	return __DrawIndexedUser(ePrimType, uMinVertexIndex, uNumVertices, uPrimCount, c_pvIndices, dwIndexFormat, c_pvVertices, uStride, nullptr);
+}
+
+int32_t CStateManager::DrawIndexedPrimitiveUPFrameLived(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount,
+                                                        const void* c_pvIndices, uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride)
+{
+	SXlatDrawRequest kRequest;
+	kRequest.bKeepVertices = true;
+	return __DrawIndexedUser(ePrimType, uMinVertexIndex, uNumVertices, uPrimCount, c_pvIndices, dwIndexFormat, c_pvVertices, uStride, &kRequest);
+}
+
+int32_t CStateManager::DrawEffectMeshInstances(int32_t ePrimType, uint32_t uNumVertices, uint32_t uPrimCount, const void* c_pvIndices,
+                                               uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride,
+                                               const SEffectInstanceRecord* c_pkInstances, uint32_t uInstanceCount)
+{
+	SXlatDrawRequest kRequest;
+	kRequest.bKeepVertices  = true;
+	kRequest.pInstances     = c_pkInstances;
+	kRequest.uInstanceCount = uInstanceCount;
+	return __DrawIndexedUser(ePrimType, 0, uNumVertices, uPrimCount, c_pvIndices, dwIndexFormat, c_pvVertices, uStride, &kRequest);
+}
+
+int32_t CStateManager::__DrawIndexedUser(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount,
+                                         const void* c_pvIndices, uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride,
+                                         const SXlatDrawRequest* c_pkRequest)
 {
 	CountStateManagerDraw();
 	if (IsBgfxTranslationActive())
@@ -392,7 +439,7 @@ int32_t CStateManager::DrawIndexedPrimitiveUP(int32_t ePrimType, uint32_t uMinVe
 		k.eIndexFormat = dwIndexFormat;
 		k.pVertexData = c_pvVertices;
 		k.uVertexStride = uStride;
-		RecordDraw(&k);
+		__RecordDraw(&k, c_pkRequest);
 	}
 	SetIndices(nullptr, 0);
 	SetStreamSource(0, nullptr, 0);
@@ -435,3 +482,5 @@ void CStateManager::SetTerrainSamplerFilter(uint32_t dwStage)
 	SetSamplerState(dwStage, D3DSAMP_MAGFILTER, m_dwBestMagFilter);
 	SetSamplerState(dwStage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
 }
+
+const uint16_t* GetSharedQuadIndices() { return Bgfx::GetQuadIndexData(); }

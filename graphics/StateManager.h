@@ -2,7 +2,10 @@
 // The render-state cache: the fixed-function state of a Direct3D 9 style device (render, texture
 // stage and sampler states, textures, transforms, material, lights, vertex format, streams,
 // indices) with one-level save/restore per slot. Draws are recorded as commands that point at
-// this state; the render bridge copies what it needs when the draw is submitted.
+// this state; the render bridge copies what it needs when the draw is submitted. The state,
+// blend, format and primitive names are those of Direct3D 9 (render_bridge/FixedFunctionStates.h,
+// the vocabulary this cache and the bridge share); callers above the graphics core take them
+// from here.
 #include "base/Singleton.h"
 #include "graphics/GraphicMath.h"
 #include "render_bridge/FixedFunctionStates.h"
@@ -10,6 +13,10 @@
 
 #include <cstdint>
 #include <vector>
+
+// One instance of an instanced effect mesh draw: the first three columns of its world matrix,
+// each as a row of four.
+using SEffectInstanceRecord = SXlatEffectInstance;
 
 enum
 {
@@ -114,7 +121,28 @@ public:
 	// Adds the references to the current state and submits the command.
 	void     RecordDraw(SXlatDrawCommand* pkCommand);
 
+	// Typed draws: each hands its own request to the renderer together with the draw, so no
+	// other draw can take it. "Frame-lived" memory stays alive and unchanged until the frame has
+	// been translated: the renderer keeps the pointer instead of copying the vertices.
+	int32_t  DrawIndexedPrimitiveUPFrameLived(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount,
+	                                          const void* c_pvIndices, uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride);
+	// An instanced effect mesh: frame-lived mesh vertices drawn once per frame-lived record
+	// (position and one texture coordinate only); no records draw nothing of the mesh.
+	int32_t  DrawEffectMeshInstances(int32_t ePrimType, uint32_t uNumVertices, uint32_t uPrimCount, const void* c_pvIndices, uint32_t dwIndexFormat,
+	                                 const void* c_pvVertices, uint32_t uStride, const SEffectInstanceRecord* c_pkInstances, uint32_t uInstanceCount);
+	// A terrain patch from stream 0 and the index buffer with the layers of its pass record
+	// (copied with the draw: the record may be a temporary).
+	int32_t  DrawTerrainPatch(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount,
+	                          const STerrainPassRecord& c_rkPass);
+
+	static bool IsRecordingDraws();	// the renderer has started and takes draws
+
 private:
+	void     __RecordDraw(SXlatDrawCommand* pkCommand, const SXlatDrawRequest* c_pkRequest);	// null: the bridge's pending marks
+	int32_t  __DrawIndexedUser(int32_t ePrimType, uint32_t uMinVertexIndex, uint32_t uNumVertices, uint32_t uPrimCount, const void* c_pvIndices,
+	                           uint32_t dwIndexFormat, const void* c_pvVertices, uint32_t uStride, const SXlatDrawRequest* c_pkRequest);
+	int32_t  __DrawIndexedStream(int32_t ePrimType, uint32_t uMinIndex, uint32_t uNumVertices, uint32_t uStartIndex, uint32_t uPrimCount,
+	                             const SXlatDrawRequest* c_pkRequest);
 	void     __Initialize();
 	void     __ResetRecord(SState* pkState);
 	void     __Bump(int iBlock);
@@ -146,5 +174,6 @@ constexpr uint32_t PDT_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 bool SetPDTStream(const SPDTVertex* c_pkVertices, uint32_t uCount);
 bool SetPDTStreamVertices(const SPDTVertex* c_pkVertices, uint32_t uCount);
 void SetSharedIndexBuffer(uint32_t uIndex);	// 0..6; other numbers are ignored
+const uint16_t* GetSharedQuadIndices();		// 4096 quads x 6 indices: 4q + 0, 1, 2, 2, 1, 3; never changes
 
 #define STATEMANAGER (CStateManager::Instance())

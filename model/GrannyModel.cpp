@@ -2,10 +2,9 @@
 
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicVertexBuffer.h"
-#include "render_bridge/BgfxBridge.h"
-#include "render_bridge/BgfxBuffer.h"
-#include "render_bridge/XlatDrawCommand.h"
+#include "graphics/StateManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +54,7 @@ bool IsModelGpuSkinning()
 {
 	if (s_iGpuOverride >= 0)
 		return s_iGpuOverride != 0;
-	return IsBgfxTranslationActive() && Bgfx::IsGpuSkinning();
+	return CStateManager::IsRecordingDraws() && CGraphicDevice::IsGpuSkinning();
 }
 
 bool IsMeshMergeEnabled()
@@ -76,7 +75,7 @@ void SetModelDecisionsForTest(int iMeshMerge, int iGpuSkinning)
 	s_iGpuOverride   = iGpuSkinning;
 }
 
-uint32_t GetModelBoneLimit() { return s_uBoneLimitOverride ? s_uBoneLimitOverride : Bgfx::GetGpuSkinBoneLimit(); }
+uint32_t GetModelBoneLimit() { return s_uBoneLimitOverride ? s_uBoneLimitOverride : CGraphicDevice::GetGpuSkinBoneLimit(); }
 void     SetModelBoneLimitForTest(uint32_t uLimit) { s_uBoneLimitOverride = uLimit; }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,7 +224,7 @@ bool CGrannyModel::CreateFromContainer(const SK4GView& c_rkView, uint32_t dwInde
 	}
 	if (CanGpuSkin() && IsModelGpuSkinning())
 	{
-		m_pkSkinBuffer->GetDeviceBuffer()->SetSkinSourceMark();
+		m_pkSkinBuffer->SetSkinSourceMark();
 		for (CGrannyMesh& rkMesh : m_vecMeshes)
 		{
 			rkMesh.m_vecSkinVertices.clear();
@@ -654,7 +653,7 @@ bool CGrannyModel::CreateDeviceObjects()
 		bOk &= !m_vecKeptSkin.empty() && m_pkSkinBuffer->CreateSkinned(m_dwSkinnedVertices, GetSkinStride() == 48 ? 1 : 0) &&
 		       RefillBytes(*m_pkSkinBuffer, m_vecKeptSkin);
 		if (CanGpuSkin() && IsModelGpuSkinning())
-			m_pkSkinBuffer->GetDeviceBuffer()->SetSkinSourceMark();
+			m_pkSkinBuffer->SetSkinSourceMark();
 	}
 	return bOk;
 }

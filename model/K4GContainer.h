@@ -162,7 +162,7 @@ struct SK4GAnimationRecord
 	std::vector<SK4GTrackGroupRecord> vecTrackGroups;
 };
 
-// Steps 1 to 4 of loading: an empty image fails silently; another format and a damaged header or
+// The checks of an image before it is read: an empty image fails silently; another format and a damaged header or
 // chunk table each give their line. On success the view holds a copy of the image.
 bool ValidateK4GImage(const char* c_szFileName, const void* c_pvData, size_t uSize, SK4GView* pkOut);
 

@@ -22,7 +22,7 @@ namespace platform
 	// While a step above 0 is set, TimeGetTime stands still between two AdvanceFixedFrameClock
 	// calls and moves on by the step at each, from FIXED_CLOCK_START_MS; GetCalendarSeconds counts
 	// from FIXED_CLOCK_EPOCH by the same clock. The high-resolution counter, the local time and
-	// sleeping stay real (they measure and name, they do not move the picture). Step 0, the
+	// sleeping stay real (they measure and name, they do not move the picture). A step of 0, the
 	// default, is the wall clock.
 	enum : uint32_t { FIXED_CLOCK_START_MS = 100000 };
 	enum : int64_t  { FIXED_CLOCK_EPOCH = 1700000000 };

@@ -114,10 +114,13 @@ namespace Bgfx
 	void EndWorldScreenDraws();
 
 	// ---- draw submission helpers ----
+	// Requests for the next draw submitted without requests of its own (SubmitDraw with the
+	// command alone): every such draw clears the two effect marks, a draw whose vertices differ
+	// takes nothing. The graphics core's typed draws carry their requests instead (SXlatDrawRequest).
 	void SetEffectInstancingDraw(const void* c_pvVertices);						// vertices that live until the frame is translated
 	void SetEffectInstanceData(const void* c_pvData, uint32_t uCount, const void* c_pvMesh);	// for the next draw of that mesh
-	void SetCurrentPass(const void* c_pvPassRecord);							// the terrain pass record of the next draws
-	const void* GetCurrentPass();
+	void SetCurrentPass(const STerrainPassRecord* c_pkPassRecord);				// the terrain pass record of the next draws; null ends it
+	const STerrainPassRecord* GetCurrentPass();
 	const uint16_t* GetQuadIndexData();	// 4096 quads x 6 indices: 4q + 0, 1, 2, 2, 1, 3; never changes
 
 	// ---- seams of later work (answer "unavailable") ----

@@ -146,7 +146,7 @@ namespace Bgfx
 		bgfx::IndexBufferHandle m_hQuadIndexBuffer = BGFX_INVALID_HANDLE;
 		bool             m_bQuadIndexBufferFailed = false;
 		uint32_t         m_uTransientFullFrame = UINT32_MAX;
-		const void*      m_c_pvPassRecord = nullptr;	// the terrain pass record of the draw being translated
+		const STerrainPassRecord* m_pkPassRecord = nullptr;	// the terrain pass record of the draw being translated
 		int              m_iWorldScreenDepth = 0;		// open scopes of the world's screen-space draws
 		uint32_t         m_uEpoch = 1;					// version epoch of the draw being translated
 		bgfx::Encoder*   m_pkEncoder = nullptr;			// the layer encoder of the thread that translates
@@ -194,7 +194,7 @@ namespace Bgfx
 		const void*      m_c_pvInstanceData = nullptr;
 		uint32_t         m_uInstanceCount = 0;
 		const void*      m_c_pvInstanceMesh = nullptr;
-		const void*      m_c_pvPassRecord = nullptr;
+		const STerrainPassRecord* m_pkPassRecord = nullptr;	// set by SetCurrentPass
 		bool             m_bOutsideFrameLogged = false;
 		// Target sizes as the recording sees them.
 		uint32_t         m_uTargetWidth = 0, m_uTargetHeight = 0;	// 0, 0: the back buffer
@@ -403,7 +403,7 @@ namespace Bgfx
 	void ApplyPushRegion(int iRegion);
 	void ApplyPopRegion();
 	inline constexpr uint32_t kPassRecordBytes = 712;	// the terrain pass record, copied per slot
-	void EnqueueDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, const void* c_pvInstances, uint32_t uInstances, uint32_t uEpoch);
+	void EnqueueDraw(const SXlatDrawCommand& c_rkCommand, const SXlatDrawRequest& c_rkRequest, uint32_t uEpoch);
 
 	// Per-draw counters, inline: the translation calls them for every draw.
 	// The innermost region on the translating side, -1 for none.

@@ -43,7 +43,7 @@ namespace Bgfx
 			return m;
 		}
 
-		// Step 5: a draw from a copy-on-record buffer becomes a user-pointer draw of a copy of its range.
+		// A draw from a copy-on-record buffer becomes a user-pointer draw of a copy of its range.
 		void ConvertCopyOnRecord(const SXlatDrawCommand& c, CFrameArena& rkArena, SXlatSlotDraw* d)
 		{
 			const SBgfxBufferObject* vb = c.pStreamBuffer ? Obj(c.pStreamBuffer) : nullptr;
@@ -141,7 +141,7 @@ namespace Bgfx
 		std::memcpy(d->auVersions, c.auVersions, sizeof(d->auVersions));
 		d->uVersionEpoch = uEpoch;
 
-		// Step 3: the blocks.
+		// The state blocks, each copied only when its version is new to the frame.
 		d->uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024);
 		for (int i = 0; i < 3; ++i)
 			d->auStageStates[i] = ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512);
@@ -164,7 +164,7 @@ namespace Bgfx
 		if (d->uBoneCount && !CopyRange(a, c.pSkinData, uint64_t(d->uBoneCount) * 48, &d->uSkinData))
 			d->bCopyMisfit = true;
 
-		// Step 4: user vertices and indices.
+		// User vertices and indices: copied, unless the caller keeps the vertices alive for the frame.
 		const uint64_t qwVertices = VertexCountOf(c.ePrimType, c.uPrimCount);
 		if (bKeepVertexPointer)
 			d->c_pvFrameVertices = c.pVertexData;
@@ -197,7 +197,7 @@ namespace Bgfx
 				d->bCopyMisfit = true;
 		}
 
-		// Step 5.
+		// A draw from a copy-on-record buffer is turned into a draw of a copy of its range.
 		ConvertCopyOnRecord(c, a, d);
 	}
 

@@ -1,29 +1,11 @@
 #pragma once
-// Skin instancing, effect mesh instancing and the terrain batch as the rest of the engine sees
-// them: the terrain pass record the terrain code hands over, and the counters of the last frame.
+// Skin instancing, effect mesh instancing and the terrain batch as the graphics core sees them:
+// the counters of the last frame and the terrain batch's layer count (the terrain pass record
+// the terrain draws carry is in XlatDrawCommand.h).
+#include "render_bridge/XlatDrawCommand.h"
+
 #include <cstdint>
 
-struct SBgfxTexture;
-
-// The layers of one terrain draw (712 bytes, copied per ring slot; the textures it names wait
-// for the worker before they go). Matrices are texture-coordinate matrices in the engine's
-// row-vector layout.
-struct STerrainPassRecord
-{
-	uint32_t      uLayerCount;			// 0 to 6
-	uint8_t       byFirstGroup;			// 1 for the first group of layers of a patch
-	SBgfxTexture* apTiles[6];
-	SBgfxTexture* apAlphaMaps[6];
-	float         aafLayerMatrices[6][16];
-	float         afBaseMatrix[16];
-	uint8_t       byShadow;				// the terrain shadow map is used
-	SBgfxTexture* pShadow;
-	float         afShadowMatrix[16];
-	uint8_t       byCharacterShadow;	// the character shadow map is used (only with the terrain shadow)
-	SBgfxTexture* pCharacterShadow;
-	float         afCharacterShadowMatrix[16];
-};
-static_assert(sizeof(void*) != 8 || sizeof(STerrainPassRecord) == 712, "the terrain pass record keeps its 712-byte shape");
 
 namespace Bgfx
 {

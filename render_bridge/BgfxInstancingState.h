@@ -140,9 +140,9 @@ namespace Bgfx
 		bool     bViaTexture = false;		// bones through the instance texture (else the palette)
 		int      iVertex = 0;
 	};
-	// Step 12: whether the draw is skinned and which program it takes; iVertex in and out.
+	// Whether the draw is skinned and which program it takes; iVertex in and out.
 	void DecideSkinning(const SXlatDrawCommand& c, int iFragment, int* piVertex, SSkinDraw* pkOut);
-	// Step 23: bones and batching. Returns -1 to submit normally, 1 when taken into a batch,
+	// Bones and batching of a skinned draw. Returns -1 to submit normally, 1 when taken into a batch,
 	// or a skip reason.
 	int  FinishSkinnedDraw(const SXlatDrawCommand& c, const SSkinDraw& s, int iFragment, const bgfx::TextureHandle* c_pahTex,
 	                       uint64_t qwState, uint32_t dwRGBA, uint32_t uIndexCount, uint32_t uVertexSize, const bool* c_pabSamples,

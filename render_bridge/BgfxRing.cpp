@@ -56,7 +56,7 @@ namespace Bgfx
 			case XLAT_SLOT_DRAW:
 			{
 				const CFrameArena& a = Front().m_kArena;
-				t.m_c_pvPassRecord = a.Resolve(s.uPassRecord);
+				t.m_pkPassRecord = reinterpret_cast<const STerrainPassRecord*>(a.Resolve(s.uPassRecord));
 				t.m_uEpoch = s.kDraw.uVersionEpoch;
 				if (s.kDraw.bCopyMisfit)
 					SkipDrawLogged(SKIP_BUFFER, s.kDraw.dwFVF, 0x400);
@@ -66,7 +66,7 @@ namespace Bgfx
 					ResolveSlotDraw(s.kDraw, a, &c);
 					TranslateDrawTimed(c);
 				}
-				t.m_c_pvPassRecord = nullptr;
+				t.m_pkPassRecord = nullptr;
 				break;
 			}
 			case XLAT_SLOT_PUSH_TARGET: ApplyPushRenderTarget(s.wTarget, s.bTargetNoAlpha != 0); break;
@@ -219,18 +219,19 @@ namespace Bgfx
 		r.m_dSlotWaitMs += double(ProfileNow() - qwStart) * 1000.0 / double(ProfileTicksPerSecond());
 	}
 
-	void EnqueueDraw(const SXlatDrawCommand& c, bool bKeepVertexPointer, const void* c_pvInstances, uint32_t uInstances, uint32_t uEpoch)
+	void EnqueueDraw(const SXlatDrawCommand& c, const SXlatDrawRequest& r, uint32_t uEpoch)
 	{
 		CXlatFrontEnd& f = Front();
+		const bool bKeepVertexPointer = r.bKeepVertices;
 		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_DRAW);
 		FreezeDraw(c, bKeepVertexPointer, uEpoch, &s->kDraw);
-		if (c_pvInstances)
+		if (r.pInstances && r.uInstanceCount)
 		{
-			s->kDraw.c_pvFrameInstances = c_pvInstances;
-			s->kDraw.uInstanceCount = uInstances;
+			s->kDraw.c_pvFrameInstances = r.pInstances;
+			s->kDraw.uInstanceCount = r.uInstanceCount;
 		}
-		if (f.m_c_pvPassRecord)
-			s->uPassRecord = f.m_kArena.Copy(f.m_c_pvPassRecord, kPassRecordBytes);
+		if (r.pTerrainPass)
+			s->uPassRecord = f.m_kArena.Copy(r.pTerrainPass, kPassRecordBytes);
 		const bool bConverted = s->kDraw.bConverted;
 		if (f.m_bMeasuredFrame)
 		{

@@ -337,7 +337,7 @@ namespace Bgfx
 			CPartTimer          kTimer;
 		};
 
-		// Step 4 and 5: the vertex format; a buffer made with its own format wins when the recorded
+		// The vertex format: a buffer made with its own format wins when the recorded
 		// one does not fit its stride.
 		bool StepFormat(SDrawRecord& r)
 		{
@@ -364,7 +364,7 @@ namespace Bgfx
 			return true;
 		}
 
-		// Steps 6 to 8: the stage values (remembered by block version), the active stages and the
+		// The stage values (remembered by block version), the active stages and the
 		// texture coordinate generation each sampling stage asks for.
 		bool StepStages(SDrawRecord& r)
 		{
@@ -408,7 +408,7 @@ namespace Bgfx
 			return true;
 		}
 
-		// Step 9: the layer textures of the sampling stages and the fragment program.
+		// The layer textures of the sampling stages and the fragment program.
 		bool StepTextures(SDrawRecord& r)
 		{
 			for (int i = 0; i < 2; ++i)
@@ -430,7 +430,7 @@ namespace Bgfx
 			return true;
 		}
 
-		// Steps 10 to 14: the vertex program, instancing, the program and the vertex layout.
+		// The vertex program, instancing, the program and the vertex layout.
 		bool StepProgram(SDrawRecord& r)
 		{
 			const uint32_t f = r.f;
@@ -454,7 +454,7 @@ namespace Bgfx
 				r.bInstanced = true;
 			}
 			DecideSkinning(r.c, r.iFragment, &r.iVertex, &r.kSkin);
-			r.bTerrain = !r.kSkin.bSkinned && Translator().m_c_pvPassRecord && r.iVertex == VS_PN && r.c.iKind == XLAT_DRAW_INDEXED_STREAM &&
+			r.bTerrain = !r.kSkin.bSkinned && Translator().m_pkPassRecord && r.iVertex == VS_PN && r.c.iKind == XLAT_DRAW_INDEXED_STREAM &&
 			             IsTerrainBatchOn();
 			r.hProgram = r.bTerrain ? GetTerrainProgram() : GetProgram(r.iVertex, r.iFragment);
 			if (!bgfx::isValid(r.hProgram))
@@ -465,7 +465,7 @@ namespace Bgfx
 			return true;
 		}
 
-		// Step 16.
+		// The index and vertex counts of the primitive; a draw of no whole primitive is skipped.
 		bool StepCounts(SDrawRecord& r)
 		{
 			r.uIndexCount = IndexCount(r.c.ePrimType, r.c.uPrimCount);
@@ -475,7 +475,7 @@ namespace Bgfx
 			return true;
 		}
 
-		// Step 19: a new view when the viewport changes (or a target change asked for one).
+		// A new view when the viewport changes (or a target change asked for one).
 		void StepViewport(const SDrawRecord& r)
 		{
 			const SPassState& p = Pass();
@@ -485,7 +485,7 @@ namespace Bgfx
 				OpenView(vp, 0, 0, 1.0f);
 		}
 
-		// Step 20.
+		// The vertices and indices bound to the encoder; false when the draw ends here (already counted).
 		bool StepGeometry(const SDrawRecord& r)
 		{
 			const int iGeometry = BindGeometry(r.c, r.f, *r.pkLayout, r.uVertexCount, r.uIndexCount);
@@ -496,7 +496,7 @@ namespace Bgfx
 			return true;
 		}
 
-		// Step 21, the uniforms that come from the render-state block alone: uploaded again only
+		// The uniforms that come from the render-state block alone: uploaded again only
 		// when the block's version (or a diagnostic switch they read) changed.
 		void StepStateUniforms(SDrawRecord& r)
 		{
@@ -535,7 +535,7 @@ namespace Bgfx
 			t.m_abStateUniformSwitches[1] = bFogOff;
 		}
 
-		// Step 21, the uniforms of the two stage blocks (operations, generation, transform flags).
+		// The uniforms of the two stage blocks (operations, generation, transform flags).
 		void StepStageUniforms(const SDrawRecord& r)
 		{
 			const SUniforms& u = DrawUniforms();
@@ -559,14 +559,12 @@ namespace Bgfx
 			t.m_akStageUniforms[1] = SVersionKey{r.c.auVersions[2], t.m_uEpoch};
 		}
 
-		// Step 21: textures with their sampler flags (remembered by sampler block version).
+		// Textures with their sampler flags (remembered by sampler block version).
 		void StepBindTextures(SDrawRecord& r)
 		{
 			if (r.bTerrain)
 			{
-				STerrainPassRecord kRecord;
-				std::memcpy(&kRecord, Translator().m_c_pvPassRecord, sizeof(kRecord));
-				BindTerrainPass(kRecord, r.c);
+				BindTerrainPass(*Translator().m_pkPassRecord, r.c);
 				return;
 			}
 			const SUniforms& u = DrawUniforms();
@@ -579,7 +577,7 @@ namespace Bgfx
 				}
 		}
 
-		// Step 21: lighting in view space, the material and its sources.
+		// Lighting in view space, the material and its sources.
 		void StepLighting(const SDrawRecord& r)
 		{
 			const SUniforms& u = DrawUniforms();
@@ -694,7 +692,7 @@ namespace Bgfx
 			}
 		}
 
-		// Step 21, in the order of the programs' uniform contract.
+		// Every uniform of the draw, in the order of the programs' uniform contract.
 		void StepUniforms(SDrawRecord& r)
 		{
 			const SUniforms& u = DrawUniforms();
@@ -738,7 +736,7 @@ namespace Bgfx
 			r.uOtherUploads = c_ruUploads - c_uBefore - uMatrixUploads;
 		}
 
-		// Step 22: the state word (remembered by block version, primitive type and target alpha).
+		// The state word (remembered by block version, primitive type and target alpha).
 		void StepRenderState(SDrawRecord& r)
 		{
 			uint32_t dwRGBA = 0;
@@ -786,7 +784,7 @@ namespace Bgfx
 			return k;
 		}
 
-		// Steps 25 and 26: one submission and the draw's counters.
+		// One submission and the draw's counters.
 		void StepSubmit(const SDrawRecord& r)
 		{
 			if (!r.bInstanced)
@@ -796,7 +794,7 @@ namespace Bgfx
 			CountTranslatedDraw(r.c, r.iVertex, KeyOf(r), r.uOtherUploads > 0, r.kSkin.bSkinned);
 		}
 
-		// Step 24: a blended draw's setup as one line, for Ctrl+Shift+6.
+		// A blended draw's setup as one line, for Ctrl+Shift+6.
 		std::string DescribeTexture(const SBgfxTexture* c_pkTexture)
 		{
 			if (!c_pkTexture)
@@ -973,21 +971,33 @@ namespace Bgfx
 		f.m_c_pvInstanceMesh = c_pvMesh;
 	}
 
-	void SetCurrentPass(const void* c_pvPassRecord) { Front().m_c_pvPassRecord = c_pvPassRecord; }
-	const void* GetCurrentPass() { return Front().m_c_pvPassRecord; }
+	void SetCurrentPass(const STerrainPassRecord* c_pkPassRecord) { Front().m_pkPassRecord = c_pkPassRecord; }
+	const STerrainPassRecord* GetCurrentPass() { return Front().m_pkPassRecord; }
 	const uint16_t* GetQuadIndexData() { return kQuadIndices.aw; }
 
 	void SubmitDraw(const SXlatDrawCommand& c_rkCommand)
 	{
+		// The pending marks become this draw's requests when its vertices are theirs.
+		const CXlatFrontEnd& c_rkFront = Front();
+		SXlatDrawRequest kRequest;
+		kRequest.bKeepVertices = c_rkFront.m_c_pvEffectMarker && c_rkFront.m_c_pvEffectMarker == c_rkCommand.pVertexData;
+		if (c_rkFront.m_c_pvInstanceData && c_rkFront.m_c_pvInstanceMesh == c_rkCommand.pVertexData)
+		{
+			kRequest.pInstances     = static_cast<const SXlatEffectInstance*>(c_rkFront.m_c_pvInstanceData);
+			kRequest.uInstanceCount = c_rkFront.m_uInstanceCount;
+		}
+		kRequest.pTerrainPass = c_rkFront.m_pkPassRecord;
+		SubmitDraw(c_rkCommand, kRequest);
+	}
+
+	void SubmitDraw(const SXlatDrawCommand& c_rkCommand, const SXlatDrawRequest& c_rkRequest)
+	{
 		CXlatFrontEnd& f = Front();
-		const bool bKeepVertexPointer = f.m_c_pvEffectMarker && f.m_c_pvEffectMarker == c_rkCommand.pVertexData;
 		f.m_c_pvEffectMarker = nullptr;
-		const bool bInstances = f.m_c_pvInstanceData && f.m_c_pvInstanceMesh == c_rkCommand.pVertexData;
-		const void* c_pvInstances = f.m_c_pvInstanceData;
-		const uint32_t uInstances = f.m_uInstanceCount;
 		f.m_c_pvInstanceData = nullptr;
 		f.m_uInstanceCount = 0;
 		f.m_c_pvInstanceMesh = nullptr;
+		const bool bInstances = c_rkRequest.pInstances && c_rkRequest.uInstanceCount;
 		const SBridgeState& s = State();
 		if (!s.bInitialised || s.bFailed.load() || !s.bProgramsReady)	// IsBgfxTranslationActive, without its calls
 			return;
@@ -1005,7 +1015,7 @@ namespace Bgfx
 		if (IsTranslationThreadOn())
 		{
 			const uint64_t c_qwStart = f.m_bMeasuredFrame ? StatisticsNow() : 0;
-			EnqueueDraw(c_rkCommand, bKeepVertexPointer, bInstances ? c_pvInstances : nullptr, bInstances ? uInstances : 0, uEpoch);
+			EnqueueDraw(c_rkCommand, c_rkRequest, uEpoch);
 			if (f.m_bMeasuredFrame)
 				f.m_qwRecordTicks += StatisticsNow() - c_qwStart;
 			return;
@@ -1013,12 +1023,12 @@ namespace Bgfx
 		// Inline: the same translator, on this thread, over the live state (no copy is needed).
 		CXlatTranslator& t = Translator();
 		t.m_uEpoch = uEpoch;
-		t.m_c_pvPassRecord = f.m_c_pvPassRecord;
+		t.m_pkPassRecord = c_rkRequest.pTerrainPass;
 		if (bInstances)
 		{
 			SXlatDrawCommand c = c_rkCommand;
-			c.pInstanceData = c_pvInstances;
-			c.uInstanceCount = uInstances;
+			c.pInstanceData = c_rkRequest.pInstances;
+			c.uInstanceCount = c_rkRequest.uInstanceCount;
 			TranslateDrawTimed(c);
 		}
 		else

@@ -90,9 +90,52 @@ static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 304, "the record
 
 constexpr int32_t  D3DERR_INVALIDCALL_CODE = int32_t(0x8876086C);
 
+// The layers of one terrain draw (712 bytes, copied per ring slot; the textures it names wait
+// for the worker before they go). Matrices are texture-coordinate matrices in the engine's
+// row-vector layout.
+struct STerrainPassRecord
+{
+	uint32_t      uLayerCount;			// 0 to 6
+	uint8_t       byFirstGroup;			// 1 for the first group of layers of a patch
+	SBgfxTexture* apTiles[6];
+	SBgfxTexture* apAlphaMaps[6];
+	float         aafLayerMatrices[6][16];
+	float         afBaseMatrix[16];
+	uint8_t       byShadow;				// the terrain shadow map is used
+	SBgfxTexture* pShadow;
+	float         afShadowMatrix[16];
+	uint8_t       byCharacterShadow;	// the character shadow map is used (only with the terrain shadow)
+	SBgfxTexture* pCharacterShadow;
+	float         afCharacterShadowMatrix[16];
+};
+static_assert(sizeof(void*) != 8 || sizeof(STerrainPassRecord) == 712, "the terrain pass record keeps its 712-byte shape");
+
+// One instance of an instanced effect mesh draw: the first three columns of its world matrix,
+// each as a row of four (48 bytes, the instance data the effect program reads).
+struct SXlatEffectInstance
+{
+	float afRows[3][4];
+};
+static_assert(sizeof(SXlatEffectInstance) == 48, "an effect instance is 48 bytes of instance data");
+
+// What one draw carries besides its command. It is submitted with that draw and belongs to it
+// alone: no later draw can pick it up, whatever vertices it shares.
+struct SXlatDrawRequest
+{
+	bool                       bKeepVertices  = false;		// the user vertices live until the frame is translated: not copied
+	const SXlatEffectInstance* pInstances     = nullptr;	// an instanced effect mesh: the mesh drawn once per record,
+	uint32_t                   uInstanceCount = 0;			// the records alive until the frame is translated; 0: not instanced
+	const STerrainPassRecord*  pTerrainPass   = nullptr;	// the layers of a terrain patch draw; copied at submission
+};
+
 namespace Bgfx
 {
-	void SubmitDraw(const SXlatDrawCommand& c_rkCommand);	// translates at once inside a frame; drops (and counts) outside
+	// Translates at once inside a frame; drops (and counts) outside. This form takes the requests
+	// left by SetEffectInstancingDraw, SetEffectInstanceData and SetCurrentPass (BgfxBridge.h).
+	void SubmitDraw(const SXlatDrawCommand& c_rkCommand);
+	// The same with the draw's own requests: the pending effect marks are cleared unused and the
+	// current pass record is not read.
+	void SubmitDraw(const SXlatDrawCommand& c_rkCommand, const SXlatDrawRequest& c_rkRequest);
 	uint32_t GetFVFVertexSize(uint32_t dwFVF);				// bytes of one vertex of the code, 0 for an unknown position type
 }
 

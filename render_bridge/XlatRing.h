@@ -99,7 +99,7 @@ namespace Bgfx
 		uint32_t              m_uSpaceWaits = 0;
 	};
 
-	// Steps of Bgfx::EnqueueDraw on the main thread: the command's state frozen into the arena
+	// The part of Bgfx::EnqueueDraw on the main thread: the command's state frozen into the arena
 	// through the channels, user data copied (unless kept), copy-on-record buffer draws converted.
 	void FreezeDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, uint32_t uEpoch, SXlatSlotDraw* pkOut);
 	// The draw of a slot with its references turned back into pointers (the translating side).

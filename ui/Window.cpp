@@ -6,9 +6,9 @@
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,11 +355,11 @@ namespace UI
 		if (!m_bShow)
 			return;
 		bool bPhase = false;
-		if (Bgfx::IsSplitViewsOn())
+		if (CGraphicDevice::IsSplitViewsOn())
 		{
 			if (PyObject* poHandler = m_kHandler.Acquire())
 			{
-				Bgfx::BeginPhase(Py_TYPE(poHandler)->tp_name);
+				CGraphicDevice::BeginPhase(Py_TYPE(poHandler)->tp_name);
 				Py_DECREF(poHandler);
 				bPhase = true;
 			}
@@ -374,7 +374,7 @@ namespace UI
 		}
 		__RenderChildren();
 		if (bPhase)
-			Bgfx::EndPhase();
+			CGraphicDevice::EndPhase();
 	}
 
 	void CWindow::__RenderChildren()

@@ -9,7 +9,7 @@
 #include "base/Profiler.h"
 #include "base/Timer.h"
 #include "graphics/BoardBatch.h"
-#include "render_bridge/BgfxBridge.h"
+#include "graphics/GraphicDevice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,7 +104,7 @@ namespace UI
 		return m_apoNames[iName];
 	}
 
-	bool CWindowManager::IsStepTimingOn() const { return m_bStepTimingForced || Bgfx::IsCpuStepsOn(); }
+	bool CWindowManager::IsStepTimingOn() const { return m_bStepTimingForced || CGraphicDevice::IsCpuStepsOn(); }
 
 	// ---- the tree ------------------------------------------------------------------------------
 

@@ -6,7 +6,6 @@
 #include "graphics/StateSaveGuard.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/DungeonModelInstance.h"
 
 #include <algorithm>

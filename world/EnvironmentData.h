@@ -3,7 +3,7 @@
 // the full-screen filter, the sky box with its gradient and clouds, and the lens flare, read from
 // a ".msenv" group text. A new record holds the start values; the reader overwrites only what
 // the file names.
-#include "render_bridge/XlatDrawCommand.h"
+#include "graphics/StateManager.h"
 
 #include <cstdint>
 #include <string>

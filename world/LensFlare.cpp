@@ -6,7 +6,6 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
-#include "render_bridge/FixedFunctionStates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"

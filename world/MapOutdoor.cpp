@@ -13,7 +13,6 @@
 #include "graphics/GraphicRenderTargetTexture.h"
 #include "graphics/RangeTester.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MonsterAreaInfo.h"

@@ -6,7 +6,7 @@
 // objects, and keeps the map's special effects.
 #include "base/Pool.h"
 #include "graphics/GraphicMath.h"
-#include "render_bridge/XlatDrawCommand.h"
+#include "graphics/StateManager.h"
 #include "world/Area.h"
 #include "world/LensFlare.h"
 #include "world/MapBase.h"

@@ -10,11 +10,10 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/GraphicRenderTargetTexture.h"
+#include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
 #include "model/GraphicThingInstance.h"
-#include "render_bridge/BgfxBridge.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/MapFunctors.h"
 #include "world/TerrainPass.h"
 
@@ -157,7 +156,7 @@ bool CMapOutdoor::BeginRenderCharacterShadowToTexture()
 	if (!m_pkCharacterShadowTexture || !m_pkCharacterShadowTexture->IsValid())
 		return false;
 	m_pkCharacterShadowTexture->SetRenderTarget();
-	Bgfx::Clear(3, 0xFFFFFFFF, 1.0f);
+	CScreen::ClearTarget(0xFFFFFFFF, 1.0f);
 	const int32_t c_iSide = m_pkCharacterShadowTexture->GetImageDescWidth();
 	__SetViewport(1, 1, c_iSide - 2, c_iSide - 2);
 	return true;

@@ -8,7 +8,6 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/SkyClock.h"
 #include "world/TerrainPass.h"
 

@@ -11,7 +11,6 @@
 #include "graphics/CullingManager.h"
 #include "graphics/RangeTester.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "script/AbstractApplication.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"

@@ -5,7 +5,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateSaveGuard.h"
-#include "render_bridge/FixedFunctionStates.h"
+#include "graphics/StateManager.h"
 #include "world/EnvironmentData.h"
 #include "world/SkyClock.h"
 

@@ -6,7 +6,7 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateSaveGuard.h"
-#include "render_bridge/FixedFunctionStates.h"
+#include "graphics/StateManager.h"
 #include "world/SkyClock.h"
 #include "world/SnowParticle.h"
 

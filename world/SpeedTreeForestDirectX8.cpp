@@ -13,14 +13,12 @@
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
-#include "render_bridge/BgfxPrograms.h"
 #include "world/SpeedTreeWrapper.h"
 #include "world/treekit/SpeedTreeRT.h"
 
 namespace
 {
-	// Vertex elements as the bridge reads them: stream, offset, type, method, usage, usage index.
-	struct SVertexElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byUsage, byUsageIndex; };
+	// Vertex elements (graphics/GraphicBase.h): stream, offset, type, method, usage, usage index.
 	enum { TYPE_FLOAT2 = 1, TYPE_FLOAT3 = 2, TYPE_COLOR = 4, TYPE_UNUSED = 17, USAGE_POSITION = 0, USAGE_TEXCOORD = 5, USAGE_COLOR = 10 };
 	const SVertexElement c_akBranchElements[] = {
 		{0, 0, TYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, TYPE_COLOR, 0, USAGE_COLOR, 0},
@@ -39,7 +37,7 @@ namespace
 
 	uint32_t* __CreateDeclaration(const SVertexElement* c_pkElements, const char* c_szFailure)
 	{
-		uint32_t* pdwDeclaration = Bgfx::GetDeclarationFVF(c_pkElements);
+		uint32_t* pdwDeclaration = CreateVertexDeclaration(c_pkElements);
 		if (!pdwDeclaration || *pdwDeclaration == 0)
 		{
 			delete pdwDeclaration;

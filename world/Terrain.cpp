@@ -7,10 +7,10 @@
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImageTexture.h"
-#include "render_bridge/BgfxBridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ namespace
 	bool IsAlphaA8()
 	{
 		if (s_iAlphaA8 < 0)
-			return Bgfx::IsInitialized() ? Bgfx::IsTerrainAlphaA8() : true;
+			return CGraphicDevice::IsReady() ? CGraphicDevice::IsTerrainAlphaA8() : true;
 		return s_iAlphaA8 != 0;
 	}
 

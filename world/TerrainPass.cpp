@@ -3,13 +3,12 @@
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "graphics/Frustum.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
-#include "render_bridge/BgfxBridge.h"
-#include "render_bridge/BgfxInstancing.h"
 #include "world/Terrain.h"
 
 #include <algorithm>
@@ -499,7 +498,7 @@ bool CTerrainPass::TakeShadowTextureRecreate()
 
 int32_t CTerrainPass::GetTerrainBatchLayerCount() const
 {
-	return Bgfx::GetTerrainLayersPerDraw();
+	return CGraphicDevice::GetTerrainLayersPerDraw();
 }
 
 // mean = sum of the squared layer draws per patch / patches; 0 without a patch.
@@ -624,14 +623,17 @@ void CTerrainPass::__RenderTerrainPatches(const STerrainWindow& c_rkWindow)
 	std::sort(m_vecDrawnTextures.begin(), m_vecDrawnTextures.end());
 }
 
-void CTerrainPass::__DrawPatchGeometry(uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType)
+void CTerrainPass::__DrawPatchGeometry(uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType, const STerrainPassRecord* c_pkPass)
 {
 	const CTerrainPatch* c_pkPatch = m_vecProxies[uProxy].GetTerrainPatchPtr();
 	if (!c_pkPatch || !c_pkPatch->GetVertexBuffer())
 		return;
 	STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
 	c_pkPatch->GetVertexBuffer()->SetStream(TERRAIN_PATCH_VERTEX_STRIDE, 0);
-	STATEMANAGER.DrawIndexedPrimitive(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount);
+	if (c_pkPass)
+		STATEMANAGER.DrawTerrainPatch(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount, *c_pkPass);
+	else
+		STATEMANAGER.DrawIndexedPrimitive(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount);
 }
 
 void CTerrainPass::__DrawTerrainPatch(const STerrainWindow& c_rkWindow, uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType)
@@ -782,9 +784,7 @@ bool CTerrainPass::__DrawPatchBatched(CTerrain* pkTerrain, uint32_t uProxy, cons
 		sm.SetTexture(1, kRecord.apAlphaMaps[0]);
 		sm.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
 		sm.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCALPHA);
-		Bgfx::SetCurrentPass(&kRecord);
-		__DrawPatchGeometry(uProxy, uPrimCount, iPrimType);
-		Bgfx::SetCurrentPass(nullptr);
+		__DrawPatchGeometry(uProxy, uPrimCount, iPrimType, &kRecord);
 		sm.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
 		sm.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 	}

@@ -15,6 +15,7 @@ class CGraphicIndexBuffer;
 class CGraphicTexture;
 class CTerrain;
 struct SBgfxTexture;
+struct STerrainPassRecord;
 
 // The map's block window: slot = (block y - current y + 1) x 3 + (block x - current x + 1).
 struct STerrainWindow
@@ -112,7 +113,8 @@ private:
 	void __DrawShadowPass(CTerrain* pkTerrain, const SMatrix& c_rkCameraToBlock, uint32_t uPrimCount, int32_t iPrimType);
 	void __DrawFarPatch(const STerrainWindow& c_rkWindow, uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType);
 	void __DrawPatchWireFrame(const STerrainWindow& c_rkWindow, uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType);
-	void __DrawPatchGeometry(uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType);
+	// The patch's vertices and the current index buffer; with a pass record, a terrain draw of its layers.
+	void __DrawPatchGeometry(uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType, const STerrainPassRecord* c_pkPass = nullptr);
 	CTerrain* __GetProxyTerrain(const STerrainWindow& c_rkWindow, uint32_t uProxy) const;
 	void __AddDrawnTexture(uint32_t uTexture);
 

@@ -1,7 +1,7 @@
 #include "world/TerrainPatch.h"
 
 #include "graphics/GraphicVertexBuffer.h"
-#include "render_bridge/FixedFunctionStates.h"
+#include "graphics/StateManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,10 +3,11 @@
 // the traces that draw nothing.
 #include "actor/FlyTrace.h"
 #include "actor/FlyingInstance.h"
-#include "tools/k4fly/FlyWriter.h"
 #include "effect/EffectClock.h"
-#include "render_bridge/BgfxBridge.h"
+#include "graphics/GraphicDevice.h"
+#include "graphics/StateManager.h"
 #include "tests/graphics/RenderFixture.h"
+#include "tools/k4fly/FlyWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,10 @@ TEST_F(FlyTraceRender, TaperedAndConstantTrailsOverTheCube)
 	STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 1);
 	const uint32_t c_dwAlphaTest = STATEMANAGER.GetRenderState(D3DRS_ALPHATESTENABLE);
 	const uint32_t c_dwFVF       = [] { uint32_t dw = 0; STATEMANAGER.GetFVF(&dw); return dw; }();
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	pkTaper->Render();
 	pkRect->Render();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 20u + 12u);	// one strip per segment
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 20u + 12u);	// one strip per segment
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_DESTBLEND), uint32_t(D3DBLEND_ZERO));
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 1u);
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_ALPHATESTENABLE), c_dwAlphaTest);
@@ -95,10 +96,10 @@ TEST_F(FlyTraceRender, TracesThatDrawNothing)
 	pkBehind->AddPoint(SVector3(61.0f, -101.0f, 71.0f));
 	ASSERT_TRUE(BeginCubeOnFloor(0.8f, 0.8f, 0.8f));
 	ASSERT_TRUE(m_kScreen.BuildViewFrustum());
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	pkShort->Render();
 	pkBehind->Render();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 0u);
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 0u);
 	EndFrameAndCapture();
 
 	// Even with points, a length of 0 draws nothing (no division by it).
@@ -106,9 +107,9 @@ TEST_F(FlyTraceRender, TracesThatDrawNothing)
 	pkBehind->Create(kAttach);
 	ASSERT_EQ(pkBehind->GetPointCount(), 2u);
 	ASSERT_TRUE(BeginCubeOnFloor(0.8f, 0.8f, 0.8f));
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	pkBehind->Render();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 0u);
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 0u);
 	EndFrameAndCapture();
 	CFlyTrace::Delete(pkShort);
 	CFlyTrace::Delete(pkBehind);
@@ -141,14 +142,14 @@ TEST_F(FlyTraceRender, AFlightDrawsItsTrailOnlyWhileAlive)
 	ASSERT_EQ(kFlight.GetAttachInstance(0).pkTrace->GetPointCount(), 6u);	// the start and five steps
 	ASSERT_TRUE(BeginCubeOnFloor(0.8f, 0.8f, 0.8f));
 	ASSERT_TRUE(m_kScreen.BuildViewFrustum());
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	kFlight.Render();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 5u);
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 5u);
 	m_fNow += m_fElapsed;
 	EXPECT_FALSE(kFlight.Update());	// 12 units flown: out of range
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	kFlight.Render();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 0u);
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 0u);
 	EndFrameAndCapture();
 	kFlight.Clear();
 }

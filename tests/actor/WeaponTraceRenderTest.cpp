@@ -8,6 +8,7 @@
 #include "actor/WeaponTrace.h"
 #include "base/Timer.h"
 #include "graphics/GraphicBase.h"
+#include "graphics/GraphicDevice.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThingInstance.h"
 
@@ -103,10 +104,10 @@ TEST_F(CWeaponTraceRender, SwordStripsInVertexColourAndTextured)
 	STATEMANAGER.GetFVF(&dwFVF);
 	STATEMANAGER.GetTextureStageState(0, D3DTSS_COLOROP, &dwColorOp);
 	SBgfxTexture* const c_pkStage0 = STATEMANAGER.GetTexture(0);
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	pkPlain->Render();
 	pkImage->Render();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 2u);	// one strip each
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 2u);	// one strip each
 	EXPECT_EQ(pkPlain->GetVertices().size(), 120u);
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_DESTBLEND), uint32_t(D3DBLEND_ZERO));
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_ZWRITEENABLE), 1u);
@@ -129,7 +130,7 @@ TEST_F(CWeaponTraceRender, TooFewPointsDrawNothing)
 	ASSERT_TRUE(pkTrace->SetWeaponInstance(&m_kOwner, 1));
 	pkTrace->TurnOn();
 	ASSERT_TRUE(BeginCubeOnFloor());
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	pkTrace->Render();	// no point
 	m_kTimer.Advance();
 	pkTrace->SetPosition(0.0f, 2.0f, 1.0f);
@@ -141,7 +142,7 @@ TEST_F(CWeaponTraceRender, TooFewPointsDrawNothing)
 	ASSERT_TRUE(pkTrace->BuildVertex());
 	ASSERT_LE(pkTrace->GetVertices().size(), 12u);
 	pkTrace->Render();	// a short strip draws
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, 1u);
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, 1u);
 	EndFrameAndCapture();
 	CWeaponTrace::Delete(pkTrace);
 }

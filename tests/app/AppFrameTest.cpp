@@ -13,10 +13,10 @@
 #include "graphics/GraphicBase.h"
 #include "graphics/GraphicTextInstance.h"
 #include "graphics/RenderTargetManager.h"
+#include "graphics/ScreenShot.h"
 #include "platform/Env.h"
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
-#include "render_bridge/BgfxBridge.h"
 #include "tools/k4image/ImageWriter.h"
 #include "ui/Boards.h"
 #include "ui/Button.h"
@@ -147,7 +147,7 @@ namespace
 		{
 			s_kShot = rendertest::SRGBImage{};
 			m_pkApp->Process();
-			Bgfx::RequestScreenShot("frame.jpg", KeepShot);
+			RequestScreenShot("frame.jpg", KeepShot);
 			for (int i = 0; i < 300 && s_kShot.vecRGB.empty(); ++i)
 				m_pkApp->Process();
 			EXPECT_FALSE(s_kShot.vecRGB.empty());

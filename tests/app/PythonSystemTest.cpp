@@ -500,15 +500,15 @@ TEST_F(PythonSystemTest, GraphicOptionsByName)
 		EXPECT_EQ(system.GetGraphicOption(test.c_szName), test.iGet) << test.c_szName;
 	}
 	// VSYNC and SHARPEN reach the bridge at once, clamped as stored.
-	EXPECT_FALSE(Bgfx::State().bOptVSync);
-	EXPECT_EQ(Bgfx::State().iSharpenLevel, 0);
+	EXPECT_FALSE(CGraphicDevice::IsVSyncOptionOn());
+	EXPECT_EQ(CGraphicDevice::GetSharpenLevel(), 0);
 	system.SetGraphicOption("vsync", 7);
 	system.SetGraphicOption("SHARPEN", 2);
-	EXPECT_TRUE(Bgfx::State().bOptVSync);
-	EXPECT_EQ(Bgfx::State().iSharpenLevel, 2);
+	EXPECT_TRUE(CGraphicDevice::IsVSyncOptionOn());
+	EXPECT_EQ(CGraphicDevice::GetSharpenLevel(), 2);
 	system.SetGraphicOption("BG_FPS", 0);	// another key: the bridge keeps its values
-	EXPECT_TRUE(Bgfx::State().bOptVSync);
-	EXPECT_EQ(Bgfx::State().iSharpenLevel, 2);
+	EXPECT_TRUE(CGraphicDevice::IsVSyncOptionOn());
+	EXPECT_EQ(CGraphicDevice::GetSharpenLevel(), 2);
 	EXPECT_EQ(system.GetGraphicOption("NO_SUCH"), -1);
 	system.SetGraphicOption("NO_SUCH", 5);
 	EXPECT_EQ(system.GetGraphicOption("RAM_MB"), 0);

@@ -4,10 +4,10 @@
 // sharpening and the device's low-texture-memory flag at their start values.
 #include "app/PythonSystem.h"
 #include "app/PythonSystemDpi.h"
+#include "graphics/GraphicBase.h"
+#include "graphics/GraphicDevice.h"
 #include "platform/Display.h"
 #include "platform/File.h"
-#include "render_bridge/BgfxBridgeState.h"
-#include "graphics/GraphicBase.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ namespace k4test
 
 		static void ResetSubsystems()
 		{
-			Bgfx::SetVSync(true);
-			Bgfx::SetSharpenLevel(0);
+			CGraphicDevice::SetVSync(true);
+			CGraphicDevice::SetSharpenLevel(0);
 			CGraphicBase::ms_bLowTextureMemory = false;
 		}
 	};

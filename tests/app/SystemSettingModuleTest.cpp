@@ -129,7 +129,7 @@ TEST_F(SystemSettingModuleTest, EffectsGraphicOptionsAndSavedId)
 		"assert (s.isSaveID(), s.GetSaveID()) == (1, 'abcdefghijklmnopqrs')\n"
 		"assert s.SetSaveID(1, 5) is None\n"
 		"assert s.GetSaveID() == 'abcdefghijklmnopqrs'\n"));
-	EXPECT_EQ(Bgfx::State().iSharpenLevel, 3);	// the bridge's sharpening, at once
+	EXPECT_EQ(CGraphicDevice::GetSharpenLevel(), 3);	// the bridge's sharpening, at once
 	EXPECT_FALSE(m_pkSystem->GetEffectOption(CPythonSystem::EFFECT_ALL));
 }
 

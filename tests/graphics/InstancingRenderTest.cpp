@@ -438,6 +438,64 @@ namespace
 		EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[Bgfx::SKIP_BUFFER], 1u);
 		EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 0u);
 	}
+
+	// A typed instanced draw carries its records: no other draw takes them, and no pending mark
+	// of the bridge's own requests reaches it. Each case draws its sequence of 300-record mesh
+	// draws, plain draws of the same vertices and pending marks, with the worker and inline.
+	TEST_F(EffectRender, AnInstancedDrawCarriesItsOwnRecords)
+	{
+		enum EStep { INSTANCED, PLAIN_SAME_VERTICES, PLAIN_OTHER_VERTICES, PENDING_MARKS, FRAME_LIVED_SAME_VERTICES };
+		struct SCase
+		{
+			const char*        c_szName;
+			std::vector<EStep> vecSteps;
+			uint32_t           uSubmits;	// instanced submits of the frame
+		};
+		const SCase c_akCases[] = {
+			{"OneInstancedDraw", {INSTANCED}, 1},
+			{"APlainDrawOfTheSameVerticesAfterItIsPlain", {INSTANCED, PLAIN_SAME_VERTICES}, 1},
+			{"APlainDrawBetweenTwoInstancedDrawsTakesNothing", {INSTANCED, PLAIN_OTHER_VERTICES, INSTANCED}, 2},
+			{"PendingMarksAreNotTakenByATypedDraw", {PENDING_MARKS, FRAME_LIVED_SAME_VERTICES, PLAIN_SAME_VERTICES}, 0},
+		};
+		for (const char* c_szIni : {"", "K4_XLAT_THREAD=0\n"})
+			for (const SCase& c_rk : c_akCases)
+			{
+				SCOPED_TRACE(std::string(c_rk.c_szName) + (*c_szIni ? " inline" : " worker"));
+				Start(c_szIni);
+				BeginFrame(0xFF101010);
+				DrawMerged(300);	// through the pending marks: one instanced submit, not counted below
+				EndFrameAndCapture();
+				ASSERT_EQ(Bgfx::GetInstancingCounters().uEffectSubmits, 1u);
+				SPTVertex akOther[4];
+				std::memcpy(akOther, m_akMesh, sizeof(akOther));
+				const SEffectInstanceRecord* c_pkRecords = reinterpret_cast<const SEffectInstanceRecord*>(m_vecInstances.data());
+				BeginFrame(0xFF101010);
+				for (EStep e : c_rk.vecSteps)
+					switch (e)
+					{
+					case INSTANCED:
+						STATEMANAGER.DrawEffectMeshInstances(D3DPT_TRIANGLELIST, 4, 2, m_awIndices, D3DFMT_INDEX16, m_akMesh, sizeof(SPTVertex), c_pkRecords, 300);
+						break;
+					case PLAIN_SAME_VERTICES:
+						STATEMANAGER.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, m_awIndices, D3DFMT_INDEX16, m_akMesh, sizeof(SPTVertex));
+						break;
+					case PLAIN_OTHER_VERTICES:
+						STATEMANAGER.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, m_awIndices, D3DFMT_INDEX16, akOther, sizeof(SPTVertex));
+						break;
+					case PENDING_MARKS:
+						Bgfx::SetEffectInstanceData(m_vecInstances.data(), 300, m_akMesh);
+						Bgfx::SetEffectInstancingDraw(m_akMesh);
+						break;
+					case FRAME_LIVED_SAME_VERTICES:
+						STATEMANAGER.DrawIndexedPrimitiveUPFrameLived(D3DPT_TRIANGLELIST, 0, 4, 2, m_awIndices, D3DFMT_INDEX16, m_akMesh, sizeof(SPTVertex));
+						break;
+					}
+				EndFrameAndCapture();
+				EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectSubmits, c_rk.uSubmits);
+				EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 300u * c_rk.uSubmits);
+				TearDown();
+			}
+	}
 }
 
 namespace
@@ -558,6 +616,33 @@ namespace
 			EXPECT_NEAR(c_pBR[0], 128, 3);
 			EXPECT_EQ(c_pBR[1], 0);
 			EXPECT_EQ(LastUpload(false), (std::vector<float>{3, 1, 1, 1}));
+			TearDown();
+		}
+	}
+
+	// A terrain draw carries its own pass record (a temporary, copied with the draw): a draw of
+	// the same patch after it is a plain draw, with the worker and inline.
+	TEST_F(TerrainRender, ATerrainDrawCarriesItsOwnPassRecord)
+	{
+		for (const char* c_szIni : {"", "K4_XLAT_THREAD=0\n"})
+		{
+			SCOPED_TRACE(*c_szIni ? "inline" : "worker");
+			Start(c_szIni);
+			MakePatch();
+			m_kRecord.uLayerCount = 1;
+			m_kRecord.apTiles[0] = Texture({0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00});
+			m_kRecord.apAlphaMaps[0] = Texture({0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+			BeginFrame(0xFF101010);
+			{
+				STerrainPassRecord kTemporary = m_kRecord;
+				STATEMANAGER.DrawTerrainPatch(D3DPT_TRIANGLELIST, 0, 4, 0, 2, kTemporary);
+				std::memset(&kTemporary, 0, sizeof(kTemporary));
+			}
+			EXPECT_EQ(Bgfx::GetCurrentPass(), nullptr);
+			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+			EndFrameAndCapture();
+			EXPECT_EQ(Bgfx::GetInstancingCounters().uTerrainDraws, 1u);
+			EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
 			TearDown();
 		}
 	}

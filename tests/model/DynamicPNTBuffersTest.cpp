@@ -3,7 +3,6 @@
 #include "model/DynamicPNTBuffers.h"
 
 #include "graphics/GraphicVertexBuffer.h"
-#include "render_bridge/BgfxBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,7 @@ TEST_F(CDynamicPNTBuffersTest, TheApplicationsRequestFillsItsClasses)
 	EXPECT_EQ(pkBuffer->GetVertexCount(), 2000u);
 	EXPECT_EQ(pkBuffer->GetVertexSize(), 32u);	// position, normal, one texture pair
 	ASSERT_TRUE(pkBuffer->HasDeviceBuffer());
-	EXPECT_EQ(pkBuffer->GetDeviceBuffer()->GetSize(), 2000u * 32u);
+	EXPECT_EQ(GetDeviceBufferSize(pkBuffer->GetDeviceBuffer()), 2000u * 32u);
 	GiveBackDynamicPNTBuffer(pkBuffer);
 	EXPECT_EQ(GetDynamicPNTBufferCount(3), 40);
 }
@@ -99,12 +98,12 @@ TEST_F(CDynamicPNTBuffersTest, DestroyReleasesEveryBufferAndLeavesTheEmptyOne)
 	CGraphicVertexBuffer* pkBuffer = TakeDynamicPNTBuffer(4001);
 	ASSERT_NE(pkBuffer, nullptr);
 	SBgfxBuffer* pkDevice = pkBuffer->GetDeviceBuffer();
-	pkDevice->AddRef();
+	AddDeviceBufferRef(pkDevice);
 	GiveBackDynamicPNTBuffer(pkBuffer);
 
 	DestroyDynamicPNTBuffers();
 	EXPECT_EQ(Counts(), std::vector<int>(DYNAMIC_PNT_CLASS_COUNT, 0));
-	EXPECT_EQ(pkDevice->Release(), 0u);
+	EXPECT_EQ(ReleaseDeviceBufferRef(pkDevice), 0u);
 	EXPECT_EQ(TakeDynamicPNTBuffer(1), nullptr);
 	EXPECT_EQ(TakeDynamicPNTBuffer(0), &GetEmptyDynamicPNTBuffer());
 	EXPECT_FALSE(GetEmptyDynamicPNTBuffer().HasDeviceBuffer());

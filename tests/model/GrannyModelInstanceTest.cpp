@@ -6,7 +6,6 @@
 #include "base/Profiler.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "model/GrannyModelInstance.h"
-#include "render_bridge/BgfxBuffer.h"
 
 #include <gtest/gtest.h>
 

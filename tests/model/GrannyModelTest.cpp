@@ -6,7 +6,6 @@
 #include "base/ResourceManager.h"
 #include "graphics/GraphicVertexBuffer.h"
 #include "model/GrannyModel.h"
-#include "render_bridge/BgfxBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +89,8 @@ TEST(GrannyModelTest, MergedVerticesCarryTheirBoneAndFullWeight)
 	ASSERT_EQ(pkModel->GetMeshCount(), 1);
 	CGraphicVertexBuffer* pkSkin = pkModel->GetSkinVertexBuffer();
 	ASSERT_NE(pkSkin, nullptr);
-	ASSERT_EQ(pkSkin->GetDeviceBuffer()->GetSize(), 12u * 40u);
-	const uint8_t* c_pby = pkSkin->GetDeviceBuffer()->GetMirror();
+	ASSERT_EQ(GetDeviceBufferSize(pkSkin->GetDeviceBuffer()), 12u * 40u);
+	const uint8_t* c_pby = GetDeviceBufferMirror(pkSkin->GetDeviceBuffer());
 	ASSERT_NE(c_pby, nullptr);
 	const uint8_t c_abyBones[4] = {0, 1, 2, 1};	// b0, b2, b1, b2 in the merged binding order
 	for (int m = 0; m < 4; ++m)
@@ -121,12 +120,12 @@ TEST(GrannyModelTest, StridesAndBufferSizesFollowTheTextureSets)
 		ASSERT_TRUE(pkModel->IsLoaded());
 		EXPECT_EQ(pkModel->GetRigidStride(), c.uRigid);
 		EXPECT_EQ(pkModel->GetSkinStride(), c.uSkin);
-		EXPECT_EQ(pkModel->GetRigidVertexBuffer()->GetDeviceBuffer()->GetSize(), 9u * c.uRigid);
-		EXPECT_EQ(pkModel->GetSkinVertexBuffer()->GetDeviceBuffer()->GetSize(), 6u * c.uSkin);
+		EXPECT_EQ(GetDeviceBufferSize(pkModel->GetRigidVertexBuffer()->GetDeviceBuffer()), 9u * c.uRigid);
+		EXPECT_EQ(GetDeviceBufferSize(pkModel->GetSkinVertexBuffer()->GetDeviceBuffer()), 6u * c.uSkin);
 		EXPECT_EQ(pkModel->GetIndexBuffer()->GetIndexCount(), 9u + 6u + 12u);
 		EXPECT_EQ(pkModel->GetDeformVertexCount(), 6u);
 		// The second mesh's vertices begin one rigid stride per vertex after the first's.
-		const uint8_t* c_pby = pkModel->GetRigidVertexBuffer()->GetDeviceBuffer()->GetMirror();
+		const uint8_t* c_pby = GetDeviceBufferMirror(pkModel->GetRigidVertexBuffer()->GetDeviceBuffer());
 		float fX = 0.0f;
 		std::memcpy(&fX, c_pby + 5 * c.uRigid + 1 * c.uRigid, 4);
 		EXPECT_EQ(fX, 1.0f);

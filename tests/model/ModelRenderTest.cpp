@@ -3,11 +3,12 @@
 // drawn by the thing instance's render slot; compared with golden images.
 #include "tests/graphics/ImageTestSupport.h"
 
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
 #include "model/DynamicPNTBuffers.h"
+#include "model/GrannyModel.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
-#include "model/GrannyModel.h"
 #include "tools/k4model/ModelWriter.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
 // The bone palette in the vertex shader draws what the CPU deform draws.
 TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
 {
-	ASSERT_TRUE(Bgfx::IsGpuSkinning());
+	ASSERT_TRUE(CGraphicDevice::IsGpuSkinning());
 	SetModelDecisionsForTest(0, 1);
 	DrawSkinnedStripAtTwoTimes();
 	ASSERT_EQ(m_vecInstances.size(), 1u);

@@ -22,6 +22,8 @@ namespace
 		"app/PythonApplication.h",
 		"base/Debug.h",
 		"graphics/Screen.h",
+		"render_bridge/BgfxBridge.h",
+		"tests/render_bridge/RawDrawStates.h",
 		"platform/File.h",
 		"platform/gfx/Device.h",
 		"tests/app/ClientTestSupport.h",
@@ -122,6 +124,34 @@ TEST(LayeringCheck, ToolsTestsBenchmarksAndFuzzTargetsLeaveSystemHeadersToPlatfo
 		SCOPED_TRACE(c_rk.c_szName);
 		EXPECT_EQ(RefusedLines(c_rk.c_szPath, c_rk.c_szText), c_rk.kLines);
 	}
+}
+
+// Above graphics/ the render bridge is reached through graphics/ alone, in products and tests;
+// graphics/ and the floors below it, and files outside the floors, may include it.
+TEST(LayeringCheck, RefusesTheRenderBridgeAboveGraphics)
+{
+	const SCase c_akCases[] = {
+		{"GraphicsIncludesTheBridge", "graphics/Screen.cpp", "#include \"graphics/Screen.h\"\n#include \"render_bridge/BgfxBridge.h\"\n", {}},
+		{"BridgeIncludesItself", "render_bridge/BgfxFrame.cpp", "#include \"render_bridge/BgfxBridge.h\"\n", {}},
+		{"UiIncludesTheBridge", "ui/Window.cpp", "#include \"graphics/Screen.h\"\n#include \"render_bridge/BgfxBridge.h\"\n", {2}},
+		{"WorldIncludesTheBridgeInAngleBrackets", "world/Terrain.cpp", "#include <render_bridge/BgfxBridge.h>\n", {1}},
+		{"AppIncludesTheBridgeByRelativePath", "app/PythonApplication.cpp", "#include \"../render_bridge/BgfxBridge.h\"\n", {1}},
+		{"EffectTestIncludesTheBridge", "tests/effect/EffectTest.cpp", "#include \"render_bridge/BgfxBridge.h\"\n", {1}},
+		{"ModelTestIncludesBridgeTestSupport", "tests/model/ModelTest.cpp", "#include \"tests/render_bridge/RawDrawStates.h\"\n", {1}},
+		{"GraphicsTestIncludesTheBridge", "tests/graphics/ScreenTest.cpp",
+		 "#include \"render_bridge/BgfxBridge.h\"\n#include \"tests/render_bridge/RawDrawStates.h\"\n", {}},
+		{"BenchmarksAreNotChecked", "bench/bridge_translate.cpp", "#include \"render_bridge/BgfxBridge.h\"\n", {}},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		SCOPED_TRACE(c_rk.c_szName);
+		EXPECT_EQ(RefusedLines(c_rk.c_szPath, c_rk.c_szText), c_rk.kLines);
+	}
+	auto kExists = [](const std::string& c_rstr) { return c_kFakeTree.count(c_rstr) != 0; };
+	std::vector<SLayeringFinding> kFindings = CheckLayering("tests/world/TerrainTest.cpp", "\n#include \"render_bridge/BgfxBridge.h\"\n", kExists);
+	ASSERT_EQ(kFindings.size(), 1u);
+	EXPECT_EQ(FormatLayeringFinding(kFindings[0]),
+	          "tests/world/TerrainTest.cpp:2: #include \"render_bridge/BgfxBridge.h\": render_bridge/ is reached through graphics/ from world/ (the floor of this test)");
 }
 
 // The same rule over the tree's tools, benchmarks, fuzz targets and the test files outside the

@@ -3,7 +3,6 @@
 #include "graphics/Camera.h"
 #include "graphics/CullingManager.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "tests/graphics/TestObject.h"
 #include "tests/world/MapTestSupport.h"
 #include "world/MapFunctors.h"

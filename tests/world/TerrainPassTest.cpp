@@ -4,7 +4,6 @@
 
 #include "graphics/Frustum.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/FixedFunctionStates.h"
 #include "world/TerrainPass.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,9 @@
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/world/TerrainTestSupport.h"
 
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageTexture.h"
-#include "render_bridge/BgfxInstancing.h"
+#include "graphics/StateManager.h"
 #include "world/TerrainPass.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST_F(TerrainRender, NearViewThreeLayersAndShadow)
 
 TEST_F(TerrainBatchRender, BatchedLayersMatchThePerLayerDraw)
 {
-	if (!Bgfx::IsTerrainBatchAvailable())
+	if (!CGraphicDevice::IsTerrainBatchAvailable())
 		GTEST_SKIP() << "no terrain batch program";
 	EXPECT_EQ(m_kPass.GetTerrainBatchLayerCount(), 6);
 	SetCamera(6000.0f, 5000.0f);
@@ -294,7 +295,7 @@ TEST_F(TerrainRender, SplatAlphaTexturesOfBothFormats)
 
 TEST_F(TerrainBatchRender, SevenLayersAreSixAndOneWithTheShadowApart)
 {
-	if (!Bgfx::IsTerrainBatchAvailable())
+	if (!CGraphicDevice::IsTerrainBatchAvailable())
 		GTEST_SKIP() << "no terrain batch program";
 	m_kSet.SetCount(8);
 	m_kSet.m_vecTextures.resize(8, nullptr);
@@ -321,5 +322,5 @@ TEST_F(TerrainBatchRender, SevenLayersAreSixAndOneWithTheShadowApart)
 	ASSERT_GT(iPatches, 0);
 	EXPECT_EQ(iSplats, iPatches * 8);	// seven layers and the shadow drawn by itself
 	EXPECT_FLOAT_EQ(fMean, 64.0f);
-	EXPECT_EQ(Bgfx::GetInstancingCounters().uTerrainDraws, uint32_t(iPatches) * 2);	// a six-layer and a one-layer batch
+	EXPECT_EQ(CGraphicDevice::GetInstancedCountsOfLastFrame().uTerrainDraws, uint32_t(iPatches) * 2);	// a six-layer and a one-layer batch
 }

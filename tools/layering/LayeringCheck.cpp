@@ -192,6 +192,22 @@ namespace
 		}
 		return "the file is outside the floors";
 	}
+
+	// The renderer's door: above graphics/, code and its tests reach the render bridge through
+	// graphics/ alone, so neither render_bridge/ nor the bridge's test support may be included
+	// there. Empty when c_strTarget is not refused by this rule.
+	std::string JudgeRendererDoor(const SPlace& c_rkFrom, const std::string& c_strTarget)
+	{
+		const int c_iBridge   = GetLayeringFloor("render_bridge");
+		const int c_iGraphics = GetLayeringFloor("graphics");
+		if (c_rkFrom.iFloor <= c_iGraphics)
+			return {};
+		const SPlace c_kTo = PlaceOf(c_strTarget);
+		if (c_kTo.iFloor != c_iBridge || (c_kTo.eKind != PLACE_PRODUCT && c_kTo.eKind != PLACE_TEST))
+			return {};
+		return std::string(c_kTo.eKind == PLACE_TEST ? "tests/render_bridge/" : "render_bridge/") + " is reached through graphics/ from " +
+		       FloorFolder(c_rkFrom.iFloor) + (c_rkFrom.eKind == PLACE_TEST ? " (the floor of this test)" : "");
+	}
 }
 
 int GetLayeringFloorCount()
@@ -252,7 +268,12 @@ std::vector<SLayeringFinding> CheckLayering(std::string_view c_kPath, std::strin
 
 		std::string strWhy;
 		if (std::string strTarget = ResolveInclude(c_kPath, kName, bQuoted, c_rkExists); !strTarget.empty())
-			strWhy = c_bFloorRules ? JudgeProjectInclude(kFrom, strTarget) : std::string();
+		{
+			if (c_bFloorRules)
+				strWhy = JudgeProjectInclude(kFrom, strTarget);
+			if (c_bFloorRules && strWhy.empty())
+				strWhy = JudgeRendererDoor(kFrom, strTarget);
+		}
 		else if (kFrom.eKind == PLACE_PRODUCT && kFrom.iFloor != 0 && IsSystemHeader(kName))
 			strWhy = "an operating-system header outside platform/";
 		else

@@ -3,10 +3,12 @@
 // file of a floor includes only its own floor and lower ones, and only platform/ includes
 // operating-system headers. A test under tests/<folder>/ stands on its folder's floor: it may
 // include that folder and lower ones, the test support of its own or of a lower test folder and
-// the writer tools (tools/). The floors do not bind the other files (tools, benchmarks, fuzz
-// targets), but no file of tools/, bench/, fuzz/ or tests/ includes an operating-system header
-// either, except the platform layer's tests and a few tests named in LayeringCheck.cpp that must
-// make the condition they test (a crashing child, a named pipe).
+// the writer tools (tools/). Above graphics/, files and their tests reach the render bridge
+// through graphics/ alone: they include neither render_bridge/ nor its test support. The floors
+// do not bind the other files (tools, benchmarks, fuzz targets), but no file of tools/, bench/,
+// fuzz/ or tests/ includes an operating-system header either, except the platform layer's tests
+// and a few tests named in LayeringCheck.cpp that must make the condition they test (a crashing
+// child, a named pipe).
 #include <functional>
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // device could instance them (a program of its own: the switch is read once): the picture against drawing one by
 // one, batches cut at 65535 vertices with 16-bit indices, and a frame above that alone with
 // 32-bit indices. Under the translation worker the batches are drawn by reference.
-#include "render_bridge/BgfxInstancing.h"
+#include "graphics/GraphicDevice.h"
 #include "tests/effect/render/EffectRenderFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST_F(BatchedMeshRender, ARunOfBatchesLooksLikeItsInstancesDrawnOneByOne)
 	EXPECT_EQ(GetEffectMeshMergeStats().dwDraws, 1u);
 	EXPECT_EQ(GetEffectMeshMergeStats().dwVertices, 9u * 26u);
 	EXPECT_EQ(GetEffectMeshMergeStats().dwIndices, 9u * 72u);
-	EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 0u);
+	EXPECT_EQ(CGraphicDevice::GetInstancedCountsOfLastFrame().uEffectInstances, 0u);
 }
 
 TEST_F(BatchedMeshRender, BatchesAreCutAt65535VerticesAndAFrameAboveDrawsAlone)
@@ -61,7 +61,7 @@ TEST_F(BatchedMeshRender, BatchesAreCutAt65535VerticesAndAFrameAboveDrawsAlone)
 	EXPECT_EQ(c_kSmall.dwVertices, 70000u);
 	EXPECT_EQ(c_kSmall.dwIndices, 7u * 4999u * 6u);
 	EXPECT_EQ(c_kSmall.dwDraws32, 0u);
-	EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[Bgfx::SKIP_BUFFER], 0u);
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uBufferSkips, 0u);
 	uint32_t dwOneByOne = 0;
 	EXPECT_LE(MaxDifference(c_kSmallMerged, Draw(c_vecSmall, false, &dwOneByOne)), 3);
 	EXPECT_EQ(dwOneByOne, 7u);

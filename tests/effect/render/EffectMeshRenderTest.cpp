@@ -3,7 +3,8 @@
 // billboard types with an alpha ramp, one instance drawn alone, and the device lights an effect
 // light leaves alone.
 #include "effect/LightInstance.h"
-#include "render_bridge/BgfxInstancing.h"
+#include "graphics/GraphicDevice.h"
+#include "graphics/StateManager.h"
 #include "tests/effect/render/EffectRenderFixture.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_F(EffectMeshRender, ARunDrawnMergedLooksLikeItsInstancesDrawnOneByOne)
 	EXPECT_EQ(dwMerged, 1u);
 	if (IsEffectMeshInstancing())
 	{
-		EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 9u);
+		EXPECT_EQ(CGraphicDevice::GetInstancedCountsOfLastFrame().uEffectInstances, 9u);
 	}
 	// The rings are seen: the centre of the middle ring's band is not the clear colour.
 	const uint8_t* c_pCentre = c_kMerged.At(32 + 5, 32);
@@ -100,7 +101,7 @@ TEST_F(EffectMeshRender, LargeFramesAreCutAt65535VerticesAndAFrameAboveDrawsAlon
 	uint32_t dwSmallDraws = 0, dwDraws = 0;
 	Draw(c_vecSmall, true, &dwSmallDraws);
 	const SEffectMeshMergeStats c_kSmall = GetEffectMeshMergeStats();
-	const uint32_t c_uSmallInstances = Bgfx::GetInstancingCounters().uEffectInstances;
+	const uint32_t c_uSmallInstances = CGraphicDevice::GetInstancedCountsOfLastFrame().uEffectInstances;
 	Draw(c_vecLarge, true, &dwDraws);
 	const SEffectMeshMergeStats c_kLarge = GetEffectMeshMergeStats();
 	if (IsEffectMeshInstancing())
@@ -112,7 +113,7 @@ TEST_F(EffectMeshRender, LargeFramesAreCutAt65535VerticesAndAFrameAboveDrawsAlon
 		EXPECT_EQ(c_uSmallInstances, 7u);
 		EXPECT_EQ(c_kLarge.dwDraws, 1u);
 		EXPECT_EQ(dwDraws, 1u);
-		EXPECT_EQ(Bgfx::GetInstancingCounters().uEffectInstances, 2u);
+		EXPECT_EQ(CGraphicDevice::GetInstancedCountsOfLastFrame().uEffectInstances, 2u);
 		return;
 	}
 	// Batched: six rings fill 60000 vertices, the seventh opens the second batch.

@@ -1,7 +1,7 @@
 #include "tests/effect/render/EffectRenderFixture.h"
 
-#include "render_bridge/BgfxBridgeState.h"
-#include "render_bridge/BgfxInstancing.h"
+#include "graphics/GraphicDevice.h"
+#include "graphics/StateManager.h"
 #include "tools/k4image/ImageWriter.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ namespace effectrendertest
 		CSceneRenderTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		EXPECT_TRUE(Bgfx::IsTranslationThreadOn());
+		EXPECT_TRUE(CGraphicDevice::IsTranslationWorkerOn());
 		m_pkEnvironment = std::make_unique<effecttest::CEnvironment>();
 		m_pkManager     = std::make_unique<CEffectManager>();
 		m_pkLights      = std::make_unique<CLightManager>();
@@ -102,7 +102,7 @@ namespace effectrendertest
 		BeginFrame(0xFF101010);
 		SetInterfaceView();
 		STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 0);
-		Bgfx::ResetDrawCounters();
+		CGraphicDevice::ResetDrawCounts();
 		CEffectInstance::BeginRenderStates();
 		if (bMerged)
 			EffectMeshRenderMerged(c_rvecMeshes.data(), c_rvecMeshes.size());
@@ -111,7 +111,7 @@ namespace effectrendertest
 				pkMesh->Render();
 		CEffectInstance::EndRenderStates();
 		STATEMANAGER.EndScene();
-		*pdwDraws = Bgfx::GetDrawCounters().uStateManagerDraws;
+		*pdwDraws = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
 		STATEMANAGER.BeginScene();
 		return EndFrameAndCapture();
 	}

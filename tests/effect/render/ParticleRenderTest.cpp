@@ -10,6 +10,7 @@
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
 #include "graphics/Frustum.h"
+#include "graphics/GraphicDevice.h"
 #include "platform/Time.h"
 #include "tests/effect/EffectTestEnvironment.h"
 #include "tests/graphics/RenderFixture.h"
@@ -145,7 +146,7 @@ namespace
 		{
 			STATEMANAGER.EndScene();
 			if (pdwDraws)
-				*pdwDraws = Bgfx::GetDrawCounters().uStateManagerDraws;
+				*pdwDraws = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
 			STATEMANAGER.BeginScene();
 			return EndFrameAndCapture();
 		}
@@ -154,7 +155,7 @@ namespace
 		SRGBImage DrawFrame(uint32_t* pdwDraws = nullptr)
 		{
 			BeginView();
-			Bgfx::ResetDrawCounters();
+			CGraphicDevice::ResetDrawCounts();
 			m_pkManager->Render();
 			return EndView(pdwDraws);
 		}
@@ -236,7 +237,7 @@ TEST_F(CParticleRender, PreparedDrawingEqualsImmediateDrawing)
 	EXPECT_FALSE(IsBlank(c_kPrepared));
 
 	BeginView();
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	CEffectInstance::BeginRenderStates();
 	for (CEffectInstance* pkInstance : vecInstances)
 		pkInstance->CGraphicObjectInstance::Render();	// nothing prepared this frame: immediate
@@ -328,7 +329,7 @@ TEST_F(CParticleRender, RenderOneDrawsWithTheViewTestOff)
 	CFrustum kFrustum;
 	kFrustum.BuildViewFrustum(kVolume);
 	CScreen::GetFrustum() = kFrustum;
-	Bgfx::ResetDrawCounters();
+	CGraphicDevice::ResetDrawCounts();
 	m_pkManager->Render();
 	const SRGBImage c_kCulled = EndView(nullptr);
 	EXPECT_TRUE(IsBlank(c_kCulled));

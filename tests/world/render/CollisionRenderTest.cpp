@@ -9,8 +9,9 @@
 #include "base/ResourceManager.h"
 #include "graphics/AttributeData.h"
 #include "graphics/CollisionInstance.h"
+#include "graphics/GraphicDevice.h"
+#include "graphics/StateManager.h"
 #include "model/DynamicPNTBuffers.h"
-#include "render_bridge/BgfxBridge.h"
 #include "model/GrannyModel.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
@@ -167,8 +168,8 @@ TEST_F(CollisionRender, TheShapesOfTheSampleAreaDrawnByTheManager)
 			for (CGraphicThingInstance* pkThing : pkArea->GetBuildingList())
 				pkThing->Hide();
 	BeginFrame(0xFF000000);
-	const uint32_t c_uDraws = Bgfx::GetDrawCounters().uStateManagerDraws;
+	const uint32_t c_uDraws = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
 	m_pkManager->RenderCollision();
-	EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws, c_uDraws) << "nothing of hidden buildings";
+	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, c_uDraws) << "nothing of hidden buildings";
 	EndFrameAndCapture();
 }

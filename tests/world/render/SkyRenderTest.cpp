@@ -5,6 +5,7 @@
 #include "tests/graphics/ImageTestSupport.h"
 
 #include "base/Random.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
@@ -83,7 +84,7 @@ namespace
 		{
 			BeginFrame(0xFF000000);
 			STATEMANAGER.EndScene();
-			Bgfx::EndFrame();
+			CGraphicDevice::PresentFrame(nullptr);
 		}
 		// A rectangle of the scene in screen pixels (from the top-left) that writes depth: what
 		// terrain or a building in front of the sun leaves in the depth buffer.
@@ -168,7 +169,7 @@ TEST_F(CSkyRenderTest, GradientSkyWithCloudsAndTheLensFlare)
 		if (i == 0)
 		{
 			STATEMANAGER.EndScene();
-			Bgfx::EndFrame();
+			CGraphicDevice::PresentFrame(nullptr);
 		}
 	}
 	EXPECT_TRUE(m_pkMap->GetLensFlare().IsVisible());
@@ -188,9 +189,9 @@ TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElements)
 // orthographic draws belong to the world and must not end it before the scene is drawn.
 TEST_F(CSkyRenderTest, TheSceneCoveringTheSunDimsTheFlareElementsWhileSharpening)
 {
-	Bgfx::SetSharpenLevel(2);
+	CGraphicDevice::SetSharpenLevel(2);
 	RunOcclusionCases();
-	Bgfx::SetSharpenLevel(0);
+	CGraphicDevice::SetSharpenLevel(0);
 }
 
 void CSkyRenderTest::RunOcclusionCases()
@@ -239,7 +240,7 @@ void CSkyRenderTest::RunOcclusionCases()
 			m_pkMap->RenderAfterLensFlare();
 			afAfter[i] = rkFlare.GetIntensity();
 			STATEMANAGER.EndScene();
-			Bgfx::EndFrame();
+			CGraphicDevice::PresentFrame(nullptr);
 		}
 		ASSERT_TRUE(rkFlare.IsVisible()) << c.szName;
 		ASSERT_GT(afComputed[3], 0.0f) << c.szName;
@@ -273,7 +274,7 @@ TEST_F(CSkyRenderTest, FramesThatSkipTheAfterSceneStepLeaveNoReadBehind)
 		if (i >= 5)	// the first five frames end without the flare's after-scene step
 			m_pkMap->RenderAfterLensFlare();
 		STATEMANAGER.EndScene();
-		Bgfx::EndFrame();
+		CGraphicDevice::PresentFrame(nullptr);
 		if (i == 8)
 		{
 			EXPECT_NEAR(rkFlare.GetIntensity(), c_fComputed * 0.15f, 1e-5f) << "every point covered";
@@ -342,7 +343,7 @@ TEST_F(CSkyRenderTest, TextureModeStopsAtTheFirstFaceWithoutAnImage)
 	BeginFrame(0xFF000000);
 	m_pkMap->RenderSky();
 	STATEMANAGER.EndScene();
-	Bgfx::EndFrame();
+	CGraphicDevice::PresentFrame(nullptr);
 	EXPECT_EQ(m_pkMap->GetSkyBox().GetDrawnFaceCount(), 1u);
 	m_pkMap->SetVisiblePart(CMapOutdoor::PART_SKY, false);
 	m_pkMap->GetSkyBox().SetFaceTexture("sky/front.dds", CSkyBox::FACE_BACK);
@@ -374,7 +375,7 @@ TEST_F(CSkyRenderTest, CloudsScrollAndStartAgainAtOne)
 		BeginFrame(0xFF000000);
 		m_pkMap->RenderCloud();
 		STATEMANAGER.EndScene();
-		Bgfx::EndFrame();
+		CGraphicDevice::PresentFrame(nullptr);
 		EXPECT_NEAR(m_pkMap->GetSkyBox().GetCloudOffsetU(), c.fU, 1e-5f) << s_dwGame;
 		EXPECT_NEAR(m_pkMap->GetSkyBox().GetCloudOffsetV(), c.fV, 1e-5f) << s_dwGame;
 	}
@@ -424,6 +425,6 @@ TEST_F(CSkyRenderTest, SnowDrawsNoMoreThanTheMaximum)
 	BeginFrame(0xFF000000);
 	m_kSnow.Render();
 	STATEMANAGER.EndScene();
-	Bgfx::EndFrame();
+	CGraphicDevice::PresentFrame(nullptr);
 	EXPECT_EQ(m_kSnow.GetDrawnParticleCount(), 4u);
 }
