@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR]: runs the test command as CI
-# does (a fresh clone of HEAD, CI=true) on the cores LIST names (default 0,1: a two-core machine)
+# stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] [--rev REV]: runs the test
+# command as CI does (a fresh clone of HEAD, or of REV; CI=true) on the cores LIST names (default 0,1: a two-core machine)
 # and prints how long each stage took, where the build time went (the slowest steps of each
 # tree's ninja log) and the slowest tests. --cache DIR runs with the compiler cache in DIR (an
 # empty or new folder: a cold run; the folder of an earlier run: a warm one) and prints its hit
 # rates for this run. stages.sh --report DIR prints the same for a clone that has run already.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cores=0,1; clone=""; report=""; slowest=12; cache=""
+cores=0,1; clone=""; report=""; slowest=12; cache=""; rev=""
 while [ $# -gt 0 ]; do
   case $1 in
     --cores) cores=$2; shift 2 ;;
@@ -15,7 +15,8 @@ while [ $# -gt 0 ]; do
     --report) report=$2; shift 2 ;;
     --slowest) slowest=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
-    *) echo "usage: stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] | --report DIR" >&2; exit 2 ;;
+    --rev) rev=$2; shift 2 ;;
+    *) echo "usage: stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] [--rev REV] | --report DIR" >&2; exit 2 ;;
   esac
 done
 
@@ -48,6 +49,7 @@ print_report() {
 if [ -n "$report" ]; then print_report "$report"; exit $?; fi
 [ -n "$clone" ] || clone=$(mktemp -d /tmp/k4-stages.XXXXXX)
 git clone -q "$root" "$clone/src" || exit 1
+[ -z "$rev" ] || git -C "$clone/src" checkout -q "$rev" || exit 1
 if [ -n "$cache" ]; then
   mkdir -p "$cache"; export CCACHE_DIR=$(cd "$cache" && pwd); ccache -z > /dev/null
 fi
