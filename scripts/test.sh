@@ -26,12 +26,10 @@ status=0
 
 # Sanitizer tree: clang with ASan and UBSan (-O1: sanitizer runs at a usable speed, stack traces
 # keep file:line), the whole suite and the fuzz targets (libFuzzer's instrumentation added), so
-# that the product is compiled once for both. Warnings are errors in the g++ trees (TSan and
-# main, which compile all our code); clang's own warnings (-Woverloaded-virtual and others) are
-# shown here but do not fail it, as in the clang fuzz tree before.
+# that the product is compiled once for both; warnings are errors here as in the g++ trees.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DK4_SANITIZE=ON -DK4_FUZZ=ON -DK4_BENCH=OFF \
-  -DK4_WERROR=OFF || exit 1
+  -DK4_WERROR=$werror || exit 1
 stage begin test-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp \
