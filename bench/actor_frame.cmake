@@ -1,2 +1,1 @@
 k4_bench(k4_bench_actor_frame SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/actor_frame.cpp LIBS k4_actor)
-target_compile_definitions(k4_bench_actor_frame PRIVATE K4_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -4,6 +4,40 @@ if(K4_WERROR)
   list(APPEND K4_WARNINGS -Werror)
 endif()
 
+# Build speed (docs/testing.md). Debug information: line tables (-g1) are what a failure report
+# needs (sanitizer and crash stack traces keep file:line) at a fraction of -g's size and time.
+set(K4_DEBUG_INFO "-g1" CACHE STRING "Debug information option of the Debug and RelWithDebInfo builds (empty: the build type's own)")
+if(K4_DEBUG_INFO)
+  add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:${K4_DEBUG_INFO}>")
+endif()
+# Paths inside the source tree are written relative to it (debug information, __FILE__), so an
+# object compiled in one clone is the same in a clone in another folder: a compiler cache with
+# its base folder at the clone's root then serves both.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# The linker: mold links the many test programs in a fraction of the time of ld.bfd.
+set(K4_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold when installed; empty: the compiler's default)")
+set(K4_LINKER_USED "${K4_LINKER}")
+if(K4_LINKER STREQUAL "auto")
+  find_program(K4_MOLD_PROGRAM mold)
+  if(K4_MOLD_PROGRAM)
+    set(K4_LINKER_USED mold)
+  else()
+    set(K4_LINKER_USED "")
+  endif()
+endif()
+if(K4_LINKER_USED)
+  add_link_options(-fuse-ld=${K4_LINKER_USED})
+endif()
+# Precompiled headers: one for all the test programs (GoogleTest and the common standard
+# headers, compiled once per tree in k4_test_main). g++ only: clang's precompiled header as CMake
+# builds it names the build folder on its compile line, so no clone would reuse another's
+# objects from the compiler cache, and the clang tree gains more from the cache than from it.
+option(K4_PCH "Precompiled headers for the tests (g++ trees)" ON)
+set(K4_PCH_USED OFF)
+if(K4_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(K4_PCH_USED ON)
+endif()
+
 if(K4_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -32,15 +66,33 @@ function(k4_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# k4_test_settings(NAME): what every test program shares: the warnings, the test entry and the
+# build paths (library k4_test_main, cmake/TestPaths.cmake), and the tests' precompiled header,
+# compiled once per tree in k4_test_main. The test programs are built without -fPIE of their own,
+# like k4_test_main, so that its precompiled header fits them (both get the compiler's default).
+function(k4_test_settings name)
+  target_compile_options(${name} PRIVATE ${K4_WARNINGS})
+  target_link_libraries(${name} PRIVATE k4_test_main GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  # SDL's compile flags define _REENTRANT; every test program defines it, so the one
+  # precompiled header fits those that use SDL and those that do not.
+  target_compile_options(${name} PRIVATE -D_REENTRANT)
+  if(K4_PCH_USED)
+    target_precompile_headers(${name} REUSE_FROM k4_test_main)
+  else()
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/TestPaths.h)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY K4_BUILD_PATH_USERS ${name})
+endfunction()
+
 # k4_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value...] [LABELS label...]): a GoogleTest program whose cases each run as their own
 # ctest test, in a fresh temporary working folder (see tests/TestMain.cpp).
 function(k4_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
-  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-  target_compile_options(${name} PRIVATE ${K4_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE K4_SOURCE_DIR="${PROJECT_SOURCE_DIR}" K4_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_executable(${name} ${A_SOURCES})
+  k4_test_settings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
   # The settings go through env: gtest_discover_tests would split a list of them into
   # further property names, so only the first would reach the test.
   if(A_ENVIRONMENT)
@@ -64,11 +116,13 @@ function(k4_fuzz name)
   set_property(GLOBAL APPEND PROPERTY K4_FUZZ_TARGETS ${name})
 endfunction()
 
-# k4_bench(NAME sources... LIBS ...): a Google Benchmark program.
+# k4_bench(NAME sources... LIBS ...): a Google Benchmark program. It may name build paths
+# (tests/TestPaths.h) as the tests do.
 function(k4_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${K4_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(${name} PRIVATE ${K4_WARNINGS} -include ${PROJECT_SOURCE_DIR}/tests/TestPaths.h)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} k4_build_paths benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY K4_BUILD_PATH_USERS ${name})
 endfunction()

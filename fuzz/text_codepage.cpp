@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 	if (!ConvertWideToCodePage(dwCodePage, strWide.data(), strWide.size(), strBytes))
 		std::abort();
 	// The input bytes read as UTF-16 too (odd lengths lose a byte), lone surrogates included.
-	std::u16string strRaw(reinterpret_cast<const char16_t*>(c_pbyData + 1), uLength / 2);
+	// Copied, not cast: the bytes after the first are not aligned for char16_t.
+	std::u16string strRaw(uLength / 2, u'\0');
+	std::memcpy(strRaw.data(), c_pbyData + 1, strRaw.size() * sizeof(char16_t));
 	bool bUsedDefault = false;
 	char acSmall[8];
 	WideToMultiByteByCodePage(dwCodePage, 0, strRaw.data(), int(strRaw.size()), acSmall, sizeof(acSmall), "?", &bUsedDefault);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 CDynamicPool<CGrannyModelInstance> CGrannyModelInstance::ms_kPool;
@@ -796,12 +797,17 @@ void CGrannyModelInstance::AdvanceTime(int iUpdateRate)
 		const float fDuration = c.GetDuration();
 		if (!(fDuration > 0.0f))
 			continue;
-		int32_t k = int32_t(std::floor(c.fLocalClock / fDuration));
+		// The loops crossed. A quotient outside int, or not a number (a tiny duration in damaged
+		// data), counts as INT32_MIN, what the x86 conversion gave, without the undefined conversion.
+		const float c_fLoops = std::floor(c.fLocalClock / fDuration);
+		int32_t k = c_fLoops >= -2147483648.0f && c_fLoops < 2147483648.0f ? int32_t(c_fLoops) : INT32_MIN;
 		if (c.iLoopCount > 0)
 			k = std::clamp(k, -c.iLoopIndex, c.iLoopCount - 1 - c.iLoopIndex);
 		if (k != 0)
 		{
-			c.iLoopIndex += k;
+			// Wrapping, as the machine does: only a finite loop reads the index, and there k
+			// stays within its count.
+			c.iLoopIndex = int32_t(uint32_t(c.iLoopIndex) + uint32_t(k));
 			c.fLocalClock -= float(k) * fDuration;
 		}
 	}

@@ -92,7 +92,9 @@ namespace Bgfx
 	// arrive when the next frame ends (TakeRectRead). Returns a ticket, 0 when refused: not started,
 	// outside a frame, an empty or oversized rectangle or none of it on the target, a frame drawn
 	// straight into a scaled window, or every read record in use.
-	enum ERectReadKind { RECT_READ_DEPTH, RECT_READ_COLOR };
+	// An int underneath: a value outside the two (which the request refuses) is still a value of
+	// the type, not undefined behaviour.
+	enum ERectReadKind : int { RECT_READ_DEPTH, RECT_READ_COLOR };
 	enum { RECT_READ_MAX_SIDE = 64, RECT_READ_RECORDS = 16, RECT_READ_KEEP_FRAMES = 8 };
 	uint32_t RequestRectRead(int iX, int iY, int iWidth, int iHeight, ERectReadKind eKind);
 	// The values of a ticket: the rectangle as cut to the target, its values top row first (depths

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# stages.sh [--cores LIST] [--clone DIR] [--slowest N]: runs the test command as CI does (a fresh
-# clone of HEAD, CI=true) on the cores LIST names (default 0,1: a two-core machine) and prints
-# how long each stage took and where the build time went (the slowest steps of each tree's
-# ninja log). stages.sh --report DIR prints the same for a clone that has run already.
+# stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] [--rev REV]: runs the test
+# command as CI does (a fresh clone of HEAD, or of REV; CI=true) on the cores LIST names (default 0,1: a two-core machine)
+# and prints how long each stage took, where the build time went (the slowest steps of each
+# tree's ninja log) and the slowest tests. --cache DIR runs with the compiler cache in DIR (an
+# empty or new folder: a cold run; the folder of an earlier run: a warm one) and prints its hit
+# rates for this run. stages.sh --report DIR prints the same for a clone that has run already.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cores=0,1; clone=""; report=""; slowest=12
+cores=0,1; clone=""; report=""; slowest=12; cache=""; rev=""
 while [ $# -gt 0 ]; do
   case $1 in
     --cores) cores=$2; shift 2 ;;
     --clone) clone=$2; shift 2 ;;
     --report) report=$2; shift 2 ;;
     --slowest) slowest=$2; shift 2 ;;
-    *) echo "usage: stages.sh [--cores LIST] [--clone DIR] [--slowest N] | --report DIR" >&2; exit 2 ;;
+    --cache) cache=$2; shift 2 ;;
+    --rev) rev=$2; shift 2 ;;
+    *) echo "usage: stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] [--rev REV] | --report DIR" >&2; exit 2 ;;
   esac
 done
 
@@ -33,15 +37,27 @@ print_report() {
          END { printf "%.0f total\n", sum > "/dev/stderr" }' "$tree/.ninja_log" 2>&1 \
       | sort -rn | head -n $((slowest + 1)) | awk '{ printf "%8.1f  %s\n", $1, $2 }'
   done
+  for tree in "$dir"/build*/; do
+    local tests=$tree/Testing/Temporary/LastTest.log
+    [ -f "$tests" ] || continue
+    echo; echo "slowest tests of $(basename "$tree") (seconds):"
+    awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^Test time = / { printf "%8.1f  %s\n", $4, name }' \
+      "$tests" | sort -rn | head -n "$slowest"
+  done
 }
 
 if [ -n "$report" ]; then print_report "$report"; exit $?; fi
 [ -n "$clone" ] || clone=$(mktemp -d /tmp/k4-stages.XXXXXX)
 git clone -q "$root" "$clone/src" || exit 1
+[ -z "$rev" ] || git -C "$clone/src" checkout -q "$rev" || exit 1
+if [ -n "$cache" ]; then
+  mkdir -p "$cache"; export CCACHE_DIR=$(cd "$cache" && pwd); ccache -z > /dev/null
+fi
 start=$(date +%s)
 (cd "$clone/src" && taskset -c "$cores" env CI=true K4_STAGE_LOG="$clone/src/stages.log" \
    bash .ci/run > "$clone/run.log" 2>&1)
 rc=$?
 echo "test command exit code $rc after $(( $(date +%s) - start )) s on cores $cores (log: $clone/run.log)"
 print_report "$clone/src"
+if [ -n "$cache" ]; then echo; echo "compiler cache $CCACHE_DIR, this run:"; ccache -s; fi
 exit $rc

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the main tree, an AddressSanitizer and
-# UndefinedBehaviorSanitizer tree, and bounded runs of every fuzz target. The main suite runs
-# last, so its ctest summary is the last line.
+# Installs what is missing, builds and runs every test: a clang AddressSanitizer and
+# UndefinedBehaviorSanitizer tree (the whole suite, and bounded runs of every fuzz target, built
+# in the same tree), a ThreadSanitizer tree (the tests labelled "tsan"), and the main tree (the
+# whole suite with the layering test; the benchmarks are built). The main suite runs last, so its
+# ctest summary is the last line. docs/testing.md describes the trees, the cache and the bounds.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/stage.sh"
@@ -14,45 +16,68 @@ export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
 jobs=$(nproc)
 werror=OFF; [ "${CI:-}" = "true" ] && werror=ON
 fuzz_runs=${K4_FUZZ_RUNS:-20000}
+# Every test has a bound: ctest's own (300 s per test case, from cmake/K4.cmake; --timeout
+# for any test without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input
+# per input), so a hang fails in minutes.
+test_timeout=300
+fuzz_bound=${K4_FUZZ_TIMEOUT:-600}
+fuzz_input=60
 status=0
 
-# Sanitizer tree.
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DK4_SANITIZE=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Sanitizer tree: clang with ASan and UBSan (-O1: sanitizer runs at a usable speed, stack traces
+# keep file:line), the whole suite and the fuzz targets (libFuzzer's instrumentation added), so
+# that the product is compiled once for both; warnings are errors here as in the g++ trees.
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DK4_SANITIZE=ON -DK4_FUZZ=ON -DK4_BENCH=OFF \
+  -DK4_WERROR=$werror || exit 1
 stage begin test-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp \
-  ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j"$jobs" > "$root/build-asan/ctest.log" 2>&1
+  ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs" \
+  > "$root/build-asan/ctest.log" 2>&1
 rc=$?; stage end test-asan; tail -3 "$root/build-asan/ctest.log"
 [ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*" "$root/build-asan/ctest.log" | head -40; status=1; }
 
+# Fuzz runs: every target for a bounded number of runs, from its seed corpus when it has one,
+# with the options fuzz/options.txt gives it; as many targets at a time as there are cores.
+stage begin fuzz-runs
+fuzz_one() {
+  local f=$1 name seeds work opts
+  name=$(basename "$f"); seeds="$root/fuzz/corpus/${name#k4_fuzz_}"
+  opts=$(awk -v t="${name#k4_fuzz_}" '$1 == t { $1 = ""; print }' "$root/fuzz/options.txt" 2>/dev/null)
+  work=$(mktemp -d); [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+  # shellcheck disable=SC2086
+  if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        timeout -k 10 "$fuzz_bound" "$f" -runs="$fuzz_runs" -max_len=4096 -timeout=$fuzz_input $opts "$work" \
+        > "$work.log" 2>&1); then
+    echo "fuzz target $name: $fuzz_runs runs clean"
+  else
+    echo "fuzz target $name failed (exit code $?, 124: over $fuzz_bound s):"; tail -30 "$work.log"
+  fi
+  rm -rf "$work" "$work.log"
+}
+export -f fuzz_one; export root fuzz_runs fuzz_bound fuzz_input
+ls "$root"/build-asan/fuzz/k4_fuzz_* > /dev/null 2>&1 || { echo "no fuzz targets built"; status=1; }
+fuzz_out=$(find "$root/build-asan/fuzz" -maxdepth 1 -name 'k4_fuzz_*' -type f -executable | sort \
+  | xargs -r -P "$jobs" -I{} bash -c 'fuzz_one {}')
+echo "$fuzz_out"
+echo "$fuzz_out" | grep -q "failed" && status=1
+stage end fuzz-runs
+
 # ThreadSanitizer tree: only the tests labelled "tsan" (llvmpipe's own threads off).
-K4_BUILD_TARGETS="k4_gfx_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests k4_actor_thread_tests" "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
+K4_BUILD_TARGETS="k4_gfx_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests k4_actor_thread_tests" \
+  "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
 stage begin test-tsan
 LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir "$root/build-tsan" -L tsan --output-on-failure --no-tests=error -j"$jobs" > "$root/build-tsan/ctest.log" 2>&1
+  ctest --test-dir "$root/build-tsan" -L tsan --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs" \
+  > "$root/build-tsan/ctest.log" 2>&1
 rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 [ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
 
-# Fuzz tree: every target for a bounded number of runs, from its seed corpus when it has one.
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_FUZZ=ON -DK4_TESTS=OFF -DK4_BENCH=OFF || exit 1
-stage begin fuzz-runs
-for f in "$root"/build-fuzz/fuzz/k4_fuzz_*; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f"); seeds="$root/fuzz/corpus/${name#k4_fuzz_}"
-  work=$(mktemp -d); [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
-  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$f" -runs="$fuzz_runs" -max_len=4096 "$work" > "$work/../$name.log" 2>&1); then
-    echo "fuzz target $name failed:"; tail -30 "$work/../$name.log"; status=1
-  else
-    echo "fuzz target $name: $fuzz_runs runs clean"
-  fi
-  rm -rf "$work"
-done
-stage end fuzz-runs
-
-# Main tree, with the benchmarks built (not run) so they keep compiling.
+# Main tree (g++), with the benchmarks built (not run) so they keep compiling.
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror || exit 1
 stage begin test-main
-ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?
 stage end test-main
 [ $rc -ne 0 ] && status=1

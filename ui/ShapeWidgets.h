@@ -38,6 +38,7 @@ namespace UI
 		explicit CBar3D(PyObject* poHandler);
 		static uint32_t Type();	// CRC-32 of "CBar3D"
 		bool IsType(uint32_t dwType) const override { return dwType == Type() || CWindow::IsType(dwType); }
+		using CWindow::SetColor;
 		void SetColor(uint32_t dwLeft, uint32_t dwRight, uint32_t dwCenter);
 		void OnRender() override;
 		uint32_t GetLeftColor() const   { return m_dwLeftColor; }

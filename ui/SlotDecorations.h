@@ -64,6 +64,7 @@ namespace UI
 		~CHighLightImage() override = default;
 
 		void SetImageFileName(const std::string& c_strFileName);	// loads it when it is another file
+		using CExpandedImageBox::SetColor;
 		void SetColor(float r, float g, float b)  { m_afColor[0] = r; m_afColor[1] = g; m_afColor[2] = b; __ApplyColor(); }
 		void SetAlpha(float fAlpha)               { m_fAlpha = fAlpha; __ApplyColor(); }
 		void EnablePulse(float fAlphaStep)        { m_bPulse = true; m_fAlphaStep = fAlphaStep; }

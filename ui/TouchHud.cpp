@@ -67,7 +67,7 @@ namespace
 	// Windows-1254 texts (split literals keep a hex escape from swallowing the next letter).
 	const char* const c_aszEditorButtons[CTouchControls::EDITOR_BUTTON_COUNT] = {
 		"K\xFC\xE7\xFClt", "B\xFCy\xFCt", "Daha Saydam", "Daha Belirgin", "Gizle / G\xF6ster",
-		"Yuvay\xFD Bo\xFE" "alt", "Varsay\xFDlan", "Kaydet", "Vazge\xE7",
+		("Yuvay\xFD Bo\xFE" "alt"), "Varsay\xFDlan", "Kaydet", "Vazge\xE7",
 	};
 	const char c_szHintNone[] = "Ta\xFE\xFDmak istedi\xF0in d\xFC\xF0meye dokun ve s\xFCr\xFCkle";
 	const char c_szHintSelected[] =

@@ -707,6 +707,10 @@ void CMapOutdoor::__DeleteOneGarbageBlock(uint32_t dwPeriodMS)
 float CMapOutdoor::GetTerrainHeight(float fx, float fy)
 {
 	const float c_fY = std::fabs(fy);
+	// A coordinate outside the int range, or not a number (scripts pass anything), is off every
+	// map: converting it would be undefined.
+	if (!(fx >= 0.0f && fx < 2147483648.0f && c_fY < 2147483648.0f))
+		return 0.0f;
 	const int32_t c_lX = int32_t(std::floor(fx));
 	const int32_t c_lY = int32_t(std::floor(c_fY));
 	if (c_lX < 0)

@@ -9,5 +9,4 @@ k4_test(k4_actor_race_tests
 
 # The k4actor program's own test.
 k4_test(k4_actor_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActorToolTest.cpp LIBS k4_actor)
-target_compile_definitions(k4_actor_tool_tests PRIVATE K4ACTOR_PATH="$<TARGET_FILE:k4actor>")
 add_dependencies(k4_actor_tool_tests k4actor)

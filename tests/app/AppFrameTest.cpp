@@ -175,7 +175,7 @@ TEST_F(AppFrame, WidgetsDrawnByTheApplicationsFrame)
 	pkTitle->SetText("Ba\xFEl\xFDk |cFF80FF80ye\xFEil|r");	// code page 1254 bytes
 	pkTitle->SetPosition(8, 6);
 	pkTitle->Show();
-	const char* const c_aszCaptions[] = {"Tamam", "\xDE" "ifre", "\xC7\xFDk\xFD\xFE"};
+	const char* const c_aszCaptions[] = {"Tamam", ("\xDE" "ifre"), "\xC7\xFDk\xFD\xFE"};
 	for (int i = 0; i < 3; ++i)
 	{
 		UI::CButton* pkButton = Add<UI::CButton>(rkManager, 8 + (i % 2) * 62, 30 + (i / 2) * 24, 0, 0);

@@ -81,7 +81,7 @@ namespace
 
 	// The suite's run is the headless one whatever the caller's display: SDL's offscreen video,
 	// where no window ever holds the input focus.
-	const char c_szHeadlessClient[] = "SDL_VIDEODRIVER=offscreen " K4_CLIENT_PROGRAM;
+	const std::string c_strHeadlessClient = std::string("SDL_VIDEODRIVER=offscreen ") + K4_CLIENT_PROGRAM;
 
 	// This program's interpreter with the client's built-in modules, registered once.
 	CPythonLauncher& InterpreterWithModules()
@@ -141,7 +141,7 @@ namespace
 TEST(AppModule, SuiteCallsEveryMethodInTheClient)
 {
 	PrepareSuiteFolder(false);
-	EXPECT_EQ(RunCommand(c_szHeadlessClient), 0) << Log();
+	EXPECT_EQ(RunCommand(c_strHeadlessClient), 0) << Log();
 	const std::string c_strResult = ReadText("app-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("app suite:"), std::string::npos) << Log();
@@ -160,7 +160,7 @@ TEST(AppModule, SuiteCallsEveryMethodInTheClient)
 TEST(AppModule, AFailingCheckEndsTheClientNonZero)
 {
 	PrepareSuiteFolder(true);
-	EXPECT_EQ(RunCommand(c_szHeadlessClient), 1) << Log();
+	EXPECT_EQ(RunCommand(c_strHeadlessClient), 1) << Log();
 	const std::string c_strResult = ReadText("app-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 1 failed\n"))) << c_strResult;
 	EXPECT_NE(ReadText("syserr.txt").find("app suite: the injected failure: got 1, expected 2"), std::string::npos) << Log();
@@ -271,7 +271,7 @@ TEST(AppModule, RestartStartsTheClientAgainWithTheSameArguments)
 		"\tapp.Restart()\n"
 		"\traise RuntimeError('app.Restart returned')\n")) << ReadText("run.out");
 	ASSERT_EQ(mkfifo("relaunch.fifo", 0600), 0);
-	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM " --frames 5 \"two words\""), 0) << Log();
+	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 5 \"two words\""), 0) << Log();
 	EXPECT_EQ(ReadText("restart-marker.txt"), "--frames 5 \"two words\"");
 	EXPECT_EQ(RunCommand("timeout 60 sh -c 'cat relaunch.fifo > relaunch.txt'"), 0);
 	EXPECT_EQ(ReadText("relaunch.txt"), ReadText("restart-marker.txt")) << Log();

@@ -35,7 +35,7 @@ namespace
 		for (const char* c_szArchive : {"map.pck", "property.pck"})
 			fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive);
 		WriteText("pack/Index", "PACK\n*\nmap\n*\nproperty\n");
-		return c_bBuilt ? RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM) : -1;
+		return c_bBuilt ? RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM) : -1;
 	}
 
 	bool HasLine(const std::string& c_strLog, const std::string& c_strText)

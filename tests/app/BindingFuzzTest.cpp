@@ -102,7 +102,7 @@ open('walked.txt', 'w').write('%d calls over %s\n' % (calls, ' '.join(client_mod
 TEST(BindingFuzz, EveryBuiltinMethodTakesHostileArguments)
 {
 	ASSERT_TRUE(BuildPacks(c_szWalker)) << ReadText("run.out");
-	const int c_iExit = RunCommand("timeout -s KILL 600 " K4_CLIENT_PROGRAM);
+	const int c_iExit = RunCommand(std::string("timeout -s KILL 600 ") + K4_CLIENT_PROGRAM);
 	const std::string c_strLog = ReadText("syserr.txt") + ReadText("run.out");
 	EXPECT_EQ(c_iExit, 0) << "last method: " << ReadText("current.txt") << c_strLog.substr(c_strLog.size() > 20000 ? c_strLog.size() - 20000 : 0);
 	EXPECT_EQ(ReadText("phases.txt"), "before Create\ninside Loop\nafter Loop\n") << c_strLog.substr(0, 20000);

@@ -43,6 +43,6 @@ TEST(ClientLogin, SampleFlowLogsInAgainstTheTestServerProgram)
 	const size_t c_uFirst = c_strServer.find("account ");
 	ASSERT_NE(c_uFirst, std::string::npos) << c_strServer;
 	EXPECT_EQ(c_strServer.substr(c_uFirst),
-	          ReadText((fs::path(__FILE__).parent_path() / "golden" / "login_flow_packets.txt").string()) + "PASS\n");
+	          ReadText((fs::path(K4_SOURCE_DIR) / "tests/app" / "golden" / "login_flow_packets.txt").string()) + "PASS\n");
 }
 #endif

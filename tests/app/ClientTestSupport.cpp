@@ -73,7 +73,7 @@ namespace client_test
 
 	std::string ReadSuiteScript(const std::string& c_strName)
 	{
-		const std::filesystem::path c_kFolder = std::filesystem::path(__FILE__).parent_path() / "scripts";
+		const std::filesystem::path c_kFolder = std::filesystem::path(K4_SOURCE_DIR) / "tests/app" / "scripts";
 		return ReadText((c_kFolder / "suite_checks.py").string()) + ReadText((c_kFolder / c_strName).string());
 	}
 
@@ -89,7 +89,7 @@ namespace client_test
 		WriteText("src/root/system", c_strSystemScript);
 		for (const auto& c_rkFile : c_rkFiles)
 			WriteText("src/root/" + c_rkFile.first, c_rkFile.second);
-		const bool c_bBuilt = RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root") == 0;
+		const bool c_bBuilt = RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck src/root") == 0;
 		WriteText("pack/Index", "PACK\n");
 		std::filesystem::remove_all("src");
 		return c_bBuilt;

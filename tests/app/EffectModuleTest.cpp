@@ -29,7 +29,7 @@ TEST(EffectModule, SuiteCallsEveryMethodInTheClient)
 	ASSERT_TRUE(BuildPacks(c_strSuite, {{"ring.mse", EffectWriter::WriteScript(kScript)},
 	                                    {"ring.mde", std::string(c_vecMesh.begin(), c_vecMesh.end())}}))
 	    << ReadText("run.out");
-	EXPECT_EQ(RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM), 0) << ReadText("syserr.txt") << ReadText("run.out");
+	EXPECT_EQ(RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM), 0) << ReadText("syserr.txt") << ReadText("run.out");
 	const std::string c_strResult = ReadText("effect-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << ReadText("syserr.txt");
 	EXPECT_EQ(ReadText("syserr.txt").find("effect suite:"), std::string::npos) << ReadText("syserr.txt");

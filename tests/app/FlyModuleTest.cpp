@@ -23,7 +23,7 @@ namespace
 			WriteText("inject-failure.txt", "1");
 		const bool c_bBuilt = BuildPacks(ReadSuiteScript("fly_suite.py"), {{"arrow.msf", FlyWriter::WriteFlyingData(FlyWriter::MakeArrow())}});
 		EXPECT_TRUE(c_bBuilt) << ReadText("run.out");
-		return c_bBuilt ? RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM) : -1;
+		return c_bBuilt ? RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM) : -1;
 	}
 }
 
@@ -57,7 +57,7 @@ TEST(FlyModule, TheSampleArrowLoadsFromTheSampleEffectArchive)
 	    << ReadText("run.out");
 	fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/effect.pck", "pack/effect.pck");
 	WriteText("pack/Index", "PACK\n*\neffect\n");
-	EXPECT_EQ(RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM), 0) << ReadText("syserr.txt") << ReadText("run.out");
+	EXPECT_EQ(RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM), 0) << ReadText("syserr.txt") << ReadText("run.out");
 	const std::string c_strLog = ReadText("syserr.txt");
 	EXPECT_NE(c_strLog.find("CFlyingManager::RegisterFlyingData - Already exists flying data named [d:/vesk work/effect/arrow.msf]"),
 	          std::string::npos) << c_strLog;

@@ -115,7 +115,7 @@ TEST(GoldenScene, EveryFormatAndInstanceKindInTheClient)
 {
 	fs::create_directories("run/shots");
 	fs::current_path("run");
-	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "scene.py").string()))) << ReadText("run.out");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "scene.py").string()))) << ReadText("run.out");
 	const std::string c_strRoot = "d:/vesk work/ui/scene/";
 	WriteImageTo(c_strRoot + "key.png", Pattern("key", 48, 32), IMAGE_WRITE_PNG);
 	WriteImageTo(c_strRoot + "a.tga", Pattern("gradient", 32, 32), IMAGE_WRITE_TGA);
@@ -142,7 +142,7 @@ TEST(GoldenScene, TextPageInTheClient)
 {
 	fs::create_directories("run/shots");
 	fs::current_path("run");
-	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page.py").string()),
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "text_page.py").string()),
 		{{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
 		 {"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
 		 {"gulimche.ttc", ReadText("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")}})) << ReadText("run.out");
@@ -163,7 +163,7 @@ TEST(GoldenScene, TextPageUnderCodePage1256InTheClient)
 {
 	fs::create_directories("run/shots");
 	fs::current_path("run");
-	ASSERT_TRUE(BuildPacks(ReadText((fs::path(__FILE__).parent_path() / "scripts" / "text_page_1256.py").string()),
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "text_page_1256.py").string()),
 		{{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
 	WriteText("locale.cfg", "10000 1256 vesk\n");
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
@@ -200,7 +200,7 @@ TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 		"app.SetMouseHandler(Handler())\n"
 		"app.Loop()\n"
 		"screen.Destroy()\n");
-	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root"), 0) << ReadText("run.out");
+	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck src/root"), 0) << ReadText("run.out");
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_NE(ReadText("run.out").find("title screen shot: shots/"), std::string::npos) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("title_screen", 8)) << Log();
@@ -238,8 +238,8 @@ TEST(GoldenScene, SampleRingEffectInTheGameFrame)
 		"app.SetMouseHandler(Handler())\n"
 		"app.Loop()\n"
 		"Close()\n");
-	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/root.pck src/root"), 0) << ReadText("run.out");
-	EXPECT_EQ(RunCommand("K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " K4_CLIENT_PROGRAM), 0) << Log();
+	ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck src/root"), 0) << ReadText("run.out");
+	EXPECT_EQ(RunCommand(std::string("K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 ") + K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_EQ(Log().find("could not be created"), std::string::npos) << Log();
 	// On the fixed frame clock the sparks and the ring's turn are the same in every run.
 	EXPECT_TRUE(ShotMatchesGolden("sample_ring", 8, true)) << Log();

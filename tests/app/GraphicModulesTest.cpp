@@ -49,7 +49,7 @@ namespace
 		WriteText("ui/model.gr2", "not an image");
 		if (bInjectFailure)
 			WriteText("inject-failure.txt", "1");
-		return RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM);
+		return RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM);
 	}
 }
 

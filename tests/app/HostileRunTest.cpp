@@ -163,7 +163,7 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 				ASSERT_TRUE(BuildPacks("import pack\nopen('ran.txt', 'w').write(repr(pack.Exist('etc/x.txt')))\n"));
 				fs::create_directories("src/etc");
 				WriteText("src/etc/x.txt", "x");
-				ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " K4_PACK_KEYS " pack/etc.pck src"), 0);
+				ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/etc.pck src"), 0);
 				WriteText("pack/Index", "PACK\n\n*\n\nnothere\n \n*\r\n\netc\n\n");
 				fs::remove("run.out");
 			},

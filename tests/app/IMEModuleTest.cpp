@@ -22,7 +22,7 @@ namespace
 			<< ReadText("run.out");
 		if (bInjectFailure)
 			WriteText("inject-failure.txt", "1");
-		return RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM);
+		return RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM);
 	}
 }
 

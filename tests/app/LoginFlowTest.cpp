@@ -31,7 +31,7 @@ namespace
 		return kText.str();
 	}
 
-	fs::path SourceFolder() { return fs::path(__FILE__).parent_path(); }
+	fs::path SourceFolder() { return fs::path(K4_SOURCE_DIR) / "tests/app"; }
 }
 
 TEST(LoginFlow, SampleLoginReachesGameAgainstTheFakeServers)

@@ -23,7 +23,7 @@ TEST(NetModule, ScriptSuiteCallsEveryMethod)
 	const uint16_t c_wClosed = platform::GetSocketPort(hListen);
 	platform::CloseSocket(hListen);
 
-	std::ifstream kIn(std::filesystem::path(__FILE__).parent_path() / "scripts" / "net_suite.py");
+	std::ifstream kIn(std::filesystem::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "net_suite.py");
 	std::stringstream kText;
 	kText << kIn.rdbuf();
 	testing::internal::CaptureStderr();

@@ -288,7 +288,7 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 	fs::create_directories("etc");
 	WriteText("etc/info.txt", "flow");	// the sample's own is in its archive "etc"
 
-	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM " --frames 2"), 0) << ReadText("run.out") << ReadText("syserr.txt");
+	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 2"), 0) << ReadText("run.out") << ReadText("syserr.txt");
 	EXPECT_EQ(ReadText("parts.txt"),
 		"screens Open\nlogin Open\nmap Open\nmusic Open\neffects Open\n"
 		"screens Update\nlogin Update\nmap Update\nmusic Update\neffects Update\n"

@@ -29,7 +29,7 @@ namespace
 		fs::current_path("run");
 		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
-		return RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " K4_CLIENT_PROGRAM " " +
+		return RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM + " " +
 		                  c_strArguments);
 	}
 

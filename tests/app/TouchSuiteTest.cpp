@@ -39,7 +39,7 @@ namespace
 		WriteText("ui/a.tga", std::string(c_vecImage.begin(), c_vecImage.end()));
 		if (bInjectFailure)
 			WriteText("inject-failure.txt", "1");
-		return RunCommand("HOME=" + fs::absolute("home").string() + " " K4_CLIENT_PROGRAM);
+		return RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM);
 	}
 
 	// The editor open over an empty interface, saved as a JPEG on the third frame.

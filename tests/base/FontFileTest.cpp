@@ -16,8 +16,7 @@
 
 namespace
 {
-	const char c_szDejaVuSans[]  = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-	const char c_szWqyMicroHei[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+	const char c_szDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 	// The installed fonts the tests know: a configuration of the Debian font folders alone.
 	class CFontFileTest : public testing::Test

@@ -14,6 +14,15 @@
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
+// AddressSanitizer builds, as g++ (__SANITIZE_ADDRESS__) and clang (__has_feature) tell them.
+#if defined(__SANITIZE_ADDRESS__)
+#define K4_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K4_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(NetworkStream, HandshakeAndFramesBothWays)
 {
 	SLoopback k;
@@ -333,7 +342,7 @@ TEST(NetworkStream, SoakBothWays)
 	EXPECT_EQ(dwUpChecked, c_dwCount);
 	EXPECT_EQ(dwDownChecked, c_dwCount);
 	EXPECT_GT(uUpOffset, 0u);
-#if !defined(__SANITIZE_ADDRESS__)	// the sanitizer's quarantine keeps freed memory resident
+#if !defined(K4_ADDRESS_SANITIZER)	// the sanitizer's quarantine keeps freed memory resident
 	EXPECT_LT(ResidentKb() - lRssAfterWarmUp, 4096) << "memory must stay flat";
 #else
 	(void)lRssAfterWarmUp;

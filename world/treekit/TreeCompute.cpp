@@ -102,7 +102,11 @@ namespace
 		{
 			if (s > 0)
 			{
-				const SV3 kTurn = Normalize(Cross(d, kSide) * rkRandom.Signed() + kSide * rkRandom.Signed(), kSide);
+				// One draw a statement, the side's first: the order in which a call's operands are
+				// evaluated is the compiler's, and the tree must be the same whatever built it.
+				const float c_fSide  = rkRandom.Signed();
+				const float c_fCross = rkRandom.Signed();
+				const SV3   kTurn    = Normalize(Cross(d, kSide) * c_fCross + kSide * c_fSide, kSide);
 				d = Normalize(d + kTurn * (c_rkLevel.fBend * rkRandom.Unit()) - SV3{0.0f, 0.0f, c_rkLevel.fGravity}, d);
 				p = p + d * (fLength / float(c_iSegments));
 			}
