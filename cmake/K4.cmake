@@ -32,7 +32,9 @@ endif()
 # headers, compiled once per tree in k4_test_main). g++ only: clang's precompiled header as CMake
 # builds it names the build folder on its compile line, so no clone would reuse another's
 # objects from the compiler cache, and the clang tree gains more from the cache than from it.
-option(K4_PCH "Precompiled headers for the tests (g++ trees)" ON)
+# Off by default: with it, g++ 12 at -O2 reports a false -Warray-bounds in std::string's
+# concatenation (tests/ui/TouchConfigTest.cpp), an error under -Werror.
+option(K4_PCH "Precompiled headers for the tests (g++ trees)" OFF)
 set(K4_PCH_USED OFF)
 if(K4_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(K4_PCH_USED ON)
