@@ -4,6 +4,8 @@
 // turns a blocked move back into the actor's place through MoveToDestPosition.
 #include "graphics/GraphicMath.h"
 
+#include <cstdint>
+
 class CActorInstance;
 
 class CInstanceBase
@@ -19,7 +21,18 @@ public:
 	virtual bool    MoveToDestPosition(const SVector3& c_rkPixelPosition);
 	const SVector3& GetDestPixelPosition() const { return m_kDestPixelPosition; }
 
+	// What the monster table's script module asks of a character (the race number, the rank
+	// points, the verified badge and the server's maximum HP); 0 until the characters set them.
+	uint32_t        GetVirtualNumber() const { return m_dwVirtualNumber; }
+	uint32_t        GetRankPoints() const    { return m_dwRankPoints; }
+	bool            IsVerified() const       { return m_byVerified != 0; }
+	uint32_t        GetMaxHP() const         { return m_dwMaxHP; }
+
 private:
 	CActorInstance* m_pkActor = nullptr;
 	SVector3        m_kDestPixelPosition{0.0f, 0.0f, 0.0f};
+	uint32_t        m_dwVirtualNumber = 0;
+	uint32_t        m_dwRankPoints    = 0;
+	uint8_t         m_byVerified      = 0;
+	uint32_t        m_dwMaxHP         = 0;
 };
