@@ -51,6 +51,8 @@ TEST(NonPlayerModule, SuiteCallsEveryMethodOverTheSampleTables)
 	EXPECT_EQ(c_strLog.find("LoadMobProto"), std::string::npos) << c_strLog;
 	EXPECT_NE(c_strLog.find("CPythonNonPlayer::LoadNonPlayerData: invalid Mob proto type locale/vesk/item_proto"), std::string::npos)
 	    << c_strLog;
+	// The sample holds no skill tables yet: the load stops there, after the item and monster steps.
+	EXPECT_NE(c_strLog.find("LoadLocaleData - RegisterSkillDesc(locale/vesk/SkillDesc.txt) Error"), std::string::npos) << c_strLog;
 }
 
 TEST(NonPlayerModule, AFailedCheckEndsTheClientNonZero)

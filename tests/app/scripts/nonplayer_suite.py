@@ -24,7 +24,8 @@ app.Create("nonplayer suite", 640, 480, 1)
 check("GetMonsterName before the locale", nonplayer.GetMonsterName(101), "")
 # The locale's item and monster tables load before its skill tables; the load's result depends
 # on those.
-check_that("LoadLocaleData", app.LoadLocaleData(app.GetLocalePath()) in (0, 1))
+loaded = app.LoadLocaleData(app.GetLocalePath())
+check_that("LoadLocaleData", loaded in (0, 1))
 
 # The sample wolf (race 101, locale folder) and the smith (race 9001, "locale/").
 check("GetEventType wolf", call("GetEventType", 101), nonplayer.ON_CLICK_EVENT_BATTLE)
@@ -56,6 +57,11 @@ check("LoadNonPlayerData not a table", call("LoadNonPlayerData", "locale/vesk/it
 check("the wolf after the loads", nonplayer.GetMonsterName(101), "Kurt")
 check("the smith after the loads", nonplayer.GetMonsterName(9001), "Demirci Usta")
 none_cases("LoadNonPlayerData", [(), (5,), (None,)])
+
+# A second locale load clears the tables and fills them again.
+check("LoadLocaleData again", app.LoadLocaleData(app.GetLocalePath()), loaded)
+check("the wolf after a second locale load", nonplayer.GetMonsterName(101), "Kurt")
+check("GetEventType after a second locale load", nonplayer.GetEventType(9001), nonplayer.ON_CLICK_EVENT_TALK)
 
 constants = [("ON_CLICK_EVENT_NONE", 0), ("ON_CLICK_EVENT_BATTLE", 1), ("ON_CLICK_EVENT_SHOP", 2), ("ON_CLICK_EVENT_TALK", 3),
 	("ON_CLICK_EVENT_VEHICLE", 4), ("PAWN", 0), ("S_PAWN", 1), ("KNIGHT", 2), ("S_KNIGHT", 3), ("BOSS", 4), ("KING", 5)]
