@@ -4,7 +4,6 @@
 
 #include "app/Locale.h"
 #include "base/Debug.h"
-#include "game/MobSpecular.h"
 
 #include <cstdio>
 
@@ -78,7 +77,7 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 	{
 		if (!m_kItemManager.LoadItemList(c_rastrFiles[0].c_str()))
 			TraceError("LoadLocaleData - LoadItemList(%s) Error", c_rastrFiles[0].c_str());
-		if (!m_kItem.LoadItemTable(c_rastrFiles[1].c_str()))
+		if (!m_kItemManager.LoadItemTable(c_rastrFiles[1].c_str()))
 		{
 			TraceError("LoadLocaleData - LoadItemProto(%s) Error", c_rastrFiles[1].c_str());
 			return false;
@@ -107,7 +106,7 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 	}
 	if (!m_kNetworkStream.LoadInsultList(c_strInsult.c_str()))
 		Tracenf("CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", c_strInsult.c_str());
-	if (!LoadMobSpecular("locale/mob_specular.txt"))
+	if (!LoadMobSpecular(m_kNonPlayer, "locale/mob_specular.txt"))
 	{
 		TraceError("LoadMobSpecular  Error(%s)", "locale/mob_specular.txt");
 		return false;

@@ -6,6 +6,7 @@
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
+#include "game/PythonNonPlayer.h"
 #include "graphics/PythonGraphicModules.h"
 #include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
@@ -18,8 +19,8 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
-		"textTail"};
+	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item"};
+	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat", "textTail"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop", "skill", "quest"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
@@ -32,6 +33,9 @@ void RegisterBuiltinModules()
 	initapp();
 	initsystemSetting();
 	for (const char* c_szName : c_aszEmptyMiddle)
+		InitEmptyScriptModule(c_szName);
+	initnonplayer();
+	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
 		InitEmptyScriptModule(c_szName);
 	initnet();
 	initminiMap();

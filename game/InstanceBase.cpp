@@ -7,6 +7,7 @@
 #include "effect/EffectManager.h"
 #include "game/AbstractGuild.h"
 #include "game/GameSwitches.h"
+#include "game/PythonNonPlayer.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 #include "script/AbstractApplication.h"
@@ -250,7 +251,7 @@ bool CInstanceBase::Create(const SCreateRecord& c_rkCreate)
 	if (IsWaypoint())
 		m_stName.clear();
 	else if (IsWarp())
-		m_stName = c_rkCreate.m_stName;	// the monster table's name for the race, once it exists
+		__SetNameFromMobTable();
 	else
 		m_stName = c_rkCreate.m_stName;
 
@@ -332,7 +333,18 @@ bool CInstanceBase::Create(const SCreateRecord& c_rkCreate)
 	SetStateFlags(c_rkCreate.m_dwStateFlags);
 	m_pkActor->SetHitEffect(GetRegisteredEffectID(EFFECT_HIT));
 
-	// The monster table's tint comes with the table; an instance without one keeps its colours.
+	// The monster table's tint: drawn in the add mode with the table's colour (bytes blue,
+	// green, red, alpha), as the add colour is set everywhere else.
+	if (!IsPC() && CPythonNonPlayer::IsInstance())
+	{
+		if (const uint32_t c_dwColor = CPythonNonPlayer::Instance().GetMonsterColor(m_dwRace))
+		{
+			m_pkActor->SetAddRenderMode();
+			m_pkActor->SetAddColor(float((c_dwColor >> 16) & 0xFF) / 255.0f, float((c_dwColor >> 8) & 0xFF) / 255.0f, float(c_dwColor & 0xFF) / 255.0f,
+			                       float(c_dwColor >> 24) / 255.0f);
+			__Note("tint " + std::to_string(c_dwColor));
+		}
+	}
 
 	AttachSaddle();
 
@@ -352,6 +364,11 @@ void CInstanceBase::NoteStep(const char* c_szStep) const
 {
 	if (ms_pkRecorder)
 		__Note(std::string("step ") + c_szStep);
+}
+
+void CInstanceBase::__SetNameFromMobTable()
+{
+	m_stName = CPythonNonPlayer::IsInstance() ? CPythonNonPlayer::Instance().GetMonsterName(m_dwRace) : "";
 }
 
 void CInstanceBase::SetVirtualID(uint32_t dwVID)

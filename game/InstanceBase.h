@@ -383,6 +383,7 @@ public:
 
 protected:
 	void __Initialize();
+	void __SetNameFromMobTable();
 	void __Note(const std::string& c_rstrWhat) const;
 	const CItemData* __GetItemData(uint32_t dwVnum) const;
 	static uint32_t  __GetItemShape(const CItemData& c_rkItem);
