@@ -280,3 +280,19 @@ TEST(CharacterCreate, DestroyReturnsEveryMemberToItsStart)
 	EXPECT_TRUE(pk->GetActorInstanceRef().GetAttachingEffectList().empty());
 	EXPECT_EQ(kWorld.Manager().GetMainInstancePtr(), nullptr);
 }
+
+TEST(CharacterCreate, TheMaterialColourFollowsTheMountChainOnceEach)
+{
+	CActorInstance kRider, kHorse;
+	kRider.SetMount(&kHorse);
+	kRider.SetMaterialColor(0x00FF0000u);
+	EXPECT_EQ(kRider.GetMaterialColor(), 0xFFFF0000u) << "the alpha byte stays";
+	EXPECT_EQ(kHorse.GetMaterialColor(), 0xFFFF0000u) << "the horse takes the colour too";
+	// Two actors that were given each other as mounts: each is coloured once and the call ends.
+	kHorse.SetMount(&kRider);
+	kRider.SetMaterialColor(0x000000FFu);
+	EXPECT_EQ(kRider.GetMaterialColor(), 0xFF0000FFu);
+	EXPECT_EQ(kHorse.GetMaterialColor(), 0xFF0000FFu);
+	kHorse.SetMount(nullptr);
+	kRider.SetMount(nullptr);
+}
