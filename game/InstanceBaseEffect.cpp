@@ -23,7 +23,7 @@ std::set<uint32_t>              CInstanceBase::ms_kGVGKeySet;
 
 namespace
 {
-	const SVector4 c_kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+	const SVector4 c_kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 	// The tables start white; a static initialiser can't run the loop in the class's own file
 	// order, so the first reader fills them.
@@ -481,7 +481,7 @@ bool CInstanceBase::RegisterNameColor(uint32_t uIndex, uint32_t r, uint32_t g, u
 {
 	if (uIndex >= NAMECOLOR_NUM)
 		return false;
-	ms_akNameColor[uIndex] = SVector4(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f);
+	ms_akNameColor[uIndex] = SVector4{float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f};
 	return true;
 }
 
@@ -602,7 +602,7 @@ bool CInstanceBase::RegisterTitleColor(uint32_t uGrade, uint32_t r, uint32_t g, 
 {
 	if (uGrade >= TITLE_NUM)
 		return false;
-	ms_akTitleColor[uGrade] = SVector4(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f);
+	ms_akTitleColor[uGrade] = SVector4{float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f};
 	return true;
 }
 

@@ -176,9 +176,9 @@ TEST(CharacterAppearance, AlignmentGradesAndTables)
 	}
 	EXPECT_TRUE(CInstanceBase::RegisterNameColor(67, 255, 0, 0));
 	EXPECT_FALSE(CInstanceBase::RegisterNameColor(68, 255, 0, 0));
-	EXPECT_TRUE(Same(CInstanceBase::GetIndexedNameColor(67), SVector4(1.0f, 0.0f, 0.0f, 1.0f)));
+	EXPECT_TRUE(Same(CInstanceBase::GetIndexedNameColor(67), SVector4{1.0f, 0.0f, 0.0f, 1.0f}));
 	for (int iIndex : {-1, 68, 1000})
-		EXPECT_TRUE(Same(CInstanceBase::GetIndexedNameColor(iIndex), SVector4(1.0f, 1.0f, 1.0f, 1.0f))) << iIndex;
+		EXPECT_TRUE(Same(CInstanceBase::GetIndexedNameColor(iIndex), SVector4{1.0f, 1.0f, 1.0f, 1.0f})) << iIndex;
 	EXPECT_TRUE(CInstanceBase::RegisterTitleColor(10, 0, 255, 0));
 	EXPECT_FALSE(CInstanceBase::RegisterTitleColor(11, 0, 255, 0));
 	CInstanceBase::RegisterTitleName(3, "first");
