@@ -7,6 +7,8 @@ namespace
 	int s_iSkillEffectUpgradeEnable           = 0;
 	int s_iTwoHandedWeaponAttSpeedDecrease    = 0;
 	int s_iTextTailLivingTime                 = 5000;
+	int s_iShowDamage                         = 1;
+	int s_iColoredDamage                      = 0;
 }
 
 void SetHairColorEnable(int iEnable)                       { s_iHairColorEnable = iEnable; }
@@ -19,3 +21,7 @@ void SetTwoHandedWeaponAttSpeedDecreaseValue(int iValue)   { s_iTwoHandedWeaponA
 int  GetTwoHandedWeaponAttSpeedDecreaseValue()             { return s_iTwoHandedWeaponAttSpeedDecrease; }
 void SetTextTailLivingTime(int iMilliSec)                  { s_iTextTailLivingTime = iMilliSec; }
 int  GetTextTailLivingTime()                               { return s_iTextTailLivingTime; }
+void SetShowDamage(int iEnable)                            { s_iShowDamage = iEnable; }
+int  IsShowDamage()                                        { return s_iShowDamage; }
+void SetColoredDamage(int iEnable)                         { s_iColoredDamage = iEnable; }
+int  IsColoredDamage()                                     { return s_iColoredDamage; }

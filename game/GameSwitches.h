@@ -12,3 +12,9 @@ void SetTwoHandedWeaponAttSpeedDecreaseValue(int iValue);
 int  GetTwoHandedWeaponAttSpeedDecreaseValue();     // 0 at start
 void SetTextTailLivingTime(int iMilliSec);
 int  GetTextTailLivingTime();                       // 5000 ms at start
+// The damage numbers: shown at all (SHOW_DAMAGE, on at start) and coloured by kind
+// (COLORED_DAMAGE, off at start). The system options set them.
+void SetShowDamage(int iEnable);
+int  IsShowDamage();
+void SetColoredDamage(int iEnable);
+int  IsColoredDamage();
