@@ -19,3 +19,14 @@ void SetTwoHandedWeaponAttSpeedDecreaseValue(int iValue)   { s_iTwoHandedWeaponA
 int  GetTwoHandedWeaponAttSpeedDecreaseValue()             { return s_iTwoHandedWeaponAttSpeedDecrease; }
 void SetTextTailLivingTime(int iMilliSec)                  { s_iTextTailLivingTime = iMilliSec; }
 int  GetTextTailLivingTime()                               { return s_iTextTailLivingTime; }
+
+namespace
+{
+	bool     s_bVeskService       = false;
+	uint32_t s_dwDefaultCodePage  = 949;
+}
+
+void     SetVeskServiceSwitch(bool bVeskService)        { s_bVeskService = bVeskService; }
+bool     IsVeskServiceSwitch()                          { return s_bVeskService; }
+void     SetDefaultCodePageSwitch(uint32_t dwCodePage)  { s_dwDefaultCodePage = dwCodePage; }
+uint32_t GetDefaultCodePageSwitch()                     { return s_dwDefaultCodePage; }
