@@ -209,6 +209,11 @@ uint64_t CPythonSkill::GetIconImageHandle(CGraphicImage* pkImage)
 // a record may show it); null when the file is no image or is missing.
 CGraphicImage* CPythonSkill::__HoldImage(const std::string& c_strFileName)
 {
+	// A name without an extension is no image of any kind; asking for it would only bring up the
+	// resource manager's missing-file box.
+	const size_t c_uDot = c_strFileName.find_last_of('.'), c_uSlash = c_strFileName.find_last_of("/\\");
+	if (c_uDot == std::string::npos || (c_uSlash != std::string::npos && c_uDot < c_uSlash))
+		return nullptr;
 	CGraphicImage* pkImage = CGraphicImage::Find(c_strFileName.c_str());
 	if (!pkImage)
 		return nullptr;
