@@ -2,7 +2,7 @@
 
 #include "base/Debug.h"
 #include "base/Poly.h"
-#include "game/GameSwitches.h"
+#include "base/TextCodePage.h"
 #include "ui/AbstractPlayer.h"
 
 #include <climits>
@@ -181,7 +181,7 @@ bool CPythonSkill::SSkillData::GetAffectDescription(uint32_t dwIndex, float fSki
 	};
 	const float fMin = Evaluate(c_rkAffect.strAffectMinFormula);
 	const float fMax = Evaluate(c_rkAffect.strAffectMaxFormula);
-	*pstrOut = FormatSkillAffectDescription(c_rkAffect.strAffectDescription, fMin, fMax, GetDefaultCodePageSwitch());
+	*pstrOut = FormatSkillAffectDescription(c_rkAffect.strAffectDescription, fMin, fMax, GetTextCodePage());
 	return true;
 }
 

@@ -4,6 +4,7 @@
 #include "game/PythonSkill.h"
 #include "game/SkillFormula.h"
 #include "base/Poly.h"
+#include "base/TextCodePage.h"
 #include "ui/EmptyWorld.h"
 
 #include <gtest/gtest.h>
@@ -162,10 +163,16 @@ TEST(SkillFormula, AffectDescriptionsOfARecord)
 	ASSERT_TRUE(k.GetAffectDescription(1, 0.25f, &str));
 	EXPECT_EQ(str, "Attack 25");
 	EXPECT_FALSE(k.GetAffectDescription(2, 1.0f, &str));
-	SetDefaultCodePageSwitch(1256);
+	// Under the text code page 1256 "%%" stays as it is.
+	k.AffectDataVector[0].strAffectDescription = "%.0f%%-%.0f";
+	const uint32_t c_dwCodePage = GetTextCodePage();
+	SetTextCodePage(1256);
 	ASSERT_TRUE(k.GetAffectDescription(0, 1.0f, &str));
-	EXPECT_EQ(str, "Damage 30-50");
-	SetDefaultCodePageSwitch(949);
+	EXPECT_EQ(str, "30%%-50");
+	SetTextCodePage(949);
+	ASSERT_TRUE(k.GetAffectDescription(0, 1.0f, &str));
+	EXPECT_EQ(str, "30%-50");
+	SetTextCodePage(c_dwCodePage);
 }
 
 TEST(SkillFormula, NewAffectValuesTakeTheRandomBounds)
