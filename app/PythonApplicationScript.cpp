@@ -4,6 +4,7 @@
 
 #include "app/Locale.h"
 #include "base/Debug.h"
+#include "game/GameSwitches.h"
 
 #include <cstdio>
 
@@ -65,7 +66,10 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 
 	m_kNonPlayer.Clear();
 	m_kItemManager.Destroy();
-	m_kSkill.ClearSkillData();
+	m_kSkill.Destroy();
+	// The skill tables read the locale's service and code page through the game switches.
+	SetVeskServiceSwitch(IsVeskService());
+	SetDefaultCodePageSwitch(GetDefaultCodePage());
 
 	// The locale's own tables first, then the shared ones of "locale/".
 	const std::string c_astrItemFiles[][3] =

@@ -7,6 +7,7 @@
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
 #include "game/PythonNonPlayer.h"
+#include "game/PythonSkillModule.h"
 #include "graphics/PythonGraphicModules.h"
 #include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
@@ -21,7 +22,7 @@ void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item"};
 	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat", "textTail"};
-	static const char* const c_aszEmptyBeforeWorld[] = {"shop", "skill", "quest"};
+	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
 	initdbg();
@@ -47,6 +48,8 @@ void RegisterBuiltinModules()
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyBeforeWorld)
 		InitEmptyScriptModule(c_szName);
+	InitSkillModule();
+	InitEmptyScriptModule("quest");
 	// The world's view of the client's settings: the background module stores its
 	// software-tiling switch there, the mini-map reads the locale folder.
 	static CClientWorldSettings s_kWorldSettings;

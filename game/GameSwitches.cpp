@@ -25,3 +25,14 @@ void SetShowDamage(int iEnable)                            { s_iShowDamage = iEn
 int  IsShowDamage()                                        { return s_iShowDamage; }
 void SetColoredDamage(int iEnable)                         { s_iColoredDamage = iEnable; }
 int  IsColoredDamage()                                     { return s_iColoredDamage; }
+
+namespace
+{
+	bool     s_bVeskService       = false;
+	uint32_t s_dwDefaultCodePage  = 949;
+}
+
+void     SetVeskServiceSwitch(bool bVeskService)        { s_bVeskService = bVeskService; }
+bool     IsVeskServiceSwitch()                          { return s_bVeskService; }
+void     SetDefaultCodePageSwitch(uint32_t dwCodePage)  { s_dwDefaultCodePage = dwCodePage; }
+uint32_t GetDefaultCodePageSwitch()                     { return s_dwDefaultCodePage; }

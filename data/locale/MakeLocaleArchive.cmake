@@ -4,7 +4,7 @@
 # "vesk" locale ("locale/vesk/") and the shared ones ("locale/") from the table writer, the item
 # icons from the image writer, the item models from the model writer, and the files of this folder
 # that data/CMakeLists.txt lists: those under vesk/ go to "locale/vesk/", those under shared/ to
-# "locale/".
+# "locale/" (entry names in lower case), and the skill icons (MakeSkillIcons.cmake).
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}/locale/vesk" "${OUT}/icon/item")
 function(run)
@@ -26,10 +26,14 @@ file(COPY_FILE "${items}/weapon/sword.gr2" "${items}/etc/item_bag.gr2")
 foreach(file ${VESK_FILES})
   get_filename_component(sub "${file}" DIRECTORY)
   file(MAKE_DIRECTORY "${OUT}/locale/vesk/${sub}")
-  file(COPY_FILE "${SOURCE}/vesk/${file}" "${OUT}/locale/vesk/${file}")
+  string(TOLOWER "${file}" entry)
+  file(COPY_FILE "${SOURCE}/vesk/${file}" "${OUT}/locale/vesk/${entry}")
 endforeach()
 foreach(file ${SHARED_FILES})
   get_filename_component(sub "${file}" DIRECTORY)
   file(MAKE_DIRECTORY "${OUT}/locale/${sub}")
-  file(COPY_FILE "${SOURCE}/shared/${file}" "${OUT}/locale/${file}")
+  string(TOLOWER "${file}" entry)
+  file(COPY_FILE "${SOURCE}/shared/${file}" "${OUT}/locale/${entry}")
 endforeach()
+# The skill icons the sample skill descriptions name.
+include("${SOURCE}/MakeSkillIcons.cmake")
