@@ -1,10 +1,12 @@
 # Writes the sources of the sample "locale" archive: cmake -DK4PROTO=tool -DK4IMAGE=tool
 # -DK4MODEL=tool -DMODEL=description -DKEYS=keyfile -DSOURCE=this folder -DOUT=folder
-# "-DVESK_FILES=a;b" "-DSHARED_FILES=c;d" -P MakeLocaleArchive.cmake. The game tables of the
+# -DVESK_FILES=a,b -DSHARED_FILES=c,d -P MakeLocaleArchive.cmake. The game tables of the
 # "vesk" locale ("locale/vesk/") and the shared ones ("locale/") from the table writer, the item
 # icons from the image writer, the item models from the model writer, and the files of this folder
 # that data/CMakeLists.txt lists: those under vesk/ go to "locale/vesk/", those under shared/ to
 # "locale/" (entry names in lower case), and the skill icons (MakeSkillIcons.cmake).
+string(REPLACE "," ";" VESK_FILES "${VESK_FILES}")
+string(REPLACE "," ";" SHARED_FILES "${SHARED_FILES}")
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}/locale/vesk" "${OUT}/icon/item")
 function(run)
