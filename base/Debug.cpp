@@ -287,7 +287,7 @@ bool CLogFile::Open(const char* c_szFileName)
 {
 	if (m_fp)
 		fclose(m_fp);
-	m_fp = fopen(c_szFileName, "w");
+	m_fp = platform::OpenFileStream(c_szFileName, true);
 	return m_fp != nullptr;
 }
 
@@ -299,7 +299,7 @@ void CLogFile::Write(const char* c_szText)
 
 void OpenLogFiles(bool bOpenTraceLog)
 {
-	if (FILE* fp = fopen(c_szDiagnosticsMarker, "rb"))
+	if (FILE* fp = platform::OpenFileStream(c_szDiagnosticsMarker, false))
 	{
 		s_bDiagnostics = true;
 		fclose(fp);
