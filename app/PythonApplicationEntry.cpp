@@ -217,7 +217,10 @@ int RunApplication(const std::string& c_strCommandLine)
 	// An orderly end, however early: only a crash or a kill leaves the start-up marker.
 	CPythonSystem::RemoveCrashGuard();
 	if (platform::GetStopSignal() != 0)
+	{
+		TraceError("signal %d: the client stopped on request", platform::GetStopSignal());
 		return 128 + platform::GetStopSignal();
+	}
 	return bResult && !c_bCreateFailed && !IsAbortPosted() ? 0 : 1;
 }
 

@@ -387,9 +387,28 @@ TEST(HostileRun, StopSignalsEndAHungScript)
 		"\t\t\twhile True:\n\t\t\t\ttry:\n\t\t\t\t\twhile True:\n\t\t\t\t\t\tpass\n"
 		"\t\t\t\texcept KeyboardInterrupt:\n\t\t\t\t\topen('interrupted.txt', 'w').write('1')\n";
 	const std::vector<SRunCase> c_akCases = {
-		{"SIGTERM in an endless handler loop", packs(c_strLoop), signalled("TERM"), 143, {"KeyboardInterrupt"}, {"did not stop"}, {}, {"grafik_kontrol.tmp"},
+		// An asked-for stop ends in order: one line, no traceback, no error box, the marker gone.
+		{"SIGTERM in an endless handler loop", packs(c_strLoop), signalled("TERM"), 143, {"signal 15: the client stopped on request"},
+			{"did not stop", "KeyboardInterrupt", "Traceback", "RunMain Error"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_TRUE(Exists("ruvak2.cfg"));
+				EXPECT_EQ(Count(c_rstrOutput, "signal 15"), 1u) << c_rstrOutput;
+			}},
+		{"SIGINT in an endless handler loop", packs(c_strLoop), signalled("INT"), 130, {"signal 2: the client stopped on request"},
+			{"did not stop", "KeyboardInterrupt", "Traceback", "RunMain Error"}, {}, {"grafik_kontrol.tmp"}, nullptr},
+		{"SIGHUP in an endless handler loop", packs(c_strLoop), signalled("HUP"), 129, {"signal 1: the client stopped on request"},
+			{"did not stop", "KeyboardInterrupt", "Traceback"}, {}, {"grafik_kontrol.tmp"},
 			[](const std::string&) { EXPECT_TRUE(Exists("ruvak2.cfg")); }},
-		{"SIGINT in an endless handler loop", packs(c_strLoop), signalled("INT"), 130, {"KeyboardInterrupt"}, {"did not stop"}, {}, {}, nullptr},
+		{"SIGTERM while the main script runs before the loop",
+			[]()
+			{
+				ASSERT_TRUE(BuildPacks("import app\nopen('looping.txt', 'w').write('1')\nwhile True:\n\tpass\n")) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::remove("run.out");
+			},
+			signalled("TERM"), 143, {"signal 15: the client stopped on request"}, {"KeyboardInterrupt", "Traceback", "RunMain Error"}, {},
+			{"grafik_kontrol.tmp"}, nullptr},
 		{"a handler that swallows the interrupt is ended by the watcher", packs(c_strDeaf), signalled("TERM"), 143,
 			{"signal 15: the client did not stop within 5000 ms and ends now"}, {}, {}, {},
 			[](const std::string&)
