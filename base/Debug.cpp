@@ -341,9 +341,57 @@ void TraceError(const char* c_szFormat, ...)
 	va_end(args);
 	buf[8 + len]     = '\n';
 	buf[8 + len + 1] = 0;
-	ErrorOutput().Emit(buf, LinePrefix() + buf);
+	const char* c_szLine = buf;
+	std::string strEscaped;
+	for (size_t i = 8; i < 8 + len; ++i)
+	{
+		const unsigned char c = static_cast<unsigned char>(buf[i]);
+		if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+		{
+			strEscaped.assign(buf, 8);
+			for (size_t j = 8; j < 8 + len; ++j)
+			{
+				const unsigned char b = static_cast<unsigned char>(buf[j]);
+				if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F)
+				{
+					char szHex[5];
+					std::snprintf(szHex, sizeof(szHex), "\\x%02X", b);
+					strEscaped += szHex;
+				}
+				else
+					strEscaped.push_back(char(b));
+			}
+			strEscaped.push_back('\n');
+			c_szLine = strEscaped.c_str();
+			break;
+		}
+	}
+	ErrorOutput().Emit(c_szLine, LinePrefix() + c_szLine);
 	if (s_bTraceEnabled)
-		LogFile(buf);
+		LogFile(c_szLine);
+}
+
+std::string QuoteOutsideText(const char* c_pcText, size_t uSize, size_t uMax)
+{
+	std::string strOut;
+	if (!c_pcText)
+		return strOut;
+	const size_t c_uShown = std::min(uSize, uMax);
+	for (size_t i = 0; i < c_uShown; ++i)
+	{
+		const unsigned char c = static_cast<unsigned char>(c_pcText[i]);
+		if (c >= 0x20 && c < 0x7F)
+			strOut.push_back(char(c));
+		else
+		{
+			char szHex[5];
+			std::snprintf(szHex, sizeof(szHex), "\\x%02X", c);
+			strOut += szHex;
+		}
+	}
+	if (uSize > c_uShown)
+		strOut += "... (" + std::to_string(uSize) + " bytes)";
+	return strOut;
 }
 
 void TraceDebugError(const char* c_szFormat, ...)

@@ -172,7 +172,7 @@ bool CTextFileLoader::__LoadGroup(SGroupNode* pkNode, uint32_t dwLevel)
 		if (kTokens.size() < 2)
 		{
 			TraceError("CTextFileLoader::LoadGroup : must have a value (filename: %s line: %d key: %s)",
-			           m_strFileName.c_str(), static_cast<int>(m_dwcurLineIndex), rstrKey.c_str());
+			           m_strFileName.c_str(), static_cast<int>(m_dwcurLineIndex), QuoteOutsideText(rstrKey).c_str());
 			return iDepth == 0;
 		}
 
