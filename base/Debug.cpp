@@ -1,4 +1,5 @@
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/CodePage1254.h"
 #include "base/Timer.h"
 #include "platform/File.h"
@@ -330,6 +331,7 @@ void LogFile(const char* c_szText)
 	CLogFile::Instance().Write(c_szText);
 }
 
+// A control byte in an error line (but a tab) is written \xNN: the log stays text.
 void TraceError(const char* c_szFormat, ...)
 {
 	// "SYSERR: " (8) + at most 1016 characters + "\n" + terminator = 1026.

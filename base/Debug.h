@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #if defined(__GNUC__)
 #define K4_PRINTF(f, a) __attribute__((format(printf, f, a)))
@@ -30,7 +29,6 @@ private:
 void OpenLogFiles(bool bOpenTraceLog);	// start-up: diagnostics marker, "syserr.txt", optionally "log.txt"
 bool IsDiagnosticsEnabled();
 
-// Error lines stay text: a control byte in one (but a tab) is written as \xNN.
 void TraceError(const char* c_szFormat, ...) K4_PRINTF(1, 2);
 void TraceDebugError(const char* c_szFormat, ...) K4_PRINTF(1, 2);
 void Trace(const char* c_szText);
@@ -47,15 +45,6 @@ void LogFile(const char* c_szText);
 // The message box of the foundation: bit 0 top-most, bit 1 error icon. Texts are code page 1254
 // bytes, converted at the box.
 void ShowMessageBox(const char* c_szText, const char* c_szCaption, void* pvOwner, uint32_t dwFlags);
-
-// Bytes from outside (a damaged file's key or value) quoted for a log line: printable ASCII
-// stays, every other byte is written \xNN, and more than uMax bytes are cut with "..." and the
-// whole length.
-std::string QuoteOutsideText(const char* c_pcText, size_t uSize, size_t uMax = 64);
-inline std::string QuoteOutsideText(const std::string& c_rstrText, size_t uMax = 64)
-{
-	return QuoteOutsideText(c_rstrText.data(), c_rstrText.size(), uMax);
-}
 
 const char* FormatToStaticBuffer(const char* c_szFormat, ...) K4_PRINTF(1, 2);	// main thread only
 int         FormatFixedBuffer(char (&szOut)[1024], const char* c_szFormat, ...) K4_PRINTF(2, 3);	// -1 when it does not fit

@@ -1,6 +1,7 @@
 #include "base/TextFileLoader.h"
 #include "base/CRC32.h"
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/MappedFile.h"
 #include "base/Pool.h"
 #include "base/UldaPackManager.h"

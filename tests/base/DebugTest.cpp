@@ -1,4 +1,5 @@
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/Timer.h"
 
 #include <gtest/gtest.h>
