@@ -63,6 +63,36 @@ namespace
 		platform::PostQuitEventFromAnyThread();
 	}
 
+	// The development switch: scripts may then come from the working folder when the root
+	// archive is missing or lacks them. Without it they come only from the signed root archive.
+	constexpr const char c_szLooseScriptsSwitch[] = "--loose-scripts";
+
+	// True when the main script may run: the root archive is mounted and holds "system", or the
+	// development switch was given. Otherwise the reason is shown and the start stops.
+	bool CheckMainScriptSource(const std::string& c_strCommandLine)
+	{
+		std::vector<std::string> kArgs;
+		SplitCommandLine(c_strCommandLine.c_str(), &kArgs);
+		for (const std::string& c_rstrArg : kArgs)
+			if (c_rstrArg == c_szLooseScriptsSwitch)
+			{
+				TraceError("%s: scripts missing from the archives are read from the working folder", c_szLooseScriptsSwitch);
+				return true;
+			}
+		CUldaPackManager& rkPacks = CUldaPackManager::Instance();
+		if (!rkPacks.HasRootPack())
+		{
+			LogBox("pack/root.pck is missing or cannot be loaded: the client starts only from its signed archives; reinstall the game");
+			return false;
+		}
+		if (!rkPacks.IsExistInPack("system"))
+		{
+			LogBox("pack/root.pck holds no main script \"system\"; reinstall the game");
+			return false;
+		}
+		return true;
+	}
+
 	void OnStopOverdue(int iSignal)
 	{
 		TraceError("signal %d: the client did not stop within %u ms and ends now", iSignal, static_cast<unsigned>(STOP_GRACE_MS));
@@ -153,9 +183,11 @@ int RunApplication(const std::string& c_strCommandLine)
 	}
 	if (!ReadPackIndexFile("pack"))
 	{
-		LogBox("Pack Initialization failed. Check log.txt file..");
+		LogBox("Pack Initialization failed. Check syserr.txt file..");
 		return 1;
 	}
+	if (!CheckMainScriptSource(c_strCommandLine))
+		return 1;
 
 	auto pkApp      = std::make_unique<CPythonApplication>();
 	auto pkLauncher = std::make_unique<CPythonLauncher>();
@@ -186,7 +218,10 @@ int RunApplication(const std::string& c_strCommandLine)
 	// An orderly end, however early: only a crash or a kill leaves the start-up marker.
 	CPythonSystem::RemoveCrashGuard();
 	if (platform::GetStopSignal() != 0)
+	{
+		TraceError("signal %d: the client stopped on request", platform::GetStopSignal());
 		return 128 + platform::GetStopSignal();
+	}
 	return bResult && !c_bCreateFailed && !IsAbortPosted() ? 0 : 1;
 }
 

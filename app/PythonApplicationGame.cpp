@@ -3,6 +3,7 @@
 // is minimised. With the performance timing on, both passes run the same steps with a
 // millisecond reading between them and append a breakdown to a log when they are slow.
 #include "app/PythonApplication.h"
+#include "platform/File.h"
 #include "graphics/GraphicTextInstance.h"
 
 #include "base/Profiler.h"
@@ -46,7 +47,7 @@ namespace
 		void Write(FILE** pfpLog, const char* c_szFileName, const char* c_szPrefix, uint32_t dwTotal) const
 		{
 			if (!*pfpLog)
-				*pfpLog = std::fopen(c_szFileName, "w");
+				*pfpLog = platform::OpenFileStream(c_szFileName, true);
 			if (!*pfpLog)
 				return;
 			std::fprintf(*pfpLog, "%s.Total %u (Time %u)\n", c_szPrefix, dwTotal, ElapsedMSec());

@@ -154,6 +154,28 @@ namespace
 		return iValue >= 0 && iValue <= 3 ? static_cast<uint8_t>(iValue) : 0;	// a negative value is out of range too
 	}
 
+	// The range of each setting the file gives a number for; a value outside it is replaced, and
+	// the line written names the key, the value read and the one used.
+	struct SSettingRange
+	{
+		const char* c_szName;
+		int32_t     iMin;
+		int32_t     iMax;
+	};
+	const SSettingRange c_akSettingRanges[] = {
+		{"FREQUENCY", 0, 1000}, {"VISIBILITY", 0, 5}, {"GAMMA", 0, 4}, {"IS_SAVE_ID", 0, 1}, {"SHADOW_LEVEL", 0, 5},
+		{"VOICE_VOLUME", 0, 5}, {"SOFTWARE_TILING", 0, 2}, {"shop_range", 0, 255}, {"FOG_LEVEL", 0, 2}, {"EFFECT_RANGE", 0, 200},
+		{"CHAR_VIEW_RANGE", 0, 3}, {"CHAR_VIEW_MAX", 0, 3},
+	};
+
+	int32_t CheckedSetting(const char* c_szKey, int32_t iValue, int32_t iMin, int32_t iMax, int32_t iUsed)
+	{
+		if (iValue >= iMin && iValue <= iMax)
+			return iValue;
+		TraceError("%s: %s %d is outside %d..%d: %d used", c_szConfigFile, c_szKey, iValue, iMin, iMax, iUsed);
+		return iUsed;
+	}
+
 	// Appends one formatted item; the formats are the writer's own.
 	template <typename... TArgs>
 	void AppendFormat(std::string& rstrOut, const char* c_szFormat, TArgs... args)
@@ -277,6 +299,7 @@ void CPythonSystem::LoadConfigText(const char* c_pcText, size_t uSize)
 	int32_t toastVersion = 1;
 	bool rankSeen = false;
 	size_t pos = 0;
+	size_t uLines = 0, uKnown = 0;
 	while (c_pcText && pos < uSize)
 	{
 		size_t end = pos;
@@ -302,18 +325,19 @@ void CPythonSystem::LoadConfigText(const char* c_pcText, size_t uSize)
 		if (key.empty())
 			continue;
 		token(value);
-		__ApplySetting(key, value, &toastVersion, &rankSeen);
+		++uLines;
+		if (__ApplySetting(key, value, &toastVersion, &rankSeen))
+			++uKnown;
 	}
+	if (uLines > 0 && uKnown == 0)
+		TraceError("%s holds no setting this client knows (%u lines): the defaults stay", c_szConfigFile, static_cast<unsigned>(uLines));
 
 	if (!rankSeen)
 		m_kConfig.abEffect[EFFECT_RANK] = m_kConfig.abEffect[EFFECT_BUFF];
 	SetDpiAwareness(m_kConfig.iDpiNative != 0, m_kConfig.bWindowed);
+	__ClampToDisplay();
 	if (m_kConfig.bWindowed)
 		__ClampWindowedSize();
-	// A size beyond what the window layer makes would fail the same way at every start (a zero
-	// stays: it fails the window's creation, and a failed creation is not saved).
-	m_kConfig.dwWidth  = std::min<uint32_t>(m_kConfig.dwWidth, platform::WINDOW_SIZE_MAX);
-	m_kConfig.dwHeight = std::min<uint32_t>(m_kConfig.dwHeight, platform::WINDOW_SIZE_MAX);
 	__MigrateToastMask(toastVersion);
 	m_kAppliedConfig = m_kConfig;
 	PublishGameSwitches();
@@ -325,11 +349,24 @@ void CPythonSystem::PublishGameSwitches() const
 	SetColoredDamage(m_kConfig.bColoredDamage ? 1 : 0);
 }
 
-void CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen)
+bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen)
 {
 	SConfig& c = m_kConfig;
 	const char* key = c_rstrKey.c_str();
 	int32_t n = ReadInt(c_rstrValue);
+	for (const SSettingRange& k : c_akSettingRanges)
+		if (EqualsNoCase(key, k.c_szName))
+		{
+			// The character view keys take 0 for what is outside their range; the others the end.
+			const bool c_bZero = EqualsNoCase(key, "CHAR_VIEW_RANGE") || EqualsNoCase(key, "CHAR_VIEW_MAX");
+			n = CheckedSetting(key, n, k.iMin, k.iMax, c_bZero ? 0 : Clamp(n, k.iMin, k.iMax));
+			break;
+		}
+	if (EqualsNoCase(key, "BPP") && n != 16 && n != 32)
+	{
+		TraceError("%s: BPP %d is neither 16 nor 32: 32 used", c_szConfigFile, n);
+		n = 32;
+	}
 
 	struct SIntKey  { const char* c_szName; int32_t SConfig::* pkField; };
 	struct SUIntKey { const char* c_szName; uint32_t SConfig::* pkField; };
@@ -353,30 +390,37 @@ void CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 		{"SOFTWARE_TILING", &SConfig::bySoftwareTiling}, {"shop_range", &SConfig::byShopRange}};
 
 	for (const SUIntKey& k : c_akUInt)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint32_t>(n); return; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint32_t>(n); return true; }
 	for (const SIntKey& k : c_akInt)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n; return; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n; return true; }
 	for (const SBoolKey& k : c_akNonZero)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n != 0; return; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n != 0; return true; }
 	for (const SBoolKey& k : c_akEqualsOne)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n == 1; return; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n == 1; return true; }
 	for (const SByteKey& k : c_akByte)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint8_t>(n & 0xFF); return; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint8_t>(n & 0xFF); return true; }
 	for (int i = 0; i < EFFECT_FLAG_COUNT; ++i)
 		if (EqualsNoCase(key, c_aszEffectKeys[i]))
 		{
 			c.abEffect[i] = n == 1;
 			if (i == EFFECT_RANK)
 				*pbRankSeen = true;
-			return;
+			return true;
 		}
 
+	int32_t iMax = 0;
 	if (EqualsNoCase(key, "MUSIC_VOLUME"))
 	{
 		if (c_rstrValue.find('.') != std::string::npos)
 			c.fMusicVolume = ReadFraction(c_rstrValue);
 		else	// the older scale 0 to 5
 			c.fMusicVolume = n == 0 ? 0.0f : std::pow(10.0f, static_cast<float>(n) / 5.0f - 1.0f);
+		if (!(c.fMusicVolume >= 0.0f && c.fMusicVolume <= 1.0f))
+		{
+			const float c_fUsed = c.fMusicVolume > 1.0f ? 1.0f : 0.0f;	// not a number reads as silence
+			TraceError("%s: MUSIC_VOLUME %s is outside 0..1: %.3f used", c_szConfigFile, c_rstrValue.substr(0, 32).c_str(), c_fUsed);
+			c.fMusicVolume = c_fUsed;
+		}
 	}
 	else if (EqualsNoCase(key, "SAVE_ID"))
 	{
@@ -388,8 +432,8 @@ void CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 		s_iPreLoadingDelayTime = n;
 	else if (EqualsNoCase(key, "ANTI_ALIAS"))
 		c.iAntiAlias = n >= 4 ? 4 : n >= 2 ? 2 : 0;
-	else if (int32_t* field = FindExtendedKey(key))
-		*field = n;
+	else if (int32_t* field = FindExtendedKey(key, &iMax))
+		*field = CheckedSetting(key, n, 0, iMax, Clamp(n, 0, iMax));
 	else if (EqualsNoCase(key, "TOAST_MASK"))
 		c.dwToastMask = static_cast<uint32_t>(n) & 0xFFFu;
 	else if (EqualsNoCase(key, "TOAST_MASK_VER"))
@@ -402,6 +446,32 @@ void CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 		c.byCharViewRange = CharViewValue(n);
 	else if (EqualsNoCase(key, "CHAR_VIEW_MAX"))
 		c.byCharViewMax = CharViewValue(n);
+	else
+		return false;
+	return true;
+}
+
+void CPythonSystem::__ClampToDisplay()
+{
+	// A size beyond what the window layer makes would fail or take memory the same way at every
+	// start: it becomes the display's usable size (the layer's largest when none is known). A
+	// full-screen size up to that largest stays, since the display may switch to it; a zero stays
+	// too: it fails the window's creation, and a failed creation is not saved.
+	int32_t iWidth = 0, iHeight = 0;
+	if (!GetFullScreenSizeUnscaled(&iWidth, &iHeight) || iWidth <= 0 || iHeight <= 0)
+		iWidth = iHeight = static_cast<int32_t>(platform::WINDOW_SIZE_MAX);
+	const uint32_t c_dwWidth  = std::min<uint32_t>(static_cast<uint32_t>(iWidth), platform::WINDOW_SIZE_MAX);
+	const uint32_t c_dwHeight = std::min<uint32_t>(static_cast<uint32_t>(iHeight), platform::WINDOW_SIZE_MAX);
+	if (m_kConfig.dwWidth > platform::WINDOW_SIZE_MAX)
+	{
+		TraceError("%s: WIDTH %u is larger than a window can be: %u used", c_szConfigFile, m_kConfig.dwWidth, c_dwWidth);
+		m_kConfig.dwWidth = c_dwWidth;
+	}
+	if (m_kConfig.dwHeight > platform::WINDOW_SIZE_MAX)
+	{
+		TraceError("%s: HEIGHT %u is larger than a window can be: %u used", c_szConfigFile, m_kConfig.dwHeight, c_dwHeight);
+		m_kConfig.dwHeight = c_dwHeight;
+	}
 }
 
 void CPythonSystem::__ClampWindowedSize()
@@ -409,10 +479,15 @@ void CPythonSystem::__ClampWindowedSize()
 	int32_t width, height;
 	if (!GetFullScreenSizeUnscaled(&width, &height) || width <= 0 || height <= 7)
 		return;		// no desktop size known: the window keeps the size asked for
+	if (m_kConfig.dwWidth > static_cast<uint32_t>(width))
+		TraceError("%s: WIDTH %u is wider than the desktop: %d used", c_szConfigFile, m_kConfig.dwWidth, width);
 	if (m_kConfig.dwWidth >= static_cast<uint32_t>(width))
 		m_kConfig.dwWidth = static_cast<uint32_t>(width);
 	if (m_kConfig.dwHeight >= static_cast<uint32_t>(height))
+	{
+		TraceError("%s: HEIGHT %u does not fit the desktop: %d used", c_szConfigFile, m_kConfig.dwHeight, height - 7);
 		m_kConfig.dwHeight = static_cast<uint32_t>(height - 7);
+	}
 }
 
 // Older files kept the notification categories in other bits: bits 0..4 stay, bits 5..9 move

@@ -183,7 +183,10 @@ public:
 	const SConfig& GetAppliedConfig() const { return m_kAppliedConfig; }
 
 private:
-	void __ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen);
+	// Stores one line's setting, a value outside its range replaced with one line saying so;
+	// false for a key this client does not know.
+	bool __ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen);
+	void __ClampToDisplay();	// a window size past the display's usable size, with a line
 	void __MigrateToastMask(int32_t iVersion);
 	void __ClampWindowedSize();
 

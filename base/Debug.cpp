@@ -1,4 +1,5 @@
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/CodePage1254.h"
 #include "base/Timer.h"
 #include "platform/File.h"
@@ -287,7 +288,7 @@ bool CLogFile::Open(const char* c_szFileName)
 {
 	if (m_fp)
 		fclose(m_fp);
-	m_fp = fopen(c_szFileName, "w");
+	m_fp = platform::OpenFileStream(c_szFileName, true);
 	return m_fp != nullptr;
 }
 
@@ -299,7 +300,7 @@ void CLogFile::Write(const char* c_szText)
 
 void OpenLogFiles(bool bOpenTraceLog)
 {
-	if (FILE* fp = fopen(c_szDiagnosticsMarker, "rb"))
+	if (FILE* fp = platform::OpenFileStream(c_szDiagnosticsMarker, false))
 	{
 		s_bDiagnostics = true;
 		fclose(fp);
@@ -330,6 +331,7 @@ void LogFile(const char* c_szText)
 	CLogFile::Instance().Write(c_szText);
 }
 
+// A control byte in an error line (but a tab) is written \xNN: the log stays text.
 void TraceError(const char* c_szFormat, ...)
 {
 	// "SYSERR: " (8) + at most 1016 characters + "\n" + terminator = 1026.
@@ -341,9 +343,57 @@ void TraceError(const char* c_szFormat, ...)
 	va_end(args);
 	buf[8 + len]     = '\n';
 	buf[8 + len + 1] = 0;
-	ErrorOutput().Emit(buf, LinePrefix() + buf);
+	const char* c_szLine = buf;
+	std::string strEscaped;
+	for (size_t i = 8; i < 8 + len; ++i)
+	{
+		const unsigned char c = static_cast<unsigned char>(buf[i]);
+		if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+		{
+			strEscaped.assign(buf, 8);
+			for (size_t j = 8; j < 8 + len; ++j)
+			{
+				const unsigned char b = static_cast<unsigned char>(buf[j]);
+				if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F)
+				{
+					char szHex[5];
+					std::snprintf(szHex, sizeof(szHex), "\\x%02X", b);
+					strEscaped += szHex;
+				}
+				else
+					strEscaped.push_back(char(b));
+			}
+			strEscaped.push_back('\n');
+			c_szLine = strEscaped.c_str();
+			break;
+		}
+	}
+	ErrorOutput().Emit(c_szLine, LinePrefix() + c_szLine);
 	if (s_bTraceEnabled)
-		LogFile(buf);
+		LogFile(c_szLine);
+}
+
+std::string QuoteOutsideText(const char* c_pcText, size_t uSize, size_t uMax)
+{
+	std::string strOut;
+	if (!c_pcText)
+		return strOut;
+	const size_t c_uShown = std::min(uSize, uMax);
+	for (size_t i = 0; i < c_uShown; ++i)
+	{
+		const unsigned char c = static_cast<unsigned char>(c_pcText[i]);
+		if (c >= 0x20 && c < 0x7F)
+			strOut.push_back(char(c));
+		else
+		{
+			char szHex[5];
+			std::snprintf(szHex, sizeof(szHex), "\\x%02X", c);
+			strOut += szHex;
+		}
+	}
+	if (uSize > c_uShown)
+		strOut += "... (" + std::to_string(uSize) + " bytes)";
+	return strOut;
 }
 
 void TraceDebugError(const char* c_szFormat, ...)

@@ -1,6 +1,7 @@
 #include "base/TextFileLoader.h"
 #include "base/CRC32.h"
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/MappedFile.h"
 #include "base/Pool.h"
 #include "base/UldaPackManager.h"
@@ -172,7 +173,7 @@ bool CTextFileLoader::__LoadGroup(SGroupNode* pkNode, uint32_t dwLevel)
 		if (kTokens.size() < 2)
 		{
 			TraceError("CTextFileLoader::LoadGroup : must have a value (filename: %s line: %d key: %s)",
-			           m_strFileName.c_str(), static_cast<int>(m_dwcurLineIndex), rstrKey.c_str());
+			           m_strFileName.c_str(), static_cast<int>(m_dwcurLineIndex), QuoteOutsideText(rstrKey).c_str());
 			return iDepth == 0;
 		}
 

@@ -93,7 +93,11 @@ bool CUldaPackManager::RegisterRootPack(const char* c_szPath)
 	auto pkPack = std::make_unique<CPackFile>();
 	if (!pkPack->Load(strPath.c_str()))
 	{
-		TraceError("%s: Pack file does not exist", strPath.c_str());
+		// The reader has said what is wrong with an archive that is there.
+		if (platform::GetFileKind(strPath.c_str(), nullptr) == platform::FILE_KIND_MISSING)
+			TraceError("%s: Pack file does not exist", strPath.c_str());
+		else
+			TraceError("%s: Pack file cannot be loaded (damaged or unreadable)", strPath.c_str());
 		return false;
 	}
 	std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
@@ -322,10 +326,20 @@ bool ReadPackIndexFile(const char* c_szDirectory)
 		TraceError("FATAL ERROR! %s is not a regular file", strName.c_str());
 		return false;
 	}
+	if (c_eKind == platform::FILE_KIND_REGULAR && qwSize > PACK_INDEX_MAX_SIZE)
+	{
+		TraceError("FATAL ERROR! %s is larger than %u bytes", strName.c_str(), unsigned(PACK_INDEX_MAX_SIZE));
+		return false;
+	}
 	CMappedFile kFile;
 	const void* c_pvData = nullptr;
 	if (!kFile.Create(strName.c_str(), &c_pvData, 0, 0))
 	{
+		if (c_eKind != platform::FILE_KIND_MISSING)
+		{
+			TraceError("FATAL ERROR! %s cannot be read", strName.c_str());
+			return false;
+		}
 		LogBoxf("FATAL ERROR! File not exist: %s", strName.c_str());
 		TraceError("FATAL ERROR! File not exist: %s", strName.c_str());
 		return true;

@@ -39,6 +39,7 @@ public:
 	// Reads every entry of the root archive; false (the reader's error line written) when one
 	// fails its checks or there is no root archive.
 	bool VerifyRootPack();
+	bool HasRootPack() const { return m_pkRoot != nullptr; }
 
 	// Fills rkFile with the whole file and *ppvData with its bytes; false when it cannot be read.
 	bool Get(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData);
@@ -80,6 +81,8 @@ private:
 	std::unique_ptr<CPackFile> m_pkRoot;
 	std::recursive_mutex       m_kLock;	// table searches only; entry reads run outside it
 };
+
+constexpr uint64_t PACK_INDEX_MAX_SIZE = 1048576;	// a larger list is refused unread
 
 // Start-up: reads c_szDirectory + "/Index" from disk and mounts the archives it names, each
 // with its "_texcache" companion, then c_szDirectory + "/root". True when start-up may go on

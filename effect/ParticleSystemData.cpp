@@ -2,6 +2,7 @@
 
 #include "base/ResourceManager.h"
 #include "base/TextFileLoader.h"
+#include "base/Debug.h"
 #include "base/PathStrings.h"
 #include "graphics/GraphicImage.h"
 
@@ -161,6 +162,12 @@ bool CParticleSystemData::__LoadEmitter(CTextFileLoader& rkLoader)
 
 	if (!rkLoader.GetTokenDoubleWord("maxemissioncount", &e.m_dwMaxEmissionCount))
 		return false;
+	if (e.m_dwMaxEmissionCount > PARTICLE_SYSTEM_MAX_PARTICLES)
+	{
+		TraceError("%s: maxemissioncount %u is more than a particle system may hold; %u used", rkLoader.GetFileName().c_str(),
+		           e.m_dwMaxEmissionCount, PARTICLE_SYSTEM_MAX_PARTICLES);
+		e.m_dwMaxEmissionCount = PARTICLE_SYSTEM_MAX_PARTICLES;
+	}
 	if (!rkLoader.GetTokenFloat("cyclelength", &e.m_fCycleLength))
 		e.m_fCycleLength = 0.05f;
 	e.m_fCycleLength = FiniteOr(e.m_fCycleLength, 0.0f);

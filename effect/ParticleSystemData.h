@@ -13,6 +13,10 @@
 
 class CGraphicImage;
 
+// The most particles one system may hold at once: a script's "maxemissioncount" above it is cut
+// to it at load (with a line), so a hostile or mistyped count cannot take all memory.
+constexpr uint32_t PARTICLE_SYSTEM_MAX_PARTICLES = 8192;
+
 // Every table is evaluated at the system's local time within the current cycle (seconds).
 class CEmitterProperty
 {

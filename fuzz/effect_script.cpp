@@ -1,6 +1,7 @@
 // Effect scripts (".mse"): any text loads or fails without fault; every mesh element read back
 // has no more element records than its group had child groups and a path of whole entries; every
-// particle element runs a few updates (small ones) with finite particles; every light gives a
+// particle element runs a few updates, however large its counts, and never holds more particles
+// than its maximum, which is never past the cap a system may hold; every light gives a
 // range that is not negative and a first record.
 #include "base/TextFileLoader.h"
 #include "base/UldaPackManager.h"
@@ -46,14 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 		for (size_t i = 0; i < kData.GetParticleCount(); ++i)
 		{
 			const CParticleSystemData* c_pkParticle = kData.GetParticlePointer(i);
-			if (c_pkParticle->GetEmitterPropertyPointer()->m_dwMaxEmissionCount > 256)
-				continue;
+			const uint32_t c_dwMax = c_pkParticle->GetEmitterPropertyPointer()->m_dwMaxEmissionCount;
+			if (c_dwMax > PARTICLE_SYSTEM_MAX_PARTICLES)
+				std::abort();	// the load cuts every count to the cap
 			CParticleSystemInstance kSystem;
 			kSystem.SetDataPointer(c_pkParticle);
 			for (int k = 0; k < 8; ++k)
+			{
 				kSystem.CEffectElementBaseInstance::Update(0.1f);
-			if (kSystem.GetParticleCount() > 256)
-				std::abort();
+				if (kSystem.GetParticleCount() > c_dwMax)
+					std::abort();
+			}
 			kSystem.PrepareRender();
 			if (kSystem.GetPreparedVertices().size() > 12 * size_t(kSystem.GetParticleCount()))
 				std::abort();

@@ -6,8 +6,10 @@
 #include "base/Timer.h"
 #include "graphics/AsyncTextureLoader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 
 namespace
 {
@@ -67,13 +69,13 @@ void CGraphicImage::DestroyDeviceObjects()
 int32_t CGraphicImage::GetWidth()
 {
 	__EnsureLoaded();
-	return m_kRect.iRight - m_kRect.iLeft;
+	return int32_t(std::clamp<int64_t>(int64_t(m_kRect.iRight) - m_kRect.iLeft, INT32_MIN, INT32_MAX));
 }
 
 int32_t CGraphicImage::GetHeight()
 {
 	__EnsureLoaded();
-	return m_kRect.iBottom - m_kRect.iTop;
+	return int32_t(std::clamp<int64_t>(int64_t(m_kRect.iBottom) - m_kRect.iTop, INT32_MIN, INT32_MAX));
 }
 
 const SImageRect& CGraphicImage::GetRect()

@@ -4,9 +4,16 @@
 #include "base/MemoryTextFileLoader.h"
 #include "base/ResourceManager.h"
 
+#include "base/Debug.h"
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -17,11 +24,31 @@ namespace
 		return str;
 	}
 
-	int32_t ReadInt(const std::map<std::string, std::string>& c_rkEntries, const char* c_szKey)
+	// The leading decimal digits of the key's value (0 without any), kept inside 32 bits; a value
+	// that is not one whole number in range names its key in *pstrNotNumber (the first only).
+	int32_t ReadInt(const std::map<std::string, std::string>& c_rkEntries, const char* c_szKey, std::string* pstrNotNumber)
 	{
 		auto it = c_rkEntries.find(c_szKey);
-		return it == c_rkEntries.end() ? 0 : int32_t(std::strtol(it->second.c_str(), nullptr, 10));
+		if (it == c_rkEntries.end())
+			return 0;
+		const char* c_szValue = it->second.c_str();
+		char*       pszEnd    = nullptr;
+		errno                 = 0;
+		const long long c_llValue = std::strtoll(c_szValue, &pszEnd, 10);
+		const bool c_bWhole = pszEnd != c_szValue && *pszEnd == '\0' && errno != ERANGE && c_llValue >= INT32_MIN && c_llValue <= INT32_MAX;
+		if (!c_bWhole && pstrNotNumber->empty())
+			*pstrNotNumber = c_szKey;
+		return int32_t(std::clamp<long long>(c_llValue, INT32_MIN, INT32_MAX));
 	}
+
+	// The sub-images the calling thread is loading, innermost last: a parent among them is a cycle.
+	thread_local std::vector<const CGraphicSubImage*> s_kLoadChain;
+
+	struct SChainScope
+	{
+		explicit SChainScope(const CGraphicSubImage* c_pkImage) { s_kLoadChain.push_back(c_pkImage); }
+		~SChainScope() { s_kLoadChain.pop_back(); }
+	};
 }
 
 bool ReadSubImageFile(uint32_t dwSize, const void* c_pvData, SSubImageFile* pkOut)
@@ -49,11 +76,18 @@ bool ReadSubImageFile(uint32_t dwSize, const void* c_pvData, SSubImageFile* pkOu
 	auto itImage   = kEntries.find("image");
 	pkOut->bVersion2 = itVersion != kEntries.end() && itVersion->second == "2.0";
 	pkOut->strImage  = itImage == kEntries.end() ? std::string() : itImage->second;
-	pkOut->iLeft     = ReadInt(kEntries, "left");
-	pkOut->iTop      = ReadInt(kEntries, "top");
-	pkOut->iRight    = ReadInt(kEntries, "right");
-	pkOut->iBottom   = ReadInt(kEntries, "bottom");
+	pkOut->strNotNumber.clear();
+	pkOut->iLeft     = ReadInt(kEntries, "left", &pkOut->strNotNumber);
+	pkOut->iTop      = ReadInt(kEntries, "top", &pkOut->strNotNumber);
+	pkOut->iRight    = ReadInt(kEntries, "right", &pkOut->strNotNumber);
+	pkOut->iBottom   = ReadInt(kEntries, "bottom", &pkOut->strNotNumber);
 	return true;
+}
+
+bool IsSubImageRectInside(const SSubImageFile& c_rkFile, int32_t iWidth, int32_t iHeight)
+{
+	return c_rkFile.iLeft >= 0 && c_rkFile.iLeft <= c_rkFile.iRight && c_rkFile.iRight <= iWidth && c_rkFile.iTop >= 0 &&
+	       c_rkFile.iTop <= c_rkFile.iBottom && c_rkFile.iBottom <= iHeight;
 }
 
 bool MakeSubImageParentPath(const char* c_szSubImageName, const SSubImageFile& c_rkFile, std::string* pstrOut)
@@ -124,9 +158,55 @@ bool CGraphicSubImage::OnLoad(uint32_t dwSize, const void* c_pvData)
 {
 	SSubImageFile kFile;
 	std::string   strParent;
-	if (!c_pvData || !ReadSubImageFile(dwSize, c_pvData, &kFile) || !MakeSubImageParentPath(GetFileName(), kFile, &strParent))
+	if (!c_pvData || dwSize == 0)
+	{
+		TraceError("%s: the sub-image file is empty", GetFileName());
 		return false;
-	SetImageFileName(strParent.c_str());	// a missing parent still loads: the sub-image reports empty
+	}
+	if (!ReadSubImageFile(dwSize, c_pvData, &kFile))
+	{
+		TraceError("%s: not a sub-image file (each line a key and a value, with \"title subimage\")", GetFileName());
+		return false;
+	}
+	if (!MakeSubImageParentPath(GetFileName(), kFile, &strParent))
+	{
+		TraceError("%s: the parent image's path is 256 characters or more", GetFileName());
+		return false;
+	}
+	if (!kFile.strNotNumber.empty())
+		TraceError("%s: %s is not a whole number", GetFileName(), kFile.strNotNumber.c_str());
+
+	// A parent that is a sub-image this thread is loading already (itself, or a cycle through
+	// others) would load without end.
+	SChainScope kChain(this);
+	if (CResourceManager::IsInstance())
+	{
+		CResource* pkParent = CResourceManager::Instance().GetResourcePointer(strParent.c_str());
+		if (pkParent && pkParent->IsType(Type()) &&
+		    std::find(s_kLoadChain.begin(), s_kLoadChain.end(), static_cast<const CGraphicSubImage*>(pkParent)) != s_kLoadChain.end())
+		{
+			TraceError("%s: the parent image %s is a sub-image already being loaded (a cycle): refused", GetFileName(), strParent.c_str());
+			return false;
+		}
+	}
+
+	// A missing parent still loads: the sub-image reports empty.
+	SetImageFileName(strParent.c_str());
+	const bool c_bParent = m_pkParentImage && !m_pkParentImage->IsEmpty();
+	if (!c_bParent)
+		TraceError("%s: the parent image %s does not load", GetFileName(), strParent.c_str());
+
+	// The rectangle lies inside the parent's texture (or, with no parent, inside the largest side).
+	const CGraphicImageTexture* c_pkTexture = c_bParent ? m_pkParentImage->GetTexturePointer() : nullptr;
+	const int32_t c_iWidth  = c_pkTexture ? c_pkTexture->GetImageDescWidth() : SUB_IMAGE_MAX_SIDE;
+	const int32_t c_iHeight = c_pkTexture ? c_pkTexture->GetImageDescHeight() : SUB_IMAGE_MAX_SIDE;
+	if (!IsSubImageRectInside(kFile, c_iWidth, c_iHeight))
+	{
+		TraceError("%s: the rectangle %d %d %d %d is not inside the parent image (%d x %d): refused", GetFileName(), kFile.iLeft, kFile.iTop,
+		           kFile.iRight, kFile.iBottom, c_iWidth, c_iHeight);
+		SetImagePointer(nullptr);
+		return false;
+	}
 	SetRectPosition(kFile.iLeft, kFile.iTop, kFile.iRight, kFile.iBottom);
 	return true;
 }

@@ -143,6 +143,8 @@ void CNetworkStream::Disconnect()
 	m_isOnline          = false;
 	m_isBroken          = false;
 	m_llConnectDeadline = 0;
+	m_llHandshakeDeadline = 0;
+	m_bPeerClosed         = false;
 	m_pkChannel.reset();	// the channel wipes its keys on destruction
 	m_iRawFill = m_iWirePending = 0;
 	m_iInWrite = m_iInRead = 0;
@@ -187,6 +189,7 @@ void CNetworkStream::Process()
 				return;
 			}
 			m_isOnline = true;
+			m_llHandshakeDeadline = platform::GetCalendarSeconds() + m_iHandshakeTimeout;
 			__OnEstablished();
 			OnConnectSuccess();
 		}
@@ -206,6 +209,15 @@ void CNetworkStream::Process()
 		}
 	}
 
+	// Before the channel is up, silence past the deadline or a close is a failed connect.
+	const bool c_bHandshaking = !m_pkChannel || !m_pkChannel->IsEstablished();
+	if (c_bHandshaking && !bReadable && m_llHandshakeDeadline != 0 && m_llHandshakeDeadline < platform::GetCalendarSeconds())
+	{
+		TraceError("CNetworkStream: the server accepted the connection but did not answer within %d s", m_iHandshakeTimeout);
+		__FailConnect();
+		return;
+	}
+
 	// Frames already buffered are opened even without new bytes: one that waited for input room
 	// must not wait for the server to send again.
 	if (bReadable || m_iRawFill > 0)
@@ -215,6 +227,12 @@ void CNetworkStream::Process()
 		kZone.End();
 		if (!bOk)
 		{
+			if (c_bHandshaking && m_bPeerClosed)
+			{
+				TraceError("CNetworkStream: the server closed the connection before it answered");
+				__FailConnect();
+				return;
+			}
 			__BreakFromRemote();
 			return;
 		}
@@ -308,10 +326,11 @@ bool CNetworkStream::__RecvStep(bool bReadable)
 	if (bReadable && m_iRawFill < m_iRawCap)
 	{
 		const int iRead = platform::RecvSocket(m_hSocket, m_pbRawBuf + m_iRawFill, m_iRawCap - m_iRawFill);
-		if (iRead == 0)
+		if (iRead == 0 || iRead == platform::SOCKET_ERROR_RESULT)
+		{
+			m_bPeerClosed = true;
 			return false;
-		if (iRead == platform::SOCKET_ERROR_RESULT)
-			return false;
+		}
 		if (iRead > 0)
 			m_iRawFill += iRead;
 	}

@@ -17,6 +17,7 @@ public:
 	enum
 	{
 		CONNECT_TIMEOUT_SECONDS = 3,
+		HANDSHAKE_TIMEOUT_SECONDS = 10,	// from the connect to the server's reply on the channel
 		HELLO_FIXED_1           = 5,
 		HELLO_FIXED_2           = 1,
 		MIN_INPUT_CAPACITY      = 16384,
@@ -46,6 +47,10 @@ public:
 	int  GetRecvBufferSize() const;					// unread plain bytes
 	void ClearRecvBuffer();							// drops every unread plain byte
 	bool IsOnline() const { return m_isOnline; }
+	// A server that accepts but does not answer the channel's hello within this time, or closes
+	// before it did, is a failed connect (OnConnectFailure, with a line): a login never hangs at
+	// "connecting". Tests shorten it.
+	void SetHandshakeTimeout(int iSeconds) { m_iHandshakeTimeout = iSeconds; }
 
 	// The packet layer's view of the unread plain bytes (GetRecvBufferSize of them), and the
 	// most the input buffer can ever hold.
@@ -90,6 +95,8 @@ private:
 	void __BreakFromRemote();
 
 	int64_t                         m_llConnectDeadline = 0;
+	int64_t                         m_llHandshakeDeadline = 0;
+	int                             m_iHandshakeTimeout = HANDSHAKE_TIMEOUT_SECONDS;
 	uint8_t*                        m_pbRawBuf          = nullptr;
 	int                             m_iRawFill          = 0;
 	int                             m_iRawCap           = 0;
@@ -106,6 +113,7 @@ private:
 	int                             m_iWirePending      = 0;
 	bool                            m_isOnline          = false;
 	bool                            m_isBroken          = false;
+	bool                            m_bPeerClosed       = false;	// the last receive found the connection closed
 	platform::TSocket               m_hSocket           = platform::INVALID_SOCKET_HANDLE;
 	std::unique_ptr<CSecureChannel> m_pkChannel;
 	platform::SSocketAddress        m_kPeerAddress;

@@ -99,6 +99,37 @@ namespace platform
 		return new SFile{fd};
 	}
 
+	std::FILE* OpenFileStream(const char* c_szName, bool bWrite)
+	{
+		if (!c_szName || !*c_szName)
+			return nullptr;
+		const std::string c_strPath = ToSystemPath(c_szName);
+		const int c_iFd = bWrite ? open(c_strPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644)
+		                         : open(c_strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		if (c_iFd < 0)
+		{
+			SaveError();
+			return nullptr;
+		}
+		struct stat st;
+		if (fstat(c_iFd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(c_iFd, F_SETFL, fcntl(c_iFd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+		    (bWrite && ftruncate(c_iFd, 0) != 0))
+		{
+			s_iLastError = errno != 0 ? errno : ENODEV;
+			if (fstat(c_iFd, &st) == 0 && !S_ISREG(st.st_mode))
+				s_iLastError = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+			close(c_iFd);
+			return nullptr;
+		}
+		std::FILE* fp = fdopen(c_iFd, bWrite ? "wb" : "rb");
+		if (!fp)
+		{
+			SaveError();
+			close(c_iFd);
+		}
+		return fp;
+	}
+
 	void CloseFile(SFile* pkFile)
 	{
 		if (!pkFile)

@@ -2,6 +2,7 @@
 // Files, read-only mapped views, folders and paths. Names may use "\" or "/" between folders;
 // both mean the folder separator here. Every call returns null, 0 or false on failure.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace platform
 	// Read-only (must exist and be a regular file: a FIFO, device or folder is refused without
 	// waiting for a writer) or read-write (created when missing).
 	SFile*   OpenFile(const char* c_szName, bool bWrite);
+	// The same rules for a stdio stream: a read needs a regular file, and a write (created or
+	// emptied) refuses anything but one too, so that neither waits on a FIFO. Null on failure.
+	std::FILE* OpenFileStream(const char* c_szName, bool bWrite);
 	void     CloseFile(SFile* pkFile);						// nothing for null
 	uint64_t GetFileSize(SFile* pkFile);					// 0 for null
 	bool     ReadFile(SFile* pkFile, void* pvDst, size_t uSize);		// exactly uSize bytes from the current position

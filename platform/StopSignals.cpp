@@ -57,8 +57,9 @@ namespace platform
 		kAction.sa_handler = OnStopSignal;
 		sigemptyset(&kAction.sa_mask);
 		kAction.sa_flags = SA_RESTART;
-		if (sigaction(SIGINT, &kAction, nullptr) != 0 || sigaction(SIGTERM, &kAction, nullptr) != 0)
-			return false;
+		for (const int c_iSignal : {SIGINT, SIGTERM, SIGHUP})
+			if (sigaction(c_iSignal, &kAction, nullptr) != 0)
+				return false;
 		std::thread(WatchStopSignals, pfnRequest, pfnOverdue, dwGraceMs).detach();
 		s_bInstalled = true;
 		return true;

@@ -1,5 +1,6 @@
 #pragma once
-// The stop requests the system sends (SIGINT from Ctrl+C, SIGTERM): the first one is handed to
+// The stop requests the system sends (SIGINT from Ctrl+C, SIGTERM, SIGHUP when the terminal
+// goes): the first one is handed to
 // the program on a thread of its own, never inside the signal, and the program is then given a
 // grace time to end by itself; past it, the process ends at once with 128 + the signal number.
 #include <cstdint>

@@ -168,8 +168,27 @@ CPythonLauncher::~CPythonLauncher()
 	FinalizeScriptInterpreter();
 }
 
-void InterruptScript(int /*iSignal*/)
+namespace
 {
+	std::atomic<int> s_iScriptStopSignal{0};
+}
+
+int GetScriptStopSignal()
+{
+	return s_iScriptStopSignal.load();
+}
+
+bool TakeStopInterrupt()
+{
+	if (s_iScriptStopSignal.load() == 0 || !PyErr_Occurred() || !PyErr_ExceptionMatches(PyExc_KeyboardInterrupt))
+		return false;
+	PyErr_Clear();
+	return true;
+}
+
+void InterruptScript(int iSignal)
+{
+	s_iScriptStopSignal.store(iSignal != 0 ? iSignal : -1);
 	if (!Py_IsInitialized() || s_qwScriptThread == 0)
 		return;
 	// The script thread takes the exception at its next check. Taking the interpreter lock waits
@@ -287,6 +306,8 @@ bool CPythonLauncher::RunFile(const char* c_szFileName)
 
 void ReportScriptError()
 {
+	if (TakeStopInterrupt())
+		return;
 	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
 	PyErr_Fetch(&type, &value, &traceback);
 	if (!type)

@@ -34,6 +34,11 @@ void FinalizeScriptInterpreter();		// Py_FinalizeEx when running; a second call 
 // From any thread, after the stop signal iSignal: KeyboardInterrupt is raised in the running
 // script at its next check. The signal's handler must be installed before the interpreter starts.
 void InterruptScript(int iSignal);
+// The signal a stop was asked with (0 while none was). A KeyboardInterrupt pending after it is
+// that request, not a script failure: TakeStopInterrupt clears it and answers true, so that the
+// stop ends in order without a traceback.
+int  GetScriptStopSignal();
+bool TakeStopInterrupt();
 
 // The program's start: registers the built-in modules through the given function (none: no
 // module), __DEBUG__, __COMMAND_LINE__ (from the program's command line, after the program name),

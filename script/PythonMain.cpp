@@ -77,7 +77,8 @@ bool RunMain(const char* c_szCommandLine, FRegisterModules pfnRegisterModules)
 
 	if (!launcher->RunFile("system"))
 	{
-		TraceError("RunMain Error");
+		if (GetScriptStopSignal() == 0)	// an asked-for stop ended it: not an error
+			TraceError("RunMain Error");
 		return false;
 	}
 	return true;

@@ -1,6 +1,7 @@
 #include "script/PythonUtils.h"
 
 #include "script/PythonExceptionSender.h"
+#include "script/PythonLauncher.h"
 #include "base/CodePage1254.h"
 #include "base/Debug.h"
 #include "base/Profiler.h"
@@ -681,6 +682,8 @@ namespace
 			*ppoResult = result;
 			return true;
 		}
+		if (TakeStopInterrupt())
+			return false;	// the asked-for stop, not a failure of the handler
 		CPythonExceptionSender* sender = GetExceptionSender();
 		if (sender)
 			sender->Clear();

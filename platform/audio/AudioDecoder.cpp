@@ -1,6 +1,7 @@
 // Decoding through libsndfile's virtual input onto a file system of ours, and the default file
 // system over stdio.
 #include "platform/audio/Audio.h"
+#include "platform/File.h"
 
 #include <sndfile.h>
 
@@ -43,9 +44,10 @@ namespace platform::audio
 			if (!ppFile || !c_szPath)
 				return RESULT_INVALID_ARGS;
 			*ppFile = nullptr;
-			FILE* fp = std::fopen(c_szPath, (dwOpenMode & OPEN_MODE_WRITE) ? "wb" : "rb");
+			// Through the platform's open: a FIFO or device in place of a file is refused, not waited on.
+			FILE* fp = platform::OpenFileStream(c_szPath, (dwOpenMode & OPEN_MODE_WRITE) != 0);
 			if (!fp)
-				return RESULT_DOES_NOT_EXIST;
+				return platform::FileExists(c_szPath) ? RESULT_INVALID_FILE : RESULT_DOES_NOT_EXIST;
 			*ppFile = fp;
 			return RESULT_SUCCESS;
 		}

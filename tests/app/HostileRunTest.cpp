@@ -147,11 +147,12 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 	const std::vector<SRunCase> c_akCases = {
 		{"bit-flipped root archive beside a loose main script",
 			[looseSystem]() { looseSystem(); Flip("pack/root.pck", fs::file_size("pack/root.pck") / 2); },
-			"$P", EXIT_NONZERO, {"pack/root.pck is damaged; reinstall the game"}, {},
+			"$P", EXIT_NONZERO, {"pack/root.pck is damaged; reinstall the game"}, {"Pack file does not exist"},
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
 		{"truncated root archive beside a loose main script",
 			[looseSystem]() { looseSystem(); fs::resize_file("pack/root.pck", 40); },
-			"$P", EXIT_NONZERO, {"pack/root.pck is damaged; reinstall the game", "CPackFile::Load"}, {},
+			"$P", EXIT_NONZERO, {"pack/root.pck is damaged; reinstall the game", "CPackFile::Load",
+			                     "pack/root.pck: Pack file cannot be loaded (damaged or unreadable)"}, {"Pack file does not exist"},
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"listed archive that is not there (a development layout)",
 			[packs]() { packs(); WriteText("pack/Index", "PACK\n*\nnothere\n"); },
@@ -169,15 +170,60 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 			},
 			"$P", 0, {}, {"damaged"}, {}, {},
 			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "1"); }},
-		{"empty pack list",
+		// The main script comes only from the signed root archive: a list or root archive that is
+		// missing stops the start, whatever lies loose in the working folder.
+		{"empty pack list beside a loose main script",
 			[looseSystem]() { looseSystem(); WriteText("pack/Index", ""); },
-			"$P", 0, {"FATAL ERROR! File is empty: pack/Index"}, {"File not exist"}, {}, {}, nullptr},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File is empty: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {"File not exist"},
+			{{"ruvak2.cfg", c_szSettings}, {"system", "open('ran.txt', 'w').write('loose')\n"}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
+		{"no pack list beside a loose main script",
+			[looseSystem]() { looseSystem(); fs::remove("pack/Index"); },
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {},
+			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
+		{"pack folder moved away",
+			[looseSystem]() { looseSystem(); fs::rename("pack", "pack.old"); },
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {},
+			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"no root archive beside a loose main script",
+			[looseSystem]() { looseSystem(); fs::remove("pack/root.pck"); },
+			"$P", EXIT_NONZERO, {"pack/root.pck: Pack file does not exist", "pack/root.pck is missing or cannot be loaded"}, {},
+			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"a root archive without the main script beside a loose one",
+			[looseSystem]()
+			{
+				looseSystem();
+				fs::create_directories("src/root");
+				WriteText("src/root/other.txt", "x");
+				ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck src/root"), 0);
+				fs::remove_all("src");
+				fs::remove("run.out");
+			},
+			"$P", EXIT_NONZERO, {"pack/root.pck holds no main script \"system\""}, {"RunMain Error"}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"the development switch lets a loose main script run",
+			[looseSystem]() { looseSystem(); fs::remove("pack/root.pck"); },
+			"$P --loose-scripts", 0, {"--loose-scripts: scripts missing from the archives are read from the working folder"}, {}, {}, {},
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "loose"); }},
+		{"100 GB sparse pack list",
+			[looseSystem]() { looseSystem(); MakeSparse("pack/Index", uintmax_t(100) << 30); },
+			"$P", EXIT_NONZERO, {"FATAL ERROR! pack/Index is larger than 1048576 bytes", "Pack Initialization failed. Check syserr.txt file.."},
+			{"File not exist", "log.txt"}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"FIFO for the pack list",
 			[looseSystem]() { looseSystem(); MakeFifo("pack/Index"); },
 			"$P", EXIT_NONZERO, {"pack/Index is not a regular file"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"FIFO for a listed archive",
 			[looseSystem]() { looseSystem(); WriteText("pack/Index", "PACK\n*\netc\n"); MakeFifo("pack/etc.pck"); },
 			"$P", EXIT_NONZERO, {"pack/etc.pck is damaged; reinstall the game"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"FIFO for a loose music file",
+			[]()
+			{
+				ASSERT_TRUE(BuildPacks(FramesScript(3, "import snd\nsnd.PlayMusic('bgm/fifo.ogg')\n"))) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::create_directories("bgm");
+				MakeFifo("bgm/fifo.ogg");
+				fs::remove("run.out");
+			},
+			"$P", 0, {"Failed to load stream sound : bgm/fifo.ogg"}, {}, {}, {},
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
 		{"FIFO for the settings file",
 			[packs]() { packs(); MakeFifo("ruvak2.cfg"); },
 			"$P", 0, {"ruvak2.cfg is not a regular file: ignored"}, {}, {}, {},
@@ -230,12 +276,41 @@ TEST(HostileRun, EndingsAndSizes)
 			}},
 		{"a window too large for the layer is clamped at load",
 			packs(FramesScript(3), "WIDTH 100000\nHEIGHT 100000\nWINDOWED 1\n"),
-			"$P", 0, {}, {"CreateDevice:"}, {}, {},
+			"$P", 0, {"ruvak2.cfg: WIDTH 100000 is larger than a window can be", "ruvak2.cfg: HEIGHT 100000 is larger than a window can be"},
+			{"CreateDevice:"}, {}, {},
 			[](const std::string&)
 			{
 				const std::string c_strSaved = ReadText("ruvak2.cfg");
 				EXPECT_EQ(c_strSaved.find("100000"), std::string::npos) << c_strSaved;
 			}},
+		{"settings outside their ranges are replaced, each with a line",
+			packs(FramesScript(3), "WIDTH 800\nHEIGHT 600\nVOICE_VOLUME 300\nGAMMA -2147483648\nVISIBILITY 2147483647\nSHADOW_LEVEL 99999\n"
+			                       "BPP -32\nTEX_QUALITY 99\n"),
+			"$P", 0,
+			{"ruvak2.cfg: VOICE_VOLUME 300 is outside 0..5: 5 used", "ruvak2.cfg: GAMMA -2147483648 is outside 0..4: 0 used",
+			 "ruvak2.cfg: VISIBILITY 2147483647 is outside 0..5: 5 used", "ruvak2.cfg: SHADOW_LEVEL 99999 is outside 0..5: 5 used",
+			 "ruvak2.cfg: BPP -32 is neither 16 nor 32: 32 used", "ruvak2.cfg: TEX_QUALITY 99 is outside 0..2: 2 used"},
+			{}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				for (const char* c_szLine : {"VOICE_VOLUME\t\t\t\t5\n", "GAMMA\t\t\t\t\t\t0\n", "VISIBILITY\t\t\t\t\t5\n", "BPP\t\t\t\t\t\t32\n",
+				                             "SHADOW_LEVEL\t\t\t5\n", "TEX_QUALITY\t\t\t2\n"})
+					EXPECT_NE(c_strSaved.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strSaved;
+			}},
+		{"random bytes for the settings file",
+			[packs]()
+			{
+				std::string strNoise;
+				uint32_t dwSeed = 99;
+				for (int i = 0; i < 65536; ++i)
+				{
+					dwSeed = dwSeed * 1103515245u + 12345u;
+					strNoise.push_back(char(dwSeed >> 24));
+				}
+				packs(FramesScript(3), strNoise)();
+			},
+			"$P", 0, {"ruvak2.cfg holds no setting this client knows"}, {}, {}, {}, nullptr},
 		{"a display that cannot be opened",
 			packs(FramesScript(3), c_szSettings),
 			"env -u SDL_VIDEODRIVER -u K4_HEADLESS -u WAYLAND_DISPLAY DISPLAY=:97 $P", EXIT_NONZERO,
@@ -312,9 +387,28 @@ TEST(HostileRun, StopSignalsEndAHungScript)
 		"\t\t\twhile True:\n\t\t\t\ttry:\n\t\t\t\t\twhile True:\n\t\t\t\t\t\tpass\n"
 		"\t\t\t\texcept KeyboardInterrupt:\n\t\t\t\t\topen('interrupted.txt', 'w').write('1')\n";
 	const std::vector<SRunCase> c_akCases = {
-		{"SIGTERM in an endless handler loop", packs(c_strLoop), signalled("TERM"), 143, {"KeyboardInterrupt"}, {"did not stop"}, {}, {"grafik_kontrol.tmp"},
+		// An asked-for stop ends in order: one line, no traceback, no error box, the marker gone.
+		{"SIGTERM in an endless handler loop", packs(c_strLoop), signalled("TERM"), 143, {"signal 15: the client stopped on request"},
+			{"did not stop", "KeyboardInterrupt", "Traceback", "RunMain Error"}, {}, {"grafik_kontrol.tmp"},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_TRUE(Exists("ruvak2.cfg"));
+				EXPECT_EQ(Count(c_rstrOutput, "signal 15"), 1u) << c_rstrOutput;
+			}},
+		{"SIGINT in an endless handler loop", packs(c_strLoop), signalled("INT"), 130, {"signal 2: the client stopped on request"},
+			{"did not stop", "KeyboardInterrupt", "Traceback", "RunMain Error"}, {}, {"grafik_kontrol.tmp"}, nullptr},
+		{"SIGHUP in an endless handler loop", packs(c_strLoop), signalled("HUP"), 129, {"signal 1: the client stopped on request"},
+			{"did not stop", "KeyboardInterrupt", "Traceback"}, {}, {"grafik_kontrol.tmp"},
 			[](const std::string&) { EXPECT_TRUE(Exists("ruvak2.cfg")); }},
-		{"SIGINT in an endless handler loop", packs(c_strLoop), signalled("INT"), 130, {"KeyboardInterrupt"}, {"did not stop"}, {}, {}, nullptr},
+		{"SIGTERM while the main script runs before the loop",
+			[]()
+			{
+				ASSERT_TRUE(BuildPacks("import app\nopen('looping.txt', 'w').write('1')\nwhile True:\n\tpass\n")) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::remove("run.out");
+			},
+			signalled("TERM"), 143, {"signal 15: the client stopped on request"}, {"KeyboardInterrupt", "Traceback", "RunMain Error"}, {},
+			{"grafik_kontrol.tmp"}, nullptr},
 		{"a handler that swallows the interrupt is ended by the watcher", packs(c_strDeaf), signalled("TERM"), 143,
 			{"signal 15: the client did not stop within 5000 ms and ends now"}, {}, {}, {},
 			[](const std::string&)

@@ -318,7 +318,7 @@ TEST(ProgramEntry, FailuresExitNonZero)
 	struct SCase { const char* c_szName; const char* c_szIndex; const char* c_szSystem; const char* c_szLog; };
 	const SCase c_akCases[] =
 	{
-		{"broken pack list", "this is not a pack list\n", "import app\n", "Pack Initialization failed. Check log.txt file.."},
+		{"broken pack list", "this is not a pack list\n", "import app\n", "Pack Initialization failed. Check syserr.txt file.."},
 		{"raising main script", "PACK\n", "raise ValueError('stop')\n", "ValueError: stop"},
 	};
 	for (const SCase& c_rkCase : c_akCases)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -95,10 +96,10 @@ TEST_F(PythonSystemTest, EachLineSetsItsSettingWithItsConversion)
 		{"voice low 8 bits", "VOICE_VOLUME 261\n", [](const SConfig& c) { EXPECT_EQ(c.byVoiceVolume, 5); }},
 		{"integer up to a non-digit", "WIDTH 1280x\n", [](const SConfig& c) { EXPECT_EQ(c.dwWidth, 1280u); }},
 		{"key without value", "HEIGHT\n", [](const SConfig& c) { EXPECT_EQ(c.dwHeight, 0u); }},
-		{"huge integer clamps", "VISIBILITY 99999999999999\n", [](const SConfig& c) { EXPECT_EQ(c.iVisibility, INT32_MAX); }},
+		{"huge integer clamps into its range", "VISIBILITY 99999999999999\n", [](const SConfig& c) { EXPECT_EQ(c.iVisibility, 5); }},
 		{"save id cut", "SAVE_ID abcdefghijklmnopqrstuvwxyz\n", [](const SConfig& c) { EXPECT_STREQ(c.szSaveID, "abcdefghijklmnopqrs"); }},
-		{"extended unclamped from file", "sharpen 9\nNOTIFY_OFF 5\n",
-			[](const SConfig& c) { EXPECT_EQ(c.iSharpen, 9); EXPECT_EQ(c.iNotifyOff, 5); }},
+		{"extended clamped from file", "sharpen 9\nNOTIFY_OFF 5\nTEX_QUALITY -1\n",
+			[](const SConfig& c) { EXPECT_EQ(c.iSharpen, 3); EXPECT_EQ(c.iNotifyOff, 5); EXPECT_EQ(c.iTexQuality, 0); }},
 		{"unknown keys ignored", "NO_SUCH_KEY 5\nWIDTH 800\n", [](const SConfig& c) { EXPECT_EQ(c.dwWidth, 800u); }},
 		{"no toast version", "WIDTH 800\n", [](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 4095u); }},
 		{"toast version 3", "TOAST_MASK 0\nTOAST_MASK_VER 3\n", [](const SConfig& c) { EXPECT_EQ(c.dwToastMask, 2080u); }},
@@ -226,9 +227,10 @@ TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
 		int32_t* extended[] = {&c.iVsync, &c.iAniso, &c.iGpuSkin, &c.iSharpen, &c.iIconSharp, &c.iFps30, &c.iBgFps,
 			&c.iCoolTimeText, &c.iTexQuality, &c.iPreset, &c.iCameraDistance, &c.iDpiNative, &c.iVibrateNotify,
 			&c.iBatteryShow, &c.iBatterySaver, &c.iShowPing, &c.iShowFps, &c.iShowSignal, &c.iNotifyOff, &c.iPip};
-		int32_t n = 10;
-		for (int32_t* field : extended)
-			*field = n++;
+		// Each inside its range and apart from its default.
+		const int32_t c_aiExtended[] = {0, 0, 0, 3, 0, 1, 2, 1, 2, 4, 1, 0, 0, 0, 0, 0, 0, 0, 28, 0};
+		for (size_t i = 0; i < std::size(extended); ++i)
+			*extended[i] = c_aiExtended[i];
 		c.iDpiNative = 1;	// keeps the screen scale out of the sizes
 		c.fMusicVolume = 0.25f; c.byVoiceVolume = 3; c.iGamma = 0; c.iIsSaveID = 1;
 		system.SetSaveID(1, "player01");
@@ -242,8 +244,7 @@ TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
 		ASSERT_TRUE(system.SaveConfig());
 		changed = c;
 	}
-	// Every optional line is written, and the extended values as they are (their maxima apply
-	// only when a script sets them by name).
+	// Every optional line is written, and the extended values.
 	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"),
 		"WIDTH\t\t\t\t\t\t1600\n"
 		"HEIGHT\t\t\t\t\t\t900\n"
@@ -291,25 +292,25 @@ TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
 		"SOFTWARE_TILING\t\t2\n"
 		"SHADOW_LEVEL\t\t\t4\n"
 		"ANTI_ALIAS\t\t\t2\n"
-		"VSYNC\t\t\t\t10\n"
-		"ANISO\t\t\t\t11\n"
-		"GPU_SKIN\t\t\t12\n"
-		"SHARPEN\t\t\t\t13\n"
-		"ICON_SHARP\t\t\t14\n"
-		"FPS30\t\t\t\t15\n"
-		"BG_FPS\t\t\t\t16\n"
-		"COOLTIME_TEXT\t\t17\n"
-		"PIP\t\t\t\t\t29\n"
-		"TEX_QUALITY\t\t\t18\n"
-		"PRESET\t\t\t\t19\n"
-		"CAMERA_DISTANCE\t\t20\n"
+		"VSYNC\t\t\t\t0\n"
+		"ANISO\t\t\t\t0\n"
+		"GPU_SKIN\t\t\t0\n"
+		"SHARPEN\t\t\t\t3\n"
+		"ICON_SHARP\t\t\t0\n"
+		"FPS30\t\t\t\t1\n"
+		"BG_FPS\t\t\t\t2\n"
+		"COOLTIME_TEXT\t\t1\n"
+		"PIP\t\t\t\t\t0\n"
+		"TEX_QUALITY\t\t\t2\n"
+		"PRESET\t\t\t\t4\n"
+		"CAMERA_DISTANCE\t\t1\n"
 		"DPI_NATIVE\t\t\t1\n"
-		"VIBRATE_NOTIFY\t\t22\n"
-		"BATTERY_SHOW\t\t23\n"
-		"BATTERY_SAVER\t\t24\n"
-		"SHOW_PING\t\t\t25\n"
-		"SHOW_FPS\t\t\t26\n"
-		"SHOW_SIGNAL\t\t\t27\n"
+		"VIBRATE_NOTIFY\t\t0\n"
+		"BATTERY_SHOW\t\t0\n"
+		"BATTERY_SAVER\t\t0\n"
+		"SHOW_PING\t\t\t0\n"
+		"SHOW_FPS\t\t\t0\n"
+		"SHOW_SIGNAL\t\t\t0\n"
 		"NOTIFY_OFF\t\t\t28\n"
 		"TOAST_MASK\t\t\t291\n"
 		"TOAST_MASK_VER\t\t4\n"
@@ -699,7 +700,7 @@ TEST_F(PythonSystemTest, SizesOutsideTheWindowLayerAreClampedAtLoad)
 {
 	struct SCase { const char* c_szName; const char* c_szConfig; uint32_t dwWidth; uint32_t dwHeight; };
 	const SCase c_akCases[] = {
-		{"too large, full screen", "WIDTH 100000\nHEIGHT 100000\n",        8192, 8192},
+		{"too large, full screen", "WIDTH 100000\nHEIGHT 100000\n",        8192, 8192},	// no display known
 		{"too large, windowed",    "WINDOWED 1\nWIDTH 100000\nHEIGHT 9000\n", 8192, 8192},
 		{"zero stays for the window to refuse", "WIDTH 0\nHEIGHT 0\n",      0,    0},
 		{"negative",               "WIDTH -5\nHEIGHT 600\n",               8192, 600},
@@ -711,4 +712,65 @@ TEST_F(PythonSystemTest, SizesOutsideTheWindowLayerAreClampedAtLoad)
 		EXPECT_EQ(system->GetConfig().dwWidth, c.dwWidth) << c.c_szName;
 		EXPECT_EQ(system->GetConfig().dwHeight, c.dwHeight) << c.c_szName;
 	}
+}
+
+// Values outside the ranges the settings have are replaced at load, one line each naming the
+// key, the value read and the one used; they never reach the saved file.
+TEST_F(PythonSystemTest, ValuesOutsideTheirRangesAreReplacedWithALineEach)
+{
+	platform::SDisplayOverride desktop;
+	desktop.iUsableWidth  = 1920;
+	desktop.iUsableHeight = 1080;
+	platform::SetDisplayOverride(&desktop);
+	struct SCase { const char* c_szText; const char* c_szLine; std::function<void(const SConfig&)> fnCheck; };
+	const SCase c_akCases[] = {
+		{"VOICE_VOLUME 300\n", "ruvak2.cfg: VOICE_VOLUME 300 is outside 0..5: 5 used", [](const SConfig& c) { EXPECT_EQ(c.byVoiceVolume, 5); }},
+		{"GAMMA -2147483648\n", "ruvak2.cfg: GAMMA -2147483648 is outside 0..4: 0 used", [](const SConfig& c) { EXPECT_EQ(c.iGamma, 0); }},
+		{"VISIBILITY 2147483647\n", "ruvak2.cfg: VISIBILITY 2147483647 is outside 0..5: 5 used", [](const SConfig& c) { EXPECT_EQ(c.iVisibility, 5); }},
+		{"SHADOW_LEVEL 99999\n", "ruvak2.cfg: SHADOW_LEVEL 99999 is outside 0..5: 5 used", [](const SConfig& c) { EXPECT_EQ(c.iShadowLevel, 5); }},
+		{"BPP -32\n", "ruvak2.cfg: BPP -32 is neither 16 nor 32: 32 used", [](const SConfig& c) { EXPECT_EQ(c.dwBPP, 32u); }},
+		{"TEX_QUALITY 99\n", "ruvak2.cfg: TEX_QUALITY 99 is outside 0..2: 2 used", [](const SConfig& c) { EXPECT_EQ(c.iTexQuality, 2); }},
+		{"CHAR_VIEW_MAX 7\n", "ruvak2.cfg: CHAR_VIEW_MAX 7 is outside 0..3: 0 used", [](const SConfig& c) { EXPECT_EQ(c.byCharViewMax, 0); }},
+		{"MUSIC_VOLUME 7.5\n", "ruvak2.cfg: MUSIC_VOLUME 7.5 is outside 0..1: 1.000 used", [](const SConfig& c) { EXPECT_EQ(c.fMusicVolume, 1.0f); }},
+		{"MUSIC_VOLUME nan.\n", "ruvak2.cfg: MUSIC_VOLUME nan. is outside 0..1: 0.000 used", [](const SConfig& c) { EXPECT_EQ(c.fMusicVolume, 0.0f); }},
+		{"WIDTH 100000\nHEIGHT 600\n", "ruvak2.cfg: WIDTH 100000 is larger than a window can be: 1920 used",
+			[](const SConfig& c) { EXPECT_EQ(c.dwWidth, 1920u); EXPECT_EQ(c.dwHeight, 600u); }},
+		{"WINDOWED 1\nWIDTH 1280\nHEIGHT 5000\n", "ruvak2.cfg: HEIGHT 5000 does not fit the desktop: 1073 used",
+			[](const SConfig& c) { EXPECT_EQ(c.dwHeight, 1073u); }},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szText);
+		testing::internal::CaptureStderr();
+		auto system = StartWithConfig(c.c_szText);
+		const std::string c_strErrors = testing::internal::GetCapturedStderr();
+		EXPECT_NE(c_strErrors.find(c.c_szLine), std::string::npos) << c_strErrors;
+		c.fnCheck(system->GetConfig());
+		system->SaveConfig();
+		const std::string c_strSaved = k4test::ReadText("ruvak2.cfg");
+		for (const char* c_szBad : {"300", "2147483647", "99999", "-32", "\t99\n", "100000", "5000"})
+			EXPECT_EQ(c_strSaved.find(c_szBad), std::string::npos) << c_szBad << "\n" << c_strSaved;
+	}
+
+	// Values inside their ranges say nothing.
+	testing::internal::CaptureStderr();
+	auto system = StartWithConfig("VOICE_VOLUME 0\nGAMMA 4\nVISIBILITY 0\nSHADOW_LEVEL 5\nBPP 16\nTEX_QUALITY 2\nMUSIC_VOLUME 1.0\nWIDTH 2560\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(system->GetConfig().dwBPP, 16u);
+	EXPECT_EQ(system->GetConfig().dwWidth, 2560u);	// full screen may switch the display to it
+	system.reset();
+
+	// A file of random bytes is not a silent reset.
+	std::string strNoise;
+	uint32_t dwSeed = 12345;
+	for (int i = 0; i < 65536; ++i)
+	{
+		dwSeed = dwSeed * 1103515245u + 12345u;
+		strNoise.push_back(char(dwSeed >> 24));
+	}
+	testing::internal::CaptureStderr();
+	system = StartWithConfig(strNoise);
+	const std::string c_strNoise = testing::internal::GetCapturedStderr();
+	EXPECT_NE(c_strNoise.find("ruvak2.cfg holds no setting this client knows"), std::string::npos) << c_strNoise.substr(0, 2000);
+	EXPECT_EQ(system->GetConfig().dwWidth, 1024u);
 }

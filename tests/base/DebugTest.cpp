@@ -1,4 +1,5 @@
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/Timer.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,25 @@ TEST(ErrorOutput, LongMessageIsCutAt1016Characters)
 		std::string body = line.substr(20);
 		EXPECT_EQ(body, "SYSERR: " + std::string(c.uKept, 'a') + "\n") << c.uLength;
 	}
+}
+
+// The log stays text: control bytes in a line are escaped, a tab and the code page's own letters
+// stay; outside bytes quoted for a line keep only printable ASCII and are cut.
+TEST(ErrorOutput, ControlBytesAreEscapedAndOutsideTextIsQuoted)
+{
+	CaptureStderr();
+	TraceError("key: %s", "a\x01\x1B[2Jb\tc\x7F\xFD");
+	EXPECT_EQ(StripPrefixes(GetCapturedStderr()), "SYSERR: key: a\\x01\\x1B[2Jb\tc\\x7F\xFD\n");
+	struct SCase { std::string strIn; size_t uMax; const char* c_szOut; };
+	const SCase c_akCases[] = {
+		{"plain text", 64, "plain text"},
+		{std::string("\0\xFF\n", 3), 64, "\\x00\\xFF\\x0A"},
+		{"abcdefgh", 4, "abcd... (8 bytes)"},
+		{"", 4, ""},
+	};
+	for (const SCase& c : c_akCases)
+		EXPECT_EQ(QuoteOutsideText(c.strIn, c.uMax), c.c_szOut) << c.strIn;
+	EXPECT_EQ(QuoteOutsideText(nullptr, 5), "");
 }
 
 TEST(ErrorOutput, MillisecondFieldIsElapsedModuloAMinute)

@@ -102,20 +102,22 @@ TEST(TextFileLoader, LoadResults)
 		const char* c_szName;
 		std::string strText;
 		bool        bResult;
-		const char* c_szErrorPart;	// in the error output; null for none
+		std::string strErrorPart;	// in the error output; empty for none
 	};
 	const SCase c_akCases[] = {
-		{"keys only", "a 1\nb 2\nc 3\n", true, nullptr},
-		{"group line with two names is ignored; its '{' fails the load", "group x\n{\ngroup a b\n{\nk 1\n}\n}\n", false, nullptr},
+		{"keys only", "a 1\nb 2\nc 3\n", true, ""},
+		{"group line with two names is ignored; its '{' fails the load", "group x\n{\ngroup a b\n{\nk 1\n}\n}\n", false, ""},
 		{"key without value at the root ends early with success", "width\nbroken }\n}\n", true,
 		 "SYSERR: CTextFileLoader::LoadGroup : must have a value (filename: test.txt line: 0 key: width)"},
 		{"key without value inside a group fails", "group g\n{\nWidth\n}\n", false, "line: 2 key: width)"},
-		{"missing '}' fails at the end", "group g\n{\nk 1\n", false, nullptr},
-		{"stray '}' at the root fails", "k 1\n}\n", false, nullptr},
-		{"a second '{' inside a group fails", "group g\n{\n{\n}\n}\n", false, nullptr},
+		{"missing '}' fails at the end", "group g\n{\nk 1\n", false, ""},
+		{"stray '}' at the root fails", "k 1\n}\n", false, ""},
+		{"a second '{' inside a group fails", "group g\n{\n{\n}\n}\n", false, ""},
 		{"unclosed quote line is skipped", "a \"x\nb 2\n", true, "SYSERR: cannot find \" in test.txt:0"},
-		{"list without '}' runs to the end", "list l\n{\n1 2\n", true, nullptr},
-		{"empty text", "", true, nullptr},
+		{"list without '}' runs to the end", "list l\n{\n1 2\n", true, ""},
+		{"empty text", "", true, ""},
+		{"a key of raw bytes is quoted", std::string("\x01\xFE\x7F""abc\n", 7), true, "line: 0 key: \\x01\\xFE\\x7Fabc)"},
+		{"a long key is cut", std::string(300, 'q') + "\n", true, "key: " + std::string(64, 'q') + "... (300 bytes))"},
 	};
 	for (const SCase& c : c_akCases)
 	{
@@ -123,10 +125,13 @@ TEST(TextFileLoader, LoadResults)
 		CaptureStderr();
 		EXPECT_EQ(LoadText(kLoader, c.strText), c.bResult) << c.c_szName;
 		const std::string c_strErr = GetCapturedStderr();
-		if (c.c_szErrorPart)
+		if (!c.strErrorPart.empty())
 		{
-			EXPECT_NE(c_strErr.find(c.c_szErrorPart), std::string::npos) << c.c_szName << ": " << c_strErr;
+			EXPECT_NE(c_strErr.find(c.strErrorPart), std::string::npos) << c.c_szName << ": " << c_strErr;
 		}
+		for (const char c_cByte : c_strErr)
+			EXPECT_FALSE((static_cast<unsigned char>(c_cByte) < 0x20 && c_cByte != '\n' && c_cByte != '\t') ||
+			             static_cast<unsigned char>(c_cByte) >= 0x7F) << c.c_szName << ": the log stays text";
 	}
 
 	CTextFileLoader kEarly;

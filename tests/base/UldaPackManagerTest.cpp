@@ -321,6 +321,8 @@ TEST_F(CUldaPackManagerTest, DamagedArchivesStopTheStartUp)
 			const std::string c_strErr = GetCapturedStderr();
 			EXPECT_NE(c_strErr.find("CPackFile::Load - gecersiz baslik: " + std::string(c.c_szFile)), std::string::npos) << c_strErr;
 			EXPECT_NE(c_strErr.find(c.c_szLine), std::string::npos) << c_strErr;
+			// A root archive that is there is not called missing.
+			EXPECT_EQ(c_strErr.find("Pack file does not exist"), std::string::npos) << c_strErr;
 		}
 		platform::RemoveFile(c.c_szFile);
 		WritePack(m_kKeys.Get(), "pack/root.pck", {{"r.txt", "root"}});
@@ -329,11 +331,27 @@ TEST_F(CUldaPackManagerTest, DamagedArchivesStopTheStartUp)
 
 TEST_F(CUldaPackManagerTest, PackListThatIsNoRegularFileStopsTheStartUp)
 {
+	platform::RemoveFile("pack/Index");	// an earlier case's list
 	ASSERT_EQ(mkfifo("pack/Index", 0644), 0);
-	CUldaPackManager kManager;
-	CaptureStderr();
-	EXPECT_FALSE(ReadPackIndexFile("pack"));
-	EXPECT_NE(GetCapturedStderr().find("FATAL ERROR! pack/Index is not a regular file"), std::string::npos);
+	{
+		CUldaPackManager kManager;
+		CaptureStderr();
+		EXPECT_FALSE(ReadPackIndexFile("pack"));
+		EXPECT_NE(GetCapturedStderr().find("FATAL ERROR! pack/Index is not a regular file"), std::string::npos);
+	}
+	platform::RemoveFile("pack/Index");
+
+	// A list far larger than any list is refused unread, not called missing.
+	WriteText("pack/Index", "");
+	std::filesystem::resize_file("pack/Index", uintmax_t(100) << 30);
+	{
+		CUldaPackManager kManager;
+		CaptureStderr();
+		EXPECT_FALSE(ReadPackIndexFile("pack"));
+		const std::string c_strErr = GetCapturedStderr();
+		EXPECT_NE(c_strErr.find("FATAL ERROR! pack/Index is larger than 1048576 bytes"), std::string::npos) << c_strErr;
+		EXPECT_EQ(c_strErr.find("File not exist"), std::string::npos) << c_strErr;
+	}
 	platform::RemoveFile("pack/Index");
 }
 

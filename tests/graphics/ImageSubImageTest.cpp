@@ -48,6 +48,22 @@ TEST(SubImageFile, EntriesTitleAndTokenCounts)
 		EXPECT_EQ(k.iRight, c.aiRect[2]) << c.c_szName;
 		EXPECT_EQ(k.iBottom, c.aiRect[3]) << c.c_szName;
 	}
+	// The first value that is not one whole number in 32 bits is named.
+	const std::pair<const char*, const char*> c_akNumbers[] = {
+		{"title subimage\nleft 1\ntop 2\nright 3\nbottom 4\n", ""},
+		{"title subimage\nleft -5\n", ""},
+		{"title subimage\nleft nan\ntop nan\n", "left"},
+		{"title subimage\ntop 7y\n", "top"},
+		{"title subimage\nright 2147483648\n", "right"},
+		{"title subimage\nbottom 1e3\n", "bottom"},
+	};
+	for (const auto& c_rkCase : c_akNumbers)
+	{
+		SSubImageFile k;
+		const std::string c_str = c_rkCase.first;
+		ASSERT_TRUE(ReadSubImageFile(uint32_t(c_str.size()), c_str.data(), &k)) << c_str;
+		EXPECT_EQ(k.strNotNumber, c_rkCase.second) << c_str;
+	}
 	EXPECT_FALSE(ReadSubImageFile(4, nullptr, nullptr));
 }
 
@@ -146,4 +162,71 @@ TEST_F(SubImage, FindGivesImagesAndNothingElse)
 	EXPECT_EQ(CGraphicImage::Find("arial:12.fnt"), nullptr);
 	EXPECT_EQ(CGraphicImage::Find(""), nullptr);
 	EXPECT_EQ(CGraphicImage::Find(nullptr), nullptr);
+}
+
+// Sub-images that would loop, overflow or show nothing: each is refused or reported with a line
+// naming the file, and the size never overflows.
+TEST_F(SubImage, CyclesRectanglesAndMissingPartsAreRefusedWithALine)
+{
+	WriteBytes("ui/game/atlas.tga", WriteImage(Quadrants(64, 32), IMAGE_WRITE_TGA));
+	struct SCase
+	{
+		const char* c_szName;
+		std::string strText;
+		bool        bLoads;		// the resource ends in the exist state
+		const char* c_szLine;	// the error line it writes
+	};
+	const SCase c_akCases[] = {
+		{"ui/game/self.sub", WriteSubImage("self.sub", 0, 0, 8, 8, true), false,
+		 "ui\\game\\self.sub: the parent image ui\\game\\self.sub is a sub-image already being loaded (a cycle): refused"},
+		{"ui/game/a.sub", WriteSubImage("b.sub", 0, 0, 8, 8, true), true, "ui\\game\\a.sub: the parent image ui\\game\\b.sub does not load"},
+		{"ui/game/wide.sub", WriteSubImage("atlas.tga", -2147483647 - 1, 0, 2147483647, 16, true), false,
+		 "ui\\game\\wide.sub: the rectangle -2147483648 0 2147483647 16 is not inside the parent image (64 x 32): refused"},
+		{"ui/game/outside.sub", WriteSubImage("atlas.tga", 0, 0, 65, 16, true), false, "is not inside the parent image (64 x 32)"},
+		{"ui/game/upside.sub", WriteSubImage("atlas.tga", 0, 20, 8, 10, true), false, "is not inside the parent image"},
+		{"ui/game/orphan.sub", WriteSubImage("missing.tga", 0, 0, 8, 8, true), true, "ui\\game\\orphan.sub: the parent image ui\\game\\missing.tga does not load"},
+		{"ui/game/nan.sub", "title subimage\nversion 2.0\nimage atlas.tga\nleft nan\ntop 0\nright 8\nbottom 8\n", true,
+		 "ui\\game\\nan.sub: left is not a whole number"},
+		{"ui/game/empty.sub", "", false, "ui\\game\\empty.sub: the sub-image file is empty"},
+		{"ui/game/junk.sub", "title subimage\nleft 1 2\n", false, "ui\\game\\junk.sub: not a sub-image file"},
+	};
+	WriteText("ui/game/b.sub", WriteSubImage("a.sub", 0, 0, 8, 8, true));
+	for (const SCase& c : c_akCases)
+		WriteText(c.c_szName, c.strText);
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		testing::internal::CaptureStderr();
+		CResource* pkResource = m_pkResources->GetResourcePointer(c.c_szName);
+		ASSERT_NE(pkResource, nullptr);
+		pkResource->AddRef();
+		CGraphicSubImage* pkSub = static_cast<CGraphicSubImage*>(pkResource);
+		const int32_t c_iWidth = pkSub->GetWidth(), c_iHeight = pkSub->GetHeight();
+		const std::string c_strErrors = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(pkResource->GetState(), c.bLoads ? CResource::STATE_EXIST : CResource::STATE_ERROR);
+		EXPECT_NE(c_strErrors.find(c.c_szLine), std::string::npos) << c_strErrors;
+		EXPECT_GE(c_iWidth, 0);
+		EXPECT_GE(c_iHeight, 0);
+		if (!c.bLoads)
+		{
+			EXPECT_EQ(pkSub->GetParentImage(), nullptr);
+			EXPECT_TRUE(pkSub->IsEmpty());
+		}
+		pkResource->Release();
+	}
+	// The cycle through b.sub: b refuses a, so a loads with an empty parent and shows nothing.
+	CGraphicSubImage* pkA = static_cast<CGraphicSubImage*>(m_pkResources->GetResourcePointer("ui/game/a.sub"));
+	EXPECT_TRUE(pkA->IsEmpty());
+	EXPECT_EQ(m_pkResources->GetResourcePointer("ui/game/b.sub")->GetState(), CResource::STATE_ERROR);
+
+	// A sound file says nothing: a sub-image of a sub-image, its rectangle in the atlas's pixels.
+	WriteText("ui/game/whole.sub", WriteSubImage("atlas.tga", 0, 0, 64, 32, true));
+	WriteText("ui/game/corner.sub", WriteSubImage("whole.sub", 32, 16, 64, 32, true));
+	testing::internal::CaptureStderr();
+	CGraphicSubImage* pkCorner = static_cast<CGraphicSubImage*>(m_pkResources->GetResourcePointer("ui/game/corner.sub"));
+	pkCorner->AddRef();
+	EXPECT_EQ(pkCorner->GetWidth(), 32);
+	EXPECT_FALSE(pkCorner->IsEmpty());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	pkCorner->Release();
 }

@@ -412,7 +412,9 @@ TEST(NetworkStream, BuildConstantIsASetting)
 		}
 		else
 		{
-			EXPECT_TRUE(k.RunUntil([&] { return k.kClient.Has("remote"); }));
+			// The server closes before its reply: a failed connect, not a dropped session.
+			EXPECT_TRUE(k.RunUntil([&] { return k.kClient.Has("failure"); }));
+			EXPECT_FALSE(k.kClient.Has("remote"));
 			EXPECT_EQ(k.kServer.GetError(), "bad hello");
 		}
 		SetHelloBuildConstant(SECURE_DEFAULT_BUILD_CONSTANT);
@@ -490,4 +492,46 @@ TEST(NetworkStream, BackpressureKeepsOrder)
 		ASSERT_EQ(std::memcmp(k.kServer.Received().data() + size_t(i) * c_uChunk, Pattern(c_uChunk, i).data(), c_uChunk), 0) << "chunk " << i;
 	for (int iFrame : k.kServer.GetReceivedFrames())
 		ASSERT_LE(iFrame, 16384);
+}
+
+// A server that accepts and says nothing, or accepts and closes, is a failed connect with a
+// line, never a stream left waiting: the login's failure handler hears of it.
+TEST(NetworkStream, SilentOrClosingServersFailTheConnect)
+{
+	struct SCase { const char* c_szName; bool bClose; const char* c_szLine; };
+	const SCase c_akCases[] = {
+		{"accepts and never answers", false, "the server accepted the connection but did not answer within 1 s"},
+		{"accepts and closes", true, "the server closed the connection before it answered"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		platform::TSocket hListen = platform::ListenLoopback(0);
+		ASSERT_NE(hListen, platform::INVALID_SOCKET_HANDLE);
+		CRecordingStream kClient;
+		kClient.SetHandshakeTimeout(1);
+		platform::SSocketAddress kAddress{platform::LoopbackAddress(), platform::GetSocketPort(hListen)};
+		CaptureStderr();
+		ASSERT_TRUE(kClient.Connect(kAddress, 3));
+		platform::TSocket hPeer = platform::INVALID_SOCKET_HANDLE;
+		// Bounded by turns, not by time: the one-second deadline passes well inside them.
+		for (int i = 0; i < 6000 && !kClient.Has("failure"); ++i)
+		{
+			if (hPeer == platform::INVALID_SOCKET_HANDLE)
+			{
+				hPeer = platform::AcceptSocket(hListen);
+				if (hPeer != platform::INVALID_SOCKET_HANDLE && c.bClose)
+					platform::CloseSocket(hPeer);
+			}
+			kClient.Process();
+			platform::SleepMs(1);
+		}
+		const std::string c_strErr = GetCapturedStderr();
+		EXPECT_EQ(kClient.kEvents, (std::vector<std::string>{"success", "failure"}));
+		EXPECT_NE(c_strErr.find(c.c_szLine), std::string::npos) << c_strErr;
+		EXPECT_FALSE(kClient.IsOnline());
+		if (hPeer != platform::INVALID_SOCKET_HANDLE && !c.bClose)
+			platform::CloseSocket(hPeer);
+		platform::CloseSocket(hListen);
+	}
 }

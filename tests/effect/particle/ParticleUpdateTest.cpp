@@ -368,3 +368,30 @@ TEST(ParticlePool, ThreadCachesTakeSixtyFourAndGiveBackHalfAtTheHighWater)
 	kThread.join();
 	rkPool.Destroy();
 }
+
+// A script asking for two thousand million particles at a thousand million a second: the count
+// is cut to what a system may hold at load, with a line naming the script, and a second of
+// updates never holds more.
+TEST_F(CSystemTest, HugeEmissionCountsAreCutAtLoadWithALine)
+{
+	const uint32_t c_dwCreatedBefore = GetParticlePool().GetCreatedCount();
+	testing::internal::CaptureStderr();
+	Load(Endless(1e9f, 10.0f, 2147483647u));
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount, PARTICLE_SYSTEM_MAX_PARTICLES);
+	EXPECT_NE(c_strErrors.find("d:/fx/t.mse: maxemissioncount 2147483647 is more than a particle system may hold; 8192 used"),
+	          std::string::npos) << c_strErrors;
+	for (int i = 0; i < 10; ++i)
+	{
+		Advance(0.1f);
+		ASSERT_LE(m_kSystem.GetParticleCount(), PARTICLE_SYSTEM_MAX_PARTICLES);
+	}
+	EXPECT_EQ(m_kSystem.GetParticleCount(), PARTICLE_SYSTEM_MAX_PARTICLES);
+	EXPECT_LE(GetParticlePool().GetCreatedCount() - c_dwCreatedBefore, PARTICLE_SYSTEM_MAX_PARTICLES + 256u);
+
+	// At the cap itself nothing is said.
+	testing::internal::CaptureStderr();
+	Load(Endless(10.0f, 1.0f, PARTICLE_SYSTEM_MAX_PARTICLES));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount, PARTICLE_SYSTEM_MAX_PARTICLES);
+}
