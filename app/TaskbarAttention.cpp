@@ -97,6 +97,7 @@ void CTaskbarAttention::OnActivate(const platform::CWindow& c_rkWindow)
 		return;
 	m_iBadgeCounter = 0;
 	m_bWarning = false;
+	platform::StopWindowFlash(c_rkWindow);
 	ApplyProgramIcon(c_rkWindow);
 }
 

@@ -24,5 +24,6 @@ pkg_check_modules(CURL     REQUIRED IMPORTED_TARGET libcurl)
 # Desktop notifications (libnotify over GDBus).
 pkg_check_modules(GIO      REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+pkg_check_modules(X11      REQUIRED IMPORTED_TARGET x11)
 # The embedded web page (WebKitGTK over GTK 3, X11).
 pkg_check_modules(WEBKIT   REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-x11-3.0)

@@ -11,6 +11,7 @@ namespace platform
 	// Flashes the taskbar button until the window has the focus; false without a window or
 	// where the video driver cannot.
 	bool FlashWindowUntilFocused(const CWindow& c_rkWindow);
+	void StopWindowFlash(const CWindow& c_rkWindow);		// the window was activated
 	// c_pdwPixels: iSize x iSize ARGB, rows from the top. False for no window or no image.
 	bool SetWindowIconPixels(const CWindow& c_rkWindow, const uint32_t* c_pdwPixels, int iSize);
 }
