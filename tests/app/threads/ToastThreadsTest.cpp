@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,9 @@ namespace
 		desktop_test::CPrivateBus kBus;
 		if (!kBus.Start())
 			GTEST_SKIP() << "dbus-daemon cannot start a private bus";
+		// The service is not under test: GLib is not built for the sanitizer, so its own threads
+		// would be reported in the service (the options are read when a program starts).
+		setenv("TSAN_OPTIONS", "report_bugs=0", 1);
 		desktop_test::CChild kService;
 		ASSERT_TRUE(kService.Start({K4_TESTSERVER_PROGRAM, "--notifications", "click"}));
 		ASSERT_TRUE(kService.WaitForLine("READY"));
