@@ -1,4 +1,5 @@
 #include "app/MSWindow.h"
+#include "app/WebBrowser.h"
 
 #include "base/Debug.h"
 
@@ -95,9 +96,10 @@ void CMSWindow::WindowProcedure(const platform::SWindowEvent& c_rkEvent)
 		case platform::WINDOW_EVENT_RESTORED:
 		case platform::WINDOW_EVENT_RESIZED:   OnSize(SIZE_KIND_RESTORED); break;
 		case platform::WINDOW_EVENT_FOCUS_GAINED: m_bActive = true; break;
-		case platform::WINDOW_EVENT_FOCUS_LOST:   m_bActive = false; break;
+		case platform::WINDOW_EVENT_FOCUS_LOST:   m_bActive = WebBrowser_IsShown(); break;	// the page took it
 		case platform::WINDOW_EVENT_SHOWN:        m_bVisible = true; break;
 		case platform::WINDOW_EVENT_HIDDEN:       m_bVisible = false; break;
+		case platform::WINDOW_EVENT_BRING_TO_FRONT: BringToFront(); break;
 		default: break;
 	}
 }

@@ -1,4 +1,6 @@
 #include "app/PythonApplication.h"
+#include "app/TaskbarAttention.h"
+#include "app/WebBrowser.h"
 
 #include "app/Locale.h"
 #include "app/ProcessControl.h"
@@ -71,6 +73,7 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	}
 	// Typed text arrives from the window's creation on; the editor decides what to keep.
 	platform::StartTextInput();
+	GetTaskbarAttention().ApplyProgramIcon(m_kWindow);
 
 	if (c_rkConfig.bUseDefaultIME)
 		m_kIME.UseDefaultIME();
@@ -186,7 +189,7 @@ void CPythonApplication::Destroy()
 		return;
 	m_bDestroyed = true;
 
-	// 1. There is no web view in this build.
+	WebBrowser_Destroy();									// 1
 	for (int i = 0; i < SPHERE_MAP_INSTANCE_COUNT; ++i)
 		GetSphereMapInstances()[i].Destroy();
 	m_kWindowManager.DestroyPendingWindows();				// 2

@@ -143,6 +143,11 @@ public:
 	bool  SetCursorShape(int iShape) override;
 	void  SetCursorVisible(int iVisible, bool bHiddenForCamera) override;
 	void  SetCursorMode(int iMode) override;
+	// The web page (app/PythonApplicationWeb.cpp): shown over the client area's logical rectangle.
+	void  ShowWebPage(const char* c_szAddress, int iLeft, int iTop, int iRight, int iBottom);
+	void  MoveWebPage(int iLeft, int iTop, int iRight, int iBottom);
+	void  HideWebPage();
+	bool  IsWebPageMode() const;
 	int   GetCursorMode() override { return m_iCursorMode; }
 	void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const override { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
 	bool  IsMapReady() override { return m_kBackground.IsMapReady(); }

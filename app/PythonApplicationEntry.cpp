@@ -5,6 +5,8 @@
 #include "app/ObsoleteFiles.h"
 #include "app/ProcessControl.h"
 #include "app/PythonApplication.h"
+#include "app/ToastNotification.h"
+#include "app/WebBrowser.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonBuiltinModules.h"
 #include "game/GameSwitches.h"
@@ -212,6 +214,10 @@ int RunApplication(const std::string& c_strCommandLine)
 	pkApp->Destroy();
 	const bool c_bCreateFailed = pkApp->HasCreateFailed();
 	pkApp.reset();
+	// No notification is shown or clicked after the client: the notification thread ends here;
+	// no web process outlives the client either.
+	ShutdownToast();
+	WebBrowser_Shutdown();
 	// The texture workers read through the pack manager: they stop before it goes.
 	CAsyncTextureLoader::Get().Shutdown();
 	pkPacks.reset();
@@ -280,6 +286,6 @@ int ProgramMain(int argc, const char* const* argv)
 	if (bInformation)
 		return 0;
 
-	// OLE and COM have no counterpart here: there is no embedded browser to prepare.
+	// The web view needs no preparation: its toolkit starts with the first page.
 	return RunApplication(c_strCommandLine);
 }

@@ -1,6 +1,8 @@
 // The application's handling of the window and input events: activation, size and close here,
 // mouse buttons, wheel, keys and characters routed to the window manager and the camera.
 #include "app/PythonApplication.h"
+#include "app/TaskbarAttention.h"
+#include "app/WebBrowser.h"
 #include "app/PythonSystemDpi.h"
 
 #include "base/Debug.h"
@@ -17,7 +19,9 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 			__OnActivate();
 			return;
 		case platform::WINDOW_EVENT_FOCUS_LOST:
-			__OnDeactivate();
+			// The page over the client area takes the keyboard: that is no deactivation.
+			if (!WebBrowser_IsShown())
+				__OnDeactivate();
 			return;
 		case platform::WINDOW_EVENT_MINIMIZED:
 		case platform::WINDOW_EVENT_RESTORED:
@@ -49,6 +53,7 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 
 void CPythonApplication::__OnActivate()
 {
+	GetTaskbarAttention().OnActivate(m_kWindow);
 	m_kSoundManager.Unmute();
 	ReleaseStaleKeys();
 	if (m_bDisplayModeChanged && !m_kWindow.SetFullscreen(true))

@@ -14,7 +14,9 @@
 #include "app/ScriptAbortReport.h"
 #include "app/ScriptFileQueries.h"
 #include "app/ScriptRandom.h"
+#include "app/TaskbarAttention.h"
 #include "app/TextFileHandles.h"
+#include "app/ToastNotification.h"
 #include "actor/ActorSwitches.h"
 #include "actor/GameEventManager.h"
 #include "base/BgfxIni.h"
@@ -445,14 +447,22 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	// --- notifications and the web page (nothing is shown) -------------------------------------
+	// --- notifications, the taskbar and the web page --------------------------------------------
 
+	// Shown whether or not a notification server answers; the application's title names it.
 	PyObject* appCreateToastNotification(PyObject* /*poSelf*/, PyObject* poArgs)
 	{
 		const char* c_szTitle = nullptr;
 		const char* c_szMessage = nullptr;
 		if (!__GetTupleStringArgument(poArgs, 0, &c_szTitle) || !__GetTupleStringArgument(poArgs, 1, &c_szMessage))
 			return K4Py_BadArgument();
+		const char* c_szArgument = "";
+		if (PyTuple_Size(poArgs) > 2 && !__GetTupleStringArgument(poArgs, 2, &c_szArgument))
+			c_szArgument = "";
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		ShowToastNotification(pkApp->GetTitle(), ToWideFromAnsi(c_szTitle), ToWideFromAnsi(c_szMessage), c_szArgument);
 		return K4Py_BuildNone();
 	}
 
@@ -461,7 +471,19 @@ namespace
 		int iWarning = 0;
 		if (PyTuple_Size(poArgs) > 0 && !__GetTupleIntArgument(poArgs, 0, &iWarning))
 			return K4Py_BuildException();
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		GetTaskbarAttention().FlashTaskbar(pkApp->GetPlatformWindow(), iWarning != 0);
 		return K4Py_BuildNone();
+	}
+
+	PyObject* appPopToastClick(PyObject* /*poSelf*/, PyObject* /*poArgs*/)
+	{
+		std::string strArgument;
+		if (!PopToastClick(strArgument))
+			return K4Py_BuildNone();
+		return LegacyTextToPyString(strArgument.data(), static_cast<Py_ssize_t>(strArgument.size()));
 	}
 
 	PyObject* appShowWebPage(PyObject* /*poSelf*/, PyObject* poArgs)
@@ -473,6 +495,10 @@ namespace
 		int aiRect[4] = {};
 		if (!ReadRectTuple(poRect, aiRect))
 			return K4Py_BuildException();
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		pkApp->ShowWebPage(c_szAddress, aiRect[0], aiRect[1], aiRect[2], aiRect[3]);
 		return K4Py_BuildNone();
 	}
 
@@ -484,6 +510,10 @@ namespace
 		int aiRect[4] = {};
 		if (!ReadRectTuple(poRect, aiRect))
 			return K4Py_BuildException();
+		CPythonApplication* pkApp = GetApplication();
+		if (!pkApp)
+			return nullptr;
+		pkApp->MoveWebPage(aiRect[0], aiRect[1], aiRect[2], aiRect[3]);
 		return K4Py_BuildNone();
 	}
 
@@ -834,7 +864,7 @@ namespace
 		K4_APP_METHOD("CreateToastNotification",     appCreateToastNotification),
 		K4_APP_METHOD("IsActiveWindow",              (AppGetter<&CPythonApplication::IsActiveWindow>)),
 		K4_APP_METHOD("FlashTaskbar",                appFlashTaskbar),
-		K4_APP_METHOD("PopToastClick",               ReturnNone),
+		K4_APP_METHOD("PopToastClick",               appPopToastClick),
 		K4_APP_METHOD("SetCamera",                   appSetCamera),
 		K4_APP_METHOD("SetMaxLODMode",               appSetMaxLODMode),
 		K4_APP_METHOD("GetCamera",                   appGetCamera),
@@ -866,10 +896,10 @@ namespace
 		K4_APP_METHOD("GetCursorPosition",           appGetCursorPosition),
 		K4_APP_METHOD("GetRandom",                   appGetRandom),
 		K4_APP_METHOD("RunPythonFile",               appRunPythonFile),
-		K4_APP_METHOD("IsWebPageMode",               ReturnInt<0>),
+		K4_APP_METHOD("IsWebPageMode",               (AppGetter<&CPythonApplication::IsWebPageMode>)),
 		K4_APP_METHOD("ShowWebPage",                 appShowWebPage),
 		K4_APP_METHOD("MoveWebPage",                 appMoveWebPage),
-		K4_APP_METHOD("HideWebPage",                 ReturnNone),
+		K4_APP_METHOD("HideWebPage",                 AppCommand<&CPythonApplication::HideWebPage>),
 		K4_APP_METHOD("IsPressed",                   (AppQuery<&CPythonApplication::IsPressed>)),
 		K4_APP_METHOD("SetCursor",                   appSetCursor),
 		K4_APP_METHOD("GetCursor",                   (AppGetter<&CPythonApplication::GetCursorShape>)),

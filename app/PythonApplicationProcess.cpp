@@ -4,6 +4,7 @@
 #include "app/PythonApplication.h"
 
 #include "app/SpecularTransform.h"
+#include "app/WebBrowser.h"
 #include "base/Profiler.h"
 #include "graphics/GraphicDevice.h"
 #include "graphics/StateManager.h"
@@ -15,6 +16,7 @@ void CPythonApplication::Loop()
 	{
 		if (m_bWindowDrag)
 			UpdateWindowDrag();
+		WebBrowser_Pump(m_kWindow);	// the page's toolkit, only while a page exists
 		if (PeekAnyMessage())
 		{
 			if (!PumpOneMessage())

@@ -21,3 +21,9 @@ pkg_check_modules(OPENAL   REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE  REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(PYEMBED  REQUIRED IMPORTED_TARGET python-3.11-embed)
 pkg_check_modules(CURL     REQUIRED IMPORTED_TARGET libcurl)
+# Desktop notifications (libnotify over GDBus).
+pkg_check_modules(GIO      REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+pkg_check_modules(X11      REQUIRED IMPORTED_TARGET x11)
+# The embedded web page (WebKitGTK over GTK 3, X11).
+pkg_check_modules(WEBKIT   REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-x11-3.0)

@@ -2,6 +2,7 @@
 
 #include "platform/Display.h"
 #include "platform/Env.h"
+#include "platform/InputMethodHints.h"
 #include "platform/KeyCodes.h"
 
 #include <SDL2/SDL.h>
@@ -19,6 +20,9 @@ namespace platform
 
 		// The program's window: touch positions are its client pixels.
 		SDL_Window* g_pkMainWindow = nullptr;
+
+		// The code of our own event in SDL's user event (another thread asks for the window).
+		constexpr Sint32 USER_EVENT_BRING_TO_FRONT = 0x4B42;
 
 		// The fingers down now, by the number they were given: the video system's ids are 64-bit
 		// and arbitrary, the program counts fingers 0 to 9.
@@ -135,6 +139,7 @@ namespace platform
 			// request reaches them as an event).
 			SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 			SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+			SetInputMethodHints();
 			SetTouchHints();
 			SetQueueHints();
 			const char* c_szAsked  = std::getenv("SDL_VIDEODRIVER");
@@ -239,6 +244,10 @@ namespace platform
 					break;
 				case SDL_QUIT:
 					rkOut.eType = WINDOW_EVENT_QUIT;
+					break;
+				case SDL_USEREVENT:
+					if (c_rkIn.user.code == USER_EVENT_BRING_TO_FRONT)
+						rkOut.eType = WINDOW_EVENT_BRING_TO_FRONT;
 					break;
 				default:
 					break;
@@ -348,6 +357,10 @@ namespace platform
 				kEvent.tfinger.windowID = SDL_GetWindowID(g_pkMainWindow);
 				break;
 			}
+			case WINDOW_EVENT_BRING_TO_FRONT:
+				kEvent.type      = SDL_USEREVENT;
+				kEvent.user.code = USER_EVENT_BRING_TO_FRONT;
+				break;
 			case WINDOW_EVENT_NONE:            return false;
 		}
 		kEvent.common.timestamp = c_dwTime;
@@ -367,6 +380,16 @@ namespace platform
 			return;
 		SDL_Event kEvent = {};
 		kEvent.type = SDL_QUIT;
+		SDL_PushEvent(&kEvent);
+	}
+
+	void PostBringToFrontEventFromAnyThread()
+	{
+		if (!SDL_WasInit(SDL_INIT_EVENTS))
+			return;
+		SDL_Event kEvent = {};
+		kEvent.type      = SDL_USEREVENT;
+		kEvent.user.code = USER_EVENT_BRING_TO_FRONT;
 		SDL_PushEvent(&kEvent);
 	}
 

@@ -30,6 +30,7 @@ namespace platform
 		WINDOW_EVENT_TOUCH_DOWN,		// iFinger, iX, iY: a finger touched the window
 		WINDOW_EVENT_TOUCH_MOVE,		// iFinger, iX, iY
 		WINDOW_EVENT_TOUCH_UP,			// iFinger, iX, iY, bCancelled
+		WINDOW_EVENT_BRING_TO_FRONT,	// PostBringToFrontEventFromAnyThread: a desktop notification was clicked
 	};
 
 	enum EMouseButton : uint32_t
@@ -80,6 +81,7 @@ namespace platform
 	bool PushWindowEvent(const SWindowEvent& c_rkEvent);
 	void PostQuitEvent();								// queues WINDOW_EVENT_QUIT
 	void PostQuitEventFromAnyThread();					// the same from any thread, when the queue runs already
+	void PostBringToFrontEventFromAnyThread();			// queues WINDOW_EVENT_BRING_TO_FRONT, when the queue runs
 
 	// The mouse and keyboard state, as of the last event read.
 	bool GetMouseButtonDown(uint32_t dwButton);			// false while no window of ours has the mouse

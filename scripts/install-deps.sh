@@ -8,6 +8,7 @@ pkgs=(g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
       libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei libstb-dev
       libsodium-dev libzstd-dev libxxhash-dev liblzo2-dev rapidjson-dev zlib1g-dev
       libcurl4-openssl-dev libnotify-dev libgtest-dev libgmock-dev libbenchmark-dev
+      libwebkit2gtk-4.1-dev dbus-daemon x11-utils xdotool
       ccache mold)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -40,5 +40,8 @@ int main(int argc, char** argv)
 	setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
 	setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
 	setenv("ALSOFT_DRIVERS", "null", 0);
+	// No test reaches the developer's desktop: notifications and the web view see no session bus
+	// unless a test starts its own (tests/platform/DesktopTestSupport.h).
+	setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/k4-test-bus", 1);
 	return RUN_ALL_TESTS();
 }

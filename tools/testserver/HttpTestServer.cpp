@@ -19,7 +19,13 @@ CHttpTestServer::~CHttpTestServer()
 void CHttpTestServer::SetAnswer(const std::string& c_rstrPath, int iStatus, const std::string& c_rstrBody)
 {
 	std::lock_guard<std::mutex> kLock(m_kMutex);
-	m_kAnswers[c_rstrPath] = {iStatus, c_rstrBody};
+	m_kAnswers[c_rstrPath] = {iStatus, c_rstrBody, std::string(), std::string()};
+}
+
+void CHttpTestServer::SetAnswer(const std::string& c_rstrPath, const SAnswer& c_rkAnswer)
+{
+	std::lock_guard<std::mutex> kLock(m_kMutex);
+	m_kAnswers[c_rstrPath] = c_rkAnswer;
 }
 
 std::vector<std::string> CHttpTestServer::GetRequests()
@@ -63,15 +69,16 @@ void CHttpTestServer::__Serve(platform::TSocket hClient)
 	if (uEnd == std::string::npos)
 		return;
 	const std::string c_strPath = strRequest.substr(uSpace + 1, uEnd - uSpace - 1);
-	SAnswer kAnswer{404, "missing"};
+	SAnswer kAnswer{404, "missing", std::string(), std::string()};
 	{
 		std::lock_guard<std::mutex> kLock(m_kMutex);
 		m_kRequests.push_back(c_strPath);
 		if (auto it = m_kAnswers.find(c_strPath); it != m_kAnswers.end())
 			kAnswer = it->second;
 	}
-	const std::string c_strReply = "HTTP/1.1 " + std::to_string(kAnswer.iStatus) + " X\r\nContent-Length: " +
-	                               std::to_string(kAnswer.strBody.size()) + "\r\nConnection: close\r\n\r\n" + kAnswer.strBody;
+	const std::string c_strType = kAnswer.strContentType.empty() ? std::string() : "Content-Type: " + kAnswer.strContentType + "\r\n";
+	const std::string c_strReply = "HTTP/1.1 " + std::to_string(kAnswer.iStatus) + " X\r\n" + c_strType + kAnswer.strHeaders +
+	                               "Content-Length: " + std::to_string(kAnswer.strBody.size()) + "\r\nConnection: close\r\n\r\n" + kAnswer.strBody;
 	size_t uAt = 0;
 	while (uAt < c_strReply.size() && platform::TimeGetTime() - dwStart < 3000)
 	{

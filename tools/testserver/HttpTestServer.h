@@ -1,7 +1,9 @@
 #pragma once
-// A loopback HTTP/1.1 server for the web validation tests: answers GET requests by path from a
-// table (status and body; paths not in the table get 404), one request per connection, on its
-// own thread until destroyed, and keeps the paths it was asked for in order.
+// A loopback HTTP/1.1 server for the web validation and web page tests: answers GET requests by
+// path from a table (status, body, content type and further header lines such as a redirect's
+// Location or an attachment's Content-Disposition; paths not in the table get 404), one request
+// per connection, on its own thread until destroyed, and keeps the paths it was asked for in
+// order.
 #include "platform/Socket.h"
 
 #include <atomic>
@@ -18,6 +20,8 @@ public:
 	{
 		int         iStatus = 200;
 		std::string strBody;
+		std::string strContentType;		// none when empty
+		std::string strHeaders;			// further header lines, each ending "\r\n"
 	};
 
 	CHttpTestServer();
@@ -26,6 +30,7 @@ public:
 	uint16_t GetPort() const { return m_wPort; }
 	std::string GetBase() const { return "http://127.0.0.1:" + std::to_string(m_wPort); }
 	void SetAnswer(const std::string& c_rstrPath, int iStatus, const std::string& c_rstrBody);
+	void SetAnswer(const std::string& c_rstrPath, const SAnswer& c_rkAnswer);
 	std::vector<std::string> GetRequests();
 
 private:

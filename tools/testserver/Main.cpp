@@ -7,8 +7,11 @@
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
 // login, signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
 // every client packet ("account 111 ...") and "PASS" or "FAIL why".
+//   k4_testserver --notifications [answer|click|silent|absent]
+// a fake desktop notification service on the session bus (tools/testserver/NotificationService.h).
 #include "base/PackKeyFile.h"
 #include "tools/testserver/LoginFlow.h"
+#include "tools/testserver/NotificationService.h"
 #include "tools/testserver/Scenario.h"
 
 #include "platform/File.h"
@@ -84,6 +87,8 @@ namespace
 
 int main(int argc, char** argv)
 {
+	if (argc >= 2 && !std::strcmp(argv[1], "--notifications"))
+		return RunNotificationService(argc >= 3 ? argv[2] : "answer");
 	const char* c_szLoginFlow = nullptr;
 	int         iAccountPort  = 12142, iGamePort = 0;
 	uint32_t    dwTimeoutMs   = 30000;

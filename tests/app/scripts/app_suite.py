@@ -166,18 +166,18 @@ for name in ("missing.bin", "lines.txt", "/etc/passwd", "../locale-addr.bin"):
 	check("LoadLocaleAddr " + name, call("LoadLocaleAddr", name), None)
 none_cases("LoadLocaleAddr", [(5,)])
 
-# --- notifications and the web page -------------------------------------------------------------
+# --- notifications, the taskbar and the web page (headless: no bus, no web view) -------------------
 
 none_cases("CreateToastNotification", [("title", "message"), ("title", "message", "argument")])
 raises("CreateToastNotification", TypeError, "bad argument type for built-in operation", "title")
 raises("CreateToastNotification", TypeError, "bad argument type for built-in operation", 1, "message")
 none_cases("FlashTaskbar", [(), (1,)])
-check("PopToastClick", call("PopToastClick"), None)
+check("PopToastClick without a click", call("PopToastClick"), None)
 none_cases("ShowWebPage", [("http://localhost/", (0, 0, 10, 10)), ("http://localhost/",), ("x", (1, 2)),
 	("x", [0, 0, 1, 1]), ("x", (0, 0, 1, "1")), ("x", (0, 0, 1, 2 ** 40)), (5, (0, 0, 1, 1))])
 none_cases("MoveWebPage", [((0, 0, 1, 1),), (), ([0, 0, 1, 1],), ((1, 2, 3),)])
 none_cases("HideWebPage", [()])
-check("IsWebPageMode stays 0", call("IsWebPageMode"), 0)
+check("IsWebPageMode without an X11 window", call("IsWebPageMode"), 0)
 
 # --- window, input, cursor --------------------------------------------------------------------
 
