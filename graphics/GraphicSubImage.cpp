@@ -191,10 +191,15 @@ bool CGraphicSubImage::OnLoad(uint32_t dwSize, const void* c_pvData)
 	}
 
 	// A missing parent still loads: the sub-image reports empty.
+	// A parent that is not loaded yet (its texture comes with the first draw, possibly before the
+	// device exists) stays as it is: only a parent that cannot be had at all is reported, and the
+	// rectangle is bounded by a loaded parent's size, else by the largest side.
 	SetImageFileName(strParent.c_str());
-	const bool c_bParent = m_pkParentImage && !m_pkParentImage->IsEmpty();
-	if (!c_bParent)
+	const bool c_bParentMissing = !m_pkParentImage || m_pkParentImage->GetState() == CResource::STATE_ERROR ||
+	                              (CResourceManager::IsInstance() && !CResourceManager::Instance().IsFileExist(m_pkParentImage->GetFileName()));
+	if (c_bParentMissing)
 		TraceError("%s: the parent image %s does not load", GetFileName(), strParent.c_str());
+	const bool c_bParent = m_pkParentImage && !m_pkParentImage->IsEmpty();
 
 	// The rectangle lies inside the parent's texture (or, with no parent, inside the largest side).
 	const CGraphicImageTexture* c_pkTexture = c_bParent ? m_pkParentImage->GetTexturePointer() : nullptr;
