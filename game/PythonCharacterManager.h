@@ -4,6 +4,7 @@
 #include "base/Singleton.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class CInstanceBase;
@@ -25,4 +26,14 @@ public:
 	CInstanceBase* GetInstancePtr(uint32_t dwVID) const;	// null: no character of that VID
 	void RenderMainCharacterShadow();				// the main character's shadow; none here
 	void RenderAllCharacterShadows();				// every character's shadow; none here
+
+	// The registry the instances' owners fill until the manager makes its own: an instance by
+	// VID (null removes it) and the main instance.
+	void           InsertInstance(uint32_t dwVID, CInstanceBase* pkInstance);
+	bool           SetMainInstance(uint32_t dwVID);	// false (no main instance) when the VID is unknown
+	CInstanceBase* GetMainInstancePtr() const        { return m_pkMainInstance; }
+
+private:
+	std::map<uint32_t, CInstanceBase*> m_kMapInstance;
+	CInstanceBase*                     m_pkMainInstance = nullptr;
 };
