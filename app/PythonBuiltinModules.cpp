@@ -6,6 +6,7 @@
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
+#include "game/PythonTextTailModule.h"
 #include "graphics/PythonGraphicModules.h"
 #include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
@@ -18,8 +19,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat",
-		"textTail"};
+	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop", "skill", "quest"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
@@ -33,6 +33,7 @@ void RegisterBuiltinModules()
 	initsystemSetting();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
+	InitTextTailModule();
 	initnet();
 	initminiMap();
 	initprofiler();

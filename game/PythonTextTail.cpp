@@ -1042,6 +1042,8 @@ void CPythonTextTail::__RenderTournamentTail(STextTail* pTail)
 void CPythonTextTail::Render()
 {
 	ProfileScope kZone("TextTail::Render");
+	if (m_CharacterTextTailList.empty() && m_ItemTextTailList.empty() && m_ChatTailMap.empty())
+		return;	// nothing to draw (also before the device exists)
 	if (IsTextTailTournamentMap())
 	{
 		CPhaseRegion kRegion("etiket karakter dongusu");
