@@ -88,17 +88,22 @@ protected:
 		m_kTails.SetGuildTitle(0, 0);
 		CInstanceBase::ClearTitles();
 
-		// Screen x = world x, screen y = world height, depth = world y / 1000, on 800 x 600.
-		CGraphicBase::ms_iWidth  = 800;
-		CGraphicBase::ms_iHeight = 600;
-		CGraphicBase::ms_kViewport = SGraphicViewport{0, 0, 800, 600, 0.0f, 1.0f};
+		SetProjection(m_fScreenWidth, m_fScreenHeight);
+	}
+
+	// Screen x = world x, screen y = world height, depth = world y / 1000, on w x h pixels.
+	static void SetProjection(float w, float h)
+	{
+		CGraphicBase::ms_iWidth  = int32_t(w);
+		CGraphicBase::ms_iHeight = int32_t(h);
+		CGraphicBase::ms_kViewport = SGraphicViewport{0, 0, int32_t(w), int32_t(h), 0.0f, 1.0f};
 		CGraphicBase::ms_kView = CGraphicBase::ms_kIdentity;
 		SMatrix& m = CGraphicBase::ms_kProjection;
 		m = CGraphicBase::ms_kIdentity;
-		m(0, 0) = 2.0f / 800.0f;
+		m(0, 0) = 2.0f / w;
 		m(1, 1) = 0.0f;
 		m(1, 2) = 1.0f / 1000.0f;
-		m(2, 1) = -2.0f / 600.0f;
+		m(2, 1) = -2.0f / h;
 		m(2, 2) = 0.0f;
 		m(3, 0) = -1.0f;
 		m(3, 1) = 1.0f;
@@ -155,6 +160,7 @@ protected:
 		return w;
 	}
 
+	float                        m_fScreenWidth = 800.0f, m_fScreenHeight = 600.0f;
 	CTestMap                     m_kMap;
 	CTestGuild                   m_kGuild;
 	CPythonCharacterManager      m_kCharacters;
@@ -586,4 +592,74 @@ TEST_F(TextTailTest, ClearEmptiesEverythingAndThePoolIsReused)
 	m_kTails.DeleteItemTextTail(77);
 	m_kTails.DeleteCharacterTextTail(77);
 	EXPECT_EQ(m_kTails.GetCharacterTextTailMap().size(), 3u);
+}
+
+// ---- the tags as the game frame draws them, against golden pictures ----
+
+#include "graphics/PythonGraphic.h"
+#include "graphics/StateManager.h"
+
+namespace
+{
+	class TextTailGolden : public TextTailTest
+	{
+	protected:
+		TextTailGolden()
+		{
+			m_uWidth        = 256;
+			m_uHeight       = 128;
+			m_fScreenWidth  = 256.0f;
+			m_fScreenHeight = 128.0f;
+		}
+
+		// One frame of the tails on a dark ground through the interface's state.
+		rendertest::SRGBImage Draw()
+		{
+			Frame();
+			BeginFrame(0xFF203040);
+			CPythonGraphic kGraphic;
+			kGraphic.SetInterfaceRenderState();
+			m_kTails.Render();
+			return EndFrameAndCapture();
+		}
+	};
+}
+
+TEST_F(TextTailGolden, ANameTagWithGuildMarkAndNameLevelAndTitle)
+{
+	CInstanceBase::RegisterTitleName(0, "Kahraman");
+	CInstanceBase::RegisterTitleColor(0, 0.4f, 0.8f, 1.0f);
+	CInstanceBase& rk = Add(10, "Ayse", 150.0f, 500.0f, 60.0f);
+	rk.SetLevel(30);
+	rk.SetAlignment(60000);
+	rk.SetVerified(1);
+	rk.ChangeGuild(7, true);
+	m_kTails.SetGuildTitle(7, 0);
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "texttail_name_tag"));
+}
+
+TEST_F(TextTailGolden, ATagUnderAChatBubble)
+{
+	Add(1, "Ben", 0.0f, 0.0f, 0.0f);
+	m_kCharacters.SetMainInstance(1);
+	CInstanceBase& rk = Add(20, "Konuskan", 128.0f, 500.0f, 70.0f);
+	rk.SetLevel(12);
+	rk.AttachTextTail();
+	m_kTails.RegisterChatTail(20, "Merhaba, nasilsin?");
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "texttail_chat_bubble"));
+}
+
+TEST_F(TextTailGolden, AnItemNameWithItsOwner)
+{
+	Add(1, "Ben", 0.0f, 0.0f, 0.0f);
+	m_kCharacters.SetMainInstance(1);
+	auto& rp = m_vecItems.emplace_back(std::make_unique<CActorInstance>());
+	rp->SetPosition(128.0f, 500.0f, 80.0f);
+	m_kTails.RegisterItemTextTail(5, "Uzun Kilic+9", rp.get());
+	m_kTails.SetItemTextTailOwner(5, "Baska");
+	auto& rpOwn = m_vecItems.emplace_back(std::make_unique<CActorInstance>());
+	rpOwn->SetPosition(128.0f, 500.0f, 40.0f);
+	m_kTails.RegisterItemTextTail(6, "Kalkan", rpOwn.get());
+	m_kTails.SetItemTextTailOwner(6, "Ben");
+	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "texttail_item_owner"));
 }
