@@ -29,7 +29,7 @@
 
 namespace
 {
-	CResource* s_pkDefaultFont  = nullptr;
+	bool       s_bNoFontTraced  = false;
 	bool       s_bPKTitleEnable = false;
 	uint32_t   s_dwKingGuildID   = 0;
 	uint32_t   s_dwLeaderGuildID = 0;
@@ -96,6 +96,19 @@ namespace
 		return c_szName ? c_szName : "";
 	}
 
+	// The interface's default font as it is now (a code page change reloads it, so no pointer is
+	// kept); a line the first time there is none.
+	CResource* DefaultFont()
+	{
+		CResource* pkFont = GetDefaultFontResource();
+		if (!pkFont && !s_bNoFontTraced)
+		{
+			s_bNoFontTraced = true;
+			TraceError("CPythonTextTail::Initialize - CANNOT_FIND_DEFAULT_FONT");
+		}
+		return pkFont;
+	}
+
 	uint32_t PackColor(const float* c_pfColor)
 	{
 		return PackColorARGBClamped(c_pfColor[0], c_pfColor[1], c_pfColor[2], c_pfColor[3]);
@@ -106,7 +119,7 @@ namespace
 	CGraphicTextInstance* NewText(const char* c_szText, uint32_t dwColor, int iHorizontalAlign = CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER)
 	{
 		CGraphicTextInstance* pkText = CGraphicTextInstance::New();
-		pkText->SetFont(s_pkDefaultFont);
+		pkText->SetFont(DefaultFont());
 		pkText->SetHorizontalAlign(iHorizontalAlign);
 		pkText->SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM);
 		pkText->SetOutline(IsOutline());
@@ -218,12 +231,9 @@ CPythonTextTail::~CPythonTextTail()
 	m_TextTailPool.Destroy();
 }
 
-void CPythonTextTail::Initialize()
-{
-	s_pkDefaultFont = GetDefaultFontResource();
-	if (!s_pkDefaultFont)
-		TraceError("CPythonTextTail::Initialize - CANNOT_FIND_DEFAULT_FONT");
-}
+// The default font is taken when a tail's text is made, not here: the client starts without
+// loading a font it may never draw with, and a reloaded default font is never missed.
+void CPythonTextTail::Initialize() { s_bNoFontTraced = false; }
 
 void CPythonTextTail::Clear()
 {
@@ -370,57 +380,37 @@ void CPythonTextTail::SetItemTextTailOwner(uint32_t dwVirtualID, const char* c_s
 	pTail->xEnd   = std::max(pTail->xEnd, float(w / 2 + 1));
 }
 
-void CPythonTextTail::RegisterChatTail(uint32_t dwVirtualID, const char* c_szChat)
+// A chat bubble (white) or info line (pink) of a character: made with the character's actor as
+// owner, or, when the VID has one already, given the new text, colour and expire time.
+void CPythonTextTail::__RegisterChatOrInfo(uint32_t dwVirtualID, const char* c_szChat, bool bChat)
 {
 	CInstanceBase* pInstance = FindInstance(dwVirtualID);
 	if (!pInstance)
 		return;
-	const bool     c_bChat    = true;
-	const float*   c_pfColor  = c_bChat ? c_afWhite : c_afInfoColor;
-	const auto     it         = m_ChatTailMap.find(dwVirtualID);
+	const float*   c_pfColor  = bChat ? c_afWhite : c_afInfoColor;
 	const uint32_t c_dwExpire = ELTimer_GetMSec() + uint32_t(std::max(0, GetTextTailLivingTime()));
+	STextTail*     pTail      = nullptr;
+	const auto     it         = m_ChatTailMap.find(dwVirtualID);
 	if (it != m_ChatTailMap.end())
 	{
-		STextTail* pTail = it->second;
+		pTail = it->second;
 		pTail->pTextInstance->SetValue(c_szChat ? c_szChat : "");
 		pTail->pTextInstance->SetColor(PackColor(c_pfColor));
 		pTail->pTextInstance->Update();
 		std::copy(c_pfColor, c_pfColor + 4, pTail->afColor);
-		pTail->bIsChat      = 1;
-		pTail->dwLivingTime = c_dwExpire;
-		return;
 	}
-	CActorInstance* pActor = pInstance->GetGraphicThingInstancePtr();
-	STextTail* pTail = __NewTextTail(dwVirtualID, c_szChat, pActor, (pActor ? pActor->GetHeight() : 0.0f) + 10.0f, c_pfColor);
-	pTail->bIsChat      = 1;
+	else
+	{
+		CActorInstance* pActor = pInstance->GetGraphicThingInstancePtr();
+		pTail = __NewTextTail(dwVirtualID, c_szChat, pActor, (pActor ? pActor->GetHeight() : 0.0f) + 10.0f, c_pfColor);
+		m_ChatTailMap[dwVirtualID] = pTail;
+	}
+	pTail->bIsChat      = bChat ? 1 : 0;
 	pTail->dwLivingTime = c_dwExpire;
-	m_ChatTailMap[dwVirtualID] = pTail;
 }
 
-void CPythonTextTail::RegisterInfoTail(uint32_t dwVirtualID, const char* c_szChat)
-{
-	CInstanceBase* pInstance = FindInstance(dwVirtualID);
-	if (!pInstance)
-		return;
-	const uint32_t c_dwExpire = ELTimer_GetMSec() + uint32_t(std::max(0, GetTextTailLivingTime()));
-	const auto     it         = m_ChatTailMap.find(dwVirtualID);
-	if (it != m_ChatTailMap.end())
-	{
-		STextTail* pTail = it->second;
-		pTail->pTextInstance->SetValue(c_szChat ? c_szChat : "");
-		pTail->pTextInstance->SetColor(PackColor(c_afInfoColor));
-		pTail->pTextInstance->Update();
-		std::copy(c_afInfoColor, c_afInfoColor + 4, pTail->afColor);
-		pTail->bIsChat      = 0;
-		pTail->dwLivingTime = c_dwExpire;
-		return;
-	}
-	CActorInstance* pActor = pInstance->GetGraphicThingInstancePtr();
-	STextTail* pTail = __NewTextTail(dwVirtualID, c_szChat, pActor, (pActor ? pActor->GetHeight() : 0.0f) + 10.0f, c_afInfoColor);
-	pTail->bIsChat      = 0;
-	pTail->dwLivingTime = c_dwExpire;
-	m_ChatTailMap[dwVirtualID] = pTail;
-}
+void CPythonTextTail::RegisterChatTail(uint32_t dwVirtualID, const char* c_szChat) { __RegisterChatOrInfo(dwVirtualID, c_szChat, true); }
+void CPythonTextTail::RegisterInfoTail(uint32_t dwVirtualID, const char* c_szChat) { __RegisterChatOrInfo(dwVirtualID, c_szChat, false); }
 
 void CPythonTextTail::DeleteCharacterTextTail(uint32_t dwVirtualID)
 {

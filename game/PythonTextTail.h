@@ -68,7 +68,7 @@ public:
 	CPythonTextTail();
 	~CPythonTextTail() override;
 
-	void Initialize();		// takes the default font; a line and none without one
+	void Initialize();		// the default font is taken as texts are made (a line the first time there is none)
 	void Clear();			// every tail destroyed; the frame stamp moves on
 	void GetInfo(std::string* pstInfo) const;	// the text tail statistics line
 
@@ -138,6 +138,7 @@ private:
 	STextTail* __NewTextTail(uint32_t dwVirtualID, const char* c_szText, CGraphicObjectInstance* pOwner, float fHeight,
 	                         const float* c_pfColor);
 	void       __DeleteTextTail(STextTail* pTextTail);
+	void       __RegisterChatOrInfo(uint32_t dwVirtualID, const char* c_szChat, bool bChat);
 	STextTail* __FindCharacterTextTail(uint32_t dwVirtualID);
 	void       __RemoveGuild(STextTail* pTextTail);
 	void       __SetGuild(STextTail* pTextTail, uint32_t dwGuildID);

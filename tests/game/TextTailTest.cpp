@@ -663,3 +663,23 @@ TEST_F(TextTailGolden, AnItemNameWithItsOwner)
 	m_kTails.SetItemTextTailOwner(6, "Ben");
 	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "texttail_item_owner"));
 }
+
+// A tag or item tail deleted while it is on this frame's shown list leaves the list too, so the
+// frame's arrangement and drawing never reach the freed tail.
+TEST_F(TextTailTest, DeletingAShownTailTakesItOffTheShownList)
+{
+	Add(10, "Gecici", 400.0f, 500.0f, 100.0f).AttachTextTail();
+	auto& rp = m_vecItems.emplace_back(std::make_unique<CActorInstance>());
+	rp->SetPosition(300.0f, 500.0f, 200.0f);
+	m_kTails.RegisterItemTextTail(5, "Yay", rp.get());
+	Frame();
+	ASSERT_EQ(m_kTails.GetShownCharacterList().size(), 1u);
+	ASSERT_EQ(m_kTails.GetShownItemList().size(), 1u);
+	m_kTails.DeleteCharacterTextTail(10);
+	m_kTails.DeleteItemTextTail(5);
+	EXPECT_TRUE(m_kTails.GetShownCharacterList().empty());
+	EXPECT_TRUE(m_kTails.GetShownItemList().empty());
+	m_kTails.UpdateShowingTextTail();
+	m_kTails.ArrangeTextTail();
+	EXPECT_EQ(m_kTails.Pick(300, 190), -1);
+}
