@@ -15,6 +15,7 @@
 #include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -459,9 +460,16 @@ void CActorInstance::__AlphaFadeProcess()
 
 void CActorInstance::SetMaterialColor(uint32_t dwColor)
 {
-	m_dwMtrlColor = (m_dwMtrlColor & 0xFF000000u) | (dwColor & 0x00FFFFFFu);
-	if (m_pkMount)
-		m_pkMount->SetMaterialColor(dwColor);
+	// Along the mount chain, each actor once: a chain that comes back to an actor it passed
+	// (two actors given each other as mounts) ends there instead of recursing for ever.
+	std::vector<CActorInstance*> vecDone;
+	for (CActorInstance* pkActor = this; pkActor; pkActor = pkActor->m_pkMount)
+	{
+		if (std::find(vecDone.begin(), vecDone.end(), pkActor) != vecDone.end())
+			break;
+		vecDone.push_back(pkActor);
+		pkActor->m_dwMtrlColor = (pkActor->m_dwMtrlColor & 0xFF000000u) | (dwColor & 0x00FFFFFFu);
+	}
 }
 
 void CActorInstance::SetAddColor(float fR, float fG, float fB, float)

@@ -271,6 +271,8 @@ public:
 	void     SetAddColor(float fR, float fG, float fB, float fA);	// alpha forced to 1
 	const SVector4& GetAddColor() const { return m_kAddColor; }
 	void     SetShake(uint32_t dwMilliseconds);
+	void     SetHitEffect(uint32_t dwEffectID) { m_dwHitEffectID = dwEffectID; }	// the registered hit effect
+	uint32_t GetHitEffect() const { return m_dwHitEffectID; }
 	uint32_t GetShakeEndTime() const { return m_dwShakeEndTime; }
 
 	// Per-frame steps, in the order the character drives them.
@@ -439,6 +441,7 @@ public:
 	uint32_t AttachEffectByName(uint32_t dwParentPartIndex, const char* c_szBoneName, const char* c_szEffectName);
 	uint32_t AttachSmokeEffect(uint32_t eSmoke);
 	void     ClearAttachingEffect();
+	void     DetachEffect(uint32_t dwEffectIndex);	// every record of the index goes, and the effect instance
 	void     SetAttachedEffectsHidden(bool isHidden);
 	void     UpdateAttachingEffects();
 	void     UpdateAttachingEffectPositions();

@@ -488,6 +488,13 @@ void CActorInstance::ClearAttachingEffect()
 	m_AttachingEffectList.clear();
 }
 
+void CActorInstance::DetachEffect(uint32_t dwEffectIndex)
+{
+	m_AttachingEffectList.remove_if([dwEffectIndex](const SAttachingEffectInstance& c_rk) { return c_rk.dwEffectIndex == dwEffectIndex; });
+	if (CEffectManager::IsInstance())
+		CEffectManager::Instance().DestroyEffectInstance(dwEffectIndex);
+}
+
 void CActorInstance::SetAttachedEffectsHidden(bool isHidden)
 {
 	if (!CEffectManager::IsInstance())

@@ -7,6 +7,7 @@
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonBuiltinModules.h"
+#include "game/GameSwitches.h"
 #include "script/PythonExceptionSender.h"
 #include "script/PythonLauncher.h"
 #include "base/BgfxIni.h"
@@ -196,6 +197,8 @@ int ProgramMain(int argc, const char* const* argv)
 	LoadLocaleConfig("locale.cfg");
 	LoadLastGameConfig("lastgame.cfg");
 	SetTextCodePage(GetDefaultCodePage());
+	SetVeskServiceSwitch(IsVeskService());
+	SetDefaultCodePageSwitch(GetDefaultCodePage());
 	// The system has split the arguments already; joined and split again, the entry's quoting
 	// rules hold for what the scripts see as one command line.
 	const std::string c_strCommandLine = platform::JoinCommandLine(argc, argv);

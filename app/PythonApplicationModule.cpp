@@ -1,5 +1,7 @@
 #include "app/PythonApplicationModule.h"
 
+#include "model/GrannyMaterial.h"
+
 #include "app/AngleMath.h"
 #include "app/AppModuleConstants.h"
 #include "app/GuildMarkPath.h"
@@ -38,7 +40,6 @@ namespace
 	// The values the module keeps itself; none is saved.
 	int   s_iVisibleNotice     = 1;
 	int   s_iTestServerFlag    = 0;
-	float s_afSpecularColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 	enum
 	{
@@ -694,10 +695,8 @@ namespace
 		for (int i = 0; i < 3; ++i)
 			if (!__GetTupleFloatArgument(poArgs, i, &afColor[i]))
 				return K4Py_BuildException();
-		s_afSpecularColor[0] = afColor[0];
-		s_afSpecularColor[1] = afColor[1];
-		s_afSpecularColor[2] = afColor[2];
-		s_afSpecularColor[3] = 1.0f;
+		// The models' shine reads the colour: it lives with the materials.
+		SetSpecularColor(afColor[0], afColor[1], afColor[2]);
 		return K4Py_BuildNone();
 	}
 
@@ -947,8 +946,8 @@ namespace
 
 void GetScriptSpecularColor(float (&rafColor)[4])
 {
-	for (int i = 0; i < 4; ++i)
-		rafColor[i] = s_afSpecularColor[i];
+	GetSpecularColor(&rafColor[0], &rafColor[1], &rafColor[2]);
+	rafColor[3] = 1.0f;
 }
 
 void initapp()

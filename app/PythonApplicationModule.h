@@ -4,6 +4,6 @@
 void initapp();
 void initeventMgr();
 
-// The specular colour the scripts set (app.testSetSpecularColor): red, green, blue, alpha 1;
-// black until set.
+// The specular colour the scripts set (app.testSetSpecularColor), as the models' materials
+// keep it (model/GrannyMaterial.h): red, green, blue, alpha 1.
 void GetScriptSpecularColor(float (&rafColor)[4]);

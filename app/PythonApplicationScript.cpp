@@ -4,7 +4,7 @@
 
 #include "app/Locale.h"
 #include "base/Debug.h"
-#include "game/MobSpecular.h"
+#include "game/GameSwitches.h"
 
 #include <cstdio>
 
@@ -66,7 +66,10 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 
 	m_kNonPlayer.Clear();
 	m_kItemManager.Destroy();
-	m_kSkill.ClearSkillData();
+	m_kSkill.Destroy();
+	// The skill tables read the locale's service and code page through the game switches.
+	SetVeskServiceSwitch(IsVeskService());
+	SetDefaultCodePageSwitch(GetDefaultCodePage());
 
 	// The locale's own tables first, then the shared ones of "locale/".
 	const std::string c_astrItemFiles[][3] =
@@ -78,7 +81,7 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 	{
 		if (!m_kItemManager.LoadItemList(c_rastrFiles[0].c_str()))
 			TraceError("LoadLocaleData - LoadItemList(%s) Error", c_rastrFiles[0].c_str());
-		if (!m_kItem.LoadItemTable(c_rastrFiles[1].c_str()))
+		if (!m_kItemManager.LoadItemTable(c_rastrFiles[1].c_str()))
 		{
 			TraceError("LoadLocaleData - LoadItemProto(%s) Error", c_rastrFiles[1].c_str());
 			return false;
@@ -107,7 +110,7 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 	}
 	if (!m_kNetworkStream.LoadInsultList(c_strInsult.c_str()))
 		Tracenf("CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", c_strInsult.c_str());
-	if (!LoadMobSpecular("locale/mob_specular.txt"))
+	if (!LoadMobSpecular(m_kNonPlayer, "locale/mob_specular.txt"))
 	{
 		TraceError("LoadMobSpecular  Error(%s)", "locale/mob_specular.txt");
 		return false;

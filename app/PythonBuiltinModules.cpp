@@ -6,6 +6,8 @@
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
+#include "game/PythonNonPlayer.h"
+#include "game/PythonSkillModule.h"
 #include "game/PythonTextTailModule.h"
 #include "graphics/PythonGraphicModules.h"
 #include "net/ServerStateChecker.h"
@@ -19,8 +21,9 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item", "nonplayer", "exchange", "chat"};
-	static const char* const c_aszEmptyBeforeWorld[] = {"shop", "skill", "quest"};
+	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item"};
+	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat"};
+	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
 	initdbg();
@@ -33,6 +36,9 @@ void RegisterBuiltinModules()
 	initsystemSetting();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
+	initnonplayer();
+	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
+		InitEmptyScriptModule(c_szName);
 	InitTextTailModule();
 	initnet();
 	initminiMap();
@@ -44,6 +50,8 @@ void RegisterBuiltinModules()
 	initeventMgr();
 	for (const char* c_szName : c_aszEmptyBeforeWorld)
 		InitEmptyScriptModule(c_szName);
+	InitSkillModule();
+	InitEmptyScriptModule("quest");
 	// The world's view of the client's settings: the background module stores its
 	// software-tiling switch there, the mini-map reads the locale folder.
 	static CClientWorldSettings s_kWorldSettings;

@@ -1,5 +1,7 @@
 #include "app/PythonSystem.h"
 
+#include "game/GameSwitches.h"
+
 #include "app/PythonSystemDpi.h"
 #include "base/ByteReader.h"
 #include "base/Debug.h"
@@ -314,6 +316,13 @@ void CPythonSystem::LoadConfigText(const char* c_pcText, size_t uSize)
 	m_kConfig.dwHeight = std::min<uint32_t>(m_kConfig.dwHeight, platform::WINDOW_SIZE_MAX);
 	__MigrateToastMask(toastVersion);
 	m_kAppliedConfig = m_kConfig;
+	PublishGameSwitches();
+}
+
+void CPythonSystem::PublishGameSwitches() const
+{
+	SetShowDamage(m_kConfig.bShowDamage ? 1 : 0);
+	SetColoredDamage(m_kConfig.bColoredDamage ? 1 : 0);
 }
 
 void CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen)
@@ -545,6 +554,7 @@ void CPythonSystem::ApplyConfig()
 		IAbstractApplication::Instance().SetCursorMode(m_kConfig.bSoftwareCursor ? 1 : 0);
 	m_kAppliedConfig = m_kConfig;
 	ApplySoundSettings(*this);
+	PublishGameSwitches();
 }
 
 bool CPythonSystem::LoadInterfaceStatus()
@@ -753,7 +763,10 @@ void CPythonSystem::SetGraphicOption(const char* c_szName, int32_t iValue)
 	if (EqualsNoCase(c_szName, "WINDOWED"))
 		c.bWindowed = iValue != 0;
 	else if (EqualsNoCase(c_szName, "COLORED_DAMAGE"))
+	{
 		c.bColoredDamage = iValue != 0;
+		PublishGameSwitches();
+	}
 	else if (EqualsNoCase(c_szName, "SOFTWARE_CURSOR"))
 		c.bSoftwareCursor = iValue != 0;
 	else if (EqualsNoCase(c_szName, "RESOLUTION"))

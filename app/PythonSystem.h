@@ -141,6 +141,7 @@ public:
 	std::string MakeConfigText() const;	// what SaveConfig writes
 	void CheckCrashGuard();
 	static void RemoveCrashGuard();	// the frame loop, once the first frames are drawn
+	void PublishGameSwitches() const;	// the damage number switches to the characters
 	void ApplyConfig();				// gamma, cursor mode and volumes of what changed
 	static float GetGammaFactor(int32_t iLevel);	// GAMMA 0..4 as the screen's factor; 1.0 for any other level
 

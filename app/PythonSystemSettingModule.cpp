@@ -31,6 +31,7 @@ namespace
 			return K4Py_BuildException();
 		K4_SYSTEM_OR_FAIL();
 		sys->GetConfig().*Field = OnlyOne ? value == 1 : value != 0;
+		sys->PublishGameSwitches();
 		return K4Py_BuildNone();
 	}
 

@@ -51,11 +51,15 @@ bool GeneratePackKeySet(SPackKeySet& rkOut)
 	randombytes_buf(rkOut.abySignSeed, sizeof(rkOut.abySignSeed));
 	randombytes_buf(rkOut.abyObjectKey, sizeof(rkOut.abyObjectKey));
 	randombytes_buf(rkOut.abyLocaleAddrKey, sizeof(rkOut.abyLocaleAddrKey));
+	randombytes_buf(rkOut.abyItemTableKey, sizeof(rkOut.abyItemTableKey));
+	randombytes_buf(rkOut.abyMobTableKey, sizeof(rkOut.abyMobTableKey));
 	uint8_t abySecret[crypto_sign_SECRETKEYBYTES];
 	bool bOk = crypto_sign_seed_keypair(rkOut.abyPublicKey, abySecret, rkOut.abySignSeed) == 0;
 	sodium_memzero(abySecret, sizeof(abySecret));
 	rkOut.bHasSignSeed      = bOk;
 	rkOut.bHasLocaleAddrKey = bOk;
+	rkOut.bHasItemTableKey  = bOk;
+	rkOut.bHasMobTableKey   = bOk;
 	if (!bOk)
 		WipePackKeySet(rkOut);
 	return bOk;
@@ -69,6 +73,10 @@ std::string FormatPackKeyFile(const SPackKeySet& c_rkKeys, bool bWithSeed)
 	AppendHex(strOut, "object", c_rkKeys.abyObjectKey, sizeof(c_rkKeys.abyObjectKey));
 	if (c_rkKeys.bHasLocaleAddrKey)
 		AppendHex(strOut, "localeaddr", c_rkKeys.abyLocaleAddrKey, sizeof(c_rkKeys.abyLocaleAddrKey));
+	if (c_rkKeys.bHasItemTableKey)
+		AppendHex(strOut, "itemproto", c_rkKeys.abyItemTableKey, sizeof(c_rkKeys.abyItemTableKey));
+	if (c_rkKeys.bHasMobTableKey)
+		AppendHex(strOut, "mobproto", c_rkKeys.abyMobTableKey, sizeof(c_rkKeys.abyMobTableKey));
 	if (c_rkKeys.bHasServerKey)
 		AppendHex(strOut, "server", c_rkKeys.abyServerKey, sizeof(c_rkKeys.abyServerKey));
 	if (c_rkKeys.bHasHelloBuild)
@@ -120,6 +128,10 @@ bool ParsePackKeyFile(const char* c_pData, size_t uSize, SPackKeySet& rkOut, std
 			bOk = !bObject && (bObject = ReadHex(c_pHex, uHex, rkOut.abyObjectKey, 16));
 		else if (strName == "localeaddr")
 			bOk = !rkOut.bHasLocaleAddrKey && (rkOut.bHasLocaleAddrKey = ReadHex(c_pHex, uHex, rkOut.abyLocaleAddrKey, 16));
+		else if (strName == "itemproto")
+			bOk = !rkOut.bHasItemTableKey && (rkOut.bHasItemTableKey = ReadHex(c_pHex, uHex, rkOut.abyItemTableKey, 16));
+		else if (strName == "mobproto")
+			bOk = !rkOut.bHasMobTableKey && (rkOut.bHasMobTableKey = ReadHex(c_pHex, uHex, rkOut.abyMobTableKey, 16));
 		else if (strName == "server")
 			bOk = !rkOut.bHasServerKey && (rkOut.bHasServerKey = ReadHex(c_pHex, uHex, rkOut.abyServerKey, 32));
 		else if (strName == "serverseed")

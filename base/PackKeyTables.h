@@ -18,6 +18,10 @@ extern const SPackKeyTable g_kPackPublicKeyTable;		// the signer's Ed25519 publi
 extern const SPackKeyTable g_kObjectKeyTable;			// the compressed-object XTEA key (first 16 bytes)
 extern const SPackKeyTable g_kLocaleAddrKeyTable;		// the locale address file's XTEA key (first 16 bytes)
 extern const bool          g_bHasLocaleAddrKey;			// false when the key file has none
+extern const SPackKeyTable g_kItemTableKeyTable;		// the item table's XTEA key (first 16 bytes)
+extern const bool          g_bHasItemTableKey;
+extern const SPackKeyTable g_kMobTableKeyTable;			// the monster table's XTEA key (first 16 bytes)
+extern const bool          g_bHasMobTableKey;
 extern const SPackKeyTable g_kServerChannelKeyTable;	// the game servers' channel key (Ed25519 public)
 extern const bool          g_bHasServerChannelKey;		// false when the key file has none
 extern const bool          g_bHasHelloBuild;			// the key file names the hello build constant

@@ -62,24 +62,47 @@ void BuildObjectKey(uint32_t (&adwOut)[4])
 	ToKeyWords(aby, adwOut);
 }
 
+namespace
+{
+	// An optional 16-byte key of the source: the run-time set's, else the build's table.
+	bool BuildOptionalKey(const uint8_t (&c_abyOverride)[16], bool bOverrideHas, const SPackKeyTable& c_rkTable,
+	                      bool bTableHas, uint32_t (&adwOut)[4])
+	{
+		uint8_t aby[32] = {};
+		bool bHas;
+		if (g_bOverride.load(std::memory_order_acquire))
+		{
+			bHas = bOverrideHas;
+			if (bHas)
+				std::memcpy(aby, c_abyOverride, 16);
+		}
+		else
+		{
+			bHas = bTableHas;
+			if (bHas)
+				AssemblePackKey(c_rkTable, aby);
+		}
+		ToKeyWords(aby, adwOut);
+		return bHas;
+	}
+}
+
 bool BuildLocaleAddrKey(uint32_t (&adwOut)[4])
 {
-	uint8_t aby[32] = {};
-	bool bHas;
-	if (g_bOverride.load(std::memory_order_acquire))
-	{
-		bHas = g_kOverride.bHasLocaleAddrKey;
-		if (bHas)
-			std::memcpy(aby, g_kOverride.abyLocaleAddrKey, 16);
-	}
-	else
-	{
-		bHas = g_bHasLocaleAddrKey;
-		if (bHas)
-			AssemblePackKey(g_kLocaleAddrKeyTable, aby);
-	}
-	ToKeyWords(aby, adwOut);
-	return bHas;
+	return BuildOptionalKey(g_kOverride.abyLocaleAddrKey, g_kOverride.bHasLocaleAddrKey, g_kLocaleAddrKeyTable,
+	                        g_bHasLocaleAddrKey, adwOut);
+}
+
+bool BuildItemTableKey(uint32_t (&adwOut)[4])
+{
+	return BuildOptionalKey(g_kOverride.abyItemTableKey, g_kOverride.bHasItemTableKey, g_kItemTableKeyTable,
+	                        g_bHasItemTableKey, adwOut);
+}
+
+bool BuildMobTableKey(uint32_t (&adwOut)[4])
+{
+	return BuildOptionalKey(g_kOverride.abyMobTableKey, g_kOverride.bHasMobTableKey, g_kMobTableKeyTable,
+	                        g_bHasMobTableKey, adwOut);
 }
 
 bool BuildServerChannelKey(uint8_t (&abyOut)[32])
@@ -119,6 +142,10 @@ void SetPackKeySource(const SPackKeySet* c_pkKeys)
 	std::memcpy(g_kOverride.abyObjectKey, c_pkKeys->abyObjectKey, 16);
 	std::memcpy(g_kOverride.abyLocaleAddrKey, c_pkKeys->abyLocaleAddrKey, 16);
 	g_kOverride.bHasLocaleAddrKey = c_pkKeys->bHasLocaleAddrKey;
+	std::memcpy(g_kOverride.abyItemTableKey, c_pkKeys->abyItemTableKey, 16);
+	g_kOverride.bHasItemTableKey = c_pkKeys->bHasItemTableKey;
+	std::memcpy(g_kOverride.abyMobTableKey, c_pkKeys->abyMobTableKey, 16);
+	g_kOverride.bHasMobTableKey = c_pkKeys->bHasMobTableKey;
 	std::memcpy(g_kOverride.abyServerKey, c_pkKeys->abyServerKey, 32);
 	g_kOverride.bHasServerKey  = c_pkKeys->bHasServerKey;
 	std::memcpy(g_kOverride.abyHelloBuild, c_pkKeys->abyHelloBuild, 4);

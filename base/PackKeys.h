@@ -13,6 +13,8 @@ void BuildPackKey(uint8_t (&abyOut)[32]);			// the archive key (XChaCha20)
 void BuildPackPublicKey(uint8_t (&abyOut)[32]);		// the signer's Ed25519 public key
 void BuildObjectKey(uint32_t (&adwOut)[4]);			// the compressed-object XTEA key
 bool BuildLocaleAddrKey(uint32_t (&adwOut)[4]);		// the locale address file's XTEA key; false (zeros) when the source has none
+bool BuildItemTableKey(uint32_t (&adwOut)[4]);		// the item table's XTEA key; false (zeros) when the source has none
+bool BuildMobTableKey(uint32_t (&adwOut)[4]);		// the monster table's XTEA key; false (zeros) when the source has none
 
 // The secure channel's deployment values from the key source: the game servers' public key and
 // the hello build constant; false (zeros) when the source names none.

@@ -92,12 +92,12 @@ namespace
 				vecInstances.push_back(std::make_unique<CInstanceBase>(vecActors.back().get()));
 				CInstanceBase& rk = *vecInstances.back();
 				const std::string c_strName = "Oyuncu" + std::to_string(i);
+				vecActors.back()->SetActorType(CActorInstance::TYPE_PC);
 				rk.SetVirtualID(i + 1);
-				rk.SetName(c_strName.c_str());
-				rk.SetPC(true);
-				rk.SetLevel(250);
+				rk.SetNameString(c_strName.c_str(), int(c_strName.size()));
+				rk.UpdateTextTailLevel(250);
 				rk.SetRankPoints(500 + i * 40);
-				pkCharacters->InsertInstance(i + 1, &rk);
+				pkCharacters->RegisterInstance(i + 1, &rk);
 				rk.AttachTextTail();
 
 				CGraphicTextInstance* pkName = CGraphicTextInstance::New();

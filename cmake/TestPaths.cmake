@@ -33,7 +33,7 @@ function(k4_build_paths_finish)
   set(paths K4_SOURCE_DIR=${PROJECT_SOURCE_DIR} K4_BINARY_DIR=${PROJECT_BINARY_DIR} K4_PACK_KEYS=${K4_PACK_KEYS})
   foreach(pair K4_CLIENT_PROGRAM=ruvak2 K4_TESTSERVER_PROGRAM=k4_testserver_program K4_PACKTOOL=k4pack
           K4PACK_PATH=k4pack K4SOUND_PATH=k4sound K4MAP_PATH=k4map K4ACTOR_PATH=k4actor
-          K4_LOCALEADDR_TOOL=k4_localeaddr K4_SCRIPTHOST=k4_scripthost)
+          K4_LOCALEADDR_TOOL=k4_localeaddr K4_SCRIPTHOST=k4_scripthost K4PROTO_PATH=k4proto K4_KEYGEN_PATH=k4_keygen)
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 path)
     list(GET pair 1 target)

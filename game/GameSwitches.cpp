@@ -7,6 +7,8 @@ namespace
 	int s_iSkillEffectUpgradeEnable           = 0;
 	int s_iTwoHandedWeaponAttSpeedDecrease    = 0;
 	int s_iTextTailLivingTime                 = 5000;
+	int s_iShowDamage                         = 1;
+	int s_iColoredDamage                      = 0;
 }
 
 void SetHairColorEnable(int iEnable)                       { s_iHairColorEnable = iEnable; }
@@ -19,3 +21,18 @@ void SetTwoHandedWeaponAttSpeedDecreaseValue(int iValue)   { s_iTwoHandedWeaponA
 int  GetTwoHandedWeaponAttSpeedDecreaseValue()             { return s_iTwoHandedWeaponAttSpeedDecrease; }
 void SetTextTailLivingTime(int iMilliSec)                  { s_iTextTailLivingTime = iMilliSec; }
 int  GetTextTailLivingTime()                               { return s_iTextTailLivingTime; }
+void SetShowDamage(int iEnable)                            { s_iShowDamage = iEnable; }
+int  IsShowDamage()                                        { return s_iShowDamage; }
+void SetColoredDamage(int iEnable)                         { s_iColoredDamage = iEnable; }
+int  IsColoredDamage()                                     { return s_iColoredDamage; }
+
+namespace
+{
+	bool     s_bVeskService       = false;
+	uint32_t s_dwDefaultCodePage  = 949;
+}
+
+void     SetVeskServiceSwitch(bool bVeskService)        { s_bVeskService = bVeskService; }
+bool     IsVeskServiceSwitch()                          { return s_bVeskService; }
+void     SetDefaultCodePageSwitch(uint32_t dwCodePage)  { s_dwDefaultCodePage = dwCodePage; }
+uint32_t GetDefaultCodePageSwitch()                     { return s_dwDefaultCodePage; }

@@ -1,6 +1,7 @@
 #pragma once
 // The game switches the app module sets, read by the character, item and text tail code.
 // Main thread only.
+#include <cstdint>
 
 void SetHairColorEnable(int iEnable);
 int  IsHairColorEnable();                           // 0 at start
@@ -12,3 +13,16 @@ void SetTwoHandedWeaponAttSpeedDecreaseValue(int iValue);
 int  GetTwoHandedWeaponAttSpeedDecreaseValue();     // 0 at start
 void SetTextTailLivingTime(int iMilliSec);
 int  GetTextTailLivingTime();                       // 5000 ms at start
+// The damage numbers: shown at all (SHOW_DAMAGE, on at start) and coloured by kind
+// (COLORED_DAMAGE, off at start). The system options set them.
+void SetShowDamage(int iEnable);
+int  IsShowDamage();
+void SetColoredDamage(int iEnable);
+int  IsColoredDamage();
+
+// The locale's answers the skill tables need (the application sets them whenever its locale
+// changes): whether this is the maker's own service, and the default code page of game text.
+void     SetVeskServiceSwitch(bool bVeskService);
+bool     IsVeskServiceSwitch();                     // false at start
+void     SetDefaultCodePageSwitch(uint32_t dwCodePage);
+uint32_t GetDefaultCodePageSwitch();                // 949 at start

@@ -14,6 +14,11 @@ namespace
 	const float c_afLevelColor[4] = {152.0f / 255.0f, 1.0f, 0.2f, 1.0f};
 
 	CPythonTextTail* TextTail() { return CPythonTextTail::InstancePtr(); }
+
+	void ToFloats(const SVector4& c_rkColor, float* pfColor)
+	{
+		pfColor[0] = c_rkColor.x, pfColor[1] = c_rkColor.y, pfColor[2] = c_rkColor.z, pfColor[3] = c_rkColor.w;
+	}
 }
 
 CInstanceBase::STextTailState CInstanceBase::__MakeTextTailState() const
@@ -39,31 +44,34 @@ void CInstanceBase::__ApplyShopOrGuild()
 		return;
 	if (m_byPKMode == 11)
 	{
-		pTextTail->AttachShopInfo(m_dwVirtualID);
-		pTextTail->DetachCharacterGuild(m_dwVirtualID);
-		pTextTail->DetachTitle(m_dwVirtualID);
-		pTextTail->DetachRankFlag(m_dwVirtualID);
-		pTextTail->DetachLevel(m_dwVirtualID);
+		pTextTail->AttachShopInfo(GetVirtualID());
+		pTextTail->DetachCharacterGuild(GetVirtualID());
+		pTextTail->DetachTitle(GetVirtualID());
+		pTextTail->DetachRankFlag(GetVirtualID());
+		pTextTail->DetachLevel(GetVirtualID());
 	}
 	else
 	{
-		pTextTail->DetachShopInfo(m_dwVirtualID);
-		pTextTail->SetCharacterTextTailGuild(m_dwVirtualID, m_dwGuildID);
+		pTextTail->DetachShopInfo(GetVirtualID());
+		pTextTail->SetCharacterTextTailGuild(GetVirtualID(), m_dwGuildID);
 	}
 }
 
+// The tag is remembered as attached only once the text tails hold it. Anchored objects get one
+// too; the text tails never show it.
 void CInstanceBase::AttachTextTail()
 {
 	if (m_dwTextTailAttached)
 	{
-		TraceError("CInstanceBase::AttachTextTail - VID [%u] ALREADY EXIST", m_dwVirtualID);
+		TraceError("CInstanceBase::AttachTextTail - VID [%u] ALREADY EXIST", GetVirtualID());
 		return;
 	}
 	CPythonTextTail* pTextTail = TextTail();
 	if (!pTextTail)
 		return;
 	m_dwTextTailAttached = 1;
-	pTextTail->RegisterCharacterTextTail(m_dwGuildID, m_dwVirtualID, c_afWhite, IsMountingHorse() ? 110.0f : 10.0f);
+	__Note("tail attach");
+	pTextTail->RegisterCharacterTextTail(m_dwGuildID, GetVirtualID(), c_afWhite, IsMountingHorse() ? 110.0f : 10.0f);
 	if (m_dwLevel > 0)
 		SetLevelText(m_dwLevel);
 	if (IsPC() && m_dwRankPoints > 0)
@@ -75,7 +83,9 @@ void CInstanceBase::AttachTextTail()
 void CInstanceBase::DetachTextTail()
 {
 	if (CPythonTextTail* pTextTail = TextTail())
-		pTextTail->DeleteCharacterTextTail(m_dwVirtualID);
+		pTextTail->DeleteCharacterTextTail(GetVirtualID());
+	if (m_dwTextTailAttached)
+		__Note("tail detach");
 	m_dwTextTailAttached = 0;
 }
 
@@ -84,19 +94,21 @@ void CInstanceBase::RefreshTextTail()
 	CPythonTextTail* pTextTail = TextTail();
 	if (!pTextTail)
 		return;
-	const TColor4 c_kColor = GetNameColor();
-	pTextTail->SetCharacterTextTailColor(m_dwVirtualID, c_kColor.data());
+	float afColor[4];
+	ToFloats(GetNameColor(), afColor);
+	pTextTail->SetCharacterTextTailColor(GetVirtualID(), afColor);
 	if (m_dwRankPoints >= 500)
 		UpdateRankFlag(m_dwRankPoints, m_dwLevel);
 	else
-		pTextTail->DetachRankFlag(m_dwVirtualID);
-	pTextTail->DetachTitle(m_dwVirtualID);
-	const int c_iGrade = GetAlignmentGrade();
-	std::string strTitle;
-	if (c_iGrade != 6 && GetTitleName(uint32_t(c_iGrade), &strTitle))
+		pTextTail->DetachRankFlag(GetVirtualID());
+	pTextTail->DetachTitle(GetVirtualID());
+	const uint32_t c_uGrade  = GetAlignmentGrade();
+	const char*    c_szTitle = GetTitleName(c_uGrade);
+	if (c_uGrade != 6 && c_szTitle[0])
 	{
-		const TColor4 c_kTitleColor = GetTitleColor();
-		pTextTail->AttachTitle(m_dwVirtualID, strTitle.c_str(), c_kTitleColor.data());
+		float afTitleColor[4];
+		ToFloats(GetTitleColor(), afTitleColor);
+		pTextTail->AttachTitle(GetVirtualID(), c_szTitle, afTitleColor);
 	}
 	__ApplyShopOrGuild();
 }
@@ -120,7 +132,7 @@ void CInstanceBase::SetLevelText(uint32_t dwLevel)
 	char szText[32];
 	std::snprintf(szText, sizeof(szText), "Lv %u", dwLevel);
 	if (CPythonTextTail* pTextTail = TextTail())
-		pTextTail->AttachLevel(m_dwVirtualID, szText, c_afLevelColor);
+		pTextTail->AttachLevel(GetVirtualID(), szText, c_afLevelColor);
 }
 
 bool CInstanceBase::GetRankFlag(uint32_t dwRankPoints, std::string* pstrImage, std::string* pstrText, float* pfColor)
@@ -163,5 +175,21 @@ void CInstanceBase::UpdateRankFlag(uint32_t dwRankPoints, uint32_t dwLevel)
 	if (!GetRankFlag(dwRankPoints, &strImage, &strText, afColor))
 		return;
 	if (CPythonTextTail* pTextTail = TextTail())
-		pTextTail->AttachRankFlag(m_dwVirtualID, strImage.c_str(), strText.c_str(), afColor);
+		pTextTail->AttachRankFlag(GetVirtualID(), strImage.c_str(), strText.c_str(), afColor);
+}
+
+void CInstanceBase::ShowVerifiedBadge(bool isShow)
+{
+	if (!m_dwTextTailAttached)
+		return;
+	if (CPythonTextTail* pTextTail = TextTail())
+		pTextTail->SetVerifiedBadge(GetVirtualID(), isShow);
+}
+
+// A fake shop's tag shows no level.
+void CInstanceBase::UpdateTextTailLevel(uint32_t dwLevel)
+{
+	m_dwLevel = dwLevel;
+	if (m_dwTextTailAttached && m_byPKMode != 11)
+		SetLevelText(dwLevel);
 }

@@ -7,7 +7,6 @@ void CPythonItem::Update(int32_t, int32_t) {}
 void CPythonItem::Render() {}
 void CPythonItem::Destroy() {}
 void CPythonItem::RegisterDropItemEffect() {}
-bool CPythonItem::LoadItemTable(const char*) { return false; }
 
 void CPythonItem::GetInfo(std::string* pstInfo) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The ground items: dropped items on the map, their drop effect and their table. There are no
-// ground items, and the table is not read.
+// ground items; the item table is the item manager's (game/ItemManager.h).
 #include "base/Singleton.h"
 
 #include <cstdint>
@@ -16,6 +16,5 @@ public:
 	void Render();
 	void Destroy();
 	void RegisterDropItemEffect();
-	bool LoadItemTable(const char* c_szFileName);   // false: the table is not read
 	void GetInfo(std::string* pstInfo) const;      // the ground-item statistics line
 };

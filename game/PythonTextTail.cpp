@@ -1086,7 +1086,7 @@ void CPythonTextTail::Render()
 	{
 		STextTail*     pTail     = rkPair.second;
 		CInstanceBase* pInstance = FindInstance(rkPair.first);
-		if (pInstance && pInstance->IsHiddenByDisplayLimit())
+		if (pInstance && pInstance->IsHiddenByLimit())
 			continue;
 		if (!pTail->pOwner || !pTail->pOwner->IsShow())
 			continue;

@@ -2,8 +2,13 @@
 // The world's map as the interface and the actors see it: whether the outdoor map exists and
 // is ready, the block attribute at integer map coordinates (x, |y| of the map) and the name of
 // the map loaded now. The world subsystem implements it; until it does, the client's empty world
-// (ui/EmptyWorld.h) has no map, nothing blocks and the map's name is "".
+// (ui/EmptyWorld.h) has no map, nothing blocks and the map's name is "". The characters also ask
+// the ground height, the attribute at a point, whether the map is an event map (every player's
+// name then takes one colour) and whether a straight path is known to be clear; the empty world
+// answers height 0, no attribute, no event map and "not known".
 #include "base/Singleton.h"
+
+#include <cstdint>
 
 class IBackground : public TAbstractSingleton<IBackground>
 {
@@ -14,6 +19,13 @@ public:
 	virtual bool        IsMapReady() = 0;
 	virtual bool        IsBlock(int iX, int iY) = 0;
 	virtual const char* GetCurrentMapName() = 0;
+
+	virtual float GetHeight(float fX, float fY)                   { (void)fX; (void)fY; return 0.0f; }	// pixel x, y
+	virtual bool  IsAttrOn(int iX, int iY, uint8_t byFlag)        { (void)iX; (void)iY; (void)byFlag; return false; }
+	virtual bool  IsEventNameMap()                                { return false; }
+	// True only when the map knows the straight path (pixel space) crosses no blocking area;
+	// false sends the caller to sample the path itself.
+	virtual bool  IsPathClear(float fFromX, float fFromY, float fToX, float fToY) { (void)fFromX; (void)fFromY; (void)fToX; (void)fToY; return false; }
 
 protected:
 	explicit IBackground(SStandIn kStandIn) : TAbstractSingleton(kStandIn) {}

@@ -62,4 +62,7 @@ public:
 	virtual uint32_t GetSkillIndex(int iSkillSlot)                         = 0;
 	virtual int      GetSkillGrade(int iSkillSlot)                         = 0;
 	virtual float    GetSkillRemainingCoolTime(int iSkillSlot)             = 0;	// seconds; 0 ready
+	// The skill slot holding a skill (false: none holds it) and the level learnt in a slot.
+	virtual bool     GetSkillSlotIndex(uint32_t dwSkillIndex, uint32_t* pdwSlotIndex) = 0;
+	virtual int      GetSkillLevel(int iSkillSlot)                         = 0;
 };

@@ -1,13 +1,12 @@
 #pragma once
 // The client's stand-ins for the world the interface reaches through its seams, until the
 // player, character, chat, map and item subsystems implement them: a world with no main
-// character, no character, no map, no chat window and no icons. So the touch controls are never
+// character, no character, no map and no chat window. So the touch controls are never
 // "in game" and act on the interface alone. Each object publishes itself as the interface's
 // instance while it lives.
 #include "ui/AbstractBackground.h"
 #include "ui/AbstractCharacterManager.h"
 #include "ui/AbstractChat.h"
-#include "ui/AbstractIconSource.h"
 #include "ui/AbstractPlayer.h"
 
 class CEmptyWorldPlayer : public IAbstractPlayer
@@ -38,6 +37,8 @@ public:
 	uint32_t GetSkillIndex(int) override                               { return 0; }
 	int      GetSkillGrade(int) override                               { return 0; }
 	float    GetSkillRemainingCoolTime(int) override                   { return 0.0f; }
+	bool     GetSkillSlotIndex(uint32_t, uint32_t*) override           { return false; }
+	int      GetSkillLevel(int) override                               { return 0; }
 };
 
 class CEmptyWorldCharacterManager : public IAbstractCharacterManager
@@ -66,20 +67,11 @@ public:
 	const char* GetCurrentMapName() override    { return ""; }
 };
 
-class CEmptyWorldIcons : public IAbstractIconSource
-{
-public:
-	CGraphicImage* GetItemIcon(uint32_t) override                      { return nullptr; }
-	bool           GetItemType(uint32_t, int*, int*) override          { return false; }
-	CGraphicImage* GetSkillIcon(uint32_t, int) override                { return nullptr; }
-};
-
-// All five, as the application holds them.
+// All four, as the application holds them. The icons come from the game tables.
 struct SEmptyWorld
 {
 	CEmptyWorldPlayer           kPlayer;
 	CEmptyWorldCharacterManager kCharacters;
 	CEmptyWorldChat             kChat;
 	CEmptyWorldBackground       kBackground;
-	CEmptyWorldIcons            kIcons;
 };

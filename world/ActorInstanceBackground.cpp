@@ -16,3 +16,13 @@ const char* CActorInstanceBackground::GetCurrentMapName()
 {
 	return CPythonBackground::IsInstance() ? CPythonBackground::Instance().GetCurrentMapName().c_str() : "";
 }
+
+float CActorInstanceBackground::GetHeight(float fX, float fY)
+{
+	return IsMapReady() ? CPythonBackground::Instance().GetHeight(fX, fY) : 0.0f;
+}
+
+bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
+{
+	return IsMapReady() && CPythonBackground::Instance().isAttrOn(iX, iY, byFlag);
+}

@@ -374,7 +374,7 @@ TEST(AppModule, SettersReachTheirValuesAndBadArgumentsChangeNothing)
 		{"app.SetSpecularSpeed(0.25)", "app.SetSpecularSpeed()", "0.25", "app.SetSpecularSpeed(0.007)",
 			[&rkApp] { return Numbers({rkApp.GetSpecularSpeed()}); }},
 		{"app.testSetSpecularColor(1.0, 0.5, 0.25)", "app.testSetSpecularColor(0.0, 0.0)", "1 0.5 0.25 1",
-			"app.testSetSpecularColor(0.0, 0.0, 0.0)",
+			"app.testSetSpecularColor(1.0, 1.0, 1.0)",
 			[] { float afColor[4] = {}; GetScriptSpecularColor(afColor); return Numbers({afColor[0], afColor[1], afColor[2], afColor[3]}); }},
 		{"app.SetSoftwareCursor()", nullptr, "0", "app.SetHardwareCursor()",
 			[&rkApp] { return Numbers({double(rkApp.IsSystemCursorShown())}); }},

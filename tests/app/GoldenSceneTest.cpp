@@ -6,6 +6,7 @@
 #include "base/ImageFile.h"
 #include "tools/k4image/ImagePatterns.h"
 #include "tools/k4image/ImageWriter.h"
+#include "tools/k4proto/SkillFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,31 @@ TEST(GoldenScene, EveryFormatAndInstanceKindInTheClient)
 
 	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("scene", 8)) << Log();
+}
+
+// A slot window of the window manager showing a skill's icon and its three grade icons, the
+// image handles taken from skill.GetIconImage and skill.GetIconImageNew; the per-skill file and
+// the icons beside the client.
+TEST(GoldenScene, SkillIconsInASlotWindow)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "skill_slot.py").string()))) << ReadText("run.out");
+	const std::string c_strIcons = "d:/vesk work/ui/skill/common/support/";
+	WriteImageTo(c_strIcons + "shield.png", Pattern("logo", 32, 32), IMAGE_WRITE_PNG);
+	WriteImageTo(c_strIcons + "shield_01.png", Pattern("disc", 32, 32), IMAGE_WRITE_PNG);
+	WriteImageTo(c_strIcons + "shield_02.png", Pattern("checker", 32, 32), IMAGE_WRITE_PNG);
+	WriteImageTo(c_strIcons + "shield_03.png", Pattern("gradient", 32, 32), IMAGE_WRITE_PNG);
+	SSkillGroupFile kShield;
+	kShield.strType = "support";
+	kShield.strName = "Kalkan";
+	kShield.strIconFileName = "skill/common/support/shield.png";
+	kShield.dwCodePage = 949;
+	kShield.vecGrades = {{"P", "skill/common/support/shield_01.png"}, {"M", "skill/common/support/shield_02.png"},
+		{"G", "skill/common/support/shield_03.png"}};
+	ASSERT_TRUE(WriteSkillFile("skill/shield.txt", WriteSkillGroupFile(kShield)));
+	EXPECT_EQ(RunCommand(K4_CLIENT_PROGRAM), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("skill_slot", 8)) << Log();
 }
 
 // The text page under code page 1254, with Liberation Sans as "arial.ttf", DejaVu Sans (its

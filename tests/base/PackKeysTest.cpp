@@ -64,6 +64,52 @@ TEST(PackKeys, LocaleAddressKeyIsOptional)
 	EXPECT_EQ(BuildLocaleAddrKey(adwKey), g_bHasLocaleAddrKey);	// the build's own
 }
 
+// The item and monster table keys: generated with the set, written and read back, and absent
+// from key files written before them (the builders then answer false with zeros).
+TEST(PackKeys, GameTableKeysAreOptional)
+{
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys, kRead;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	ASSERT_TRUE(kKeys.bHasItemTableKey && kKeys.bHasMobTableKey);
+	EXPECT_NE(std::memcmp(kKeys.abyItemTableKey, kKeys.abyMobTableKey, 16), 0);
+	std::string strText = FormatPackKeyFile(kKeys, false);
+	std::string strOld;
+	for (size_t uPos = 0; uPos < strText.size();)
+	{
+		const size_t c_uEnd = strText.find('\n', uPos) + 1;
+		const std::string c_strLine = strText.substr(uPos, c_uEnd - uPos);
+		if (c_strLine.rfind("itemproto ", 0) != 0 && c_strLine.rfind("mobproto ", 0) != 0)
+			strOld += c_strLine;
+		uPos = c_uEnd;
+	}
+	ASSERT_NE(strOld, strText);
+	ASSERT_TRUE(ParsePackKeyFile(strOld.data(), strOld.size(), kRead, nullptr));
+	EXPECT_FALSE(kRead.bHasItemTableKey);
+	EXPECT_FALSE(kRead.bHasMobTableKey);
+
+	uint32_t adwItem[4] = {1, 2, 3, 4}, adwMob[4] = {1, 2, 3, 4};
+	SetPackKeySource(&kRead);
+	EXPECT_FALSE(BuildItemTableKey(adwItem));
+	EXPECT_FALSE(BuildMobTableKey(adwMob));
+	EXPECT_EQ(adwItem[0] | adwItem[3] | adwMob[0] | adwMob[3], 0u);
+	ASSERT_TRUE(ParsePackKeyFile(strText.data(), strText.size(), kRead, nullptr));
+	SetPackKeySource(&kRead);
+	EXPECT_TRUE(BuildItemTableKey(adwItem));
+	EXPECT_TRUE(BuildMobTableKey(adwMob));
+	EXPECT_EQ(adwItem[0], uint32_t(kKeys.abyItemTableKey[0]) | uint32_t(kKeys.abyItemTableKey[1]) << 8 |
+	                          uint32_t(kKeys.abyItemTableKey[2]) << 16 | uint32_t(kKeys.abyItemTableKey[3]) << 24);
+	EXPECT_EQ(adwMob[3], uint32_t(kKeys.abyMobTableKey[12]) | uint32_t(kKeys.abyMobTableKey[13]) << 8 |
+	                         uint32_t(kKeys.abyMobTableKey[14]) << 16 | uint32_t(kKeys.abyMobTableKey[15]) << 24);
+	SetPackKeySource(nullptr);
+	EXPECT_EQ(BuildItemTableKey(adwItem), g_bHasItemTableKey);	// the build's own
+	EXPECT_EQ(BuildMobTableKey(adwMob), g_bHasMobTableKey);
+
+	const std::string c_strRepeated = strText + strText.substr(strText.find("itemproto "), strText.find('\n', strText.find("itemproto ")) -
+	                                                                                        strText.find("itemproto ") + 1);
+	EXPECT_FALSE(ParsePackKeyFile(c_strRepeated.data(), c_strRepeated.size(), kRead, nullptr));
+}
+
 TEST(PackKeys, TablesAssembleWhatTheGeneratorScrambled)
 {
 	uint8_t abyKey[32];

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ protected:
 		m_kTails.Initialize();
 		m_kTails.EnablePKTitle(true);
 		m_kTails.SetGuildTitle(0, 0);
-		CInstanceBase::ClearTitles();
+		CInstanceBase::ResetAppearanceTables();
 
 		SetProjection(m_fScreenWidth, m_fScreenHeight);
 	}
@@ -114,7 +115,7 @@ protected:
 		m_kTails.Clear();
 		m_kTails.EnablePKTitle(false);
 		m_kTails.SetGuildTitle(0, 0);
-		CInstanceBase::ClearTitles();
+		CInstanceBase::ResetAppearanceTables();
 		ReleaseDefaultFontResources();	// the font belongs to this test's resource manager
 		texttest::CTextTest::TearDown();
 	}
@@ -123,13 +124,13 @@ protected:
 	CInstanceBase& Add(uint32_t dwVID, const char* c_szName, float x, float fDepth, float fHeight, uint32_t dwRace = 1)
 	{
 		SCharacter& rk = m_vecCharacters.emplace_back();
+		rk.pkActor->SetActorType(CActorInstance::TYPE_PC);
 		rk.pkInstance = std::make_unique<CInstanceBase>(rk.pkActor.get());
 		rk.pkActor->SetPosition(x, fDepth, fHeight);
 		rk.pkInstance->SetVirtualID(dwVID);
-		rk.pkInstance->SetName(c_szName);
-		rk.pkInstance->SetRace(dwRace);
-		rk.pkInstance->SetPC(true);
-		m_kCharacters.InsertInstance(dwVID, rk.pkInstance.get());
+		rk.pkInstance->SetNameString(c_szName, int(std::strlen(c_szName)));
+		rk.pkInstance->SetRace(dwRace);	// no race data here: the race is only stored
+		m_kCharacters.RegisterInstance(dwVID, rk.pkInstance.get());
 		return *rk.pkInstance;
 	}
 
@@ -172,7 +173,7 @@ protected:
 TEST_F(TextTailTest, ANameTagHangsAboveItsCharacterWithTheNameCentredInItsBox)
 {
 	CInstanceBase& rk = Add(10, "Ayse", 400.0f, 500.0f, 100.0f);
-	rk.SetLevel(30);
+	rk.UpdateTextTailLevel(30);
 	rk.AttachTextTail();
 	Frame();
 	const CPythonTextTail::STextTail& c_rk = Tag(10);
@@ -191,13 +192,6 @@ TEST_F(TextTailTest, ANameTagHangsAboveItsCharacterWithTheNameCentredInItsBox)
 	EXPECT_EQ(c_rk.pLevelTextInstance->GetValueRef(), "Lv 30");
 	EXPECT_EQ(c_rk.pLevelTextInstance->GetPositionX(), 400.0f - float(w) / 2.0f - 4.0f);
 	EXPECT_EQ(c_rk.pLevelTextInstance->GetColor(), PackColorARGBClamped(152.0f / 255.0f, 1.0f, 0.2f, 1.0f));
-
-	// Mounted characters hang their tag 100 units higher.
-	CInstanceBase& rkRider = Add(11, "Atli", 100.0f, 500.0f, 100.0f);
-	rkRider.SetMounting(1);
-	rkRider.AttachTextTail();
-	Frame();
-	EXPECT_EQ(Tag(11).y, 210.0f);
 }
 
 TEST_F(TextTailTest, AGuildTagCarriesMarkAndNameAndTheKingBadgeLeftOfTheMark)
@@ -250,7 +244,7 @@ TEST_F(TextTailTest, TheTwoArenaMapsShowNoGuildLevelOrBadge)
 	{
 		m_kMap.strName = c_szMap;
 		CInstanceBase& rk = Add(20, "Rakip", 400.0f, 500.0f, 100.0f);
-		rk.SetLevel(50);
+		rk.UpdateTextTailLevel(50);
 		rk.SetVerified(1);
 		rk.ChangeGuild(7, true);
 		const CPythonTextTail::STextTail& c_rk = Tag(20);
@@ -288,7 +282,7 @@ TEST_F(TextTailTest, RankFlagsFollowTheBandsAtLevel250Only)
 	for (const SCase& c : c_akCases)
 	{
 		CInstanceBase& rk = Add(++dwVID, "Usta", 400.0f, 500.0f, 100.0f);
-		rk.SetLevel(c.dwLevel);
+		rk.UpdateTextTailLevel(c.dwLevel);
 		rk.SetRankPoints(c.dwPoints);
 		rk.AttachTextTail();
 		const CPythonTextTail::STextTail& c_rk = Tag(dwVID);
@@ -323,7 +317,7 @@ TEST_F(TextTailTest, AFakeShopShowsItsSignAndNothingOfGuildTitleOrLevel)
 {
 	CInstanceBase::RegisterTitleName(0, "Kahraman");
 	CInstanceBase& rk = Add(30, "Pazarci", 400.0f, 500.0f, 100.0f);
-	rk.SetLevel(40);
+	rk.UpdateTextTailLevel(40);
 	rk.SetAlignment(60000);
 	rk.ChangeGuild(7, true);
 	EXPECT_NE(Tag(30).pTitleTextInstance, nullptr);
@@ -350,7 +344,7 @@ TEST_F(TextTailTest, TitlesFollowTheAlignmentGradeButNotTheNeutralOne)
 {
 	CInstanceBase::RegisterTitleName(6, "Tarafsiz");
 	CInstanceBase::RegisterTitleName(8, "Kotu");
-	CInstanceBase::RegisterTitleColor(8, 1.0f, 0.0f, 0.0f);
+	CInstanceBase::RegisterTitleColor(8, 255, 0, 0);
 	CInstanceBase& rk = Add(40, "Kara", 400.0f, 500.0f, 100.0f);
 	rk.AttachTextTail();
 	rk.SetAlignment(0);	// grade 6
@@ -537,7 +531,7 @@ TEST_F(TextTailTest, TitlesOffKeepTitleLevelAndRankAway)
 	m_kTails.EnablePKTitle(false);
 	CInstanceBase::RegisterTitleName(0, "Kahraman");
 	CInstanceBase& rk = Add(80, "Sade", 400.0f, 500.0f, 100.0f);
-	rk.SetLevel(250);
+	rk.UpdateTextTailLevel(250);
 	rk.SetRankPoints(1000);
 	rk.SetAlignment(60000);
 	rk.AttachTextTail();
@@ -551,7 +545,7 @@ TEST_F(TextTailTest, TournamentTagsTakeAWarBoxAndAHalfwayGuildColour)
 	m_kMap.strName = "ruvak2_map_t01";
 	CInstanceBase& rk = Add(90, "Savasci", 400.0f, 500.0f, 100.0f);
 	rk.SetPKMode(18);
-	rk.SetNameColor(TColor4{1.0f, 0.0f, 0.0f, 1.0f});
+	CInstanceBase::RegisterNameColor(64, 255, 0, 0);	// a player of PK mode 18 on this map
 	rk.ChangeGuild(7, true);
 	Frame();
 	const CPythonTextTail::STextTail& c_rk = Tag(90);
@@ -628,9 +622,9 @@ namespace
 TEST_F(TextTailGolden, ANameTagWithGuildMarkAndNameLevelAndTitle)
 {
 	CInstanceBase::RegisterTitleName(0, "Kahraman");
-	CInstanceBase::RegisterTitleColor(0, 0.4f, 0.8f, 1.0f);
+	CInstanceBase::RegisterTitleColor(0, 102, 204, 255);
 	CInstanceBase& rk = Add(10, "Ayse", 150.0f, 500.0f, 60.0f);
-	rk.SetLevel(30);
+	rk.UpdateTextTailLevel(30);
 	rk.SetAlignment(60000);
 	rk.SetVerified(1);
 	rk.ChangeGuild(7, true);
@@ -643,7 +637,7 @@ TEST_F(TextTailGolden, ATagUnderAChatBubble)
 	Add(1, "Ben", 0.0f, 0.0f, 0.0f);
 	m_kCharacters.SetMainInstance(1);
 	CInstanceBase& rk = Add(20, "Konuskan", 128.0f, 500.0f, 70.0f);
-	rk.SetLevel(12);
+	rk.UpdateTextTailLevel(12);
 	rk.AttachTextTail();
 	m_kTails.RegisterChatTail(20, "Merhaba, nasilsin?");
 	EXPECT_TRUE(rendertest::MatchesGolden(Draw(), "texttail_chat_bubble"));

@@ -1,5 +1,6 @@
 // The client's empty world behind the interface's seams: each stand-in is the published
 // instance while it lives and answers as a world with no main character, no map and nothing in it.
+#include "ui/AbstractIconSource.h"
 #include "ui/EmptyWorld.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,12 @@ namespace
 			EXPECT_EQ(IAbstractCharacterManager::InstancePtr(), &kWorld.kCharacters);
 			EXPECT_EQ(IAbstractChat::InstancePtr(), &kWorld.kChat);
 			EXPECT_EQ(IBackground::InstancePtr(), &kWorld.kBackground);
-			EXPECT_EQ(IAbstractIconSource::InstancePtr(), &kWorld.kIcons);
+			EXPECT_FALSE(IAbstractIconSource::IsInstance());	// the game tables give the icons
 		}
 		EXPECT_FALSE(IAbstractPlayer::IsInstance());
 		EXPECT_FALSE(IAbstractCharacterManager::IsInstance());
 		EXPECT_FALSE(IAbstractChat::IsInstance());
 		EXPECT_FALSE(IBackground::IsInstance());
-		EXPECT_FALSE(IAbstractIconSource::IsInstance());
 	}
 
 	TEST(EmptyWorldTest, AnswersAsAWorldWithNothingInIt)
@@ -46,8 +46,10 @@ namespace
 		EXPECT_EQ(IAbstractCharacterManager::Instance().GetMainInstanceVID(), 0u);
 
 		EXPECT_FALSE(IBackground::Instance().IsMapReady());
-		EXPECT_EQ(IAbstractIconSource::Instance().GetItemIcon(19), nullptr);
-		EXPECT_EQ(IAbstractIconSource::Instance().GetSkillIcon(1, 0), nullptr);
+		uint32_t dwSlot = 7;
+		EXPECT_FALSE(rkPlayer.GetSkillSlotIndex(1, &dwSlot));
+		EXPECT_EQ(dwSlot, 7u);
+		EXPECT_EQ(rkPlayer.GetSkillLevel(0), 0);
 		IAbstractChat::Instance().AppendChat(IAbstractChat::CHAT_TYPE_INFO, "dropped");
 	}
 }

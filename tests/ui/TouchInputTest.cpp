@@ -106,6 +106,8 @@ namespace
 		uint32_t GetSkillIndex(int) override                   { return 0; }
 		int      GetSkillGrade(int) override                   { return 0; }
 		float    GetSkillRemainingCoolTime(int) override       { return 0.0f; }
+		bool     GetSkillSlotIndex(uint32_t, uint32_t*) override { return false; }
+		int      GetSkillLevel(int) override                   { return 0; }
 
 		void     GetInstanceVIDs(std::vector<uint32_t>* pkVIDs) override
 		{

@@ -1,6 +1,7 @@
 // The build's key generator, built and run before the client's libraries; it links libsodium
 // only. "ensure FILE" writes a new key file once (an existing valid file is kept; one written
-// before the locale address key existed gets that key added, its other keys unchanged); "tables
+// before the locale address key or the game table keys existed gets them added, its other keys
+// unchanged); "tables
 // FILE OUT" writes the source of the tables from which the client assembles its keys. The
 // signing seed never reaches the tables.
 #include "base/PackKeyFile.h"
@@ -80,11 +81,18 @@ namespace
 				std::fprintf(stderr, "k4_keygen: %s is not a key file: %s\n", c_rstrFile.c_str(), strError.c_str());
 				return 1;
 			}
-			if (!kKeys.bHasLocaleAddrKey || (!kKeys.bHasServerKey && kKeys.bHasSignSeed))
+			if (!kKeys.bHasLocaleAddrKey || !kKeys.bHasItemTableKey || !kKeys.bHasMobTableKey ||
+			    (!kKeys.bHasServerKey && kKeys.bHasSignSeed))
 			{
 				if (!kKeys.bHasLocaleAddrKey)
 					randombytes_buf(kKeys.abyLocaleAddrKey, sizeof(kKeys.abyLocaleAddrKey));
+				if (!kKeys.bHasItemTableKey)
+					randombytes_buf(kKeys.abyItemTableKey, sizeof(kKeys.abyItemTableKey));
+				if (!kKeys.bHasMobTableKey)
+					randombytes_buf(kKeys.abyMobTableKey, sizeof(kKeys.abyMobTableKey));
 				kKeys.bHasLocaleAddrKey = true;
+				kKeys.bHasItemTableKey  = true;
+				kKeys.bHasMobTableKey   = true;
 				if (!kKeys.bHasServerKey && kKeys.bHasSignSeed)
 					AddServerKeyPair(kKeys);
 				std::string strOut = FormatPackKeyFile(kKeys, true);
@@ -180,6 +188,11 @@ namespace
 		MakeTable(kKeys.abyObjectKey, 16, "object", kObject);
 		MakeTable(kKeys.abyLocaleAddrKey, 16, "localeaddr", kLocaleAddr);	// zeros when the file has none
 		const bool bHasLocaleAddr = kKeys.bHasLocaleAddrKey;
+		SPackKeyTable kItemTable, kMobTable;
+		MakeTable(kKeys.abyItemTableKey, 16, "itemproto", kItemTable);	// zeros when the file has none
+		MakeTable(kKeys.abyMobTableKey, 16, "mobproto", kMobTable);
+		const bool bHasItemTable = kKeys.bHasItemTableKey;
+		const bool bHasMobTable  = kKeys.bHasMobTableKey;
 		SPackKeyTable kServer;
 		MakeTable(kKeys.abyServerKey, 32, "server", kServer);	// zeros when the file has none
 		const bool     bHasServer     = kKeys.bHasServerKey;
@@ -196,6 +209,10 @@ namespace
 		WriteTable(kOut, "g_kObjectKeyTable", kObject);
 		WriteTable(kOut, "g_kLocaleAddrKeyTable", kLocaleAddr);
 		kOut << "const bool g_bHasLocaleAddrKey = " << (bHasLocaleAddr ? "true" : "false") << ";\n";
+		WriteTable(kOut, "g_kItemTableKeyTable", kItemTable);
+		kOut << "const bool g_bHasItemTableKey = " << (bHasItemTable ? "true" : "false") << ";\n";
+		WriteTable(kOut, "g_kMobTableKeyTable", kMobTable);
+		kOut << "const bool g_bHasMobTableKey = " << (bHasMobTable ? "true" : "false") << ";\n";
 		WriteTable(kOut, "g_kServerChannelKeyTable", kServer);
 		kOut << "const bool g_bHasServerChannelKey = " << (bHasServer ? "true" : "false") << ";\n";
 		kOut << "const bool g_bHasHelloBuild = " << (bHasHelloBuild ? "true" : "false") << ";\n";

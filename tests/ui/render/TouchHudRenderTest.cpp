@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
+#include "ui/AbstractIconSource.h"
 #include "ui/EmptyWorld.h"
 #include "ui/TouchControls.h"
 
@@ -169,10 +170,12 @@ namespace
 		uint32_t GetSkillIndex(int iSlot) override { return iSlot == 12 || iSlot == 13 ? 5 : 0; }
 		bool     IsSkillActive(int iSlot) override { return iSlot == 13; }
 		float    GetSkillRemainingCoolTime(int iSlot) override { return iSlot == 12 ? 4.2f : 0.0f; }
+		bool     GetSkillSlotIndex(uint32_t, uint32_t*) override { return false; }
+		int      GetSkillLevel(int) override                   { return 0; }
 		int      iMouseFunction = -1;
 	};
 
-	class CGameIcons : public CEmptyWorldIcons
+	class CGameIcons : public IAbstractIconSource
 	{
 	public:
 		CGraphicImage* pkItem = nullptr;

@@ -1,0 +1,41 @@
+# Writes the sources of the sample "locale" archive: cmake -DK4PROTO=tool -DK4IMAGE=tool
+# -DK4MODEL=tool -DMODEL=description -DKEYS=keyfile -DSOURCE=this folder -DOUT=folder
+# -DVESK_FILES=a,b -DSHARED_FILES=c,d -P MakeLocaleArchive.cmake. The game tables of the
+# "vesk" locale ("locale/vesk/") and the shared ones ("locale/") from the table writer, the item
+# icons from the image writer, the item models from the model writer, and the files of this folder
+# that data/CMakeLists.txt lists: those under vesk/ go to "locale/vesk/", those under shared/ to
+# "locale/" (entry names in lower case), and the skill icons (MakeSkillIcons.cmake).
+string(REPLACE "," ";" VESK_FILES "${VESK_FILES}")
+string(REPLACE "," ";" SHARED_FILES "${SHARED_FILES}")
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}/locale/vesk" "${OUT}/icon/item")
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed")
+  endif()
+endfunction()
+run(${K4PROTO} sample --keys ${KEYS} "${OUT}")
+# Every item of the sample but 19 (which takes the icon of 10) has an icon of its own.
+foreach(vnum 00010 02000 11200 73001 41001 27001 27995)
+  run(${K4IMAGE} pattern disc 32 32 "${OUT}/icon/item/${vnum}.tga" tga)
+endforeach()
+set(items "${OUT}/d:/vesk work/item")
+file(MAKE_DIRECTORY "${items}/weapon" "${items}/etc")
+run(${K4MODEL} build ${MODEL} "${items}/weapon/sword.gr2")
+file(COPY_FILE "${items}/weapon/sword.gr2" "${items}/weapon/bow.gr2")
+file(COPY_FILE "${items}/weapon/sword.gr2" "${items}/etc/item_bag.gr2")
+foreach(file ${VESK_FILES})
+  get_filename_component(sub "${file}" DIRECTORY)
+  file(MAKE_DIRECTORY "${OUT}/locale/vesk/${sub}")
+  string(TOLOWER "${file}" entry)
+  file(COPY_FILE "${SOURCE}/vesk/${file}" "${OUT}/locale/vesk/${entry}")
+endforeach()
+foreach(file ${SHARED_FILES})
+  get_filename_component(sub "${file}" DIRECTORY)
+  file(MAKE_DIRECTORY "${OUT}/locale/${sub}")
+  string(TOLOWER "${file}" entry)
+  file(COPY_FILE "${SOURCE}/shared/${file}" "${OUT}/locale/${entry}")
+endforeach()
+# The skill icons the sample skill descriptions name.
+include("${SOURCE}/MakeSkillIcons.cmake")

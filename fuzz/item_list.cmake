@@ -1,0 +1,1 @@
+k4_fuzz(k4_fuzz_item_list SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/item_list.cpp LIBS k4_game k4_protowriter)

@@ -1,3 +1,0 @@
-#include "game/MobSpecular.h"
-
-bool LoadMobSpecular(const char*) { return false; }

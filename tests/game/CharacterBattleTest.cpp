@@ -1,0 +1,334 @@
+// The server's commands near and far through the frame harness, the network delay, damage
+// numbers, turning, the target searches and the deformation's distance skip.
+#include "base/Timer.h"
+#include "game/GameSwitches.h"
+#include "tests/game/CharacterHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace chartest;
+
+namespace
+{
+	// A main character at the origin and a monster of the VID at the pixel point.
+	struct SPair
+	{
+		CInstanceBase* pkMain    = nullptr;
+		CInstanceBase* pkMonster = nullptr;
+	};
+
+	SPair MakePair(CCharacterWorld& rkWorld, float fX, float fY, uint32_t dwVID = 20)
+	{
+		auto kMain = CCharacterWorld::Record(1);
+		kMain.m_isMain = 1;
+		SPair kPair;
+		kPair.pkMain    = rkWorld.Spawn(kMain);
+		kPair.pkMonster = rkWorld.Spawn(CCharacterWorld::Record(dwVID, int32_t(fX), int32_t(fY), CActorInstance::TYPE_ENEMY, 101));
+		rkWorld.Recorder().Clear();
+		return kPair;
+	}
+
+	SVector3 PixelOf(const CInstanceBase& c_rk)
+	{
+		SVector3 k;
+		c_rk.GetPixelPosition(&k);
+		return k;
+	}
+}
+
+TEST(CharacterCommand, TheDelayIsSignedAndAServerClockAheadHoldsACommandSecondsAtMost)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	const uint32_t c_dwNow = GetServerMillisecond();
+
+	rk.PushCommand(c_dwNow - 100, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	EXPECT_EQ(rk.GetNetworkDelay(), 30);
+	EXPECT_EQ(rk.GetCommandExecutionTime(0), c_dwNow - 70);
+
+	rk.PushCommand(c_dwNow + 100000, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	EXPECT_LT(rk.GetNetworkDelay(), 0) << "a command from the future is not four billion ms late";
+	EXPECT_LE(int32_t(rk.GetCommandExecutionTime(1) - c_dwNow), 3000);
+
+	// The main instance takes no server commands.
+	kPair.pkMain->PushCommand(c_dwNow, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_MOVE, 0);
+	EXPECT_EQ(kPair.pkMain->GetCommandQueueSize(), 0u);
+}
+
+TEST(CharacterCommand, EveryTypeNearIsPlayedOnTheSpotAndFarFirstWalksThere)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	struct SCase
+	{
+		const char* c_szName;
+		uint32_t    eFunc;
+		float       fDistance;
+		const char* c_szNear;	// the note of the action; empty: none expected at once
+		bool        isWalk;
+	} c_akCases[] = {
+		{"wait near", CInstanceBase::FUNC_WAIT, 20.0f, "", false},
+		{"wait far", CInstanceBase::FUNC_WAIT, 300.0f, "walk", true},
+		{"move near", CInstanceBase::FUNC_MOVE, 0.5f, "", false},
+		{"move far", CInstanceBase::FUNC_MOVE, 300.0f, "walk", true},
+		{"attack at 40", CInstanceBase::FUNC_ATTACK, 40.0f, "attack", false},
+		{"attack at 60 counts as 0", CInstanceBase::FUNC_ATTACK, 60.0f, "attack", false},
+		{"attack at 90 walks", CInstanceBase::FUNC_ATTACK, 90.0f, "walk", true},
+		{"combo near", CInstanceBase::FUNC_COMBO, 70.0f, "combo", false},
+		{"combo far", CInstanceBase::FUNC_COMBO, 400.0f, "walk", true},
+		{"motion near", CInstanceBase::FUNC_MOB_SKILL, 10.0f, "once motion 35", false},
+		{"motion far", CInstanceBase::FUNC_MOB_SKILL, 400.0f, "walk", true},
+		{"skill near", CInstanceBase::FUNC_SKILL | 3, 75.0f, "skill 3 arg 2", false},
+		{"skill far", CInstanceBase::FUNC_SKILL | 3, 400.0f, "walk", true},
+	};
+	uint32_t dwVID = 100;
+	for (const SCase& c : c_akCases)
+	{
+		SPair kPair = MakePair(kWorld, 0.0f, 2000.0f, ++dwVID);
+		ASSERT_TRUE(kPair.pkMonster);
+		CInstanceBase& rk = *kPair.pkMonster;
+		const uint32_t c_dwNow = GetServerMillisecond();
+		rk.PushCommand(c_dwNow, SVector3(c.fDistance, 2000.0f, 0.0f), 90.0f, c.eFunc, 2);
+		rk.ProcessCommandQueue();
+		const std::string c_strNotes = Join(kWorld.Recorder().Take(dwVID));
+		if (*c.c_szNear)
+		{
+			EXPECT_NE(c_strNotes.find(c.c_szNear), std::string::npos) << c.c_szName << ": " << c_strNotes;
+		}
+		EXPECT_EQ(rk.IsGoing(), c.isWalk) << c.c_szName << ": " << c_strNotes;
+		if (!c.isWalk && c.fDistance > 1.0f && c.fDistance <= 80.0f)
+		{
+			EXPECT_FLOAT_EQ(PixelOf(rk).x, c.fDistance) << c.c_szName << ": snapped to the command point";
+		}
+	}
+}
+
+TEST(CharacterCommand, AFarAttackIsPlayedOnArrival)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 500.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CHarness kHarness(kWorld);
+	kHarness.Add("wolf", *kPair.pkMonster);
+	kHarness.SetRunStep(6.0f);
+	kPair.pkMonster->PushCommand(GetServerMillisecond(), SVector3(120.0f, 500.0f, 0.0f), 90.0f, CInstanceBase::FUNC_ATTACK, 0);
+	const std::vector<std::string> c_vecLines = kHarness.Run(120);
+	const std::vector<std::string> c_vecWalk   = With(c_vecLines, "walk");
+	const std::vector<std::string> c_vecArrive = With(c_vecLines, "arrive 2");
+	ASSERT_FALSE(c_vecWalk.empty()) << Join(c_vecLines, "\n");
+	ASSERT_FALSE(c_vecArrive.empty()) << Join(c_vecLines, "\n");
+	EXPECT_NE(c_vecArrive[0].find("attack"), std::string::npos) << c_vecArrive[0];
+	EXPECT_NEAR(PixelOf(*kPair.pkMonster).x, 120.0f, 0.5f);
+}
+
+TEST(CharacterCommand, AWaitWhileAnAttackIsPendingIsPutBackBy50ms)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 500.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	CHarness kHarness(kWorld);
+	kHarness.Add("wolf", rk);
+	rk.PushCommand(GetServerMillisecond(), SVector3(600.0f, 500.0f, 0.0f), 90.0f, CInstanceBase::FUNC_ATTACK, 0);
+	kHarness.Run(3);
+	ASSERT_TRUE(rk.IsWalking());
+	const uint32_t c_dwNow = GetServerMillisecond();
+	rk.PushCommand(c_dwNow, SVector3(10.0f, 500.0f, 0.0f), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	rk.ProcessCommandQueue();
+	ASSERT_EQ(rk.GetCommandQueueSize(), 1u);
+	EXPECT_EQ(rk.GetCommandExecutionTime(0), c_dwNow + 50);
+	EXPECT_EQ(rk.GetPendingCommand(), uint32_t(CInstanceBase::FUNC_ATTACK));
+}
+
+TEST(CharacterCommand, ADeadActorDropsTheCommandAndKeepsTheLaterOnes)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	rk.Die();
+	const uint32_t c_dwNow = GetServerMillisecond();
+	rk.PushCommand(c_dwNow, SVector3(300, 0, 0), 0.0f, CInstanceBase::FUNC_MOVE, 0);
+	rk.PushCommand(c_dwNow + 5000, SVector3(300, 0, 0), 0.0f, CInstanceBase::FUNC_MOVE, 0);
+	kWorld.Recorder().Clear();
+	rk.ProcessCommandQueue();
+	EXPECT_EQ(rk.GetCommandQueueSize(), 1u);
+	EXPECT_FALSE(With(kWorld.Recorder().Take(20), "dropped 1").empty());
+}
+
+TEST(CharacterCommand, AMoveWhileWalkingChangesTheDestinationWithoutStopping)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	CHarness kHarness(kWorld);
+	kHarness.Add("wolf", rk);
+	kHarness.SetRunStep(6.0f);
+	rk.PushCommand(GetServerMillisecond(), SVector3(800, 0, 0), 90.0f, CInstanceBase::FUNC_MOVE, 0);
+	kHarness.Run(5);
+	ASSERT_TRUE(rk.IsWalking());
+	rk.PushCommand(GetServerMillisecond(), SVector3(-800, 0, 0), 270.0f, CInstanceBase::FUNC_MOVE, 0);
+	const std::vector<std::string> c_vecLines = kHarness.Run(3);
+	EXPECT_TRUE(rk.IsWalking());
+	EXPECT_TRUE(With(c_vecLines, "stop walking").empty()) << Join(c_vecLines, "\n");
+	EXPECT_NEAR(rk.GetAdvancingRotation(), 270.0f, 1.0f) << "towards the new point";
+}
+
+TEST(CharacterDamage, EveryDigitOfTheValueWithSeparatorsBeforeDigitsFourSevenAndTen)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	const struct
+	{
+		uint32_t    dwDamage;
+		const char* c_szNote;
+	} c_akCases[] = {
+		{0, ""},
+		{7, "damage 485 target_7.dds"},
+		{1234, "damage 485 target_4.dds target_3.dds target_2.dds target_dot.dds target_1.dds"},
+		{123456789, "damage 485 target_9.dds target_8.dds target_7.dds target_dot.dds target_6.dds target_5.dds target_4.dds target_dot.dds "
+		            "target_3.dds target_2.dds target_1.dds"},
+		{4294967295u, "damage 485 target_5.dds target_9.dds target_2.dds target_dot.dds target_7.dds target_6.dds target_9.dds target_dot.dds "
+		              "target_4.dds target_9.dds target_2.dds target_dot.dds target_4.dds"},
+	};
+	for (const auto& c : c_akCases)
+	{
+		rk.AddDamageEffect(c.dwDamage, 0, false, true);
+		rk.ProcessDamage();
+		EXPECT_EQ(Join(kWorld.Recorder().Take(20)), c.c_szNote) << c.dwDamage;
+	}
+}
+
+TEST(CharacterDamage, OneEntryAFrameOwnDamageAlternatesAndMissesAndPrefixes)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	rk.AddDamageEffect(5, 0, true, true);
+	rk.AddDamageEffect(5, 0, true, true);
+	rk.AddDamageEffect(5, CInstanceBase::DAMAGE_DODGE, true, true);
+	rk.AddDamageEffect(5, CInstanceBase::DAMAGE_BLOCK, false, true);
+	rk.AddDamageEffect(5, 0, false, false);
+	rk.ProcessDamage();
+	EXPECT_EQ(rk.GetDamageQueueSize(), 4u) << "one entry per update";
+	EXPECT_EQ(Join(kWorld.Recorder().Take(20)), "damage 487 damage_5.dds");
+	rk.ProcessDamage();
+	EXPECT_EQ(Join(kWorld.Recorder().Take(20)), "damage 488 damage_5.dds");
+	rk.ProcessDamage();
+	EXPECT_EQ(Join(kWorld.Recorder().Take(20)), "damage miss 490");
+	rk.ProcessDamage();
+	EXPECT_EQ(Join(kWorld.Recorder().Take(20)), "damage miss 491");
+	rk.ProcessDamage();
+	EXPECT_EQ(Join(kWorld.Recorder().Take(20)), "") << "an invisible target's damage shows nothing";
+
+	SetColoredDamage(1);
+	const struct
+	{
+		uint8_t     byFlag;
+		const char* c_szNote;
+	} c_akColoured[] = {
+		{CInstanceBase::DAMAGE_POISON, "damage 489 poison_5.dds"},
+		{CInstanceBase::DAMAGE_CRITICAL | CInstanceBase::DAMAGE_PENETRATE, "damage 485 target_crit_pen_5.dds"},
+		{CInstanceBase::DAMAGE_CRITICAL, "damage 485 target_crit_5.dds"},
+		{CInstanceBase::DAMAGE_PENETRATE, "damage 485 target_pen_5.dds"},
+		{0, "damage 485 target_5.dds"},
+	};
+	for (const auto& c : c_akColoured)
+	{
+		rk.AddDamageEffect(5, c.byFlag, false, true);
+		rk.ProcessDamage();
+		EXPECT_EQ(Join(kWorld.Recorder().Take(20)), c.c_szNote) << int(c.byFlag);
+	}
+	SetColoredDamage(0);
+	SetShowDamage(0);
+	rk.AddDamageEffect(5, 0, false, true);
+	EXPECT_EQ(rk.GetDamageQueueSize(), 0u) << "SHOW_DAMAGE off queues nothing";
+	SetShowDamage(1);
+}
+
+TEST(CharacterMovement, AdvancingRotationWrapsAndTurnsSlowlyUpTo45Degrees)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	rk.SetRotation(0.0f);
+	rk.SetAdvancingRotation(-30.0f);
+	EXPECT_FLOAT_EQ(rk.GetAdvancingRotation(), 330.0f);
+	EXPECT_EQ(rk.GetRotatingDirection(), 1u) << "the short way, down";
+	EXPECT_FLOAT_EQ(rk.GetRotatingSpeed(), 1200.0f * 5.0f / 12.0f);
+	rk.SetAdvancingRotation(45.0f);
+	EXPECT_FLOAT_EQ(rk.GetRotatingSpeed(), 500.0f) << "exactly 45 degrees is a slow turn";
+	rk.SetAdvancingRotation(46.0f);
+	EXPECT_FLOAT_EQ(rk.GetRotatingSpeed(), 1200.0f);
+	rk.SetAdvancingRotation(370.0f);
+	EXPECT_FLOAT_EQ(rk.GetAdvancingRotation(), 10.0f);
+
+	EXPECT_FLOAT_EQ(NormalizeAngle180(190.0f), -170.0f);
+	EXPECT_FLOAT_EQ(NormalizeAngle180(-190.0f), 170.0f);
+	EXPECT_NEAR(GetDegreeFromDirection(0.0f, -1.0f), 0.0f, 1e-3f);
+	EXPECT_NEAR(GetDegreeFromDirection(1.0f, 0.0f), 90.0f, 1e-3f);
+	EXPECT_NEAR(GetDegreeFromDirection(-1.0f, 0.0f), 270.0f, 1e-3f);
+}
+
+TEST(CharacterSearch, ATargetStraightAheadIsFoundWhateverTheRotation)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMain && kPair.pkMonster);
+	CInstanceBase& rkMain = *kPair.pkMain;
+	for (float fRotation : {0.0f, 90.0f, 179.0f, 181.0f, 270.0f, 355.0f})
+	{
+		// 200 units ahead of the main character at that rotation, in pixel space.
+		SVector3 kAhead;
+		const float c_fRadian = fRotation * 3.141592f / 180.0f;
+		SVector3 kFrom;
+		rkMain.GetPixelPosition(&kFrom);
+		kAhead = SVector3(kFrom.x + std::sin(c_fRadian) * 200.0f, kFrom.y + std::cos(c_fRadian) * 200.0f, 0.0f);
+		kPair.pkMonster->SetPixelPosition(kAhead);
+		rkMain.SetRotation(fRotation);
+		const float c_fDegree = GetDegreeBetweenPoints(kFrom, kAhead);
+		EXPECT_NEAR(NormalizeAngle180(c_fDegree - fRotation), 0.0f, 0.5f) << fRotation << ": the point is ahead";
+		EXPECT_EQ(rkMain.FindNearestTargetInFront(500.0f), kPair.pkMonster) << fRotation;
+		rkMain.SetRotation(fRotation + 90.0f);
+		EXPECT_EQ(rkMain.FindNearestTargetInFront(500.0f), nullptr) << fRotation << " turned aside";
+	}
+}
+
+TEST(CharacterDeform, FarCharactersArePosedEveryFourthOrSecondFrameByVID)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kFar    = MakePair(kWorld, 6500.0f, 0.0f, 8);
+	CInstanceBase* pkMiddle = kWorld.Spawn(CCharacterWorld::Record(16, 4000, 0, CActorInstance::TYPE_ENEMY, 101));
+	CInstanceBase* pkNear   = kWorld.Spawn(CCharacterWorld::Record(24, 1000, 0, CActorInstance::TYPE_ENEMY, 101));
+	ASSERT_TRUE(kFar.pkMonster && pkMiddle && pkNear);
+	for (uint32_t f = 0; f < 8; ++f)
+	{
+		kWorld.Manager().SetFrameCounter(f);
+		EXPECT_EQ(kFar.pkMonster->DeformSkipTest(), (f + 8) % 4 != 0) << f;
+		EXPECT_EQ(pkMiddle->DeformSkipTest(), (f + 16) % 2 != 0) << f;
+		EXPECT_FALSE(pkNear->DeformSkipTest()) << f;
+		EXPECT_FALSE(kFar.pkMain->DeformSkipTest()) << f << ": the main instance";
+	}
+	kFar.pkMonster->SetAlwaysVisible(true);
+	kWorld.Manager().SetFrameCounter(1);
+	EXPECT_FALSE(kFar.pkMonster->DeformSkipTest()) << "always visible";
+}

@@ -1,0 +1,150 @@
+// A character drawn through its own render step on llvmpipe, headless, against golden images:
+// on foot, mounted (the horse drawn first, then the rider) and with the direction line to its
+// destination.
+#include "tests/graphics/ImageTestSupport.h"
+
+#include "actor/ActorInstance.h"
+#include "actor/RaceManager.h"
+#include "base/TextFileLoader.h"
+#include "base/Timer.h"
+#include "game/InstanceBase.h"
+#include "model/DynamicPNTBuffers.h"
+#include "model/GraphicThing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+	class CCharacterRenderTest : public imagetest::CImageTest
+	{
+	protected:
+		void SetUp() override
+		{
+			m_uWidth = m_uHeight = 96;
+			CImageTest::SetUp();
+			SetModelDecisionsForTest(0, 0);
+			RegisterGraphicThingFactory(*m_pkResources);
+			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
+			if (!std::filesystem::exists(c_strKey + ".pck"))
+				GTEST_SKIP() << "no sample data in this build";
+			m_pkPacks->SetSearchMode(PACK_SEARCH_PACK_FIRST);
+			ASSERT_TRUE(m_pkPacks->RegisterPack(c_strKey.c_str(), "*"));
+			m_kTimer.SetFixedStep();
+			m_pkRaces = std::make_unique<CRaceManager>();
+			m_pkRaces->RegisterRaceName(101, "wolf");
+			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+		}
+		void TearDown() override
+		{
+			CInstanceBase::SetDirectionLine(false);
+			m_pkInstance.reset();
+			if (m_pkRaces)
+				m_pkRaces->ClearRaces();
+			m_pkRaces.reset();
+			DestroyModelInstancePools();
+			DestroyDynamicPNTBuffers();
+			m_pkResources->BeginShutdown();
+			m_pkResources->__DestroyResourceMap();
+			ClearTextFileLoaderCache();
+			SetModelDecisionsForTest(-1, -1);
+			CImageTest::TearDown();
+		}
+
+		// A wolf character at the origin, faded in.
+		void Create(uint32_t dwMount)
+		{
+			CInstanceBase::SCreateRecord kRecord;
+			kRecord.m_bType       = CActorInstance::TYPE_ENEMY;
+			kRecord.m_dwVID       = 1;
+			kRecord.m_dwRace      = 101;
+			kRecord.m_dwMountVnum = dwMount;
+			m_pkInstance = std::make_unique<CInstanceBase>();
+			ASSERT_TRUE(m_pkInstance->Create(kRecord));
+			m_pkInstance->GetActorInstanceRef().SetAlpha(1.0f);
+			if (m_pkInstance->GetHorseActor())
+			{
+				m_pkInstance->GetHorseActor()->SetAlpha(1.0f);
+				m_pkInstance->GetHorseActor()->SetRotation(90.0f);
+			}
+			for (int i = 0; i < 60 && (m_pkInstance->GetActorInstanceRef().IsAlphaFading() ||
+			                           (m_pkInstance->GetHorseActor() && m_pkInstance->GetHorseActor()->IsAlphaFading())); ++i)
+				Draw();
+		}
+
+		// One frame of the character's steps, then it is drawn in front of a side camera.
+		rendertest::SRGBImage Draw()
+		{
+			m_kTimer.Advance();
+			CActorInstance& rkActor = m_pkInstance->GetActorInstanceRef();
+			if (CActorInstance* pkHorse = m_pkInstance->GetHorseActor())
+				pkHorse->MotionProcess(false);
+			rkActor.MotionProcess(false);
+			m_pkInstance->Transform();
+			m_pkInstance->Deform();
+			BeginFrame(0xFF203040);
+			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 200.0f);
+			EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 9.5f, 30.0f, 0.0f, 9.5f, 0.0f, 1.0f, 0.0f, 0.0f));
+			m_pkInstance->Render();
+			return EndFrameAndCapture();
+		}
+
+		CTimer                         m_kTimer;
+		CCameraManager                 m_kCameras;
+		CScreen                        m_kScreen;
+		std::unique_ptr<CRaceManager>  m_pkRaces;
+		std::unique_ptr<CInstanceBase> m_pkInstance;
+	};
+
+	size_t CoveredPixels(const rendertest::SRGBImage& c_rk)
+	{
+		size_t n = 0;
+		for (uint32_t y = 0; y < c_rk.uHeight; ++y)
+			for (uint32_t x = 0; x < c_rk.uWidth; ++x)
+			{
+				const uint8_t* p = c_rk.At(x, y);
+				n += (p[0] != 0x20 || p[1] != 0x30 || p[2] != 0x40) ? 1 : 0;
+			}
+		return n;
+	}
+}
+
+TEST_F(CCharacterRenderTest, OnFootMountedAndWithTheDirectionLine)
+{
+	Create(0);
+	const rendertest::SRGBImage c_kOnFoot = Draw();
+	const size_t c_uOnFoot = CoveredPixels(c_kOnFoot);
+	EXPECT_GT(c_uOnFoot, 100u) << "the character is in view";
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kOnFoot, "character_on_foot"));
+
+	// A hidden character (the display limit) draws nothing.
+	m_pkInstance->SetHiddenByLimit(true);
+	EXPECT_EQ(CoveredPixels(Draw()), 0u);
+	m_pkInstance->SetHiddenByLimit(false);
+
+	// The direction line: blue, from the character to its destination at its height.
+	CInstanceBase::SetDirectionLine(true);
+	m_pkInstance->GetActorInstanceRef().SetMovingTarget(SVector3(8.0f, 0.0f, 0.0f));
+	const rendertest::SRGBImage c_kLine = Draw();
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kLine, "character_direction_line"));
+	size_t uBlue = 0;
+	for (uint32_t y = 0; y < c_kLine.uHeight; ++y)
+		for (uint32_t x = 0; x < c_kLine.uWidth; ++x)
+			uBlue += (c_kLine.At(x, y)[2] > 0xC0 && c_kLine.At(x, y)[0] < 0x40) ? 1 : 0;
+	EXPECT_GT(uBlue, 3u) << "the line is drawn";
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 0u) << "the states are back";
+	CInstanceBase::SetDirectionLine(false);
+
+	Create(101);
+	ASSERT_TRUE(m_pkInstance->IsMountingHorse());
+	const rendertest::SRGBImage c_kMounted = Draw();
+	EXPECT_GT(CoveredPixels(c_kMounted), 100u);
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kMounted, "character_mounted"));
+	// The horse is drawn on its own: with the rider faded out it still shows.
+	m_pkInstance->GetActorInstanceRef().SetBlendRenderMode();
+	m_pkInstance->GetActorInstanceRef().SetAlpha(0.0f);
+	EXPECT_GT(CoveredPixels(Draw()), 100u) << "the horse without its rider";
+	m_pkInstance->DismountHorse();
+	EXPECT_EQ(CoveredPixels(Draw()), 0u) << "nor the rider nor a horse";
+}
