@@ -229,7 +229,7 @@ void CApplicationCamera::UpdateCurrentCamera()
 {
 	CCamera* pkCamera = GetCamera();
 	if (pkCamera && CPythonBackground::IsInstance() && CPythonBackground::Instance().IsMapReady())
-		pkCamera->Update();
+		pkCamera->ProcessZoomStep();
 }
 
 void CApplicationCamera::GetOffsets(float* pfUp, float* pfView, float* pfCross) const

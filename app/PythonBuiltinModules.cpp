@@ -8,6 +8,7 @@
 #include "effect/PythonEffectModule.h"
 #include "game/PythonNonPlayer.h"
 #include "game/PythonSkillModule.h"
+#include "game/PythonTextTailModule.h"
 #include "graphics/PythonGraphicModules.h"
 #include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
@@ -21,7 +22,7 @@
 void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item"};
-	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat", "textTail"};
+	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
@@ -38,6 +39,7 @@ void RegisterBuiltinModules()
 	initnonplayer();
 	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
 		InitEmptyScriptModule(c_szName);
+	InitTextTailModule();
 	initnet();
 	initminiMap();
 	initprofiler();

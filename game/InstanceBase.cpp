@@ -130,8 +130,7 @@ void CInstanceBase::__Initialize()
 	if (m_pkActor == &m_GraphicThingInstance)
 		m_GraphicThingInstance.Initialize();
 	m_dwTextTailAttached = 0;
-	m_dwTextTailGuildID = m_dwTextTailLevel = m_dwTextTailRace = m_dwTextTailRankPoints = 0;
-	m_byTextTailVerified = m_byTextTailFakeShop = m_byTextTailMounted = m_byTextTailHeight = 0;
+	m_kTextTailState     = STextTailState();
 	m_kFootstepPosition = SVector3(0.0f, 0.0f, 0.0f);
 	m_kWalkSrc = m_kWalkDst = SVector3(0.0f, 0.0f, 0.0f);
 	m_kMovementQueue.clear();

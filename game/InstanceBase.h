@@ -272,7 +272,6 @@ public:
 	void     SetAlwaysVisible(bool isOn) { m_isAlwaysVisible = isOn; }
 	bool     IsHiddenByLimit() const    { return m_isHiddenByLimit != 0; }
 	void     SetHiddenByLimit(bool isOn) { m_isHiddenByLimit = isOn; }
-	bool     HasTextTail() const        { return m_dwTextTailAttached != 0; }
 
 	// ---- movement, actions and battle ----
 	void PushCommand(uint32_t dwServerTime, const SVector3& c_rkPosition, float fRotation, uint32_t eFunc, uint32_t uArg);
@@ -370,20 +369,40 @@ public:
 	static bool FindPVPKey(uint32_t dwA, uint32_t dwB);
 	static bool FindGVGKey(uint32_t dwA, uint32_t dwB);
 
-	// Name tag
+	// Name tag: the instance's tag in the text tails, made when the instance is created and
+	// remade or refreshed as its guild, shop state, colour, rank, alignment or level change.
+	struct STextTailState
+	{
+		uint32_t dwGuildID    = 0;
+		uint32_t dwLevel      = 0;
+		uint32_t dwRace       = 0;
+		uint32_t dwRankPoints = 0;
+		uint8_t  byVerified   = 0;
+		uint8_t  byFakeShop   = 0;	// PK mode 11
+		uint8_t  byMounted    = 0;
+		uint8_t  byHasHeight  = 0;	// the model's height is above 0
+		bool operator==(const STextTailState&) const = default;
+	};
 	void AttachTextTail();
 	void DetachTextTail();
 	void RefreshTextTail();
 	void RefreshTextTailOf() { RefreshTextTail(); }
-	void ChangeGuild(uint32_t dwGuildID);
+	void ChangeGuild(uint32_t dwGuildID, bool bForce = false);
 	void SetLevelText(uint32_t dwLevel);
-	void UpdateRankFlag();
+	void UpdateRankFlag(uint32_t dwRankPoints, uint32_t dwLevel);
 	void ShowVerifiedBadge(bool isShow);
-	void UpdateTextTailLevel(uint32_t dwLevel);
+	void UpdateTextTailLevel(uint32_t dwLevel);	// stores the level and shows it on the tag
+	bool IsTextTailAttached() const                { return m_dwTextTailAttached != 0; }
+	const STextTailState& GetTextTailState() const { return m_kTextTailState; }
+	// The band of the rank flag for the points: image file, text and colour; false below 500
+	// (points of 9500 and more give an empty image and text).
+	static bool GetRankFlag(uint32_t dwRankPoints, std::string* pstrImage, std::string* pstrText, float* pfColor);
 
 protected:
 	void __Initialize();
 	void __SetNameFromMobTable();
+	STextTailState __MakeTextTailState() const;
+	void           __ApplyShopOrGuild();
 	void __Note(const std::string& c_rstrWhat) const;
 	const CItemData* __GetItemData(uint32_t dwVnum) const;
 	static uint32_t  __GetItemShape(const CItemData& c_rkItem);
@@ -432,8 +451,7 @@ protected:
 	uint32_t                  m_adwColorSwapMarkA[4] = {};
 	uint32_t                  m_adwColorSwapMarkB[4] = {};
 	CActorInstance::SMountRecord m_kHorse;
-	uint32_t                  m_dwTextTailGuildID = 0, m_dwTextTailLevel = 0, m_dwTextTailRace = 0, m_dwTextTailRankPoints = 0;
-	uint8_t                   m_byTextTailVerified = 0, m_byTextTailFakeShop = 0, m_byTextTailMounted = 0, m_byTextTailHeight = 0;
+	STextTailState            m_kTextTailState;	// what the tag was made from
 	uint32_t                  m_dwTextTailAttached = 0;
 	std::string               m_stName;
 	uint32_t                  m_adwPartVnum[5] = {};

@@ -1,4 +1,5 @@
 #include "graphics/Camera.h"
+#include "graphics/CameraTerrain.h"
 
 #include "base/Debug.h"
 #include "base/Timer.h"
@@ -313,7 +314,7 @@ bool CCamera::EndDrag()
 	return std::sqrt(dPitch * dPitch + dRoll * dRoll) >= 1.0;
 }
 
-void CCamera::Update()
+void CCamera::ProcessZoomStep()
 {
 	RotateEyeAroundTarget(m_fPitchVelocity, m_fRollVelocity);
 
@@ -324,13 +325,68 @@ void CCamera::Update()
 	if (m_fDistance > 0.0f)
 		Zoom(c_fDistance / m_fDistance);
 
-	// The camera does not collide with the terrain: the collision flag is kept and acts on nothing.
+	if (m_bCollisionEnabled)
+		__ProcessTerrainCollision();
 
 	m_fPitchVelocity = Damped(m_fPitchVelocity);
 	m_fRollVelocity  = Damped(m_fRollVelocity);
 	m_fZoomVelocity  = Damped(m_fZoomVelocity);
 
 	m_fZoomPercentage = c_fMax > c_fMin ? (c_fMax - m_fDistance) * 50.0f / (c_fMax - c_fMin) + 100.0f : 100.0f;
+}
+
+void CCamera::SetCollisionState(int iState)
+{
+	if (iState == m_iCollisionState)
+		return;
+	m_iPreviousCollisionState = m_iCollisionState;
+	m_iCollisionState         = iState;
+}
+
+namespace
+{
+	SPickingRay ToPickingRay(const SCameraRay& c_rkRay)
+	{
+		SPickingRay kRay;
+		kRay.v3PickOrigin    = c_rkRay.v3Start;
+		kRay.v3PickDirection = -c_rkRay.v3Direction;
+		kRay.v3RayOrigin     = c_rkRay.v3Start;
+		kRay.v3RayEnd        = c_rkRay.v3End;
+		kRay.v3RayDirection  = c_rkRay.v3Direction;
+		kRay.fRayLength      = c_rkRay.fLength;
+		return kRay;
+	}
+}
+
+// Two probes keep the eye off the ground: the ray below the eye (ray 0) lifts the eye to 2d
+// above the height 2d behind it when that is higher; the ray behind the eye (ray 2) puts the eye
+// 2d in front of the ground it meets. Each sets the collision state.
+void CCamera::__ProcessTerrainCollision()
+{
+	ICameraTerrain& rkTerrain = CameraTerrain();
+	const float     d         = m_fEyeProbeOffset;
+	SVector3        kHit;
+	if (rkTerrain.PickAlongRay(ToPickingRay(m_akRay[0]), &kHit))
+	{
+		SetCollisionState(1);
+		const SVector3 v = m_v3View;
+		const SVector3 P = m_v3Eye - v * (2.0f * d);
+		const float    h = rkTerrain.GetHeight(std::floor(P.x), std::floor(P.y));
+		const SVector3 c_kCandidate(m_v3Eye.x, m_v3Eye.y, h + 2.0f * d * v.z);
+		if (c_kCandidate.z > m_v3Eye.z)
+			SetEye(c_kCandidate);
+	}
+	else
+		SetCollisionState(0);
+
+	if (rkTerrain.PickAlongRay(ToPickingRay(m_akRay[2]), &kHit))
+	{
+		SetCollisionState(1);
+		if (Vec3Length(m_v3Eye - kHit) < 2.0f * d)
+			SetEye(kHit + m_v3View * (2.0f * d));
+	}
+	else
+		SetCollisionState(0);
 }
 
 void CCamera::ZoomByWheel(int iDelta)

@@ -63,6 +63,12 @@ public:
 	float GetTargetHeight() const                   { return m_fTargetHeight; }
 	void SetCollisionEnabled(bool bEnabled)         { m_bCollisionEnabled = bEnabled; }
 	bool IsCollisionEnabled() const                 { return m_bCollisionEnabled; }
+	// Whether the last collision step met the terrain (1) or not (0); a new state moves the old
+	// one to the previous state.
+	void SetCollisionState(int iState);
+	int  GetCollisionState() const                  { return m_iCollisionState; }
+	int  GetPreviousCollisionState() const          { return m_iPreviousCollisionState; }
+	float GetCollisionDistance() const              { return m_fEyeProbeOffset; }	// d of the collision step
 
 	const SVector3& GetEye() const                  { return m_v3Eye; }
 	const SVector3& GetTarget() const               { return m_v3Target; }
@@ -87,8 +93,9 @@ public:
 	float GetCameraSpeed() const                    { return m_fCameraSpeed; }
 
 	// The per-frame step: applies the pitch and roll velocities, zooms by the zoom velocity
-	// within the camera distance limits, then halves each velocity (one below 1 stops).
-	void  Update();
+	// within the camera distance limits, meets the terrain while collision is enabled, then
+	// halves each velocity (one below 1 stops).
+	void  ProcessZoomStep();
 	void  ZoomByWheel(int iDelta);					// unless locked: zoom velocity = delta · camera speed
 	float GetZoomPercentage() const                 { return m_fZoomPercentage; }	// 100 at the maximum distance, 150 at the minimum
 	// The height the application's camera control adds to the focus point.
@@ -105,6 +112,7 @@ protected:
 private:
 	void __Recompute();
 	void __LogInvalid(int iReason);
+	void __ProcessTerrainCollision();
 
 	int        m_iMode             = MODE_FREE;
 	int        m_iPreviousMode     = MODE_FREE;
@@ -135,6 +143,8 @@ private:
 	float      m_fCameraSpeed      = 0.3f;
 	float      m_fZoomPercentage   = 100.0f;
 	bool       m_bCollisionEnabled = true;
+	int        m_iCollisionState         = 0;
+	int        m_iPreviousCollisionState = 0;
 	bool       m_bLastGoodValid    = false;
 	SVector3   m_v3LastGoodEye     {0, 0, 1};
 	SVector3   m_v3LastGoodTarget  {0, 0, 0};

@@ -34,6 +34,10 @@ public:
 	void SetIndex(int32_t iIndex)                   { m_iIndex = iIndex; }
 	void SetScale(float fScale)                     { m_fScale = fScale; }
 	bool IsEmpty() const;
+	int32_t GetWidth() const                        { return IsEmpty() ? 0 : MARK_WIDTH; }	// one cell; 0 without an image
+	int32_t GetHeight() const                       { return IsEmpty() ? 0 : MARK_HEIGHT; }
+	float   GetPositionX() const                    { return m_fX; }
+	float   GetPositionY() const                    { return m_fY; }
 	bool IsType(uint32_t dwType) const              { return OnIsType(dwType); }
 	void Render();
 

@@ -6,6 +6,7 @@
 // lives it is the process's physics world (the actors' point test).
 #include "actor/PhysicsWorld.h"
 #include "base/PropertyManager.h"
+#include "graphics/CameraTerrain.h"
 #include "graphics/GraphicMath.h"
 #include "graphics/Screen.h"
 #include "graphics/StateSaveGuard.h"
@@ -26,7 +27,7 @@ struct SPickingRay;
 // characters (the text's room of 260 with its end).
 std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures);
 
-class CMapManager : public CScreen, public IPhysicsWorld
+class CMapManager : public CScreen, public IPhysicsWorld, public ICameraTerrain
 {
 public:
 	enum
@@ -36,7 +37,7 @@ public:
 		SPLAT_TEXT_LIMIT     = 260,	// characters of the drawn-texture text, its end included
 	};
 
-	CMapManager();		// published as the physics world (IPhysicsWorld) while it lives
+	CMapManager();		// published as the physics world (IPhysicsWorld) and the camera's ground (ICameraTerrain) while it lives
 	~CMapManager() override;
 
 	virtual void         Clear();		// the map's Clear, when a map object exists
@@ -57,14 +58,14 @@ public:
 	CMapOutdoor* GetMapOutdoorPtr()     { return m_pkMap.get(); }
 
 	// ---- queries (neutral without a map) ----
-	float    GetHeight(float x, float y);				// 0 and a line without a map
+	float    GetHeight(float x, float y) override;		// 0 and a line without a map
 	float    GetTerrainHeight(float x, float y);		// 0 and a line without a map
 	bool     GetTerrainHeight(int32_t x, int32_t y, float* pfHeight);
 	bool     GetGroundHeightAt(const SVector3& c_rkPosition, float* pfHeight);	// truncated position
 	bool     TestAttribute(float x, float y, uint8_t byFlag);	// ready: the cell at (floor x, floor y)
 	bool     isAttrOn(int32_t x, int32_t y, uint8_t byFlag);	// integer map position; false unless ready
 	bool     GetPickingPoint(SVector3* pkPoint);		// the map's point under the cursor; untouched on false
-	bool     PickAlongRay(const SPickingRay& c_rkRay, SVector3* pkPoint);	// the terrain march
+	bool     PickAlongRay(const SPickingRay& c_rkRay, SVector3* pkPoint) override;	// the terrain march
 	bool     GetNormal(int32_t x, int32_t y, SVector3* pkNormal);	// ready: clamped into the map
 	uint32_t GetShadowMapColor(float x, float y);		// 0xFFFFFFFF unless ready
 	// True when the cell under the position is blocked and a free point lies on a ring around it

@@ -109,12 +109,12 @@ TEST(CharacterAffect, SpecialAffects)
 	EXPECT_NE(pk->GetAffectEffect(20), 0u);
 	Flip(*pk, CInstanceBase::AFFECT_INVISIBILITY, true);
 	EXPECT_TRUE(pk->GetActorInstanceRef().GetAttachingEffectList().empty());
-	EXPECT_FALSE(pk->HasTextTail());
+	EXPECT_FALSE(pk->IsTextTailAttached());
 	Flip(*pk, 21, true);
 	EXPECT_TRUE(pk->IsAffect(21)) << "the bit stays set";
 	EXPECT_EQ(pk->GetAffectEffect(21), 0u) << "no effect while invisible";
 	Flip(*pk, CInstanceBase::AFFECT_INVISIBILITY, false);
-	EXPECT_TRUE(pk->HasTextTail());
+	EXPECT_TRUE(pk->IsTextTailAttached());
 
 	// Affect 15: the range factor and its own effect.
 	Flip(*pk, CInstanceBase::AFFECT_GEOMGYEONG, true);

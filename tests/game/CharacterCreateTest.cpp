@@ -103,7 +103,7 @@ TEST(CharacterCreate, DeadAndSpawningRecords)
 	}
 }
 
-TEST(CharacterCreate, AnchoredObjectsTakeTheirHeightFromTheAffectBytesAndGetNoAffectsNorTag)
+TEST(CharacterCreate, AnchoredObjectsTakeTheirHeightFromTheAffectBytesAndGetNoAffectsNorShownTag)
 {
 	CCharacterWorld kWorld;
 	K4_NEED_CHARACTER_SAMPLE(kWorld);
@@ -118,14 +118,17 @@ TEST(CharacterCreate, AnchoredObjectsTakeTheirHeightFromTheAffectBytesAndGetNoAf
 	pk->GetPixelPosition(&kPosition);
 	EXPECT_EQ(kPosition, SVector3(10.0f, 20.0f, 3004.0f));
 	EXPECT_FALSE(pk->IsAffect(0)) << "the bytes are a point, not affects";
-	EXPECT_FALSE(pk->HasTextTail());
+	// The tag is made but never shown.
+	EXPECT_TRUE(pk->IsTextTailAttached());
+	kWorld.TextTails().ShowCharacterTextTail(5);
+	EXPECT_TRUE(kWorld.TextTails().GetShownCharacterList().empty());
 
 	auto kPlain = CCharacterWorld::Record(6, 10, 20, CActorInstance::TYPE_NPC, 101);
 	CInstanceBase* pkPlain = kWorld.Spawn(kPlain);
 	ASSERT_TRUE(pkPlain);
 	pkPlain->GetPixelPosition(&kPosition);
 	EXPECT_EQ(kPosition.z, 10020.0f);
-	EXPECT_TRUE(pkPlain->HasTextTail());
+	EXPECT_TRUE(pkPlain->IsTextTailAttached());
 
 	for (uint32_t dwRace : {14200u, 14205u})
 		EXPECT_FALSE(IsAnchoredObjectRaceNumber(dwRace)) << dwRace;
@@ -151,6 +154,13 @@ TEST(CharacterCreate, AMountedRiderIsInHorseModeAndAMissingHorseLeavesItOnFoot)
 	EXPECT_FALSE(pkWalker->IsMountingHorse());
 	EXPECT_EQ(pkWalker->GetActorInstanceRef().GetMotionMode(), 1) << "a rider without a horse keeps a mode it has motions in";
 	EXPECT_GE(IndexOf(kWorld.Recorder().Take(9), "horse failed 777"), 0);
+
+	// A rider's name tag hangs 100 units higher than a walker's above its model.
+	const CPythonTextTail::STextTail* c_pkRiderTag  = kWorld.TextTails().FindCharacterTextTail(8);
+	const CPythonTextTail::STextTail* c_pkWalkerTag = kWorld.TextTails().FindCharacterTextTail(9);
+	ASSERT_TRUE(c_pkRiderTag && c_pkWalkerTag);
+	EXPECT_EQ(c_pkRiderTag->fHeight, pkRider->GetActorInstanceRef().GetHeight() + 110.0f);
+	EXPECT_EQ(c_pkWalkerTag->fHeight, pkWalker->GetActorInstanceRef().GetHeight() + 10.0f);
 
 	pkRider->DismountHorse();
 	EXPECT_FALSE(pkRider->IsMountingHorse());
@@ -276,7 +286,7 @@ TEST(CharacterCreate, DestroyReturnsEveryMemberToItsStart)
 	EXPECT_FALSE(pk->IsAffect(20));
 	EXPECT_EQ(pk->GetCommandQueueSize(), 0u);
 	EXPECT_EQ(pk->GetSyncFlag(), 1u);
-	EXPECT_FALSE(pk->HasTextTail());
+	EXPECT_FALSE(pk->IsTextTailAttached());
 	EXPECT_TRUE(pk->GetActorInstanceRef().GetAttachingEffectList().empty());
 	EXPECT_EQ(kWorld.Manager().GetMainInstancePtr(), nullptr);
 }

@@ -6,6 +6,7 @@
 // motion, place and what it noted (commands, motions, effects, name tag calls, load steps).
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
+#include "game/PythonTextTail.h"
 #include "tests/actor/ActorHarness.h"
 #include "ui/AbstractBackground.h"
 
@@ -65,6 +66,7 @@ namespace chartest
 		CMapSeam&                Map()     { return m_kMap; }
 		CPythonCharacterManager& Manager() { return m_kManager; }
 		CRecorder&               Recorder() { return m_kRecorder; }
+		CPythonTextTail&         TextTails() { return m_kTextTails; }	// the name tags, as the client holds them
 
 		// A record of a player of race 1 at the pixel point.
 		static CInstanceBase::SCreateRecord Record(uint32_t dwVID, int32_t lX = 0, int32_t lY = 0, uint8_t bType = CActorInstance::TYPE_PC, uint32_t dwRace = 1);
@@ -78,6 +80,7 @@ namespace chartest
 		CMapSeam                                    m_kMap;
 		CPythonCharacterManager                     m_kManager;
 		CRecorder                                   m_kRecorder;
+		CPythonTextTail                             m_kTextTails;
 		std::vector<std::unique_ptr<CInstanceBase>> m_vecInstances;
 	};
 

@@ -25,7 +25,7 @@ namespace
 		const float c_afVelocity[] = {1.5f, 0.0f, 0.0f};
 		for (int i = 0; i < 3; ++i)
 		{
-			kCamera.Update();
+			kCamera.ProcessZoomStep();
 			EXPECT_NEAR(kCamera.GetDistance(), c_afDistance[i], 1e-2f) << "frame " << i;
 			EXPECT_EQ(kCamera.GetZoomVelocity(), c_afVelocity[i]) << "frame " << i;
 		}
@@ -48,7 +48,7 @@ namespace
 			SetCameraMaxDistance(c.fMax);
 			Place(c.fStart);
 			kCamera.SetZoomVelocity(c.fZoom);
-			kCamera.Update();
+			kCamera.ProcessZoomStep();
 			EXPECT_NEAR(kCamera.GetDistance(), c.fDistance, 1e-2f);
 			EXPECT_NEAR(kCamera.GetZoomPercentage(), c.fPercentage, 1e-3f);
 		}
@@ -60,13 +60,13 @@ namespace
 	{
 		kCamera.SetPitchVelocity(10.0f);
 		kCamera.SetRollVelocity(-3.0f);
-		kCamera.Update();
+		kCamera.ProcessZoomStep();
 		EXPECT_NEAR(kCamera.GetPitch(), 10.0f, 1e-3f);
 		EXPECT_NEAR(kCamera.GetRoll(), -3.0f, 1e-3f);
 		EXPECT_NEAR(kCamera.GetDistance(), 1000.0f, 1e-2f);
 		EXPECT_EQ(kCamera.GetPitchVelocity(), 5.0f);
 		EXPECT_EQ(kCamera.GetRollVelocity(), -1.5f);
-		kCamera.Update();
+		kCamera.ProcessZoomStep();
 		EXPECT_NEAR(kCamera.GetPitch(), 15.0f, 1e-3f);
 		EXPECT_EQ(kCamera.GetPitchVelocity(), 2.5f);
 		EXPECT_EQ(kCamera.GetRollVelocity(), 0.0f);

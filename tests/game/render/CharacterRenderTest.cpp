@@ -1,15 +1,24 @@
 // A character drawn through its own render step on llvmpipe, headless, against golden images:
 // on foot, mounted (the horse drawn first, then the rider) and with the direction line to its
-// destination.
+// destination; and the character with its name tag drawn by the text tails over it.
 #include "tests/graphics/ImageTestSupport.h"
+#include "tests/graphics/TextTestSupport.h"
 
 #include "actor/ActorInstance.h"
 #include "actor/RaceManager.h"
+#include "base/PackKeyFile.h"
+#include "base/PackKeys.h"
+#include "base/TextCodePage.h"
 #include "base/TextFileLoader.h"
 #include "base/Timer.h"
 #include "game/InstanceBase.h"
+#include "game/PythonCharacterManager.h"
+#include "game/PythonTextTail.h"
+#include "graphics/PythonGraphic.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
+#include "platform/File.h"
+#include "tools/packwriter/PackWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +26,36 @@
 
 namespace
 {
-	class CCharacterRenderTest : public imagetest::CImageTest
+	class CCharacterRenderTest : public texttest::CTextTest
 	{
 	protected:
 		void SetUp() override
 		{
 			m_uWidth = m_uHeight = 96;
-			CImageTest::SetUp();
+			CTextTest::SetUp();
 			SetModelDecisionsForTest(0, 0);
 			RegisterGraphicThingFactory(*m_pkResources);
 			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
 			if (!std::filesystem::exists(c_strKey + ".pck"))
 				GTEST_SKIP() << "no sample data in this build";
 			m_pkPacks->SetSearchMode(PACK_SEARCH_PACK_FIRST);
+			// The sample packs are sealed with the build's keys: the fonts' pack is too.
+			std::vector<uint8_t> vecKeyText;
+			std::string          strError;
+			ASSERT_TRUE(platform::ReadWholeFile(K4_PACK_KEYS, vecKeyText));
+			ASSERT_TRUE(ParsePackKeyFile(reinterpret_cast<const char*>(vecKeyText.data()), vecKeyText.size(), m_kBuildKeys, &strError)) << strError;
+			SetPackKeySource(&m_kBuildKeys);
 			ASSERT_TRUE(m_pkPacks->RegisterPack(c_strKey.c_str(), "*"));
+			CPackWriter kWriter(m_kBuildKeys, 3);
+			for (const auto& c_rkFont : {std::pair<const char*, const char*>{"arial.ttf", texttest::c_szLiberationSans},
+			                             std::pair<const char*, const char*>{"tahoma.ttf", texttest::c_szDejaVuSans}})
+			{
+				const std::string c_strBytes = texttest::ReadFile(c_rkFont.second);
+				ASSERT_TRUE(kWriter.AddEntry(c_rkFont.first, c_strBytes.data(), c_strBytes.size(), PACK_FLAG_COMPRESSED | PACK_FLAG_ENCIPHERED, &strError)) << strError;
+			}
+			std::filesystem::create_directories("pack");
+			ASSERT_TRUE(kWriter.Write("pack/fonts.pck", &strError)) << strError;
+			ASSERT_TRUE(m_pkPacks->RegisterRootPack("pack/fonts"));
 			m_kTimer.SetFixedStep();
 			m_pkRaces = std::make_unique<CRaceManager>();
 			m_pkRaces->RegisterRaceName(101, "wolf");
@@ -39,7 +64,11 @@ namespace
 		void TearDown() override
 		{
 			CInstanceBase::SetDirectionLine(false);
+			m_kCharacters.Destroy();
 			m_pkInstance.reset();
+			m_kTails.Clear();
+			m_kTails.EnablePKTitle(false);
+			ReleaseDefaultFontResources();	// the font belongs to this test's resource manager
 			if (m_pkRaces)
 				m_pkRaces->ClearRaces();
 			m_pkRaces.reset();
@@ -49,18 +78,23 @@ namespace
 			m_pkResources->__DestroyResourceMap();
 			ClearTextFileLoaderCache();
 			SetModelDecisionsForTest(-1, -1);
-			CImageTest::TearDown();
+			CTextTest::TearDown();
+			WipePackKeySet(m_kBuildKeys);
 		}
 
 		// A wolf character at the origin, faded in.
-		void Create(uint32_t dwMount)
+		void Create(uint32_t dwMount, const char* c_szName = "", uint32_t dwLevel = 0)
 		{
 			CInstanceBase::SCreateRecord kRecord;
 			kRecord.m_bType       = CActorInstance::TYPE_ENEMY;
 			kRecord.m_dwVID       = 1;
 			kRecord.m_dwRace      = 101;
 			kRecord.m_dwMountVnum = dwMount;
+			kRecord.m_stName      = c_szName;
+			kRecord.m_dwLevel     = dwLevel;
+			m_kCharacters.Destroy();
 			m_pkInstance = std::make_unique<CInstanceBase>();
+			m_kCharacters.RegisterInstance(kRecord.m_dwVID, m_pkInstance.get());	// as the game does, before the tag is made
 			ASSERT_TRUE(m_pkInstance->Create(kRecord));
 			m_pkInstance->GetActorInstanceRef().SetAlpha(1.0f);
 			if (m_pkInstance->GetHorseActor())
@@ -73,8 +107,10 @@ namespace
 				Draw();
 		}
 
-		// One frame of the character's steps, then it is drawn in front of a side camera.
-		rendertest::SRGBImage Draw()
+		// One frame of the character's steps, then it is drawn in front of a side camera; with
+		// the tags, from a camera over the character's place, followed by the text tails' frame
+		// under that camera and their drawing through the interface's state.
+		rendertest::SRGBImage Draw(bool bTags = false)
 		{
 			m_kTimer.Advance();
 			CActorInstance& rkActor = m_pkInstance->GetActorInstanceRef();
@@ -85,15 +121,33 @@ namespace
 			m_pkInstance->Deform();
 			BeginFrame(0xFF203040);
 			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 200.0f);
-			EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 9.5f, 30.0f, 0.0f, 9.5f, 0.0f, 1.0f, 0.0f, 0.0f));
+			// The tags hang above the character's place: the tagged view looks down on that place.
+			if (bTags)
+				EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
+			else
+				EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 9.5f, 30.0f, 0.0f, 9.5f, 0.0f, 1.0f, 0.0f, 0.0f));
 			m_pkInstance->Render();
+			if (bTags)
+			{
+				m_kTails.HideAllTextTail();
+				m_kTails.UpdateAllTextTail();
+				m_kTails.ShowCharacterTextTail(m_pkInstance->GetVirtualID());
+				m_kTails.UpdateShowingTextTail();
+				m_kTails.ArrangeTextTail();
+				CPythonGraphic kGraphic;
+				kGraphic.SetInterfaceRenderState();
+				m_kTails.Render();
+			}
 			return EndFrameAndCapture();
 		}
 
+		SPackKeySet                    m_kBuildKeys;
 		CTimer                         m_kTimer;
 		CCameraManager                 m_kCameras;
 		CScreen                        m_kScreen;
 		std::unique_ptr<CRaceManager>  m_pkRaces;
+		CPythonCharacterManager        m_kCharacters;
+		CPythonTextTail                m_kTails;
 		std::unique_ptr<CInstanceBase> m_pkInstance;
 	};
 
@@ -147,4 +201,19 @@ TEST_F(CCharacterRenderTest, OnFootMountedAndWithTheDirectionLine)
 	EXPECT_GT(CoveredPixels(Draw()), 100u) << "the horse without its rider";
 	m_pkInstance->DismountHorse();
 	EXPECT_EQ(CoveredPixels(Draw()), 0u) << "nor the rider nor a horse";
+}
+
+TEST_F(CCharacterRenderTest, TheWolfWithItsNameTag)
+{
+	m_kTails.Initialize();
+	m_kTails.EnablePKTitle(true);	// levels are shown
+	Create(0, "Kurt", 5);
+	ASSERT_TRUE(m_pkInstance->IsTextTailAttached());
+	const rendertest::SRGBImage c_kTagged = Draw(true);
+	ASSERT_EQ(m_kTails.GetShownCharacterList().size(), 1u);
+	const CPythonTextTail::STextTail* c_pkTag = m_kTails.FindCharacterTextTail(1);
+	ASSERT_NE(c_pkTag, nullptr);
+	EXPECT_EQ(c_pkTag->x, 48.0f) << "above the character's place, in the middle of the view";
+	ASSERT_NE(c_pkTag->pLevelTextInstance, nullptr);
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kTagged, "character_name_tag"));
 }
