@@ -1,13 +1,16 @@
-// The item and monster tables' lookups against plain containers of the same keys, in one run:
-// exact lookups of random present keys (Items/Monsters against SortedVector and UnorderedMap
-// of the same vnums), and lookups that fall into one of 50 range items (ItemRanges against
+// The item, monster and skill tables' lookups against plain containers of the same keys, in one
+// run: exact lookups of random present keys (Items/Monsters against SortedVector and UnorderedMap
+// of the same vnums; Skills against SkillSortedVector and SkillUnorderedMap of the same skill
+// indices), and lookups that fall into one of 50 range items (ItemRanges against
 // RangeWalk, the same walk over a plain vector). Compare the times of each group's lines.
 #include "BenchSupport.h"
 
 #include "base/LZObject.h"
 #include "game/ItemManager.h"
 #include "game/PythonNonPlayer.h"
+#include "game/PythonSkill.h"
 #include "tools/k4proto/ProtoWriter.h"
+#include "tools/k4proto/SkillFiles.h"
 
 #include <algorithm>
 #include <random>
@@ -15,7 +18,7 @@
 
 namespace
 {
-	enum { TABLE_SIZE = 20000, RANGE_ITEMS = 50, RANGE_SPAN = 10, QUERIES = 4096 };
+	enum { TABLE_SIZE = 20000, RANGE_ITEMS = 50, RANGE_SPAN = 10, SKILLS = 200, QUERIES = 4096 };
 
 	struct SWorld
 	{
@@ -62,6 +65,31 @@ namespace
 				kSorted.push_back({c_rdwVnum, &c_rdwVnum});
 				kUnordered.emplace(c_rdwVnum, &c_rdwVnum);
 			}
+
+			// The skill table: SKILLS definitions at scattered indices, registered from memory.
+			std::vector<SSkillDescRecord> kSkills;
+			uint32_t dwSkill = 0;
+			for (uint32_t i = 0; i < SKILLS; ++i)
+			{
+				dwSkill += 1 + kRng() % 5;
+				SSkillDescRecord kRecord;
+				kRecord.dwIndex = dwSkill;
+				kRecord.strJob  = "WARRIOR";
+				kRecord.strName = "skill";
+				kRecord.strIcon = "skill";
+				kSkills.push_back(kRecord);
+				kSkillIndices.push_back(dwSkill);
+			}
+			const std::string c_strSkillDesc = WriteSkillDesc(kSkills);
+			bSkillsLoaded = kSkill.RegisterSkillDescFromMemory("SkillDesc.txt", c_strSkillDesc.data(), uint32_t(c_strSkillDesc.size()))
+			             && kSkill.GetSkillDataMap().size() == SKILLS;
+			for (uint32_t i = 0; i < QUERIES; ++i)
+				kSkillQueries.push_back(kSkillIndices[kRng() % kSkillIndices.size()]);
+			for (const uint32_t& c_rdwIndex : kSkillIndices)
+			{
+				kSkillSorted.push_back({c_rdwIndex, &c_rdwIndex});
+				kSkillUnordered.emplace(c_rdwIndex, &c_rdwIndex);
+			}
 		}
 		~SWorld() { benchsupport::DropPackKeys(kKeys); }
 
@@ -70,10 +98,13 @@ namespace
 		CLZO                             kLZO;
 		CItemManager                     kItemManager;
 		CPythonNonPlayer                 kNonPlayer;
+		CPythonSkill                     kSkill;
 		bool                             bLoaded = false;
+		bool                             bSkillsLoaded = false;
 		std::vector<uint32_t>            kVnums, kRangeStarts, kQueries, kRangeQueries;
-		std::vector<std::pair<uint32_t, const void*>>           kSorted;
-		std::unordered_map<uint32_t, const void*>               kUnordered;
+		std::vector<uint32_t>            kSkillIndices, kSkillQueries;
+		std::vector<std::pair<uint32_t, const void*>>           kSorted, kSkillSorted;
+		std::unordered_map<uint32_t, const void*>               kUnordered, kSkillUnordered;
 	};
 
 	SWorld& World()
@@ -133,6 +164,46 @@ namespace
 		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * QUERIES);
 	}
 
+	void Skills(benchmark::State& rkState)
+	{
+		SWorld& w = World();
+		if (!w.bSkillsLoaded)
+			rkState.SkipWithError("the skill table did not load");
+		for (auto _ : rkState)
+			for (uint32_t v : w.kSkillQueries)
+			{
+				const CPythonSkill::SSkillData* pkData = nullptr;
+				w.kSkill.GetSkillData(v, &pkData);
+				benchmark::DoNotOptimize(pkData);
+			}
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * QUERIES);
+	}
+
+	void SkillSortedVector(benchmark::State& rkState)
+	{
+		SWorld& w = World();
+		for (auto _ : rkState)
+			for (uint32_t v : w.kSkillQueries)
+			{
+				const auto c_it = std::lower_bound(w.kSkillSorted.begin(), w.kSkillSorted.end(), v,
+				                                   [](const std::pair<uint32_t, const void*>& e, uint32_t k) { return e.first < k; });
+				benchmark::DoNotOptimize(c_it != w.kSkillSorted.end() && c_it->first == v ? c_it->second : nullptr);
+			}
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * QUERIES);
+	}
+
+	void SkillUnorderedMap(benchmark::State& rkState)
+	{
+		SWorld& w = World();
+		for (auto _ : rkState)
+			for (uint32_t v : w.kSkillQueries)
+			{
+				const auto c_it = w.kSkillUnordered.find(v);
+				benchmark::DoNotOptimize(c_it != w.kSkillUnordered.end() ? c_it->second : nullptr);
+			}
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * QUERIES);
+	}
+
 	void ItemRanges(benchmark::State& rkState)
 	{
 		SWorld& w = World();
@@ -172,5 +243,8 @@ BENCHMARK(Items);
 BENCHMARK(Monsters);
 BENCHMARK(SortedVector);
 BENCHMARK(UnorderedMap);
+BENCHMARK(Skills);
+BENCHMARK(SkillSortedVector);
+BENCHMARK(SkillUnorderedMap);
 BENCHMARK(ItemRanges);
 BENCHMARK(RangeWalk);
