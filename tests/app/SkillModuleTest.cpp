@@ -1,8 +1,8 @@
-// The skill module in the real client: its suite over every method with per-skill files and
-// icons the test writes, and a failure injected once to show that it ends the client non-zero.
+// The skill module in the real client: its suite over every method, over the sample locale
+// archive the build writes (its skill tables and icons) and per-skill files the test writes, and
+// a failure injected once to show that it ends the client non-zero.
 #include "ClientTestSupport.h"
 
-#include "tools/k4image/ImageWriter.h"
 #include "tools/k4proto/SkillFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +15,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
-	std::string Bytes(const std::vector<uint8_t>& c_rvec) { return std::string(c_rvec.begin(), c_rvec.end()); }
-
-	std::string Png(uint32_t w, uint32_t h, uint32_t dwARGB)
-	{
-		SRGBAImage k(w, h);
-		for (uint32_t y = 0; y < h; ++y)
-			for (uint32_t x = 0; x < w; ++x)
-				k.Set(x, y, dwARGB);
-		return Bytes(WriteImage(k, IMAGE_WRITE_PNG));
-	}
-
 	std::string Log() { return ReadText("syserr.txt") + ReadText("run.out"); }
 
-	// The per-skill files and the icons (under the icon root) beside the client.
+	// The suite in the root archive, the build's sample "locale" archive beside it (the tables
+	// under "locale/vesk/", the skill icons under the icon root), and the per-skill files beside
+	// the client.
 	int RunSuite(bool bInjectFailure)
 	{
 		fs::create_directories("run/skill");
 		fs::current_path("run");
-		const std::string c_strIcons = "d:/vesk work/ui/skill/common/support/";
 		EXPECT_TRUE(BuildPacks(ReadSuiteScript("skill_suite.py"))) << ReadText("run.out");
-		fs::create_directories(c_strIcons);
-		WriteText(c_strIcons + "shield.png", Png(32, 32, 0xFF3080F0));
-		WriteText(c_strIcons + "shield_01.png", Png(24, 24, 0xFF30F080));
-		WriteText(c_strIcons + "shield_02.png", Png(24, 24, 0xFFF08030));
-		WriteText(c_strIcons + "shield_03.png", Png(32, 16, 0xFFF03080));
+		fs::copy_file(fs::path(K4_SAMPLE_PACKS) / "locale.pck", "pack/locale.pck");
+		WriteText("pack/Index", "PACK\n*\nlocale\n");
 
 		SSkillGroupFile kShield;
 		kShield.strType = "SUPPORT";
@@ -47,12 +34,9 @@ namespace
 		kShield.vecNeedWeapons = {"FAN"};
 		kShield.strName = "Kalkan";
 		kShield.strDescription = "Bir kalkan %s";
-		kShield.strIconFileName = "skill/common/support/shield.png";
+		kShield.strIconFileName = "skill/common/support/kalkan.png";
 		kShield.vecConditions = {"Ilk", "Seviye 5"};
-		kShield.vecAffects = {{"Savunma %.0f-%.0f%% %s %n", "k*5", "k*6+0.9"}, {"Hiz %.0f", "-30", ""}};
 		kShield.dwCodePage = 949;
-		kShield.vecGrades = {{"Kalkan P", "skill/common/support/shield_01.png"}, {"Kalkan M", "skill/common/support/shield_02.png"},
-			{"Kalkan G", "skill/common/support/shield_03.png"}};
 		kShield.strCoolTimeFormula = "20-k*10";
 		kShield.strNeedSPFormula = "k*40";
 		kShield.strContinuationSPFormula = "k*4";
