@@ -111,3 +111,35 @@ TEST(ProtoTool, TheSampleTablesDumpThroughTheClientsReaders)
 	EXPECT_EQ(RunTool(K4PROTO_PATH, "dump --keys other.txt src/locale/mob_proto"), 1);
 	EXPECT_EQ(RunTool(K4PROTO_PATH, "dump --keys keys.txt src/locale/missing"), 1);
 }
+
+// The sample skill tables read back through the skill table's readers: the descriptions alone,
+// then the balance table over them (its damage formula rewritten into minimum and maximum forms,
+// its cool time, costs and range); a balance table without descriptions beside it is refused.
+TEST(ProtoTool, TheSampleSkillTablesDumpThroughTheSkillReaders)
+{
+	ASSERT_EQ(RunTool(K4PACK_PATH, "keygen keys.txt"), 0);
+	std::filesystem::create_directories("skills");
+	std::filesystem::create_directories("lone");
+	const std::string c_strSample = std::string(K4_SOURCE_DIR) + "/data/locale/vesk/";
+	for (const char* c_szFile : {"SkillDesc.txt", "SkillTable.txt"})
+		std::filesystem::copy_file(c_strSample + c_szFile, std::string("skills/") + c_szFile, std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::copy_file(c_strSample + "SkillTable.txt", "lone/SkillTable.txt", std::filesystem::copy_options::overwrite_existing);
+
+	ASSERT_EQ(RunTool(K4PROTO_PATH, "dump --keys keys.txt skills/SkillDesc.txt"), 0) << Read("err.txt");
+	const std::string c_strDesc = Read("out.txt");
+	for (const char* c_szLine : {"1\tUclu Kesik\ttype 1\tmotion 31\tlevels 0/20\tcool \tsp \t", "affect Hasar %.0f-%.0f [k*50] [k*80]",
+	                             "94\tKalkan\ttype 2\tmotion 36\t", "121\tGozlem\ttype 1\tmotion 0\tlevels 1/20\t"})
+		EXPECT_NE(c_strDesc.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strDesc;
+
+	ASSERT_EQ(RunTool(K4PROTO_PATH, "dump --keys keys.txt skills/SkillTable.txt"), 0) << Read("err.txt");
+	const std::string c_strTable = Read("out.txt");
+	for (const char* c_szLine : {"1\tUclu Kesik\ttype 1\tmotion 31\tlevels 0/20\tcool 12-k*4\tsp k*40+10\t",
+	                             "affect Hasar %.0f-%.0f [min(10,20)+minatk* 3] [max(10,20)+maxatk* 3]",
+	                             "affect Saldiri hizi +%.0f%% [k*25] []\taffect Suren %.0f sn [60+k*120] []",
+	                             "3\tOfke\ttype 1\tmotion 34\tlevels 0/20\tcool 30\tsp k*30\tcontinuation 2+k*3\tduration 60+k*120\trange 0",
+	                             "94\tKalkan\ttype 2\tmotion 36\tlevels 0/20\tcool 20\tsp k*50\tcontinuation \tduration 120+k*60\trange 800"})
+		EXPECT_NE(c_strTable.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strTable;
+
+	EXPECT_EQ(RunTool(K4PROTO_PATH, "dump --keys keys.txt lone/SkillTable.txt"), 1);
+	EXPECT_NE(Read("err.txt").find("cannot read the skill descriptions SkillDesc.txt"), std::string::npos) << Read("err.txt");
+}

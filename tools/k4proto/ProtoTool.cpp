@@ -1,6 +1,8 @@
 // k4proto: writes and reads back the game tables.
 //   k4proto sample --keys FILE OUTDIR     the sample locale's tables under OUTDIR/locale/
-//   k4proto dump --keys FILE TABLE        an "item_proto" or "mob_proto" read by the client's reader
+//   k4proto dump --keys FILE TABLE        an "item_proto" or "mob_proto" read by the client's reader;
+//                                         a "SkillDesc.txt", or a "SkillTable.txt" over the
+//                                         "SkillDesc.txt" beside it, read by the skill table's readers
 #include "tools/k4proto/SampleLocale.h"
 
 #include "base/ByteReader.h"
@@ -9,8 +11,10 @@
 #include "base/UldaPackManager.h"
 #include "game/ItemManager.h"
 #include "game/PythonNonPlayer.h"
+#include "game/PythonSkill.h"
 #include "platform/File.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,6 +46,47 @@ namespace
 		return true;
 	}
 
+	bool SameNameIgnoringCase(const std::string& c_strLeft, const char* c_szRight)
+	{
+		const std::string c_strRight = c_szRight;
+		if (c_strLeft.size() != c_strRight.size())
+			return false;
+		for (size_t i = 0; i < c_strLeft.size(); ++i)
+			if (std::tolower(static_cast<unsigned char>(c_strLeft[i])) != std::tolower(static_cast<unsigned char>(c_strRight[i])))
+				return false;
+		return true;
+	}
+
+	// The skill records as the skill table's readers leave them. "SkillTable.txt" only fills
+	// records the descriptions made, so the "SkillDesc.txt" of the same folder is read first.
+	int DumpSkills(const std::string& c_strName, bool bTable)
+	{
+		CPythonSkill kSkills;
+		const char* c_szDesc = !bTable ? c_strName.c_str() : c_strName == "skilltable.txt" ? "skilldesc.txt" : "SkillDesc.txt";
+		if (!kSkills.RegisterSkillDesc(c_szDesc))
+		{
+			std::fprintf(stderr, "k4proto: cannot read the skill descriptions %s\n", c_szDesc);
+			return 1;
+		}
+		if (bTable && !kSkills.RegisterSkillTable(c_strName.c_str()))
+		{
+			std::fprintf(stderr, "k4proto: cannot read %s\n", c_strName.c_str());
+			return 1;
+		}
+		for (const auto& c_rkEntry : kSkills.GetSkillDataMap())
+		{
+			const CPythonSkill::SSkillData& d = c_rkEntry.second;
+			std::printf("%u\t%s\ttype %u\tmotion %u\tlevels %u/%u\tcool %s\tsp %s\tcontinuation %s\tduration %s\trange %u",
+			            d.dwSkillIndex, d.strName.c_str(), d.byType, d.wMotionIndex, d.byLevelLimit, d.byMaxLevel, d.strCoolTimeFormula.c_str(),
+			            d.strNeedSPFormula.c_str(), d.strContinuationSPFormula.c_str(), d.strDuration.c_str(), d.dwTargetRange);
+			for (const CPythonSkill::SAffectData& c_rkAffect : d.AffectDataVector)
+				std::printf("\taffect %s [%s] [%s]", c_rkAffect.strAffectDescription.c_str(), c_rkAffect.strAffectMinFormula.c_str(),
+				            c_rkAffect.strAffectMaxFormula.c_str());
+			std::printf("\n");
+		}
+		return 0;
+	}
+
 	// The client's readers take names relative to the working folder: the dump works in the
 	// table's own folder.
 	int Dump(const char* c_szPath)
@@ -53,6 +98,8 @@ namespace
 		const char* c_szFileName = c_strName.c_str();
 		CUldaPackManager kPacks;
 		CLZO             kLZO;
+		if (SameNameIgnoringCase(c_strName, "SkillDesc.txt") || SameNameIgnoringCase(c_strName, "SkillTable.txt"))
+			return DumpSkills(c_strName, SameNameIgnoringCase(c_strName, "SkillTable.txt"));
 		CMappedFile      kFile;
 		const void*      c_pvData = nullptr;
 		if (!kPacks.Get(kFile, c_szFileName, &c_pvData))
