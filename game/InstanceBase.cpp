@@ -753,7 +753,7 @@ bool CInstanceBase::IsAnchoredObjectRace() const { return IsAnchoredObjectRaceNu
 bool CInstanceBase::IsPoly() const
 {
 	const uint32_t c_dwType = m_pkActor->GetActorType();
-	return c_dwType == CActorInstance::TYPE_POLY || (c_dwType == CActorInstance::TYPE_PC && m_dwRace >= MAIN_RACE_MAX_NUM);
+	return c_dwType == CActorInstance::TYPE_POLY || (c_dwType == CActorInstance::TYPE_PC && m_dwRace >= PLAYER_RACE_COUNT);
 }
 
 bool CInstanceBase::IsMainInstance() const
@@ -767,7 +767,7 @@ bool CInstanceBase::IsInSafe() const
 	if (!pkBackground)
 		return false;
 	const SVector3 c_kPosition = m_pkActor->GetPositionVectorRef();
-	return pkBackground->IsAttrOn(int(c_kPosition.x), int(c_kPosition.y < 0 ? -c_kPosition.y : c_kPosition.y), ATTRIBUTE_BANPK);
+	return pkBackground->IsAttrOn(int(c_kPosition.x), int(c_kPosition.y < 0 ? -c_kPosition.y : c_kPosition.y), ATTRIBUTE_SAFE_ZONE);
 }
 
 bool CInstanceBase::IsAttackableBlockingObject() const

@@ -51,7 +51,7 @@ public:
 		NAMECOLOR_NUM          = 68,
 		TITLE_NUM              = 11,
 
-		AFFECT_YMIR            = 0,
+		AFFECT_GAME_MASTER     = 0,
 		AFFECT_INVISIBILITY    = 1,
 		AFFECT_SPAWN           = 2,
 		AFFECT_STUN            = 5,
@@ -60,23 +60,22 @@ public:
 		AFFECT_GYEONGGONG      = 17,
 		AFFECT_EUNHYEONG       = 18,
 		AFFECT_KWAESOK         = 24,
-		AFFECT_REVIVE_INVISIBILITY = 27,
+		AFFECT_REVIVE_HIDDEN   = 27,
 		AFFECT_NUM             = 160,
 
-		WEAPON_DUALHAND        = 0,
-		MAIN_RACE_MAX_NUM      = 8,
-		ATTRIBUTE_BANPK        = 4,	// the safe-zone attribute flag
+		PLAYER_RACE_COUNT      = 8,
+		ATTRIBUTE_SAFE_ZONE    = 4,	// the safe-zone attribute flag
 	};
 
 	enum ECommand
 	{
-		FUNC_WAIT    = 0,
-		FUNC_MOVE    = 1,
-		FUNC_ATTACK  = 2,
-		FUNC_COMBO   = 3,
-		FUNC_MOB_SKILL = 4,	// a numbered motion
-		FUNC_EMOTION = 5,	// a partner action
-		FUNC_SKILL   = 0x80,
+		COMMAND_WAIT           = 0,
+		COMMAND_MOVE           = 1,
+		COMMAND_ATTACK         = 2,
+		COMMAND_COMBO          = 3,
+		COMMAND_MOTION         = 4,	// a numbered motion
+		COMMAND_PARTNER_ACTION = 5,
+		COMMAND_SKILL          = 0x80,	// the skill number in bits 0..6
 	};
 
 	enum EDamageFlag
@@ -218,7 +217,7 @@ public:
 	bool IsBuilding() const;
 	bool IsPoly() const;
 	bool IsMainInstance() const;
-	bool IsGameMaster() const { return IsAffect(AFFECT_YMIR); }
+	bool IsGameMaster() const { return IsAffect(AFFECT_GAME_MASTER); }
 	bool IsAffect(uint32_t dwAffect) const { return m_kAffectFlagContainer.IsSet(dwAffect); }
 	bool IsInSafe() const;
 	bool IsAttackableBlockingObject() const;

@@ -177,14 +177,14 @@ void CInstanceBase::ProcessCommandQueue()
 		float          fDistance = Distance2D(kCmd.m_kPPosDst, kPosition);
 		const bool     c_isMain  = IsMainInstance();
 		const uint32_t c_eFunc   = kCmd.m_eFunc;
-		const bool     c_isSkill = (c_eFunc & FUNC_SKILL) != 0;
+		const bool     c_isSkill = (c_eFunc & COMMAND_SKILL) != 0;
 		__Note("cmd " + std::to_string(c_eFunc) + " d " + Number(fDistance));
 
 		// A wait or a move must not cut short the walk to a pending attack: it comes back in
 		// 50 ms until the attack was played or its deadline passed.
-		if (!c_isMain && (c_eFunc == FUNC_WAIT || c_eFunc == FUNC_MOVE) && m_isGoing && IsWalking() && m_dwCmdDeadline != 0)
+		if (!c_isMain && (c_eFunc == COMMAND_WAIT || c_eFunc == COMMAND_MOVE) && m_isGoing && IsWalking() && m_dwCmdDeadline != 0)
 		{
-			const bool c_isAttackPending = m_dwPendingCmd == FUNC_ATTACK || m_dwPendingCmd == FUNC_COMBO || (m_dwPendingCmd & FUNC_SKILL);
+			const bool c_isAttackPending = m_dwPendingCmd == COMMAND_ATTACK || m_dwPendingCmd == COMMAND_COMBO || (m_dwPendingCmd & COMMAND_SKILL);
 			if (c_isAttackPending && int32_t(m_dwCmdDeadline - c_dwNow) > 0)
 			{
 				kCmd.m_dwChkTime = c_dwNow + c_dwRequeueDelay;
@@ -196,7 +196,7 @@ void CInstanceBase::ProcessCommandQueue()
 
 		if (!c_isMain && IsWalking())
 		{
-			if (c_eFunc == FUNC_MOVE)
+			if (c_eFunc == COMMAND_MOVE)
 			{
 				m_fDstRot = kCmd.m_fDstRot;
 				SetAdvancingRotation(kCmd.m_fDstRot);
@@ -210,8 +210,8 @@ void CInstanceBase::ProcessCommandQueue()
 
 		if (!c_isMain && IsPC() && !IsDead())
 		{
-			const bool c_isAction = c_eFunc == FUNC_ATTACK || c_eFunc == FUNC_COMBO || c_isSkill || c_eFunc == FUNC_MOVE;
-			const bool c_isStuck  = m_pkActor->IsKnockDown() || (c_eFunc != FUNC_MOVE && __IsBusy() && !m_pkActor->IsInterruptibleMotion());
+			const bool c_isAction = c_eFunc == COMMAND_ATTACK || c_eFunc == COMMAND_COMBO || c_isSkill || c_eFunc == COMMAND_MOVE;
+			const bool c_isStuck  = m_pkActor->IsKnockDown() || (c_eFunc != COMMAND_MOVE && __IsBusy() && !m_pkActor->IsInterruptibleMotion());
 			if (c_isAction && c_isStuck)
 			{
 				const float c_fDuration = m_pkActor->GetMotionDuration(m_pkActor->GetCurrentMotionKey());
@@ -230,10 +230,10 @@ void CInstanceBase::ProcessCommandQueue()
 		const uint16_t c_wMotion = m_pkActor->GetCurrentMotionIndex();
 		if (c_wMotion >= 309 && c_wMotion <= 316)
 			break;
-		if (m_dwSyncFlag == 0 && c_eFunc != FUNC_EMOTION)
+		if (m_dwSyncFlag == 0 && c_eFunc != COMMAND_PARTNER_ACTION)
 			break;
 
-		if (!c_isMain && (c_eFunc == FUNC_ATTACK || c_eFunc == FUNC_COMBO || c_isSkill) && fDistance >= 50.0f && fDistance <= 80.0f)
+		if (!c_isMain && (c_eFunc == COMMAND_ATTACK || c_eFunc == COMMAND_COMBO || c_isSkill) && fDistance >= 50.0f && fDistance <= 80.0f)
 			fDistance = 0.0f;
 		const bool c_isNear = fDistance < 50.0f;
 
@@ -260,7 +260,7 @@ void CInstanceBase::ProcessCommandQueue()
 		{
 			switch (c_eFunc)
 			{
-				case FUNC_WAIT:
+				case COMMAND_WAIT:
 					if (!c_isMain && fDistance <= 30.0f)
 					{
 						m_isGoing = 0;
@@ -288,11 +288,11 @@ void CInstanceBase::ProcessCommandQueue()
 						__SetAdvancingAndRotation(kCmd.m_fDstRot);
 					}
 					break;
-				case FUNC_MOVE:
+				case COMMAND_MOVE:
 					if (fDistance > 1.0f)
 					{
 						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						m_dwPendingCmd = FUNC_MOVE;
+						m_dwPendingCmd = COMMAND_MOVE;
 						isStop = isWalkStarted = true;
 					}
 					else
@@ -303,15 +303,15 @@ void CInstanceBase::ProcessCommandQueue()
 						__SetAdvancingAndRotation(kCmd.m_fDstRot);
 					}
 					break;
-				case FUNC_ATTACK:
-				case FUNC_COMBO:
+				case COMMAND_ATTACK:
+				case COMMAND_COMBO:
 					if (c_isNear)
 					{
 						m_isGoing = 0;
 						__StopWalking(0.15f);
 						__SnapTo(kCmd.m_kPPosDst);
 						BlendRotation(kCmd.m_fDstRot, 0.1f);
-						if (c_eFunc == FUNC_ATTACK)
+						if (c_eFunc == COMMAND_ATTACK)
 							AttackToward(kCmd.m_fDstRot);
 						else
 							ComboToward(kCmd.m_fDstRot, kCmd.m_uArg);
@@ -325,7 +325,7 @@ void CInstanceBase::ProcessCommandQueue()
 						isStop = isWalkStarted = true;
 					}
 					break;
-				case FUNC_MOB_SKILL:
+				case COMMAND_MOTION:
 					if (c_isNear)
 					{
 						__SnapTo(kCmd.m_kPPosDst);
@@ -335,18 +335,18 @@ void CInstanceBase::ProcessCommandQueue()
 					else
 					{
 						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						m_dwPendingCmd = FUNC_MOB_SKILL;
+						m_dwPendingCmd = COMMAND_MOTION;
 						m_dwPendingArg = kCmd.m_uArg;
 						isStop = isWalkStarted = true;
 					}
 					break;
-				case FUNC_EMOTION:
+				case COMMAND_PARTNER_ACTION:
 					if (fDistance > 100.0f)
 					{
 						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
 						if (c_isMain)
 							StartWalking();
-						m_dwPendingCmd  = FUNC_EMOTION;
+						m_dwPendingCmd  = COMMAND_PARTNER_ACTION;
 						m_dwPendingArg  = kCmd.m_uArg;
 						m_dwPendingArg2 = kCmd.m_uTargetVID;
 						m_kPendingPoint = kCmd.m_kPPosDst;
@@ -508,7 +508,7 @@ void CInstanceBase::UpdateMovement()
 			{
 				EndWalking(0.15f);
 				m_isGoing = 0;
-				if (m_dwPendingCmd == FUNC_EMOTION)
+				if (m_dwPendingCmd == COMMAND_PARTNER_ACTION)
 				{
 					m_dwPendingCmd = 0;
 					PartnerAction(m_dwPendingArg, m_dwPendingArg2, m_kPendingPoint);
@@ -522,7 +522,7 @@ void CInstanceBase::UpdateMovement()
 			{
 				m_kWalkSrc = kPosition;
 				SetAdvancingRotation(GetDegreeBetweenPoints(kPosition, m_kWalkDst));
-				if (m_dwPendingCmd == FUNC_MOVE)
+				if (m_dwPendingCmd == COMMAND_MOVE)
 					m_dwPendingCmd = 0;
 			}
 			else if (h >= d && f >= h)
@@ -535,33 +535,33 @@ void CInstanceBase::UpdateMovement()
 					const uint32_t c_dwPending = m_dwPendingCmd;
 					switch (c_dwPending)
 					{
-						case FUNC_MOVE:
+						case COMMAND_MOVE:
 							break;
-						case FUNC_ATTACK:
+						case COMMAND_ATTACK:
 							EndWalking(0.15f);
 							__SnapTo(m_kWalkDst);
 							__SetAdvancingAndRotation(m_fDstRot);
 							AttackToward(m_fDstRot);
 							break;
-						case FUNC_COMBO:
+						case COMMAND_COMBO:
 							EndWalking(0.15f);
 							__SnapTo(m_kWalkDst);
 							ComboToward(m_fDstRot, m_dwPendingArg);
 							break;
-						case FUNC_MOB_SKILL:
+						case COMMAND_MOTION:
 							EndWalking(0.15f);
 							__SnapTo(m_kWalkDst);
 							__SetAdvancingAndRotation(m_fDstRot);
 							PushOnceMotion(uint16_t(33 + m_dwPendingArg), 0.1f);
 							break;
-						case FUNC_EMOTION:
+						case COMMAND_PARTNER_ACTION:
 							m_isGoing = 0;
 							m_dwPendingCmd = 0;
 							EndWalking(0.15f);
 							PartnerAction(m_dwPendingArg, m_dwPendingArg2, m_kPendingPoint);
 							break;
 						default:
-							if (c_dwPending & FUNC_SKILL)
+							if (c_dwPending & COMMAND_SKILL)
 							{
 								m_pkActor->SetAdvancingRotation(m_fDstRot);
 								BlendRotation(m_fDstRot, 0.1f);
@@ -577,7 +577,7 @@ void CInstanceBase::UpdateMovement()
 							}
 							break;
 					}
-					if (c_dwPending != FUNC_MOVE)
+					if (c_dwPending != COMMAND_MOVE)
 						m_dwPendingCmd = 0;
 				}
 			}
@@ -712,7 +712,7 @@ void CInstanceBase::BeginPartnerAction(CInstanceBase& rkPartner, uint16_t wMotio
 	SCommand kCommand;
 	kCommand.m_dwCmdTime  = GameNow() + 500;
 	kCommand.m_dwChkTime  = kCommand.m_dwCmdTime;
-	kCommand.m_eFunc      = FUNC_EMOTION;
+	kCommand.m_eFunc      = COMMAND_PARTNER_ACTION;
 	kCommand.m_uArg       = (uint32_t(wMotionB) << 16) | (wMotionA & 0xFFFFu);
 	kCommand.m_uTargetVID = rkPartner.GetVirtualID();
 	kCommand.m_kPPosDst   = kPoint;
@@ -1073,7 +1073,7 @@ bool CInstanceBase::CanPickInstance() const
 	{
 		if (IsAffect(AFFECT_EUNHYEONG) && !m_isAlwaysVisible)
 			return false;
-		if (IsAffect(AFFECT_REVIVE_INVISIBILITY) || IsAffect(AFFECT_INVISIBILITY))
+		if (IsAffect(AFFECT_REVIVE_HIDDEN) || IsAffect(AFFECT_INVISIBILITY))
 			return false;
 	}
 	return !IsDead();

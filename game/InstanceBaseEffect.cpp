@@ -309,7 +309,7 @@ void CInstanceBase::SetAffect(uint32_t eAffect, bool isVisible)
 {
 	switch (eAffect)
 	{
-		case AFFECT_YMIR:
+		case AFFECT_GAME_MASTER:
 			if (IsAffect(AFFECT_INVISIBILITY))
 				return;
 			break;
@@ -342,7 +342,7 @@ void CInstanceBase::SetAffect(uint32_t eAffect, bool isVisible)
 				return;
 			break;
 		case AFFECT_EUNHYEONG:
-		case AFFECT_REVIVE_INVISIBILITY:
+		case AFFECT_REVIVE_HIDDEN:
 			__SetTransparency(isVisible);
 			break;
 		case 104:

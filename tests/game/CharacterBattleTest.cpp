@@ -47,16 +47,16 @@ TEST(CharacterCommand, TheDelayIsSignedAndAServerClockAheadHoldsACommandSecondsA
 	CInstanceBase& rk = *kPair.pkMonster;
 	const uint32_t c_dwNow = GetServerMillisecond();
 
-	rk.PushCommand(c_dwNow - 100, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	rk.PushCommand(c_dwNow - 100, SVector3(0, 0, 0), 0.0f, CInstanceBase::COMMAND_WAIT, 0);
 	EXPECT_EQ(rk.GetNetworkDelay(), 30);
 	EXPECT_EQ(rk.GetCommandExecutionTime(0), c_dwNow - 70);
 
-	rk.PushCommand(c_dwNow + 100000, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	rk.PushCommand(c_dwNow + 100000, SVector3(0, 0, 0), 0.0f, CInstanceBase::COMMAND_WAIT, 0);
 	EXPECT_LT(rk.GetNetworkDelay(), 0) << "a command from the future is not four billion ms late";
 	EXPECT_LE(int32_t(rk.GetCommandExecutionTime(1) - c_dwNow), 3000);
 
 	// The main instance takes no server commands.
-	kPair.pkMain->PushCommand(c_dwNow, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_MOVE, 0);
+	kPair.pkMain->PushCommand(c_dwNow, SVector3(0, 0, 0), 0.0f, CInstanceBase::COMMAND_MOVE, 0);
 	EXPECT_EQ(kPair.pkMain->GetCommandQueueSize(), 0u);
 }
 
@@ -72,19 +72,19 @@ TEST(CharacterCommand, EveryTypeNearIsPlayedOnTheSpotAndFarFirstWalksThere)
 		const char* c_szNear;	// the note of the action; empty: none expected at once
 		bool        isWalk;
 	} c_akCases[] = {
-		{"wait near", CInstanceBase::FUNC_WAIT, 20.0f, "", false},
-		{"wait far", CInstanceBase::FUNC_WAIT, 300.0f, "walk", true},
-		{"move near", CInstanceBase::FUNC_MOVE, 0.5f, "", false},
-		{"move far", CInstanceBase::FUNC_MOVE, 300.0f, "walk", true},
-		{"attack at 40", CInstanceBase::FUNC_ATTACK, 40.0f, "attack", false},
-		{"attack at 60 counts as 0", CInstanceBase::FUNC_ATTACK, 60.0f, "attack", false},
-		{"attack at 90 walks", CInstanceBase::FUNC_ATTACK, 90.0f, "walk", true},
-		{"combo near", CInstanceBase::FUNC_COMBO, 70.0f, "combo", false},
-		{"combo far", CInstanceBase::FUNC_COMBO, 400.0f, "walk", true},
-		{"motion near", CInstanceBase::FUNC_MOB_SKILL, 10.0f, "once motion 35", false},
-		{"motion far", CInstanceBase::FUNC_MOB_SKILL, 400.0f, "walk", true},
-		{"skill near", CInstanceBase::FUNC_SKILL | 3, 75.0f, "skill 3 arg 2", false},
-		{"skill far", CInstanceBase::FUNC_SKILL | 3, 400.0f, "walk", true},
+		{"wait near", CInstanceBase::COMMAND_WAIT, 20.0f, "", false},
+		{"wait far", CInstanceBase::COMMAND_WAIT, 300.0f, "walk", true},
+		{"move near", CInstanceBase::COMMAND_MOVE, 0.5f, "", false},
+		{"move far", CInstanceBase::COMMAND_MOVE, 300.0f, "walk", true},
+		{"attack at 40", CInstanceBase::COMMAND_ATTACK, 40.0f, "attack", false},
+		{"attack at 60 counts as 0", CInstanceBase::COMMAND_ATTACK, 60.0f, "attack", false},
+		{"attack at 90 walks", CInstanceBase::COMMAND_ATTACK, 90.0f, "walk", true},
+		{"combo near", CInstanceBase::COMMAND_COMBO, 70.0f, "combo", false},
+		{"combo far", CInstanceBase::COMMAND_COMBO, 400.0f, "walk", true},
+		{"motion near", CInstanceBase::COMMAND_MOTION, 10.0f, "once motion 35", false},
+		{"motion far", CInstanceBase::COMMAND_MOTION, 400.0f, "walk", true},
+		{"skill near", CInstanceBase::COMMAND_SKILL | 3, 75.0f, "skill 3 arg 2", false},
+		{"skill far", CInstanceBase::COMMAND_SKILL | 3, 400.0f, "walk", true},
 	};
 	uint32_t dwVID = 100;
 	for (const SCase& c : c_akCases)
@@ -117,7 +117,7 @@ TEST(CharacterCommand, AFarAttackIsPlayedOnArrival)
 	CHarness kHarness(kWorld);
 	kHarness.Add("wolf", *kPair.pkMonster);
 	kHarness.SetRunStep(6.0f);
-	kPair.pkMonster->PushCommand(GetServerMillisecond(), SVector3(120.0f, 500.0f, 0.0f), 90.0f, CInstanceBase::FUNC_ATTACK, 0);
+	kPair.pkMonster->PushCommand(GetServerMillisecond(), SVector3(120.0f, 500.0f, 0.0f), 90.0f, CInstanceBase::COMMAND_ATTACK, 0);
 	const std::vector<std::string> c_vecLines = kHarness.Run(120);
 	const std::vector<std::string> c_vecWalk   = With(c_vecLines, "walk");
 	const std::vector<std::string> c_vecArrive = With(c_vecLines, "arrive 2");
@@ -136,15 +136,15 @@ TEST(CharacterCommand, AWaitWhileAnAttackIsPendingIsPutBackBy50ms)
 	CInstanceBase& rk = *kPair.pkMonster;
 	CHarness kHarness(kWorld);
 	kHarness.Add("wolf", rk);
-	rk.PushCommand(GetServerMillisecond(), SVector3(600.0f, 500.0f, 0.0f), 90.0f, CInstanceBase::FUNC_ATTACK, 0);
+	rk.PushCommand(GetServerMillisecond(), SVector3(600.0f, 500.0f, 0.0f), 90.0f, CInstanceBase::COMMAND_ATTACK, 0);
 	kHarness.Run(3);
 	ASSERT_TRUE(rk.IsWalking());
 	const uint32_t c_dwNow = GetServerMillisecond();
-	rk.PushCommand(c_dwNow, SVector3(10.0f, 500.0f, 0.0f), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	rk.PushCommand(c_dwNow, SVector3(10.0f, 500.0f, 0.0f), 0.0f, CInstanceBase::COMMAND_WAIT, 0);
 	rk.ProcessCommandQueue();
 	ASSERT_EQ(rk.GetCommandQueueSize(), 1u);
 	EXPECT_EQ(rk.GetCommandExecutionTime(0), c_dwNow + 50);
-	EXPECT_EQ(rk.GetPendingCommand(), uint32_t(CInstanceBase::FUNC_ATTACK));
+	EXPECT_EQ(rk.GetPendingCommand(), uint32_t(CInstanceBase::COMMAND_ATTACK));
 }
 
 TEST(CharacterCommand, ADeadActorDropsTheCommandAndKeepsTheLaterOnes)
@@ -156,8 +156,8 @@ TEST(CharacterCommand, ADeadActorDropsTheCommandAndKeepsTheLaterOnes)
 	CInstanceBase& rk = *kPair.pkMonster;
 	rk.Die();
 	const uint32_t c_dwNow = GetServerMillisecond();
-	rk.PushCommand(c_dwNow, SVector3(300, 0, 0), 0.0f, CInstanceBase::FUNC_MOVE, 0);
-	rk.PushCommand(c_dwNow + 5000, SVector3(300, 0, 0), 0.0f, CInstanceBase::FUNC_MOVE, 0);
+	rk.PushCommand(c_dwNow, SVector3(300, 0, 0), 0.0f, CInstanceBase::COMMAND_MOVE, 0);
+	rk.PushCommand(c_dwNow + 5000, SVector3(300, 0, 0), 0.0f, CInstanceBase::COMMAND_MOVE, 0);
 	kWorld.Recorder().Clear();
 	rk.ProcessCommandQueue();
 	EXPECT_EQ(rk.GetCommandQueueSize(), 1u);
@@ -174,10 +174,10 @@ TEST(CharacterCommand, AMoveWhileWalkingChangesTheDestinationWithoutStopping)
 	CHarness kHarness(kWorld);
 	kHarness.Add("wolf", rk);
 	kHarness.SetRunStep(6.0f);
-	rk.PushCommand(GetServerMillisecond(), SVector3(800, 0, 0), 90.0f, CInstanceBase::FUNC_MOVE, 0);
+	rk.PushCommand(GetServerMillisecond(), SVector3(800, 0, 0), 90.0f, CInstanceBase::COMMAND_MOVE, 0);
 	kHarness.Run(5);
 	ASSERT_TRUE(rk.IsWalking());
-	rk.PushCommand(GetServerMillisecond(), SVector3(-800, 0, 0), 270.0f, CInstanceBase::FUNC_MOVE, 0);
+	rk.PushCommand(GetServerMillisecond(), SVector3(-800, 0, 0), 270.0f, CInstanceBase::COMMAND_MOVE, 0);
 	const std::vector<std::string> c_vecLines = kHarness.Run(3);
 	EXPECT_TRUE(rk.IsWalking());
 	EXPECT_TRUE(With(c_vecLines, "stop walking").empty()) << Join(c_vecLines, "\n");

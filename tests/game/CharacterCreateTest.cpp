@@ -274,7 +274,7 @@ TEST(CharacterCreate, DestroyReturnsEveryMemberToItsStart)
 	CInstanceBase* pk = kWorld.Spawn(kRecord);
 	ASSERT_TRUE(pk);
 	pk->AttachKeyedEffect(CInstanceBase::EFFECT_TARGET);
-	pk->PushCommand(0, SVector3(0, 0, 0), 0.0f, CInstanceBase::FUNC_WAIT, 0);
+	pk->PushCommand(0, SVector3(0, 0, 0), 0.0f, CInstanceBase::COMMAND_WAIT, 0);
 	pk->Destroy();
 	EXPECT_TRUE(pk->GetName().empty());
 	EXPECT_EQ(pk->GetCvi(), 1);
