@@ -8,8 +8,7 @@
 #include "base/PackKeys.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
-
-#include <sodium.h>
+#include "game/PackTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,16 +17,6 @@
 
 namespace
 {
-	// The whole file through the pack manager; false when it cannot be read.
-	bool ReadPackFile(const char* c_szFileName, CMappedFile& rkFile, CByteReader* pkOut)
-	{
-		const void* c_pvData = nullptr;
-		if (!c_szFileName || !CUldaPackManager::IsInstance() || !CUldaPackManager::Instance().Get(rkFile, c_szFileName, &c_pvData))
-			return false;
-		*pkOut = CByteReader(c_pvData, rkFile.Size());
-		return true;
-	}
-
 	bool IsFileExist(const char* c_szFileName)
 	{
 		if (CResourceManager::IsInstance())
@@ -115,32 +104,22 @@ bool CItemManager::LoadItemTable(const char* c_szFileName)
 		return false;
 	}
 
-	uint32_t dwCount = 0, dwBlockSize = 0;
-	kReader.ReadU32(&dwCount);
-	kReader.ReadU32(&dwBlockSize);
-	if (kReader.Failed())
-	{
-		TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] header of %u bytes", c_szFileName, uint32_t(kReader.Size()));
-		return false;
-	}
 	// The block must lie within the file, and the records within the block, before anything is
 	// allocated or inserted.
-	const uint8_t* c_pbyBlock = nullptr;
-	if (!kReader.ReadView(dwBlockSize, &c_pbyBlock))
+	uint32_t dwCount = 0, dwBlockSize = 0;
+	LZObject kObject;
+	switch (ReadTableBlock(kReader, BuildItemTableKey, &dwCount, &dwBlockSize, &kObject))
 	{
+	case TABLE_BLOCK_OK:
+		break;
+	case TABLE_BLOCK_HEADER_CUT:
+		TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] header of %u bytes", c_szFileName, uint32_t(kReader.Size()));
+		return false;
+	case TABLE_BLOCK_OUTSIDE_FILE:
 		TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] block of %u bytes, %u left in the file", c_szFileName,
 		           dwBlockSize, uint32_t(kReader.Left()));
 		return false;
-	}
-
-	uint32_t adwKey[4];
-	BuildItemTableKey(adwKey);
-	LZObject kObject;
-	const bool c_bDecompressed = CLZO::IsInstance() ? CLZO::Instance().Decompress(kObject, c_pbyBlock, dwBlockSize, adwKey)
-	                                                : (CLZO().Decompress(kObject, c_pbyBlock, dwBlockSize, adwKey));
-	sodium_memzero(adwKey, sizeof(adwKey));
-	if (!c_bDecompressed)
-	{
+	case TABLE_BLOCK_UNREADABLE:
 		TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] compressed block", c_szFileName);
 		return false;
 	}
@@ -188,11 +167,9 @@ bool CItemManager::LoadItemTable(const char* c_szFileName)
 bool CItemManager::LoadItemList(const char* c_szFileName)
 {
 	CMappedFile kFile;
-	CByteReader kReader;
-	if (!ReadPackFile(c_szFileName, kFile, &kReader))
-		return false;
 	CMemoryTextFileLoader kText;
-	kText.Bind(uint32_t(kReader.Size()), kReader.Current());
+	if (!OpenPackText(c_szFileName, kFile, &kText))
+		return false;
 	TTokenVector kTokens;
 	for (uint32_t i = 0; i < kText.GetLineCount(); ++i)
 	{
@@ -209,14 +186,12 @@ bool CItemManager::LoadItemList(const char* c_szFileName)
 bool CItemManager::LoadItemDesc(const char* c_szFileName)
 {
 	CMappedFile kFile;
-	CByteReader kReader;
-	if (!ReadPackFile(c_szFileName, kFile, &kReader))
+	CMemoryTextFileLoader kText;
+	if (!OpenPackText(c_szFileName, kFile, &kText))
 	{
 		Tracenf("CItemManager::LoadItemDesc(c_szFileName=%s) - Load Error", c_szFileName ? c_szFileName : "");
 		return false;
 	}
-	CMemoryTextFileLoader kText;
-	kText.Bind(uint32_t(kReader.Size()), kReader.Current());
 	TTokenVector kFields;
 	for (uint32_t i = 0; i < kText.GetLineCount(); ++i)
 	{
@@ -239,11 +214,9 @@ bool CItemManager::LoadItemDesc(const char* c_szFileName)
 bool CItemManager::LoadShiningTable(const char* c_szFileName)
 {
 	CMappedFile kFile;
-	CByteReader kReader;
-	if (!ReadPackFile(c_szFileName, kFile, &kReader))
-		return false;
 	CMemoryTextFileLoader kText;
-	kText.Bind(uint32_t(kReader.Size()), kReader.Current());
+	if (!OpenPackText(c_szFileName, kFile, &kText))
+		return false;
 	TTokenVector kTokens;
 	for (uint32_t i = 0; i < kText.GetLineCount(); ++i)
 	{

@@ -5,11 +5,9 @@
 #include "base/MappedFile.h"
 #include "base/MemoryTextFileLoader.h"
 #include "base/PackKeys.h"
-#include "base/UldaPackManager.h"
 #include "game/InstanceBase.h"
+#include "game/PackTable.h"
 #include "game/PythonCharacterManager.h"
-
-#include <sodium.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,23 +23,6 @@ namespace
 		MOB_OFFSET_CLICK   = 138,
 		MOB_OFFSET_COLOR   = 217,
 	};
-
-	bool ReadPackFile(const char* c_szFileName, CMappedFile& rkFile, CByteReader* pkOut)
-	{
-		const void* c_pvData = nullptr;
-		if (!c_szFileName || !CUldaPackManager::IsInstance() || !CUldaPackManager::Instance().Get(rkFile, c_szFileName, &c_pvData))
-			return false;
-		*pkOut = CByteReader(c_pvData, rkFile.Size());
-		return true;
-	}
-
-	bool Decompress(LZObject& rkObject, const uint8_t* c_pbyBlock, uint32_t dwSize, const uint32_t* c_pdwKey)
-	{
-		if (CLZO::IsInstance())
-			return CLZO::Instance().Decompress(rkObject, c_pbyBlock, dwSize, c_pdwKey);
-		CLZO kLZO;
-		return kLZO.Decompress(rkObject, c_pbyBlock, dwSize, c_pdwKey);
-	}
 }
 
 bool ReadMobTable(CByteReader& rkReader, TMobTable* pkOut)
@@ -118,28 +99,19 @@ bool CPythonNonPlayer::LoadNonPlayerData(const char* c_szFileName)
 		TraceError("CPythonNonPlayer::LoadNonPlayerData: invalid Mob proto type %s", c_szFileName);
 		return false;
 	}
-	kReader.ReadU32(&dwCount);
-	kReader.ReadU32(&dwBlockSize);
-	if (kReader.Failed())
+	LZObject kObject;
+	switch (ReadTableBlock(kReader, BuildMobTableKey, &dwCount, &dwBlockSize, &kObject))
 	{
+	case TABLE_BLOCK_OK:
+		break;
+	case TABLE_BLOCK_HEADER_CUT:
 		TraceError("CPythonNonPlayer::LoadNonPlayerData: invalid Mob proto header %s (%u bytes)", c_szFileName, uint32_t(kReader.Size()));
 		return false;
-	}
-	const uint8_t* c_pbyBlock = nullptr;
-	if (!kReader.ReadView(dwBlockSize, &c_pbyBlock))
-	{
+	case TABLE_BLOCK_OUTSIDE_FILE:
 		TraceError("CPythonNonPlayer::LoadNonPlayerData: invalid Mob proto block %s: %u bytes, %u left in the file", c_szFileName,
 		           dwBlockSize, uint32_t(kReader.Left()));
 		return false;
-	}
-
-	uint32_t adwKey[4];
-	BuildMobTableKey(adwKey);
-	LZObject kObject;
-	const bool c_bDecompressed = Decompress(kObject, c_pbyBlock, dwBlockSize, adwKey);
-	sodium_memzero(adwKey, sizeof(adwKey));
-	if (!c_bDecompressed)
-	{
+	case TABLE_BLOCK_UNREADABLE:
 		TraceError("CPythonNonPlayer::LoadNonPlayerData: invalid Mob proto compressed block %s", c_szFileName);
 		return false;
 	}
@@ -265,11 +237,9 @@ void CPythonNonPlayer::AddSpecular(uint32_t dwVnum, float fSpecular)
 bool LoadMobSpecular(CPythonNonPlayer& rkTable, const char* c_szFileName)
 {
 	CMappedFile kFile;
-	CByteReader kReader;
-	if (!ReadPackFile(c_szFileName, kFile, &kReader))
-		return false;
 	CMemoryTextFileLoader kText;
-	kText.Bind(uint32_t(kReader.Size()), kReader.Current());
+	if (!OpenPackText(c_szFileName, kFile, &kText))
+		return false;
 	TTokenVector kFields;
 	for (uint32_t i = 0; i < kText.GetLineCount(); ++i)
 	{

@@ -52,6 +52,22 @@ namespace
 		return fn(*c_pk);
 	}
 
+	// (index, i) or, with bPower, (index, i, power): the record and the further arguments, or an
+	// error.
+	template <typename TFunction>
+	PyObject* WithSkillEntry(PyObject* poArgs, const char* c_szMethod, bool bPower, TFunction fn)
+	{
+		int iIndex = 0, i = 0;
+		float fPower = 0.0f;
+		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &i)
+			|| (bPower && !__GetTupleFloatArgument(poArgs, 2, &fPower)))
+			return K4Py_BadArgument();
+		const SSkillData* c_pk = FindSkill(iIndex);
+		if (!c_pk)
+			return NotFound(c_szMethod, iIndex);
+		return fn(*c_pk, i, fPower);
+	}
+
 	// (index, power): an int formula getter.
 	template <int (SSkillData::*Getter)(float) const>
 	PyObject* Formula(PyObject* poArgs, const char* c_szError)
@@ -174,18 +190,13 @@ namespace
 
 	PyObject* skillGetSkillAffectDescription(PyObject*, PyObject* poArgs)
 	{
-		int iIndex = 0, i = 0;
-		float fPower = 0.0f;
-		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &i)
-			|| !__GetTupleFloatArgument(poArgs, 2, &fPower))
-			return K4Py_BadArgument();
-		const SSkillData* c_pk = FindSkill(iIndex);
-		if (!c_pk)
-			return NotFound("GetSkillAffectDescription", iIndex);
-		std::string strText;
-		if (i < 0 || !c_pk->GetAffectDescription(uint32_t(i), fPower, &strText))
-			return K4Py_BuildNone();
-		return Str(strText);
+		return WithSkillEntry(poArgs, "GetSkillAffectDescription", true, [](const SSkillData& c_rk, int i, float fPower)
+		{
+			std::string strText;
+			if (i < 0 || !c_rk.GetAffectDescription(uint32_t(i), fPower, &strText))
+				return K4Py_BuildNone();
+			return Str(strText);
+		});
 	}
 
 	PyObject* skillGetSkillCoolTime(PyObject*, PyObject* poArgs)
@@ -260,33 +271,27 @@ namespace
 
 	PyObject* skillGetSkillRequireStatData(PyObject*, PyObject* poArgs)
 	{
-		int iIndex = 0, i = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &i))
-			return K4Py_BadArgument();
-		const SSkillData* c_pk = FindSkill(iIndex);
-		if (!c_pk)
-			return NotFound("GetSkillRequireStatData", iIndex);
-		if (i < 0 || size_t(i) >= c_pk->RequireStatDataVector.size())
-			return K4Py_BuildValue("(ii)", 0, 0);
-		const CPythonSkill::SRequireStatData& c_rkStat = c_pk->RequireStatDataVector[size_t(i)];
-		return K4Py_BuildValue("(ii)", int(c_rkStat.byPoint), int(c_rkStat.byLevel));
+		return WithSkillEntry(poArgs, "GetSkillRequireStatData", false, [](const SSkillData& c_rk, int i, float)
+		{
+			if (i < 0 || size_t(i) >= c_rk.RequireStatDataVector.size())
+				return K4Py_BuildValue("(ii)", 0, 0);
+			const CPythonSkill::SRequireStatData& c_rkStat = c_rk.RequireStatDataVector[size_t(i)];
+			return K4Py_BuildValue("(ii)", int(c_rkStat.byPoint), int(c_rkStat.byLevel));
+		});
 	}
 
 	PyObject* skillCanLevelUpSkill(PyObject*, PyObject* poArgs)
 	{
-		int iIndex = 0, iLevel = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &iLevel))
-			return K4Py_BadArgument();
-		const SSkillData* c_pk = FindSkill(iIndex);
-		if (!c_pk)
-			return NotFound("CanLevelUpSkill", iIndex);
-		if (iLevel >= int(c_pk->byMaxLevel) || !RequiredSkillTestPasses(*c_pk))
-			return Int(0);
-		IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
-		for (const CPythonSkill::SRequireStatData& c_rkStat : c_pk->RequireStatDataVector)
-			if ((pkPlayer ? pkPlayer->GetStatus(c_rkStat.byPoint) : 0) < c_rkStat.byLevel)
+		return WithSkillEntry(poArgs, "CanLevelUpSkill", false, [](const SSkillData& c_rk, int iLevel, float)
+		{
+			if (iLevel >= int(c_rk.byMaxLevel) || !RequiredSkillTestPasses(c_rk))
 				return Int(0);
-		return Int((c_pk->dwSkillAttribute & CPythonSkill::SKILL_ATTRIBUTE_CANNOT_LEVEL_UP) ? 0 : 1);
+			IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+			for (const CPythonSkill::SRequireStatData& c_rkStat : c_rk.RequireStatDataVector)
+				if ((pkPlayer ? pkPlayer->GetStatus(c_rkStat.byPoint) : 0) < c_rkStat.byLevel)
+					return Int(0);
+			return Int((c_rk.dwSkillAttribute & CPythonSkill::SKILL_ATTRIBUTE_CANNOT_LEVEL_UP) ? 0 : 1);
+		});
 	}
 
 	PyObject* skillIsLevelUpSkill(PyObject*, PyObject* poArgs)
@@ -364,13 +369,10 @@ namespace
 
 	PyObject* skillGetIconInstanceNew(PyObject*, PyObject* poArgs)
 	{
-		int iIndex = 0, iGrade = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &iGrade))
-			return K4Py_BadArgument();
-		const SSkillData* c_pk = FindSkill(iIndex);
-		if (!c_pk)
-			return NotFound("GetIconInstanceNew", iIndex);
-		return NewIconInstance(c_pk->GradeData[ClampGrade(iGrade)].pImage);
+		return WithSkillEntry(poArgs, "GetIconInstanceNew", false, [](const SSkillData& c_rk, int iGrade, float)
+		{
+			return NewIconInstance(c_rk.GradeData[ClampGrade(iGrade)].pImage);
+		});
 	}
 
 	PyObject* skillDeleteIconInstance(PyObject*, PyObject* poArgs)
@@ -385,15 +387,12 @@ namespace
 
 	PyObject* skillGetGradeData(PyObject*, PyObject* poArgs)
 	{
-		int iIndex = 0, iGrade = 0;
-		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &iGrade))
-			return K4Py_BadArgument();
-		const SSkillData* c_pk = FindSkill(iIndex);
-		if (!c_pk)
-			return NotFound("GetGradeData", iIndex);
-		if (iGrade < 0 || iGrade >= CPythonSkill::SKILL_GRADE_COUNT)
-			return K4Py_BuildException("Strange grade index [%d]", iGrade);
-		return Int(c_pk->GradeData[iGrade].wMotionIndex);
+		return WithSkillEntry(poArgs, "GetGradeData", false, [](const SSkillData& c_rk, int iGrade, float)
+		{
+			if (iGrade < 0 || iGrade >= CPythonSkill::SKILL_GRADE_COUNT)
+				return K4Py_BuildException("Strange grade index [%d]", iGrade);
+			return Int(c_rk.GradeData[iGrade].wMotionIndex);
+		});
 	}
 
 	PyObject* skillGetNewAffectDataCount(PyObject*, PyObject* poArgs)
@@ -404,19 +403,14 @@ namespace
 
 	PyObject* skillGetNewAffectData(PyObject*, PyObject* poArgs)
 	{
-		int iIndex = 0, i = 0;
-		float fPower = 0.0f;
-		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &i)
-			|| !__GetTupleFloatArgument(poArgs, 2, &fPower))
-			return K4Py_BadArgument();
-		const SSkillData* c_pk = FindSkill(iIndex);
-		if (!c_pk)
-			return NotFound("GetNewAffectData", iIndex);
-		std::string strName;
-		float fMin = 0.0f, fMax = 0.0f;
-		if (!c_pk->GetNewAffectData(i, fPower, &strName, &fMin, &fMax))
-			return K4Py_BuildException(" skill.GetNewAffectData - Strange AffectIndex %d", i);
-		return K4Py_BuildValue("(s#ff)", strName.data(), int(strName.size()), fMin, fMax);
+		return WithSkillEntry(poArgs, "GetNewAffectData", true, [](const SSkillData& c_rk, int i, float fPower)
+		{
+			std::string strName;
+			float fMin = 0.0f, fMax = 0.0f;
+			if (!c_rk.GetNewAffectData(i, fPower, &strName, &fMin, &fMax))
+				return K4Py_BuildException(" skill.GetNewAffectData - Strange AffectIndex %d", i);
+			return K4Py_BuildValue("(s#ff)", strName.data(), int(strName.size()), fMin, fMax);
+		});
 	}
 
 	PyObject* skillGetDuration(PyObject*, PyObject* poArgs)
