@@ -153,6 +153,17 @@ bool LZObject::BeginDecompress(const void* pvBlock, size_t uSize)
 		return false;
 	}
 
+	// An LZO stream writes at most 255 bytes for each byte it holds (a run grows by 255 with each
+	// further length byte), so a real size beyond that cannot decode: the header is damaged, and
+	// is refused before hundreds of megabytes are allocated and cleared for it.
+	const uint64_t c_qwMaxRealSize = uint64_t(kHeader.dwCompressedSize) * 256u + 1024u;
+	if (kHeader.dwRealSize > c_qwMaxRealSize)
+	{
+		TraceError("LZObject: real size %u cannot come from a stream of %u bytes", kHeader.dwRealSize,
+		           kHeader.dwCompressedSize);
+		return false;
+	}
+
 	if (!AllocBuffer(kHeader.dwRealSize))
 	{
 		TraceError("LZObject: cannot allocate %u bytes", kHeader.dwRealSize);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -55,6 +56,10 @@ namespace
 				return;
 			pk->AddRef();	// the first reference loads it
 			pkFont = static_cast<CGraphicText*>(pk);
+			// The instance pool is a static of its own: made now, its instances are deleted at
+			// exit before it lets go of its lists, so the leak check at exit finds none of them.
+			CGraphicTextInstance::GetPool();
+			std::atexit([] { CGraphicTextInstance::DestroyPool(); });
 		}
 	};
 

@@ -68,6 +68,23 @@ TEST(LZObject, PlainAndEncipheredBlocksRoundTrip)
 	}
 }
 
+// Runs of one byte compress the furthest an LZO stream can: the bound on the real size a
+// stream may claim still lets them decode.
+TEST(LZObject, TheMostCompressibleDataStillDecodes)
+{
+	for (size_t uSize : {size_t(4096), size_t(4) << 20})
+	{
+		const std::vector<uint8_t> c_kData(uSize, 0);
+		std::vector<uint8_t> kBlock = Block(c_kData, nullptr);
+		LZObject kObject;
+		bool bOk = false;
+		std::string strErr = Decode(kBlock, kBlock.size(), nullptr, bOk, kObject);
+		ASSERT_TRUE(bOk) << uSize << " in " << kBlock.size() << " bytes: " << strErr;
+		ASSERT_EQ(kObject.GetSize(), uSize);
+		EXPECT_EQ(std::memcmp(kObject.GetBuffer(), c_kData.data(), uSize), 0);
+	}
+}
+
 TEST(LZObject, BadBlocksAreRefusedWithTheirLine)
 {
 	std::vector<uint8_t> kPlain  = Block(Payload(5000), nullptr);
@@ -81,6 +98,8 @@ TEST(LZObject, BadBlocksAreRefusedWithTheirLine)
 	PatchU32(kLongClaim, 12, 4999);
 	std::vector<uint8_t> kHuge = kPlain;
 	PatchU32(kHuge, 12, LZOBJECT_MAX_REAL_SIZE + 1);
+	std::vector<uint8_t> kOverExpanded = kPlain;	// within the limit, beyond what the stream can hold
+	PatchU32(kOverExpanded, 12, LZOBJECT_MAX_REAL_SIZE);
 	std::vector<uint8_t> kStreamPastEnd = kPlain;
 	PatchU32(kStreamPastEnd, 8, uint32_t(kPlain.size() - 19));
 	std::vector<uint8_t> kAreaPastEnd = kCipher;
@@ -110,6 +129,7 @@ TEST(LZObject, BadBlocksAreRefusedWithTheirLine)
 		{"stream past the area", &kStreamPastArea, kStreamPastArea.size(), c_adwKey, "does not fit the block"},
 		{"counts at the maximum", &kHugeCounts, kHugeCounts.size(), c_adwKey, "does not fit the block"},
 		{"oversized real size", &kHuge, kHuge.size(), nullptr, "above the limit"},
+		{"real size beyond the stream", &kOverExpanded, kOverExpanded.size(), nullptr, "cannot come from a stream"},
 		{"other key", &kCipher, kCipher.size(), c_adwOther, "LZObject: key incorrect"},
 		{"no key", &kCipher, kCipher.size(), nullptr, "LZObject: key incorrect"},
 		{"fewer bytes than claimed", &kShortClaim, kShortClaim.size(), nullptr, "LZObject: Size differs"},
