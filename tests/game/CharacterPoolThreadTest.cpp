@@ -29,6 +29,7 @@ namespace
 	{
 		SVector3             kPosition;
 		SMatrix              akBones[BONES];
+		SMatrix              kMesh;			// the body's first mesh matrix: the pose in the world
 		std::vector<uint8_t> vecVertices;
 	};
 
@@ -42,6 +43,8 @@ namespace
 		CGrannyLODController* pkPart   = rkActor.GetPart(0);
 		CGrannyModelInstance* pkModel  = pkPart ? pkPart->GetModelInstance() : nullptr;
 		CGraphicVertexBuffer* pkBuffer = pkModel ? pkModel->GetDeformBuffer() : nullptr;
+		if (pkModel && pkModel->HasMeshMatrices())
+			k.kMesh = pkModel->GetMeshMatrix(0);
 		void* pv = nullptr;
 		if (pkBuffer && pkModel->GetModel() && pkBuffer->Lock(&pv) && pv)
 		{
@@ -90,15 +93,13 @@ TEST(CharacterPoolThreads, FourWorkersPoseAndTransformAsTheSerialPassesFrameByFr
 	std::vector<CInstanceBase*> vecSerial, vecPooled;
 	for (uint32_t i = 0; i < CROWD; ++i)
 	{
-		// Near, middle and far rings; some walk, so that the transform moves them.
+		// Near, middle and far rings; every fifth is pushed each frame, so that the transform moves it.
 		const int32_t c_lX = int32_t(500 + (i % 3) * 3200), c_lY = int32_t(i * 7);
 		for (uint32_t dwOffset : {100u, 1100u})
 		{
 			CInstanceBase* pk = kWorld.Spawn(CCharacterWorld::Record(dwOffset + i, c_lX, c_lY, CActorInstance::TYPE_ENEMY, 101));
 			ASSERT_TRUE(pk);
 			pk->GetActorInstanceRef().SetLocalTime(0.05f * float(i % 20));
-			if (i % 5 == 0)
-				pk->GetActorInstanceRef().AddPositionOffset(3.0f, -2.0f, 0.0f);
 			(dwOffset == 100u ? vecSerial : vecPooled).push_back(pk);
 		}
 	}
@@ -107,9 +108,17 @@ TEST(CharacterPoolThreads, FourWorkersPoseAndTransformAsTheSerialPassesFrameByFr
 	ASSERT_TRUE(StartPool(&kPool, 4));
 
 	size_t uWithVertices = 0;
+	std::vector<SVector3> vecStart;
+	for (CInstanceBase* pk : vecSerial)
+		vecStart.push_back(pk->GetActorInstanceRef().GetPositionVectorRef());
 	for (int iFrame = 0; iFrame < FRAMES; ++iFrame)
 	{
 		kWorld.Actors().Timer().Advance();
+		for (size_t i = 0; i < CROWD; i += 5)
+		{
+			vecSerial[i]->GetActorInstanceRef().AddPositionOffset(3.0f, -2.0f, 0.0f);
+			vecPooled[i]->GetActorInstanceRef().AddPositionOffset(3.0f, -2.0f, 0.0f);
+		}
 		Step(vecSerial);
 		Step(vecPooled);
 		kSerialPool.TransformPass(vecSerial, pkMain);
@@ -131,7 +140,12 @@ TEST(CharacterPoolThreads, FourWorkersPoseAndTransformAsTheSerialPassesFrameByFr
 			const SSnapshot c_kPooled = Snapshot(*vecPooled[i]);
 			ASSERT_EQ(std::memcmp(&c_kPooled.kPosition, &c_kSerial.kPosition, sizeof(SVector3)), 0) << "character " << i << " frame " << iFrame;
 			ASSERT_EQ(std::memcmp(c_kPooled.akBones, c_kSerial.akBones, sizeof(c_kSerial.akBones)), 0) << "character " << i << " frame " << iFrame;
+			ASSERT_EQ(std::memcmp(&c_kPooled.kMesh, &c_kSerial.kMesh, sizeof(SMatrix)), 0) << "character " << i << " frame " << iFrame;
 			ASSERT_EQ(c_kPooled.vecVertices, c_kSerial.vecVertices) << "character " << i << " frame " << iFrame;
+			if (i % 5 == 0 && iFrame > 0)
+			{
+				ASSERT_NE(std::memcmp(&c_kSerial.kPosition, &vecStart[i], sizeof(SVector3)), 0) << "character " << i << " moves";
+			}
 			uWithVertices += c_kSerial.vecVertices.empty() ? 0 : 1;
 		}
 	}
