@@ -184,19 +184,22 @@ void CCharacterWorkerPool::RunParallelFor(uint64_t u64Count, TJob pfnJob, void* 
 		return;
 	}
 	m_bInJob = true;
-	// The job fields are written before the locked generation increment; a worker reads them
-	// only after it has seen the new generation under the same lock.
-	m_u64JobCount = u64Count;
-	m_pfnJob      = pfnJob;
-	m_pvJobData   = pvData;
+	// The job fields are written before the generation increment (a release): a worker reads
+	// them only after it has seen the new generation, in its spin or under the mutex.
+	m_u64JobCount   = u64Count;
+	m_pfnJob        = pfnJob;
+	m_pvJobData     = pvData;
+	m_u64JobWorkers = m_vecThreads.size();
 	m_u64NextIndex.store(0, std::memory_order_relaxed);
 	m_u64DoneCount.store(0, std::memory_order_relaxed);
-	const uint64_t c_u64Workers = m_vecThreads.size();
+	const uint64_t c_u64Workers = m_u64JobWorkers;
 	{
 		std::lock_guard<std::mutex> kLock(m_kMutex);
-		m_iGeneration.fetch_add(1, std::memory_order_release);
+		m_iGeneration.fetch_add(1, std::memory_order_seq_cst);
 	}
-	m_kWake.notify_all();
+	// Only sleeping workers need the wake; a worker counts itself under the mutex before it sleeps.
+	if (m_iSleepingWorkers.load(std::memory_order_seq_cst) > 0)
+		m_kWake.notify_all();
 
 	__ClaimAndRun();
 
@@ -207,7 +210,9 @@ void CCharacterWorkerPool::RunParallelFor(uint64_t u64Count, TJob pfnJob, void* 
 	if (m_u64DoneCount.load(std::memory_order_acquire) < c_u64Workers)
 	{
 		std::unique_lock<std::mutex> kLock(m_kMutex);
-		m_kDoneWake.wait(kLock, [&] { return m_u64DoneCount.load(std::memory_order_acquire) >= c_u64Workers; });
+		m_bPosterSleeping.store(true, std::memory_order_seq_cst);
+		m_kDoneWake.wait(kLock, [&] { return m_u64DoneCount.load(std::memory_order_seq_cst) >= c_u64Workers; });
+		m_bPosterSleeping.store(false, std::memory_order_relaxed);
 	}
 	m_bInJob = false;
 }
@@ -219,24 +224,28 @@ void CCharacterWorkerPool::__WorkerLoop()
 	{
 		// A short spin catches the second pass of a frame posted right after the first; then
 		// the worker sleeps on the hand-off.
-		for (int i = 0; i < SPIN_ROUNDS; ++i)
+		int32_t iGeneration = iSeen;
+		for (int i = 0; i < SPIN_ROUNDS && iGeneration == iSeen; ++i)
 		{
-			if (m_bStop.load(std::memory_order_acquire) || m_iGeneration.load(std::memory_order_acquire) != iSeen)
+			if (m_bStop.load(std::memory_order_acquire))
 				break;
-			SpinPause();
+			iGeneration = m_iGeneration.load(std::memory_order_acquire);
+			if (iGeneration == iSeen)
+				SpinPause();
 		}
-		int32_t iGeneration = 0;
-		uint64_t u64Workers = 0;
+		if (iGeneration == iSeen)
 		{
 			std::unique_lock<std::mutex> kLock(m_kMutex);
+			m_iSleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
 			m_kWake.wait(kLock, [&] { return m_bStop.load(std::memory_order_relaxed) || m_iGeneration.load(std::memory_order_relaxed) != iSeen; });
+			m_iSleepingWorkers.fetch_sub(1, std::memory_order_relaxed);
 			if (m_bStop.load(std::memory_order_relaxed))
 				return;
 			iGeneration = m_iGeneration.load(std::memory_order_relaxed);
-			u64Workers  = m_vecThreads.size();
 		}
+		const uint64_t c_u64Workers = m_u64JobWorkers;
 		__ClaimAndRun();
-		if (m_u64DoneCount.fetch_add(1, std::memory_order_acq_rel) + 1 >= u64Workers)
+		if (m_u64DoneCount.fetch_add(1, std::memory_order_seq_cst) + 1 >= c_u64Workers && m_bPosterSleeping.load(std::memory_order_seq_cst))
 		{
 			// Under the lock, so that the posting thread cannot miss it between its check and its sleep.
 			std::lock_guard<std::mutex> kLock(m_kMutex);

@@ -109,7 +109,7 @@ private:
 
 	bool                     m_bStarted   = false;
 	std::atomic<bool>        m_bStop{false};		// written under the mutex; read bare only to end a spin
-	std::atomic<int32_t>     m_iGeneration{0};		// incremented under the mutex for every job
+	std::atomic<int32_t>     m_iGeneration{0};		// incremented under the mutex for every job; spun on bare
 	std::vector<std::thread> m_vecThreads;
 	std::mutex               m_kMutex;
 	std::condition_variable  m_kWake;				// workers: a new generation or stop
@@ -117,8 +117,11 @@ private:
 	uint64_t                 m_u64JobCount = 0;
 	TJob                     m_pfnJob      = nullptr;
 	void*                    m_pvJobData   = nullptr;
+	uint64_t                 m_u64JobWorkers = 0;	// the workers that report on the current job
 	std::atomic<uint64_t>    m_u64NextIndex{0};
 	std::atomic<uint64_t>    m_u64DoneCount{0};
+	std::atomic<int>         m_iSleepingWorkers{0};	// workers asleep on m_kWake (counted under the mutex)
+	std::atomic<bool>        m_bPosterSleeping{false};	// the posting thread asleep on m_kDoneWake
 	bool                     m_bInJob      = false;	// main thread: a job is running
 
 	// The passes' lists, kept between frames (emptied, not freed).
