@@ -123,12 +123,14 @@ void CInstanceBase::__Initialize()
 	m_dwAffect15Effect = 0;
 	m_dwSmokeEffect    = 0;
 	m_kEffectContainer.clear();
-	m_pkActor->SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
 	m_kAffectFlagContainer.Clear();
 	m_dwLevel = m_dwEmpireID = m_dwGuildID = 0;
 	m_dwShape = m_dwRace = m_dwVirtualNumber = 0;
 	if (m_pkActor == &m_GraphicThingInstance)
 		m_GraphicThingInstance.Initialize();
+	// After the actor's own reset, which forgets its handler: an instance reports to the empty
+	// one until a handler of its own is set (the worker pool transforms only those).
+	m_pkActor->SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
 	m_dwTextTailAttached = 0;
 	m_kTextTailState     = STextTailState();
 	m_kFootstepPosition = SVector3(0.0f, 0.0f, 0.0f);

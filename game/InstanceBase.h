@@ -4,8 +4,8 @@
 // combat, collision) and adds the game's side: the race and its parts, the mount, the item
 // glows, the affect flags and their effects, emoticons, the name and its colour, the name tag,
 // the server's timed commands and the floating damage numbers. The character manager owns the
-// instances (they come from a pool of their own) and drives them each frame. Main thread only,
-// except Deform and DeformSkipTest, which the character workers may run.
+// instances (they come from a pool of their own) and drives them each frame. Main thread only:
+// the character worker pool runs only the pose and transform halves of its actor on workers.
 #include "actor/ActorInstance.h"
 #include "game/AffectFlagContainer.h"
 #include "graphics/GraphicMath.h"
@@ -304,7 +304,6 @@ public:
 	void  AttachSelectEffect()           { AttachKeyedEffect(EFFECT_SELECT); }
 	void  DetachSelectEffect()           { DetachKeyedEffect(EFFECT_SELECT); }
 	bool  IsSelectEffectAttached() const { return m_kEffectContainer.count(EFFECT_SELECT) != 0; }
-	bool  CanTransformInParallel() const;
 	void  TransformFinish();
 	void  RenderTrace();				// the weapon traces, for an instance that can render
 	void  RenderCollision();			// the collision display
@@ -340,10 +339,19 @@ public:
 	void Stop();
 	bool CanAct() const     { return m_pkActor->CanAct(); }
 	bool CanRender() const;
+	// The whole deformation of the actor and the mount on the calling thread, with the distance
+	// skip as the thread's skip-repeat flag; without rendering only the attached effects move.
 	void Deform();
-	bool DeformSkipTest() const;	// true: this frame's deformation is skipped
+	bool DeformSkipTest() const;	// true: this frame may reuse the last pose and vertices
+	// The worker pool's form of Deform, which only decides (main thread): an instance that
+	// cannot render moves its attached effects and answers false; any other counts as deformed
+	// and answers true with its skip-repeat flag.
+	bool PrepareDeform(bool* pbSkipRepeat);
 	void Transform();
 	void TransformParallel();
+	// Whether the worker pool may transform the instance: not the main instance, and its actor
+	// (and mount) advanced its update on a worker and reports to the empty event handler.
+	bool CanTransformInParallel() const;
 	void Render();
 	bool CheckAdvancing();
 	CInstanceBase* FindNearestTargetInFront(float fRange);

@@ -4,8 +4,10 @@
 #include "game/InstanceBase.h"
 
 #include "base/Debug.h"
+#include "base/Profiler.h"
 #include "base/Timer.h"
 #include "effect/EffectManager.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/GameSwitches.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
@@ -870,7 +872,7 @@ bool CInstanceBase::DeformSkipTest() const
 	const SVector3 c_kMine = GetActorPosition(), c_kMain = c_pkMain->GetActorPosition();
 	const float    dx = c_kMine.x - c_kMain.x, dy = c_kMine.y - c_kMain.y;
 	const float    c_fDistanceSq = dx * dx + dy * dy;
-	const uint32_t c_dwStagger   = c_rkManager.GetFrameCounter() + GetVirtualID();
+	const uint32_t c_dwStagger   = CCharacterWorkerPool::GetDeformFrameCounter() + GetVirtualID();
 	if (c_fDistanceSq > 36000000.0f)
 		return c_dwStagger % 4 != 0;
 	if (c_fDistanceSq > 9000000.0f)
@@ -888,11 +890,29 @@ void CInstanceBase::Deform()
 		return;
 	}
 	ms_dwDeformCounter.fetch_add(1, std::memory_order_relaxed);
-	if (DeformSkipTest())
-		return;
+	// A skipped frame still moves the mesh matrices with the actor: only the pose and the
+	// vertices of the last deformation are reused.
+	SThreadDeformContext& rkContext = GetThreadDeformContext();
+	rkContext.bSkipRepeat = DeformSkipTest();
 	m_pkActor->Deform();
 	if (m_kHorse.pkHorse)
 		m_kHorse.pkHorse->Deform();
+	rkContext.bSkipRepeat = false;
+}
+
+bool CInstanceBase::PrepareDeform(bool* pbSkipRepeat)
+{
+	if (!CanRender())
+	{
+		m_pkActor->UpdateAttachingEffectPositions();
+		if (m_kHorse.pkHorse)
+			m_kHorse.pkHorse->UpdateAttachingEffectPositions();
+		return false;
+	}
+	ms_dwDeformCounter.fetch_add(1, std::memory_order_relaxed);
+	if (pbSkipRepeat)
+		*pbSkipRepeat = DeformSkipTest();
+	return true;
 }
 
 void CInstanceBase::Transform()
@@ -903,6 +923,11 @@ void CInstanceBase::Transform()
 void CInstanceBase::TransformParallel()
 {
 	m_pkActor->TransformParallel();
+}
+
+bool CInstanceBase::CanTransformInParallel() const
+{
+	return !IsMainInstance() && m_pkActor->CanTransformInParallel();
 }
 
 void CInstanceBase::Render()

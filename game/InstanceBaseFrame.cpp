@@ -179,12 +179,7 @@ bool CInstanceBase::IsSelectEffectExempt() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Transform in parallel
-
-bool CInstanceBase::CanTransformInParallel() const
-{
-	return !IsMainInstance() && m_pkActor->CanTransformInParallel();
-}
+// The transform's finishing half
 
 void CInstanceBase::TransformFinish()
 {

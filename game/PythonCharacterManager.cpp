@@ -6,6 +6,7 @@
 #include "base/Timer.h"
 #include "effect/EffectCategory.h"
 #include "effect/EffectManager.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/GameSwitches.h"
 #include "game/PythonPlayer.h"
 #include "game/PythonTextTail.h"
@@ -58,20 +59,6 @@ namespace
 		return dx * dx + dy * dy;
 	}
 
-	// The two passes the worker pool takes over, in their serial form.
-	void TransformPassSerial(const std::vector<CInstanceBase*>& c_rkLive)
-	{
-		for (CInstanceBase* pkInstance : c_rkLive)
-			pkInstance->Transform();
-	}
-
-	void DeformPassSerial(const std::vector<CInstanceBase*>& c_rkLive, const std::vector<CInstanceBase*>& c_rkDead)
-	{
-		for (CInstanceBase* pkInstance : c_rkLive)
-			pkInstance->Deform();
-		for (CInstanceBase* pkInstance : c_rkDead)
-			pkInstance->Deform();
-	}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,11 +515,11 @@ void CPythonCharacterManager::UpdateTransform()
 		if (pkBackground && m_pkInstMain && m_pkInstMain->IsBuilt() && m_pkInstMain->IsPushed())
 			pkBackground->CheckCollision(*m_pkInstMain);
 	}
-	ProfileScope kLoop("Chr::TransformLoop");
 	m_kLiveList.clear();
 	for (const auto& c_rkPair : m_kAliveInstMap)
 		m_kLiveList.push_back(c_rkPair.second);
-	TransformPassSerial(m_kLiveList);
+	__StartDeformThreads();
+	CCharacterWorkerPool::Instance().TransformPass(m_kLiveList, m_pkInstMain);
 }
 
 void CPythonCharacterManager::UpdateDeleting()
@@ -553,18 +540,18 @@ void CPythonCharacterManager::UpdateDeleting()
 
 int CPythonCharacterManager::__StartDeformThreads()
 {
-	return 0;
+	return CCharacterWorkerPool::Instance().Start();
 }
 
+// The zone "Chr::DeformAll" and the counts to the back end are the pool's.
 void CPythonCharacterManager::DeformAll()
 {
-	ProfileScope kZone("Chr::DeformAll");
-	++m_dwFrameCounter;
 	m_kLiveList.clear();
 	for (const auto& c_rkPair : m_kAliveInstMap)
 		m_kLiveList.push_back(c_rkPair.second);
 	m_kDeadList.assign(m_kDeadInstList.begin(), m_kDeadInstList.end());
-	DeformPassSerial(m_kLiveList, m_kDeadList);
+	__StartDeformThreads();
+	CCharacterWorkerPool::Instance().DeformPass(m_kLiveList, m_kDeadList, m_pkInstMain);
 }
 
 void CPythonCharacterManager::__RenderSorted(std::vector<SRenderEntry>& rkList)

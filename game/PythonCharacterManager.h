@@ -119,16 +119,12 @@ public:
 	uint32_t PickAll(const SVector3& c_rkOrigin, const SVector3& c_rkDirection);
 	void     RenderMainCharacterShadow();					// the shadow pass: the main character untextured
 	void     RenderAllCharacterShadows();					// every live character untextured
-	int      __StartDeformThreads();						// the worker count (0 to 7)
+	int      __StartDeformThreads();						// the worker pool's worker count (0 to 7)
 	const SVector2& GetSelectedScreenPosition() const { return m_v2SelectedScreenPos; }
 	const std::vector<CInstanceBase*>& GetPickCandidates() const { return m_kPickCandidates; }
 	// The order RenderAll drew the live instances in last (tests and the statistics).
 	const std::vector<CInstanceBase*>& GetLastRenderOrder() const { return m_kLastRenderOrder; }
 	bool     IsDisplayLimitActive() const { return m_isDisplayLimitActive; }
-	// The deform frame counter, which staggers far characters' pose reuse (wrapping).
-	uint32_t GetFrameCounter() const      { return m_dwFrameCounter; }
-	void     SetFrameCounter(uint32_t dw) { m_dwFrameCounter = dw; }
-	void     AdvanceFrameCounter()        { ++m_dwFrameCounter; }
 
 	// ---- group operations ----
 	void RefreshAllPCTextTails();
@@ -196,5 +192,4 @@ private:
 	std::vector<CInstanceBase*>         m_kLiveList;
 	std::vector<CInstanceBase*>         m_kDeadList;
 	std::vector<CInstanceBase*>         m_kBorrowedList;	// instances listed but owned elsewhere
-	uint32_t                            m_dwFrameCounter = 0;
 };

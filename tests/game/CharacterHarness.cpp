@@ -1,6 +1,7 @@
 #include "tests/game/CharacterHarness.h"
 
 #include "base/Timer.h"
+#include "game/CharacterWorkerPool.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,7 +70,7 @@ namespace chartest
 	std::string CHarness::Step()
 	{
 		m_rkWorld.Actors().Timer().Advance();
-		m_rkWorld.Manager().AdvanceFrameCounter();
+		CCharacterWorkerPool::SetDeformFrameCounter(CCharacterWorkerPool::GetDeformFrameCounter() + 1);
 		++m_dwFrame;
 		std::string strLine = "f" + std::to_string(m_dwFrame);
 		for (SEntry& rk : m_vecEntries)
