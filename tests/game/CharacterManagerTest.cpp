@@ -4,6 +4,7 @@
 // against buildings, the seams it answers, and the instances that leave the map while they are
 // main, selected or picked.
 #include "actor/ObjectManager.h"
+#include "effect/EffectCategory.h"
 #include "game/GameSwitches.h"
 #include "game/PythonPlayer.h"
 #include "tests/game/CharacterHarness.h"
@@ -633,4 +634,22 @@ TEST(CharacterManager, TheFrameFlushesItsStepsInOrderAndSetsTheEffectRange)
 	CPythonCharacterManager::AddStepTicks(CPythonCharacterManager::STEP_DAMAGE, 5);
 	kWorld.Manager().UpdateAll();
 	EXPECT_EQ(CPythonCharacterManager::GetStepTicks(CPythonCharacterManager::STEP_DAMAGE), 0u) << "flushed and reset";
+
+	// EFFECT_RANGE 20: effects farther than 2000 units from the main character (world x, y) are
+	// culled; without a main character, or at 0, nothing is.
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SOptions kOptions(0, 0);
+	SetEffectRangeSwitch(20);
+	kWorld.Manager().UpdateAll();
+	EXPECT_FALSE(IsEffectRangeCulled(0, false, 9000.0f, 0.0f)) << "no main character";
+	CInstanceBase* pkMain = CreateMain(kWorld);
+	ASSERT_TRUE(pkMain);
+	pkMain->SetPixelPosition(SVector3(1000.0f, 500.0f, 0.0f));
+	kWorld.Manager().UpdateAll();
+	EXPECT_FALSE(IsEffectRangeCulled(0, false, 2900.0f, -500.0f));
+	EXPECT_TRUE(IsEffectRangeCulled(0, false, 3100.0f, -500.0f));
+	EXPECT_TRUE(IsEffectRangeCulled(0, false, 1000.0f, 1600.0f)) << "the world's y is the pixel's negated";
+	SetEffectRangeSwitch(0);
+	kWorld.Manager().UpdateAll();
+	EXPECT_FALSE(IsEffectRangeCulled(0, false, 9000.0f, 0.0f)) << "range 0 switches culling off";
 }
