@@ -11,6 +11,7 @@
 #include "graphics/GraphicMath.h"
 
 #include <atomic>
+#include <compare>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -272,6 +273,44 @@ public:
 	bool     IsHiddenByLimit() const    { return m_isHiddenByLimit != 0; }
 	void     SetHiddenByLimit(bool isOn) { m_isHiddenByLimit = isOn; }
 
+	// ---- what the character manager asks of an instance ----
+	// The draw order key: translucent (alpha below 1) last, then race, armour shape, the body's
+	// current level of detail and the weapon, so equal looks draw together.
+	struct SRenderSortKey
+	{
+		int32_t  iTranslucent = 0;
+		uint32_t dwRace       = 0;
+		uint32_t dwShape      = 0;
+		uint32_t dwLOD        = 0;
+		uint32_t dwWeapon     = 0;
+		auto operator<=>(const SRenderSortKey&) const = default;
+	};
+	SRenderSortKey GetRenderSortKey() const;
+	// The manager's per-frame update: commands, push physics, turning, attacks, root motion, the
+	// ground height, the advancing point, movement, motions, the mount's motions and the damage
+	// numbers, each timed into its profiler step while the profiler samples this thread.
+	void  FrameUpdate();
+	void  DeleteBlendOut();				// the start of a fade-out: blended, opaque, no name tag, forgotten by the player
+	bool  UpdateDeleting();				// one fading frame; false once the alpha went below 0
+	bool  IsDisplayLimitExempt() const;	// affect 7, or an object, a building or an actor of type 4
+	void  SetHiddenByDisplayLimit(bool isHidden);	// also hides the actor's and the mount's effects
+	bool  IsHiddenByDisplayLimit() const { return m_isHiddenByLimit != 0; }
+	bool  IsShow() const;
+	bool  IsInvisible() const            { return IsAffect(AFFECT_INVISIBILITY); }
+	bool  IsPushed() const;
+	// The cursor ray against the body part's current model; false for a hidden or unbuilt body.
+	bool  IntersectBodyModel(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
+	bool  IsSelectEffectExempt() const;	// dead, or the actor of type 4 with virtual number 13001
+	void  AttachSelectEffect()           { AttachKeyedEffect(EFFECT_SELECT); }
+	void  DetachSelectEffect()           { DetachKeyedEffect(EFFECT_SELECT); }
+	bool  IsSelectEffectAttached() const { return m_kEffectContainer.count(EFFECT_SELECT) != 0; }
+	void  TransformFinish();
+	void  RenderTrace();				// the weapon traces, for an instance that can render
+	void  RenderCollision();			// the collision display
+	void  RenderUntextured();			// the shadow pass: shown, not of type 4, near the main instance
+	float GetGroundDistanceTo(const CInstanceBase& c_rkOther) const;	// x and y only
+	bool  IsBuilt() const                { return m_pkActor->GetRaceDataPointer() != nullptr; }
+
 	// ---- movement, actions and battle ----
 	void PushCommand(uint32_t dwServerTime, const SVector3& c_rkPosition, float fRotation, uint32_t eFunc, uint32_t uArg);
 	void ProcessCommandQueue();
@@ -517,6 +556,12 @@ protected:
 	uint8_t                   m_isEmoticonShown  = 0;	// an emoticon was shown since the start
 	SVector3                  m_kWalkSrc;	// pixel space: where the walk to a command point began
 	SVector3                  m_kWalkDst;	// and where it ends
+	// The ground height cache of a non-main instance: the 16-unit cell it was taken in.
+	int32_t                   m_iHeightCellX      = 0;
+	int32_t                   m_iHeightCellY      = 0;
+	float                     m_fCachedHeight     = 0.0f;
+	uint8_t                   m_isHeightCacheValid = 0;
+	uint32_t                  m_dwHeightTime      = 0;
 
 	static IRecorder*                 ms_pkRecorder;
 	static std::list<CInstanceBase*>  ms_kAllList;

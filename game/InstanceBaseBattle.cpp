@@ -854,6 +854,8 @@ void CInstanceBase::Die()
 
 bool CInstanceBase::CanRender() const
 {
+	if (!IsBuilt())	// registered without a race: nothing to draw or pose
+		return false;
 	if (m_isAlwaysVisible)
 		return true;
 	return !m_isHiddenByLimit && m_pkActor->IsShow() && !IsAffect(AFFECT_INVISIBILITY);
