@@ -1,5 +1,6 @@
 #include "platform/webview/WebView.h"
 
+#include "platform/FontRegistry.h"
 #include "platform/Window.h"
 
 #include <SDL2/SDL.h>
@@ -70,6 +71,9 @@ namespace platform
 				*pstrWhy = "the toolkit could not start before";
 				return false;
 			}
+			// The toolkit's fonts come from the same font library as the game's, and it holds
+			// them to the process's end.
+			KeepFontLibraryAtExit();
 			// The process keeps the C locale: numbers and case rules of the game do not change.
 			gtk_disable_setlocale();
 			gdk_set_allowed_backends("x11");
@@ -187,6 +191,19 @@ namespace platform
 				gdk_window_set_transient_for(pkOwn, pkForeign);
 				g_object_unref(pkForeign);
 			}
+		}
+
+		void FocusParent()
+		{
+			GdkDisplay* pkDisplay = gdk_display_get_default();
+			if (!s_kWeb.ulParent || !pkDisplay || !GDK_IS_X11_DISPLAY(pkDisplay))
+				return;
+			GdkWindow* pkForeign = gdk_x11_window_foreign_new_for_display(pkDisplay, s_kWeb.ulParent);
+			if (!pkForeign)
+				return;
+			gdk_window_focus(pkForeign, GDK_CURRENT_TIME);
+			gdk_display_flush(pkDisplay);
+			g_object_unref(pkForeign);
 		}
 
 		bool CreateView(std::string* pstrWhy)
@@ -311,8 +328,12 @@ namespace platform
 	{
 		if (!s_kWeb.pkWindow)
 			return;
+		const bool c_bHadFocus = s_kWeb.bShown && gtk_window_has_toplevel_focus(GTK_WINDOW(s_kWeb.pkWindow));
 		gtk_widget_hide(s_kWeb.pkWindow);
 		s_kWeb.bShown = false;
+		// The keyboard goes back to the game window (the X server would give it to the root).
+		if (c_bHadFocus)
+			FocusParent();
 	}
 
 	bool WebView_IsShown() { return s_kWeb.bShown; }
