@@ -70,6 +70,7 @@ bool CPythonApplication::Process()
 		ProfileScope kZone("UI::Update");
 		m_kWindowManager.Update();
 	}
+	m_kIME.UpdateTextInputRect();	// the input method's window follows the caret
 	m_kFrameLimiter.MarkUpdateEnd();
 
 	const uint32_t c_dwAdjust = m_kFrameLimiter.ApplyLateFrameRule(c_dwStep);

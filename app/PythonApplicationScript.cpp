@@ -3,6 +3,7 @@
 #include "app/PythonApplication.h"
 
 #include "app/Locale.h"
+#include "app/WebBrowser.h"
 #include "base/Debug.h"
 #include "game/GameSwitches.h"
 
@@ -50,7 +51,8 @@ void CPythonApplication::GetInfo(int iKind, std::string* pstrInfo) const
 
 bool CPythonApplication::IsActiveWindow() const
 {
-	return m_kWindow.IsCreated() && m_kWindow.HasInputFocus();
+	// The page over the client area is part of the game window: its focus is the window's.
+	return m_kWindow.IsCreated() && (m_kWindow.HasInputFocus() || WebBrowser_HasFocus());
 }
 
 bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)

@@ -1,7 +1,10 @@
 #include "app/PythonIME.h"
 
+#include "app/PythonSystemDpi.h"
 #include "base/Debug.h"
+#include "platform/InputMethodHints.h"
 #include "script/AbstractApplication.h"
+#include "ui/TextWidgets.h"
 #include "ui/WindowManager.h"
 
 namespace
@@ -41,7 +44,13 @@ bool CPythonIME::OnImeChar(char16_t wChar)
 	}
 }
 
-void CPythonIME::OnImeUpdate()             { if (IAbstractApplication* p = Application()) p->OnImeUpdate(0, 0, 0); }
+void CPythonIME::OnImeUpdate()
+{
+	if (IAbstractApplication* p = Application())
+		p->OnImeUpdate(0, 0, 0);
+	UpdateTextInputRect();	// the field has laid out its new text by now
+}
+
 void CPythonIME::OnImeChangeCodePage()     { if (IAbstractApplication* p = Application()) p->OnImeChangeCodePage(0, 0, 0); }
 void CPythonIME::OnImeOpenCandidateList()  { if (IAbstractApplication* p = Application()) p->OnImeOpenCandidateList(0, 0, 0); }
 void CPythonIME::OnImeCloseCandidateList() { if (IAbstractApplication* p = Application()) p->OnImeCloseCandidateList(0, 0, 0); }
@@ -55,4 +64,15 @@ void CPythonIME::OnImePasted()
 {
 	if (UI::CWindowManager* pkManager = UI::CWindowManager::InstancePtr())
 		pkManager->ClearFocusRestore();
+}
+
+void CPythonIME::UpdateTextInputRect()
+{
+	UI::CWindowManager* pkManager = UI::CWindowManager::InstancePtr();
+	UI::CTextLine*      pkLine    = pkManager ? dynamic_cast<UI::CTextLine*>(pkManager->GetFocus()) : nullptr;
+	int iX = 0, iY = 0, iHeight = 0;
+	if (!pkLine || !pkLine->IsShow() || !pkLine->GetCaretRect(&iX, &iY, &iHeight))
+		return;
+	// The caret is two logical pixels wide.
+	platform::SetTextInputRect(ScaleByDpi(iX), ScaleByDpi(iY), ScaleByDpi(2), ScaleByDpi(iHeight));
 }

@@ -29,6 +29,11 @@ public:
 	void OnImeCloseReadingWindow() override;
 	void OnImePasted() override;	// the window manager's pending focus restore is dropped
 
+	// Keeps the input method's window by the caret of the focused edit line (a text line of the
+	// window manager's focus that shows the caret): its box, DPI-scaled, goes to the window
+	// system when it moved. Called after every editing update and once a frame.
+	void UpdateTextInputRect();
+
 	virtual void OnImeTab();
 	virtual void OnImeReturn();
 	virtual void OnImeEscape();		// nothing

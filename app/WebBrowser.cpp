@@ -73,6 +73,7 @@ void WebBrowser_Move(int iLeft, int iTop, int iRight, int iBottom)
 
 void WebBrowser_Hide()                                  { platform::WebView_Hide(); }
 bool WebBrowser_IsShown()                               { return platform::WebView_IsShown(); }
+bool WebBrowser_HasFocus()                              { return platform::WebView_IsShown() && platform::WebView_HasFocus(); }
 void WebBrowser_Pump(const platform::CWindow& c_rkParent) { platform::WebView_Pump(c_rkParent); }
 const std::u16string& WebBrowser_GetAllowedSite()      { return s_strAllowedSite; }
 

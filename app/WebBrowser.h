@@ -16,6 +16,7 @@ bool WebBrowser_Show(const platform::CWindow& c_rkParent, const char* c_szAddres
 void WebBrowser_Move(int iLeft, int iTop, int iRight, int iBottom);
 void WebBrowser_Hide();
 bool WebBrowser_IsShown();
+bool WebBrowser_HasFocus();		// the page (over the game window) has the keyboard
 void WebBrowser_Pump(const platform::CWindow& c_rkParent);	// the frame loop's message step
 void WebBrowser_Destroy();		// the application's destroy step
 void WebBrowser_Shutdown();		// after the client

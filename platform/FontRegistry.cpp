@@ -15,11 +15,14 @@ namespace platform
 			return s_pkConfig;
 		}
 
+		bool s_bLibraryShared = false;
+
 		// The configuration and the library's caches go at exit, so leak checks see none.
 		void ReleaseAtExit()
 		{
 			ReloadFontRegistry();
-			FcFini();
+			if (!s_bLibraryShared)
+				FcFini();
 		}
 
 		FcConfig* LoadConfig()
@@ -124,5 +127,10 @@ namespace platform
 		if (rpkConfig)
 			FcConfigDestroy(rpkConfig);
 		rpkConfig = nullptr;
+	}
+
+	void KeepFontLibraryAtExit()
+	{
+		s_bLibraryShared = true;
 	}
 }

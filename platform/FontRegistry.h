@@ -20,4 +20,7 @@ namespace platform
 	// Drops the loaded configuration; the next search reads it again (after a change of
 	// FONTCONFIG_FILE).
 	void ReloadFontRegistry();
+	// Another user of the font library in this process (the web page's toolkit) keeps its caches
+	// to its end: the library is then not shut down at exit (it would abort on their references).
+	void KeepFontLibraryAtExit();
 }

@@ -17,11 +17,32 @@ namespace platform
 		return c_szValue && std::strcmp(c_szValue, "1") == 0;
 	}
 
+	namespace
+	{
+		bool     s_bTextInputRectSet = false;
+		SDL_Rect s_kTextInputRect    = {0, 0, 0, 0};
+	}
+
 	void SetTextInputRect(int iX, int iY, int iWidth, int iHeight)
 	{
 		if (!SDL_WasInit(SDL_INIT_VIDEO))
 			return;
 		SDL_Rect kRect = {iX, iY, iWidth > 0 ? iWidth : 1, iHeight > 0 ? iHeight : 1};
+		if (s_bTextInputRectSet && SDL_RectEquals(&kRect, &s_kTextInputRect))
+			return;
+		s_bTextInputRectSet = true;
+		s_kTextInputRect    = kRect;
 		SDL_SetTextInputRect(&kRect);
+	}
+
+	bool GetTextInputRect(int* piX, int* piY, int* piWidth, int* piHeight)
+	{
+		if (!s_bTextInputRectSet)
+			return false;
+		*piX      = s_kTextInputRect.x;
+		*piY      = s_kTextInputRect.y;
+		*piWidth  = s_kTextInputRect.w;
+		*piHeight = s_kTextInputRect.h;
+		return true;
 	}
 }

@@ -172,6 +172,13 @@ namespace platform
 
 	TSocket ListenLoopback(uint16_t wPort)
 	{
+		return ListenLoopbackAt(htonl(INADDR_LOOPBACK), wPort);
+	}
+
+	TSocket ListenLoopbackAt(uint32_t dwAddress, uint16_t wPort)
+	{
+		if ((ntohl(dwAddress) >> 24) != 127)
+			return INVALID_SOCKET_HANDLE;
 		int iFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		if (iFd < 0)
 			return INVALID_SOCKET_HANDLE;
@@ -180,7 +187,7 @@ namespace platform
 		sockaddr_in kAddr{};
 		kAddr.sin_family      = AF_INET;
 		kAddr.sin_port        = htons(wPort);
-		kAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		kAddr.sin_addr.s_addr = dwAddress;
 		if (bind(iFd, reinterpret_cast<const sockaddr*>(&kAddr), sizeof(kAddr)) != 0 || listen(iFd, 8) != 0)
 		{
 			close(iFd);

@@ -48,6 +48,8 @@ namespace platform
 
 	// Listening socket on 127.0.0.1 (wPort 0 lets the system choose; GetSocketPort tells which).
 	TSocket        ListenLoopback(uint16_t wPort);
+	// The same on another loopback address of 127.0.0.0/8 (network order), such as 127.0.0.2.
+	TSocket        ListenLoopbackAt(uint32_t dwAddress, uint16_t wPort);
 	uint16_t       GetSocketPort(TSocket hSocket);				// local port in host order, 0 on failure
 	TSocket        AcceptSocket(TSocket hListen);				// non-blocking, TCP_NODELAY on; invalid when none waits
 	// Waits at most iTimeoutMs (0 = just look) for the socket to become readable: data, a peer

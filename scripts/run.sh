@@ -10,10 +10,15 @@ server=0
 for a in "$@"; do
   if [ "$a" = "--with-test-server" ]; then server=1; else args+=("$a"); fi
 done
+headless=0
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
   export K4_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
   export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
-  [ ${#args[@]} -eq 0 ] && args=(--frames 120)
+  # The desktop run (the web page) takes longer than its first frames to load its page.
+  if [ ${#args[@]} -eq 0 ]; then
+    if [ $server -eq 1 ]; then args=(--frames 600); else args=(--frames 120); fi
+  fi
 fi
 # The client runs in the data folder: the packs under pack/, and its error log "syserr.txt"
 # and settings "ruvak2.cfg" written there; the log is shown afterwards.
@@ -26,11 +31,68 @@ if [ $server -eq 1 ]; then
   for _ in $(seq 100); do grep -q '^GAME ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)")
 fi
-"$root/build/app/ruvak2" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
+
+# --- the desktop: the news page and the map's notification (with the test server) ---------------
+# The test server also serves the sample pages (data/web) and plays the notification service on
+# a session bus of this run's own (no service files: nothing else starts on it, and nothing
+# reaches the desktop's own notifications); both end with the run, by their process ids.
+client=("$root/build/app/ruvak2")
+desk_pids=()
+desk_dir=""
+desk_stop() {
+  exec 9>&- 2>/dev/null || true
+  for pid in "${desk_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${desk_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -n "$desk_dir" ] && rm -rf "$desk_dir"
+  desk_pids=()
+}
+if [ $server -eq 1 ]; then
+  trap desk_stop EXIT
+  desk_dir=$(mktemp -d "${TMPDIR:-/tmp}/k4run.XXXXXX")
+  rm -f web-*.png
+  "$root/build/tools/testserver/k4_testserver" --pages "$root/data/web" > pages.out 2>&1 &
+  desk_pids+=($!)
+  for _ in $(seq 100); do grep -q '^PAGES ' pages.out 2>/dev/null && break; sleep 0.05; done
+  cat > "$desk_dir/session.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=$desk_dir</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
+EOF
+  dbus-daemon --config-file="$desk_dir/session.conf" --nofork --print-address=1 > "$desk_dir/address" 2>/dev/null &
+  desk_pids+=($!)
+  for _ in $(seq 100); do [ -s "$desk_dir/address" ] && break; sleep 0.05; done
+  export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$desk_dir/address")"
+  # This bus has no accessibility service for the page's toolkit to look for.
+  export NO_AT_BRIDGE=1
+  # The service clicks every notification at once; it runs while its input (a pipe) is open.
+  mkfifo "$desk_dir/service.in"
+  "$root/build/tools/testserver/k4_testserver" --notifications click < "$desk_dir/service.in" > notifications.out 2>&1 &
+  desk_pids+=($!)
+  exec 9> "$desk_dir/service.in"
+  for _ in $(seq 100); do grep -q '^READY' notifications.out 2>/dev/null && break; sleep 0.05; done
+  args+=(--news-page "$(sed -n 's/^PAGES //p' pages.out)/news.html" --map-notification)
+  if [ $headless -eq 1 ]; then
+    # No display: a virtual one of xvfb-run's, and the page's picture saved beside the client.
+    export SDL_VIDEODRIVER=x11 K4_WEB_SNAPSHOT_DIR="$PWD"
+    client=(xvfb-run -a -s "-screen 0 1280x1024x24" "${client[@]}")
+  fi
+elif [ $headless -eq 1 ]; then
+  echo "run.sh: no news page: without a display the page needs --with-test-server (it then runs under xvfb-run)"
+fi
+# --- end of the desktop part -----------------------------------------------------------------------
+
+"${client[@]}" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
 [ -f syserr.txt ] && cat syserr.txt
 # A run with a frame limit went through the login and the selection screen by itself and saved
 # a picture of each.
 grep -h " screen shot: " run.out 2>/dev/null | sed "s|: |: $PWD/|" || true
-if [ $server -eq 1 ]; then wait; tail -1 testserver.out; fi
+if [ $server -eq 1 ]; then
+  # The news page's pictures (a virtual display's run) and what the notification service saw.
+  for f in web-*.png; do [ -f "$f" ] && echo "web page picture: $PWD/$f"; done
+  grep -h '^NOTIFY \|^CLICK ' notifications.out 2>/dev/null || true
+  desk_stop
+  trap - EXIT
+  wait; tail -1 testserver.out
+fi
 echo "exit code $rc"
 exit $rc

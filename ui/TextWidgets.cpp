@@ -8,6 +8,8 @@
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 
+#include <algorithm>
+
 namespace UI
 {
 	// ---- text line -----------------------------------------------------------------------------
@@ -42,6 +44,29 @@ namespace UI
 		if (CWindowManager::IsInstance())
 			CWindowManager::Instance().GetMousePosition(x, y);
 		return m_kTextInstance.PixelPositionToCharacterPosition(x - m_rect.left, y - m_rect.top, true);
+	}
+
+	bool CTextLine::GetCaretRect(int* piX, int* piY, int* piHeight)
+	{
+		if (!m_kTextInstance.IsCursorShown())
+			return false;
+		int iWidth = 0, iHeight = 0;
+		m_kTextInstance.GetTextSize(&iWidth, &iHeight);
+		// The origin of the caret's drawing: the left edge of the text (its right edge under
+		// right-to-left text), raised by the vertical alignment.
+		float fX = m_kTextInstance.GetPositionX(), fY = m_kTextInstance.GetPositionY();
+		if (GetTextCodePage() == 1256)
+			fX -= float(iWidth);
+		if (m_kTextInstance.GetVerticalAlign() == CGraphicTextInstance::VERTICAL_ALIGN_CENTER)
+			fY -= float(iHeight / 2);
+		else if (m_kTextInstance.GetVerticalAlign() == CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM)
+			fY -= float(iHeight);
+		float fCaretX = 0.0f, fCaretY = 0.0f;
+		m_kTextInstance.GetCharacterPosition(size_t(std::max(GetIMECaretGlyphIndex(), 0)), &fCaretX, &fCaretY);
+		*piX      = int(fX + fCaretX);
+		*piY      = int(fY + fCaretY);
+		*piHeight = iHeight;
+		return true;
 	}
 
 	void CTextLine::OnRender()

@@ -41,6 +41,10 @@ namespace UI
 		void ShowCursor()                      { m_kTextInstance.ShowCursor(); }
 		void HideCursor()                      { m_kTextInstance.HideCursor(); }
 		int  GetCursorPosition();     			// the character under the pointer
+		// The caret of the shared editing text while this line shows it: its top left corner and
+		// height in logical screen pixels, where the text instance draws it. False while the
+		// line shows no caret.
+		bool GetCaretRect(int* piX, int* piY, int* piHeight);
 
 		CGraphicTextInstance&       GetTextInstance()       { return m_kTextInstance; }
 		const CGraphicTextInstance& GetTextInstance() const { return m_kTextInstance; }

@@ -1,5 +1,6 @@
 #include "platform/webview/WebView.h"
 
+#include "platform/FontRegistry.h"
 #include "platform/Window.h"
 
 #include <SDL2/SDL.h>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform
 {
@@ -40,6 +43,40 @@ namespace platform
 		};
 
 		SWebView s_kWeb;
+
+		enum
+		{
+			SNAPSHOT_WAIT_STEPS   = 600,		// times SNAPSHOT_WAIT_STEP_US: three seconds at most
+			SNAPSHOT_WAIT_STEP_US = 5000,
+		};
+
+		struct SSnapshotJob
+		{
+			std::string strPath;
+			bool        bDone      = false;
+			bool        bSaved     = false;
+			bool        bAbandoned = false;		// the caller stopped waiting: the answer frees the job
+		};
+
+		void OnSnapshot(GObject* pkSource, GAsyncResult* pkResult, gpointer pvJob)
+		{
+			SSnapshotJob* pkJob = static_cast<SSnapshotJob*>(pvJob);
+			GError* pkError = nullptr;
+			cairo_surface_t* pkSurface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(pkSource), pkResult, &pkError);
+			if (pkSurface)
+			{
+				// A temporary name first: a reader never sees half a file.
+				const std::string c_strTemp = pkJob->strPath + ".tmp";
+				pkJob->bSaved = cairo_surface_write_to_png(pkSurface, c_strTemp.c_str()) == CAIRO_STATUS_SUCCESS &&
+				                std::rename(c_strTemp.c_str(), pkJob->strPath.c_str()) == 0;
+				cairo_surface_destroy(pkSurface);
+			}
+			if (pkError)
+				g_error_free(pkError);
+			pkJob->bDone = true;
+			if (pkJob->bAbandoned)
+				delete pkJob;
+		}
 
 		bool GetX11Window(const CWindow& c_rkParent, unsigned long* pulWindow, std::string* pstrWhy)
 		{
@@ -70,6 +107,9 @@ namespace platform
 				*pstrWhy = "the toolkit could not start before";
 				return false;
 			}
+			// The toolkit's fonts come from the same font library as the game's, and it holds
+			// them to the process's end.
+			KeepFontLibraryAtExit();
 			// The process keeps the C locale: numbers and case rules of the game do not change.
 			gtk_disable_setlocale();
 			gdk_set_allowed_backends("x11");
@@ -187,6 +227,19 @@ namespace platform
 				gdk_window_set_transient_for(pkOwn, pkForeign);
 				g_object_unref(pkForeign);
 			}
+		}
+
+		void FocusParent()
+		{
+			GdkDisplay* pkDisplay = gdk_display_get_default();
+			if (!s_kWeb.ulParent || !pkDisplay || !GDK_IS_X11_DISPLAY(pkDisplay))
+				return;
+			GdkWindow* pkForeign = gdk_x11_window_foreign_new_for_display(pkDisplay, s_kWeb.ulParent);
+			if (!pkForeign)
+				return;
+			gdk_window_focus(pkForeign, GDK_CURRENT_TIME);
+			gdk_display_flush(pkDisplay);
+			g_object_unref(pkForeign);
 		}
 
 		bool CreateView(std::string* pstrWhy)
@@ -311,8 +364,12 @@ namespace platform
 	{
 		if (!s_kWeb.pkWindow)
 			return;
+		const bool c_bHadFocus = s_kWeb.bShown && gtk_window_has_toplevel_focus(GTK_WINDOW(s_kWeb.pkWindow));
 		gtk_widget_hide(s_kWeb.pkWindow);
 		s_kWeb.bShown = false;
+		// The keyboard goes back to the game window (the X server would give it to the root).
+		if (c_bHadFocus)
+			FocusParent();
 	}
 
 	bool WebView_IsShown() { return s_kWeb.bShown; }
@@ -350,18 +407,24 @@ namespace platform
 
 	bool WebView_SaveSnapshot(const std::string& c_strPath)
 	{
-		if (!s_kWeb.bShown || !s_kWeb.pkWindow)
+		if (!s_kWeb.bShown || !s_kWeb.pkView)
 			return false;
-		GdkWindow* pkOwn = gtk_widget_get_window(s_kWeb.pkWindow);
-		if (!pkOwn)
+		// The engine draws the visible part of the page itself (a read-back of the window could
+		// come before its first paint). Its answer comes through the main context: wait for it,
+		// a bounded while; a late answer still writes the file and frees its job.
+		SSnapshotJob* pkJob = new SSnapshotJob;
+		pkJob->strPath = c_strPath;
+		webkit_web_view_get_snapshot(s_kWeb.pkView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, OnSnapshot, pkJob);
+		for (int i = 0; i < SNAPSHOT_WAIT_STEPS && !pkJob->bDone; ++i)
+			if (!g_main_context_iteration(nullptr, FALSE))
+				g_usleep(SNAPSHOT_WAIT_STEP_US);
+		if (!pkJob->bDone)
+		{
+			pkJob->bAbandoned = true;
 			return false;
-		const int c_iWidth = gdk_window_get_width(pkOwn), c_iHeight = gdk_window_get_height(pkOwn);
-		GdkPixbuf* pkShot = gdk_pixbuf_get_from_window(pkOwn, 0, 0, c_iWidth, c_iHeight);
-		if (!pkShot)
-			return false;
-		const std::string c_strTemp = c_strPath + ".tmp";
-		const bool c_bSaved = gdk_pixbuf_save(pkShot, c_strTemp.c_str(), "png", nullptr, nullptr) && std::rename(c_strTemp.c_str(), c_strPath.c_str()) == 0;
-		g_object_unref(pkShot);
+		}
+		const bool c_bSaved = pkJob->bSaved;
+		delete pkJob;
 		return c_bSaved;
 	}
 

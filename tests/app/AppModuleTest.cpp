@@ -148,6 +148,10 @@ TEST(AppModule, SuiteCallsEveryMethodInTheClient)
 	// The locale tables stop at the first table that must load.
 	EXPECT_NE(ReadText("syserr.txt").find("LoadLocaleData - LoadItemProto(locale/tr/item_proto) Error"), std::string::npos) << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("LoadMobProto"), std::string::npos);
+	// The headless page: a clean failure naming its cause.
+	EXPECT_NE(ReadText("syserr.txt").find("WebBrowser: the web page cannot be shown: the game window is not an X11 window (video driver offscreen)"),
+	          std::string::npos) << Log();
+	EXPECT_NE(ReadText("syserr.txt").find("CREATE_WEBBROWSER_ERROR:"), std::string::npos);
 	// Camera settings go only where the client's folders are.
 	EXPECT_TRUE(Exists("camera.txt"));
 	EXPECT_FALSE(Exists("../escape.txt"));

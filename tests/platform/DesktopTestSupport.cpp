@@ -157,6 +157,23 @@ namespace desktop_test
 		return iCode;
 	}
 
+	int CChild::WaitForExit(int iTimeoutMs)
+	{
+		if (m_iPid <= 0)
+			return -1;
+		int iStatus = 0;
+		for (int i = 0; i < iTimeoutMs / 10; ++i)
+		{
+			if (waitpid(m_iPid, &iStatus, WNOHANG) == m_iPid)
+			{
+				m_iPid = -1;
+				return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return -1;
+	}
+
 	bool CPrivateBus::Start()
 	{
 		char szFolder[] = "/tmp/k4bus.XXXXXX";

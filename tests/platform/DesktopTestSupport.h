@@ -26,6 +26,9 @@ namespace desktop_test
 		bool        WriteLine(const std::string& c_strLine);
 		void        CloseInput();
 		int         Stop();				// closes its input, ends it (SIGTERM after a grace) and waits; its exit code
+		// Waits for it to end by itself; its exit code, or -1 when it still runs after
+		// c_iTimeoutMs (a bound for a stuck child; Stop ends it then).
+		int         WaitForExit(int iTimeoutMs = 30000);
 		int         GetPid() const { return m_iPid; }
 		bool        IsRunning() const { return m_iPid > 0; }
 

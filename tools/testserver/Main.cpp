@@ -9,7 +9,11 @@
 // every client packet ("account 111 ...") and "PASS" or "FAIL why".
 //   k4_testserver --notifications [answer|click|silent|absent]
 // a fake desktop notification service on the session bus (tools/testserver/NotificationService.h).
+//   k4_testserver --pages FOLDER [--timeout-ms N]
+// serves the files of the folder over HTTP on 127.0.0.1 (and 127.0.0.2, another site) until it is
+// ended or N ms passed (600000 unless given; 3600000 at most); prints "PAGES http://127.0.0.1:n".
 #include "base/PackKeyFile.h"
+#include "tools/testserver/HttpTestServer.h"
 #include "tools/testserver/LoginFlow.h"
 #include "tools/testserver/NotificationService.h"
 #include "tools/testserver/Scenario.h"
@@ -18,6 +22,7 @@
 #include "platform/Time.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -85,10 +90,49 @@ namespace
 	}
 }
 
+namespace
+{
+	enum
+	{
+		PAGES_TIMEOUT_DEFAULT_MS = 600000,
+		PAGES_TIMEOUT_MAX_MS     = 3600000,
+	};
+
+	int RunPages(int argc, char** argv)
+	{
+		const char* c_szFolder  = argc >= 3 ? argv[2] : nullptr;
+		long        lTimeoutMs  = PAGES_TIMEOUT_DEFAULT_MS;
+		if (argc == 5 && !std::strcmp(argv[3], "--timeout-ms"))
+			lTimeoutMs = std::strtol(argv[4], nullptr, 10);
+		else if (argc != 3)
+			c_szFolder = nullptr;
+		if (!c_szFolder || lTimeoutMs <= 0 || lTimeoutMs > PAGES_TIMEOUT_MAX_MS)
+		{
+			std::fprintf(stderr, "usage: k4_testserver --pages FOLDER [--timeout-ms N]\n");
+			return 2;
+		}
+		CHttpTestServer kServer;
+		if (!kServer.GetPort() || !kServer.AddFolder(c_szFolder))
+		{
+			std::fprintf(stderr, "%s: cannot serve the folder (at most %d files of %d bytes)\n", c_szFolder,
+			             int(CHttpTestServer::FOLDER_FILES_MAX), int(CHttpTestServer::FOLDER_FILE_BYTES_MAX));
+			return 1;
+		}
+		std::printf("PAGES %s\n", kServer.GetBase().c_str());
+		std::fflush(stdout);
+		const uint32_t c_dwStart = platform::TimeGetTime();
+		while (platform::TimeGetTime() - c_dwStart < uint32_t(lTimeoutMs))
+			platform::SleepMs(100);
+		return 0;
+	}
+}
+
 int main(int argc, char** argv)
 {
 	if (argc >= 2 && !std::strcmp(argv[1], "--notifications"))
 		return RunNotificationService(argc >= 3 ? argv[2] : "answer");
+	if (argc >= 2 && !std::strcmp(argv[1], "--pages"))
+		return RunPages(argc, argv);
 	const char* c_szLoginFlow = nullptr;
 	int         iAccountPort  = 12142, iGamePort = 0;
 	uint32_t    dwTimeoutMs   = 30000;

@@ -77,15 +77,62 @@ def Open():
 	server = GetTestServer(getattr(main, "__COMMAND_LINE__", "") if main else "")
 	if server:
 		Start(server[0], server[1])
+	OpenNews()
 
 def Update():
 	if enterGame:
 		del enterGame[:]
 		net.SendEnterGamePacket()
+	UpdateNews()
 
 def Close():
+	CloseNews()
 	net.SetHandler(None)
 	net.SetAccountConnectorHandler(None)
 	for index in list(windows):
 		net.ClearPhaseWindow(index, windows[index])
 	windows.clear()
+
+# ---- the news page ---------------------------------------------------------------------------------
+# Given "--news-page ADDRESS" the login screen shows that page beside its board (the embedded web
+# page, kept on the site of the address). It goes with the login screen; a run with a frame limit
+# keeps it to its end, so that the page has the time to load.
+import app
+
+NEWS_RECT = (40, 200, 300, 560)
+newsShown = False
+
+def CommandLineWords():
+	main = sys.modules.get("__main__")
+	return (getattr(main, "__COMMAND_LINE__", "") if main else "").replace('"', " ").split()
+
+def GetNewsPage(words):
+	for i in range(len(words) - 1):
+		if words[i] == "--news-page":
+			return words[i + 1]
+	return None
+
+def OpenNews():
+	global newsShown
+	address = GetNewsPage(CommandLineWords())
+	if not address:
+		return
+	app.ShowWebPage(address, NEWS_RECT)
+	newsShown = app.IsWebPageMode() == 1
+	Note("news page %s" % ("shown" if newsShown else "not shown (see syserr.txt)"))
+
+def UpdateNews():
+	global newsShown
+	if not newsShown or "--frames" in CommandLineWords():
+		return
+	screens = sys.modules.get("screens")
+	flow = getattr(screens, "flow", None)
+	if flow and flow.current is not flow.login:
+		app.HideWebPage()
+		newsShown = False
+
+def CloseNews():
+	global newsShown
+	if newsShown:
+		app.HideWebPage()
+		newsShown = False

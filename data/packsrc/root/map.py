@@ -82,10 +82,12 @@ def Enter():
 	dbg.Tracen("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY))
 	if sys.stdout:
 		print("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY), flush=True)
+	Notify()
 
 def Update():
 	if opened:
 		background.Update(*position)
+	TakeNotificationClick()
 
 def Render():
 	global framesSinceOpen
@@ -103,3 +105,23 @@ def Close():
 	if opened:
 		background.Destroy()
 		opened = False
+
+# ---- the map's notification ------------------------------------------------------------------------
+# Given "--map-notification" on the command line, the opened map raises a desktop notification and
+# flashes the taskbar button (with its badge) while the window is in the background; a click on
+# the notification brings the window to the front and prints "notification clicked: <argument>".
+NOTIFICATION_ARGUMENT = "map-opened:" + MAP_NAME
+
+def Notify():
+	if "--map-notification" not in CommandLineWords():
+		return
+	app.CreateToastNotification("Ruvak2", "The map %s is open." % MAP_NAME, NOTIFICATION_ARGUMENT)
+	app.FlashTaskbar()
+
+def TakeNotificationClick():
+	argument = app.PopToastClick()
+	if argument is None:
+		return
+	dbg.Tracen("notification clicked: %s" % argument)
+	if sys.stdout:
+		print("notification clicked: %s" % argument, flush=True)

@@ -166,7 +166,9 @@ for name in ("missing.bin", "lines.txt", "/etc/passwd", "../locale-addr.bin"):
 	check("LoadLocaleAddr " + name, call("LoadLocaleAddr", name), None)
 none_cases("LoadLocaleAddr", [(5,)])
 
-# --- notifications, the taskbar and the web page (headless: no bus, no web view) -------------------
+# --- notifications, the taskbar and the web page in the headless run --------------------------
+# No session bus and no X11 window here: a notification is dropped, the taskbar has no button and
+# every show of the page fails cleanly (the web suite shows it in a virtual display).
 
 none_cases("CreateToastNotification", [("title", "message"), ("title", "message", "argument")])
 raises("CreateToastNotification", TypeError, "bad argument type for built-in operation", "title")
@@ -177,7 +179,7 @@ none_cases("ShowWebPage", [("http://localhost/", (0, 0, 10, 10)), ("http://local
 	("x", [0, 0, 1, 1]), ("x", (0, 0, 1, "1")), ("x", (0, 0, 1, 2 ** 40)), (5, (0, 0, 1, 1))])
 none_cases("MoveWebPage", [((0, 0, 1, 1),), (), ([0, 0, 1, 1],), ((1, 2, 3),)])
 none_cases("HideWebPage", [()])
-check("IsWebPageMode without an X11 window", call("IsWebPageMode"), 0)
+check("IsWebPageMode after the headless shows failed", call("IsWebPageMode"), 0)
 
 # --- window, input, cursor --------------------------------------------------------------------
 

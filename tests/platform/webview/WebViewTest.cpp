@@ -116,7 +116,9 @@ namespace
 
 		CHttpTestServer kServer;
 		const std::string c_strBase = kServer.GetBase();
-		const std::string c_strOffsite = "http://localhost:" + std::to_string(kServer.GetPort());
+		// The other site: the same server on 127.0.0.2, which answers every path of the table too.
+		ASSERT_TRUE(kServer.HasOtherSite()) << "127.0.0.2 cannot be taken";
+		const std::string c_strOffsite = kServer.GetOtherSiteBase();
 		auto html = [](const std::string& c_strBody)
 		{
 			CHttpTestServer::SAnswer kAnswer;
@@ -131,6 +133,8 @@ namespace
 		kRedirect.iStatus = 302;
 		kRedirect.strHeaders = "Location: " + c_strOffsite + "/redirected\r\n";
 		kServer.SetAnswer("/redirect", kRedirect);
+		kServer.SetAnswer("/elsewhere?token=1", html("elsewhere"));
+		kServer.SetAnswer("/redirected", html("redirected"));
 		CHttpTestServer::SAnswer kFile;
 		kFile.strBody = std::string(100, 'x');
 		kFile.strContentType = "application/octet-stream";
@@ -184,8 +188,10 @@ namespace
 			EXPECT_FALSE(platform::WebView_Exists());
 			EXPECT_TRUE(PumpUntil(kWindow, [] { return CountWebProcesses() == 0; })) << CountWebProcesses() << " web processes left";
 		}
-		// The server saw only the site's own addresses: nothing refused was fetched.
+		// The server saw only the site's own addresses: nothing refused was fetched, though the
+		// other site would have answered.
 		for (const std::string& c_strPath : kServer.GetRequests())
 			EXPECT_TRUE(c_strPath != "/elsewhere?token=1" && c_strPath != "/redirected") << c_strPath;
+		EXPECT_TRUE(kServer.GetOtherSiteRequests().empty()) << kServer.GetOtherSiteRequests().front();
 	}
 }
