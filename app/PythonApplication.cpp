@@ -8,6 +8,7 @@
 #include "base/Debug.h"
 #include "base/TextFileLoader.h"
 #include "effect/EffectMesh.h"
+#include "graphics/CollisionInstance.h"
 #include "graphics/AttributeData.h"
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
@@ -219,6 +220,16 @@ void CPythonApplication::Destroy()
 	DestroyEffectDataPools();
 	DestroyEffectMeshDataPool();
 	m_kLightManager.Destroy();
+	// The maps, trees, buildings and actors have given their collision shapes back by now: the
+	// shape pools go too, so that no shape outlives its pool at exit. A shape still held keeps
+	// the pools (deleting it under its holder would be worse), with a line.
+	const size_t c_uHeldShapes = CSphereCollisionInstance::ms_kPool.GetInUseCount() + CCylinderCollisionInstance::ms_kPool.GetInUseCount() +
+	                             CPlaneCollisionInstance::ms_kPool.GetInUseCount() + CAABBCollisionInstance::ms_kPool.GetInUseCount() +
+	                             COBBCollisionInstance::ms_kPool.GetInUseCount();
+	if (c_uHeldShapes == 0)
+		DestroyCollisionInstancePools();
+	else
+		TraceError("CPythonApplication::Destroy - %u collision shapes are still held; their pools stay", unsigned(c_uHeldShapes));
 
 	ClearCoolTimeTextCache();								// 7
 	ReleaseCoolTimeFont();

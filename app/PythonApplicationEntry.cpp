@@ -233,6 +233,15 @@ int RunApplication(const std::string& c_strCommandLine)
 
 int ProgramMain(int argc, const char* const* argv)
 {
+	// Every file the client reads or writes lies in its working folder: a folder whose path the
+	// system cannot give (too long, or removed while the client starts) stops the start here,
+	// before the log or the interpreter could fail on it in a less telling way.
+	if (platform::GetCurrentDirectory().empty())
+	{
+		std::fprintf(stderr, "SYSERR: the working folder's path cannot be read (longer than 4096 characters, or the folder was "
+		                     "removed); start the client from a folder with a shorter path\n");
+		return 1;
+	}
 	Bgfx::ReadIniFilesOnce();
 	RemoveStaleMilesFilter(platform::GetProgramFolder());
 	LoadLocaleConfig("locale.cfg");

@@ -8,7 +8,44 @@
 #include "base/Profiler.h"
 #include "graphics/GraphicDevice.h"
 #include "graphics/StateManager.h"
+#include "platform/Env.h"
+#include "platform/ProcessMemory.h"
 #include "platform/Time.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+	// The heap trace, an aid for long runs by hand: with K4_HEAP_TRACE=N (1 to 1000000), every
+	// N drawn frames one line on the standard error with the C heap's allocated and committed
+	// bytes and the resident set, so that a run of many frames shows where memory steps.
+	uint32_t HeapTraceInterval()
+	{
+		static const uint32_t s_uInterval = []
+		{
+			std::string strValue;
+			if (!platform::GetEnv("K4_HEAP_TRACE", strValue) || strValue.size() > 7)
+				return 0u;
+			const long c_lValue = std::strtol(strValue.c_str(), nullptr, 10);
+			return c_lValue > 0 && c_lValue <= 1000000 ? uint32_t(c_lValue) : 0u;
+		}();
+		return s_uInterval;
+	}
+
+	void TraceHeapEvery(uint32_t uInterval)
+	{
+		static uint32_t s_uFrames = 0;
+		if (++s_uFrames % uInterval != 0)
+			return;
+		platform::SProcessMemory kMemory{};
+		if (platform::ReadProcessMemory(&kMemory))
+			std::fprintf(stderr, "heap: frame %u: allocated %llu, committed %llu, resident %llu\n", s_uFrames,
+			             static_cast<unsigned long long>(kMemory.qwHeapAllocated), static_cast<unsigned long long>(kMemory.qwHeapCommitted),
+			             static_cast<unsigned long long>(kMemory.qwWorkingSet));
+	}
+}
 
 void CPythonApplication::Loop()
 {
@@ -122,6 +159,8 @@ void CPythonApplication::__DrawFrame()
 
 	const float c_fFar = m_iSightRange != -1 ? static_cast<float>(m_iSightRange) : m_fDefaultFarDistance;
 	m_kBackground.SetViewDistanceSet(0, c_fFar);
+	if (const uint32_t c_uInterval = HeapTraceInterval())
+		TraceHeapEvery(c_uInterval);
 }
 
 void CPythonApplication::RunUpdateHandler()

@@ -63,12 +63,41 @@ namespace
 	}
 }
 
+namespace
+{
+	const char c_szMemoryPrefix[] = "memory:";
+
+	struct SMemoryFace
+	{
+		std::string          strName;	// lower case; empty: none
+		std::vector<uint8_t> kBytes;
+	};
+
+	SMemoryFace& MemoryFace()
+	{
+		static SMemoryFace s_kFace;
+		return s_kFace;
+	}
+}
+
+void SetMemoryFontFace(const char* c_szFaceName, const uint8_t* c_pbyData, size_t uSize)
+{
+	SMemoryFace& rkFace = MemoryFace();
+	rkFace.strName = c_szFaceName ? LowerAscii(c_szFaceName) : std::string();
+	rkFace.kBytes.assign(c_pbyData, c_pbyData ? c_pbyData + uSize : c_pbyData);
+}
+
 bool ResolveFontFacePath(const char* c_szFaceName, std::string& rstrPath, int* piFaceIndex)
 {
 	if (!c_szFaceName)
 		return false;
 	if (piFaceIndex)
 		*piFaceIndex = 0;
+	if (!MemoryFace().strName.empty() && LowerAscii(c_szFaceName) == MemoryFace().strName)
+	{
+		rstrPath = c_szMemoryPrefix + MemoryFace().strName;
+		return true;
+	}
 	if (FindFaceInPacks(c_szFaceName, rstrPath))
 		return true;
 	return FindInstalledFontFile(c_szFaceName, false, rstrPath, piFaceIndex);
@@ -90,6 +119,8 @@ const std::vector<uint8_t>* LoadFontFileBytes(const char* c_szPath)
 	static std::map<std::string, std::vector<uint8_t>> s_kCache;
 	if (!c_szPath || !*c_szPath)
 		return nullptr;
+	if (!MemoryFace().strName.empty() && c_szPath == c_szMemoryPrefix + MemoryFace().strName)
+		return &MemoryFace().kBytes;	// never cached: the next face replaces it
 	auto it = s_kCache.find(c_szPath);
 	if (it != s_kCache.end())
 		return &it->second;

@@ -1,6 +1,7 @@
 #pragma once
 // Finding and reading the file of a font face: the mounted packs first ("pack:" paths), then
 // the fonts installed on the machine. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ bool FindInstalledFontFile(const char* c_szFaceName, bool bBold, std::string& rs
 // The bytes of a font file, read once per path and kept for the whole run; null when it cannot
 // be read (nothing is kept then). Paths from ResolveFontFacePath.
 const std::vector<uint8_t>* LoadFontFileBytes(const char* c_szPath);
+
+// A face held in memory under a name of its own, for fuzzing the font readers without files:
+// ResolveFontFacePath answers a path of its own for that name (letter case ignored) and
+// LoadFontFileBytes the bytes, until the next call replaces them (no face opened from the old
+// bytes may be alive then). An empty name removes it.
+void SetMemoryFontFace(const char* c_szFaceName, const uint8_t* c_pbyData, size_t uSize);
 
 // Whether the face is there for text of a code page: a pack holds its file, or an installed
 // family of that name holds the code page's letters. c_szFaceName is text of that code page.

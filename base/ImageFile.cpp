@@ -145,6 +145,260 @@ namespace
 	}
 }
 
+namespace
+{
+	// A GIF's data blocks up to the block of size 0 that ends them, inside the bytes.
+	bool SkipGifSubBlocks(CByteReader& rkReader)
+	{
+		for (;;)
+		{
+			uint8_t bySize = 0;
+			if (!rkReader.ReadU8(&bySize))
+				return false;
+			if (bySize == 0)
+				return true;
+			if (!rkReader.Skip(bySize))
+				return false;
+		}
+	}
+
+	// The block walk of a GIF up to the end of its first frame: extensions, the frame's
+	// descriptor, its colour table and its coded data must all lie inside the bytes (stb_image
+	// reads zeros past the end and would hand back a picture of a cut file).
+	bool GifFirstFrameFits(const uint8_t* c_pby, size_t uSize)
+	{
+		CByteReader kReader(c_pby, uSize);
+		uint8_t     byFlags = 0;
+		kReader.Skip(10);
+		kReader.ReadU8(&byFlags);
+		kReader.Skip(2);
+		if (byFlags & 0x80)
+			kReader.Skip(size_t(3) << ((byFlags & 7) + 1));
+		while (kReader.IsOk())	// every turn consumes bytes: bounded by the file
+		{
+			uint8_t byTag = 0;
+			if (!kReader.ReadU8(&byTag))
+				return false;
+			if (byTag == 0x21)
+			{
+				if (!kReader.Skip(1) || !SkipGifSubBlocks(kReader))
+					return false;
+				continue;
+			}
+			if (byTag != 0x2C)
+				return false;	// the trailer before any frame, or no block at all
+			uint8_t byFrameFlags = 0;
+			kReader.Skip(8);
+			kReader.ReadU8(&byFrameFlags);
+			if (byFrameFlags & 0x80)
+				kReader.Skip(size_t(3) << ((byFrameFlags & 7) + 1));
+			kReader.Skip(1);	// the code size
+			return kReader.IsOk() && SkipGifSubBlocks(kReader);
+		}
+		return false;
+	}
+
+	// A TGA header of a kind this decoder reads, and pixel data (raw, or run-length packets)
+	// that covers every pixel inside the bytes.
+	bool TgaDataFits(const uint8_t* c_pby, size_t uSize, const char** pc_szWhy)
+	{
+		CByteReader kReader(c_pby, uSize);
+		uint8_t     byIdLength = 0, byMapType = 0, byType = 0, byMapBits = 0, byBits = 0;
+		uint16_t    wMapLength = 0, wWidth = 0, wHeight = 0;
+		kReader.ReadU8(&byIdLength);
+		kReader.ReadU8(&byMapType);
+		kReader.ReadU8(&byType);
+		kReader.Skip(2);
+		kReader.ReadU16(&wMapLength);
+		kReader.ReadU8(&byMapBits);
+		kReader.Skip(4);
+		kReader.ReadU16(&wWidth);
+		kReader.ReadU16(&wHeight);
+		kReader.ReadU8(&byBits);
+		kReader.Skip(1);
+		if (!kReader.IsOk())
+		{
+			*pc_szWhy = "TGA basligi eksik";
+			return false;
+		}
+		const uint32_t c_uPixelBytes = (uint32_t(byBits) + 7) / 8;
+		const bool     c_bKnownType  = byType == 1 || byType == 2 || byType == 3 || byType == 9 || byType == 10 || byType == 11;
+		if (byMapType > 1 || !c_bKnownType || ((byType & 7) == 1 && byMapType != 1) || wWidth == 0 || wHeight == 0 ||
+		    c_uPixelBytes == 0 || c_uPixelBytes > 4)
+		{
+			*pc_szWhy = "TGA basligi gecersiz";
+			return false;
+		}
+		const size_t c_uMapBytes = byMapType ? size_t(wMapLength) * ((uint32_t(byMapBits) + 7) / 8) : 0;
+		kReader.Skip(byIdLength);
+		kReader.Skip(c_uMapBytes);
+		const uint64_t c_qwPixels = uint64_t(wWidth) * wHeight;
+		bool bFits = kReader.IsOk();
+		if (bFits && byType < 9)
+			bFits = c_qwPixels * c_uPixelBytes <= kReader.Left();
+		else if (bFits)
+		{
+			// Each packet: a count byte, then one pixel (a run) or count pixels (raw).
+			for (uint64_t qwSeen = 0; bFits && qwSeen < c_qwPixels;)
+			{
+				uint8_t byPacket = 0;
+				bFits = kReader.ReadU8(&byPacket) && kReader.Skip(byPacket & 0x80 ? c_uPixelBytes : ((byPacket & 0x7Fu) + 1) * c_uPixelBytes);
+				qwSeen += (byPacket & 0x7Fu) + 1;
+			}
+		}
+		if (!bFits)
+			*pc_szWhy = "TGA verisi eksik";
+		return bFits;
+	}
+
+	enum : uint32_t
+	{
+		BMP_RLE8            = 1,
+		BMP_RLE4            = 2,
+		BMP_RLE_MAX_PIXELS  = 1u << 24,	// run-length pictures are small; no larger one is decoded
+	};
+
+	struct SRleBitmap
+	{
+		uint32_t dwDataOffset  = 0;
+		uint32_t dwHeaderSize  = 0;
+		uint32_t dwCompression = 0;
+		uint32_t uColors       = 0;
+		int32_t  iWidth        = 0;
+		int32_t  iHeight       = 0;
+		uint16_t wBits         = 0;
+	};
+
+	// True for a BMP whose info header asks for 8-bit or 4-bit run-length coding (stb_image
+	// refuses both); its values are checked by the decoder.
+	bool ReadRleBitmapHeader(const uint8_t* c_pby, size_t uSize, SRleBitmap* pkOut)
+	{
+		if (uSize < 2 || c_pby[0] != 'B' || c_pby[1] != 'M')
+			return false;
+		CByteReader kReader(c_pby, uSize);
+		kReader.Seek(10);
+		kReader.ReadU32(&pkOut->dwDataOffset);
+		kReader.ReadU32(&pkOut->dwHeaderSize);
+		kReader.ReadI32(&pkOut->iWidth);
+		kReader.ReadI32(&pkOut->iHeight);
+		kReader.Skip(2);
+		kReader.ReadU16(&pkOut->wBits);
+		kReader.ReadU32(&pkOut->dwCompression);
+		kReader.Skip(12);
+		kReader.ReadU32(&pkOut->uColors);
+		return kReader.IsOk() && pkOut->dwHeaderSize >= 40 && (pkOut->dwCompression == BMP_RLE8 || pkOut->dwCompression == BMP_RLE4);
+	}
+
+	// The runs of a bottom-up RLE8 or RLE4 bitmap into BGRA8, top row first. A run, a literal
+	// stretch, the end of a row, a jump (delta) or the end of the picture; pixels no run reaches
+	// stay transparent black, and a stream that stops before the last row is a cut file.
+	bool DecodeRleBitmap(const uint8_t* c_pby, size_t uSize, const SRleBitmap& c_rkHeader, uint32_t dwColorKey, SDecodedImage* pkOut,
+	                     const char** pc_szWhy)
+	{
+		const uint32_t c_uBits = c_rkHeader.dwCompression == BMP_RLE8 ? 8 : 4;
+		const uint32_t c_uMaxColors = 1u << c_uBits;
+		if (c_rkHeader.wBits != c_uBits || c_rkHeader.iWidth <= 0 || c_rkHeader.iHeight <= 0 ||
+		    uint32_t(c_rkHeader.iWidth) > IMAGE_MAX_PICTURE_SIDE || uint32_t(c_rkHeader.iHeight) > IMAGE_MAX_PICTURE_SIDE ||
+		    uint64_t(c_rkHeader.iWidth) * uint64_t(c_rkHeader.iHeight) > BMP_RLE_MAX_PIXELS || c_rkHeader.uColors > c_uMaxColors)
+		{
+			*pc_szWhy = "BMP RLE basligi gecersiz";
+			return false;
+		}
+		const uint32_t w = uint32_t(c_rkHeader.iWidth), h = uint32_t(c_rkHeader.iHeight);
+		const uint32_t c_uColors = c_rkHeader.uColors ? c_rkHeader.uColors : c_uMaxColors;
+		uint8_t        aabyPalette[256][4] = {};	// B, G, R, unused; entries past the table are black
+		CByteReader    kPalette(c_pby, uSize);
+		kPalette.Seek(14 + size_t(c_rkHeader.dwHeaderSize));
+		for (uint32_t i = 0; i < c_uColors; ++i)
+			kPalette.Read(aabyPalette[i], 4);
+		if (!kPalette.IsOk())
+		{
+			*pc_szWhy = "BMP paleti eksik";
+			return false;
+		}
+		const uint8_t byKeyA = uint8_t(dwColorKey >> 24), byKeyR = uint8_t(dwColorKey >> 16), byKeyG = uint8_t(dwColorKey >> 8),
+		              byKeyB = uint8_t(dwColorKey);
+		std::vector<uint8_t> vec(size_t(w) * h * 4, 0);
+		uint64_t x = 0, y = 0;	// y counts rows from the bottom
+		auto Put = [&](uint32_t uIndex)
+		{
+			if (x < w && y < h)
+			{
+				const uint8_t* c_pbyColor = aabyPalette[uIndex];
+				uint8_t*       o = &vec[(size_t(h - 1 - y) * w + size_t(x)) * 4];
+				if (!(dwColorKey && c_pbyColor[2] == byKeyR && c_pbyColor[1] == byKeyG && c_pbyColor[0] == byKeyB && byKeyA == 255))
+				{
+					o[0] = c_pbyColor[0];
+					o[1] = c_pbyColor[1];
+					o[2] = c_pbyColor[2];
+					o[3] = 255;
+				}
+			}
+			++x;
+		};
+		auto Nibble = [](const uint8_t* c_pbyPairs, uint32_t i) { return i & 1 ? c_pbyPairs[i / 2] & 0xFu : uint32_t(c_pbyPairs[i / 2] >> 4); };
+		CByteReader kData(c_pby, uSize);
+		kData.Seek(c_rkHeader.dwDataOffset);
+		bool bEnded = false;
+		while (!bEnded && y < h)	// every turn consumes two bytes or more: bounded by the file
+		{
+			uint8_t abyPair[2] = {};
+			if (!kData.Read(abyPair))
+				break;
+			if (abyPair[0] > 0)
+			{
+				for (uint32_t i = 0; i < abyPair[0]; ++i)
+					Put(c_uBits == 8 ? abyPair[1] : (i & 1 ? abyPair[1] & 0xFu : uint32_t(abyPair[1] >> 4)));	// high nibble first
+				continue;
+			}
+			switch (abyPair[1])
+			{
+			case 0:
+				x = 0;
+				++y;
+				break;
+			case 1:
+				bEnded = true;
+				break;
+			case 2:
+			{
+				uint8_t abyDelta[2] = {};
+				if (!kData.Read(abyDelta))
+					break;
+				x += abyDelta[0];
+				y += abyDelta[1];
+				break;
+			}
+			default:
+			{
+				const uint32_t c_uCount = abyPair[1];
+				const uint32_t c_uBytes = c_uBits == 8 ? c_uCount : (c_uCount + 1) / 2;
+				const uint8_t* c_pbyRun = nullptr;
+				if (!kData.ReadView(c_uBytes, &c_pbyRun))
+					break;
+				for (uint32_t i = 0; i < c_uCount; ++i)
+					Put(c_uBits == 8 ? c_pbyRun[i] : Nibble(c_pbyRun, i));
+				if ((c_uBytes & 1) && kData.Left() > 0)
+					kData.Skip(1);	// literal stretches keep 16-bit alignment
+				break;
+			}
+			}
+			if (kData.Failed())
+				break;
+		}
+		if (!bEnded && y < h)
+		{
+			*pc_szWhy = "BMP RLE verisi eksik";
+			return false;
+		}
+		pkOut->uWidth  = w;
+		pkOut->uHeight = h;
+		pkOut->vecLevels.clear();
+		pkOut->vecLevels.push_back(std::move(vec));
+		return true;
+	}
+}
+
 bool IsDDSFile(const void* c_pvData, size_t uSize)
 {
 	return c_pvData && uSize >= 4 && std::memcmp(c_pvData, "DDS ", 4) == 0;
@@ -157,7 +411,15 @@ bool GetPictureInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut)
 	int iW = 0, iH = 0, iN = 0;
 	const stbi_uc* c_pby = static_cast<const stbi_uc*>(c_pvData);
 	if (!stbi_info_from_memory(c_pby, int(std::min<size_t>(uSize, INT_MAX)), &iW, &iH, &iN))
-		return false;
+	{
+		SRleBitmap kRle;
+		if (!ReadRleBitmapHeader(c_pby, uSize, &kRle) || kRle.iWidth <= 0 || kRle.iHeight <= 0)
+			return false;
+		pkOut->eFormat = IMAGE_FILE_BMP;
+		pkOut->uWidth  = uint32_t(kRle.iWidth);
+		pkOut->uHeight = uint32_t(kRle.iHeight);
+		return true;
+	}
 	pkOut->eFormat = PictureFormat(c_pby, uSize);
 	pkOut->uWidth  = uint32_t(iW);
 	pkOut->uHeight = uint32_t(iH);
@@ -294,6 +556,25 @@ bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDec
 	{
 		if (pc_szReason)
 			*pc_szReason = "bos veri";
+		return false;
+	}
+	const uint8_t*         c_pbyData = static_cast<const uint8_t*>(c_pvData);
+	const EImageFileFormat c_eFormat = PictureFormat(c_pbyData, uSize);
+	const char*            c_szWhy   = nullptr;
+	SRleBitmap             kRle;
+	if (c_eFormat == IMAGE_FILE_BMP && ReadRleBitmapHeader(c_pbyData, uSize, &kRle))
+	{
+		const bool c_bOk = DecodeRleBitmap(c_pbyData, uSize, kRle, dwColorKey, pkOut, &c_szWhy);
+		if (!c_bOk && pc_szReason)
+			*pc_szReason = c_szWhy;
+		return c_bOk;
+	}
+	// stb_image reads zeros past the end of a TGA or GIF: a cut file is refused before it.
+	if ((c_eFormat == IMAGE_FILE_TGA && !TgaDataFits(c_pbyData, uSize, &c_szWhy)) ||
+	    (c_eFormat == IMAGE_FILE_GIF && !GifFirstFrameFits(c_pbyData, uSize)))
+	{
+		if (pc_szReason)
+			*pc_szReason = c_szWhy ? c_szWhy : "GIF karesi eksik";
 		return false;
 	}
 	// The header first: no image larger than a texture can be is ever decoded.

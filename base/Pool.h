@@ -54,6 +54,7 @@ public:
 
 	uint32_t GetCreatedCount() const { return m_dwCreated; }
 	size_t   GetFreeCount() const    { return m_kFree.size(); }
+	size_t   GetInUseCount() const   { return m_kAll.size() - m_kFree.size(); }	// taken and not given back
 	uint32_t GetCapacity() const     { return m_dwCapacity; }
 
 private:

@@ -4,6 +4,7 @@
 #include "base/CRC32.h"
 #include "base/Debug.h"
 #include "base/LoadStatistics.h"
+#include "base/LogText.h"
 #include "base/MappedFile.h"
 #include "base/MemoryTextFileLoader.h"
 #include "base/ResourceManager.h"
@@ -122,7 +123,8 @@ void CEffectMesh::SEffectMeshData::Clear()
 	EffectFrameDataVector.clear();
 	EffectFrameDataVector.shrink_to_fit();
 	for (CGraphicImage* pkImage : pImageVector)
-		pkImage->Release();
+		if (pkImage)
+			pkImage->Release();
 	pImageVector.clear();
 	std::memset(szObjectName, 0, sizeof(szObjectName));
 	std::memset(szDiffuseMapFileName, 0, sizeof(szDiffuseMapFileName));
@@ -131,7 +133,8 @@ void CEffectMesh::SEffectMeshData::Clear()
 void CEffectMesh::SEffectMeshData::LoadTextures()
 {
 	for (CGraphicImage* pkImage : pImageVector)
-		pkImage->Release();
+		if (pkImage)
+			pkImage->Release();
 	pImageVector.clear();
 	if (!CResourceManager::IsInstance())
 		return;
@@ -161,12 +164,16 @@ void CEffectMesh::SEffectMeshData::LoadTextures()
 	else
 		vecNames.push_back(c_strName);
 
+	// Every name keeps its place in the list: a texture animation's frame n is the list's entry n,
+	// so a name that gives no image leaves an empty frame rather than moving the later ones.
 	for (const std::string& c_rstrName : vecNames)
 	{
 		CGraphicImage* pkImage = CGraphicImage::Find(c_rstrName.c_str());
-		if (!pkImage)
-			continue;
-		pkImage->AddRef();
+		if (pkImage)
+			pkImage->AddRef();
+		else
+			TraceError("CEffectMesh::LoadTextures - %s is not an image; texture frame %u stays empty", QuoteOutsideText(c_rstrName).c_str(),
+			           unsigned(pImageVector.size()));
 		pImageVector.push_back(pkImage);
 	}
 }
@@ -216,8 +223,12 @@ const std::vector<CGraphicImage*>* CEffectMesh::GetTextureVectorPointer(uint32_t
 
 bool CEffectMesh::OnLoad(uint32_t dwSize, const void* c_pvData)
 {
+	// Once per mesh file (the resource is shared): the effects using it draw their other parts.
 	if (!c_pvData || dwSize == 0)
+	{
+		TraceError("CEffectMesh: %s is missing or empty; the effects that use it are drawn without it", GetFileName());
 		return false;
+	}
 	return LoadMDE(dwSize, c_pvData);
 }
 

@@ -55,7 +55,7 @@ public:
 		char                          szObjectName[32];
 		char                          szDiffuseMapFileName[128];
 		std::vector<SEffectFrameData> EffectFrameDataVector;
-		std::vector<CGraphicImage*>   pImageVector;	// the texture animation frames, each held by one reference
+		std::vector<CGraphicImage*>   pImageVector;	// the texture animation frames, each held by one reference; null: an empty frame
 
 		SEffectMeshData();
 		void LoadTextures();	// from the texture name: one image, or the lines of an ".ifl" list

@@ -58,12 +58,29 @@ FT_FaceRec_* OpenFontFaceWithFallbacks(const char* c_szFaceName, bool* pbFileFou
 			continue;
 		if (pbFileFound)
 			*pbFileFound = true;
+		// A file that is there but gives no usable face is named before the next face is tried:
+		// the text would otherwise change its face without a word.
 		const std::vector<uint8_t>* c_pvecBytes = LoadFontFileBytes(strPath.c_str());
 		if (!c_pvecBytes || c_pvecBytes->empty())
+		{
+			TraceError("CGraphicFontTexture: the font file %s is empty or cannot be read; the next face is tried", strPath.c_str());
 			continue;
+		}
 		FT_Face pkFace = nullptr;
-		if (FT_New_Memory_Face(pkLibrary, c_pvecBytes->data(), FT_Long(c_pvecBytes->size()), iFaceIndex, &pkFace) == 0)
-			return pkFace;
+		const FT_Error c_iError = FT_New_Memory_Face(pkLibrary, c_pvecBytes->data(), FT_Long(c_pvecBytes->size()), iFaceIndex, &pkFace);
+		if (c_iError != 0)
+		{
+			TraceError("CGraphicFontTexture: the font file %s is damaged (FreeType error %d); the next face is tried", strPath.c_str(), int(c_iError));
+			continue;
+		}
+		// Glyph pages are drawn from outlines at any size: a face of colour bitmaps alone has none.
+		if (!FT_IS_SCALABLE(pkFace) && FT_HAS_COLOR(pkFace))
+		{
+			TraceError("CGraphicFontTexture: the font file %s holds only colour bitmaps, no outlines; the next face is tried", strPath.c_str());
+			FT_Done_Face(pkFace);
+			continue;
+		}
+		return pkFace;
 	}
 	return nullptr;
 }

@@ -98,8 +98,13 @@ CGraphicImageTexture* CGraphicImage::GetTexturePointer()
 
 bool CGraphicImage::OnLoad(uint32_t dwSize, const void* c_pvData)
 {
-	if (!c_pvData || dwSize == 0)
+	if (!c_pvData)
+		return false;	// no such file: the resource notes it
+	if (dwSize == 0)
+	{
+		TraceError("CGraphicImage: %s is empty; nothing is drawn for it", GetFileName());
 		return false;
+	}
 	m_kTexture.SetFileName(GetFileNameString());
 	if (!m_kTexture.CreateFromMemory(dwSize, c_pvData))
 		return false;

@@ -26,7 +26,7 @@ bool CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount
 {
 	if (iCount < 0 || (iCount > 0 && !c_pkCounts))
 	{
-		TraceError("SYSERR: CreateDynamicPNTBuffers - bad class list (%d entries)", iCount);
+		TraceError("CreateDynamicPNTBuffers - bad class list (%d entries)", iCount);
 		return false;
 	}
 	for (int i = 0; i < iCount; ++i)
@@ -34,7 +34,7 @@ bool CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount
 		const SDynamicPNTClassCount& c_rkCount = c_pkCounts[i];
 		if (c_rkCount.iClass < 0 || c_rkCount.iClass >= DYNAMIC_PNT_CLASS_COUNT || c_rkCount.iCount < 0)
 		{
-			TraceError("SYSERR: CreateDynamicPNTBuffers - class %d count %d out of range", c_rkCount.iClass, c_rkCount.iCount);
+			TraceError("CreateDynamicPNTBuffers - class %d count %d out of range", c_rkCount.iClass, c_rkCount.iCount);
 			return false;
 		}
 		std::vector<CGraphicVertexBuffer*>& rkClass = s_akClass[size_t(c_rkCount.iClass)];
@@ -45,7 +45,7 @@ bool CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount
 			if (!pkBuffer->Create(ClassVertexCount(c_rkCount.iClass), DYNAMIC_PNT_FVF, DYNAMIC_PNT_USAGE, DYNAMIC_PNT_POOL))
 			{
 				delete pkBuffer;
-				TraceError("SYSERR: CreateDynamicPNTBuffers - cannot create a buffer of %u vertices", ClassVertexCount(c_rkCount.iClass));
+				TraceError("CreateDynamicPNTBuffers - cannot create a buffer of %u vertices", ClassVertexCount(c_rkCount.iClass));
 				return false;
 			}
 			rkClass.push_back(pkBuffer);
@@ -90,7 +90,7 @@ void GiveBackDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer)
 	const uint32_t uVertexCount = pkBuffer->GetVertexCount();
 	if (uVertexCount == 0 || uVertexCount > DYNAMIC_PNT_MAX_VERTICES || uVertexCount % DYNAMIC_PNT_CLASS_VERTICES != 0)
 	{
-		TraceError("SYSERR: GiveBackDynamicPNTBuffer - a buffer of %u vertices belongs to no class", uVertexCount);
+		TraceError("GiveBackDynamicPNTBuffer - a buffer of %u vertices belongs to no class", uVertexCount);
 		return;
 	}
 	s_akClass[uVertexCount / DYNAMIC_PNT_CLASS_VERTICES - 1].push_back(pkBuffer);

@@ -277,7 +277,7 @@ std::unique_ptr<SBoundTrackGroup> CGrannyMotion::__BuildTrackGroup(const CGranny
 				continue;
 			if (kCurve.byDimension != c_adwDimension[c])
 			{
-				TraceError("SYSERR: K4G %s: ANIM %d: curve %u of dimension %u used for a %u-value component; motion skipped",
+				TraceError("K4G %s: ANIM %d: curve %u of dimension %u used for a %u-value component; motion skipped",
 				           m_kView.strFileName.c_str(), m_iAnimIndex, c_adwCurve[c], kCurve.byDimension, c_adwDimension[c]);
 				return nullptr;
 			}

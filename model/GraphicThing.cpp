@@ -126,7 +126,7 @@ CGraphicThing* GetGraphicThingOrEmpty(const char* c_szFileName)
 		return nullptr;
 	CResourceManager& rkManager = CResourceManager::Instance();
 	if (!rkManager.IsFileExist(c_szFileName))
-		TraceError("SYSERR: model file %s not found; an empty model stands in", c_szFileName);
+		TraceError("model file %s not found; an empty model stands in", c_szFileName);
 	CResource* pkResource = rkManager.GetTypeResourcePointer(c_szFileName);
 	if (!pkResource || !pkResource->IsType(CGraphicThing::Type()))
 		return nullptr;

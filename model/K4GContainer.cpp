@@ -19,7 +19,7 @@ namespace
 	// A failed record check: one line naming the file, the record and what did not fit.
 	bool RecordError(const SK4GView& c_rkView, const char* c_szTag, uint32_t dwIndex, const char* c_szWhat)
 	{
-		TraceError("SYSERR: K4G %s: %s %u: %s", c_rkView.strFileName.c_str(), c_szTag, dwIndex, c_szWhat);
+		TraceError("K4G %s: %s %u: %s", c_rkView.strFileName.c_str(), c_szTag, dwIndex, c_szWhat);
 		return false;
 	}
 

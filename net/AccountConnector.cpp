@@ -5,6 +5,7 @@
 #include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/Timer.h"
+#include "platform/Time.h"
 
 #include <sodium.h>
 
@@ -76,8 +77,27 @@ void CAccountConnector::ClearLoginSecrets()
 
 void CAccountConnector::__ClearState()
 {
-	m_iState     = STATE_IDLE;
-	m_iChallenge = 0;
+	m_iState          = STATE_IDLE;
+	m_iChallenge      = 0;
+	m_llLoginDeadline = 0;
+}
+
+void CAccountConnector::__ArmLoginDeadline()
+{
+	m_llLoginDeadline = platform::GetCalendarSeconds() + m_iLoginTimeout;
+}
+
+// True when the deadline passed: the connection is closed and the handler told.
+bool CAccountConnector::__CheckLoginDeadline()
+{
+	if (m_iState == STATE_IDLE || m_llLoginDeadline == 0 || m_llLoginDeadline >= platform::GetCalendarSeconds())
+		return false;
+	TraceError("CAccountConnector: the account server did not answer the login within %d s; closing", m_iLoginTimeout);
+	__ClearState();
+	Close();
+	if (m_kHandler)
+		PyCallMethod(m_kHandler.Get(), "OnConnectFailure", K4Py_BuildValue("()"));
+	return true;
 }
 
 void CAccountConnector::PrepareConnect(const char* c_szGameAddress, int iGamePort)
@@ -101,7 +121,9 @@ void CAccountConnector::Process()
 	{
 		__ClearState();
 		Close();
+		return;
 	}
+	__CheckLoginDeadline();
 }
 
 void CAccountConnector::ProcessStateBytes(int iState, const uint8_t* c_pbData, size_t uSize)
@@ -327,6 +349,7 @@ bool CAccountConnector::__AuthState_RecvChinaMatrixCard()
 	uint8_t abyPacket[9];
 	if (!Recv(9, abyPacket))
 		return false;
+	m_llLoginDeadline = 0;	// the player answers at his own pace
 	if (m_kHandler)
 	{
 		// The bytes of each value from the highest to the lowest.
@@ -342,6 +365,7 @@ bool CAccountConnector::__AuthState_RecvRunupMatrixQuiz()
 	uint8_t abyPacket[10];
 	if (!Recv(10, abyPacket))
 		return false;
+	m_llLoginDeadline = 0;
 	CByteReader kReader(abyPacket + 1, 9);
 	std::string strQuiz;
 	ReadPacketText(kReader, 9, &strQuiz);
@@ -354,6 +378,7 @@ bool CAccountConnector::__AuthState_RecvNEWQOTZPasspodRequest()
 {
 	if (!RecvSkip(1))
 		return false;
+	m_llLoginDeadline = 0;
 	if (m_kHandler)
 		PyCallMethod(m_kHandler.Get(), "BINARY_OnNEWQOTZPasspodRequest", K4Py_BuildValue("()"));
 	return true;
@@ -367,6 +392,8 @@ bool CAccountConnector::__SendAnswer(uint8_t byHeader, const char* c_szAnswer, s
 	WritePacketText(kWriter, c_szAnswer ? c_szAnswer : "", uField);
 	const bool bSent = Send(int(1 + uField), abyPacket);
 	sodium_memzero(abyPacket, sizeof(abyPacket));
+	if (bSent && m_iState != STATE_IDLE)
+		__ArmLoginDeadline();	// the server answers the answer in time again
 	return bSent;
 }
 
@@ -404,6 +431,7 @@ bool CAccountConnector::SendNEWQOTZPasspodAnswerPacket(const char* c_szAnswer)
 void CAccountConnector::OnConnectSuccess()
 {
 	m_iState = STATE_HANDSHAKE;
+	__ArmLoginDeadline();
 }
 
 void CAccountConnector::OnConnectFailure()

@@ -33,6 +33,7 @@ public:
 		SEND_BUFFER_SIZE   = 2048,
 		LOGIN_PACKET_SIZE  = 695,
 		PHASE_AUTH         = 10,
+		LOGIN_TIMEOUT_SECONDS = 15,	// from the connection to the server's answer to the login
 	};
 
 	CAccountConnector();
@@ -60,6 +61,10 @@ public:
 	const std::string& GetGameAddress() const { return m_strGameAddress; }
 	int                GetGamePort() const    { return m_iGamePort; }
 	void               CallConnectFailure()   { OnConnectFailure(); }	// the failed probe of net.ConnectToAccountServer
+	// A server that takes the connection but gives neither the login's result nor a challenge
+	// within this time (again after each challenge answer) is a failed connect: a line, the
+	// connection closed, the handler's "OnConnectFailure". A login never hangs. Tests shorten it.
+	void               SetLoginTimeout(int iSeconds) { m_iLoginTimeout = iSeconds; }
 	// The chains over bytes that did not come from the socket, in the given state (fuzzing and
 	// table tests); runs the state's chain until it stops taking packets.
 	void ProcessStateBytes(int iState, const uint8_t* c_pbData, size_t uSize);
@@ -87,6 +92,8 @@ private:
 	bool __AuthState_RecvRunupMatrixQuiz();
 	bool __AuthState_RecvNEWQOTZPasspodRequest();
 	bool __SendAnswer(uint8_t byHeader, const char* c_szAnswer, size_t uField);
+	void __ArmLoginDeadline();
+	bool __CheckLoginDeadline();
 
 	std::string      m_strID;
 	std::string      m_strPassword;
@@ -95,5 +102,7 @@ private:
 	int              m_iGamePort        = 0;
 	int              m_iState           = STATE_IDLE;
 	int              m_iChallenge       = 0;
+	int              m_iLoginTimeout    = LOGIN_TIMEOUT_SECONDS;
+	int64_t          m_llLoginDeadline  = 0;	// calendar seconds; 0 while nothing is awaited
 	CScriptObjectRef m_kHandler;
 };

@@ -696,13 +696,8 @@ bool CTouchControls::__ReadConfigLine(const char* c_szLine, int& riVersion, bool
 			const int c_iIndex = i < c_iRead ? FindControl(aszNames[i]) : -1;
 			aiRead[i] = IsMenuItem(c_iIndex) ? c_iIndex : -1;
 		}
-		// Kept packed and without repeats, as the promotion keeps the list.
-		int n = 0;
-		for (int i = 0; i < PROMOTED_COUNT; ++i)
-			if (aiRead[i] >= 0 && std::find(m_aiPromoted, m_aiPromoted + n, aiRead[i]) == m_aiPromoted + n)
-				m_aiPromoted[n++] = aiRead[i];
-		for (int i = n; i < PROMOTED_COUNT; ++i)
-			m_aiPromoted[i] = -1;
+		// Each entry keeps its position; the top row skips the empty ones.
+		std::copy(aiRead, aiRead + PROMOTED_COUNT, m_aiPromoted);
 		rbQuickNamed = true;
 		return true;
 	}
@@ -712,12 +707,8 @@ bool CTouchControls::__ReadConfigLine(const char* c_szLine, int& riVersion, bool
 			return false;
 		int aiRead[PROMOTED_COUNT] = {-1, -1, -1};
 		std::sscanf(c_szRest, "%d %d %d", &aiRead[0], &aiRead[1], &aiRead[2]);
-		int n = 0;
 		for (int i = 0; i < PROMOTED_COUNT; ++i)
-			if (IsMenuItem(aiRead[i]) && std::find(m_aiPromoted, m_aiPromoted + n, aiRead[i]) == m_aiPromoted + n)
-				m_aiPromoted[n++] = aiRead[i];
-		for (int i = n; i < PROMOTED_COUNT; ++i)
-			m_aiPromoted[i] = -1;
+			m_aiPromoted[i] = IsMenuItem(aiRead[i]) ? aiRead[i] : -1;
 		return true;
 	}
 

@@ -76,6 +76,13 @@ namespace
 		return std::isfinite(c_f) ? c_f : 0.0f;
 	}
 
+	// False for a value that does not read as a finite number ("nan", "inf", 1e999): a place,
+	// a height or a volume from it would reach a transform.
+	bool IsFiniteToken(const std::string& c_rstr)
+	{
+		return std::isfinite(std::strtof(c_rstr.c_str(), nullptr));
+	}
+
 	// A decimal integer clamped into the range of a 64-bit value; no digits read as 0.
 	int64_t ReadInteger(const std::string& c_rstr)
 	{
@@ -322,7 +329,8 @@ bool CArea::__LoadAmbience(const char* c_szFileName)
 
 bool CArea::ParseObjectLine(const std::vector<std::string>& c_rkTokens, SObjectData* pkOut)
 {
-	if (c_rkTokens.size() < 4)
+	if (c_rkTokens.size() < 4 || !IsFiniteToken(c_rkTokens[0]) || !IsFiniteToken(c_rkTokens[1]) || !IsFiniteToken(c_rkTokens[2]) ||
+	    (c_rkTokens.size() > 5 && !IsFiniteToken(c_rkTokens[5])))
 		return false;
 	SObjectData kData;
 	kData.fx    = ReadFloat(c_rkTokens[0]);
@@ -371,7 +379,8 @@ bool CArea::ParseObjectLine(const std::vector<std::string>& c_rkTokens, SObjectD
 
 bool CArea::ParseAmbienceLine(const std::vector<std::string>& c_rkTokens, SObjectData* pkOut)
 {
-	if (c_rkTokens.size() < 5)
+	if (c_rkTokens.size() < 5 || !IsFiniteToken(c_rkTokens[0]) || !IsFiniteToken(c_rkTokens[1]) || !IsFiniteToken(c_rkTokens[2]) ||
+	    (c_rkTokens.size() > 5 && !IsFiniteToken(c_rkTokens[5])))
 		return false;
 	SObjectData kData;
 	kData.fx    = ReadFloat(c_rkTokens[0]);
@@ -415,7 +424,11 @@ static bool LoadObjectLines(const TTokenVectorMap& c_rkMap, const char* c_szFile
 		return false;
 	}
 	const int64_t c_i64Count = itCount->second.empty() ? 0 : ReadInteger(itCount->second.front());
-	for (uint32_t dwIndex : PresentObjectIndices(c_rkMap, c_i64Count))
+	const std::vector<uint32_t> c_kIndices = PresentObjectIndices(c_rkMap, c_i64Count);
+	if (c_i64Count > int64_t(c_rkMap.size()))
+		TraceError(" CArea::__Load%s File Format %s: objectcount %lld is more than the file holds; its %u records are read", c_rkKind.c_szName,
+		           c_szFileName, static_cast<long long>(c_i64Count), unsigned(c_kIndices.size()));
+	for (uint32_t dwIndex : c_kIndices)
 	{
 		char szKey[32];
 		std::snprintf(szKey, sizeof(szKey), "object%03u", dwIndex);
@@ -423,8 +436,12 @@ static bool LoadObjectLines(const TTokenVectorMap& c_rkMap, const char* c_szFile
 		CArea::SObjectData kData;
 		if (!c_rkKind.pfnParse(c_rkTokens, &kData))
 		{
-			TraceError(" CArea::__Load%s File Format %s ERROR (%s: %u tokens, %u needed)", c_rkKind.c_szName, c_szFileName, szKey,
-			           unsigned(c_rkTokens.size()), c_rkKind.uTokens);
+			if (c_rkTokens.size() < c_rkKind.uTokens)
+				TraceError(" CArea::__Load%s File Format %s ERROR (%s: %u tokens, %u needed)", c_rkKind.c_szName, c_szFileName, szKey,
+				           unsigned(c_rkTokens.size()), c_rkKind.uTokens);
+			else
+				TraceError(" CArea::__Load%s File Format %s ERROR (%s: a position or height that is not a finite number)", c_rkKind.c_szName,
+				           c_szFileName, szKey);
 			continue;
 		}
 		if (!IsKnownProperty(kData.dwCRC))

@@ -2,7 +2,10 @@
 
 #include "base/TextFileLoader.h"
 
+#include "base/Debug.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -10,6 +13,22 @@ namespace
 	float s_fFogDistanceLimit = 0.0f;
 
 	SD3DColorValue Color(const float* c_pf) { return SD3DColorValue{c_pf[0], c_pf[1], c_pf[2], c_pf[3]}; }
+
+	// Values read from the file must be finite before they replace a light, a colour, a fog
+	// distance or a scale: a NaN would reach the transforms and the shaders. A key that holds
+	// another one keeps its value before, with a line naming the file.
+	bool AreFinite(const CTextFileLoader& c_rkLoader, const char* c_szKey, const float* c_pf, size_t uCount)
+	{
+		for (size_t i = 0; i < uCount; ++i)
+		{
+			if (!std::isfinite(c_pf[i]))
+			{
+				TraceError("%s: \"%s\" holds a value that is not a finite number; it is ignored", c_rkLoader.GetFileName().c_str(), c_szKey);
+				return false;
+			}
+		}
+		return true;
+	}
 
 	void InitializeLight(SD3DLight& rkLight)
 	{
@@ -48,9 +67,9 @@ namespace
 		if (rkLoader.GetTokenInteger("enable", &iEnable))
 			rbEnable = iEnable;
 		float af[4];
-		if (rkLoader.GetTokenVector4("diffuse", af))
+		if (rkLoader.GetTokenVector4("diffuse", af) && AreFinite(rkLoader, "diffuse", af, 4))
 			rkLight.Diffuse = Color(af);
-		if (rkLoader.GetTokenVector4("ambient", af))
+		if (rkLoader.GetTokenVector4("ambient", af) && AreFinite(rkLoader, "ambient", af, 4))
 			rkLight.Ambient = Color(af);
 		rkLoader.SetParentNode();
 	}
@@ -65,7 +84,7 @@ namespace
 	void ReadColor(CTextFileLoader& rkLoader, const char* c_szKey, SD3DColorValue& rkOut)
 	{
 		float af[4];
-		if (rkLoader.GetTokenVector4(c_szKey, af))
+		if (rkLoader.GetTokenVector4(c_szKey, af) && AreFinite(rkLoader, c_szKey, af, 4))
 			rkOut = Color(af);
 	}
 
@@ -74,7 +93,7 @@ namespace
 		float af[4];
 		const bool c_bOk = iCount == 2 ? rkLoader.GetTokenVector2(c_szKey, af) : iCount == 3 ? rkLoader.GetTokenVector3(c_szKey, af)
 		                                                                                     : rkLoader.GetTokenFloat(c_szKey, af);
-		if (c_bOk)
+		if (c_bOk && AreFinite(rkLoader, c_szKey, af, size_t(iCount)))
 			std::copy(af, af + iCount, pfOut);
 	}
 
@@ -87,7 +106,7 @@ namespace
 		{
 			float      afDirection[3];
 			SD3DVector kDirection{};
-			const bool c_bDirection = rkLoader.GetTokenVector3("direction", afDirection);
+			const bool c_bDirection = rkLoader.GetTokenVector3("direction", afDirection) && AreFinite(rkLoader, "direction", afDirection, 3);
 			if (c_bDirection)
 				kDirection = SD3DVector{afDirection[0], afDirection[1], afDirection[2]};
 			// Without a direction key each light keeps its own (start) direction.

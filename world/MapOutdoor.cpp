@@ -1,6 +1,7 @@
 #include "world/MapOutdoor.h"
 
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/MappedFile.h"
 #include "base/MultipleTextData.h"
 #include "base/Profiler.h"
@@ -261,6 +262,13 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 
 	const TTokenVector& c_rkHeightScale = *FindTokens(kMap, "heightscale");
 	m_fHeightScale = c_rkHeightScale.empty() ? 0.0f : float(std::atof(c_rkHeightScale.front().c_str()));
+	if (!std::isfinite(m_fHeightScale))
+	{
+		// A NaN or infinite scale would reach every terrain vertex and transform.
+		TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - HEIGHTSCALE %s IS NOT A FINITE NUMBER, 0 used", c_szFileName,
+		           QuoteOutsideText(c_rkHeightScale.front()).c_str());
+		m_fHeightScale = 0.0f;
+	}
 
 	const TTokenVector& c_rkMapSize = *FindTokens(kMap, "mapsize");
 	int aiSize[2] = {0, 0};

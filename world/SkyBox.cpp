@@ -1,5 +1,9 @@
 #include "world/SkyBox.h"
 
+#include "base/Debug.h"
+#include "base/LogText.h"
+#include "base/ResourceManager.h"
+
 #include "graphics/Camera.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -216,6 +220,11 @@ void CSkyObject::SetSkyBoxScale(const SVector3& c_rv3Scale)
 void CSkyObject::SetCloudTexture(const char* c_szFileName)
 {
 	m_FaceCloud.m_strTextureFileName = c_szFileName ? c_szFileName : "";
+	// The sky is drawn without clouds then; the line names the file the environment asked for.
+	if (!m_FaceCloud.m_strTextureFileName.empty() && CResourceManager::IsInstance() &&
+	    !CResourceManager::Instance().IsFileExist(m_FaceCloud.m_strTextureFileName.c_str()))
+		TraceError("CSkyObject: the cloud texture %s is missing; the sky is drawn without clouds",
+		           QuoteOutsideText(m_FaceCloud.m_strTextureFileName).c_str());
 	__LoadTexture(m_FaceCloud.m_strTextureFileName);
 }
 

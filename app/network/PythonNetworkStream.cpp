@@ -106,6 +106,7 @@ bool CPythonNetworkStream::DirectEnter(int iSlot)
 
 void CPythonNetworkStream::OnConnectSuccess()
 {
+	m_bAwaitingLoginAnswer = false;
 	CNetworkStream::OnConnectSuccess();
 }
 
@@ -124,6 +125,14 @@ void CPythonNetworkStream::OnRemoteDisconnect()
 
 bool CPythonNetworkStream::OnProcess()
 {
+	if (m_bAwaitingLoginAnswer && ElapsedMSec() - m_dwPhaseStartTime > uint32_t(LOGIN_ANSWER_TIMEOUT_MS))
+	{
+		m_bAwaitingLoginAnswer = false;
+		TraceError("CPythonNetworkStream: the game server did not answer the login within %d s; closing", LOGIN_ANSWER_TIMEOUT_MS / 1000);
+		Disconnect();
+		OnConnectFailure();
+		return true;
+	}
 	if (m_dwSetGamePhase)
 	{
 		m_dwSetGamePhase = 0;

@@ -149,6 +149,8 @@ public:
 	void StartDiscordPresence();		// start-up set-up of the presence (last server name)
 	void ShutdownDiscordPresence();
 
+	enum { LOGIN_ANSWER_TIMEOUT_MS = 15000 };
+
 protected:
 	void OnConnectSuccess() override;
 	void OnConnectFailure() override;
@@ -224,6 +226,10 @@ private:
 	uint32_t m_dwMainActorSkillGroup = 0;
 	uint32_t m_dwLoginKey            = 0;
 	uint32_t m_dwPhaseStartTime      = 0;
+	// From the login packet to the server's first answer in the Login phase: a server that
+	// says nothing for LOGIN_ANSWER_TIMEOUT_MS is a failed connect (a line, the connection
+	// closed, the login window's "OnConnectFailure"), never a login left waiting.
+	bool     m_bAwaitingLoginAnswer  = false;
 	uint32_t m_dwSetGamePhase        = 0;
 	uint32_t m_dwEmpireID            = 0;
 	uint32_t m_dwGuildID             = 0;

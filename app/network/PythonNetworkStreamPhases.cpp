@@ -56,6 +56,7 @@ void CPythonNetworkStream::__SetPhase(const char* c_szName, const char* c_szBann
 	m_kPhaseRecv.Set(this, pfnRecv);
 	m_kPhaseLeave.Clear();
 	m_dwPhaseStartTime = ElapsedMSec();
+	m_bAwaitingLoginAnswer = false;
 }
 
 void CPythonNetworkStream::EnterPhaseOffLine()
@@ -79,6 +80,7 @@ void CPythonNetworkStream::EnterPhaseHandShake()
 void CPythonNetworkStream::EnterPhaseLogin()
 {
 	__SetPhase("Login", "## Network - Login Phase ##", &CPythonNetworkStream::LoginPhase);
+	m_bAwaitingLoginAnswer = true;
 	if (m_dwLoginKey)
 		SendLoginByKeyPacket(m_strID.c_str());
 	else
@@ -457,6 +459,8 @@ bool CPythonNetworkStream::HandShakePhase(uint8_t byHeader, CByteReader& rkPacke
 
 bool CPythonNetworkStream::LoginPhase(uint8_t byHeader, CByteReader& rkPacket)
 {
+	if (byHeader != HEADER_GC_PING && byHeader != HEADER_GC_PHASE)
+		m_bAwaitingLoginAnswer = false;	// the server answered: a result, a key or a challenge
 	switch (byHeader)
 	{
 	case HEADER_GC_PHASE:                return RecvPhasePacket(rkPacket);

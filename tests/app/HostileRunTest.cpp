@@ -2,9 +2,11 @@
 // settings, logs that cannot be written, misbehaving scripts, bad window sizes, displays that
 // cannot be opened and signals. Each case runs the real program in a fresh folder of its own.
 #include "ClientTestSupport.h"
+#include "tools/k4image/ImageWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -311,10 +313,27 @@ TEST(HostileRun, EndingsAndSizes)
 				packs(FramesScript(3), strNoise)();
 			},
 			"$P", 0, {"ruvak2.cfg holds no setting this client knows"}, {}, {}, {}, nullptr},
+		// Nested folders of 200 characters each, entered one at a time: the path passes 4096.
+		{"a working folder whose path is over 4096 characters",
+			[]()
+			{
+				ASSERT_EQ(RunCommand("bash -c 'n=$(printf \"%0200d\" 0); for i in $(seq 1 22); do mkdir $n && cd $n || exit 1; done'"), 0);
+				fs::remove("run.out");
+			},
+			"bash -c 'n=$(printf \"%0200d\" 0); for i in $(seq 1 22); do cd $n || exit 99; done; $P'", EXIT_NONZERO,
+			{"SYSERR: the working folder's path cannot be read (longer than 4096 characters"},
+			{"Traceback", "Fatal Python error", "SYSERR: SYSERR:"}, {}, {},
+			[](const std::string&)
+			{
+				// The standard library's removal stops at the path limit; rm walks any depth.
+				EXPECT_EQ(RunCommand("rm -rf " + std::string(200, '0')), 0);
+			}},
+		// A display name without the colon of a display number names no display on any machine,
+		// whatever X servers run beside the test.
 		{"a display that cannot be opened",
 			packs(FramesScript(3), c_szSettings),
-			"env -u SDL_VIDEODRIVER -u K4_HEADLESS -u WAYLAND_DISPLAY DISPLAY=:97 $P", EXIT_NONZERO,
-			{"the display cannot be opened (DISPLAY=:97)"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"grafik_kontrol.tmp"}, nullptr},
+			"env -u SDL_VIDEODRIVER -u K4_HEADLESS -u WAYLAND_DISPLAY DISPLAY=k4-no-such-display $P", EXIT_NONZERO,
+			{"the display cannot be opened (DISPLAY=k4-no-such-display)"}, {}, {{"ruvak2.cfg", c_szSettings}}, {"grafik_kontrol.tmp"}, nullptr},
 	};
 	RunCases(c_akCases);
 }
@@ -415,6 +434,123 @@ TEST(HostileRun, StopSignalsEndAHungScript)
 			{
 				EXPECT_TRUE(Exists("interrupted.txt"));
 				EXPECT_TRUE(Exists("grafik_kontrol.tmp"));	// not an orderly end
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// A game server that takes the connection, the channel's handshake and the login packet and
+// then says nothing: the login's own deadline closes the link and the login window's failure
+// handler hears of it, with a line. The test server waits for the client to close.
+TEST(HostileRun, ALoginThatIsNeverAnswered)
+{
+	const std::string c_strScript =
+		"import app\n"
+		"import net\n"
+		"class Window:\n"
+		"\tdef __getattr__(self, name):\n"
+		"\t\tif name.startswith('__'):\n"
+		"\t\t\traise AttributeError(name)\n"
+		"\t\treturn lambda *args: None\n"
+		"\tdef OnLoginStart(self):\n"
+		"\t\topen('login.txt', 'w').write('sent')\n"
+		"\tdef OnConnectFailure(self):\n"
+		"\t\topen('failure.txt', 'w').write('connect failure')\n"
+		"\t\tapp.Exit()\n"
+		"class Handler:\n"
+		"\tdef Update(self, x, y):\n"
+		"\t\tpass\n"
+		"\tdef Render(self):\n"
+		"\t\tpass\n"
+		"\tdef OnPressExitKey(self):\n"
+		"\t\tapp.Exit()\n"
+		"words = __COMMAND_LINE__.replace('\"', ' ').split()\n"
+		"port = int(words[words.index('--game-port') + 1])\n"
+		"app.Create('test', 800, 600, 1)\n"
+		"handler = Handler()\n"
+		"app.SetMouseHandler(handler)\n"
+		"login = Window()\n"
+		"net.SetHandler(Window())\n"
+		"net.SetPhaseWindow(net.PHASE_WINDOW_LOGIN, login)\n"
+		"net.SetTCPRecvBufferSize(128 * 1024)\n"
+		"net.SetTCPSendBufferSize(4096)\n"
+		"net.SetLoginInfo('hero_id', 'secret', '')\n"
+		"net.ConnectTCP('127.0.0.1', port)\n"
+		"app.Loop()\n";
+	const std::string c_strServer = std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS +
+		" --account-port 0 --silent-login game --timeout-ms 60000 > server.out 2>&1";
+	const std::vector<SRunCase> c_akCases = {
+		{"a game server that never answers the login",
+			[c_strScript]()
+			{
+				ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::remove("run.out");
+			},
+			"bash -c '" + c_strServer + " & s=$!; n=0; while ! grep -q \"^GAME \" server.out && [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done; "
+			"$P --game-port $(sed -n \"s/^GAME //p\" server.out); r=$?; wait $s; exit $r'",
+			0, {"CPythonNetworkStream: the game server did not answer the login within 15 s; closing"}, {"Traceback"}, {}, {},
+			[](const std::string&)
+			{
+				EXPECT_EQ(ReadText("login.txt"), "sent");
+				EXPECT_EQ(ReadText("failure.txt"), "connect failure");
+				const std::string c_strServerOut = ReadText("server.out");
+				EXPECT_NE(c_strServerOut.find("game 1 (not answered)"), std::string::npos) << c_strServerOut;
+				EXPECT_NE(c_strServerOut.find("game link closed by the client\nPASS"), std::string::npos) << c_strServerOut;
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// Damaged pictures in the root archive: each is refused with a line naming the file (asking
+// for its width loads it), the ones beside them are still drawn, and the script runs on. The fixtures come from the image writer
+// (cut, or one bit flipped, here); the GIF and the run-length bitmap are written out byte by byte.
+TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
+{
+	SRGBAImage kPicture(16, 16);
+	for (uint32_t y = 0; y < 16; ++y)
+		for (uint32_t x = 0; x < 16; ++x)
+			kPicture.Set(x, y, 0xFF000000u | ((x * 16) << 16) | (y * 16));
+	auto Bytes = [](const std::vector<uint8_t>& c_rk, size_t uSize) { return std::string(c_rk.begin(), c_rk.begin() + std::ptrdiff_t(std::min(uSize, c_rk.size()))); };
+	const std::vector<uint8_t> c_kTga = WriteImage(kPicture, IMAGE_WRITE_TGA);
+	std::vector<uint8_t> kFlipped = WriteImage(kPicture, IMAGE_WRITE_DDS_DXT5);
+	ASSERT_GT(kFlipped.size(), 4u);
+	kFlipped[13] ^= 0x40;	// one bit of the height: 16 becomes 16400
+	const std::vector<uint8_t> c_kGif = {0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+	// A 2 x 1 run-length bitmap of 8 bits: one run of two palette entries 1, then the end.
+	const std::vector<uint8_t> c_kRle8 = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0,
+		1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 2, 1, 0, 1};
+	const std::string c_strScript = FramesScript(3,
+		"import grpImage\n"
+		"drawn = []\n"
+		"for name in ('whole.tga', 'cut.tga', 'cut.gif', 'whole.gif', 'flipped.dds', 'rle8.bmp'):\n"
+		"\ttry:\n"
+		"\t\tif grpImage.GetWidth(grpImage.Generate(name)) > 0:\n"
+		"\t\t\tdrawn.append(name)\n"
+		"\texcept RuntimeError:\n"
+		"\t\tpass\n"
+		"open('drawn.txt', 'w').write(' '.join(drawn))\n");
+	const std::vector<std::pair<std::string, std::string>> c_kFiles = {
+		{"whole.tga", Bytes(c_kTga, c_kTga.size())}, {"cut.tga", Bytes(c_kTga, 30)}, {"cut.gif", Bytes(c_kGif, 20)},
+		{"whole.gif", Bytes(c_kGif, c_kGif.size())}, {"flipped.dds", Bytes(kFlipped, kFlipped.size())},
+		{"rle8.bmp", Bytes(c_kRle8, c_kRle8.size())},
+	};
+	const std::vector<SRunCase> c_akCases = {
+		{"damaged pictures beside whole ones",
+			[c_strScript, c_kFiles]()
+			{
+				ASSERT_TRUE(BuildPacks(c_strScript, c_kFiles)) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::remove("run.out");
+			},
+			"$P", 0,
+			{"cut.tga (TGA verisi eksik)", "cut.gif (GIF karesi eksik)", "CreateDDSTexture: gecersiz boyut 16x16400 (flipped.dds)"},
+			{"whole.tga", "whole.gif", "rle8.bmp", "Traceback"}, {}, {},
+			[](const std::string&)
+			{
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
+				EXPECT_EQ(ReadText("drawn.txt"), "whole.tga whole.gif rle8.bmp");
 			}},
 	};
 	RunCases(c_akCases);

@@ -279,3 +279,147 @@ TEST(ImageFile, PngChunksOutsideTheFileAndGifFrames)
 	EXPECT_EQ(k.uWidth, 1u);
 	EXPECT_EQ(k.vecLevels[0][2], 0xFF);	// BGRA: red
 }
+
+namespace
+{
+	// A bottom-up run-length BMP: the file and info headers, the palette (0x00RRGGBB words) and
+	// the coded data as given.
+	std::vector<uint8_t> RleBmp(uint32_t uCompression, uint16_t wBits, int32_t iWidth, int32_t iHeight, const std::vector<uint32_t>& c_rkPalette,
+	                            const std::vector<uint8_t>& c_rkData)
+	{
+		std::vector<uint8_t> v;
+		CByteWriter k(v);
+		const uint32_t c_uOffset = 14 + 40 + 4 * uint32_t(c_rkPalette.size());
+		k.Write("BM", 2);
+		k.WriteU32(c_uOffset + uint32_t(c_rkData.size()));
+		k.WriteU32(0);
+		k.WriteU32(c_uOffset);
+		k.WriteU32(40);
+		k.WriteI32(iWidth);
+		k.WriteI32(iHeight);
+		k.WriteU16(1);
+		k.WriteU16(wBits);
+		k.WriteU32(uCompression);
+		k.WriteU32(uint32_t(c_rkData.size()));
+		k.WriteZeros(8);
+		k.WriteU32(uint32_t(c_rkPalette.size()));
+		k.WriteU32(0);
+		for (uint32_t dwColor : c_rkPalette)
+			k.WriteU32(dwColor);
+		k.Write(c_rkData.data(), c_rkData.size());
+		return v;
+	}
+
+	std::vector<uint8_t> Pixels(std::initializer_list<std::vector<uint8_t>> kRows)
+	{
+		std::vector<uint8_t> v;
+		for (const std::vector<uint8_t>& c_rk : kRows)
+			v.insert(v.end(), c_rk.begin(), c_rk.end());
+		return v;
+	}
+}
+
+// 8-bit and 4-bit run-length bitmaps decode: runs, literal stretches with their padding, the end
+// of a row, a jump and the end of the picture; pixels no run reaches stay transparent.
+TEST(ImageFile, RunLengthBitmapsDecode)
+{
+	const std::vector<uint32_t> c_kPalette = {0x00FF0000, 0x000000FF};	// red, blue
+	const std::vector<uint8_t>  R = {0, 0, 255, 255}, B = {255, 0, 0, 255}, N = {0, 0, 0, 0};
+	auto Row = [](std::initializer_list<std::vector<uint8_t>> k) { return Pixels(k); };
+	struct SCase
+	{
+		const char*          c_szName;
+		std::vector<uint8_t> kFile;
+		uint32_t             uWidth, uHeight;
+		std::vector<uint8_t> kPixels;	// BGRA, top row first
+	} const c_akCases[] = {
+		// Bottom row: a run of four blue; top row: a literal red, blue, red (one pad byte), then
+		// the end of the picture with the last pixel unreached.
+		{"rle8 run and literal", RleBmp(1, 8, 4, 2, c_kPalette, {4, 1, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}), 4, 2,
+			Pixels({Row({R, B, R, N}), Row({B, B, B, B})})},
+		// A jump from the bottom-left corner one right and one up, one blue pixel, the end.
+		{"rle8 delta", RleBmp(1, 8, 3, 3, c_kPalette, {0, 2, 1, 1, 1, 1, 0, 1}), 3, 3,
+			Pixels({Row({N, N, N}), Row({N, B, N}), Row({N, N, N})})},
+		// A run alternates its two nibbles (high first); a literal of three takes two bytes, a
+		// whole word, so no pad follows it.
+		{"rle4 run and literal", RleBmp(2, 4, 4, 2, c_kPalette, {4, 0x01, 0, 0, 0, 3, 0x10, 0x10, 0, 1}), 4, 2,
+			Pixels({Row({B, R, B, N}), Row({R, B, R, B})})},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		SDecodedImage k;
+		const char*   c_szReason = nullptr;
+		ASSERT_TRUE(DecodeImage(c.kFile.data(), uint32_t(c.kFile.size()), 0, &k, &c_szReason)) << c_szReason;
+		EXPECT_EQ(k.uWidth, c.uWidth);
+		EXPECT_EQ(k.uHeight, c.uHeight);
+		ASSERT_EQ(k.vecLevels.size(), 1u);
+		EXPECT_EQ(k.vecLevels[0], c.kPixels);
+		SImageFileInfo kInfo;
+		ASSERT_TRUE(GetPictureInfo(c.kFile.data(), c.kFile.size(), &kInfo));
+		EXPECT_EQ(kInfo.eFormat, IMAGE_FILE_BMP);
+		EXPECT_EQ(kInfo.uWidth, c.uWidth);
+		EXPECT_EQ(kInfo.uHeight, c.uHeight);
+	}
+	// The colour key clears the pixels of its colour (blue here).
+	const std::vector<uint8_t> c_kRuns = RleBmp(1, 8, 2, 1, c_kPalette, {1, 0, 1, 1, 0, 1});
+	SDecodedImage k;
+	const char*   c_szReason = nullptr;
+	ASSERT_TRUE(DecodeImage(c_kRuns.data(), uint32_t(c_kRuns.size()), 0xFF0000FF, &k, &c_szReason)) << c_szReason;
+	EXPECT_EQ(k.vecLevels[0], Pixels({R, N}));
+}
+
+// Cut, damaged or impossible pictures are refused with their reason, never decoded from the
+// zeros past their end; the whole files decode.
+TEST(ImageFile, CutAndDamagedPicturesAreRefused)
+{
+	const std::vector<uint32_t> c_kPalette = {0x00FF0000, 0x000000FF};
+	const std::vector<uint8_t>  c_kGif = {0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+	std::vector<uint8_t> kRleTga;
+	const std::vector<uint8_t> c_kRgba(16 * 16 * 4, 0x7F);
+	ASSERT_TRUE(EncodePicture(IMAGE_FILE_TGA, c_kRgba.data(), 16, 16, 4, 0, &kRleTga));
+	ASSERT_GT(kRleTga[2], 8) << "the writer codes runs";
+	const std::vector<uint8_t> c_kTga = TgaHeader(7, 2);
+	ddstest::SDdsHeader kDds;
+	kDds.uWidth = kDds.uHeight = 4;
+	std::vector<uint8_t> kFlippedDds = ddstest::MakeDds(kDds, std::vector<uint8_t>(4 * 4 * 4, 0x11));
+	kFlippedDds[3] ^= 0x40;	// "DDS " becomes "DDS`": no longer a DDS file, and no picture either
+	auto Cut = [](const std::vector<uint8_t>& c_rk, size_t uSize) { return std::vector<uint8_t>(c_rk.begin(), c_rk.begin() + std::ptrdiff_t(uSize)); };
+	const std::vector<uint8_t> c_kRle8 = RleBmp(1, 8, 4, 2, c_kPalette, {4, 1, 0, 0, 4, 0, 0, 1});
+	struct SCase
+	{
+		const char*          c_szName;
+		std::vector<uint8_t> kFile;
+		const char*          c_szReason;	// null: decodes
+	} const c_akCases[] = {
+		{"whole tga", c_kTga, nullptr},
+		{"tga cut to 30 bytes", Cut(c_kTga, 30), "TGA verisi eksik"},
+		{"tga cut in its header", Cut(c_kTga, 12), "TGA basligi eksik"},
+		{"whole run-length tga", kRleTga, nullptr},
+		{"run-length tga cut in its packets", Cut(kRleTga, kRleTga.size() / 2), "TGA verisi eksik"},
+		{"whole gif", c_kGif, nullptr},
+		{"gif cut to 20 bytes", Cut(c_kGif, 20), "GIF karesi eksik"},
+		{"gif cut in its coded data", Cut(c_kGif, 31), "GIF karesi eksik"},
+		{"dds with a flipped magic", kFlippedDds, "TGA basligi gecersiz"},
+		{"whole rle8", c_kRle8, nullptr},
+		{"rle8 cut before its last row", Cut(c_kRle8, c_kRle8.size() - 4), "BMP RLE verisi eksik"},
+		{"rle8 of 16 bits", RleBmp(1, 16, 4, 2, c_kPalette, {0, 1}), "BMP RLE basligi gecersiz"},
+		{"rle8 top-down", RleBmp(1, 8, 4, -2, c_kPalette, {0, 1}), "BMP RLE basligi gecersiz"},
+		{"rle4 of 300 colours", RleBmp(2, 4, 4, 2, std::vector<uint32_t>(300, 0), {0, 1}), "BMP RLE basligi gecersiz"},
+		{"rle8 of 20000 x 20000", RleBmp(1, 8, 20000, 20000, c_kPalette, {0, 1}), "BMP RLE basligi gecersiz"},
+		{"rle8 palette past the file", Cut(RleBmp(1, 8, 4, 2, std::vector<uint32_t>(256, 0), {}), 100), "BMP paleti eksik"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		SDecodedImage k;
+		const char*   c_szReason = nullptr;
+		const bool    c_bOk = DecodeImage(c.kFile.data(), uint32_t(c.kFile.size()), 0, &k, &c_szReason);
+		EXPECT_EQ(c_bOk, c.c_szReason == nullptr) << (c_szReason ? c_szReason : "");
+		if (c.c_szReason)
+		{
+			EXPECT_STREQ(c_szReason, c.c_szReason);
+		}
+	}
+}

@@ -231,6 +231,40 @@ TEST_F(EffectMeshTest, MdeResourceWithAnImageFileList)
 	kResources.__DestroyResourceMap();
 }
 
+// A name of the list that gives no image keeps its place as an empty frame: the frames after it
+// keep their positions in the texture animation.
+TEST_F(EffectMeshTest, ATextureThatDoesNotLoadKeepsItsFrame)
+{
+	CUldaPackManager kPacks;
+	CResourceManager kResources;
+	kResources.RegisterResourceFactory("png", NewGraphicImage);
+	ASSERT_TRUE(CEffectMesh::RegisterResourceFactory());
+
+	const std::string c_strList = EffectWriter::WriteImageFileList({"b.png", "c.txt", "a.png"});
+	std::ofstream("gap.ifl", std::ios::binary).write(c_strList.data(), std::streamsize(c_strList.size()));
+	const std::vector<uint8_t> c_vecBytes = EffectWriter::WriteMesh({MeshOf({Triangle(0)}, "gap.ifl")}, EffectWriter::MESH_LAYOUT_MDEDATA002);
+	std::ofstream("gap.mde", std::ios::binary).write(reinterpret_cast<const char*>(c_vecBytes.data()), std::streamsize(c_vecBytes.size()));
+
+	testing::internal::CaptureStderr();
+	CEffectMesh* pkMesh = dynamic_cast<CEffectMesh*>(kResources.GetResourcePointer("gap.mde"));
+	ASSERT_NE(pkMesh, nullptr);
+	pkMesh->AddRef();
+	const bool c_bEmpty = pkMesh->IsEmpty();
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	ASSERT_FALSE(c_bEmpty);
+	const std::vector<CGraphicImage*>* c_pkTextures = pkMesh->GetTextureVectorPointer(0);
+	ASSERT_NE(c_pkTextures, nullptr);
+	ASSERT_EQ(c_pkTextures->size(), 3u);
+	ASSERT_NE((*c_pkTextures)[0], nullptr);
+	EXPECT_EQ((*c_pkTextures)[1], nullptr);
+	ASSERT_NE((*c_pkTextures)[2], nullptr);
+	EXPECT_NE(std::string((*c_pkTextures)[2]->GetFileName()).find("a.png"), std::string::npos) << "frame 2 stays frame 2";
+	EXPECT_NE(c_strErrors.find("c.txt is not an image; texture frame 1 stays empty"), std::string::npos) << c_strErrors;
+	pkMesh->Release();
+	kResources.BeginShutdown();
+	kResources.__DestroyResourceMap();
+}
+
 TEST_F(EffectMeshTest, RecordPoolCleanUpEmptiesMeshesStillAlive)
 {
 	// The application's clean-up runs before the resource manager drops its meshes.

@@ -89,6 +89,27 @@ TEST_F(FontTest, FilesThatDoNotOpenFailWithAcilamadi)
 	EXPECT_NE(c_strErrors.find("yazi tipi acilamadi: nosuch"), std::string::npos) << c_strErrors;
 }
 
+// A damaged or empty font file in the root archive is named, and the text takes the next face.
+TEST_F(FontTest, DamagedAndEmptyFontFilesAreNamedAndTheTextFallsBack)
+{
+	UseInstalledFonts(false);
+	MountPack({{"arial.ttf", texttest::ReadFile(texttest::c_szLiberationSans)}, {"broken.ttf", "not a font at all"}, {"empty.ttf", ""}});
+	struct SCase { const char* c_szFont; const char* c_szLine; } const c_akCases[] = {
+		{"broken:12.fnt", "the font file pack:broken.ttf is damaged"},
+		{"empty:12.fnt", "the font file pack:empty.ttf is empty or cannot be read"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szFont);
+		CaptureStderr();
+		CGraphicText* pkFont = Font(c.c_szFont);
+		const std::string c_strErrors = GetCapturedStderr();
+		ASSERT_NE(pkFont, nullptr) << c_strErrors;
+		EXPECT_EQ(pkFont->GetFontTexture()->GetLineHeight(), 12);
+		EXPECT_NE(c_strErrors.find(c.c_szLine), std::string::npos) << c_strErrors;
+	}
+}
+
 TEST_F(FontTest, InstalledFacesOpenByFamilyName)
 {
 	UseInstalledFonts(true);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using testing::internal::CaptureStderr;
@@ -271,6 +272,7 @@ TEST(K4GContainerTest, EveryRecordFieldIsCheckedAgainstItsChunkAndTheImage)
 		if (c.c_szLine)
 		{
 			EXPECT_NE(c_strErr.find("SYSERR: K4G m.gr2: "), std::string::npos) << c_strErr;
+			EXPECT_EQ(c_strErr.find("SYSERR: SYSERR:"), std::string::npos) << "one prefix: " << c_strErr;
 			EXPECT_NE(c_strErr.find(c.c_szLine), std::string::npos) << c_strErr;
 		}
 		else
@@ -305,4 +307,128 @@ TEST(K4GContainerTest, StatisticsLineAfterTheFirstAndSecondContainer)
 	ASSERT_TRUE(ValidateK4GImage("a.gr2", k.vecBytes.data(), k.vecBytes.size(), &kView));
 	EXPECT_FALSE(LogK4GContainerStats(kView));
 	SetK4GStatsEnabledForTest(-1);
+}
+
+namespace
+{
+	// Little-endian values appended to a byte list, for a container written out byte by byte.
+	struct SBytes
+	{
+		std::vector<uint8_t> vec;
+		void U16(uint16_t w) { vec.push_back(uint8_t(w)); vec.push_back(uint8_t(w >> 8)); }
+		void U32(uint32_t dw) { for (int i = 0; i < 4; ++i) vec.push_back(uint8_t(dw >> (8 * i))); }
+		void F32(float f) { uint32_t dw; std::memcpy(&dw, &f, 4); U32(dw); }
+		void Text(const char* c_sz) { vec.insert(vec.end(), c_sz, c_sz + std::strlen(c_sz) + 1); }
+		void Zeros(size_t u) { vec.insert(vec.end(), u, 0); }
+		void PadTo(size_t u) { Zeros(u - vec.size()); }
+	};
+
+	// One model of one rigid triangle on a skeleton of one bone, laid out by hand:
+	//   0 header, 64 chunk table (MODL, SKEL, MESH), 112 model, 204 skeleton, 220 mesh,
+	//   288 "m", 292 mesh index list, 296 bone, 440 "root", 448 "tri", 452 three vertices of
+	//   32 bytes, 548 three u16 indices; 556 bytes in all.
+	std::vector<uint8_t> HandWrittenContainer()
+	{
+		SBytes k;
+		k.vec.insert(k.vec.end(), {'K', '4', 'G', '1'});
+		k.U16(1);
+		k.U16(0);
+		k.U32(556);
+		k.U32(3);
+		k.U32(64);
+		k.Zeros(44);
+		for (const auto& c_rkChunk : {std::make_tuple("MODL", 112u, 92u), std::make_tuple("SKEL", 204u, 16u), std::make_tuple("MESH", 220u, 68u)})
+		{
+			k.vec.insert(k.vec.end(), std::get<0>(c_rkChunk), std::get<0>(c_rkChunk) + 4);
+			k.U32(std::get<1>(c_rkChunk));
+			k.U32(1);
+			k.U32(std::get<2>(c_rkChunk));
+		}
+		// MODL: name, skeleton 0, flags, position + normal + first texture set, 68 unread bytes,
+		// one mesh.
+		k.U32(288); k.U32(0); k.U32(0); k.U32(7); k.Zeros(68); k.U32(1); k.U32(292);
+		// SKEL: one bone at 296.
+		k.U32(0); k.U32(1); k.U32(296); k.U32(0);
+		// MESH: name, rigid, stride 32, 3 vertices at 452, 3 indices at 548, no groups, materials
+		// or bindings, flags 1.
+		k.U32(448); k.U32(0); k.U32(0); k.U32(32); k.U32(3); k.U32(452); k.U32(3); k.U32(548);
+		k.U32(0); k.U32(K4G_NONE); k.U32(0); k.U32(K4G_NONE); k.U32(0); k.U32(K4G_NONE); k.U32(0); k.U32(0); k.U32(1);
+		EXPECT_EQ(k.vec.size(), 288u);
+		k.Text("m");
+		k.PadTo(292);
+		k.U32(0);
+		// The bone: name, root, local transform (all parts; at 1, 2, 3, no turn, unit scale),
+		// the identity as its inverse world matrix.
+		k.U32(440); k.U32(K4G_NONE); k.U32(7); k.F32(1); k.F32(2); k.F32(3);
+		for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+			k.F32(f);
+		for (int i = 0; i < 16; ++i)
+			k.F32(i % 5 == 0 ? 1.0f : 0.0f);
+		k.Zeros(4);
+		EXPECT_EQ(k.vec.size(), 440u);
+		k.Text("root");
+		k.PadTo(448);
+		k.Text("tri");
+		for (int v = 0; v < 3; ++v)
+		{
+			k.F32(float(v)); k.F32(float(v * 2)); k.F32(0);	// position
+			k.F32(0); k.F32(0); k.F32(1);						// normal
+			k.F32(0.5f * float(v)); k.F32(0.25f);				// first texture set
+		}
+		k.U16(0); k.U16(1); k.U16(2);
+		k.Zeros(2);
+		EXPECT_EQ(k.vec.size(), 556u);
+		return k.vec;
+	}
+}
+
+// A container whose bytes are written out here, not by the project's writer: a misreading shared
+// by the writer and the reader cannot hide behind their agreement.
+TEST(K4GContainerTest, AHandWrittenContainerReadsFieldByField)
+{
+	const std::vector<uint8_t> c_vecBytes = HandWrittenContainer();
+	SK4GView kView;
+	ASSERT_TRUE(ValidateK4GImage("hand.gr2", c_vecBytes.data(), c_vecBytes.size(), &kView));
+	EXPECT_EQ(kView.GetCount("MODL"), 1u);
+	EXPECT_EQ(kView.GetCount("ANIM"), 0u);
+	SK4GModelRecord kModel;
+	ASSERT_TRUE(ReadK4GModel(kView, 0, &kModel));
+	EXPECT_EQ(kModel.strName, "m");
+	EXPECT_EQ(kModel.dwSkeleton, 0u);
+	EXPECT_EQ(kModel.dwComponents, 7u);
+	EXPECT_EQ(kModel.vecMeshIndices, std::vector<uint32_t>{0});
+	std::vector<SK4GBone> vecBones;
+	ASSERT_TRUE(ReadK4GSkeleton(kView, 0, &vecBones));
+	ASSERT_EQ(vecBones.size(), 1u);
+	EXPECT_EQ(vecBones[0].strName, "root");
+	EXPECT_EQ(vecBones[0].iParent, -1);
+	EXPECT_FLOAT_EQ(vecBones[0].kLocal.afPosition[2], 3.0f);
+	EXPECT_FLOAT_EQ(vecBones[0].kLocal.afOrientation[3], 1.0f);
+	EXPECT_FLOAT_EQ(vecBones[0].afInverseWorld[15], 1.0f);
+	SK4GMeshRecord kMesh;
+	ASSERT_TRUE(ReadK4GMesh(kView, 0, false, &kMesh));
+	EXPECT_EQ(kMesh.strName, "tri");
+	EXPECT_FALSE(kMesh.bDeformable);
+	EXPECT_EQ(kMesh.dwStride, 32u);
+	EXPECT_EQ(kMesh.dwVertexCount, 3u);
+	EXPECT_EQ(kMesh.dwIndexCount, 3u);
+	EXPECT_EQ(kMesh.dwFlags, 1u);
+	ASSERT_EQ(kMesh.c_pbyVertices, kView.c_pbyData + 452);
+	float afVertex2[8];
+	std::memcpy(afVertex2, kMesh.c_pbyVertices + 2 * 32, sizeof(afVertex2));
+	EXPECT_FLOAT_EQ(afVertex2[1], 4.0f);
+	EXPECT_FLOAT_EQ(afVertex2[6], 1.0f);
+	ASSERT_EQ(kMesh.c_pbyIndices, kView.c_pbyData + 548);
+	EXPECT_EQ(kMesh.c_pbyIndices[4], 2);
+	EXPECT_TRUE(kMesh.vecGroups.empty());
+	EXPECT_TRUE(kMesh.vecBindings.empty());
+
+	// The stored total one byte off: the header check refuses the image with its line.
+	std::vector<uint8_t> vecOff = c_vecBytes;
+	vecOff[8] = uint8_t(vecOff[8] + 1);
+	CaptureStderr();
+	SK4GView kRefused;
+	EXPECT_FALSE(ValidateK4GImage("hand.gr2", vecOff.data(), vecOff.size(), &kRefused));
+	const std::string c_strErr = GetCapturedStderr();
+	EXPECT_NE(c_strErr.find("CGraphicThing: hand.gr2 K4G bozuk"), std::string::npos) << c_strErr;
 }

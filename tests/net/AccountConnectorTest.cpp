@@ -224,3 +224,60 @@ TEST(AccountConnector, ARefusedServerClearsTheState)
 	EXPECT_EQ(kConnector.GetState(), CAccountConnector::STATE_IDLE);
 	EXPECT_FALSE(kConnector.IsOnline());
 }
+
+// A server that takes the login and then says nothing ends the link at the login's deadline,
+// with a line; a challenge stops the clock while the player answers, and the answer starts it
+// again.
+TEST(AccountConnector, ALoginThatIsNeverAnsweredEndsAtItsDeadline)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        bChallenge;
+	};
+	const SCase c_akCases[] = {
+		{"silent after the login packet", false},
+		{"silent after the answer to a challenge", true},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		SAccountLink k;
+		k.kConnector.SetLoginTimeout(1);
+		ASSERT_TRUE(k.Connect());
+		k.Send(fake::Phase(10));
+		ASSERT_EQ(k.Take(1).size(), 1u);
+		ASSERT_EQ(k.kConnector.GetState(), CAccountConnector::STATE_AUTH);
+		if (c.bChallenge)
+		{
+			k.Send({116, 1, 2, 3, 4, 5, 6, 7, 8});
+			ASSERT_TRUE(k.RunUntil([&] { return k.kServer.GetPendingWire() == 0; }));
+			// The player may take his time: past the deadline the link still stands.
+			const int64_t c_llUntil = platform::GetCalendarSeconds() + 3;
+			while (platform::GetCalendarSeconds() < c_llUntil && k.kConnector.IsOnline())
+			{
+				k.kConnector.Process();
+				k.kServer.Pump();
+				platform::SleepMs(1);
+			}
+			ASSERT_TRUE(k.kConnector.IsOnline());
+			EXPECT_TRUE(k.kConnector.SendChinaMatrixCardPacket("1234"));
+			ASSERT_EQ(k.Take(1).size(), 1u);
+		}
+		testing::internal::CaptureStderr();
+		bool bClosed = false;
+		// Bounded by turns: the one-second deadline (whole calendar seconds) passes well inside them.
+		for (int i = 0; i < 6000 && !bClosed; ++i)
+		{
+			k.kConnector.Process();
+			k.kServer.Pump();
+			bClosed = !k.kConnector.IsOnline();
+			platform::SleepMs(1);
+		}
+		const std::string c_strErrors = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(bClosed);
+		EXPECT_NE(c_strErrors.find("the account server did not answer the login within 1 s; closing"), std::string::npos) << c_strErrors;
+		EXPECT_EQ(k.kConnector.GetState(), CAccountConnector::STATE_IDLE);
+		EXPECT_EQ(k.kGame.iGamePort, 0);
+	}
+}

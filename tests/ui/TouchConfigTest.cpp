@@ -1,5 +1,6 @@
 // "touch.cfg": reading a version-22 file and its edge cases, the writer's exact text, a write
 // that fails, and the round trip.
+#include "TouchTestSupport.h"
 #include "UiTestSupport.h"
 #include "ui/TouchControls.h"
 
@@ -17,6 +18,7 @@ namespace
 
 	struct SConfigFixture : k4test::SUiFixture
 	{
+		k4test::STouchStateGuard kGuard;	// before the control set: put back after it is gone
 		C kTouch;
 		SConfigFixture() { kManager.SetScreenSize(1707, 768); kTouch.ResetLayout(); }
 		bool Read(const std::string& c_rstrText) { return kTouch.__ReadConfigText(c_rstrText.data(), c_rstrText.size()); }
@@ -93,12 +95,15 @@ TEST(TouchConfig, FlagsAndPromotedLines)
 	};
 	const SCase c_akCases[] = {
 		{"quick", "version 22\nquick 32 33 -1\n", {32, 33, -1}},
-		{"quick before quickname", "version 22\nquick 32 33 -1\nquickname m_mall - m_warp\n", {33, 22, -1}},
+		// Each entry keeps its position: an empty or refused one stays -1 where it stands.
+		{"quick before quickname", "version 22\nquick 32 33 -1\nquickname m_mall - m_warp\n", {33, -1, 22}},
 		{"quickname before quick", "version 22\nquickname m_mall\nquick 32 33 22\n", {33, -1, -1}},
 		{"not menu items", "version 22\nquick 18 5 99\n", {-1, -1, -1}},
 		{"missing values", "version 22\nquick 40\n", {40, -1, -1}},
 		{"quick before the version", "quick 32 33 -1\nversion 22\n", {-1, -1, -1}},
-		{"quickname names not items", "version 22\nquickname m_skill attack m_boss\n", {32, -1, -1}},
+		{"quickname names not items", "version 22\nquickname m_skill attack m_boss\n", {-1, -1, 32}},
+		{"quick keeps positions", "version 22\nquick -1 5 40\n", {-1, -1, 40}},
+		{"quick keeps a repeat where it stands", "version 22\nquick 40 40 33\n", {40, 40, 33}},
 		{"quickname without names", "version 22\nquick 32\nquickname\n", {32, -1, -1}},
 	};
 	for (const SCase& c : c_akCases)

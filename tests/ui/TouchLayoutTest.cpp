@@ -1,5 +1,6 @@
 // The touch layout: the default places at two screen sizes, the top row with promotions, the menu
 // panel and strip with the slide-in, the promotion rules, the editor and its buttons.
+#include "TouchTestSupport.h"
 #include "UiTestSupport.h"
 #include "ui/MobileConfig.h"
 #include "ui/TouchControls.h"
@@ -20,6 +21,7 @@ namespace
 
 	struct STouchFixture : k4test::SUiFixture
 	{
+		k4test::STouchStateGuard kGuard;	// before the control set: put back after it is gone
 		C kTouch;
 		explicit STouchFixture(int W = 1707, int H = 768)
 		{

@@ -79,6 +79,10 @@ TEST(AreaObjectLine, TokenRules)
 		{"eight portals and a ninth ignored", "1 2 3 77 0 0 1 2 3 4 5 6 7 8 9", true, {0, 0, 0}, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
 		{"portals outside 1..255 refused", "1 2 3 77 0 0 0 256 -1 9 255", true, {0, 0, 0}, 0, {9, 255}},
 		{"three tokens skipped", "1 2 3", false, {0, 0, 0}, 0, {}},
+		{"a position of nan refused", "nan 2 3 77", false, {0, 0, 0}, 0, {}},
+		{"a position of inf refused", "1 -inf 3 77", false, {0, 0, 0}, 0, {}},
+		{"a position past the float range refused", "1 2 1e999 77", false, {0, 0, 0}, 0, {}},
+		{"a height bias of nan refused", "1 2 3 77 0 nan", false, {0, 0, 0}, 0, {}},
 	};
 	for (const SCase& c_rk : c_akCases)
 	{
@@ -105,6 +109,8 @@ TEST(AreaObjectLine, AmbienceTokenRules)
 	EXPECT_FLOAT_EQ(kData.fMaxVolumeAreaPercentage, 0.0f);
 	ASSERT_TRUE(CArea::ParseAmbienceLine(Split("1 2 3 77 500 0.25"), &kData));
 	EXPECT_FLOAT_EQ(kData.fMaxVolumeAreaPercentage, 0.25f);
+	for (const char* c_szLine : {"nan 2 3 77 500", "1 inf 3 77 500", "1 2 3 77 500 nan"})
+		EXPECT_FALSE(CArea::ParseAmbienceLine(Split(c_szLine), &kData)) << c_szLine;
 }
 
 TEST(AreaObjectData, KeysCountsAndFormatLines)
@@ -130,6 +136,12 @@ TEST(AreaObjectData, KeysCountsAndFormatLines)
 		{"a missing key in the middle skips only that object",
 		 {{"areadatafile", {}}, {"objectcount", {"3"}}, {"object000", Line("0 0 0 10")}, {"object002", Line("0 0 0 10")}}, true, 2, nullptr},
 		{"a huge count ends with the keys", {{"areadatafile", {}}, {"objectcount", {"2147483647"}}, {"object000", Line("0 0 0 10")}}, true, 1, nullptr},
+		{"a count of 2^31 is named and the records present are read",
+		 {{"areadatafile", {}}, {"objectcount", {"2147483648"}}, {"object000", Line("0 0 0 10")}, {"object001", Line("0 0 0 10")}}, true, 2,
+		 "File Format t.txt: objectcount 2147483648 is more than the file holds; its 2 records are read"},
+		{"a place that is not a number drops the object with a line naming the file",
+		 {{"areadatafile", {}}, {"objectcount", {"2"}}, {"object000", Line("nan 0 0 10")}, {"object001", Line("0 0 0 10")}}, true, 1,
+		 "File Format t.txt ERROR (object000: a position or height that is not a finite number)"},
 		{"an unknown property is dropped", {{"areadatafile", {}}, {"objectcount", {"1"}}, {"object000", Line("0 0 0 11")}}, true, 0,
 		 "CArea::LoadObject Property(11) Load ERROR"},
 		{"a short line is skipped with the format line", {{"areadatafile", {}}, {"objectcount", {"1"}}, {"object000", Line("0 0 10")}}, true, 0,

@@ -168,3 +168,29 @@ TEST(MapEnvironment, FogDistancesUnderTheViewDistanceLimit)
 	SetFogDistanceLimit(25600.0f);
 	EXPECT_FLOAT_EQ(GetFogDistanceLimit(), 0.0f);
 }
+
+// Values that are not finite numbers never replace a fog distance, a light's direction or
+// colour, or a sky scale: each key keeps its value before, with a line naming the file.
+TEST(MapEnvironment, ValuesThatAreNotFiniteKeepTheirStartValues)
+{
+	SGroup kRoot;
+	kRoot.Group("Fog").Key("NearDistance", {"nan"}).Key("FarDistance", {"inf"});
+	SGroup& rkLight = kRoot.Group("DirectionalLight");
+	rkLight.Key("Direction", {"0", "nan", "1"});
+	rkLight.Group("Background").Key("Diffuse", {"1", "-inf", "1", "1"});
+	kRoot.Group("SkyBox").Key("Scale", {"1e999", "1", "1"}).Key("CloudSpeed", {"0.5", "nan"});
+	SEnvironmentData kData;
+	const SEnvironmentData c_kStart;
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(Read(kData, kRoot));
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	EXPECT_FLOAT_EQ(kData.m_fFogNearDistance, c_kStart.m_fFogNearDistance);
+	EXPECT_FLOAT_EQ(kData.m_fFogFarDistance, c_kStart.m_fFogFarDistance);
+	EXPECT_FLOAT_EQ(kData.DirLights[0].Direction.y, 0.5f);
+	EXPECT_FLOAT_EQ(kData.DirLights[0].Diffuse.g, c_kStart.DirLights[0].Diffuse.g);
+	EXPECT_FLOAT_EQ(kData.v3SkyBoxScale[0], 3500.0f);
+	EXPECT_FLOAT_EQ(kData.v2CloudSpeed[0], c_kStart.v2CloudSpeed[0]);
+	for (const char* c_szKey : {"neardistance", "fardistance", "direction", "diffuse", "scale", "cloudspeed"})
+		EXPECT_NE(c_strErrors.find(std::string("test.msenv: \"") + c_szKey + "\" holds a value that is not a finite number"), std::string::npos)
+			<< c_szKey << "\n" << c_strErrors;
+}

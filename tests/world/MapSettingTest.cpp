@@ -73,6 +73,8 @@ TEST_F(MapSetting, TheSettingFileAndItsErrors)
 		{"map size 257", With(SettingLines(), "MapSize", {"257", "1"}), true, "MAPSIZE(257, 1) IS NOT IN 1..256"},
 		{"missing texture set", With(SettingLines(), "TextureSet", {"missing.txt"}), false, "LOAD TEXTURE SET(textureset\\missing.txt) ERROR"},
 		{"environment without a name", With(SettingLines(), "Environment", {}), true, "Failed to load environment data"},
+		{"height scale nan", With(SettingLines(), "HeightScale", {"nan"}), true, "HEIGHTSCALE nan IS NOT A FINITE NUMBER, 0 used"},
+		{"height scale past the float range", With(SettingLines(), "HeightScale", {"1e999"}), true, "HEIGHTSCALE 1e999 IS NOT A FINITE NUMBER"},
 	};
 	for (size_t i = 0; i < std::size(c_akCases); ++i)
 		m_kWorld.AddFile("maps/case" + std::to_string(i) + "/setting.txt", MapWriter::KeyTokenText(c_akCases[i].vecLines));
@@ -90,6 +92,10 @@ TEST_F(MapSetting, TheSettingFileAndItsErrors)
 		if (c_rk.bLoads && *c_rk.c_szError == 0)
 		{
 			EXPECT_TRUE(c_strErrors.empty()) << c_rk.c_szName << ": " << c_strErrors;
+		}
+		if (std::string(c_rk.c_szName).rfind("height scale", 0) == 0)
+		{
+			EXPECT_EQ(kMap.GetHeightScale(), 0.0f) << c_rk.c_szName << ": no NaN reaches the terrain";
 		}
 		if (!c_rk.bLoads && std::string(c_rk.c_szName).rfind("view radius", 0) == 0)
 		{

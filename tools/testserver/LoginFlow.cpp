@@ -114,6 +114,14 @@ void CLoginFlowServers::Pump()
 	{
 		if (!__Take(m_kGame, false, k))
 			return;
+		if (m_bSilentLogin)
+		{
+			m_kTranscript.push_back("game " + std::to_string(k[0]) + " (not answered)");
+			if (k[0] != 1 && k[0] != 109)
+				return __Fail("game login: " + fake::Hex(k));
+			m_iStep = STEP_SILENT;
+			return;
+		}
 		__Record("game", k, 82, 16);
 		if (k[0] != 109 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::U32(k, 32) != m_kExpect.dwLoginKey ||
 		    !fake::IsZero(k, 36, 46) || std::vector<uint8_t>(k.begin() + 82, k.end()) != m_kRandom)
@@ -164,6 +172,13 @@ void CLoginFlowServers::Pump()
 			return __Fail("enter game: " + fake::Hex(k));
 		Send(m_kGame, fake::Phase(5));
 		m_iStep = STEP_DONE;
+		return;
+	case STEP_SILENT:
+		if (m_kGame.HasClientClosed())
+		{
+			m_kTranscript.push_back("game link closed by the client");
+			m_iStep = STEP_DONE;
+		}
 		return;
 	default:
 		return;

@@ -29,6 +29,9 @@ public:
 	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }
 	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
 	SExpect& Expect()               { return m_kExpect; }
+	// A game server alone that takes the client's login packet (by password or by key) and
+	// then says nothing: the flow is done when the client closes the link.
+	void     SetSilentGameLogin()     { m_iStep = STEP_GAME_WAIT; m_bSilentLogin = true; }
 
 	bool IsFinished() const         { return m_iStep == STEP_DONE; }
 	bool HasFailed() const          { return !m_strError.empty(); }
@@ -42,7 +45,7 @@ private:
 	{
 		STEP_ACCOUNT_WAIT, STEP_ACCOUNT_HANDSHAKE, STEP_ACCOUNT_PONG, STEP_ACCOUNT_LOGIN, STEP_ACCOUNT_CLOSED,
 		STEP_GAME_WAIT, STEP_GAME_HANDSHAKE, STEP_GAME_LOGIN, STEP_GAME_SELECT, STEP_GAME_REPORTS, STEP_GAME_ENTER,
-		STEP_DONE,
+		STEP_SILENT, STEP_DONE,
 	};
 
 	bool __Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket);
@@ -54,6 +57,7 @@ private:
 	SExpect                  m_kExpect;
 	int                      m_iStep = STEP_ACCOUNT_WAIT;
 	int                      m_iReports = 0;
+	bool                     m_bSilentLogin = false;
 	std::vector<uint8_t>     m_kAccountIn;
 	std::vector<uint8_t>     m_kGameIn;
 	std::vector<uint8_t>     m_kRandom;

@@ -6,7 +6,9 @@
 //   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--timeout-ms N]
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
 // login, signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
-// every client packet ("account 111 ...") and "PASS" or "FAIL why".
+// every client packet ("account 111 ...") and "PASS" or "FAIL why". With --silent-login game
+// it plays the game server alone, which takes the login packet and never answers it (PASS once
+// the client closed the link).
 //   k4_testserver --notifications [answer|click|silent|absent]
 // a fake desktop notification service on the session bus (tools/testserver/NotificationService.h).
 //   k4_testserver --pages FOLDER [--timeout-ms N]
@@ -45,7 +47,7 @@ namespace
 
 namespace
 {
-	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwTimeoutMs)
+	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwTimeoutMs, bool bSilentGameLogin)
 	{
 		std::vector<uint8_t> kText;
 		SPackKeySet          kKeys;
@@ -57,6 +59,8 @@ namespace
 			return 2;
 		}
 		CLoginFlowServers kServers;
+		if (bSilentGameLogin)
+			kServers.SetSilentGameLogin();
 		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort));
 		WipePackKeySet(kKeys);
 		if (!bStarted)
@@ -134,6 +138,7 @@ int main(int argc, char** argv)
 	if (argc >= 2 && !std::strcmp(argv[1], "--pages"))
 		return RunPages(argc, argv);
 	const char* c_szLoginFlow = nullptr;
+	const char* c_szSilent    = nullptr;
 	int         iAccountPort  = 12142, iGamePort = 0;
 	uint32_t    dwTimeoutMs   = 30000;
 	for (int i = 1; i + 1 < argc; i += 2)
@@ -142,12 +147,14 @@ int main(int argc, char** argv)
 		else if (!std::strcmp(argv[i], "--account-port")) iAccountPort = std::atoi(argv[i + 1]);
 		else if (!std::strcmp(argv[i], "--game-port")) iGamePort = std::atoi(argv[i + 1]);
 		else if (!std::strcmp(argv[i], "--timeout-ms")) dwTimeoutMs = uint32_t(std::atoi(argv[i + 1]));
+		else if (!std::strcmp(argv[i], "--silent-login")) c_szSilent = argv[i + 1];
 	}
 	if (c_szLoginFlow)
 	{
-		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > 60000)
+		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > 60000 ||
+		    (c_szSilent && std::strcmp(c_szSilent, "game") != 0))
 			return 2;
-		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs);
+		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs, c_szSilent != nullptr);
 	}
 
 	const char* c_szScenario = nullptr;

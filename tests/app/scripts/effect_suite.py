@@ -69,5 +69,11 @@ check("RegisterIndexedFlyData short", call("RegisterIndexedFlyData", 1), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"RegisterEffect", "CreateEffect", "DeleteEffect", "SetPosition", "CreateEffectAtPosition",
+	"RegisterIndexedFlyData", "Update", "Render"
+]
+check_table_order(effect, TABLE_ORDER)
 methods = set(name for name in dir(effect) if callable(getattr(effect, name)))
 finish(methods, 8)

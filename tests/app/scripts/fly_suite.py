@@ -32,5 +32,10 @@ check("names of the module", names, ["Render", "Update"])
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"Update", "Render"
+]
+check_table_order(fly, TABLE_ORDER)
 methods = set(name for name in dir(fly) if callable(getattr(fly, name)))
 finish(methods, 2)

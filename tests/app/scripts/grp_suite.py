@@ -146,5 +146,21 @@ check("SaveScreenShotToPath none", call("SaveScreenShotToPath"), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"InitScreenEffect", "Culling", "ClearDepthBuffer", "Identity", "GenerateColor", "PopState",
+	"PushState", "PushMatrix", "PopMatrix", "Translate", "Rotate", "SetColorRenderState",
+	"SetAroundCamera", "SetPositionCamera", "SetEyeCamera", "SetPerspective", "SetOrtho2d",
+	"SetOrtho3d", "SetColor", "SetAlpha", "SetDiffuseColor", "SetClearColor",
+	"GetCursorPosition3d", "SetCursorPosition", "RenderLine", "RenderBox", "RenderRoundBox",
+	"RenderBox3d", "RenderBar", "RenderBar3d", "RenderGradationBar", "RenderCube",
+	"RenderDownButton", "RenderUpButton", "GetAvailableMemory", "SaveScreenShot",
+	"SaveScreenShotToPath", "SetGamma", "SetInterfaceRenderState", "SetGameRenderState",
+	"SetViewport", "RestoreViewport", "SetOmniLight", "BuildViewFrustum", "ProjectPosition",
+	"GetCameraPosition", "GetTargetPosition", "CreateTextBar", "CreateBigTextBar",
+	"DestroyTextBar", "RenderTextBar", "TextBarTextOut", "TextBarSetTextColor",
+	"TextBarGetTextExtent", "ClearTextBar", "SetTextBarClipRect"
+]
+check_table_order(grp, TABLE_ORDER)
 methods = set(name for name in dir(grp) if callable(getattr(grp, name)))
 finish(methods, 56)

@@ -94,5 +94,12 @@ check("Delete fresh", call("Delete", fresh), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"Render", "SetPosition", "Generate", "GenerateExpanded", "GenerateFromHandle", "Delete",
+	"DeleteExpanded", "SetFileName", "SetOrigin", "SetRotation", "SetScale", "SetRenderingRect",
+	"SetDiffuseColor", "GetWidth", "GetHeight"
+]
+check_table_order(grpImage, TABLE_ORDER)
 methods = set(name for name in dir(grpImage) if callable(getattr(grpImage, name)))
 finish(methods, 15)

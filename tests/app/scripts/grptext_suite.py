@@ -102,5 +102,13 @@ check("Destroy other", call("Destroy", other), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"Update", "Render", "Generate", "Destroy", "SetFontName", "SetFontColor", "SetOutLineColor",
+	"SetSecret", "SetOutline", "SetText", "GetText", "GetSize", "SetPosition", "ShowCursor",
+	"HideCursor", "SetHorizontalAlign", "SetVerticalAlign", "SetMax", "GetSplitingTextLineCount",
+	"GetSplitingTextLine", "PixelPositionToCharacterPosition"
+]
+check_table_order(grpText, TABLE_ORDER)
 methods = set(name for name in dir(grpText) if callable(getattr(grpText, name)))
 finish(methods, 21)

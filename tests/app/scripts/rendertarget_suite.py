@@ -44,5 +44,11 @@ raises("GetRot", "one")
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"SelectModel", "DeleteModel", "SetVisibility", "SetBackground", "SetArmor", "SetWeapon",
+	"SetPiece", "SetAcce", "SetHair", "SetZoom", "SetZ", "SetRotation", "SetRot", "GetRot"
+]
+check_table_order(renderTarget, TABLE_ORDER)
 methods = set(name for name in dir(renderTarget) if callable(getattr(renderTarget, name)))
 finish(methods, 14)

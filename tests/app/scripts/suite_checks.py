@@ -17,6 +17,13 @@ def check(name, got, expected):
 def check_that(name, condition, detail=""):
 	check(name + " " + detail, bool(condition), True)
 
+def check_table_order(module, expected):
+	# The module's methods in the order of its method table (a module's namespace keeps the order
+	# they were added in), against the order the suite writes down: a table that swapped or lost
+	# an entry fails here even when every method still works.
+	table = [name for name, value in vars(module).items() if type(value).__name__ == "builtin_function_or_method"]
+	check("the method table's order", table, list(expected))
+
 def finish(methods, method_count, not_checked_here=frozenset()):
 	check("methods of the module", len(methods), method_count)
 	check("methods without a check", sorted(methods - covered - not_checked_here), [])

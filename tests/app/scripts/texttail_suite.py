@@ -102,5 +102,13 @@ check("no constants", [name for name in names if name.isupper()], [])
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"Clear", "SetGuildTitle", "UpdateAllTextTail", "UpdateShowingTextTail", "Render",
+	"ShowCharacterTextTail", "ShowItemTextTail", "GetPosition", "IsChat", "ArrangeTextTail",
+	"HideAllTextTail", "ShowAllTextTail", "Pick", "SelectItemName", "EnablePKTitle",
+	"RegisterCharacterTextTail", "RegisterChatTail", "RegisterInfoTail", "AttachTitle"
+]
+check_table_order(textTail, TABLE_ORDER)
 methods = set(name for name in dir(textTail) if callable(getattr(textTail, name)))
 finish(methods, 19)

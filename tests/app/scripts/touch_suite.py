@@ -184,5 +184,15 @@ check("IsEnabled after switching off", call("IsEnabled"), 0)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"IsEnabled", "SetEnabled", "OpenEditor", "CloseEditor", "IsEditing", "ResetLayout",
+	"IsMobileUI", "SetSlotDropEvent", "SetMenuEvent", "IsMenuMode", "SetMenuMode",
+	"SetEventActive", "SetHidden", "SetSuppressed", "SetMoveLocked", "GetKeyboardHeight",
+	"GetCornerRadiusRatio", "SetTopRowInset", "GetTopRowLeft", "GetAttackRing", "SetMenuActive",
+	"SetSidePanel", "SetSideStrip", "SetSideCols", "SetLabel", "SetCustomTile", "SetMenuInfo",
+	"IsAreaCovered", "IsHaptic", "SetHaptic", "IsRipple", "SetRipple"
+]
+check_table_order(touch, TABLE_ORDER)
 methods = set(name for name in dir(touch) if callable(getattr(touch, name)))
 finish(methods, 32)

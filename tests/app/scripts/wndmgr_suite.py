@@ -366,5 +366,47 @@ grpText.Destroy(other_kind)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"SetMouseHandler", "SetScreenSize", "GetScreenWidth", "GetScreenHeight", "AttachIcon",
+	"DeattachIcon", "SetAttachingFlag", "GetAspect", "GetHyperlink",
+	"OnceIgnoreMouseLeftButtonUpEvent", "SetWheelTopWindow", "ClearWheelTopWindow", "Register",
+	"RegisterSlotWindow", "RegisterGridSlotWindow", "RegisterTextLine", "RegisterMarkBox",
+	"RegisterImageBox", "RegisterExpandedImageBox", "RegisterAniImageBox", "RegisterButton",
+	"RegisterRadioButton", "RegisterToggleButton", "RegisterDragButton", "RegisterBox",
+	"RegisterBar", "RegisterRenderTarget", "SetRenderTarget", "RegisterLine", "RegisterBar3D",
+	"RegisterNumberLine", "Destroy", "AddFlag", "IsRTL", "SetName", "GetName", "SetTop", "Show",
+	"Hide", "IsShow", "SetParent", "SetPickAlways", "IsFocus", "SetFocus", "SetFocusable",
+	"KillFocus", "Lock", "Unlock", "SetWindowSize", "SetWindowPosition", "SetWorldAnchor",
+	"GetWindowWidth", "GetWindowHeight", "GetWindowLocalPosition", "GetWindowGlobalPosition",
+	"GetWindowRect", "SetWindowHorizontalAlign", "SetWindowVerticalAlign", "GetChildCount",
+	"IsPickedWindow", "IsIn", "GetMouseLocalPosition", "GetMousePosition", "IsDragging",
+	"SetLimitBias", "UpdateRect", "AppendSlot", "ArrangeSlot", "ClearSlot", "ClearAllSlot",
+	"HasSlot", "SetSlot", "SetSlotCount", "SetSlotDiffuseColor", "SetSlotDiffuseColorR",
+	"SetSlotCountNew", "SetSlotCoolTime", "StoreSlotCoolTime", "RestoreSlotCoolTime",
+	"TransferSlotCoolTime", "SetToggleSlot", "ActivateSlot", "DeactivateSlot", "ActivateSlotR",
+	"DeactivateSlotR", "BlockSlot", "DeBlockSlot", "EnableSlot", "DisableSlot",
+	"ShowSlotBaseImage", "HideSlotBaseImage", "SetSlotType", "SetSlotStyle", "SetSlotScale",
+	"SetSlotBaseImage", "SetCoverButton", "EnableCoverButton", "DisableCoverButton",
+	"IsDisableCoverButton", "SetAlwaysRenderCoverButton", "AppendSlotButton",
+	"AppendRequirementSignImage", "ShowSlotButton", "HideAllSlotButton", "ShowRequirementSign",
+	"HideRequirementSign", "RefreshSlot", "SetSlotCoverImage", "EnableSlotCoverImage",
+	"SetUseMode", "SetUsableItem", "AppendHighLightImage", "EnableHighLightImage",
+	"DisableHighLightImage", "SelectSlot", "ClearSelected", "GetSelectedSlotCount",
+	"GetSelectedSlotNumber", "IsSelectedSlot", "GetSlotCount", "LockSlot", "UnlockSlot",
+	"SetColor", "SetMax", "SetHorizontalAlign", "SetVerticalAlign", "SetSecret", "SetOutline",
+	"SetFeather", "SetMultiLine", "SetText", "SetFontName", "SetFontColor", "SetLimitWidth",
+	"GetText", "GetTextSize", "ShowCursor", "HideCursor", "GetCursorPosition", "SetNumber",
+	"SetNumberHorizontalAlignCenter", "SetNumberHorizontalAlignRight", "SetPath",
+	"MarkBox_SetImage", "MarkBox_SetImageFilename", "MarkBox_Load", "MarkBox_SetIndex",
+	"MarkBox_SetScale", "MarkBox_SetDiffuseColor", "LoadImage", "SetDiffuseColor", "GetWidth",
+	"GetHeight", "SetScale", "SetButtonScale", "SetButtonDiffuseColor", "SetOrigin", "SetRotation",
+	"SetRenderingRect", "SetRenderingMode", "SetDelay", "AppendImage", "SetUpVisual",
+	"SetOverVisual", "SetDownVisual", "SetDisableVisual", "GetUpVisualFileName",
+	"GetOverVisualFileName", "GetDownVisualFileName", "Flash", "Enable", "Disable", "IsDisable",
+	"Down", "SetUp", "IsDown", "SetEnterToken", "SetRestrictMovementArea", "SetOutlineFlag",
+	"ShowOverInWindowName", "DisplayImageProcent"
+]
+check_table_order(wndMgr, TABLE_ORDER)
 methods = set(name for name in dir(wndMgr) if callable(getattr(wndMgr, name)))
 finish(methods, 181)
