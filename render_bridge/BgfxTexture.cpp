@@ -380,6 +380,8 @@ bool SBgfxTexture::IsRenderTarget() const { return Obj(this)->m_wFrameBuffer != 
 bool SBgfxTexture::IsOpaqueTarget() const { return Obj(this)->m_bOpaqueTarget; }
 uint32_t SBgfxTexture::GetWidth() const { return Obj(this)->m_uWidth; }
 uint32_t SBgfxTexture::GetHeight() const { return Obj(this)->m_uHeight; }
+uint32_t SBgfxTexture::GetContentWidth() const { return Obj(this)->m_uContentWidth ? Obj(this)->m_uContentWidth : Obj(this)->m_uWidth; }
+uint32_t SBgfxTexture::GetContentHeight() const { return Obj(this)->m_uContentHeight ? Obj(this)->m_uContentHeight : Obj(this)->m_uHeight; }
 uint32_t SBgfxTexture::GetStoredLevels() const { return Obj(this)->m_uStoredLevels; }
 uint32_t SBgfxTexture::GetTotalLevels() const { return Obj(this)->m_uTotalLevels; }
 uint32_t SBgfxTexture::GetRefCount() const { return Obj(this)->m_uRefCount; }

@@ -34,6 +34,10 @@ struct SBgfxTexture
 	bool        IsOpaqueTarget() const;							// a render target whose format has no alpha
 	uint32_t    GetWidth() const;
 	uint32_t    GetHeight() const;
+	// The pixels of the base level that hold the picture: a block-compressed level is rounded up
+	// to whole 4 x 4 blocks, so its width and height may exceed these; otherwise the same.
+	uint32_t    GetContentWidth() const;
+	uint32_t    GetContentHeight() const;
 	uint32_t    GetStoredLevels() const;
 	uint32_t    GetTotalLevels() const;
 	uint32_t    GetRefCount() const;

@@ -19,6 +19,8 @@ struct SBgfxTextureObject final : public SBgfxTexture
 	const SBgfxTextureFormat* m_c_pkFormat = nullptr;
 	uint32_t m_uWidth      = 0;
 	uint32_t m_uHeight     = 0;
+	uint32_t m_uContentWidth  = 0;	// 0: the whole level (no block padding)
+	uint32_t m_uContentHeight = 0;
 	uint32_t m_uStoredLevels = 1;
 	uint32_t m_uTotalLevels  = 1;
 	uint32_t m_uGpuBytes   = 0;
