@@ -109,6 +109,16 @@ namespace Bgfx
 			t->m_strName = c_szName ? c_szName : "";
 			t->m_uGpuBytes = uBytes;
 			k.uGpuBytes += t->m_uGpuBytes;
+			// A format the driver lacks is decoded by the layer to BGRA8: that is what it takes.
+			const bgfx::Caps* c_pkCaps = bgfx::getCaps();
+			if (c_pkCaps && (c_pkCaps->formats[f->iBgfxFormat] & BGFX_CAPS_FORMAT_TEXTURE_2D_EMULATED))
+			{
+				uint64_t qwDecoded = 0;
+				for (uint32_t i = 0; i < uTotal; ++i)
+					qwDecoded += uint64_t(Side(w, i)) * Side(h, i) * 4;
+				t->m_uEmulatedBytes = uint32_t(std::min<uint64_t>(qwDecoded, UINT32_MAX));
+				k.uEmulatedBytes += t->m_uEmulatedBytes;
+			}
 			k.uTextures++;
 			k.uUpdates += uTotal;
 			if (uStored < uTotal)

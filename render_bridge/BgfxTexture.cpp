@@ -352,6 +352,7 @@ SBgfxTextureObject::~SBgfxTextureObject()
 		Bridge().m_kTextureCounters.uTextures--;
 		Bridge().m_kTextureCounters.uGpuBytes -= m_uGpuBytes;
 		Bridge().m_kTextureCounters.uMirrorBytes -= m_uMirrorBytes;
+		Bridge().m_kTextureCounters.uEmulatedBytes -= m_uEmulatedBytes;
 	}
 }
 

@@ -59,6 +59,8 @@ namespace Bgfx
 	                                    const char* c_szName);
 	SBgfxTexture* CreateLockableTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, uint32_t dwD3DFormat);
 
-	struct STextureCounters { uint32_t uTextures, uGpuBytes, uMirrorBytes, uRenderTargets, uErrors, uQueueTail, uUpdates; };
+	// uEmulatedBytes: the decoded BGRA8 size of the block-compressed textures whose format the
+	// driver lacks (the layer decodes them on the CPU).
+	struct STextureCounters { uint32_t uTextures, uGpuBytes, uMirrorBytes, uRenderTargets, uErrors, uQueueTail, uUpdates, uEmulatedBytes; };
 	const STextureCounters& GetTextureCounters();
 }
