@@ -184,6 +184,18 @@ void FlushBoardImageBatch()
 	rk.uLastUsed = 0;
 }
 
+void FlushBoardImagesBeforeDirectDraw(SPDTVertex* pkCorners)
+{
+	SBoardState& rk = Board();
+	if (!rk.bImageActive)
+		return;
+	FlushBoardImageBatch();
+	rk.bImageActive = true;
+	if (rk.bNearEnabled && pkCorners)
+		for (int i = 0; i < 4; ++i)
+			pkCorners[i].z = rk.fNear;
+}
+
 void FlushBoardTextBatches()
 {
 	SBoardState& rk = Board();

@@ -28,6 +28,11 @@ bool IsBoardTextBatchActive();
 void AppendBoardImage(const CGraphicTexture* c_pkTexture, const SPDTVertex& c_rkTL, const SPDTVertex& c_rkTR,
                       const SPDTVertex& c_rkBL, const SPDTVertex& c_rkBR);
 void ResetBoardImageCount();					// key counter to 0
+// An image that must draw at once (its own blending or a mirrored cull mode) while the image
+// batch is open: the quads batched so far are drawn first, so the image lands above what was
+// handed in before it, and the batch opens again. The four corners take the board's near depth
+// as batched quads do. Nothing when the batch is not open.
+void FlushBoardImagesBeforeDirectDraw(SPDTVertex* pkCorners);
 
 // The text renderer's maps, filled while the text batch is active: outlines, then glyphs.
 TBoardVertexMap& GetBoardTextOutlineMap();

@@ -89,7 +89,7 @@ void CGraphicExpandedImageInstance::OnRender()
 {
 	CGraphicImageTexture* pkTexture = m_pkImage->GetTexturePointer();
 	const SImageRect&     r         = m_pkImage->GetRect();
-	const float c_fTW = float(pkTexture->GetImageDescWidth()), c_fTH = float(pkTexture->GetImageDescHeight());
+	const float c_fTW = pkTexture->GetTexCoordWidth(), c_fTH = pkTexture->GetTexCoordHeight();
 	if (c_fTW <= 0.0f || c_fTH <= 0.0f)
 		return;
 	const float u0 = float(r.iLeft - m_iRenderLeft) / c_fTW, u1 = float(r.iRight + m_iRenderRight) / c_fTW;
@@ -118,11 +118,9 @@ void CGraphicExpandedImageInstance::OnRender()
 		ax[1] = rr; ay[1] = t;
 		ax[2] = l; ay[2] = b;
 		ax[3] = rr; ay[3] = b;
-		if (c_bMirrored)
-			STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
 	}
 	const uint32_t c_dwColor = __GetPackedColor();
-	const SPDTVertex c_akCorners[4] = {
+	SPDTVertex akCorners[4] = {
 		{ax[0], ay[0], 0.0f, c_dwColor, u0, v0},
 		{ax[1], ay[1], 0.0f, c_dwColor, u1, v0},
 		{ax[2], ay[2], 0.0f, c_dwColor, u0, v1},
@@ -130,9 +128,14 @@ void CGraphicExpandedImageInstance::OnRender()
 	};
 	if (m_iRenderingMode == RENDERING_MODE_NORMAL && !c_bMirrored && IsBoardImageBatchActive())
 	{
-		RenderImageQuad(pkTexture, c_akCorners, true);
+		RenderImageQuad(pkTexture, akCorners, true);
 		return;
 	}
+	// Drawn at once, so it must not end up under images batched before it (a slot's activation
+	// glow over the slot's base image in a board).
+	FlushBoardImagesBeforeDirectDraw(akCorners);
+	if (c_bMirrored && m_fRotation == 0.0f)
+		STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
 	CStateSaveGuard kStates;
 	if (m_iRenderingMode == 1 || m_iRenderingMode == 2)
 	{
@@ -142,7 +145,7 @@ void CGraphicExpandedImageInstance::OnRender()
 	{
 		kStates.SaveRenderStates({{D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR}});
 	}
-	RenderImageQuad(pkTexture, c_akCorners, false);
+	RenderImageQuad(pkTexture, akCorners, false);
 	kStates.Restore();
 	STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
 }

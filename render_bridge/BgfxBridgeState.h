@@ -445,7 +445,11 @@ namespace Bgfx
 		if (wView < STAT_VIEWS)
 		{
 			if (v.awDraws[wView] == 0)
+			{
 				v.abyPass[wView] = uint8_t(iPass);
+				const CXlatTranslator& t = Translator();
+				v.asRegion[wView] = int16_t(t.m_iRegionDepth > 0 && t.m_aiRegionIndex[0] >= 0 ? t.m_aiRegionIndex[0] + 1 : 0);
+			}
 			if (v.awDraws[wView] < 0xFFFF)
 				v.awDraws[wView]++;
 		}

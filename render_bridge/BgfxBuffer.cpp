@@ -25,6 +25,7 @@ namespace Bgfx
 		s.uRewritten = t.uRewritten + f.uRewritten;
 		s.uReleasedMirrorBytes = t.uReleasedMirrorBytes + f.uReleasedMirrorBytes;
 		s.uUploadedBytes = t.uUploadedBytes + f.uUploadedBytes;
+		s.uHandleFailures = t.uHandleFailures + f.uHandleFailures;
 		return s;
 	}
 }
@@ -185,6 +186,7 @@ void SBgfxBufferObject::EnsureDeviceBuffer()
 		return;
 	m_bCreationAttempted = true;
 	Bgfx::SBufferCounters& c = Bgfx::Translator().m_kBufferCounters;
+	bool bAsked = true;	// the layer was asked for a handle
 	if (m_bIsIndex)
 	{
 		bgfx::DynamicIndexBufferHandle h = bgfx::createDynamicIndexBuffer(m_uSize / m_uStride, m_uStride == 4 ? BGFX_BUFFER_INDEX32 : BGFX_BUFFER_NONE);
@@ -193,7 +195,8 @@ void SBgfxBufferObject::EnsureDeviceBuffer()
 	else if (m_byLayoutKind != 0)
 	{
 		const Bgfx::SLayoutEntry& e = Bgfx::GetSkinLayout(m_byLayoutKind == 2);
-		if (e.kLayout.getStride() <= m_uSize)
+		bAsked = e.kLayout.getStride() <= m_uSize;
+		if (bAsked)
 			m_wDynVB = bgfx::createDynamicVertexBuffer(m_uSize / e.kLayout.getStride(), e.kLayout).idx;
 	}
 	else
@@ -210,6 +213,8 @@ void SBgfxBufferObject::EnsureDeviceBuffer()
 	}
 	if (!HasDeviceBuffer())
 	{
+		if (bAsked)
+			c.uHandleFailures++;
 		if (!Bgfx::Translator().m_bBufferHandleFailLogged)
 		{
 			Bgfx::Translator().m_bBufferHandleFailLogged = true;

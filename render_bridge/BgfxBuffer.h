@@ -36,6 +36,7 @@ namespace Bgfx
 	struct SBufferCounters
 	{
 		uint32_t uVertexBuffers, uIndexBuffers, uBytes, uRewritten, uReleasedMirrorBytes, uUploadedBytes;
+		uint32_t uHandleFailures;	// buffers the layer gave no handle (drawn from transient memory)
 	};
 	// Both threads' counters summed (waits until the translation worker is idle).
 	const SBufferCounters& GetBufferCounters();

@@ -82,8 +82,9 @@ namespace Bgfx
 
 		void FreeBlock(void* pv, void*) { std::free(pv); }
 
-		SBgfxTexture* MakeTexture(const SBgfxTextureFormat* f, uint32_t w, uint32_t h, uint32_t uStored, uint32_t uTotal, const bgfx::Memory* c_pkMem,
-		                          const char* c_szName)
+		// w and h are the rounded sides of the base; uContentW and uContentH the picture's part of it.
+		SBgfxTexture* MakeTexture(const SBgfxTextureFormat* f, uint32_t w, uint32_t h, uint32_t uContentW, uint32_t uContentH, uint32_t uStored,
+		                          uint32_t uTotal, const bgfx::Memory* c_pkMem, const char* c_szName)
 		{
 			const uint32_t uBytes = c_pkMem ? c_pkMem->size : 0;	// the layer owns the block after the call
 			bgfx::TextureHandle hTex = bgfx::createTexture2D(uint16_t(w), uint16_t(h), uTotal > 1, 1, bgfx::TextureFormat::Enum(f->iBgfxFormat),
@@ -101,11 +102,23 @@ namespace Bgfx
 			t->m_c_pkFormat = f;
 			t->m_uWidth = w;
 			t->m_uHeight = h;
+			t->m_uContentWidth = uContentW && uContentW < w ? uContentW : 0;
+			t->m_uContentHeight = uContentH && uContentH < h ? uContentH : 0;
 			t->m_uStoredLevels = uStored;
 			t->m_uTotalLevels = uTotal;
 			t->m_strName = c_szName ? c_szName : "";
 			t->m_uGpuBytes = uBytes;
 			k.uGpuBytes += t->m_uGpuBytes;
+			// A format the driver lacks is decoded by the layer to BGRA8: that is what it takes.
+			const bgfx::Caps* c_pkCaps = bgfx::getCaps();
+			if (c_pkCaps && (c_pkCaps->formats[f->iBgfxFormat] & BGFX_CAPS_FORMAT_TEXTURE_2D_EMULATED))
+			{
+				uint64_t qwDecoded = 0;
+				for (uint32_t i = 0; i < uTotal; ++i)
+					qwDecoded += uint64_t(Side(w, i)) * Side(h, i) * 4;
+				t->m_uEmulatedBytes = uint32_t(std::min<uint64_t>(qwDecoded, UINT32_MAX));
+				k.uEmulatedBytes += t->m_uEmulatedBytes;
+			}
 			k.uTextures++;
 			k.uUpdates += uTotal;
 			if (uStored < uTotal)
@@ -142,7 +155,7 @@ namespace Bgfx
 			return nullptr;
 		const bgfx::Memory* c_pkMem = bgfx::alloc(uint32_t(p.qwBytes));
 		Fill(p, static_cast<const uint8_t*>(c_pvData), uWidth, uHeight, c_pkMem->data);
-		return MakeTexture(p.f, p.uBaseW, p.uBaseH, p.uStored, p.uTotal, c_pkMem, c_szName);
+		return MakeTexture(p.f, p.uBaseW, p.uBaseH, Side(uWidth, p.uSkip), Side(uHeight, p.uSkip), p.uStored, p.uTotal, c_pkMem, c_szName);
 	}
 
 	bool CreateCompressedTexture(uint32_t dwFormat, uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, const void* c_pvData,
@@ -162,6 +175,8 @@ namespace Bgfx
 		pkOut->dwFormat = dwFormat;
 		pkOut->uWidth = p.uBaseW;
 		pkOut->uHeight = p.uBaseH;
+		pkOut->uContentWidth = Side(uWidth, p.uSkip);
+		pkOut->uContentHeight = Side(uHeight, p.uSkip);
 		pkOut->uStoredLevels = p.uStored;
 		pkOut->uTotalLevels = p.uTotal;
 		pkOut->uDataSize = uint32_t(p.qwBytes);
@@ -179,7 +194,8 @@ namespace Bgfx
 		// The layer frees the block with the C heap once it has uploaded it.
 		const bgfx::Memory* c_pkMem = bgfx::makeRef(pkData->pData, pkData->uDataSize, FreeBlock, nullptr);
 		pkData->pData = nullptr;
-		return MakeTexture(f, pkData->uWidth, pkData->uHeight, pkData->uStoredLevels, pkData->uTotalLevels, c_pkMem, c_szName);
+		return MakeTexture(f, pkData->uWidth, pkData->uHeight, pkData->uContentWidth, pkData->uContentHeight, pkData->uStoredLevels,
+		                   pkData->uTotalLevels, c_pkMem, c_szName);
 	}
 }
 

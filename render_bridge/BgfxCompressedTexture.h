@@ -14,6 +14,8 @@ struct SCompressedImageData
 	uint32_t dwFormat      = 0;
 	uint32_t uWidth        = 0;
 	uint32_t uHeight       = 0;
+	uint32_t uContentWidth  = 0;	// the first used level's size before the rounding
+	uint32_t uContentHeight = 0;
 	uint32_t uStoredLevels = 0;
 	uint32_t uTotalLevels  = 0;
 	uint32_t uDataSize     = 0;

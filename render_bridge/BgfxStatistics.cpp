@@ -28,6 +28,52 @@ namespace Bgfx
 		double TickMs() { return 1000.0 / double(ProfileTicksPerSecond()); }
 		uint32_t MiB(uint64_t qwBytes) { return uint32_t(qwBytes >> 20); }
 
+		// A GPU time as the dump and the HUD print it: "1.25 ms", or "n/a" when nothing measured
+		// it (no profiler, or a driver without timer queries): never a zero that looks measured.
+		struct SGpuText
+		{
+			char sz[32];
+			SGpuText(bool bMeasured, double dMs, int iDecimals = 2)
+			{
+				if (bMeasured)
+					std::snprintf(sz, sizeof(sz), "%.*f ms", iDecimals, dMs);
+				else
+					std::snprintf(sz, sizeof(sz), "n/a");
+			}
+			operator const char*() const { return sz; }
+		};
+
+		// The layer's view times of its last frame, by pass kind and region of that frame's views.
+		void MeasureViewTimes(const bgfx::Stats* c_pkStats)
+		{
+			SFrameStatistics& st = Stats();
+			SGpuTimes& g = st.kGpu;
+			g = SGpuTimes{};
+			if (!State().bProfiler || !c_pkStats || c_pkStats->gpuTimerFreq < 1)
+				return;
+			g.bMeasured = true;
+			const double c_dMsPerTick = 1000.0 / double(c_pkStats->gpuTimerFreq);
+			const SViewDraws& c_rkViews = st.kPreviousViews;
+			for (uint32_t i = 0; c_pkStats->viewStats && i < c_pkStats->numViews; ++i)
+			{
+				const bgfx::ViewStats& c_rkView = c_pkStats->viewStats[i];
+				const uint32_t c_uView = c_rkView.view;
+				if (c_uView >= STAT_VIEWS)
+					continue;
+				const double c_dMs = c_rkView.gpuTimeEnd > c_rkView.gpuTimeBegin ? double(c_rkView.gpuTimeEnd - c_rkView.gpuTimeBegin) * c_dMsPerTick : 0.0;
+				g.dViewMs[c_uView] += c_dMs;
+				g.adPassMs[std::min<int>(c_rkViews.abyPass[c_uView], 2)] += c_dMs;
+				const int c_iRegion = c_rkViews.asRegion[c_uView] - 1;
+				if (c_iRegion >= 0 && c_iRegion < MAX_REGIONS)
+					g.adRegionMs[c_iRegion] += c_dMs;
+				if (g.iCostliestView < 0 || g.dViewMs[c_uView] > g.dCostliestMs)
+				{
+					g.iCostliestView = int(c_uView);
+					g.dCostliestMs = g.dViewMs[c_uView];
+				}
+			}
+		}
+
 		SDrawCounters Difference(const SDrawCounters& c_rkNow, const SDrawCounters& c_rkThen)
 		{
 			SDrawCounters k{};
@@ -117,7 +163,7 @@ namespace Bgfx
 			                "bizim doku sayaci %u MB (+%u emule) | CPU kopyalari: doku %u MB, VB/IB aynasi %u MB (aynasi birakilan %u MB) | "
 			                "ceviri halkasi %u MB, kare arenasi %u MB",
 			                MiB(m.qwPrivateBytes), MiB(m.qwWorkingSet), c_pkStats ? MiB(uint64_t(c_pkStats->textureMemoryUsed)) : 0u,
-			                c_pkStats ? MiB(uint64_t(c_pkStats->rtMemoryUsed)) : 0u, 0u, 0u, MiB(t.uGpuBytes), 0u, MiB(t.uMirrorBytes), MiB(b.uBytes),
+			                c_pkStats ? MiB(uint64_t(c_pkStats->rtMemoryUsed)) : 0u, 0u, 0u, MiB(t.uGpuBytes), MiB(t.uEmulatedBytes), MiB(t.uMirrorBytes), MiB(b.uBytes),
 			                MiB(b.uReleasedMirrorBytes), MiB(c_uRingBytes), MiB(uint64_t(f.m_kArena.GetBlockCount()) * CFrameArena::MIN_BLOCK_BYTES));
 			std::string strLargest;
 			char szOne[32];
@@ -342,8 +388,9 @@ namespace Bgfx
 		const bool bWorker = IsTranslationThreadOn();
 		const double c_dFrame = st.kFrameMs.d, c_dSubmit = st.kSubmitMs.d, c_dXlat = st.kXlatMs.d;
 
-		TraceDebugError("[BGFX] olcum: kare %.2f ms (oyun+ceviri %.2f, ceviri %.2f, bgfx::frame %.2f), GPU %.2f ms, bgfx draw %u, StateManager draw %u, view %u",
-		                c_dFrame, c_dFrame - c_dSubmit, c_dXlat, c_dSubmit, st.dGpuMs, st.uBgfxDraws, k.uStateManagerDraws, k.uViews);
+		TraceDebugError("[BGFX] olcum: kare %.2f ms (oyun+ceviri %.2f, ceviri %.2f, bgfx::frame %.2f), GPU %s, bgfx draw %u, StateManager draw %u, view %u",
+		                c_dFrame, c_dFrame - c_dSubmit, c_dXlat, c_dSubmit, static_cast<const char*>(SGpuText(st.bGpuTimed, st.dGpuMs)), st.uBgfxDraws,
+		                k.uStateManagerDraws, k.uViews);
 		TraceDebugError("[BGFX] olcum: render thread %.2f ms (surucuye gonderim), ana thread bekledi %.2f ms, render thread bekledi %.2f ms", st.kRenderMs.d,
 		                st.kWaitRenderMs.d, st.kWaitSubmitMs.d);
 		if (bWorker)
@@ -429,16 +476,19 @@ namespace Bgfx
 		TraceDebugError("[BGFX] olcum: birlestirilebilir ardisik draw (onceki ile ayni program/doku/state, uniform degismemis): UP %u / %u, statik ayni VB+IB %u / %u, "
 		                "skin ayni model farkli mesh %u / %u",
 		                d.uUpMergeable, d.uUpDraws, d.uStaticMergeable, d.uStaticDraws, d.uSkinSameModel, d.uSkinModelDraws);
+		const SGpuTimes& kGpu = st.kGpu;
 		if (s.bProfiler)
-			TraceDebugError("[BGFX] olcum: GPU dunya %.2f ms, UI %.2f ms, RT %.2f ms (profiler)", 0.0, 0.0, 0.0);
+			TraceDebugError("[BGFX] olcum: GPU dunya %s, UI %s, RT %s (profiler)", static_cast<const char*>(SGpuText(kGpu.bMeasured, kGpu.adPassMs[0])),
+			                static_cast<const char*>(SGpuText(kGpu.bMeasured, kGpu.adPassMs[1])),
+			                static_cast<const char*>(SGpuText(kGpu.bMeasured, kGpu.adPassMs[2])));
 		const CXlatTranslator& t = Translator();
 		TraceDebugError("[BGFX] olcum: bolgesiz draw %u", t.m_kViewDraws.uNoRegionDraws);
 		for (const SRegionRow& r : RegionRows())
 		{
 			const SRegion& g = b.m_akRegions[r.uIndex];
 			if (g.bTopLevel && s.bProfiler && s.bSplitViews)
-				TraceDebugError("[BGFX] olcum: bolge %s: draw %u (kendi %u), primitive %u, CPU %.2f ms, GPU %.2f ms", g.szName, r.uDraws, r.uOwn, r.uPrims,
-				                g.dCpuMs - st.adRegionCpuAt[r.uIndex], 0.0);
+				TraceDebugError("[BGFX] olcum: bolge %s: draw %u (kendi %u), primitive %u, CPU %.2f ms, GPU %s", g.szName, r.uDraws, r.uOwn, r.uPrims,
+				                g.dCpuMs - st.adRegionCpuAt[r.uIndex], static_cast<const char*>(SGpuText(kGpu.bMeasured, kGpu.adRegionMs[r.uIndex])));
 			else
 				TraceDebugError("[BGFX] olcum: bolge %s: draw %u (kendi %u), primitive %u, CPU %.2f ms", g.szName, r.uDraws, r.uOwn, r.uPrims,
 				                g.dCpuMs - st.adRegionCpuAt[r.uIndex]);
@@ -452,8 +502,8 @@ namespace Bgfx
 		for (size_t i = 0; i < vecViews.size() && i < 8; ++i)
 		{
 			const uint16_t v = vecViews[i];
-			TraceDebugError("[BGFX] olcum: view %d (%s): %u draw, GPU %.2f ms", int(v), c_aszPassNames[std::min<int>(t.m_kViewDraws.abyPass[v], 2)],
-			                unsigned(t.m_kViewDraws.awDraws[v]), 0.0);
+			TraceDebugError("[BGFX] olcum: view %d (%s): %u draw, GPU %s", int(v), c_aszPassNames[std::min<int>(t.m_kViewDraws.abyPass[v], 2)],
+			                unsigned(t.m_kViewDraws.awDraws[v]), static_cast<const char*>(SGpuText(kGpu.bMeasured, kGpu.dViewMs[v])));
 		}
 	}
 
@@ -478,7 +528,9 @@ namespace Bgfx
 			st.uTransientPeakKB = std::max(st.uTransientPeakKB, c_uTransientKB);
 		}
 		st.uTransientFull += st.kFrame.auSkips[SKIP_TRANSIENT];
-		st.dGpuMs = c_pkStats && c_pkStats->gpuTimerFreq >= 1 ? double(c_pkStats->gpuTimeEnd - c_pkStats->gpuTimeBegin) * 1000.0 / double(c_pkStats->gpuTimerFreq) : 0.0;
+		st.bGpuTimed = c_pkStats && c_pkStats->gpuTimerFreq >= 1;
+		st.dGpuMs = st.bGpuTimed ? double(c_pkStats->gpuTimeEnd - c_pkStats->gpuTimeBegin) * 1000.0 / double(c_pkStats->gpuTimerFreq) : 0.0;
+		MeasureViewTimes(c_pkStats);
 
 		// The translating side's figures of the frame, its translation time and parts when measured.
 		CXlatTranslator& t = Translator();
@@ -544,7 +596,8 @@ namespace Bgfx
 			st.bDumpRequested = false;
 		}
 
-		// The frame's own counters start again.
+		// The frame's own counters start again; its views wait for the layer's times of them.
+		st.kPreviousViews = t.m_kViewDraws;
 		t.m_kViewDraws = SViewDraws{};
 		for (uint32_t i = 0; i < MAX_REGIONS; ++i)
 		{
@@ -570,16 +623,17 @@ namespace Bgfx
 		const bgfx::Caps* c_pkCaps = bgfx::getCaps();
 		const double c_dFrame = st.kFrameMs.d, c_dSubmit = st.kSubmitMs.d;
 		bgfx::dbgTextPrintf(1, 1, 0x0F, "bgfx Faz 2.12d - %s | D3D9 cihazi yok", bgfx::getRendererName(bgfx::getRendererType()));
-		bgfx::dbgTextPrintf(1, 2, 0x07, "Cozunurluk: %dx%d  Frame: %u | kare %.2f ms (%.0f FPS), bgfx GPU %.2f ms, draw %u%s", s.iGameWidth, s.iGameHeight,
-		                    s.uFrameCounter, c_dFrame, c_dFrame > 0.0 ? 1000.0 / c_dFrame : 0.0, st.dGpuMs, st.uBgfxDraws,
+		bgfx::dbgTextPrintf(1, 2, 0x07, "Cozunurluk: %dx%d  Frame: %u | kare %.2f ms (%.0f FPS), bgfx GPU %s, draw %u%s", s.iGameWidth, s.iGameHeight,
+		                    s.uFrameCounter, c_dFrame, c_dFrame > 0.0 ? 1000.0 / c_dFrame : 0.0, static_cast<const char*>(SGpuText(st.bGpuTimed, st.dGpuMs)),
+		                    st.uBgfxDraws,
 		                    (s.dwResetFlags & BGFX_RESET_VSYNC) ? "" : ", vsync kapali");
 		bgfx::dbgTextPrintf(1, 3, 0x0E, "StateManager draw: %u", k.uStateManagerDraws);
 		bgfx::dbgTextPrintf(1, 4, 0x0B, "Doku: %u (bgfx %u/%u), ~%u MB (+%u MB emule acilmis) + CPU kopyasi %u MB, kuyruk %u, hata %u | RT %u, son yukleme %u",
 		                    t.uTextures, c_pkStats ? unsigned(c_pkStats->numTextures) : 0u, c_pkCaps ? unsigned(c_pkCaps->limits.maxTextures) : 0u, MiB(t.uGpuBytes),
-		                    0u, MiB(t.uMirrorBytes), t.uQueueTail, t.uErrors, t.uRenderTargets, t.uUpdates);
+		                    MiB(t.uEmulatedBytes), MiB(t.uMirrorBytes), t.uQueueTail, t.uErrors, t.uRenderTargets, t.uUpdates);
 		bgfx::dbgTextPrintf(1, 5, 0x0A, "Buffer: VB %u (bgfx %u), IB %u (bgfx %u), dinamik %u, ~%u MB, handle hatasi %u, bgfx guncelleme %u KB, transient %u KB/kare",
 		                    bc.uVertexBuffers, c_pkStats ? unsigned(c_pkStats->numDynamicVertexBuffers) : 0u, bc.uIndexBuffers,
-		                    c_pkStats ? unsigned(c_pkStats->numDynamicIndexBuffers) : 0u, bc.uRewritten, MiB(bc.uBytes), 0u, st.uFrameUploaded / 1024,
+		                    c_pkStats ? unsigned(c_pkStats->numDynamicIndexBuffers) : 0u, bc.uRewritten, MiB(bc.uBytes), bc.uHandleFailures, st.uFrameUploaded / 1024,
 		                    c_pkStats ? unsigned(std::max(c_pkStats->transientVbUsed, 0) + std::max(c_pkStats->transientIbUsed, 0)) / 1024 : 0u);
 		if (s.bProgramsReady)
 		{
@@ -602,11 +656,19 @@ namespace Bgfx
 			                    "9 skin hizli yol %s",
 			                    OnOff(DIAG_ALPHA_TEST_OFF), OnOff(DIAG_FOG_OFF), OnOff(DIAG_DEPTH_TEST_OFF),
 			                    IsTerrainBatchAvailable() ? OnOff(DIAG_TERRAIN_BATCH_OFF) : "yok", OnOff(DIAG_PARALLEL_POSE_OFF), OnOff(DIAG_SKIN_FAST_PATH_OFF));
-			bgfx::dbgTextPrintf(1, 9, 0x0F, "Olcum: oyun+ceviri %.1f ms (ceviri %.1f) + bgfx::frame %.1f ms | GPU %.1f ms | cbuffer ~%u KB | draw dunya %u UI %u RT %u | uniform %u/%u",
-			                    c_dFrame - c_dSubmit, st.kXlatMs.d, c_dSubmit, st.dGpuMs, unsigned(d.qwCbufferBytes / 1024), k.auPassDraws[0], k.auPassDraws[1],
+			bgfx::dbgTextPrintf(1, 9, 0x0F, "Olcum: oyun+ceviri %.1f ms (ceviri %.1f) + bgfx::frame %.1f ms | GPU %s | cbuffer ~%u KB | draw dunya %u UI %u RT %u | uniform %u/%u",
+			                    c_dFrame - c_dSubmit, st.kXlatMs.d, c_dSubmit, static_cast<const char*>(SGpuText(st.bGpuTimed, st.dGpuMs, 1)), unsigned(d.qwCbufferBytes / 1024), k.auPassDraws[0], k.auPassDraws[1],
 			                    k.auPassDraws[2], k.uUniformUploads, k.uUniformUploads + k.uUniformsDropped);
 			if (s.bProfiler)
-				bgfx::dbgTextPrintf(1, 10, 0x0F, "GPU (profiler): dunya %.1f ms, UI %.1f ms, RT %.1f ms | en pahali view %d: %.1f ms", 0.0, 0.0, 0.0, 0, 0.0);
+			{
+				const SGpuTimes& g = st.kGpu;
+				char szCostliest[48] = "n/a";
+				if (g.bMeasured && g.iCostliestView >= 0)
+					std::snprintf(szCostliest, sizeof(szCostliest), "%d: %.1f ms", g.iCostliestView, g.dCostliestMs);
+				bgfx::dbgTextPrintf(1, 10, 0x0F, "GPU (profiler): dunya %s, UI %s, RT %s | en pahali view %s", static_cast<const char*>(SGpuText(g.bMeasured, g.adPassMs[0], 1)),
+				                    static_cast<const char*>(SGpuText(g.bMeasured, g.adPassMs[1], 1)), static_cast<const char*>(SGpuText(g.bMeasured, g.adPassMs[2], 1)),
+				                    szCostliest);
+			}
 		}
 		st.bHudDrawn = true;
 		return true;

@@ -93,7 +93,21 @@ namespace Bgfx
 	{
 		uint16_t awDraws[STAT_VIEWS] = {};		// saturating
 		uint8_t  abyPass[STAT_VIEWS] = {};		// pass kind of the view's first draw
+		int16_t  asRegion[STAT_VIEWS] = {};		// top-level region of the view's first draw + 1 (0: none)
 		uint32_t uNoRegionDraws = 0;
+	};
+
+	// The GPU times of one frame's views by the layer's timer queries, when the profiler is on.
+	// The layer's figures arrive one frame end late, so they are matched with the views of the
+	// frame they measured.
+	struct SGpuTimes
+	{
+		bool   bMeasured = false;				// the layer's timer ran (profiler on, a driver timer)
+		double adPassMs[3] = {};				// world, interface, render target
+		double adRegionMs[120] = {};			// per region index
+		double dViewMs[STAT_VIEWS] = {};
+		int    iCostliestView = -1;
+		double dCostliestMs = 0.0;
 	};
 
 	// Kept by the main thread across frames.
@@ -102,6 +116,9 @@ namespace Bgfx
 		SSmoothed kFrameMs, kSubmitMs, kXlatMs, kRenderMs, kWaitRenderMs, kWaitSubmitMs;
 		uint64_t  qwLastFrameEnd = 0;
 		double    dGpuMs = 0.0;
+		bool      bGpuTimed = false;			// dGpuMs was measured (else the dump and the HUD say "n/a")
+		SGpuTimes kGpu{};
+		SViewDraws kPreviousViews{};			// the views of the frame the layer's figures measure
 		uint32_t  uBgfxDraws = 0;
 		// The counters at the previous frame end: a frame's values are the differences.
 		SDrawCounters kAtLastFrame{};

@@ -352,6 +352,7 @@ SBgfxTextureObject::~SBgfxTextureObject()
 		Bridge().m_kTextureCounters.uTextures--;
 		Bridge().m_kTextureCounters.uGpuBytes -= m_uGpuBytes;
 		Bridge().m_kTextureCounters.uMirrorBytes -= m_uMirrorBytes;
+		Bridge().m_kTextureCounters.uEmulatedBytes -= m_uEmulatedBytes;
 	}
 }
 
@@ -380,6 +381,8 @@ bool SBgfxTexture::IsRenderTarget() const { return Obj(this)->m_wFrameBuffer != 
 bool SBgfxTexture::IsOpaqueTarget() const { return Obj(this)->m_bOpaqueTarget; }
 uint32_t SBgfxTexture::GetWidth() const { return Obj(this)->m_uWidth; }
 uint32_t SBgfxTexture::GetHeight() const { return Obj(this)->m_uHeight; }
+uint32_t SBgfxTexture::GetContentWidth() const { return Obj(this)->m_uContentWidth ? Obj(this)->m_uContentWidth : Obj(this)->m_uWidth; }
+uint32_t SBgfxTexture::GetContentHeight() const { return Obj(this)->m_uContentHeight ? Obj(this)->m_uContentHeight : Obj(this)->m_uHeight; }
 uint32_t SBgfxTexture::GetStoredLevels() const { return Obj(this)->m_uStoredLevels; }
 uint32_t SBgfxTexture::GetTotalLevels() const { return Obj(this)->m_uTotalLevels; }
 uint32_t SBgfxTexture::GetRefCount() const { return Obj(this)->m_uRefCount; }

@@ -34,6 +34,10 @@ struct SBgfxTexture
 	bool        IsOpaqueTarget() const;							// a render target whose format has no alpha
 	uint32_t    GetWidth() const;
 	uint32_t    GetHeight() const;
+	// The pixels of the base level that hold the picture: a block-compressed level is rounded up
+	// to whole 4 x 4 blocks, so its width and height may exceed these; otherwise the same.
+	uint32_t    GetContentWidth() const;
+	uint32_t    GetContentHeight() const;
 	uint32_t    GetStoredLevels() const;
 	uint32_t    GetTotalLevels() const;
 	uint32_t    GetRefCount() const;
@@ -55,6 +59,8 @@ namespace Bgfx
 	                                    const char* c_szName);
 	SBgfxTexture* CreateLockableTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, uint32_t dwD3DFormat);
 
-	struct STextureCounters { uint32_t uTextures, uGpuBytes, uMirrorBytes, uRenderTargets, uErrors, uQueueTail, uUpdates; };
+	// uEmulatedBytes: the decoded BGRA8 size of the block-compressed textures whose format the
+	// driver lacks (the layer decodes them on the CPU).
+	struct STextureCounters { uint32_t uTextures, uGpuBytes, uMirrorBytes, uRenderTargets, uErrors, uQueueTail, uUpdates, uEmulatedBytes; };
 	const STextureCounters& GetTextureCounters();
 }

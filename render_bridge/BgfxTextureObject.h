@@ -19,9 +19,12 @@ struct SBgfxTextureObject final : public SBgfxTexture
 	const SBgfxTextureFormat* m_c_pkFormat = nullptr;
 	uint32_t m_uWidth      = 0;
 	uint32_t m_uHeight     = 0;
+	uint32_t m_uContentWidth  = 0;	// 0: the whole level (no block padding)
+	uint32_t m_uContentHeight = 0;
 	uint32_t m_uStoredLevels = 1;
 	uint32_t m_uTotalLevels  = 1;
 	uint32_t m_uGpuBytes   = 0;
+	uint32_t m_uEmulatedBytes = 0;	// the decoded size of a block format the driver lacks
 	uint32_t m_uMirrorBytes = 0;
 	std::vector<std::vector<uint8_t>> m_vecMirrors;
 	std::vector<SBgfxRect> m_vecLockRects;

@@ -6,6 +6,7 @@
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
+#include "world/ScreenFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -359,6 +360,14 @@ void CLensFlare::DrawMainFlare()
 	STATEMANAGER.SetTransform(D3DTS_WORLD, &kWorld);
 	const float c_fAspect = CGraphicBase::ms_iHeight > 0 ? float(CGraphicBase::ms_iWidth) / float(CGraphicBase::ms_iHeight) : 1.0f;
 	DrawQuad(m_pkMainFlare, 0.0f, 0.0f, m_fMainFlareSize, m_fMainFlareSize * c_fAspect, 0xFFFFFFFF);
+}
+
+void CLensFlare::RenderBrightening() const
+{
+	if (!m_bVisible || !m_bEnabled || !(m_fIntensity > 0.0f))
+		return;
+	const float c_afColor[4] = {m_afColor[0], m_afColor[1], m_afColor[2], m_fIntensity};
+	DrawWorldScreenBar(c_afColor, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
 }
 
 void CLensFlare::DrawFlare()

@@ -89,6 +89,10 @@ public:
 	void SampleAfterScene();	// before AdjustBrightness: the second read, then the pairs that arrived
 	void DrawMainFlare();
 	void DrawFlare();	// the elements, when visible, enabled, switched on and of non-zero intensity
+	// The screen brightening before the elements: the whole screen blended toward the brightness
+	// colour by the intensity (source alpha over inverse source alpha), when visible, enabled and
+	// of non-zero intensity.
+	void RenderBrightening() const;
 	float* GetBeforeSamples()                { return m_afSamplesBefore; }
 	float* GetAfterSamples()                 { return m_afSamplesAfter; }
 

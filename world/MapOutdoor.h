@@ -319,7 +319,7 @@ public:
 	void RenderCloud();				// the cloud layer when the cloud part (2) is visible
 	// The main flare, then this frame's flare from the environment's sun direction.
 	void RenderBeforeLensFlare();
-	void RenderAfterLensFlare();	// occlusion, then the flare elements
+	void RenderAfterLensFlare();	// occlusion, brightening, the flare elements, then the screen filter
 	// Water of the render list's patches when the water part (3) is visible: near textured and
 	// blended, far plain; the wave bobs the surfaces.
 	void RenderWater();

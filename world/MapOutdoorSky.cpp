@@ -30,13 +30,18 @@ void CMapOutdoor::RenderBeforeLensFlare()
 	m_LensFlare.SampleBeforeScene();	// the depth around the sun with nothing but the sky drawn
 }
 
+// The last world pass: the flare's occlusion, the screen brightening and the flare elements, then
+// the environment's screen filter over the whole picture.
 void CMapOutdoor::RenderAfterLensFlare()
 {
-	if (!m_LensFlare.IsEnabled())
-		return;
-	m_LensFlare.SampleAfterScene();
-	m_LensFlare.AdjustBrightness();
-	m_LensFlare.DrawFlare();
+	if (m_LensFlare.IsEnabled())
+	{
+		m_LensFlare.SampleAfterScene();
+		m_LensFlare.AdjustBrightness();
+		m_LensFlare.RenderBrightening();
+		m_LensFlare.DrawFlare();
+	}
+	m_ScreenFilter.Render();
 }
 
 void CMapOutdoor::SetEnvironmentScreenFilter()

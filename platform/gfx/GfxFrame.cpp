@@ -36,6 +36,7 @@ namespace gfx
 		kFrame.m_wTextW = m_wTextW;
 		kFrame.m_wTextH = m_wTextH;
 		kFrame.m_bDebugText = (m_dwDebug & BGFX_DEBUG_TEXT) != 0;
+		kFrame.m_bGpuTimers = (m_dwDebug & BGFX_DEBUG_PROFILER) != 0;
 		kFrame.m_uFrame = m_uFrame;
 		kFrame.m_pkStats = &m_kStats;
 		kFrame.m_pvecViewStats = &m_vecViewStats;
@@ -66,7 +67,7 @@ namespace gfx
 		s.cpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(tBegin.time_since_epoch()).count();
 		s.cpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(tEnd.time_since_epoch()).count();
 		s.cpuTimerFreq = 1000000000;
-		s.gpuTimeBegin = s.gpuTimeEnd = s.gpuTimerFreq = 0;
+		// The GPU time stamps are the renderer's (0 without timers).
 		m_kLastFrame = tEnd;
 		{
 			std::lock_guard<std::mutex> kLock(m_kMutex);

@@ -43,6 +43,7 @@ namespace gfx
 		const uint16_t*                 m_pwText        = nullptr;	// debug text cells: char | attr << 8
 		uint16_t                        m_wTextW = 0, m_wTextH = 0;
 		bool                            m_bDebugText    = false;
+		bool                            m_bGpuTimers    = false;	// time each view on the GPU (the profiler switch)
 		uint32_t                        m_uFrame        = 0;
 		// filled by the renderer
 		bgfx::Stats*                    m_pkStats       = nullptr;	// numDraw, numPrims

@@ -112,6 +112,11 @@ namespace gfx
 		m_bDepthRemap = !m_bClipControl;
 		if (m_bClipControl)
 			glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+		// GPU timer queries are part of OpenGL 3.3, yet a driver may give its timestamp no bits.
+		GLint iTimerBits = 0;
+		glGetQueryiv(GL_TIMESTAMP, GL_QUERY_COUNTER_BITS, &iTimerBits);
+		while (glGetError() != GL_NO_ERROR) {}
+		m_bTimerQueries = iTimerBits > 0 && !kInit.options.noGpuTimer && !EnvOn("K4_GFX_NO_GPU_TIMER");
 		const char* c_szVendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
 		const char* c_szRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 		m_strVendor = c_szVendor ? c_szVendor : "?";
@@ -229,6 +234,9 @@ namespace gfx
 		}
 		for (auto& kv : m_mapSamplers)
 			glDeleteSamplers(1, &kv.second);
+		if (!m_vecTimerQueries.empty())
+			glDeleteQueries(GLsizei(m_vecTimerQueries.size()), m_vecTimerQueries.data());
+		m_vecTimerQueries.clear();
 		DestroyReads();
 		DestroyBackBuffer();
 		if (m_uTextProgram)

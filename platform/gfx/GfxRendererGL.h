@@ -95,6 +95,8 @@ namespace gfx
 		void   ExecuteReads(const SRenderFrame& c_rkFrame, uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH);	// the reads of a view, after its draws
 		void   DeliverReads();	// the previous frame's reads into their callers' memory
 		void   DestroyReads();
+		GLuint TimerQuery(size_t uIndex);	// the index-th query object of the frame, made on first use
+		void   ReadViewTimes(const SRenderFrame& c_rkFrame, size_t uQueries);	// waits for the frame's GPU time stamps
 
 		CGfxDevice&            m_rkDevice;	// the front end: handle tables, size, palette, errors
 
@@ -139,5 +141,10 @@ namespace gfx
 		GLuint                 m_uReadFBO = 0, m_uReadColor = 0, m_uReadDepth = 0;
 		std::vector<SReadInFlight> m_vecReadsInFlight;
 		std::vector<GLuint>    m_vecFreePBOs;
+
+		// GPU time stamps around each view run while the profiler asks for them: two queries per
+		// view, kept from frame to frame; none when the driver's timestamp counter has no bits.
+		bool                   m_bTimerQueries = false;
+		std::vector<GLuint>    m_vecTimerQueries;
 	};
 }

@@ -416,6 +416,11 @@ namespace gfx
 		f.m_pkStats->numDraw = 0;
 		std::memset(f.m_pkStats->numPrims, 0, sizeof(f.m_pkStats->numPrims));
 		f.m_pvecViewStats->clear();
+		// Time stamps: 0 and 1 around the frame's views, then two per view run.
+		const bool c_bTimed = f.m_bGpuTimers && m_bTimerQueries;
+		size_t uQueries = 0;
+		if (c_bTimed)
+			glQueryCounter(TimerQuery(0), GL_TIMESTAMP);
 		size_t uNext = 0;
 		for (uint32_t v = 0; v < kViewCount; ++v)
 		{
@@ -423,6 +428,8 @@ namespace gfx
 			if (!bHasDraws && !f.m_pkTouched->test(v))
 				continue;
 			auto tBegin = std::chrono::steady_clock::now();
+			if (c_bTimed)
+				glQueryCounter(TimerQuery(2 + 2 * f.m_pvecViewStats->size()), GL_TIMESTAMP);
 			const SView& kView = f.m_pkViews[v];
 			uint16_t wW, wH;
 			BindFrameBuffer(kView.m_wFrameBuffer, wW, wH);
@@ -510,6 +517,8 @@ namespace gfx
 					glBindFramebuffer(GL_FRAMEBUFFER, 0);
 				}
 			}
+			if (c_bTimed)
+				glQueryCounter(TimerQuery(2 + 2 * f.m_pvecViewStats->size() + 1), GL_TIMESTAMP);
 			bgfx::ViewStats kStats = {};
 			std::snprintf(kStats.name, sizeof(kStats.name), "%s", kView.m_szName);
 			kStats.view = bgfx::ViewId(v);
@@ -518,6 +527,47 @@ namespace gfx
 			kStats.gpuFrameNum = f.m_uFrame;
 			kStats.numDraw = uViewDraws;
 			f.m_pvecViewStats->push_back(kStats);
+		}
+		if (c_bTimed)
+		{
+			glQueryCounter(TimerQuery(1), GL_TIMESTAMP);
+			uQueries = 2 + 2 * f.m_pvecViewStats->size();
+		}
+		ReadViewTimes(f, c_bTimed ? uQueries : 0);
+	}
+
+	GLuint CGfxRendererGL::TimerQuery(size_t uIndex)
+	{
+		while (m_vecTimerQueries.size() <= uIndex)
+		{
+			GLuint u = 0;
+			glGenQueries(1, &u);
+			m_vecTimerQueries.push_back(u);
+		}
+		return m_vecTimerQueries[uIndex];
+	}
+
+	void CGfxRendererGL::ReadViewTimes(const SRenderFrame& f, size_t uQueries)
+	{
+		bgfx::Stats& rkStats = *f.m_pkStats;
+		rkStats.gpuTimeBegin = rkStats.gpuTimeEnd = rkStats.gpuTimerFreq = 0;
+		if (uQueries < 2 || uQueries > m_vecTimerQueries.size())
+			return;
+		// The results wait for the GPU to pass each stamp: the cost of measuring, paid only while
+		// the profiler asks for it.
+		auto Stamp = [this](size_t uIndex) {
+			GLuint64 qw = 0;
+			glGetQueryObjectui64v(m_vecTimerQueries[uIndex], GL_QUERY_RESULT, &qw);
+			return int64_t(qw);
+		};
+		rkStats.gpuTimeBegin = Stamp(0);
+		rkStats.gpuTimeEnd = std::max(Stamp(1), rkStats.gpuTimeBegin);
+		rkStats.gpuTimerFreq = 1000000000;
+		std::vector<bgfx::ViewStats>& rvecViews = *f.m_pvecViewStats;
+		for (size_t i = 0; i < rvecViews.size() && 3 + 2 * i < uQueries; ++i)
+		{
+			rvecViews[i].gpuTimeBegin = Stamp(2 + 2 * i);
+			rvecViews[i].gpuTimeEnd = std::max(Stamp(3 + 2 * i), rvecViews[i].gpuTimeBegin);
 		}
 	}
 

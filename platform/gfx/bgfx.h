@@ -314,6 +314,7 @@ namespace bgfx
 			bool forceCpuDecode  = false;	// K4_GFX_CPU_DECODE=1: decode BC1/2/3, ETC2, ASTC on the CPU
 			bool forceDepthRemap = false;	// K4_GFX_NO_CLIP_CONTROL=1: zero-to-one depth without glClipControl
 			uint32_t maxTextureSamplers = 0;	// K4_GFX_MAX_SAMPLERS=n: offer at most n samplers (0: what the driver reports)
+			bool noGpuTimer      = false;	// K4_GFX_NO_GPU_TIMER=1: behave as a driver without GPU timer queries
 		};
 
 		RendererType::Enum type = RendererType::Count;	// any value: the layer renders with OpenGL
@@ -370,7 +371,9 @@ namespace bgfx
 	struct Stats
 	{
 		int64_t  cpuTimeFrame, cpuTimeBegin, cpuTimeEnd, cpuTimerFreq;
-		int64_t  gpuTimeBegin, gpuTimeEnd, gpuTimerFreq;	// GPU timers are 0
+		// With BGFX_DEBUG_PROFILER set and a driver timer: the frame's GPU time stamps and their
+		// ticks per second (nanoseconds); all three 0 otherwise.
+		int64_t  gpuTimeBegin, gpuTimeEnd, gpuTimerFreq;
 		int64_t  waitRender, waitSubmit;
 		uint32_t numDraw, numCompute, numBlit, maxGpuLatency;
 		uint16_t numDynamicIndexBuffers, numDynamicVertexBuffers, numFrameBuffers, numIndexBuffers,

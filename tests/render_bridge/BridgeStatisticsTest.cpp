@@ -2,7 +2,9 @@
 // in their order (debug lines), its timer and Ctrl+Shift+5, the second slow-frame line on new
 // textures, and the HUD left out of a frame whose screen shot is pending.
 #include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxCompressedTexture.h"
 #include "render_bridge/BgfxStatistics.h"
+#include "render_bridge/BgfxTexture.h"
 
 #include "base/Debug.h"
 #include "base/Profiler.h"
@@ -13,6 +15,7 @@
 
 #include "tests/render_bridge/BridgeGolden.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +41,26 @@ namespace
 	{
 		std::ifstream kIn(c_szPath, std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(kIn), {});
+	}
+
+	// The number after the text in the log ("GPU " 1.25 " ms"); -1 when the text is missing or
+	// no number follows it (as for "n/a").
+	// With a second text: the number after the second one, found after the first.
+	double NumberAfter(const std::string& c_strLog, const std::string& c_strText, const std::string& c_strThen = "")
+	{
+		size_t u = c_strLog.find(c_strText);
+		if (u == std::string::npos)
+			return -1.0;
+		u += c_strText.size();
+		if (!c_strThen.empty())
+		{
+			u = c_strLog.find(c_strThen, u);
+			if (u == std::string::npos)
+				return -1.0;
+			u += c_strThen.size();
+		}
+		double d = -1.0;
+		return std::sscanf(c_strLog.c_str() + u, "%lf", &d) == 1 ? d : -1.0;
 	}
 
 	size_t Count(const std::string& c_strText, const std::string& c_strPart)
@@ -127,16 +150,19 @@ namespace
 		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
 		ASSERT_TRUE(Bgfx::IsTranslationThreadOn());
 		Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
-		Frame(16.0);
-		g_bFivePressed = true;
-		Bgfx::BeginFrame();
+		// Two frames of the same draw: the layer's GPU times of a frame arrive at the next frame end.
+		for (int i = 0; i < 2; ++i)
 		{
-			Bgfx::PhaseGuard kRegion("Test bolge");
-			ProfileScope kStep("Test::Adim");
-			DrawTriangle();
+			g_bFivePressed = i == 1;
+			Bgfx::BeginFrame();
+			{
+				Bgfx::PhaseGuard kRegion("Test bolge");
+				ProfileScope kStep("Test::Adim");
+				DrawTriangle();
+			}
+			AdvanceMs(i == 0 ? 16.0 : 20.0);
+			Bgfx::EndFrame();
 		}
-		AdvanceMs(20.0);
-		Bgfx::EndFrame();
 
 		const std::string c_strLog = ReadFile("syserr.txt");
 		std::vector<int> vecKinds;
@@ -157,10 +183,33 @@ namespace
 		EXPECT_NE(c_strLog.find("[BGFX] olcum: karakter: canli 0, olu 0, cizilen ?"), std::string::npos);
 		EXPECT_NE(c_strLog.find("[BGFX] olcum: cpu Test::Adim"), std::string::npos);
 		EXPECT_NE(c_strLog.find("[BGFX] olcum: bolge Test bolge: draw 1 (kendi 1), primitive 1, CPU "), std::string::npos) << c_strLog;
-		EXPECT_NE(c_strLog.find("[BGFX] olcum: view 1 (UI): 1 draw, GPU 0.00 ms"), std::string::npos) << c_strLog;
+		// The profiler's GPU figures come from the layer's timer queries: measured, not "n/a", and
+		// the interface's share is its one view's time, within the frame's.
+		const double c_dFrameGpu = NumberAfter(c_strLog, "), GPU ");
+		const double c_dViewGpu = NumberAfter(c_strLog, "[BGFX] olcum: view 1 (UI): 1 draw, GPU ");
+		const double c_dUiGpu = NumberAfter(c_strLog, "[BGFX] olcum: GPU dunya ", ", UI ");
+		EXPECT_GE(c_dFrameGpu, 0.0) << c_strLog;
+		EXPECT_GE(c_dViewGpu, 0.0) << c_strLog;
+		EXPECT_NEAR(c_dUiGpu, c_dViewGpu, 0.011) << c_strLog;
+		EXPECT_LE(c_dViewGpu, c_dFrameGpu + 0.011) << c_strLog;
+		EXPECT_EQ(c_strLog.find("n/a"), std::string::npos) << c_strLog;
 		EXPECT_NE(c_strLog.find("[BGFX] olcum: bolgesiz draw 0"), std::string::npos);
 		// The frame time is the fake clock's: 16 ms, then 0.05 x 20 + 0.95 x 16.
 		EXPECT_NE(c_strLog.find("[BGFX] olcum: kare 16.20 ms"), std::string::npos) << c_strLog;
+		// The layer's stamps themselves: nanoseconds, each view's inside the frame's, in view order.
+		const bgfx::Stats* c_pkLayer = bgfx::getStats();
+		ASSERT_NE(c_pkLayer, nullptr);
+		EXPECT_EQ(c_pkLayer->gpuTimerFreq, 1000000000);
+		ASSERT_GE(c_pkLayer->numViews, 1u);
+		int64_t iLast = c_pkLayer->gpuTimeBegin;
+		for (uint32_t i = 0; i < c_pkLayer->numViews; ++i)
+		{
+			const bgfx::ViewStats& v = c_pkLayer->viewStats[i];
+			EXPECT_GE(v.gpuTimeBegin, iLast) << i;
+			EXPECT_GE(v.gpuTimeEnd, v.gpuTimeBegin) << i;
+			iLast = v.gpuTimeEnd;
+		}
+		EXPECT_GE(c_pkLayer->gpuTimeEnd, iLast);
 
 		// A character count reported and a pressed key held: no second dump.
 		Bgfx::SetCharacterCounts(3, 1, 2);
@@ -171,6 +220,133 @@ namespace
 		g_bFivePressed = true;
 		Frame(16.0);
 		EXPECT_NE(ReadFile("syserr.txt").find("[BGFX] olcum: karakter: canli 3, olu 1, cizilen 2"), std::string::npos);
+	}
+
+	// Without a driver timer, or without the profiler, nothing measures the GPU: the dump says "n/a"
+	// where a measured zero would mislead.
+	TEST_F(BridgeStatistics, UnmeasuredGpuTimesPrintNotAvailable)
+	{
+		struct SCase { const char* szName; const char* szSettings; bool bNoTimer; };
+		for (const SCase& c : {SCase{"a driver without timer queries", "K4_BGFX_PROFILER=1\nK4_DIAG_KEYS=1\n", true},
+		                       SCase{"the profiler off", "K4_DIAG_KEYS=1\n", false}})
+		{
+			std::remove("syserr.txt");
+			if (c.bNoTimer)
+				setenv("K4_GFX_NO_GPU_TIMER", "1", 1);
+			Settings(c.szSettings, true);
+			ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true)) << c.szName;
+			Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+			for (int i = 0; i < 2; ++i)
+			{
+				g_bFivePressed = i == 1;
+				Bgfx::BeginFrame();
+				DrawTriangle();
+				AdvanceMs(16.0);
+				Bgfx::EndFrame();
+			}
+			g_bFivePressed = false;
+			unsetenv("K4_GFX_NO_GPU_TIMER");
+			const bgfx::Stats* c_pkLayer = bgfx::getStats();
+			ASSERT_NE(c_pkLayer, nullptr);
+			EXPECT_EQ(c_pkLayer->gpuTimerFreq, 0) << c.szName;
+			EXPECT_FALSE(Bgfx::Bridge().m_kStats.bGpuTimed) << c.szName;
+			EXPECT_FALSE(Bgfx::Bridge().m_kStats.kGpu.bMeasured) << c.szName;
+			const std::string c_strLog = ReadFile("syserr.txt");
+			EXPECT_NE(c_strLog.find("), GPU n/a, bgfx draw "), std::string::npos) << c.szName << c_strLog;
+			EXPECT_NE(c_strLog.find("[BGFX] olcum: view 1 (UI): 1 draw, GPU n/a"), std::string::npos) << c.szName << c_strLog;
+			if (c.bNoTimer)
+			{
+				EXPECT_NE(c_strLog.find("[BGFX] olcum: GPU dunya n/a, UI n/a, RT n/a (profiler)"), std::string::npos) << c.szName << c_strLog;
+			}
+			EXPECT_EQ(c_strLog.find("GPU 0.00"), std::string::npos) << c.szName << c_strLog;
+			Bgfx::Shutdown();
+		}
+	}
+
+	// The layer's view times of one frame, pinned: each view's time goes to the pass kind of the
+	// frame it measured and to the region its first draw was in, and the costliest view is kept.
+	const bgfx::Stats* PinnedViewTimes()
+	{
+		static bgfx::ViewStats s_akViews[3] = {};
+		static bgfx::Stats s_kStats = [] {
+			s_akViews[0].view = 1;	// the interface view of the test's draws: 1.25 ms
+			s_akViews[0].gpuTimeBegin = 1000;
+			s_akViews[0].gpuTimeEnd = 2250;
+			s_akViews[1].view = 7;	// a view without draws (a clear): counted as the world's, 3 ms
+			s_akViews[1].gpuTimeBegin = 2250;
+			s_akViews[1].gpuTimeEnd = 5250;
+			s_akViews[2].view = 9;	// stamps out of order measure nothing
+			s_akViews[2].gpuTimeBegin = 6000;
+			s_akViews[2].gpuTimeEnd = 5500;
+			bgfx::Stats k{};
+			k.gpuTimeBegin = 1000;
+			k.gpuTimeEnd = 6000;
+			k.gpuTimerFreq = 1000000;	// microseconds: 5 ms
+			k.numViews = 3;
+			k.viewStats = s_akViews;
+			return k;
+		}();
+		return &s_kStats;
+	}
+
+	TEST_F(BridgeStatistics, ViewTimesGoToTheirPassKindRegionAndTheCostliestView)
+	{
+		Settings("K4_BGFX_PROFILER=1\nK4_DIAG_KEYS=1\n", true);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		Bgfx::SetDiagnosticKeyReader(KeyDown, nullptr);
+		Bgfx::SetLayerStatisticsSource(PinnedViewTimes);
+		for (int i = 0; i < 2; ++i)
+		{
+			g_bFivePressed = i == 1;
+			Bgfx::BeginFrame();
+			{
+				Bgfx::PhaseGuard kRegion("Zaman bolgesi");
+				DrawTriangle();
+			}
+			AdvanceMs(16.0);
+			Bgfx::EndFrame();
+		}
+		g_bFivePressed = false;
+		const Bgfx::SGpuTimes& g = Bgfx::Bridge().m_kStats.kGpu;
+		ASSERT_TRUE(g.bMeasured);
+		EXPECT_NEAR(g.adPassMs[0], 3.0, 1e-9);
+		EXPECT_NEAR(g.adPassMs[1], 1.25, 1e-9);
+		EXPECT_NEAR(g.adPassMs[2], 0.0, 1e-9);
+		EXPECT_EQ(g.iCostliestView, 7);
+		EXPECT_NEAR(g.dCostliestMs, 3.0, 1e-9);
+		EXPECT_NEAR(g.dViewMs[9], 0.0, 1e-9);
+		double dRegions = 0.0, dLargest = 0.0;
+		for (double d : g.adRegionMs)
+		{
+			dRegions += d;
+			dLargest = std::max(dLargest, d);
+		}
+		EXPECT_NEAR(dRegions, 1.25, 1e-9) << "only the interface view had a region";
+		EXPECT_NEAR(dLargest, 1.25, 1e-9);
+		const std::string c_strLog = ReadFile("syserr.txt");
+		EXPECT_NE(c_strLog.find("), GPU 5.00 ms, bgfx draw "), std::string::npos) << c_strLog;
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: GPU dunya 3.00 ms, UI 1.25 ms, RT 0.00 ms (profiler)"), std::string::npos) << c_strLog;
+		EXPECT_NE(c_strLog.find("[BGFX] olcum: view 1 (UI): 1 draw, GPU 1.25 ms"), std::string::npos) << c_strLog;
+	}
+
+	// Block textures the driver lacks are decoded by the layer: the counters carry their decoded
+	// size for the dump and the HUD, and give it back with the texture.
+	TEST_F(BridgeStatistics, EmulatedTexturesAreCountedWhileTheyLive)
+	{
+		setenv("K4_GFX_CPU_DECODE", "1", 1);
+		Settings("", false);
+		const bool c_bInit = Bgfx::Init(nullptr, 64, 64, true);
+		unsetenv("K4_GFX_CPU_DECODE");
+		ASSERT_TRUE(c_bInit);
+		const uint32_t c_uBefore = Bgfx::GetTextureCounters().uEmulatedBytes;
+		std::vector<uint8_t> vecBlocks(size_t(16) * 16 / 16 * 8, 0x55);	// DXT1, 16 x 16, one level
+		SBgfxTexture* pk = Bgfx::CreateTextureFromMips(0x31545844, 16, 16, 1, vecBlocks.data(), uint32_t(vecBlocks.size()), 0, "emulated", 0);
+		ASSERT_NE(pk, nullptr);
+		EXPECT_EQ(Bgfx::GetTextureCounters().uEmulatedBytes - c_uBefore, 16u * 16u * 4u);
+		Frame(16.0);
+		pk->Release();
+		Frame(16.0);
+		EXPECT_EQ(Bgfx::GetTextureCounters().uEmulatedBytes, c_uBefore);
 	}
 
 	TEST_F(BridgeStatistics, DumpLinesAreDebugLines)

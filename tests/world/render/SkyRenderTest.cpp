@@ -1,7 +1,8 @@
 // The sky side of the outdoor map drawn on llvmpipe, headless: a gradient sky with clouds and the
 // lens flare, a textured sky with snow, against golden images; the cloud scroll, the flare's
-// visibility and brightness, the texture-mode stop and the snow draw limit on a real device.
-// Images are written by the image writer; the clocks are fakes.
+// visibility and brightness, the texture-mode stop and the snow draw limit on a real device; the
+// screen filter and the screen brightening over the picture. Images are written by the image
+// writer; the clocks are fakes.
 #include "tests/graphics/ImageTestSupport.h"
 
 #include "base/Random.h"
@@ -9,6 +10,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
+#include "world/ScreenFilter.h"
 #include "world/SkyClock.h"
 #include "world/SnowEnvironment.h"
 #include "world/SnowParticle.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 using namespace imagetest;
 
@@ -427,4 +431,134 @@ TEST_F(CSkyRenderTest, SnowDrawsNoMoreThanTheMaximum)
 	STATEMANAGER.EndScene();
 	CGraphicDevice::PresentFrame(nullptr);
 	EXPECT_EQ(m_kSnow.GetDrawnParticleCount(), 4u);
+}
+
+namespace
+{
+	::testing::AssertionResult Near(const uint8_t* c_pRGB, int r, int g, int b)
+	{
+		if (std::abs(c_pRGB[0] - r) <= 3 && std::abs(c_pRGB[1] - g) <= 3 && std::abs(c_pRGB[2] - b) <= 3)
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure() << "got " << int(c_pRGB[0]) << "," << int(c_pRGB[1]) << "," << int(c_pRGB[2]) << " want " << r << ","
+		                                     << g << "," << b;
+	}
+}
+
+// The screen filter over a frame cleared to (0, 0, 128): its colour blended with its two factors
+// over the whole screen, nothing while off, the default factors for numbers the device does not
+// know, and every state it changed put back.
+TEST_F(CSkyRenderTest, TheScreenFilterBlendsItsColourOverTheWholeScreen)
+{
+	const float c_fNaN = std::nanf("");
+	struct SCase
+	{
+		const char* szName;
+		bool        bOn;
+		uint8_t     bySrc, byDest;
+		float       afColor[4];
+		int         r, g, b;
+	};
+	const SCase c_akCases[] = {
+		{"off", false, 5, 6, {1, 0, 0, 1}, 0, 0, 128},
+		{"source alpha over inverse source alpha", true, 5, 6, {1, 0, 0, 0.5f}, 128, 0, 64},
+		{"added", true, 2, 2, {0.25f, 0.25f, 0.25f, 1}, 64, 64, 192},
+		{"multiplied by the destination", true, 9, 1, {0.5f, 1, 0.5f, 1}, 0, 0, 64},
+		{"factor 0 is no blend number", true, 0, 2, {1, 0, 0, 0.5f}, 128, 0, 64},
+		{"factor 200 is no blend number", true, 5, 200, {1, 0, 0, 0.5f}, 128, 0, 64},
+		{"NaN and out-of-range channels", true, 2, 2, {c_fNaN, 7, -1, 1}, 0, 255, 128},
+	};
+	Look();
+	for (const SCase& c : c_akCases)
+	{
+		CScreenFilter kFilter;
+		kFilter.SetEnable(c.bOn);
+		kFilter.SetBlendType(c.bySrc, c.byDest);
+		kFilter.SetColor(c.afColor[0], c.afColor[1], c.afColor[2], c.afColor[3]);
+		BeginFrame(0xFF000080);
+		STATEMANAGER.SetRenderState(D3DRS_ZENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+		STATEMANAGER.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+		STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+		SMatrix kProjectionBefore;
+		STATEMANAGER.GetTransform(D3DTS_PROJECTION, &kProjectionBefore);
+		kFilter.Render();
+		EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_ZENABLE), 1u) << c.szName;
+		EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_ALPHABLENDENABLE), 0u) << c.szName;
+		EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_SRCBLEND), uint32_t(D3DBLEND_ONE)) << c.szName;
+		EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_CULLMODE), uint32_t(D3DCULL_CW)) << c.szName;
+		SMatrix kProjectionAfter;
+		STATEMANAGER.GetTransform(D3DTS_PROJECTION, &kProjectionAfter);
+		EXPECT_EQ(std::memcmp(&kProjectionBefore, &kProjectionAfter, sizeof(SMatrix)), 0) << c.szName;
+		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+		for (const auto& c_rkAt : {std::pair<uint32_t, uint32_t>{0, 0}, {64, 64}, {127, 127}, {127, 0}})
+			EXPECT_TRUE(Near(c_kShot.At(c_rkAt.first, c_rkAt.second), c.r, c.g, c.b)) << c.szName << " at " << c_rkAt.first << "," << c_rkAt.second;
+	}
+}
+
+// The map's last world pass draws the environment's filter over the sky; switched off, the same
+// frame is the sky alone.
+TEST_F(CSkyRenderTest, GoldenOfTheEnvironmentsScreenFilterOverTheSky)
+{
+	SEnvironmentData kData;
+	kData.bySkyBoxGradientLevelUpper = 1;
+	kData.SkyBoxGradientColorVector  = {Pair(0.2f, 0.4f, 0.8f, 0.5f, 0.7f, 0.9f)};
+	kData.bLensFlareEnable           = 0;
+	kData.DirLights[0].Direction     = {0.0f, -1.0f, -0.2f};
+	kData.bFilteringEnable           = 1;
+	kData.FilteringColor             = {0.9f, 0.3f, 0.1f, 0.4f};
+	kData.byFilteringAlphaSrc        = 5;
+	kData.byFilteringAlphaDest       = 6;
+	m_pkMap->SetEnvironmentDataPtr(&kData);
+	ASSERT_TRUE(m_pkMap->GetScreenFilter().IsEnable());
+	Look();
+	BeginSkyFrame();
+	m_pkMap->RenderAfterLensFlare();
+	const rendertest::SRGBImage c_kFiltered = EndFrameAndCapture();
+
+	m_pkMap->GetScreenFilter().SetEnable(false);
+	BeginSkyFrame();
+	m_pkMap->RenderAfterLensFlare();
+	const rendertest::SRGBImage c_kPlain = EndFrameAndCapture();
+	// Each channel is 0.6 of the sky's plus 0.4 of the filter's.
+	for (const auto& c_rkAt : {std::pair<uint32_t, uint32_t>{4, 4}, {64, 100}, {120, 60}})
+	{
+		const uint8_t* c_pPlain = c_kPlain.At(c_rkAt.first, c_rkAt.second);
+		const int c_aiFilter[3] = {230, 77, 26};
+		const uint8_t* c_pFiltered = c_kFiltered.At(c_rkAt.first, c_rkAt.second);
+		for (int i = 0; i < 3; ++i)
+			EXPECT_NEAR(int(c_pFiltered[i]), (int(c_pPlain[i]) * 153 + c_aiFilter[i] * 102) / 255, 3) << c_rkAt.first << "," << c_rkAt.second << " channel " << i;
+	}
+	EXPECT_TRUE(rendertest::MatchesGolden(c_kFiltered, "world_screen_filter"));
+}
+
+// The screen brightening: the whole screen goes toward the brightness colour by the flare's
+// intensity, only while the sun is in view and the flare enabled.
+TEST_F(CSkyRenderTest, TheScreenBrighteningFollowsTheIntensity)
+{
+	Look();
+	CLensFlare kFlare;
+	kFlare.SetBrightnessColor(1.0f, 0.5f, 0.0f);
+	struct SCase
+	{
+		const char* szName;
+		SVector3    v3Direction;
+		bool        bEnabled;
+		float       fIntensity;
+	};
+	for (const SCase& c : {SCase{"straight ahead", SVector3(0, -1, 0), true, 1.0f},
+	                       SCase{"at the top right corner", SVector3(-0.57735f, -1.0f, -0.57735f), true, 0.2929f},
+	                       SCase{"behind", SVector3(0, 1, 0), true, 0.0f},
+	                       SCase{"disabled", SVector3(0, -1, 0), false, 0.0f}})
+	{
+		kFlare.SetEnabled(true);
+		kFlare.Compute(c.v3Direction);
+		kFlare.SetEnabled(c.bEnabled);
+		BeginFrame(0xFF000040);
+		kFlare.RenderBrightening();
+		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+		const float a = c.fIntensity;
+		for (const auto& c_rkAt : {std::pair<uint32_t, uint32_t>{0, 0}, {127, 127}})
+			EXPECT_TRUE(Near(c_kShot.At(c_rkAt.first, c_rkAt.second), int(255.0f * a + 0.5f), int(127.5f * a + 0.5f), int(64.0f * (1.0f - a) + 0.5f)))
+			    << c.szName;
+	}
 }
