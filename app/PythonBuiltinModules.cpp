@@ -6,6 +6,8 @@
 #include "app/PythonSystemSettingModule.h"
 #include "app/network/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
+#include "game/PythonCharacterManagerModule.h"
+#include "game/PythonCharacterModule.h"
 #include "game/PythonNonPlayer.h"
 #include "game/PythonSkillModule.h"
 #include "game/PythonTextTailModule.h"
@@ -21,7 +23,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"chr", "chrmgr", "player", "item"};
+	static const char* const c_aszEmptyMiddle[] = {"player", "item"};
 	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
@@ -34,6 +36,8 @@ void RegisterBuiltinModules()
 	InitWndMgrModule();
 	initapp();
 	initsystemSetting();
+	InitCharacterModule();
+	InitCharacterManagerModule();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
 	initnonplayer();

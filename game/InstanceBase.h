@@ -374,6 +374,15 @@ public:
 	static void SetHorseDustGap(float fDustGap)      { ms_fHorseDustGap = fDustGap; }
 	static void SetDirectionLine(bool isOn);
 
+	// ---- the chr module's operations on an instance (game/InstanceBaseScript.cpp) ----
+	void Hide();				// alpha 0 at once and a 0.1 s fade to it; the actor's shown flag stays
+	void Show();				// alpha 1 likewise
+	// No longer moving; the actor's knock-back immunity, push, stun and sleep affects and its
+	// collision switch are reset; a mounted instance gets its saddle again.
+	void Revive();
+	void ClearAllItemEffects();	// every item glow, then every effect attached to the actor
+	void SetInstanceType(uint32_t eType) { m_pkActor->SetActorType(eType); }
+
 	// ---- affects, effects and appearance ----
 	static bool RegisterEffect(uint32_t eEftType, const char* c_szEftAttachBone, const char* c_szEftName, bool isCache);
 	static void SetRegisteredEffect(uint32_t eEftType, const char* c_szBone, uint32_t dwEffectID);	// tests and tools

@@ -21,6 +21,9 @@ public:
 	virtual bool        IsMapReady() = 0;
 	virtual bool        IsBlock(int iX, int iY) = 0;
 	virtual const char* GetCurrentMapName() = 0;
+	// A position of the loaded map moved by the map's base position (the server's global
+	// coordinates); unchanged without a map.
+	virtual void        LocalToGlobalPosition(int32_t* plX, int32_t* plY) { (void)plX; (void)plY; }
 
 	virtual float GetHeight(float fX, float fY)                   { (void)fX; (void)fY; return 0.0f; }	// pixel x, y
 	virtual bool  IsAttrOn(int iX, int iY, uint8_t byFlag)        { (void)iX; (void)iY; (void)byFlag; return false; }

@@ -17,6 +17,16 @@ const char* CActorInstanceBackground::GetCurrentMapName()
 	return CPythonBackground::IsInstance() ? CPythonBackground::Instance().GetCurrentMapName().c_str() : "";
 }
 
+void CActorInstanceBackground::LocalToGlobalPosition(int32_t* plX, int32_t* plY)
+{
+	if (!CPythonBackground::IsInstance())
+		return;
+	uint32_t dwBaseX = 0, dwBaseY = 0;
+	CPythonBackground::Instance().GetBasePosition(&dwBaseX, &dwBaseY);
+	*plX = int32_t(uint32_t(*plX) + dwBaseX);	// wraps as the server's unsigned coordinates do
+	*plY = int32_t(uint32_t(*plY) + dwBaseY);
+}
+
 float CActorInstanceBackground::GetHeight(float fX, float fY)
 {
 	return IsMapReady() ? CPythonBackground::Instance().GetHeight(fX, fY) : 0.0f;

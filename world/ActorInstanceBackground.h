@@ -10,6 +10,7 @@ public:
 	bool        IsMapReady() override;				// the background's map is ready
 	bool        IsBlock(int iX, int iY) override;	// attribute bit 1 there; false unless ready
 	const char* GetCurrentMapName() override;		// "" without a background
+	void        LocalToGlobalPosition(int32_t* plX, int32_t* plY) override;	// plus the map's base; unchanged without a background
 	float       GetHeight(float fX, float fY) override;	// the map's height; 0 without a ready map
 	bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override;	// false unless ready
 	bool        CheckCollision(CInstanceBase& rkInstance) override;	// the background's check; false without one

@@ -138,6 +138,7 @@ public:
 	bool SendSelectEmpirePacket(uint8_t byEmpire);
 	bool SendChangeNamePacket(uint8_t bySlot, const char* c_szName);
 	bool SendClientReportPacket();									// always true
+	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
 
 	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
 	// frames and dispatches them as OnProcess does, as often as whole packets are in them.

@@ -12,6 +12,9 @@
 
 #include <sodium.h>
 
+#include <cstdio>
+#include <string_view>
+
 namespace
 {
 	enum
@@ -21,6 +24,7 @@ namespace
 		HEADER_CG_CHARACTER_DELETE    = 5,
 		HEADER_CG_CHARACTER_SELECT    = 6,
 		HEADER_CG_ENTERGAME           = 10,
+		HEADER_CG_MOTION_DATA_REPORT  = 22,
 		HEADER_CG_EMPIRE              = 90,
 		HEADER_CG_CHANGE_NAME         = 106,
 		HEADER_CG_LOGIN2              = 109,
@@ -35,6 +39,9 @@ namespace
 		NAME_FIELD                    = 25,
 		PRIVATE_CODE_FIELD            = 8,
 		REPORT_TEXT_FIELD             = 33,
+		MOTION_REPORT_SIZE            = 57,
+		MOTION_REPORT_NAME_FIELD      = 25,	// the whole field may hold name characters
+		MOTION_REPORT_TEXT_FIELD      = 31,	// at most 30 characters and a zero
 		DEVICE_TEXT_FIELD             = 512,
 		OPAQUE_LOGIN_BY_KEY_BYTES     = 46,
 	};
@@ -190,4 +197,22 @@ bool CPythonNetworkStream::SendClientReportPacket()
 	if (!kDevice.IsOk() || !Send(int(sizeof(abyDevice)), abyDevice))
 		Tracef("SendCihazBilgi Error");
 	return true;
+}
+
+// The name takes up to all 25 bytes of its field; the text "%u %s" (index, the file name as the
+// script gave it) is cut to 30 characters. Both are zero-padded to their fields.
+bool CPythonNetworkStream::SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex)
+{
+	const std::string_view c_kName = c_szPlayerName ? c_szPlayerName : "";
+	const size_t           c_uName = c_kName.size() < size_t(MOTION_REPORT_NAME_FIELD) ? c_kName.size() : size_t(MOTION_REPORT_NAME_FIELD);
+	char szText[MOTION_REPORT_TEXT_FIELD];
+	std::snprintf(szText, sizeof(szText), "%u %s", dwMotionIndex, c_szFileName ? c_szFileName : "");
+
+	uint8_t     abyPacket[MOTION_REPORT_SIZE];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_MOTION_DATA_REPORT);
+	kWriter.Write(c_kName.data(), c_uName);
+	kWriter.WriteZeros(MOTION_REPORT_NAME_FIELD - c_uName);
+	WritePacketText(kWriter, szText, MOTION_REPORT_TEXT_FIELD);
+	return __SendRecord(kWriter, abyPacket, "SendMotionDataReport Error");
 }

@@ -108,7 +108,7 @@ TEST(BindingFuzz, EveryBuiltinMethodTakesHostileArguments)
 	EXPECT_EQ(ReadText("phases.txt"), "before Create\ninside Loop\nafter Loop\n") << c_strLog.substr(0, 20000);
 	const std::string c_strWalked = ReadText("walked.txt");
 	// The modules with methods of their own are all walked.
-	for (const char* c_szModule : {" app", " dbg", " eventMgr", " grp", " pack", " profiler", " systemSetting", " textTail"})
+	for (const char* c_szModule : {" app", " chr ", " chrmgr", " dbg", " eventMgr", " grp", " pack", " profiler", " systemSetting", " textTail"})
 		EXPECT_NE(c_strWalked.find(c_szModule), std::string::npos) << c_szModule << ": " << c_strWalked;
 }
 
