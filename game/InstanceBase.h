@@ -305,6 +305,19 @@ public:
 	void Transform();
 	void TransformParallel();
 	void Render();
+	// The collision display: with lighting, culling and the depth test off, circles of 50
+	// segments facing the camera for the bounding sphere (yellow while shown, red while hidden),
+	// then the body spheres (blue) and the defending spheres (green); the states come back.
+	void RenderCollision();
+	// The untextured pass (the shadow's): an actor of type 4, one not shown, or one beyond 2500
+	// units of the main instance draws nothing; else the actor and its mount, each unless it
+	// fades out (blend mode with alpha below 0.5).
+	void RenderUntextured();
+	// While an attacking motion plays: of the other instances less than 1000 units away in x,
+	// attackable by the player, outside a safe zone (this one too) and overlapping this actor,
+	// the last one found becomes the nearby VID; otherwise it stays.
+	void UpdateNearbyOverlap();
+	uint32_t GetNearbyVID() const { return m_dwNearbyVID; }
 	bool CheckAdvancing();
 	CInstanceBase* FindNearestTargetInFront(float fRange);
 	bool FindTargetsInCone(float fRange, CInstanceBase& rkTarget, std::vector<CInstanceBase*>* pvecOut);

@@ -928,6 +928,71 @@ void CInstanceBase::Render()
 	rkState.RestoreRenderState(7);
 }
 
+void CInstanceBase::RenderCollision()
+{
+	if (!CStateManager::IsInstance())
+		return;
+	CStateManager& rkState = CStateManager::Instance();
+	rkState.SaveRenderState(137, 0);	// lighting off
+	rkState.SaveRenderState(22, 1);		// no culling
+	rkState.SaveRenderState(7, 0);		// no depth test
+	CScreen  kScreen;
+	SVector3 kCenter;
+	float    fRadius = 0.0f;
+	m_pkActor->GetBoundingSphere(&kCenter, &fRadius);
+	if (m_pkActor->IsShow())
+		kScreen.SetDiffuseColor(1.0f, 1.0f, 0.0f);
+	else
+		kScreen.SetDiffuseColor(1.0f, 0.0f, 0.0f);
+	kScreen.RenderCircle3d(kCenter.x, kCenter.y, kCenter.z, fRadius, 50);
+	const struct
+	{
+		const CActorInstance::TCollisionPointInstanceList* c_pkList;
+		float r, g, b;
+	} c_akLists[] = {{&m_pkActor->GetBodySphereList(), 0.0f, 0.0f, 1.0f}, {&m_pkActor->GetDefendingSphereList(), 0.0f, 1.0f, 0.0f}};
+	for (const auto& c_rkList : c_akLists)
+	{
+		kScreen.SetDiffuseColor(c_rkList.r, c_rkList.g, c_rkList.b);
+		for (const CActorInstance::SCollisionPointInstance& c_rkSet : *c_rkList.c_pkList)
+			for (const SAttachedSphere& c_rkSphere : c_rkSet.vecSpheres)
+				kScreen.RenderCircle3d(c_rkSphere.kCenter.x, c_rkSphere.kCenter.y, c_rkSphere.kCenter.z, c_rkSphere.fRadius, 50);
+	}
+	rkState.RestoreRenderState(7);
+	rkState.RestoreRenderState(22);
+	rkState.RestoreRenderState(137);
+}
+
+void CInstanceBase::RenderUntextured()
+{
+	if (m_pkActor->GetActorType() == CActorInstance::TYPE_DOOR || !m_pkActor->IsShow())
+		return;
+	CInstanceBase* pkMain = __GetMainInstance();
+	if (!pkMain || Distance2D(pkMain->GetActorPosition(), GetActorPosition()) > 2500.0f)
+		return;
+	const auto FadesOut = [](const CActorInstance& c_rkActor) { return c_rkActor.GetRenderMode() == 1 && c_rkActor.GetAlpha() < 0.5f; };
+	if (!FadesOut(*m_pkActor))
+		m_pkActor->OnRenderPass6();
+	if (m_kHorse.pkHorse && !FadesOut(*m_kHorse.pkHorse))
+		m_kHorse.pkHorse->OnRenderPass6();
+}
+
+void CInstanceBase::UpdateNearbyOverlap()
+{
+	if (!m_pkActor->IsSittingOrBusy() || !CPythonCharacterManager::IsInstance() || IsInSafe())
+		return;
+	IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+	const float      c_fX     = m_pkActor->GetPositionVectorRef().x;
+	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
+	{
+		if (pkOther == this || std::fabs(pkOther->m_pkActor->GetPositionVectorRef().x - c_fX) >= 1000.0f)
+			continue;
+		if (!pkPlayer || !pkPlayer->IsAttackableInstance(GetVirtualID(), pkOther->GetVirtualID()) || pkOther->IsInSafe())
+			continue;
+		if (m_pkActor->IsBlockedByActor(*pkOther->m_pkActor))
+			m_dwNearbyVID = pkOther->GetVirtualID();
+	}
+}
+
 // ---------------------------------------------------------------------------------------------
 // Advancing, searches and picking
 
