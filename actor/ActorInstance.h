@@ -265,6 +265,8 @@ public:
 	float    GetAlpha() const      { return m_fAlpha; }
 	void     BlendAlphaValue(float fDstAlpha, float fDuration);
 	bool     IsAlphaFading() const { return m_isAlphaFading != 0; }
+	// Ends a running alpha fade where it stands, the render mode back to the one it saved.
+	void     StopAlphaFade()       { if (m_isAlphaFading) { m_eRenderMode = m_eFadeSavedRenderMode; m_isAlphaFading = 0; } }
 	float    GetAlphaFadeElapsed() const;	// local time since the fade started
 	void     SetMaterialColor(uint32_t dwColor);	// red, green and blue; the alpha byte stays
 	uint32_t GetMaterialColor() const { return m_dwMtrlColor; }

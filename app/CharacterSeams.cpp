@@ -71,9 +71,14 @@ namespace
 	};
 }
 
-bool CCharacterEffectSource::GetSelectedCharacterPosition(SVector3*)
+bool CCharacterEffectSource::GetSelectedCharacterPosition(SVector3* pv3Out)
 {
-	return false;
+	CPythonCharacterManager* pkCharacters = Characters();
+	CInstanceBase*           pkSelected   = pkCharacters ? pkCharacters->GetSelectedInstancePtr() : nullptr;
+	if (!pkSelected || !pv3Out)
+		return false;
+	*pv3Out = pkSelected->GetActorPosition();
+	return true;
 }
 
 bool CCharacterEffectSource::GetMainCharacterPosition(SVector3* pv3Out)

@@ -12,7 +12,7 @@ class CInstanceBase;
 class CCharacterEffectSource : public IEffectCharacterSource
 {
 public:
-	bool GetSelectedCharacterPosition(SVector3* pv3Out) override;	// the manager keeps no selection yet: false
+	bool GetSelectedCharacterPosition(SVector3* pv3Out) override;	// the manager's selected instance's actor position
 	bool GetMainCharacterPosition(SVector3* pv3Out) override;		// the main instance's actor position
 };
 

@@ -95,6 +95,7 @@ void CPythonApplication::UpdateGame()
 	kTimer.Mark("BG");
 	m_kGameEventManager.SetCenterPosition(x, y, z);
 	kTimer.Mark("GEM");
+	m_kSystem.PublishGameSwitches();	// the character options the manager reads
 	m_kChrManager.UpdateAll();
 	kTimer.Mark("CHR");
 	m_kEffectManager.UpdateSound();

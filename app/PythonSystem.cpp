@@ -347,6 +347,9 @@ void CPythonSystem::PublishGameSwitches() const
 {
 	SetShowDamage(m_kConfig.bShowDamage ? 1 : 0);
 	SetColoredDamage(m_kConfig.bColoredDamage ? 1 : 0);
+	SetEffectRangeSwitch(m_kConfig.iEffectRange);
+	SetCharViewRangeSwitch(m_kConfig.byCharViewRange);
+	SetCharViewMaxSwitch(m_kConfig.byCharViewMax);
 }
 
 bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen)

@@ -8,6 +8,7 @@
 #include "base/TextFileLoader.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
@@ -124,7 +125,7 @@ namespace
 		for (auto _ : rkState)
 		{
 			kWorld.kTimer.Advance();
-			kWorld.kManager.AdvanceFrameCounter();
+			CCharacterWorkerPool::SetDeformFrameCounter(CCharacterWorkerPool::GetDeformFrameCounter() + 1);
 			CInstanceBase::ResetPerFrameCount();
 			for (auto& rpk : vecCharacters)
 			{

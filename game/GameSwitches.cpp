@@ -9,6 +9,9 @@ namespace
 	int s_iTextTailLivingTime                 = 5000;
 	int s_iShowDamage                         = 1;
 	int s_iColoredDamage                      = 0;
+	int s_iEffectRange                        = 0;
+	int s_iCharViewRange                      = 0;
+	int s_iCharViewMax                        = 0;
 }
 
 void SetHairColorEnable(int iEnable)                       { s_iHairColorEnable = iEnable; }
@@ -25,6 +28,12 @@ void SetShowDamage(int iEnable)                            { s_iShowDamage = iEn
 int  IsShowDamage()                                        { return s_iShowDamage; }
 void SetColoredDamage(int iEnable)                         { s_iColoredDamage = iEnable; }
 int  IsColoredDamage()                                     { return s_iColoredDamage; }
+void SetEffectRangeSwitch(int iRange)                      { s_iEffectRange = iRange; }
+int  GetEffectRangeSwitch()                                { return s_iEffectRange; }
+void SetCharViewRangeSwitch(int iLevel)                    { s_iCharViewRange = iLevel; }
+int  GetCharViewRangeSwitch()                              { return s_iCharViewRange; }
+void SetCharViewMaxSwitch(int iLevel)                      { s_iCharViewMax = iLevel; }
+int  GetCharViewMaxSwitch()                                { return s_iCharViewMax; }
 
 namespace
 {

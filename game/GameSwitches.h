@@ -19,6 +19,15 @@ void SetShowDamage(int iEnable);
 int  IsShowDamage();
 void SetColoredDamage(int iEnable);
 int  IsColoredDamage();
+// The character options the character manager reads each frame (the system options set them):
+// the effect range (EFFECT_RANGE, 0..200, in hundreds of units; 0 off), the display limit's
+// distance level (CHAR_VIEW_RANGE, 0..3) and count level (CHAR_VIEW_MAX, 0..3); all 0 at start.
+void SetEffectRangeSwitch(int iRange);
+int  GetEffectRangeSwitch();
+void SetCharViewRangeSwitch(int iLevel);
+int  GetCharViewRangeSwitch();
+void SetCharViewMaxSwitch(int iLevel);
+int  GetCharViewMaxSwitch();
 
 // The locale's answers the skill tables need (the application sets them whenever its locale
 // changes): whether this is the maker's own service, and the default code page of game text.

@@ -123,12 +123,14 @@ void CInstanceBase::__Initialize()
 	m_dwAffect15Effect = 0;
 	m_dwSmokeEffect    = 0;
 	m_kEffectContainer.clear();
-	m_pkActor->SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
 	m_kAffectFlagContainer.Clear();
 	m_dwLevel = m_dwEmpireID = m_dwGuildID = 0;
 	m_dwShape = m_dwRace = m_dwVirtualNumber = 0;
 	if (m_pkActor == &m_GraphicThingInstance)
 		m_GraphicThingInstance.Initialize();
+	// After the actor's own reset, which forgets its handler: an instance reports to the empty
+	// one until a handler of its own is set (the worker pool transforms only those).
+	m_pkActor->SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
 	m_dwTextTailAttached = 0;
 	m_kTextTailState     = STextTailState();
 	m_kFootstepPosition = SVector3(0.0f, 0.0f, 0.0f);
@@ -167,6 +169,10 @@ void CInstanceBase::__Initialize()
 	m_dwEmoticonEffect = 0;
 	m_isEmoticonShown  = 0;
 	m_isAlwaysVisible = m_isHiddenByLimit = 0;
+	m_iHeightCellX = m_iHeightCellY = 0;
+	m_fCachedHeight      = 0.0f;
+	m_isHeightCacheValid = 0;
+	m_dwHeightTime       = 0;
 	m_kHorse.isMounting = false;
 	m_kHorse.pkHorse    = nullptr;
 }
@@ -179,11 +185,9 @@ void CInstanceBase::Destroy()
 	ClearKeyedEffects();
 	if (m_dwSmokeEffect)
 		DetachEffect(m_dwSmokeEffect);
-	if (IsMainInstance() && CPythonCharacterManager::IsInstance())
-	{
-		CPythonCharacterManager::Instance().ClearMainInstanceState();
-		CPythonCharacterManager::Instance().SetMainInstancePtr(nullptr);
-	}
+	// No distinguished pointer of the manager (main, selected, picked) outlives the reset.
+	if (CPythonCharacterManager::IsInstance())
+		CPythonCharacterManager::Instance().ForgetInstance(this);
 	// An outside actor belongs to its owner: only the embedded one is reset with the instance.
 	if (m_pkActor == &m_GraphicThingInstance)
 		m_pkActor->ClearAttachingData();

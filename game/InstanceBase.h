@@ -4,13 +4,14 @@
 // combat, collision) and adds the game's side: the race and its parts, the mount, the item
 // glows, the affect flags and their effects, emoticons, the name and its colour, the name tag,
 // the server's timed commands and the floating damage numbers. The character manager owns the
-// instances (they come from a pool of their own) and drives them each frame. Main thread only,
-// except Deform and DeformSkipTest, which the character workers may run.
+// instances (they come from a pool of their own) and drives them each frame. Main thread only:
+// the character worker pool runs only the pose and transform halves of its actor on workers.
 #include "actor/ActorInstance.h"
 #include "game/AffectFlagContainer.h"
 #include "graphics/GraphicMath.h"
 
 #include <atomic>
+#include <compare>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -272,6 +273,44 @@ public:
 	bool     IsHiddenByLimit() const    { return m_isHiddenByLimit != 0; }
 	void     SetHiddenByLimit(bool isOn) { m_isHiddenByLimit = isOn; }
 
+	// ---- what the character manager asks of an instance ----
+	// The draw order key: translucent (alpha below 1) last, then race, armour shape, the body's
+	// current level of detail and the weapon, so equal looks draw together.
+	struct SRenderSortKey
+	{
+		int32_t  iTranslucent = 0;
+		uint32_t dwRace       = 0;
+		uint32_t dwShape      = 0;
+		uint32_t dwLOD        = 0;
+		uint32_t dwWeapon     = 0;
+		auto operator<=>(const SRenderSortKey&) const = default;
+	};
+	SRenderSortKey GetRenderSortKey() const;
+	// The manager's per-frame update: commands, push physics, turning, attacks, root motion, the
+	// ground height, the advancing point, movement, motions, the mount's motions and the damage
+	// numbers, each timed into its profiler step while the profiler samples this thread.
+	void  FrameUpdate();
+	void  DeleteBlendOut();				// the start of a fade-out: blended, opaque, no name tag, forgotten by the player
+	bool  UpdateDeleting();				// one fading frame; false once the alpha went below 0
+	bool  IsDisplayLimitExempt() const;	// affect 7, or an object, a building or an actor of type 4
+	void  SetHiddenByDisplayLimit(bool isHidden);	// also hides the actor's and the mount's effects
+	bool  IsHiddenByDisplayLimit() const { return m_isHiddenByLimit != 0; }
+	bool  IsShow() const;
+	bool  IsInvisible() const            { return IsAffect(AFFECT_INVISIBILITY); }
+	bool  IsPushed() const;
+	// The cursor ray against the body part's current model; false for a hidden or unbuilt body.
+	bool  IntersectBodyModel(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
+	bool  IsSelectEffectExempt() const;	// dead, or the actor of type 4 with virtual number 13001
+	void  AttachSelectEffect()           { AttachKeyedEffect(EFFECT_SELECT); }
+	void  DetachSelectEffect()           { DetachKeyedEffect(EFFECT_SELECT); }
+	bool  IsSelectEffectAttached() const { return m_kEffectContainer.count(EFFECT_SELECT) != 0; }
+	void  TransformFinish();
+	void  RenderTrace();				// the weapon traces, for an instance that can render
+	void  RenderCollision();			// the collision display
+	void  RenderUntextured();			// the shadow pass: shown, not of type 4, near the main instance
+	float GetGroundDistanceTo(const CInstanceBase& c_rkOther) const;	// x and y only
+	bool  IsBuilt() const                { return m_pkActor->GetRaceDataPointer() != nullptr; }
+
 	// ---- movement, actions and battle ----
 	void PushCommand(uint32_t dwServerTime, const SVector3& c_rkPosition, float fRotation, uint32_t eFunc, uint32_t uArg);
 	void ProcessCommandQueue();
@@ -300,19 +339,20 @@ public:
 	void Stop();
 	bool CanAct() const     { return m_pkActor->CanAct(); }
 	bool CanRender() const;
+	// The whole deformation of the actor and the mount on the calling thread, with the distance
+	// skip as the thread's skip-repeat flag; without rendering only the attached effects move.
 	void Deform();
-	bool DeformSkipTest() const;	// true: this frame's deformation is skipped
+	bool DeformSkipTest() const;	// true: this frame may reuse the last pose and vertices
+	// The worker pool's form of Deform, which only decides (main thread): an instance that
+	// cannot render moves its attached effects and answers false; any other counts as deformed
+	// and answers true with its skip-repeat flag.
+	bool PrepareDeform(bool* pbSkipRepeat);
 	void Transform();
 	void TransformParallel();
+	// Whether the worker pool may transform the instance: not the main instance, and its actor
+	// (and mount) advanced its update on a worker and reports to the empty event handler.
+	bool CanTransformInParallel() const;
 	void Render();
-	// The collision display: with lighting, culling and the depth test off, circles of 50
-	// segments facing the camera for the bounding sphere (yellow while shown, red while hidden),
-	// then the body spheres (blue) and the defending spheres (green); the states come back.
-	void RenderCollision();
-	// The untextured pass (the shadow's): an actor of type 4, one not shown, or one beyond 2500
-	// units of the main instance draws nothing; else the actor and its mount, each unless it
-	// fades out (blend mode with alpha below 0.5).
-	void RenderUntextured();
 	// While an attacking motion plays: of the other instances less than 1000 units away in x,
 	// attackable by the player, outside a safe zone (this one too) and overlapping this actor,
 	// the last one found becomes the nearby VID; otherwise it stays.
@@ -521,6 +561,12 @@ protected:
 	uint8_t                   m_isEmoticonShown  = 0;	// an emoticon was shown since the start
 	SVector3                  m_kWalkSrc;	// pixel space: where the walk to a command point began
 	SVector3                  m_kWalkDst;	// and where it ends
+	// The ground height cache of a non-main instance: the 16-unit cell it was taken in.
+	int32_t                   m_iHeightCellX      = 0;
+	int32_t                   m_iHeightCellY      = 0;
+	float                     m_fCachedHeight     = 0.0f;
+	uint8_t                   m_isHeightCacheValid = 0;
+	uint32_t                  m_dwHeightTime      = 0;
 
 	static IRecorder*                 ms_pkRecorder;
 	static std::list<CInstanceBase*>  ms_kAllList;

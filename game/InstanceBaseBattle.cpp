@@ -4,8 +4,10 @@
 #include "game/InstanceBase.h"
 
 #include "base/Debug.h"
+#include "base/Profiler.h"
 #include "base/Timer.h"
 #include "effect/EffectManager.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/GameSwitches.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
@@ -852,6 +854,8 @@ void CInstanceBase::Die()
 
 bool CInstanceBase::CanRender() const
 {
+	if (!IsBuilt())	// registered without a race: nothing to draw or pose
+		return false;
 	if (m_isAlwaysVisible)
 		return true;
 	return !m_isHiddenByLimit && m_pkActor->IsShow() && !IsAffect(AFFECT_INVISIBILITY);
@@ -868,7 +872,7 @@ bool CInstanceBase::DeformSkipTest() const
 	const SVector3 c_kMine = GetActorPosition(), c_kMain = c_pkMain->GetActorPosition();
 	const float    dx = c_kMine.x - c_kMain.x, dy = c_kMine.y - c_kMain.y;
 	const float    c_fDistanceSq = dx * dx + dy * dy;
-	const uint32_t c_dwStagger   = c_rkManager.GetFrameCounter() + GetVirtualID();
+	const uint32_t c_dwStagger   = CCharacterWorkerPool::GetDeformFrameCounter() + GetVirtualID();
 	if (c_fDistanceSq > 36000000.0f)
 		return c_dwStagger % 4 != 0;
 	if (c_fDistanceSq > 9000000.0f)
@@ -886,11 +890,29 @@ void CInstanceBase::Deform()
 		return;
 	}
 	ms_dwDeformCounter.fetch_add(1, std::memory_order_relaxed);
-	if (DeformSkipTest())
-		return;
+	// A skipped frame still moves the mesh matrices with the actor: only the pose and the
+	// vertices of the last deformation are reused.
+	SThreadDeformContext& rkContext = GetThreadDeformContext();
+	rkContext.bSkipRepeat = DeformSkipTest();
 	m_pkActor->Deform();
 	if (m_kHorse.pkHorse)
 		m_kHorse.pkHorse->Deform();
+	rkContext.bSkipRepeat = false;
+}
+
+bool CInstanceBase::PrepareDeform(bool* pbSkipRepeat)
+{
+	if (!CanRender())
+	{
+		m_pkActor->UpdateAttachingEffectPositions();
+		if (m_kHorse.pkHorse)
+			m_kHorse.pkHorse->UpdateAttachingEffectPositions();
+		return false;
+	}
+	ms_dwDeformCounter.fetch_add(1, std::memory_order_relaxed);
+	if (pbSkipRepeat)
+		*pbSkipRepeat = DeformSkipTest();
+	return true;
 }
 
 void CInstanceBase::Transform()
@@ -901,6 +923,11 @@ void CInstanceBase::Transform()
 void CInstanceBase::TransformParallel()
 {
 	m_pkActor->TransformParallel();
+}
+
+bool CInstanceBase::CanTransformInParallel() const
+{
+	return !IsMainInstance() && m_pkActor->CanTransformInParallel();
 }
 
 void CInstanceBase::Render()
@@ -926,54 +953,6 @@ void CInstanceBase::Render()
 	rkState.RestoreRenderState(137);
 	rkState.RestoreRenderState(28);
 	rkState.RestoreRenderState(7);
-}
-
-void CInstanceBase::RenderCollision()
-{
-	if (!CStateManager::IsInstance())
-		return;
-	CStateManager& rkState = CStateManager::Instance();
-	rkState.SaveRenderState(137, 0);	// lighting off
-	rkState.SaveRenderState(22, 1);		// no culling
-	rkState.SaveRenderState(7, 0);		// no depth test
-	CScreen  kScreen;
-	SVector3 kCenter;
-	float    fRadius = 0.0f;
-	m_pkActor->GetBoundingSphere(&kCenter, &fRadius);
-	if (m_pkActor->IsShow())
-		kScreen.SetDiffuseColor(1.0f, 1.0f, 0.0f);
-	else
-		kScreen.SetDiffuseColor(1.0f, 0.0f, 0.0f);
-	kScreen.RenderCircle3d(kCenter.x, kCenter.y, kCenter.z, fRadius, 50);
-	const struct
-	{
-		const CActorInstance::TCollisionPointInstanceList* c_pkList;
-		float r, g, b;
-	} c_akLists[] = {{&m_pkActor->GetBodySphereList(), 0.0f, 0.0f, 1.0f}, {&m_pkActor->GetDefendingSphereList(), 0.0f, 1.0f, 0.0f}};
-	for (const auto& c_rkList : c_akLists)
-	{
-		kScreen.SetDiffuseColor(c_rkList.r, c_rkList.g, c_rkList.b);
-		for (const CActorInstance::SCollisionPointInstance& c_rkSet : *c_rkList.c_pkList)
-			for (const SAttachedSphere& c_rkSphere : c_rkSet.vecSpheres)
-				kScreen.RenderCircle3d(c_rkSphere.kCenter.x, c_rkSphere.kCenter.y, c_rkSphere.kCenter.z, c_rkSphere.fRadius, 50);
-	}
-	rkState.RestoreRenderState(7);
-	rkState.RestoreRenderState(22);
-	rkState.RestoreRenderState(137);
-}
-
-void CInstanceBase::RenderUntextured()
-{
-	if (m_pkActor->GetActorType() == CActorInstance::TYPE_DOOR || !m_pkActor->IsShow())
-		return;
-	CInstanceBase* pkMain = __GetMainInstance();
-	if (!pkMain || Distance2D(pkMain->GetActorPosition(), GetActorPosition()) > 2500.0f)
-		return;
-	const auto FadesOut = [](const CActorInstance& c_rkActor) { return c_rkActor.GetRenderMode() == 1 && c_rkActor.GetAlpha() < 0.5f; };
-	if (!FadesOut(*m_pkActor))
-		m_pkActor->OnRenderPass6();
-	if (m_kHorse.pkHorse && !FadesOut(*m_kHorse.pkHorse))
-		m_kHorse.pkHorse->OnRenderPass6();
 }
 
 void CInstanceBase::UpdateNearbyOverlap()

@@ -80,12 +80,14 @@ void CInstanceBase::AttachTextTail()
 	m_kTextTailState = __MakeTextTailState();
 }
 
+// Only an attached tag is deleted: an instance reset before (back in the pool, VID 0) has none.
 void CInstanceBase::DetachTextTail()
 {
+	if (!m_dwTextTailAttached)
+		return;
 	if (CPythonTextTail* pTextTail = TextTail())
 		pTextTail->DeleteCharacterTextTail(GetVirtualID());
-	if (m_dwTextTailAttached)
-		__Note("tail detach");
+	__Note("tail detach");
 	m_dwTextTailAttached = 0;
 }
 

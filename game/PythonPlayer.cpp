@@ -32,6 +32,15 @@ void CPythonPlayer::Clear()
 {
 	m_strName.clear();
 	m_dwMainCharacterIndex = 0;
+	m_dwTargetVID          = 0;
+	m_bCameraMode          = false;
+}
+
+void CPythonPlayer::SetMainCharacterIndex(uint32_t dwVID)
+{
+	m_dwMainCharacterIndex = dwVID;
+	if (CPythonCharacterManager::IsInstance())
+		CPythonCharacterManager::Instance().SetMainInstance(dwVID);
 }
 
 void CPythonPlayer::SetName(const char* c_szName)

@@ -21,7 +21,8 @@ public:
 	void               Clear();
 	void               SetName(const char* c_szName);
 	const std::string& GetName() const { return m_strName; }
-	void               SetMainCharacterIndex(uint32_t dwVID) { m_dwMainCharacterIndex = dwVID; }
+	// The main VID; the character manager's main instance becomes the instance of that VID.
+	void               SetMainCharacterIndex(uint32_t dwVID);
 	uint32_t           GetMainCharacterIndex() const { return m_dwMainCharacterIndex; }
 	// One status point (1 is the level); 0 for an index of 255 or more and for points the
 	// server has not sent. The guild id of the main instance, -1 without one.
@@ -32,6 +33,14 @@ public:
 	// (IAbstractApplication), or (0, 0, 0) without an application.
 	void GetMainCharacterPosition(float* x, float* y, float* z) const;
 	bool HasMainCharacter() const;                  // false
+
+	// The camera mode (player.GetCameraMode; chr.SetMainInstance sets it): while on, the
+	// character manager removes no far character and the display limit is off.
+	void     SetCameraMode(bool bOn)          { m_bCameraMode = bOn; }
+	bool     GetCameraMode() const            { return m_bCameraMode; }
+	// The target VID (0 none); the display limit never hides the target.
+	void     SetTargetVID(uint32_t dwVID)     { m_dwTargetVID = dwVID; }
+	uint32_t GetTargetVID() const             { return m_dwTargetVID; }
 
 	void SetClickedTarget(uint32_t dwVID);
 	void SetPCTargetBoard(uint32_t dwVID);
@@ -71,6 +80,8 @@ private:
 
 	std::string m_strName;
 	uint32_t    m_dwMainCharacterIndex = 0;
+	uint32_t    m_dwTargetVID          = 0;
+	bool        m_bCameraMode          = false;
 	float       m_fMinClickDistance    = 40.0f;
 	uint32_t    m_dwPickEffectID       = 0;
 };

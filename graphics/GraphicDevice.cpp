@@ -204,6 +204,8 @@ bool     CGraphicDevice::IsTerrainBatchAvailable() { return Bgfx::IsTerrainBatch
 bool     CGraphicDevice::IsEffectInstancingEnabled() { return Bgfx::IsEffectInstancingEnabled(); }
 bool     CGraphicDevice::IsEffectMergeSwitchedOff() { return Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_EFFECT_MERGE_OFF); }
 bool     CGraphicDevice::IsStatisticsSwitchOn(int iIndex) { return Bgfx::GetStat(iIndex); }
+bool     CGraphicDevice::IsCharacterWorkSerialForced() { return Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_PARALLEL_POSE_OFF); }
+void     CGraphicDevice::SetCharacterCounts(int iLive, int iDead, int iPosed) { Bgfx::SetCharacterCounts(iLive, iDead, iPosed); }
 
 bool     CGraphicDevice::IsSplitViewsOn() { return Bgfx::IsSplitViewsOn(); }
 bool     CGraphicDevice::IsCpuStepsOn() { return Bgfx::IsCpuStepsOn(); }

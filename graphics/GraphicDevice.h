@@ -59,6 +59,12 @@ public:
 	static bool     IsEffectInstancingEnabled();
 	static bool     IsEffectMergeSwitchedOff();		// the diagnostic switch that turns effect merging off (asked per frame)
 	static bool     IsStatisticsSwitchOn(int iIndex);
+	// The diagnostic switch (Ctrl+Shift+8 with K4_DIAG_KEYS=1) that forces the character passes
+	// to run on the main thread alone (asked per pass).
+	static bool     IsCharacterWorkSerialForced();
+	// The deform pass's counts for the statistics: live and fading instances, instances posed on
+	// the worker pool (-1 when the pass ran serially).
+	static void     SetCharacterCounts(int iLive, int iDead, int iPosed);
 
 	// ---- profiler regions and measurement switches ----
 	static bool     IsSplitViewsOn();				// K4_BGFX_SPLITVIEWS: each window its own profiler region

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CInstanceBase;
+
 class IBackground : public TAbstractSingleton<IBackground>
 {
 public:
@@ -26,6 +28,9 @@ public:
 	// True only when the map knows the straight path (pixel space) crosses no blocking area;
 	// false sends the caller to sample the path itself.
 	virtual bool  IsPathClear(float fFromX, float fFromY, float fToX, float fToY) { (void)fFromX; (void)fFromY; (void)fToX; (void)fToY; return false; }
+	// The character manager's check of a pushed character: the map moves it back out of the
+	// collision shapes it was pushed into (true when it collided). No map: nothing collides.
+	virtual bool  CheckCollision(CInstanceBase& rkInstance)      { (void)rkInstance; return false; }
 
 protected:
 	explicit IBackground(SStandIn kStandIn) : TAbstractSingleton(kStandIn) {}

@@ -65,4 +65,11 @@ public:
 	// The skill slot holding a skill (false: none holds it) and the level learnt in a slot.
 	virtual bool     GetSkillSlotIndex(uint32_t dwSkillIndex, uint32_t* pdwSlotIndex) = 0;
 	virtual int      GetSkillLevel(int iSkillSlot)                         = 0;
+
+	// What the character manager tells the player: a character leaves the map (a VID the player
+	// keeps becomes 0), a character is gone or dead (it stops being the target), and whether a
+	// VID is a party member (the display limit never hides one).
+	virtual void     NotifyDeletingCharacterInstance(uint32_t dwVID)       { (void)dwVID; }
+	virtual void     NotifyCharacterDead(uint32_t dwVID)                   { (void)dwVID; }
+	virtual bool     IsPartyMemberByVID(uint32_t dwVID)                    { (void)dwVID; return false; }
 };

@@ -1,11 +1,10 @@
 #pragma once
 // The client's stand-ins for the world the interface reaches through its seams, until the
-// player, character, chat, map and item subsystems implement them: a world with no main
-// character, no character, no map and no chat window. So the touch controls are never
-// "in game" and act on the interface alone. Each object publishes itself as the interface's
+// player, chat, map and item subsystems implement them: a world with no main character, no
+// map and no chat window (the character manager answers for the characters). So the touch
+// controls are never "in game" and act on the interface alone. Each object publishes itself as the interface's
 // instance while it lives.
 #include "ui/AbstractBackground.h"
-#include "ui/AbstractCharacterManager.h"
 #include "ui/AbstractChat.h"
 #include "ui/AbstractPlayer.h"
 
@@ -41,14 +40,6 @@ public:
 	int      GetSkillLevel(int) override                               { return 0; }
 };
 
-class CEmptyWorldCharacterManager : public IAbstractCharacterManager
-{
-public:
-	void     GetInstanceVIDs(std::vector<uint32_t>* pkVIDs) override   { if (pkVIDs) pkVIDs->clear(); }
-	bool     GetInstanceState(uint32_t, SCharacterState*) override     { return false; }
-	uint32_t GetMainInstanceVID() override                             { return 0; }
-};
-
 class CEmptyWorldChat : public IAbstractChat
 {
 public:
@@ -67,11 +58,10 @@ public:
 	const char* GetCurrentMapName() override    { return ""; }
 };
 
-// All four, as the application holds them. The icons come from the game tables.
+// All three, as the application holds them (the characters are the character manager's). The icons come from the game tables.
 struct SEmptyWorld
 {
 	CEmptyWorldPlayer           kPlayer;
-	CEmptyWorldCharacterManager kCharacters;
 	CEmptyWorldChat             kChat;
 	CEmptyWorldBackground       kBackground;
 };

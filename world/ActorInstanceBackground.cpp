@@ -26,3 +26,8 @@ bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
 {
 	return IsMapReady() && CPythonBackground::Instance().isAttrOn(iX, iY, byFlag);
 }
+
+bool CActorInstanceBackground::CheckCollision(CInstanceBase& rkInstance)
+{
+	return CPythonBackground::IsInstance() && CPythonBackground::Instance().CheckCollision(rkInstance);
+}

@@ -12,4 +12,5 @@ public:
 	const char* GetCurrentMapName() override;		// "" without a background
 	float       GetHeight(float fX, float fY) override;	// the map's height; 0 without a ready map
 	bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override;	// false unless ready
+	bool        CheckCollision(CInstanceBase& rkInstance) override;	// the background's check; false without one
 };

@@ -12,45 +12,9 @@
 
 namespace
 {
-	// The character manager's side of the list. The manager keeps the instances by VID; a made
-	// character is taken from the instance pool, listed under its VID, then built from the
-	// creation record, and goes back to the pool when it can't be built.
 	CPythonCharacterManager* Characters()
 	{
 		return CPythonCharacterManager::IsInstance() ? &CPythonCharacterManager::Instance() : nullptr;
-	}
-
-	CInstanceBase* CreateCharacter(CPythonCharacterManager& rkCharacters, const CInstanceBase::SCreateRecord& c_rkCreate)
-	{
-		if (rkCharacters.GetInstancePtr(c_rkCreate.m_dwVID))
-		{
-			TraceError("CPythonCharacterManager::CreateInstance: VID[%d] - ALREADY EXIST\n", int(c_rkCreate.m_dwVID));
-			return nullptr;
-		}
-		CInstanceBase* pkInstance = CInstanceBase::New();
-		rkCharacters.RegisterInstance(c_rkCreate.m_dwVID, pkInstance);
-		if (!pkInstance->Create(c_rkCreate))
-		{
-			TraceError("CPythonCharacterManager::CreateInstance VID[%d] Race[%d]", int(c_rkCreate.m_dwVID), int(c_rkCreate.m_dwRace));
-			rkCharacters.UnregisterInstance(c_rkCreate.m_dwVID);
-			CInstanceBase::Delete(pkInstance);
-			return nullptr;
-		}
-		return pkInstance;
-	}
-
-	void DeleteCharacter(CPythonCharacterManager& rkCharacters, uint32_t dwVID)
-	{
-		CInstanceBase* pkInstance = rkCharacters.GetInstancePtr(dwVID);
-		if (!pkInstance)
-		{
-			Tracef("DeleteCharacterInstance: no vid by %d\n", int(dwVID));
-			return;
-		}
-		if (rkCharacters.GetPickedInstanceVID() == dwVID)
-			rkCharacters.SetPickedInstanceVID(0);
-		rkCharacters.UnregisterInstance(dwVID);	// forgets it as the main instance too
-		CInstanceBase::Delete(pkInstance);
 	}
 
 	// The actor kinds a rebuilt crowd loses: players, NPCs and enemies.
@@ -188,10 +152,10 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(const SNetwor
 			kCreate.m_lPosX = int32_t(kPosition.x);
 			kCreate.m_lPosY = int32_t(kPosition.y);
 		}
-		DeleteCharacter(*pkCharacters, c_rkRecord.m_dwVID);
+		pkCharacters->DeleteCharacterInstance(c_rkRecord.m_dwVID);
 	}
 
-	CInstanceBase* pkNew = CreateCharacter(*pkCharacters, kCreate);
+	CInstanceBase* pkNew = pkCharacters->CreateInstance(kCreate);
 	if (!pkNew)
 		return nullptr;
 	if (c_isMain)
@@ -221,10 +185,10 @@ void CNetworkActorManager::__RemoveAllCharacters()
 		CInstanceBase* pkInstance = pkCharacters->GetInstancePtr(dwVID);
 		if (!pkInstance || !IsCrowdType(pkInstance->GetActorInstanceRef().GetActorType()))
 			continue;
-		DeleteCharacter(*pkCharacters, dwVID);
+		pkCharacters->DeleteCharacterInstance(dwVID);
 		m_kActorMap.erase(dwVID);
 	}
-	// The registry deletes at once: no instance is left fading.
+	pkCharacters->__DeleteDeadInstances();
 }
 
 void CNetworkActorManager::AppendActor(const SNetworkActorRecord& c_rkRecord)
@@ -261,24 +225,22 @@ void CNetworkActorManager::Update()
 		m_lMainPosX = int32_t(kPosition.x);
 		m_lMainPosY = int32_t(kPosition.y);
 	}
-	// Both maps are in VID order: one pass over each. A record's append changes the manager's
-	// map at the record's own VID, so the cursor is found again after each.
+	// Both maps are in VID order: one pass over each through the manager's ordered walk. An
+	// append changes the manager's map at the record's own VID: the walk begins again after it.
 	const uint32_t c_dwNow = ElapsedMSec();
-	const std::map<uint32_t, CInstanceBase*>& c_rkInstances = pkCharacters->GetInstances();
-	auto itInstance = c_rkInstances.begin();
+	pkCharacters->BeginOrderedWalk(0);
 	for (auto& rkPair : m_kActorMap)
 	{
 		SNetworkActorRecord& rkRecord = rkPair.second;
 		rkRecord.AdvanceMovement(c_dwNow);
-		while (itInstance != c_rkInstances.end() && itInstance->first < rkPair.first)
-			++itInstance;
-		const bool c_bHasInstance = itInstance != c_rkInstances.end() && itInstance->first == rkPair.first;
-		if (c_bHasInstance || !__IsVisibleActor(rkRecord))
+		if (pkCharacters->FindInOrderedWalk(rkPair.first) || !__IsVisibleActor(rkRecord))
 			continue;
 		{
 			ProfileScope kAppend("NetActor::Append");
 			__AppendCharacterManagerActor(rkRecord);
 		}
-		itInstance = c_rkInstances.lower_bound(rkPair.first);
+		if (rkPair.first == 0xFFFFFFFFu)
+			break;
+		pkCharacters->BeginOrderedWalk(rkPair.first + 1);
 	}
 }

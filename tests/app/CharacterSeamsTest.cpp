@@ -1,5 +1,5 @@
 // The character code's answers to the floors below it, over the character tests' world: the
-// effect module's place (the main character's; no selection is kept yet), the render targets'
+// effect module's place (the selected character's, else the main one's), the render targets'
 // preview model (an always-visible instance of the race, none for a race without data) and the
 // mini-map's characters (in VID order with their kinds, names and colours; no guild names).
 #include "app/CharacterSeams.h"
@@ -33,6 +33,11 @@ TEST(CharacterSeams, EffectsPreviewsAndMiniMapMarksComeFromTheCharacters)
 	ASSERT_TRUE(kSeams.kEffects.GetMainCharacterPosition(&kAt));
 	EXPECT_EQ(kAt.x, 300.0f);
 	EXPECT_EQ(kAt.y, -400.0f) << "the world's y";
+	EXPECT_FALSE(kSeams.kEffects.GetSelectedCharacterPosition(&kAt)) << "nothing selected yet";
+	kWorld.Manager().SelectCharacterInstance(9);
+	ASSERT_TRUE(kSeams.kEffects.GetSelectedCharacterPosition(&kAt)) << "the selected one comes first";
+	EXPECT_EQ(kAt.x, 700.0f);
+	EXPECT_EQ(kAt.y, -800.0f);
 
 	ASSERT_TRUE(kSeams.kMiniMap.GetMainCharacter(&kMark));
 	EXPECT_EQ(kMark.dwVID, 5u);

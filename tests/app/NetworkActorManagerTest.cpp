@@ -21,7 +21,6 @@ namespace
 		{
 			m_kActors.Destroy();
 			m_kWorld.Manager().Destroy();
-			CInstanceBase::DestroyAll();
 		}
 
 		static SNetworkActorRecord Record(uint32_t dwVID, int32_t lX, int32_t lY, uint8_t bType = CActorInstance::TYPE_PC, uint32_t dwRace = 1)

@@ -1,6 +1,7 @@
 // The server's commands near and far through the frame harness, the network delay, damage
 // numbers, turning, the target searches and the deformation's distance skip.
 #include "base/Timer.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/GameSwitches.h"
 #include "tests/game/CharacterHarness.h"
 
@@ -322,13 +323,13 @@ TEST(CharacterDeform, FarCharactersArePosedEveryFourthOrSecondFrameByVID)
 	ASSERT_TRUE(kFar.pkMonster && pkMiddle && pkNear);
 	for (uint32_t f = 0; f < 8; ++f)
 	{
-		kWorld.Manager().SetFrameCounter(f);
+		CCharacterWorkerPool::SetDeformFrameCounter(f);
 		EXPECT_EQ(kFar.pkMonster->DeformSkipTest(), (f + 8) % 4 != 0) << f;
 		EXPECT_EQ(pkMiddle->DeformSkipTest(), (f + 16) % 2 != 0) << f;
 		EXPECT_FALSE(pkNear->DeformSkipTest()) << f;
 		EXPECT_FALSE(kFar.pkMain->DeformSkipTest()) << f << ": the main instance";
 	}
 	kFar.pkMonster->SetAlwaysVisible(true);
-	kWorld.Manager().SetFrameCounter(1);
+	CCharacterWorkerPool::SetDeformFrameCounter(1);
 	EXPECT_FALSE(kFar.pkMonster->DeformSkipTest()) << "always visible";
 }

@@ -3,6 +3,7 @@
 #include "actor/WeaponTrace.h"
 #include "base/TextCodePage.h"
 #include "base/Timer.h"
+#include "game/CharacterWorkerPool.h"
 #include "graphics/GraphicMarkInstance.h"
 #include "graphics/GraphicTextInstance.h"
 
@@ -81,7 +82,7 @@ namespace chartest
 	std::string CHarness::Step()
 	{
 		m_rkWorld.Actors().Timer().Advance();
-		m_rkWorld.Manager().AdvanceFrameCounter();
+		CCharacterWorkerPool::SetDeformFrameCounter(CCharacterWorkerPool::GetDeformFrameCounter() + 1);
 		++m_dwFrame;
 		std::string strLine = "f" + std::to_string(m_dwFrame);
 		for (SEntry& rk : m_vecEntries)

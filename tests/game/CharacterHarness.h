@@ -84,7 +84,7 @@ namespace chartest
 		std::vector<std::unique_ptr<CInstanceBase>> m_vecInstances;
 	};
 
-	// Runs the instances on the fixed clock. A frame: the clock and the manager's frame counter
+	// Runs the instances on the fixed clock. A frame: the clock and the deform frame counter
 	// advance; then for every instance its update (commands, movement, damage) and the actor's
 	// steps in the character's order (push physics, turning, attacks, movement, motions,
 	// transform, deform).

@@ -1,6 +1,7 @@
 // The client's empty world behind the interface's seams: each stand-in is the published
 // instance while it lives and answers as a world with no main character, no map and nothing in it.
 #include "ui/AbstractIconSource.h"
+#include "ui/AbstractCharacterManager.h"
 #include "ui/EmptyWorld.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace
 		{
 			SEmptyWorld kWorld;
 			EXPECT_EQ(IAbstractPlayer::InstancePtr(), &kWorld.kPlayer);
-			EXPECT_EQ(IAbstractCharacterManager::InstancePtr(), &kWorld.kCharacters);
+			EXPECT_FALSE(IAbstractCharacterManager::IsInstance());	// the character manager's seam
 			EXPECT_EQ(IAbstractChat::InstancePtr(), &kWorld.kChat);
 			EXPECT_EQ(IBackground::InstancePtr(), &kWorld.kBackground);
 			EXPECT_FALSE(IAbstractIconSource::IsInstance());	// the game tables give the icons
@@ -37,13 +38,6 @@ namespace
 		EXPECT_EQ(iType, int(IAbstractPlayer::QUICK_SLOT_EMPTY));
 		EXPECT_EQ(iPosition, 0);
 		EXPECT_EQ(rkPlayer.GetItemIndex(IAbstractPlayer::INVENTORY_WINDOW, IAbstractPlayer::WEAPON_CELL), 0u);
-
-		std::vector<uint32_t> kVIDs = {7};
-		IAbstractCharacterManager::Instance().GetInstanceVIDs(&kVIDs);
-		EXPECT_TRUE(kVIDs.empty());
-		SCharacterState kState;
-		EXPECT_FALSE(IAbstractCharacterManager::Instance().GetInstanceState(7, &kState));
-		EXPECT_EQ(IAbstractCharacterManager::Instance().GetMainInstanceVID(), 0u);
 
 		EXPECT_FALSE(IBackground::Instance().IsMapReady());
 		uint32_t dwSlot = 7;

@@ -21,6 +21,7 @@
 #include "base/Timer.h"
 #include "effect/EffectManager.h"
 #include "effect/EffectMesh.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/GameSwitches.h"
 #include "game/InstanceBase.h"
 #include "game/ItemManager.h"
@@ -199,7 +200,7 @@ namespace
 			m_pkEffects->DeleteAllInstances();
 			SetRandomSeed(1);		// the particles' scatter is the same in every picture,
 			m_kTimer.SetFixedStep();	// and so are the frames' steps (17, 16, ...)
-			m_kCharacters.SetFrameCounter(0);
+			CCharacterWorkerPool::SetDeformFrameCounter(0);
 			m_pkInstance = std::make_unique<CInstanceBase>();
 			m_kCharacters.RegisterInstance(kRecord.m_dwVID, m_pkInstance.get());
 			ASSERT_TRUE(m_pkInstance->Create(kRecord));
@@ -217,7 +218,7 @@ namespace
 		rendertest::SRGBImage Frame(float fStep = 0.0f, float fLookX = 0.0f)
 		{
 			m_kTimer.Advance();
-			m_kCharacters.AdvanceFrameCounter();
+			CCharacterWorkerPool::SetDeformFrameCounter(CCharacterWorkerPool::GetDeformFrameCounter() + 1);
 			CInstanceBase&  rkInstance = *m_pkInstance;
 			CActorInstance& rkActor = rkInstance.GetActorInstanceRef();
 			BeginFrame(0xFF203040);
