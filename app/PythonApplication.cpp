@@ -116,6 +116,8 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	static const SDynamicPNTClassCount c_akPools[] = {{0, 40}, {1, 20}, {2, 20}, {3, 40}, {5, 20}};
 	CreateDynamicPNTBuffers(c_akPools, static_cast<int>(sizeof(c_akPools) / sizeof(c_akPools[0])));
 	m_kBackground.EnableSoftwareTiling(false);
+	// Flying objects meet the map's ground (the link is set again on every entry into loading).
+	m_kFlyingManager.SetMapLink(&m_kBackground);
 
 	Show();
 	if (m_bDisplayModeChanged)

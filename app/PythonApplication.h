@@ -6,6 +6,7 @@
 // (app.Loop); the start-up code runs Destroy before it deletes the object.
 #include "script/AbstractApplication.h"
 #include "platform/CursorImages.h"
+#include "app/CharacterSeams.h"
 #include "app/FrameLimiter.h"
 #include "app/InputKeyboard.h"
 #include "app/MSApplication.h"
@@ -249,6 +250,7 @@ private:
 	UI::CWindowManager      m_kWindowManager;		// 9
 	CEffectManager          m_kEffectManager;		// 10
 	CPythonCharacterManager m_kChrManager;			// 11
+	SCharacterSeams         m_kCharacterSeams;		// the characters as the effects, render targets and mini-map see them
 	CServerStateChecker     m_kServerStateChecker;	// 12
 	CPythonGraphic          m_kGraphic;				// 13
 	CPythonNetworkStream    m_kNetworkStream;		// 14

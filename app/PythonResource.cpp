@@ -5,6 +5,7 @@
 #include "graphics/GraphicExpandedImageInstance.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
+#include "graphics/GraphicMarkInstance.h"
 #include "graphics/GraphicSubImage.h"
 #include "graphics/GraphicText.h"
 #include "graphics/GraphicTextInstance.h"
@@ -35,6 +36,7 @@ void CPythonResource::Destroy()
 	// default fonts' references go with them.
 	CGraphicTextInstance::DestroyPool();
 	ReleaseDefaultFontResources();
+	CGraphicMarkInstance::DestroyPool();	// the name tags' guild marks (their images are the marks')
 	CGraphicImageInstance::DestroyPool();
 	CGraphicExpandedImageInstance::DestroyPool();
 	DestroyModelInstancePools();

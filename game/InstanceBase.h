@@ -353,6 +353,11 @@ public:
 	// (and mount) advanced its update on a worker and reports to the empty event handler.
 	bool CanTransformInParallel() const;
 	void Render();
+	// While an attacking motion plays: of the other instances less than 1000 units away in x,
+	// attackable by the player, outside a safe zone (this one too) and overlapping this actor,
+	// the last one found becomes the nearby VID; otherwise it stays.
+	void UpdateNearbyOverlap();
+	uint32_t GetNearbyVID() const { return m_dwNearbyVID; }
 	bool CheckAdvancing();
 	CInstanceBase* FindNearestTargetInFront(float fRange);
 	bool FindTargetsInCone(float fRange, CInstanceBase& rkTarget, std::vector<CInstanceBase*>* pvecOut);

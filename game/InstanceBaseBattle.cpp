@@ -955,6 +955,23 @@ void CInstanceBase::Render()
 	rkState.RestoreRenderState(7);
 }
 
+void CInstanceBase::UpdateNearbyOverlap()
+{
+	if (!m_pkActor->IsSittingOrBusy() || !CPythonCharacterManager::IsInstance() || IsInSafe())
+		return;
+	IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+	const float      c_fX     = m_pkActor->GetPositionVectorRef().x;
+	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
+	{
+		if (pkOther == this || std::fabs(pkOther->m_pkActor->GetPositionVectorRef().x - c_fX) >= 1000.0f)
+			continue;
+		if (!pkPlayer || !pkPlayer->IsAttackableInstance(GetVirtualID(), pkOther->GetVirtualID()) || pkOther->IsInSafe())
+			continue;
+		if (m_pkActor->IsBlockedByActor(*pkOther->m_pkActor))
+			m_dwNearbyVID = pkOther->GetVirtualID();
+	}
+}
+
 // ---------------------------------------------------------------------------------------------
 // Advancing, searches and picking
 

@@ -6,6 +6,7 @@ CPythonItem::~CPythonItem() = default;
 void CPythonItem::Update(int32_t, int32_t) {}
 void CPythonItem::Render() {}
 void CPythonItem::Destroy() {}
+void CPythonItem::DeleteAllItems() {}
 void CPythonItem::RegisterDropItemEffect() {}
 
 void CPythonItem::GetInfo(std::string* pstInfo) const

@@ -15,6 +15,7 @@ public:
 	void Update(int32_t iCursorX, int32_t iCursorY);
 	void Render();
 	void Destroy();
+	void DeleteAllItems();	// every ground item goes (the crowd rebuild of the actor list); none exist
 	void RegisterDropItemEffect();
 	void GetInfo(std::string* pstInfo) const;      // the ground-item statistics line
 };

@@ -1,11 +1,15 @@
 #include "game/PythonPlayer.h"
 
 #include "base/Debug.h"
+#include "effect/EffectManager.h"
+#include "game/InstanceBase.h"
 #include "platform/CursorImages.h"
 #include "script/AbstractApplication.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
 #include "ui/WindowManager.h"
+
+#include <cmath>
 
 namespace
 {
@@ -123,4 +127,50 @@ void CPythonPlayer::ResetCameraRotation()
 	if (CCamera* pkCamera = GetCurrentCamera())
 		pkCamera->EndDrag();
 	__RestoreCursorAfterRotation();
+}
+
+// ---- The ground click ------------------------------------------------------------------------
+
+bool CPythonPlayer::RegisterEffect(uint32_t eEft, const char* c_szFileName)
+{
+	if (eEft != EFFECT_PICK)
+	{
+		TraceError("CPythonPlayer::RegisterEffect(eEft=%d, szFileName=%s", int(eEft), c_szFileName ? c_szFileName : "");
+		return false;
+	}
+	if (!c_szFileName || !CEffectManager::IsInstance())
+		return false;
+	uint32_t dwID = 0;
+	if (!CEffectManager::Instance().RegisterEffectWithID(c_szFileName, &dwID))
+		return false;
+	m_dwPickEffectID = dwID;
+	return true;
+}
+
+bool CPythonPlayer::__GetPickedItemID(uint32_t* pdwVID) const
+{
+	if (pdwVID)
+		*pdwVID = 0;
+	return false;
+}
+
+bool CPythonPlayer::__OnClickGround(CInstanceBase& rkInstance, const SVector3& c_rkPixelPosition)
+{
+	SVector3 kMain;
+	rkInstance.GetPixelPosition(&kMain);
+	const float c_fX = c_rkPixelPosition.x - kMain.x, c_fY = c_rkPixelPosition.y - kMain.y;
+	if (!(std::sqrt(c_fX * c_fX + c_fY * c_fY) >= m_fMinClickDistance))
+		return false;
+	if (!rkInstance.MoveToDestPosition(c_rkPixelPosition))
+		return false;
+	__ShowPickedEffect(c_rkPixelPosition);
+	return true;
+}
+
+uint32_t CPythonPlayer::__ShowPickedEffect(const SVector3& c_rkPixelPosition)
+{
+	if (!m_dwPickEffectID || !CEffectManager::IsInstance())
+		return 0;
+	return CEffectManager::Instance().CreateEffect(m_dwPickEffectID, SVector3(c_rkPixelPosition.x, -c_rkPixelPosition.y, c_rkPixelPosition.z),
+	                                               SVector3(0.0f, 0.0f, 1.0f));
 }

@@ -2,9 +2,12 @@
 // The local player: the main character, its target and its per-frame update. Without a main
 // character its position is the application's world centre.
 #include "base/Singleton.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 #include <string>
+
+class CInstanceBase;
 
 class CPythonPlayer : public CSingleton<CPythonPlayer>
 {
@@ -52,6 +55,26 @@ public:
 	// Ends the drag and gives the normal cursor back (player.ResetCameraRotation).
 	void ResetCameraRotation();
 
+	// ---- The ground click ----------------------------------------------------------------
+	enum
+	{
+		EFFECT_PICK = 0,	// the ground-click effect: the one slot of the player's effect table
+	};
+	// Registers the effect file with the effect manager as the slot's effect; any other slot
+	// writes an error line and changes nothing. False also when the file can't be registered.
+	bool RegisterEffect(uint32_t eEft, const char* c_szFileName);
+	uint32_t GetPickEffectID() const { return m_dwPickEffectID; }
+	// The ground item under the cursor: none can be picked yet (no ground items here), false.
+	bool __GetPickedItemID(uint32_t* pdwVID) const;
+	// A click on the ground at the pixel point: a point at least the minimum click distance
+	// (40) from the instance walks it there and, when the walk starts, shows the pick effect.
+	// False when nothing moved.
+	bool __OnClickGround(CInstanceBase& rkInstance, const SVector3& c_rkPixelPosition);
+	// The pick effect at the pixel point (y negated into the world), turned (0, 0, 1); the
+	// effect's instance index, 0 when there is no effect or no effect manager.
+	uint32_t __ShowPickedEffect(const SVector3& c_rkPixelPosition);
+	// ---------------------------------------------------------------------------------------
+
 private:
 	void __RestoreCursorAfterRotation();
 
@@ -59,4 +82,6 @@ private:
 	uint32_t    m_dwMainCharacterIndex = 0;
 	uint32_t    m_dwTargetVID          = 0;
 	bool        m_bCameraMode          = false;
+	float       m_fMinClickDistance    = 40.0f;
+	uint32_t    m_dwPickEffectID       = 0;
 };

@@ -4,6 +4,7 @@
 // map by name ("MapProperty.txt", then the outdoor map at a position, then the map's environment
 // as record 0), and answers the world queries with a neutral value while no map exists. While it
 // lives it is the process's physics world (the actors' point test).
+#include "actor/ActorWorld.h"
 #include "actor/PhysicsWorld.h"
 #include "base/PropertyManager.h"
 #include "graphics/CameraTerrain.h"
@@ -27,7 +28,7 @@ struct SPickingRay;
 // characters (the text's room of 260 with its end).
 std::string FormatRenderedSplatTextures(const std::vector<uint32_t>& c_rvecTextures);
 
-class CMapManager : public CScreen, public IPhysicsWorld, public ICameraTerrain
+class CMapManager : public CScreen, public IPhysicsWorld, public ICameraTerrain, public IActorWorld
 {
 public:
 	enum
@@ -59,7 +60,7 @@ public:
 
 	// ---- queries (neutral without a map) ----
 	float    GetHeight(float x, float y) override;		// 0 and a line without a map
-	float    GetTerrainHeight(float x, float y);		// 0 and a line without a map
+	float    GetTerrainHeight(float x, float y) override;	// 0 and a line without a map (the flying objects' ground)
 	bool     GetTerrainHeight(int32_t x, int32_t y, float* pfHeight);
 	bool     GetGroundHeightAt(const SVector3& c_rkPosition, float* pfHeight);	// truncated position
 	bool     TestAttribute(float x, float y, uint8_t byFlag);	// ready: the cell at (floor x, floor y)

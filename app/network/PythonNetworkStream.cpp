@@ -143,6 +143,7 @@ bool CPythonNetworkStream::OnProcess()
 		// The game phase takes every whole packet of this frame.
 		for (int i = 0; i < 256 && IsOnline() && __RecvOnePacket(); ++i)
 			;
+		m_kNetworkActorManager.Update();
 	}
 	else
 	{

@@ -7,6 +7,7 @@
 // Script calls go to the handler object and the seven phase windows; a missing object or method
 // does nothing. Main thread only.
 #include "app/network/FuncObject.h"
+#include "app/network/NetworkActorManager.h"
 #include "base/ByteReader.h"
 #include "base/Singleton.h"
 #include "net/AbstractGameStream.h"
@@ -106,6 +107,8 @@ public:
 	uint32_t                     GetSlotGuildID(int iSlot) const   { return m_adwGuildID[iSlot & 3]; }
 	const std::string&           GetSlotGuildName(int iSlot) const { return m_astrGuildName[iSlot & 3]; }
 	uint32_t                     GetMainActorVID() const      { return m_dwMainActorVID; }
+	// The characters the server announced; their characters come and go with the main actor's view.
+	CNetworkActorManager&        GetNetworkActorManager()     { return m_kNetworkActorManager; }
 	uint32_t                     GetMainActorRace() const     { return m_dwMainActorRace; }
 	uint32_t                     GetMainActorEmpire() const   { return m_dwMainActorEmpire; }
 	uint32_t                     GetMainActorSkillGroup() const { return m_dwMainActorSkillGroup; }
@@ -222,6 +225,7 @@ private:
 	std::string m_strThird;
 
 	uint32_t m_dwMainActorVID        = 0;
+	CNetworkActorManager m_kNetworkActorManager;
 	uint32_t m_dwMainActorRace       = 0;
 	uint32_t m_dwMainActorEmpire     = 0;
 	uint32_t m_dwMainActorSkillGroup = 0;

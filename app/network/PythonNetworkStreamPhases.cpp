@@ -10,6 +10,7 @@
 #include "game/PythonPlayer.h"
 #include "net/AccountConnector.h"
 #include "net/PacketText.h"
+#include "world/PythonBackground.h"
 
 namespace
 {
@@ -118,7 +119,13 @@ void CPythonNetworkStream::EnterPhaseLoading()
 	if (CPythonPlayer::IsInstance())
 		CPythonPlayer::Instance().Clear();
 	if (CFlyingManager::IsInstance())
+	{
+		// Clearing the flying objects drops their map link: the map is linked again, so that
+		// the objects of every later login still meet its ground.
 		CFlyingManager::Instance().DeleteAllInstances();
+		if (CPythonBackground::IsInstance())
+			CFlyingManager::Instance().SetMapLink(&CPythonBackground::Instance());
+	}
 	if (CEffectManager::IsInstance())
 		CEffectManager::Instance().DeleteAllInstances();
 	m_dwDirectEnter     = 0;
@@ -423,7 +430,8 @@ bool CPythonNetworkStream::__RecvMainCharacterPacket(uint8_t byHeader, CByteRead
 	m_dwMainActorRace       = wRace;
 	m_dwMainActorEmpire     = byEmpire;
 	m_dwMainActorSkillGroup = bySkillGroup;
-	// The actor manager forgets every actor when the main VID is set; it holds none here.
+	// The actor list forgets every actor when the main VID is set.
+	m_kNetworkActorManager.SetMainVID(dwVID);
 	if (CPythonPlayer::IsInstance())
 	{
 		CPythonPlayer::Instance().SetName(strName.c_str());

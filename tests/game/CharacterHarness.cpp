@@ -1,7 +1,11 @@
 #include "tests/game/CharacterHarness.h"
 
+#include "actor/WeaponTrace.h"
+#include "base/TextCodePage.h"
 #include "base/Timer.h"
 #include "game/CharacterWorkerPool.h"
+#include "graphics/GraphicMarkInstance.h"
+#include "graphics/GraphicTextInstance.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +28,14 @@ namespace chartest
 	{
 		m_kManager.Destroy();
 		m_vecInstances.clear();
+		// The tags' texts and guild marks went back to their pools as the instances let their
+		// tags go; the pools are the program's (the client empties them when its resources go):
+		// emptied here, in the client's order, while the resources their texts hold still live.
+		m_kTextTails.Clear();
+		CWeaponTrace::DestroyPool();	// the weapons' traces went back with their actors
+		CGraphicTextInstance::DestroyPool();
+		ReleaseDefaultFontResources();
+		CGraphicMarkInstance::DestroyPool();
 		CInstanceBase::ClearEffectRegistry();
 		CInstanceBase::ResetAppearanceTables();
 		CInstanceBase::ClearPVPKeys();

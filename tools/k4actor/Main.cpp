@@ -1,10 +1,14 @@
 // k4actor: writes the actor data files of a race.
 //   k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL [--smoke INDEX EFFECT] [--hair MODEL SOURCE TARGET]
+//                [--shape INDEX MODEL] [--sphere RADIUS HEIGHT]
 //       a race definition: the base model, shape 0 = PATH + SHAPEMODEL, one body sphere on "root";
-//       each --smoke adds a smoke pair, each --hair a hair under PATH (indices from 0)
+//       each --smoke adds a smoke pair, each --hair a hair under PATH (indices from 0; a SOURCE of
+//       "-" leaves the skin out), each --shape one more shape under PATH; --sphere sets the body
+//       sphere's radius and the height of its centre (default 30, 30)
 //   k4actor motlist OUT MODE NAME FILE PERCENT [MODE NAME FILE PERCENT]...
-//   k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack]
-//       a motion data file; --events adds one event of every type, --attack an attacking group
+//   k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack] [--hitbone BONE]
+//       a motion data file; --events adds one event of every type, --attack an attacking group whose
+//       hit follows BONE (default "tip")
 #include "tools/k4actor/ActorWriter.h"
 
 #include <cstdio>
@@ -18,7 +22,7 @@ namespace
 	{
 		std::fprintf(stderr, "usage: k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL\n"
 		                     "       k4actor motlist OUT MODE NAME FILE PERCENT [...]\n"
-		                     "       k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack]\n");
+		                     "       k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack] [--hitbone BONE]\n");
 		return 2;
 	}
 
@@ -69,12 +73,33 @@ int main(int argc, char** argv)
 				kHair.dwGroupIndex = uint32_t(kRace.vecHairs.size());
 				kHair.iIndex = int(kRace.vecHairs.size());
 				kHair.strModel = argv[i + 1];
-				kHair.kSkin = {argv[i + 2], argv[i + 3]};
+				if (*argv[i + 2] && std::strcmp(argv[i + 2], "-") != 0)
+					kHair.kSkin = {argv[i + 2], argv[i + 3]};
 				kRace.vecHairs.push_back(kHair);
 				kRace.bHairGroup = true;
 				kRace.strHairPath = argv[4];
 				kRace.iHairCount = int(kRace.vecHairs.size());
 				i += 3;
+			}
+			else if (!std::strcmp(argv[i], "--shape") && i + 2 < argc)
+			{
+				ActorWriter::SShapeEntry kShape;
+				kShape.dwGroupIndex = uint32_t(kRace.vecShapes.size());
+				kShape.iIndex = std::atoi(argv[i + 1]);
+				kShape.strModel = argv[i + 2];
+				if (kShape.iIndex < 0 || !*argv[i + 2])
+					return Usage();
+				kRace.vecShapes.push_back(kShape);
+				kRace.iShapeCount = int(kRace.vecShapes.size());
+				i += 2;
+			}
+			else if (!std::strcmp(argv[i], "--sphere") && i + 2 < argc)
+			{
+				const float c_fRadius = float(std::atof(argv[i + 1]));
+				if (!(c_fRadius > 0.0f))
+					return Usage();
+				kRace.vecAttaching[0].kCollision.vecSpheres[0] = {c_fRadius, {0.0f, 0.0f, float(std::atof(argv[i + 2]))}};
+				i += 2;
 			}
 			else
 				return Usage();
@@ -91,6 +116,7 @@ int main(int argc, char** argv)
 	if (c_strCommand == "motion" && argc >= 5)
 	{
 		ActorWriter::SMotionData kMotion;
+		std::string strHitBone = "tip";
 		kMotion.strMotionFile = argv[3];
 		kMotion.fDuration = float(std::atof(argv[4]));
 		for (int i = 5; i < argc; ++i)
@@ -118,10 +144,16 @@ int main(int argc, char** argv)
 				ActorWriter::SHit kHit;
 				kHit.fStart = 0.2f;
 				kHit.fEnd = 0.4f;
-				kHit.strBone = "tip";
+				kHit.strBone = strHitBone;
 				kHit.fWeaponLength = 20.0f;
 				kHit.vecHitPosition = {0.25f, 0, 0, 0, 0, 10, 0};
 				kMotion.kAttacking.vecHits.push_back(kHit);
+			}
+			else if (!std::strcmp(argv[i], "--hitbone") && i + 1 < argc && *argv[i + 1])
+			{
+				strHitBone = argv[++i];
+				for (ActorWriter::SHit& rkHit : kMotion.kAttacking.vecHits)
+					rkHit.strBone = strHitBone;
 			}
 			else
 				return Usage();

@@ -4,6 +4,9 @@
 //   k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]
 //     (--particle adds an endless fountain of sparks rising from the ring, fading as they go;
 //     --light adds an endlessly looping light whose range swells and falls once a second)
+//   k4effect burst OUT.mse TEXTURE COUNT LIFETIME SIZE RISE SPREAD [--color R G B] [--loop]
+//     (COUNT particles of SIZE units at once, rising RISE units a second and drifting up to SPREAD
+//     units a second sideways, fading over LIFETIME seconds; --loop emits them every second)
 #include "tools/k4effect/EffectWriter.h"
 
 #include <algorithm>
@@ -35,7 +38,8 @@ namespace
 		std::fprintf(stderr,
 		             "usage: k4effect ring OUT.mde TEXTURE [SEGMENTS [FRAMES [effectdata|mdedata002]]]\n"
 		             "       k4effect ifl OUT.ifl NAME...\n"
-		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]\n");
+		             "       k4effect mse OUT.mse MESHFILE [BILLBOARD [RADIUS]] [--particle TEXTURE] [--light MAXRANGE]\n"
+		             "       k4effect burst OUT.mse TEXTURE COUNT LIFETIME SIZE RISE SPREAD [--color R G B] [--loop]\n");
 		return 2;
 	}
 }
@@ -139,6 +143,59 @@ int main(int argc, char** argv)
 			kLight.vecRangeEvents = {0.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.5f};
 			kScript.vecLights.push_back(kLight);
 		}
+		const std::string c_strText = EffectWriter::WriteScript(kScript);
+		bOk = WriteFile(c_strOut, c_strText.data(), c_strText.size());
+	}
+	else if (c_strCommand == "burst")
+	{
+		if (argc < 9)
+			return Usage();
+		const int   c_iCount  = std::atoi(argv[4]);
+		const float c_fLife   = float(std::atof(argv[5]));
+		const float c_fSize   = float(std::atof(argv[6]));
+		const float c_fRise   = float(std::atof(argv[7]));
+		const float c_fSpread = float(std::atof(argv[8]));
+		float       afColor[3] = {1.0f, 1.0f, 1.0f};
+		bool        bLoop = false;
+		for (int i = 9; i < argc; ++i)
+		{
+			if (std::strcmp(argv[i], "--color") == 0 && i + 3 < argc)
+			{
+				for (int c = 0; c < 3; ++c)
+					afColor[c] = std::clamp(float(std::atof(argv[i + 1 + c])), 0.0f, 1.0f);
+				i += 3;
+			}
+			else if (std::strcmp(argv[i], "--loop") == 0)
+				bLoop = true;
+			else
+				return Usage();
+		}
+		if (!*argv[3] || c_iCount < 1 || c_iCount > 1000 || !(c_fLife > 0.0f) || !(c_fSize > 0.0f) || c_fSpread < 0.0f)
+			return Usage();
+		// Every particle of a cycle leaves in its first tenth of a second.
+		EffectWriter::SScript        kScript;
+		EffectWriter::SParticleGroup kParticle;
+		EffectWriter::SEmitterProperty& e = kParticle.kEmitter;
+		e.dwMaxEmissionCount     = uint32_t(c_iCount) * (bLoop ? uint32_t(c_fLife + 1.0f) : 1u);
+		e.fCycleLength           = bLoop ? 1.0f : c_fLife;
+		e.iCycleLoopEnable       = 1;
+		e.iLoopCount             = bLoop ? 0 : 1;	// endless, or the one cycle
+		e.afEmittingDirection    = {c_fSpread, c_fSpread, 0.0f};
+		e.DirectionZ             = {{0.0f, 1.0f}};
+		e.Velocity               = {{0.0f, c_fRise}};
+		e.EmissionCountPerSecond = {{0.0f, float(c_iCount) * 10.0f}, {0.099f, float(c_iCount) * 10.0f}, {0.1f, 0.0f}};
+		e.LifeTime               = {{0.0f, c_fLife}};
+		e.SizeX                  = {{0.0f, c_fSize}};
+		e.SizeY                  = {{0.0f, c_fSize}};
+		EffectWriter::SParticleProperty& p = kParticle.kParticle;
+		p.iDestBlend  = 2;	// added to the scene, weighted by the texture's alpha
+		p.Red         = {{0.0f, afColor[0]}};
+		p.Green       = {{0.0f, afColor[1]}};
+		p.Blue        = {{0.0f, afColor[2]}};
+		p.Alpha       = {{0.0f, 1.0f}, {0.7f, 1.0f}, {1.0f, 0.0f}};
+		p.vecTextures = {argv[3]};
+		kScript.fRadius = c_fSize + c_fRise * c_fLife;
+		kScript.vecParticles.push_back(kParticle);
 		const std::string c_strText = EffectWriter::WriteScript(kScript);
 		bOk = WriteFile(c_strOut, c_strText.data(), c_strText.size());
 	}

@@ -20,13 +20,65 @@ bool MakePattern(const std::string& c_strKind, uint32_t w, uint32_t h, SRGBAImag
 				k.Set(x, y, (x == w / 2 || y == h / 2) ? 0xFFFF00FF : (0xFF000000 | r << 16 | g << 8 | 0x80));
 			else if (c_strKind == "logo")
 				k.Set(x, y, (d > 0.6f && d < 0.9f) || (std::fabs(dy) < 0.12f && std::fabs(dx) < 0.6f) ? 0xFFF0C040 : 0x00000000);
-			else if (c_strKind == "disc")
+			else if (c_strKind == "disc" || c_strKind == "puff")
 			{
 				const uint32_t a = d >= 1.0f ? 0 : uint32_t((1.0f - d) * 255.0f);
-				k.Set(x, y, a << 24 | 0x40A0FF);
+				k.Set(x, y, a << 24 | (c_strKind == "disc" ? 0x40A0FFu : 0xFFFFFFu));
 			}
 			else
 				return false;
+		}
+	*pkOut = std::move(k);
+	return true;
+}
+
+namespace
+{
+	// Rows of three cells, top first; bit 2 is the left cell.
+	struct SGlyphCells
+	{
+		const char* c_szName;
+		uint8_t     abyRows[5];
+	};
+	const SGlyphCells c_akGlyphs[] = {
+		{"0", {7, 5, 5, 5, 7}}, {"1", {2, 6, 2, 2, 7}}, {"2", {7, 1, 7, 4, 7}}, {"3", {7, 1, 7, 1, 7}},
+		{"4", {5, 5, 7, 1, 1}}, {"5", {7, 4, 7, 1, 7}}, {"6", {7, 4, 7, 5, 7}}, {"7", {7, 1, 1, 1, 1}},
+		{"8", {7, 5, 7, 5, 7}}, {"9", {7, 5, 7, 1, 7}}, {"dot", {0, 0, 0, 0, 2}},
+	};
+
+	bool GlyphCell(const SGlyphCells& c_rk, int iColumn, int iRow)
+	{
+		if (iColumn < 0 || iColumn > 2 || iRow < 0 || iRow > 4)
+			return false;
+		return (c_rk.abyRows[iRow] >> (2 - iColumn)) & 1;
+	}
+}
+
+bool MakeGlyph(const std::string& c_strGlyph, uint32_t w, uint32_t h, uint32_t dwColor, SRGBAImage* pkOut)
+{
+	if (w < 5 || h < 7)
+		return false;
+	const SGlyphCells* c_pkGlyph = nullptr;
+	for (const SGlyphCells& c_rk : c_akGlyphs)
+		if (c_strGlyph == c_rk.c_szName)
+			c_pkGlyph = &c_rk;
+	if (!c_pkGlyph)
+		return false;
+	SRGBAImage k(w, h);
+	// The glyph's 3 x 5 cells and a margin cell on every side: 5 x 7 cells over the picture.
+	for (uint32_t y = 0; y < h; ++y)
+		for (uint32_t x = 0; x < w; ++x)
+		{
+			const int c_iColumn = int(x * 5 / w) - 1, c_iRow = int(y * 7 / h) - 1;
+			uint32_t dwPixel = 0;
+			if (GlyphCell(*c_pkGlyph, c_iColumn, c_iRow))
+				dwPixel = dwColor;
+			else
+				for (int dy = -1; dy <= 1 && !dwPixel; ++dy)
+					for (int dx = -1; dx <= 1 && !dwPixel; ++dx)
+						if (GlyphCell(*c_pkGlyph, c_iColumn + dx, c_iRow + dy))
+							dwPixel = 0xC0000000;
+			k.Set(x, y, dwPixel);
 		}
 	*pkOut = std::move(k);
 	return true;

@@ -1,8 +1,10 @@
 // k4image: writes the image files the client reads.
 //   k4image convert IN OUT FORMAT [--mips]          any picture to FORMAT
-//   k4image pattern KIND W H OUT FORMAT [--mips]    a generated picture (checker, gradient, key, logo, disc)
+//   k4image pattern KIND W H OUT FORMAT [--mips]    a generated picture (checker, gradient, key, logo, disc, puff)
 //   k4image sub OUT IMAGE LEFT TOP RIGHT BOTTOM [--v2]
 //   k4image atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2]
+//   k4image digits PREFIX W H COLOR FORMAT [--mips]   the damage-number glyphs PREFIX0 .. PREFIX9 and
+//       PREFIXdot, each ending in the format's extension (".dds" for the DDS formats)
 // FORMAT is png, tga, bmp, jpg, dds-dxt1, dds-dxt3, dds-dxt5, dds-argb, ktx-etc2 or ktx-astc.
 #include "tools/k4image/ImageWriter.h"
 #include "tools/k4image/ImagePatterns.h"
@@ -18,7 +20,8 @@ namespace
 	int Usage()
 	{
 		std::fprintf(stderr, "usage: k4image convert IN OUT FORMAT [--mips] | pattern KIND W H OUT FORMAT [--mips] |\n"
-		                     "       sub OUT IMAGE L T R B [--v2] | atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2]\n");
+		                     "       sub OUT IMAGE L T R B [--v2] | atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2] |\n"
+		                     "       digits PREFIX W H COLOR FORMAT [--mips]\n");
 		return 2;
 	}
 
@@ -70,6 +73,24 @@ int main(int argc, char** argv)
 		    !MakePattern(vecArgs[1], uint32_t(w), uint32_t(h), &k))
 			return Usage();
 		return WriteImageFile(vecArgs[4], k, eFormat, c_bMips) ? 0 : 1;
+	}
+	if (vecArgs[0] == "digits" && vecArgs.size() == 6 && FormatFromName(vecArgs[5], &eFormat))
+	{
+		int32_t w = 0, h = 0;
+		char*   pEnd = nullptr;
+		const unsigned long c_ulColor = std::strtoul(vecArgs[4].c_str(), &pEnd, 0);
+		if (!ParseInt(vecArgs[2], &w) || !ParseInt(vecArgs[3], &h) || w < 5 || h < 7 || w > 1024 || h > 1024 || vecArgs[4].empty() || *pEnd ||
+		    c_ulColor > 0xFFFFFFFFul)
+			return Usage();
+		const std::string c_strExtension = vecArgs[5].substr(0, vecArgs[5].find('-'));
+		for (const char* c_szGlyph : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "dot"})
+		{
+			SRGBAImage k;
+			if (!MakeGlyph(c_szGlyph, uint32_t(w), uint32_t(h), uint32_t(c_ulColor), &k) ||
+			    !WriteImageFile(vecArgs[1] + c_szGlyph + "." + c_strExtension, k, eFormat, c_bMips))
+				return 1;
+		}
+		return 0;
 	}
 	if (vecArgs[0] == "sub" && vecArgs.size() == 7)
 	{

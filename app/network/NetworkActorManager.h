@@ -1,0 +1,114 @@
+#pragma once
+// The network actor list of the game stream: one record per character the server announced,
+// ordered by VID, with the main actor's VID and its last position. A record becomes a character
+// (a CInstanceBase of the character manager) once it comes within view of the main actor; until
+// then it waits in the list. Main thread only.
+#include "game/AffectFlagContainer.h"
+#include "game/InstanceBase.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// What the character-add packet tells of a character, and where its announced move has got to.
+struct SNetworkActorRecord
+{
+	SNetworkActorRecord() = default;
+	// Starts from an empty name and empty affect flags, then takes the other's members one by one.
+	SNetworkActorRecord(const SNetworkActorRecord& c_rkOther);
+	SNetworkActorRecord& operator=(const SNetworkActorRecord& c_rkOther) = default;
+
+	// The move towards (x, y) starts at the current position: stamped with the server time and
+	// received now (ElapsedMSec), lasting dwDuration ms.
+	void StartMovement(uint32_t dwServerTime, int32_t lDstX, int32_t lDstY, uint32_t dwDuration);
+	// The current position at the local time: along the move while it runs (each coordinate
+	// truncated), the destination afterwards.
+	void AdvanceMovement(uint32_t dwNow);
+	bool IsRiding() const { return m_dwMountVnum != 0; }
+
+	uint8_t              m_bType         = 0;
+	uint32_t             m_dwStateFlags  = 0;
+	uint32_t             m_dwEmpireID    = 0;
+	uint32_t             m_dwGuildID     = 0;
+	uint32_t             m_dwLevel       = 0;
+	uint32_t             m_dwVID         = 0;
+	uint32_t             m_dwRace        = 0;
+	uint32_t             m_dwMovSpd      = 100;
+	uint32_t             m_dwAtkSpd      = 100;
+	float                m_fRot          = 0.0f;
+	int32_t              m_lCurX         = 0;
+	int32_t              m_lCurY         = 0;
+	int32_t              m_lSrcX         = 0;
+	int32_t              m_lSrcY         = 0;
+	int32_t              m_lDstX         = 0;
+	int32_t              m_lDstY         = 0;
+	uint32_t             m_dwServerSrcTime = 0;	// the server time of the move's stamp
+	uint32_t             m_dwClientSrcTime = 0;	// the local time it was received
+	uint32_t             m_dwDuration    = 0;	// ms
+	uint32_t             m_dwArmor       = 0;
+	uint32_t             m_dwWeapon      = 0;
+	uint32_t             m_dwHair        = 0;
+	uint32_t             m_dwMountVnum   = 0;	// the mount race; 0 on foot
+	int32_t              m_sAlignment    = 0;
+	uint32_t             m_dwRankPoints  = 0;
+	uint32_t             m_dwMaxHP       = 0;
+	uint32_t             m_dwCvi         = 1;
+	uint32_t             m_dwHvi         = 1;
+	uint8_t              m_byPKMode      = 0;
+	uint8_t              m_byVerified    = 0;
+	CAffectFlagContainer m_kAffectFlags;
+	std::string          m_stName;
+};
+
+class CNetworkActorManager
+{
+public:
+	enum
+	{
+		VIEW_RANGE        = 20000,	// world units around the main actor's last position
+		AFFECT_ALWAYS_VISIBLE = 7,	// a character with this affect is in view wherever it is
+	};
+	using TActorMap = std::map<uint32_t, SNetworkActorRecord>;
+
+	CNetworkActorManager();
+	~CNetworkActorManager();
+
+	void     Destroy();									// forgets every record and the main actor
+	void     SetMainVID(uint32_t dwVID);				// the main position back to (0, 0), no records
+	uint32_t GetMainVID() const { return m_dwMainVID; }
+	bool     IsMainVID(uint32_t dwVID) const { return dwVID == m_dwMainVID; }
+	void     SetMainPosition(int32_t lX, int32_t lY) { m_lMainPosX = lX; m_lMainPosY = lY; }
+	int32_t  GetMainPositionX() const { return m_lMainPosX; }
+	int32_t  GetMainPositionY() const { return m_lMainPosY; }
+
+	// A character the server announced. A record for the main VID rebuilds the crowd first (every
+	// player, NPC and enemy character and every ground item goes) unless it only changes the main
+	// character's mount. The record is stored (over the VID's old one); a record in view gets its
+	// character at once, and one whose character can't be made leaves the list again.
+	void AppendActor(const SNetworkActorRecord& c_rkRecord);
+	// The per-frame step: the main position from the main character, every record along its
+	// move, and a character for each record that came into view without one.
+	void Update();
+
+	const TActorMap&           GetActorMap() const { return m_kActorMap; }
+	const SNetworkActorRecord* FindActor(uint32_t dwVID) const;
+
+	// In view: the main actor's record, affect 7, within 20000 units of the main position, or one
+	// of the anchored object races 14201..14204.
+	bool __IsVisibleActor(const SNetworkActorRecord& c_rkRecord) const;
+	bool __IsVisiblePos(int32_t lX, int32_t lY) const;	// distance (truncated) below 20000
+	// The record's character through the character manager; null when it can't be made.
+	CInstanceBase* __AppendCharacterManagerActor(const SNetworkActorRecord& c_rkRecord);
+	// Every player, NPC and enemy character goes (other kinds stay), with its record; then the
+	// fading instances are given back at once.
+	void __RemoveAllCharacters();
+
+private:
+	static void __FillCreateRecord(const SNetworkActorRecord& c_rkRecord, bool isMain, CInstanceBase::SCreateRecord* pkCreate);
+
+	TActorMap m_kActorMap;
+	uint32_t  m_dwMainVID  = 0;
+	int32_t   m_lMainPosX  = 0;
+	int32_t   m_lMainPosY  = 0;
+};

@@ -1,0 +1,82 @@
+# Writes the sources of the sample "pc" archive: cmake -DK4MODEL=tool -DK4ACTOR=tool -DK4IMAGE=tool
+# -DK4EFFECT=tool -DSOURCE=this folder -DOUT=folder -P MakePcArchive.cmake. Under the asset
+# root's names:
+#   "d:/vesk work/pc/sample/"   the sample player race, loaded by the name "#d:/vesk work/pc/sample/":
+#       its definition "shape.msm" (the body as shape 0, the armour as shape 1, hairs 0 to 2), the
+#       motion list "motlist.txt" (the general mode), and the motion data of the general, one-hand
+#       sword and horse modes ("", "onehand_" and "horse_" before wait, walk, run, attack, damage,
+#       die), which a registration script gives to the modes the motion list can't fill;
+#   "d:/vesk work/npc/horse/"   the sample horse race "horse" (wait, walk, run);
+#   "d:/vesk work/effect/affect/damagevalue/"   the damage-number glyphs of every prefix;
+#   "d:/vesk work/effect/pc/"   the dust, hit, damage-number, miss and affect effects.
+# Every model is a few boxes with a one-colour texture (body.txt, armour.txt, hair.txt, horse.txt
+# here; the sword and the bow are the locale archive's item models). Each motion file is a copy
+# of its model's container, which carries the model's one animation.
+set(root "d:/vesk work/")
+set(race "${OUT}/${root}pc/sample")
+set(horse "${OUT}/${root}npc/horse")
+set(digits "${OUT}/${root}effect/affect/damagevalue")
+set(effects "${OUT}/${root}effect/pc")
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${race}" "${horse}" "${digits}" "${effects}")
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed")
+  endif()
+endfunction()
+
+# The player race.
+set(path "${root}pc/sample/")
+foreach(model body armour hair)
+  run(${K4MODEL} build "${SOURCE}/${model}.txt" "${race}/${model}.gr2")
+endforeach()
+run(${K4ACTOR} race "${race}/shape.msm" "${path}body.gr2" "${path}" body.gr2 --shape 1 armour.gr2 --sphere 60 70
+    --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga)
+set(list)
+foreach(mode "" onehand_ horse_)
+  foreach(motion wait walk run attack damage die)
+    file(COPY_FILE "${race}/body.gr2" "${race}/${mode}${motion}.msa")
+  endforeach()
+  run(${K4ACTOR} motion "${race}/${mode}wait.msd" "${path}${mode}wait.msa" 2.0 --loop 0.0 2.0)
+  run(${K4ACTOR} motion "${race}/${mode}walk.msd" "${path}${mode}walk.msa" 1.0 --loop 0.0 1.0)
+  run(${K4ACTOR} motion "${race}/${mode}run.msd" "${path}${mode}run.msa" 0.8 --loop 0.0 0.8)
+  run(${K4ACTOR} motion "${race}/${mode}attack.msd" "${path}${mode}attack.msa" 1.0 --attack --hitbone hand)
+  run(${K4ACTOR} motion "${race}/${mode}damage.msd" "${path}${mode}damage.msa" 0.5)
+  run(${K4ACTOR} motion "${race}/${mode}die.msd" "${path}${mode}die.msa" 1.5)
+endforeach()
+run(${K4ACTOR} motlist "${race}/motlist.txt"
+    GENERAL WAIT wait.msd 100  GENERAL WALK walk.msd 100  GENERAL RUN run.msd 100
+    GENERAL NORMAL_ATTACK attack.msd 100  GENERAL FRONT_DAMAGE damage.msd 100  GENERAL DEAD die.msd 100)
+
+# The horse race.
+set(path "${root}npc/horse/")
+run(${K4MODEL} build "${SOURCE}/horse.txt" "${horse}/horse.gr2")
+foreach(motion wait walk run)
+  file(COPY_FILE "${horse}/horse.gr2" "${horse}/${motion}.msa")
+endforeach()
+run(${K4ACTOR} race "${horse}/horse.msm" "${path}horse.gr2" "${path}" horse.gr2 --sphere 60 50)
+run(${K4ACTOR} motion "${horse}/wait.msd" "${path}wait.msa" 2.0 --loop 0.0 2.0)
+run(${K4ACTOR} motion "${horse}/walk.msd" "${path}walk.msa" 1.0 --loop 0.0 1.0)
+run(${K4ACTOR} motion "${horse}/run.msd" "${path}run.msa" 0.8 --loop 0.0 0.8)
+run(${K4ACTOR} motlist "${horse}/motlist.txt" GENERAL WAIT wait.msd 100  GENERAL WALK walk.msd 100  GENERAL RUN run.msd 100)
+
+# The damage numbers: a colour per prefix (the own character's, poison, a plain hit, critical,
+# penetrating, both).
+foreach(pair damage_=0xFFFF5040 poison_=0xFF50E050 target_=0xFFFFFFFF target_crit_=0xFFFFD030
+             target_pen_=0xFFFF9030 target_crit_pen_=0xFFFF50FF)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 prefix)
+  list(GET pair 1 colour)
+  run(${K4IMAGE} digits "${digits}/${prefix}" 20 28 ${colour} dds-dxt5)
+endforeach()
+
+# The effects: particles rising and fading; the affect is a turning ring at the feet.
+run(${K4IMAGE} pattern puff 16 16 "${effects}/spark.png" png)
+run(${K4IMAGE} pattern disc 32 32 "${effects}/ring.png" png)
+run(${K4EFFECT} burst "${effects}/dust.mse" spark.png 4 0.6 24 30 0 --color 0.7 0.6 0.5)
+run(${K4EFFECT} burst "${effects}/hit.mse" spark.png 8 0.3 20 120 0.1 --color 1 0.8 0.3)
+run(${K4EFFECT} burst "${effects}/damage.mse" "${root}effect/affect/damagevalue/target_0.dds" 1 1.2 30 60 0)
+run(${K4EFFECT} burst "${effects}/miss.mse" spark.png 1 0.8 30 60 0 --color 0.6 0.6 0.6)
+run(${K4EFFECT} ring "${effects}/affect.mde" "${root}effect/pc/ring.png" 16 4)
+run(${K4EFFECT} mse "${effects}/affect.mse" affect.mde 0 120)

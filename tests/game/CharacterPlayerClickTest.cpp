@@ -1,0 +1,62 @@
+// The player's click on the ground: the main character walks to a point at least the minimum
+// click distance away and the pick effect (the one slot of the player's effect table) shows
+// there, turned into the world; a nearer point moves nothing and shows nothing. The effect table
+// takes slot 0 only.
+#include "tests/game/CharacterHarness.h"
+
+#include "base/Debug.h"
+#include "effect/EffectInstance.h"
+#include "game/PythonPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+TEST(CharacterPlayerClick, TheGroundClickWalksThereAndShowsThePickEffect)
+{
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonPlayer kPlayer;
+	EXPECT_FALSE(kPlayer.RegisterEffect(1, "effect/ring.mse")) << "only slot 0";
+	EXPECT_EQ(kPlayer.GetPickEffectID(), 0u);
+	const bool c_bEffects = std::filesystem::exists(std::string(K4_BINARY_DIR) + "/data/pack/effect.pck");
+	if (c_bEffects)
+	{
+		ASSERT_TRUE(kPlayer.RegisterEffect(CPythonPlayer::EFFECT_PICK, "effect/ring.mse"));
+	}
+
+	auto kRecord = chartest::CCharacterWorld::Record(1, 100, 200);
+	kRecord.m_isMain = 1;
+	CInstanceBase* pkMain = kWorld.Spawn(kRecord);
+	ASSERT_NE(pkMain, nullptr);
+	uint32_t dwItem = 7;
+	EXPECT_FALSE(kPlayer.__GetPickedItemID(&dwItem)) << "no ground item can be picked";
+	EXPECT_EQ(dwItem, 0u);
+
+	// 39 units away: too near to move.
+	const size_t c_uBefore = kWorld.Actors().Effects().GetInstanceCount();
+	EXPECT_FALSE(kPlayer.__OnClickGround(*pkMain, SVector3(139.0f, 200.0f, 0.0f)));
+	EXPECT_FALSE(pkMain->IsWalking());
+	EXPECT_EQ(kWorld.Actors().Effects().GetInstanceCount(), c_uBefore);
+
+	// 40 units away: it walks, and the effect stands at the point with y turned into the world.
+	EXPECT_TRUE(kPlayer.__OnClickGround(*pkMain, SVector3(100.0f, 240.0f, 5.0f)));
+	EXPECT_TRUE(pkMain->IsWalking());
+	if (c_bEffects)
+	{
+		ASSERT_EQ(kWorld.Actors().Effects().GetInstanceCount(), c_uBefore + 1);
+		const uint32_t c_dwIndex = kPlayer.__ShowPickedEffect(SVector3(10.0f, 20.0f, 30.0f));
+		ASSERT_NE(c_dwIndex, 0u);
+		ASSERT_TRUE(kWorld.Actors().Effects().SelectEffectInstance(c_dwIndex));
+		const SMatrix& c_rkAt = kWorld.Actors().Effects().GetSelectedInstance()->GetGlobalMatrix();
+		EXPECT_EQ(c_rkAt.m[3][0], 10.0f);
+		EXPECT_EQ(c_rkAt.m[3][1], -20.0f);
+		EXPECT_EQ(c_rkAt.m[3][2], 30.0f);
+	}
+
+	// A dead character moves nowhere and shows nothing.
+	pkMain->Die();
+	const size_t c_uDead = kWorld.Actors().Effects().GetInstanceCount();
+	EXPECT_FALSE(kPlayer.__OnClickGround(*pkMain, SVector3(900.0f, 900.0f, 0.0f)));
+	EXPECT_EQ(kWorld.Actors().Effects().GetInstanceCount(), c_uDead);
+}
