@@ -1,14 +1,36 @@
 #include "platform/InputMethodHints.h"
 
+#include "platform/Window.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstring>
 
 namespace platform
 {
+	namespace
+	{
+		bool s_bHintBeforeVideo = false;
+	}
+
 	void SetInputMethodHints()
 	{
+		s_bHintBeforeVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
 		SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+	}
+
+	bool WasInputMethodHintSetBeforeVideo() { return s_bHintBeforeVideo; }
+
+	bool PushCommittedText(const CWindow& c_rkWindow, const char* c_szUtf8)
+	{
+		SDL_Window* pkWindow = static_cast<SDL_Window*>(c_rkWindow.GetSystemHandle());
+		if (!pkWindow || !c_szUtf8)
+			return false;
+		SDL_Event kEvent = {};
+		kEvent.text.type     = SDL_TEXTINPUT;
+		kEvent.text.windowID = SDL_GetWindowID(pkWindow);
+		SDL_strlcpy(kEvent.text.text, c_szUtf8, sizeof(kEvent.text.text));
+		return SDL_PushEvent(&kEvent) == 1;
 	}
 
 	bool IsInputMethodDrawingPreedit()

@@ -15,10 +15,10 @@
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
 #include "platform/InputMethodHints.h"
+#include "platform/Window.h"
 #include "ui/TextWidgets.h"
 #include "ui/WindowManager.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,27 +30,6 @@
 
 namespace
 {
-	struct SHintChange
-	{
-		std::string strValue;
-		bool        bVideoStarted;
-	};
-
-	void SDLCALL RecordHint(void* pvHistory, const char*, const char*, const char* c_szNew)
-	{
-		static_cast<std::vector<SHintChange>*>(pvHistory)->push_back({c_szNew ? c_szNew : "(none)", SDL_WasInit(SDL_INIT_VIDEO) != 0});
-	}
-
-	// One committed text as the input method hands it to SDL.
-	bool PushCommittedText(SDL_Window* pkWindow, const char* c_szUtf8)
-	{
-		SDL_Event kEvent = {};
-		kEvent.text.type     = SDL_TEXTINPUT;
-		kEvent.text.windowID = SDL_GetWindowID(pkWindow);
-		SDL_strlcpy(kEvent.text.text, c_szUtf8, sizeof(kEvent.text.text));
-		return SDL_PushEvent(&kEvent) == 1;
-	}
-
 	// The box the input method should get for a caret at (x, y) of that height, logical pixels.
 	std::string Expected(int iX, int iY, int iHeight)
 	{
@@ -84,23 +63,13 @@ TEST(Composition, TheInputMethodDrawsItsPreeditAndCommittedTextReachesTheEditLin
 	ASSERT_TRUE(platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str()));
 	platform::ReloadFontRegistry();
 
-	std::vector<SHintChange> kHints;
-	SDL_AddHintCallback(SDL_HINT_IME_INTERNAL_EDITING, RecordHint, &kHints);
-	ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the video system must start in this test";
-
 	CPythonLauncher& rkPython = client_test::Interpreter();
 	RegisterBuiltinModules();
 	SetTextCodePage(1254);	// the editor takes its code page when the window opens
 	auto pkApp = std::make_unique<CPythonApplication>();
-	ASSERT_TRUE(pkApp->Create("k4 ime", 320, 240)) << SDL_GetError();
-	SDL_DelHintCallback(SDL_HINT_IME_INTERNAL_EDITING, RecordHint, &kHints);
-	ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
-
+	ASSERT_TRUE(pkApp->Create("k4 ime", 320, 240)) << platform::GetWindowError();
 	// The hint was "1" before the video system started, and is still.
-	bool bSetBeforeVideo = false;
-	for (const SHintChange& c_rkChange : kHints)
-		bSetBeforeVideo = bSetBeforeVideo || (c_rkChange.strValue == "1" && !c_rkChange.bVideoStarted);
-	EXPECT_TRUE(bSetBeforeVideo) << kHints.size() << " changes, the last " << (kHints.empty() ? "" : kHints.back().strValue);
+	EXPECT_TRUE(platform::WasInputMethodHintSetBeforeVideo());
 	EXPECT_TRUE(platform::IsInputMethodDrawingPreedit());
 
 	// An edit line as the scripts make one: a text line that shows the caret, has the focus and
@@ -136,9 +105,8 @@ TEST(Composition, TheInputMethodDrawsItsPreeditAndCommittedTextReachesTheEditLin
 	EXPECT_EQ(Rect(), Expected(100, 40, iCaretHeight));
 
 	// Committed text ("ğü", then "a") reaches the line through the editor; no composition.
-	SDL_Window* pkWindow = static_cast<SDL_Window*>(pkApp->GetPlatformWindow().GetSystemHandle());
-	ASSERT_TRUE(PushCommittedText(pkWindow, "\xC4\x9F\xC3\xBC"));
-	ASSERT_TRUE(PushCommittedText(pkWindow, "a"));
+	ASSERT_TRUE(platform::PushCommittedText(pkApp->GetPlatformWindow(), "\xC4\x9F\xC3\xBC"));
+	ASSERT_TRUE(platform::PushCommittedText(pkApp->GetPlatformWindow(), "a"));
 	while (CMSApplication::PeekAnyMessage())
 		pkApp->PumpOneMessage();
 	CPythonIME& rkIME = CPythonIME::Instance();
