@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <string>
 
+// The font configuration keeps what each new look-up of a fall-back face builds in caches of its
+// own for the whole run; those are not ours to find.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace
 {
 	struct SWorld
@@ -31,10 +35,19 @@ namespace
 			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
 			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
 			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			SetTextCodePage(1254);
 			__lsan_disable();
 			bDevice = kDevice.Create(nullptr, 64, 64) == CGraphicDevice::CREATE_OK;
+			// The fall-back faces are looked up once through the font configuration, whose
+			// caches live for the run: made here, not inside an input.
+			if (bDevice)
+			{
+				CGraphicFontTexture kWarm;
+				kWarm.Create("k4 no such face", 12, false, false);
+				CTextBar kBar(12, false);
+				kBar.Create(8, 8);
+			}
 			__lsan_enable();
-			SetTextCodePage(1254);
 		}
 	};
 
