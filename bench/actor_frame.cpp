@@ -14,6 +14,8 @@
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
 
+#include "bench/SampleMonsterWorld.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -24,33 +26,7 @@ namespace
 {
 	constexpr int c_iActors = 300;
 
-	struct SWorld
-	{
-		SWorld()
-		{
-			kTimer.SetFixedStep();
-			RegisterGraphicThingFactory(kResources);
-			for (const char* c_szExtension : {"dds", "tga", "jpg", "png", "bmp"})
-				kResources.RegisterResourceFactory(c_szExtension, NewGraphicImage);
-			kPacks.SetSearchMode(PACK_SEARCH_PACK_FIRST);
-			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
-			bReady = std::filesystem::exists(c_strKey + ".pck") && kPacks.RegisterPack(c_strKey.c_str(), "*");
-			kRaces.RegisterRaceName(101, "wolf");
-		}
-		~SWorld()
-		{
-			kRaces.ClearRaces();
-			kResources.BeginShutdown();
-			kResources.__DestroyResourceMap();
-			ClearTextFileLoaderCache();
-		}
-		CTimer           kTimer;
-		CUldaPackManager kPacks;
-		CResourceManager kResources;
-		CCameraManager   kCameras;
-		CRaceManager     kRaces;
-		bool             bReady = false;
-	};
+	using SWorld = benchsupport::SSampleMonsterWorld;
 
 	std::vector<std::unique_ptr<CActorInstance>> Wolves()
 	{

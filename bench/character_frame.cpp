@@ -15,6 +15,8 @@
 #include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
 
+#include "bench/SampleMonsterWorld.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -25,34 +27,10 @@ namespace
 {
 	constexpr int c_iCharacters = 300;
 
-	struct SWorld
+	struct SWorld : benchsupport::SSampleMonsterWorld
 	{
-		SWorld()
-		{
-			kTimer.SetFixedStep();
-			RegisterGraphicThingFactory(kResources);
-			for (const char* c_szExtension : {"dds", "tga", "jpg", "png", "bmp"})
-				kResources.RegisterResourceFactory(c_szExtension, NewGraphicImage);
-			kPacks.SetSearchMode(PACK_SEARCH_PACK_FIRST);
-			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
-			bReady = std::filesystem::exists(c_strKey + ".pck") && kPacks.RegisterPack(c_strKey.c_str(), "*");
-			kRaces.RegisterRaceName(101, "wolf");
-		}
-		~SWorld()
-		{
-			kManager.Destroy();
-			kRaces.ClearRaces();
-			kResources.BeginShutdown();
-			kResources.__DestroyResourceMap();
-			ClearTextFileLoaderCache();
-		}
-		CTimer                  kTimer;
-		CUldaPackManager        kPacks;
-		CResourceManager        kResources;
-		CCameraManager          kCameras;
-		CRaceManager            kRaces;
+		~SWorld() { kManager.Destroy(); }
 		CPythonCharacterManager kManager;
-		bool                    bReady = false;
 	};
 
 	void Place(CActorInstance& rkActor, int i) { rkActor.SetPosition(float(i % 20) * 150.0f, float(i / 20) * -150.0f, 0.0f); }

@@ -17,6 +17,8 @@
 #include "model/GraphicThing.h"
 #include "platform/Time.h"
 
+#include "bench/SampleMonsterWorld.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,28 +29,10 @@
 
 namespace
 {
-	struct SWorld
+	struct SWorld : benchsupport::SSampleMonsterWorld
 	{
-		SWorld()
-		{
-			kTimer.SetFixedStep();
-			RegisterGraphicThingFactory(kResources);
-			for (const char* c_szExtension : {"dds", "tga", "jpg", "png", "bmp"})
-				kResources.RegisterResourceFactory(c_szExtension, NewGraphicImage);
-			kPacks.SetSearchMode(PACK_SEARCH_PACK_FIRST);
-			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
-			bReady = std::filesystem::exists(c_strKey + ".pck") && kPacks.RegisterPack(c_strKey.c_str(), "*");
-			kRaces.RegisterRaceName(101, "wolf");
-		}
-		~SWorld()
-		{
-			vecCharacters.clear();
-			kRaces.ClearRaces();
-			kResources.BeginShutdown();
-			kResources.__DestroyResourceMap();
-			ClearTextFileLoaderCache();
-			DestroyModelInstancePools();
-		}
+		SWorld() { bDestroyModelPools = true; }
+		~SWorld() { vecCharacters.clear(); }
 
 		// N wolves on a grid of 150 units, 20 to a row (the far rows reuse their poses).
 		bool Populate(int iCount)
@@ -69,15 +53,9 @@ namespace
 			return bReady && vecList.size() == size_t(iCount);
 		}
 
-		CTimer                                      kTimer;
-		CUldaPackManager                            kPacks;
-		CResourceManager                            kResources;
-		CCameraManager                              kCameras;
-		CRaceManager                                kRaces;
 		CPythonCharacterManager                     kManager;
 		std::vector<std::unique_ptr<CInstanceBase>> vecCharacters;
 		std::vector<CInstanceBase*>                 vecList;
-		bool                                        bReady = false;
 	};
 
 	// A pool of that many workers, started from a "bgfx.ini" in a scratch working folder.

@@ -34,6 +34,17 @@ namespace
 
 	PyObject* NoRace() { return K4Py_BuildException("RaceData has not selected!"); }
 
+	// Runs fn on the selected race and answers None; without a selected race, the no-race error.
+	template <typename TFunction>
+	PyObject* WithRace(TFunction fn)
+	{
+		CRaceData* pkRace = SelectedRace();
+		if (!pkRace)
+			return NoRace();
+		fn(*pkRace);
+		return K4Py_BuildNone();
+	}
+
 	bool GetVID(PyObject* poArgs, int iPos, uint32_t* pdwVID)
 	{
 		int iVID = 0;
@@ -117,11 +128,7 @@ namespace
 		const char* c_szModel;
 		if (!__GetTupleIntArgument(poArgs, 0, &iShape) || !__GetTupleStringArgument(poArgs, 1, &c_szModel))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->SetShapeModel(uint32_t(iShape), c_szModel);
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.SetShapeModel(uint32_t(iShape), c_szModel); });
 	}
 
 	PyObject* chrmgrAppendShapeSkin(PyObject*, PyObject* poArgs)
@@ -131,11 +138,7 @@ namespace
 		const char* c_szTarget;
 		if (!GetInts(poArgs, 2, aiArgs) || !__GetTupleStringArgument(poArgs, 2, &c_szSource) || !__GetTupleStringArgument(poArgs, 3, &c_szTarget))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->AppendShapeSkin(uint32_t(aiArgs[0]), uint32_t(aiArgs[1]), c_szSource, c_szTarget);
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.AppendShapeSkin(uint32_t(aiArgs[0]), uint32_t(aiArgs[1]), c_szSource, c_szTarget); });
 	}
 
 	PyObject* chrmgrSetPathName(PyObject*, PyObject* poArgs)
@@ -192,11 +195,7 @@ namespace
 		const char* c_szBone;
 		if (!__GetTupleIntArgument(poArgs, 0, &iPart) || !__GetTupleStringArgument(poArgs, 1, &c_szBone))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->RegisterAttachingBoneName(uint32_t(iPart), c_szBone);
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.RegisterAttachingBoneName(uint32_t(iPart), c_szBone); });
 	}
 
 	PyObject* chrmgrRegisterMotionMode(PyObject*, PyObject* poArgs)
@@ -204,11 +203,7 @@ namespace
 		int iMode;
 		if (!__GetTupleIntArgument(poArgs, 0, &iMode))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->RegisterMotionMode(uint16_t(iMode));
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.RegisterMotionMode(uint16_t(iMode)); });
 	}
 
 	PyObject* chrmgrSetMotionRandomWeight(PyObject*, PyObject* poArgs)
@@ -229,11 +224,7 @@ namespace
 		int aiArgs[2];
 		if (!GetInts(poArgs, 2, aiArgs))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->RegisterNormalAttack(uint16_t(aiArgs[0]), uint16_t(aiArgs[1]));
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.RegisterNormalAttack(uint16_t(aiArgs[0]), uint16_t(aiArgs[1])); });
 	}
 
 	PyObject* chrmgrReserveComboAttack(PyObject*, PyObject* poArgs)
@@ -241,11 +232,7 @@ namespace
 		int aiArgs[2];
 		if (!GetInts(poArgs, 2, aiArgs))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->ReserveComboAttack(uint16_t(aiArgs[0]), 0, uint32_t(aiArgs[1]));
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.ReserveComboAttack(uint16_t(aiArgs[0]), 0, uint32_t(aiArgs[1])); });
 	}
 
 	PyObject* chrmgrRegisterComboAttack(PyObject*, PyObject* poArgs)
@@ -253,11 +240,7 @@ namespace
 		int aiArgs[3];
 		if (!GetInts(poArgs, 3, aiArgs))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->RegisterCombo(uint16_t(aiArgs[0]), 0, uint32_t(aiArgs[1]), uint16_t(aiArgs[2]));
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.RegisterCombo(uint16_t(aiArgs[0]), 0, uint32_t(aiArgs[1]), uint16_t(aiArgs[2])); });
 	}
 
 	PyObject* chrmgrReserveComboAttackNew(PyObject*, PyObject* poArgs)
@@ -265,11 +248,7 @@ namespace
 		int aiArgs[3];
 		if (!GetInts(poArgs, 3, aiArgs))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->ReserveComboAttack(uint16_t(aiArgs[0]), uint16_t(aiArgs[1]), uint32_t(aiArgs[2]));
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.ReserveComboAttack(uint16_t(aiArgs[0]), uint16_t(aiArgs[1]), uint32_t(aiArgs[2])); });
 	}
 
 	PyObject* chrmgrRegisterComboAttackNew(PyObject*, PyObject* poArgs)
@@ -277,11 +256,7 @@ namespace
 		int aiArgs[4];
 		if (!GetInts(poArgs, 4, aiArgs))
 			return K4Py_BadArgument();
-		CRaceData* pkRace = SelectedRace();
-		if (!pkRace)
-			return NoRace();
-		pkRace->RegisterCombo(uint16_t(aiArgs[0]), uint16_t(aiArgs[1]), uint32_t(aiArgs[2]), uint16_t(aiArgs[3]));
-		return K4Py_BuildNone();
+		return WithRace([&](CRaceData& rkRace) { rkRace.RegisterCombo(uint16_t(aiArgs[0]), uint16_t(aiArgs[1]), uint32_t(aiArgs[2]), uint16_t(aiArgs[3])); });
 	}
 
 	size_t VariantCount(CRaceData& rkRace, uint16_t wMode, uint16_t wMotion)
