@@ -64,8 +64,9 @@ echo "$fuzz_out"
 echo "$fuzz_out" | grep -q "failed" && status=1
 stage end fuzz-runs
 
-# ThreadSanitizer tree: only the tests labelled "tsan" (llvmpipe's own threads off).
-K4_BUILD_TARGETS="k4_gfx_thread_tests k4_toast_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests k4_actor_thread_tests k4_character_thread_tests" \
+# ThreadSanitizer tree: only the tests labelled "tsan" (llvmpipe's own threads off), with the
+# sample archives the character thread tests load (without them they skip).
+K4_BUILD_TARGETS="k4_data k4_gfx_thread_tests k4_toast_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests k4_actor_thread_tests k4_character_thread_tests" \
   "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
 stage begin test-tsan
 LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
