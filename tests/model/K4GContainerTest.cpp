@@ -432,3 +432,28 @@ TEST(K4GContainerTest, AHandWrittenContainerReadsFieldByField)
 	const std::string c_strErr = GetCapturedStderr();
 	EXPECT_NE(c_strErr.find("CGraphicThing: hand.gr2 K4G bozuk"), std::string::npos) << c_strErr;
 }
+
+// The description reader of the model tool refuses a skinned vertex whose bone is beyond its
+// mesh's bindings (the vertex would be drawn at the model's origin); within them it reads.
+TEST(K4GContainerTest, TheModelToolRefusesAVertexBoneBeyondTheMeshBindings)
+{
+	const auto Description = [](int iBone) {
+		const std::string c_strBone = std::to_string(iBone);
+		return "group skeleton00\n{\n\tgroup bone00\n\t{\n\t\tname root\n\t\tparent -1\n\t\tposition 0 0 0\n\t}\n"
+		       "\tgroup bone01\n\t{\n\t\tname head\n\t\tparent 0\n\t\tposition 0 0 10\n\t}\n}\n"
+		       "group model00\n{\n\tname m\n\tskeleton 0\n\tcomponents 7\n\tmeshes 0\n}\n"
+		       "group mesh00\n{\n\tname hair\n\tskinned 1\n\tlist vertices\n\t{\n"
+		       "\t\t0 0 0  0 0 1  0 0  " + c_strBone + " 255 0 0 0 0 0 0\n"
+		       "\t\t1 0 0  0 0 1  1 0  " + c_strBone + " 255 0 0 0 0 0 0\n"
+		       "\t\t0 1 0  0 0 1  0 1  0 0 " + c_strBone + " 255 0 0 0 0\n\t}\n"
+		       "\tlist indices\n\t{\n\t\t0 1 2\n\t}\n\tlist bindings\n\t{\n\t\thead -1 -1 -1 1 1 1\n\t}\n}\n";
+	};
+	K4Model::SContainer kContainer;
+	std::string         strError;
+	EXPECT_TRUE(K4Model::ParseDescription(Description(0), ".", &kContainer, &strError)) << strError;
+	EXPECT_FALSE(K4Model::ParseDescription(Description(2), ".", &kContainer, &strError));
+	EXPECT_EQ(strError, "mesh hair: vertex 0 names binding 2 of 1");
+	// A bone of weight 0 is not read.
+	EXPECT_FALSE(K4Model::ParseDescription(Description(1), ".", &kContainer, &strError));
+	EXPECT_EQ(strError, "mesh hair: vertex 0 names binding 1 of 1");
+}

@@ -172,7 +172,11 @@ int main(int argc, char** argv)
 		}
 		if (!*argv[3] || c_iCount < 1 || c_iCount > 1000 || !(c_fLife > 0.0f) || !(c_fSize > 0.0f) || c_fSpread < 0.0f)
 			return Usage();
-		// Every particle of a cycle leaves in its first tenth of a second.
+		// Every particle of a cycle leaves in its first tenth of a second. A single burst emits
+		// at a rate far above its count and is held to the count by the emission maximum, so
+		// the first update of any frame length brings every particle out (at count × 10 per
+		// second the carried fractions of a few frames can stay short of the count: a burst of
+		// one then showed nothing).
 		EffectWriter::SScript        kScript;
 		EffectWriter::SParticleGroup kParticle;
 		EffectWriter::SEmitterProperty& e = kParticle.kEmitter;
@@ -183,7 +187,8 @@ int main(int argc, char** argv)
 		e.afEmittingDirection    = {c_fSpread, c_fSpread, 0.0f};
 		e.DirectionZ             = {{0.0f, 1.0f}};
 		e.Velocity               = {{0.0f, c_fRise}};
-		e.EmissionCountPerSecond = {{0.0f, float(c_iCount) * 10.0f}, {0.099f, float(c_iCount) * 10.0f}, {0.1f, 0.0f}};
+		const float c_fRate      = float(c_iCount) * (bLoop ? 10.0f : 1000.0f);
+		e.EmissionCountPerSecond = {{0.0f, c_fRate}, {0.099f, c_fRate}, {0.1f, 0.0f}};
 		e.LifeTime               = {{0.0f, c_fLife}};
 		e.SizeX                  = {{0.0f, c_fSize}};
 		e.SizeY                  = {{0.0f, c_fSize}};

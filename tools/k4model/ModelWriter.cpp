@@ -547,6 +547,17 @@ namespace K4Model
 					pk->vecBindings.push_back(b);
 				}
 			}
+			// A skinned vertex's bones index the mesh's own bindings: one beyond them would leave
+			// the vertex unweighted (drawn at the model's origin).
+			if (pk->bSkinned)
+				for (size_t i = 0; i < pk->vecVertices.size(); ++i)
+					for (int j = 0; j < 4; ++j)
+						if (pk->vecVertices[i].abyWeights[j] != 0 && pk->vecVertices[i].abyBones[j] >= pk->vecBindings.size())
+						{
+							*pstrError = "mesh " + pk->strName + ": vertex " + std::to_string(i) + " names binding " +
+							             std::to_string(pk->vecVertices[i].abyBones[j]) + " of " + std::to_string(pk->vecBindings.size());
+							return false;
+						}
 			return true;
 		}
 	}

@@ -199,7 +199,11 @@ namespace
 			m_pkInstance.reset();
 			m_pkEffects->DeleteAllInstances();
 			SetRandomSeed(1);		// the particles' scatter is the same in every picture,
-			m_kTimer.SetFixedStep();	// and so are the frames' steps (17, 16, ...)
+			m_kTimer.SetFixedStep();	// and so are the frames' steps (17, 16, ...): the step after
+			const uint32_t c_dwBefore = m_kTimer.GetMilliseconds();	// a 16 is a 17
+			m_kTimer.Advance();
+			if (m_kTimer.GetMilliseconds() - c_dwBefore == 17)
+				m_kTimer.Advance();
 			CCharacterWorkerPool::SetDeformFrameCounter(0);
 			m_pkInstance = std::make_unique<CInstanceBase>();
 			m_kCharacters.RegisterInstance(kRecord.m_dwVID, m_pkInstance.get());
@@ -343,6 +347,13 @@ TEST_F(CPlayerRenderTest, BodyHairSwordAndNameTag)
 	EXPECT_EQ(m_kTails.GetShownCharacterList().size(), 1u) << "the tag is drawn";
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kImage, "player_sword_tag"));
 
+	// The hair is drawn over the head: without hair colours the player has none.
+	SetHairColorEnable(0);
+	Create(c_dwSword);
+	SetHairColorEnable(1);
+	EXPECT_EQ(m_pkInstance->GetPart(CActorInstance::PART_HAIR), 0u);
+	EXPECT_GT(DifferentPixels(Frame(), c_kImage), 40u) << "the hair";
+
 	// The bow takes the same bone; the armour gives its grey shape (the item table's shape is
 	// read while armour specular is on).
 	SetArmorSpecularEnable(1);
@@ -393,7 +404,7 @@ TEST_F(CPlayerRenderTest, MidWalkWithDust)
 	CInstanceBase::SetDustGap(40.0f);
 	const rendertest::SRGBImage c_kImage = ThreeTimes([&] {
 		Create(c_dwSword);
-		EXPECT_TRUE(m_pkInstance->MoveToDestPosition(SVector3(0.0f, 2000.0f, 0.0f)));
+		EXPECT_TRUE(m_pkInstance->MoveToDestPosition(SVector3(-2000.0f, 0.0f, 0.0f)));
 		rendertest::SRGBImage k;
 		for (int i = 0; i < 12; ++i)
 			k = Frame(8.0f);
