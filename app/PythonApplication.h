@@ -39,7 +39,7 @@
 #include "game/PythonPlayer.h"
 #include "game/PythonQuest.h"
 #include "game/PythonSkill.h"
-#include "game/SkillIconSource.h"
+#include "game/TableIconSource.h"
 #include "game/PythonTextTail.h"
 #include "social/GuildMarkDownloader.h"
 #include "social/GuildMarkManager.h"
@@ -269,7 +269,7 @@ private:
 	CPythonBackground       m_kBackground;			// 26
 	CActorInstanceBackground m_kActorBackground;	// the actors' and the interface's view of it
 	CPythonSkill            m_kSkill;				// 27
-	CSkillIconSource        m_kIconSource;			// the interface's icons from the skill records
+	CTableIconSource        m_kIconSource;			// the interface's icons from the item and skill tables
 	CPythonResource         m_kResource;			// 28
 	CPythonQuest            m_kQuest;				// 29
 	CPythonMessenger        m_kMessenger;			// 30

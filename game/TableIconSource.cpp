@@ -1,18 +1,39 @@
-#include "game/SkillIconSource.h"
+#include "game/TableIconSource.h"
 
+#include "game/ItemData.h"
+#include "game/ItemManager.h"
 #include "game/PythonSkill.h"
 
-CGraphicImage* CSkillIconSource::GetItemIcon(uint32_t)
+namespace
 {
-	return nullptr;
+	CItemData* FindItem(uint32_t dwVnum)
+	{
+		CItemData* pkItem = nullptr;
+		if (!CItemManager::IsInstance() || !CItemManager::Instance().GetItemDataPointer(dwVnum, &pkItem))
+			return nullptr;
+		return pkItem;
+	}
 }
 
-bool CSkillIconSource::GetItemType(uint32_t, int*, int*)
+CGraphicImage* CTableIconSource::GetItemIcon(uint32_t dwVnum)
 {
-	return false;
+	CItemData* pkItem = FindItem(dwVnum);
+	return pkItem ? pkItem->GetIconImage() : nullptr;
 }
 
-CGraphicImage* CSkillIconSource::GetSkillIcon(uint32_t dwSkillIndex, int iGrade)
+bool CTableIconSource::GetItemType(uint32_t dwVnum, int* piType, int* piSubType)
+{
+	const CItemData* c_pkItem = FindItem(dwVnum);
+	if (!c_pkItem)
+		return false;
+	if (piType)
+		*piType = c_pkItem->GetType();
+	if (piSubType)
+		*piSubType = c_pkItem->GetSubType();
+	return true;
+}
+
+CGraphicImage* CTableIconSource::GetSkillIcon(uint32_t dwSkillIndex, int iGrade)
 {
 	const CPythonSkill::SSkillData* c_pk = nullptr;
 	if (!CPythonSkill::IsInstance() || !CPythonSkill::Instance().GetSkillData(dwSkillIndex, &c_pk))
