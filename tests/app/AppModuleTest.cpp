@@ -59,6 +59,9 @@ namespace
 		fs::current_path("run");
 		ASSERT_TRUE(BuildPacks(SuiteScript(), {{"helper.py", "HELPER_RAN = 1\n"}, {"lines.txt", "first\nsecond\nthird"}}))
 			<< ReadText("run.out");
+		// The build's sample "locale" archive beside the root one: the suite loads its tables.
+		fs::copy_file(fs::path(K4_SAMPLE_PACKS) / "locale.pck", "pack/locale.pck");
+		WriteText("pack/Index", "PACK\n*\nlocale\n");
 		WriteText("bgfx.ini", "[bgfx]\nK4_SUITE_VALUE=42\n");
 		WriteText("image.bmp", SmallBitmap());
 		WriteText("lines.txt", "first\nsecond\nthird");
@@ -145,7 +148,10 @@ TEST(AppModule, SuiteCallsEveryMethodInTheClient)
 	const std::string c_strResult = ReadText("app-suite.txt");
 	EXPECT_TRUE(std::regex_match(c_strResult, std::regex("[1-9][0-9]* passed, 0 failed\n"))) << c_strResult << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("app suite:"), std::string::npos) << Log();
-	// The locale tables stop at the first table that must load.
+	// The sample's locale tables load without a line; a locale folder without tables stops at the
+	// first table that must load.
+	EXPECT_EQ(ReadText("syserr.txt").find("LoadLocaleData - LoadItemList(locale/vesk"), std::string::npos) << Log();
+	EXPECT_EQ(ReadText("syserr.txt").find("LoadLocaleData - RegisterSkill"), std::string::npos) << Log();
 	EXPECT_NE(ReadText("syserr.txt").find("LoadLocaleData - LoadItemProto(locale/tr/item_proto) Error"), std::string::npos) << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("LoadMobProto"), std::string::npos);
 	// The headless page: a clean failure naming its cause.
