@@ -29,6 +29,8 @@ public:
 	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }
 	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
 	SExpect& Expect()               { return m_kExpect; }
+	// The build constant both servers expect in the client's channel hello.
+	void     SetExpectedBuild(uint32_t dwBuild) { m_kAccount.SetExpectedBuild(dwBuild); m_kGame.SetExpectedBuild(dwBuild); }
 	// A game server alone that takes the client's login packet (by password or by key) and
 	// then says nothing: the flow is done when the client closes the link.
 	void     SetSilentGameLogin()     { m_iStep = STEP_GAME_WAIT; m_bSilentLogin = true; }

@@ -61,6 +61,10 @@ namespace
 		CLoginFlowServers kServers;
 		if (bSilentGameLogin)
 			kServers.SetSilentGameLogin();
+		// The key file's build constant, when it has one, is the one the client's hello carries.
+		if (kKeys.bHasHelloBuild)
+			kServers.SetExpectedBuild(uint32_t(kKeys.abyHelloBuild[0]) << 24 | uint32_t(kKeys.abyHelloBuild[1]) << 16 |
+			                          uint32_t(kKeys.abyHelloBuild[2]) << 8 | uint32_t(kKeys.abyHelloBuild[3]));
 		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort));
 		WipePackKeySet(kKeys);
 		if (!bStarted)
