@@ -7,6 +7,7 @@
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
+#include "fuzz/GamePhaseFuzz.h"
 #include "game/PythonPlayer.h"
 #include "net/PairKey.h"
 #include "platform/Time.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -478,4 +482,45 @@ TEST_F(CGameCharactersTest, TheRecordsAreCapped)
 	kRecord.m_lCurX = 800000;
 	Actors().AppendActor(kRecord);
 	EXPECT_EQ(Actors().FindActor(1000)->m_lCurX, 800000) << "a known VID is still replaced";
+}
+
+// The fuzz target's input form (fuzz/GamePhaseFuzz.h) over its seeds and random bytes, with built
+// characters present: nothing is read past a packet and the run ends in order.
+TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
+{
+	std::vector<std::vector<uint8_t>> kInputs;
+	for (const auto& c_rkEntry : std::filesystem::directory_iterator(std::filesystem::path(K4_SOURCE_DIR) / "fuzz/corpus/game_phase"))
+	{
+		std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
+		kInputs.emplace_back(std::istreambuf_iterator<char>(kIn), std::istreambuf_iterator<char>());
+	}
+	EXPECT_GE(kInputs.size(), 4u);
+	std::mt19937 kRandom(45);
+	for (int i = 0; i < 300; ++i)
+	{
+		std::vector<uint8_t> kBytes(kRandom() % 600);
+		for (uint8_t& rby : kBytes)
+			rby = uint8_t(kRandom());
+		kInputs.push_back(std::move(kBytes));
+	}
+	testing::internal::CaptureStderr();
+	for (const std::vector<uint8_t>& c_rkInput : kInputs)
+	{
+		for (uint32_t dwVID : {2u, 3u})
+		{
+			if (!Character(dwVID))
+			{
+				SNetworkActorRecord kRecord;
+				kRecord.m_dwVID  = dwVID;
+				kRecord.m_bType  = CActorInstance::TYPE_ENEMY;
+				kRecord.m_dwRace = WOLF;
+				Actors().AppendActor(kRecord);
+			}
+		}
+		gamephasefuzz::Run(m_kStream, c_rkInput.data(), c_rkInput.size());
+		m_pkClock->Step();
+	}
+	testing::internal::GetCapturedStderr();
+	Calls();
+	EXPECT_EQ(m_kStream.GetPhaseName(), "Game");
 }

@@ -6,6 +6,8 @@
 #include "app/network/PythonNetworkStream.h"
 #include "base/Profiler.h"
 #include "base/Timer.h"
+#include "fuzz/GamePhaseFuzz.h"
+#include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 #include "platform/Time.h"
 #include "tools/testserver/CharacterPackets.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -298,4 +301,29 @@ TEST(GamePhaseProfiler, EveryHeaderHasItsZoneAndTheBoundItsMarks)
 	EXPECT_EQ(dwPingCalls, 39u);
 	EXPECT_NE(std::find(kNames.begin(), kNames.end(), "Net::Sinir durus"), kNames.end());
 	EXPECT_EQ(std::find(kNames.begin(), kNames.end(), "Net::Sinir >=2KB"), kNames.end()) << "6 bytes wait";
+}
+
+// The fuzz target itself over random input: unbuilt characters (no race data) under the VIDs the
+// handlers name.
+TEST(GamePhaseFuzzing, RandomFramedPacketsWithUnbuiltCharacters)
+{
+	std::mt19937 kRandom(33);
+	testing::internal::CaptureStderr();
+	for (int i = 0; i < 200; ++i)
+	{
+		std::vector<uint8_t> kBytes(kRandom() % 600);
+		for (uint8_t& rby : kBytes)
+			rby = uint8_t(kRandom() % 4 == 0 ? kRandom() % 4 : kRandom());	// small values name the VIDs 1 to 3
+		CPythonCharacterManager kCharacters;
+		CPythonPlayer           kPlayer;
+		for (uint32_t dwVID : {1u, 2u, 3u})
+			kCharacters.RegisterInstance(dwVID);
+		kCharacters.SetMainInstance(1);
+		CPythonNetworkStream kStream;
+		kStream.SetRecvBufferSize(65536);
+		kStream.SetSendBufferSize(65536);
+		gamephasefuzz::Run(kStream, kBytes.data(), kBytes.size());
+		kCharacters.Destroy();
+	}
+	testing::internal::GetCapturedStderr();
 }
