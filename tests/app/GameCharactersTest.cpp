@@ -10,13 +10,16 @@
 #include "fuzz/GamePhaseFuzz.h"
 #include "game/PythonPlayer.h"
 #include "net/PairKey.h"
+#include "net/SecureChannel.h"
 #include "platform/Time.h"
 #include "social/PythonGuild.h"
 #include "tests/game/CharacterHarness.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/Scenario.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <filesystem>
 #include <fstream>
@@ -523,4 +526,58 @@ TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
 	testing::internal::GetCapturedStderr();
 	Calls();
 	EXPECT_EQ(m_kStream.GetPhaseName(), "Game");
+}
+
+// The test server's "game_world" scenario against the client over a real loopback connection:
+// the characters appear, walk, one is stunned, dies and goes; the scenario passes when every
+// pong arrived, and nothing else was sent.
+TEST(GameWorldScenario, TheClientPassesTheGameWorld)
+{
+	k4test::Launcher();
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	kStream.SetRecvBufferSize(65536);
+	kStream.SetSendBufferSize(65536);
+	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/game_world.scenario");
+	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
+
+	CTestServer kServer;
+	uint8_t abSeed[32];
+	randombytes_buf(abSeed, sizeof(abSeed));
+	kServer.SetSigningSeed(abSeed);
+	uint8_t abKey[32];
+	kServer.GetPublicKey(abKey);
+	SetServerPublicKey(abKey);
+	ASSERT_TRUE(kServer.Start(0));
+	CScenarioRunner kRunner(kServer, kScenario);
+	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
+	const uint32_t c_dwStart = platform::TimeGetTime();
+	bool bStunned = false;
+	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 8000)
+	{
+		kStream.Process();
+		kServer.Pump();
+		kRunner.Tick(platform::TimeGetTime());
+		if (CInstanceBase* pkWolf = kWorld.Manager().GetInstancePtr(22))
+			bStunned = bStunned || pkWolf->GetActorInstanceRef().IsStun();
+	}
+	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe();
+	EXPECT_EQ(kStream.GetPhaseName(), "Game");
+	EXPECT_NE(kWorld.Manager().GetInstancePtr(21), nullptr) << "the walking wolf";
+	EXPECT_EQ(kWorld.Manager().GetInstancePtr(22), nullptr) << "the dead wolf is deleted";
+	EXPECT_EQ(kWorld.Manager().GetInstancePtr(20), nullptr) << "the NPC waits for its details";
+	EXPECT_EQ(kStream.GetPendingCharacterRecord().m_dwVID, 20u);
+	ASSERT_NE(kStream.GetNetworkActorManager().FindActor(21), nullptr);
+	EXPECT_EQ(kStream.GetNetworkActorManager().FindActor(21)->m_lDstX, 900);
+	EXPECT_EQ(kWorld.Manager().GetInstancePtr(21)->GetMaxHP(), 500u);
+	EXPECT_TRUE(bStunned);
+	kStream.Disconnect();
+	ResetServerPublicKey();
+	kStream.GetNetworkActorManager().Destroy();
+	kWorld.Manager().Destroy();
 }
