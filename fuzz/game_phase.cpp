@@ -1,7 +1,7 @@
-// The game phase's character handlers over random framed packets (fuzz/GamePhaseFuzz.h), with
+// The game phase's character handlers over random framed packets (tests/app/GamePhaseFuzzInput.h), with
 // characters present: the main character (VID 1) and three others, registered unbuilt (the fuzz
 // build has no race data); every handler reads only its framed packet.
-#include "fuzz/GamePhaseFuzz.h"
+#include "tests/app/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)

@@ -6,7 +6,7 @@
 #include "app/network/PythonNetworkStream.h"
 #include "base/Profiler.h"
 #include "base/Timer.h"
-#include "fuzz/GamePhaseFuzz.h"
+#include "tests/app/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 #include "platform/Time.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>

@@ -23,10 +23,14 @@ enum EScenarioFieldKind
 
 struct SScenarioField
 {
-	const char*        c_szName    = nullptr;	// null ends the list
-	EScenarioFieldKind eKind       = SCENARIO_U32;
-	uint32_t           uSize       = 0;
-	const char*        c_szDefault = nullptr;
+	constexpr SScenarioField(const char* c_szFieldName = nullptr, EScenarioFieldKind eFieldKind = SCENARIO_U32, uint32_t uFieldSize = 0,
+	                         const char* c_szFieldDefault = nullptr)
+		: c_szName(c_szFieldName), eKind(eFieldKind), uSize(uFieldSize), c_szDefault(c_szFieldDefault) {}
+
+	const char*        c_szName;	// null ends the list
+	EScenarioFieldKind eKind;
+	uint32_t           uSize;
+	const char*        c_szDefault;
 };
 
 struct SScenarioPacketType
