@@ -34,6 +34,28 @@ void CPythonPlayer::Clear()
 	m_dwMainCharacterIndex = 0;
 	m_dwTargetVID          = 0;
 	m_bCameraMode          = false;
+	m_dwRace               = 0;
+	m_dwLastNotifiedVID    = 0;
+	m_iComboSkillFlag      = 0;
+	m_dwAutoAttackTargetVID = 0;
+	for (int32_t& riPower : m_aiWeaponPower)
+		riPower = 0;
+	m_kSetChallenge.clear();
+	m_kSetRevenge.clear();
+	m_kSetCantFight.clear();
+}
+
+CInstanceBase* CPythonPlayer::GetMainCharacterInstance() const
+{
+	if (!m_dwMainCharacterIndex || !CPythonCharacterManager::IsInstance())
+		return nullptr;
+	return CPythonCharacterManager::Instance().GetInstancePtr(m_dwMainCharacterIndex);
+}
+
+void CPythonPlayer::SetWeaponPower(const int32_t (&c_raiPower)[WEAPON_POWER_COUNT])
+{
+	for (int i = 0; i < WEAPON_POWER_COUNT; ++i)
+		m_aiWeaponPower[i] = c_raiPower[i];
 }
 
 void CPythonPlayer::SetMainCharacterIndex(uint32_t dwVID)

@@ -5,6 +5,7 @@
 #include "graphics/GraphicMath.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class CInstanceBase;
@@ -75,6 +76,34 @@ public:
 	uint32_t __ShowPickedEffect(const SVector3& c_rkPixelPosition);
 	// ---------------------------------------------------------------------------------------
 
+	// ---- What the game stream's character handlers store and read back ----------------
+	// The main character is the VID the player was told (0 is none, never the main one).
+	bool           IsMainCharacterIndex(uint32_t dwVID) const { return dwVID != 0 && dwVID == m_dwMainCharacterIndex; }
+	CInstanceBase* GetMainCharacterInstance() const;			// the character manager's, or null
+	void           SetRace(uint32_t dwRace)                 { m_dwRace = dwRace; }
+	uint32_t       GetRace() const                          { return m_dwRace; }
+	void           SetTarget(uint32_t dwVID, bool bForce)   { (void)bForce; m_dwTargetVID = dwVID; }
+	// A character changed: counted for the target board while it is the target.
+	void           NotifyCharacterUpdate(uint32_t dwVID)    { m_dwLastNotifiedVID = dwVID; }
+	uint32_t       GetLastNotifiedVID() const               { return m_dwLastNotifiedVID; }
+	void           SetComboSkillFlag(int iFlag)             { m_iComboSkillFlag = iFlag; }
+	int            GetComboSkillFlag() const                { return m_iComboSkillFlag; }
+	enum { WEAPON_POWER_COUNT = 5 };
+	void           SetWeaponPower(const int32_t (&c_raiPower)[WEAPON_POWER_COUNT]);
+	int32_t        GetWeaponPower(int i) const              { return i >= 0 && i < WEAPON_POWER_COUNT ? m_aiWeaponPower[i] : 0; }
+	// The vnum at an item cell; 0 while the player holds no items.
+	uint32_t       GetItemIndex(uint8_t byWindow, uint16_t wCell) const { (void)byWindow; (void)wCell; return 0; }
+	void           SetAutoAttackTargetVID(uint32_t dwVID)   { m_dwAutoAttackTargetVID = dwVID; }
+	uint32_t       GetAutoAttackTargetVID() const           { return m_dwAutoAttackTargetVID; }
+	void           DisableToggleSkills(uint32_t dwFirstSlot) { (void)dwFirstSlot; }	// no skill is active yet
+	void           ClearSkillCoolTimes()                    { ++m_dwCoolTimeClears; }
+	uint32_t       GetCoolTimeClearCount() const            { return m_dwCoolTimeClears; }
+	// The PvP relations of the main character: challenged, revenge and cannot-fight VIDs.
+	std::set<uint32_t>& GetChallengeSet()                   { return m_kSetChallenge; }
+	std::set<uint32_t>& GetRevengeSet()                     { return m_kSetRevenge; }
+	std::set<uint32_t>& GetCantFightSet()                   { return m_kSetCantFight; }
+	// ---------------------------------------------------------------------------------------
+
 private:
 	void __RestoreCursorAfterRotation();
 
@@ -84,4 +113,13 @@ private:
 	bool        m_bCameraMode          = false;
 	float       m_fMinClickDistance    = 40.0f;
 	uint32_t    m_dwPickEffectID       = 0;
+	uint32_t    m_dwRace               = 0;
+	uint32_t    m_dwLastNotifiedVID    = 0;
+	int         m_iComboSkillFlag      = 0;
+	int32_t     m_aiWeaponPower[WEAPON_POWER_COUNT] = {};
+	uint32_t    m_dwAutoAttackTargetVID = 0;
+	uint32_t    m_dwCoolTimeClears     = 0;
+	std::set<uint32_t> m_kSetChallenge;
+	std::set<uint32_t> m_kSetRevenge;
+	std::set<uint32_t> m_kSetCantFight;
 };

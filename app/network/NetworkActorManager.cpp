@@ -28,6 +28,18 @@ namespace
 		const float c_fX = fX1 - fX2, c_fY = fY1 - fY2;
 		return std::sqrt(c_fX * c_fX + c_fY * c_fY);
 	}
+
+	CNetworkActorManager::SRememberedMain s_kRememberedMain;
+}
+
+const CNetworkActorManager::SRememberedMain& CNetworkActorManager::GetRememberedMain()
+{
+	return s_kRememberedMain;
+}
+
+void CNetworkActorManager::ForgetRememberedMain()
+{
+	s_kRememberedMain = SRememberedMain();
 }
 
 SNetworkActorRecord::SNetworkActorRecord(const SNetworkActorRecord& c_rkOther)
@@ -85,17 +97,17 @@ const SNetworkActorRecord* CNetworkActorManager::FindActor(uint32_t dwVID) const
 	return it == m_kActorMap.end() ? nullptr : &it->second;
 }
 
-bool CNetworkActorManager::__IsVisiblePos(int32_t lX, int32_t lY) const
+bool CNetworkActorManager::__IsPositionInView(int32_t lX, int32_t lY) const
 {
 	const double c_dX = double(lX) - double(m_lMainPosX), c_dY = double(lY) - double(m_lMainPosY);
 	return int64_t(std::sqrt(c_dX * c_dX + c_dY * c_dY)) < VIEW_RANGE;
 }
 
-bool CNetworkActorManager::__IsVisibleActor(const SNetworkActorRecord& c_rkRecord) const
+bool CNetworkActorManager::__IsInView(const SNetworkActorRecord& c_rkRecord) const
 {
 	if (IsMainVID(c_rkRecord.m_dwVID) || c_rkRecord.m_kAffectFlags.IsSet(AFFECT_ALWAYS_VISIBLE))
 		return true;
-	if (__IsVisiblePos(c_rkRecord.m_lCurX, c_rkRecord.m_lCurY))
+	if (__IsPositionInView(c_rkRecord.m_lCurX, c_rkRecord.m_lCurY))
 		return true;
 	return IsAnchoredObjectRaceNumber(c_rkRecord.m_dwRace);
 }
@@ -154,6 +166,21 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(const SNetwor
 		}
 		pkCharacters->DeleteCharacterInstance(c_rkRecord.m_dwVID);
 	}
+	else if (c_isMain && s_kRememberedMain.dwVID != 0 && s_kRememberedMain.dwVID == c_rkRecord.m_dwVID)
+	{
+		// The main character back soon after its removal with another race, near where it went:
+		// it comes back there, turned as it was.
+		const SRememberedMain& c_rk = s_kRememberedMain;
+		const int32_t c_lAge = int32_t(ElapsedMSec() - c_rk.dwTime);
+		if (c_rk.dwRace != c_rkRecord.m_dwRace && c_lAge >= 0 && c_lAge < int32_t(MAIN_REMEMBER_MS) &&
+		    Distance2D(float(c_rk.lX), float(c_rk.lY), float(c_rkRecord.m_lCurX), float(c_rkRecord.m_lCurY)) < float(MAIN_REMEMBER_RANGE))
+		{
+			kCreate.m_lPosX = c_rk.lX;
+			kCreate.m_lPosY = c_rk.lY;
+			kCreate.m_fRot  = c_rk.fRot;
+		}
+		s_kRememberedMain.dwVID = 0;
+	}
 
 	CInstanceBase* pkNew = pkCharacters->CreateInstance(kCreate);
 	if (!pkNew)
@@ -204,9 +231,15 @@ void CNetworkActorManager::AppendActor(const SNetworkActorRecord& c_rkRecord)
 		}
 	}
 
+	if (m_kActorMap.size() >= ACTOR_RECORD_MAX && !m_kActorMap.count(c_rkRecord.m_dwVID))
+	{
+		TraceError("CNetworkActorManager::AppendActor - %u records, the actor VID %u is refused", unsigned(m_kActorMap.size()),
+		           unsigned(c_rkRecord.m_dwVID));
+		return;
+	}
 	SNetworkActorRecord& rkRecord = m_kActorMap[c_rkRecord.m_dwVID];
 	rkRecord = c_rkRecord;
-	if (!__IsVisibleActor(rkRecord))
+	if (!__IsInView(rkRecord))
 		return;
 	if (!__AppendCharacterManagerActor(rkRecord))
 		m_kActorMap.erase(c_rkRecord.m_dwVID);
@@ -233,7 +266,7 @@ void CNetworkActorManager::Update()
 	{
 		SNetworkActorRecord& rkRecord = rkPair.second;
 		rkRecord.AdvanceMovement(c_dwNow);
-		if (pkCharacters->FindInOrderedWalk(rkPair.first) || !__IsVisibleActor(rkRecord))
+		if (pkCharacters->FindInOrderedWalk(rkPair.first) || !__IsInView(rkRecord))
 			continue;
 		{
 			ProfileScope kAppend("NetActor::Append");
@@ -243,4 +276,126 @@ void CNetworkActorManager::Update()
 			break;
 		pkCharacters->BeginOrderedWalk(rkPair.first + 1);
 	}
+}
+
+CInstanceBase* CNetworkActorManager::__FindActorInstance(const SNetworkActorRecord& c_rkRecord)
+{
+	CPythonCharacterManager* pkCharacters = Characters();
+	if (!pkCharacters)
+		return nullptr;
+	if (CInstanceBase* pkInstance = pkCharacters->GetInstancePtr(c_rkRecord.m_dwVID))
+		return pkInstance;
+	if (!__IsInView(c_rkRecord))
+		return nullptr;
+	return __AppendCharacterManagerActor(c_rkRecord);
+}
+
+void CNetworkActorManager::RemoveActor(uint32_t dwVID)
+{
+	const auto it = m_kActorMap.find(dwVID);
+	if (it == m_kActorMap.end())
+		return;
+	if (CPythonCharacterManager* pkCharacters = Characters())
+	{
+		if (CInstanceBase* pkInstance = pkCharacters->GetInstancePtr(dwVID))
+		{
+			if (IsMainVID(dwVID))
+			{
+				SVector3 kPosition;
+				pkInstance->GetPixelPosition(&kPosition);
+				s_kRememberedMain.dwVID  = dwVID;
+				s_kRememberedMain.dwRace = pkInstance->GetRace();
+				s_kRememberedMain.lX     = int32_t(kPosition.x);
+				s_kRememberedMain.lY     = int32_t(kPosition.y);
+				s_kRememberedMain.dwTime = ElapsedMSec();
+				s_kRememberedMain.fRot   = pkInstance->GetRotation();
+				pkCharacters->DeleteCharacterInstance(dwVID);
+			}
+			else
+			{
+				pkCharacters->DeleteInstanceByFade(dwVID);
+			}
+		}
+	}
+	m_kActorMap.erase(it);
+}
+
+void CNetworkActorManager::MoveActor(const SNetworkMoveActorData& c_rkMove)
+{
+	const auto it = m_kActorMap.find(c_rkMove.m_dwVID);
+	if (it == m_kActorMap.end())
+		return;
+	SNetworkActorRecord& rkRecord = it->second;
+	CPythonCharacterManager* pkCharacters = Characters();
+	CInstanceBase* pkInstance = pkCharacters ? pkCharacters->GetInstancePtr(c_rkMove.m_dwVID) : nullptr;
+	if (!pkInstance && pkCharacters && __IsPositionInView(c_rkMove.m_lPosX, c_rkMove.m_lPosY))
+		pkInstance = __AppendCharacterManagerActor(rkRecord);
+	if (pkInstance)
+		pkInstance->PushCommand(c_rkMove.m_dwTime, SVector3(float(c_rkMove.m_lPosX), float(c_rkMove.m_lPosY), 0.0f), c_rkMove.m_fRot,
+		                        c_rkMove.m_dwFunc, c_rkMove.m_dwArg);
+	rkRecord.StartMovement(c_rkMove.m_dwTime, c_rkMove.m_lPosX, c_rkMove.m_lPosY, c_rkMove.m_dwDuration);
+	rkRecord.m_fRot = c_rkMove.m_fRot;
+}
+
+void CNetworkActorManager::SyncActor(uint32_t dwVID, int32_t lX, int32_t lY, bool bFlagA, bool bFlagB, bool bFlagC)
+{
+	(void)bFlagA;
+	(void)bFlagB;
+	(void)bFlagC;
+	const auto it = m_kActorMap.find(dwVID);
+	if (it == m_kActorMap.end())
+		return;
+	SNetworkActorRecord& rkRecord = it->second;
+	if (CInstanceBase* pkInstance = __FindActorInstance(rkRecord))
+		pkInstance->ApplyServerPosition(lX, lY);
+	rkRecord.m_lCurX = rkRecord.m_lSrcX = rkRecord.m_lDstX = lX;
+	rkRecord.m_lCurY = rkRecord.m_lSrcY = rkRecord.m_lDstY = lY;
+}
+
+void CNetworkActorManager::UpdateActor(const SActorUpdateRecord& c_rkUpdate)
+{
+	const auto it = m_kActorMap.find(c_rkUpdate.m_dwVID);
+	if (it == m_kActorMap.end())
+		return;
+	SNetworkActorRecord& rkRecord = it->second;
+	if (CInstanceBase* pkInstance = __FindActorInstance(rkRecord))
+	{
+		pkInstance->ChangeShape(c_rkUpdate.m_dwArmor);
+		pkInstance->ChangeWeapon(c_rkUpdate.m_dwWeapon);
+		pkInstance->ChangeHair(c_rkUpdate.m_dwHair);
+		pkInstance->ChangeGuild(c_rkUpdate.m_dwGuildID);
+		pkInstance->SetAffectFlagContainer(c_rkUpdate.m_kAffectFlags);
+		pkInstance->SetMoveSpeed(c_rkUpdate.m_dwMovSpd);
+		pkInstance->SetAttackSpeed(c_rkUpdate.m_dwAtkSpd);
+		pkInstance->SetAlignment(c_rkUpdate.m_sAlignment);
+		pkInstance->SetRankPoints(c_rkUpdate.m_dwRankPoints);
+		pkInstance->SetMaxHP(c_rkUpdate.m_dwMaxHP);
+		pkInstance->SetPKMode(c_rkUpdate.m_byPKMode);
+		// The state values, the name-tag marker and the extra state bits have no character
+		// state to land in yet: the record keeps them.
+	}
+	rkRecord.m_kAffectFlags     = c_rkUpdate.m_kAffectFlags;
+	rkRecord.m_dwGuildID        = c_rkUpdate.m_dwGuildID;
+	rkRecord.m_dwMovSpd         = c_rkUpdate.m_dwMovSpd;
+	rkRecord.m_dwAtkSpd         = c_rkUpdate.m_dwAtkSpd;
+	rkRecord.m_dwArmor          = c_rkUpdate.m_dwArmor;
+	rkRecord.m_dwWeapon         = c_rkUpdate.m_dwWeapon;
+	rkRecord.m_dwHair           = c_rkUpdate.m_dwHair;
+	rkRecord.m_sAlignment       = c_rkUpdate.m_sAlignment;
+	rkRecord.m_dwRankPoints     = c_rkUpdate.m_dwRankPoints;
+	rkRecord.m_byStateValueA    = c_rkUpdate.m_byStateValueA;
+	rkRecord.m_byStateValueB    = c_rkUpdate.m_byStateValueB;
+	rkRecord.m_byPKMode         = c_rkUpdate.m_byPKMode;
+	rkRecord.m_byNameTailMarker = c_rkUpdate.m_byNameTailMarker;
+	rkRecord.m_byExtraStateBits = c_rkUpdate.m_byExtraStateBits;
+}
+
+void CNetworkActorManager::SetActorValue(uint32_t dwValue, uint32_t dwVID)
+{
+	const auto it = m_kActorMap.find(dwVID);
+	if (it == m_kActorMap.end())
+		return;
+	it->second.m_dwNetworkValue = dwValue;
+	if (CInstanceBase* pkInstance = __FindActorInstance(it->second))
+		pkInstance->GetActorInstanceRef().SetNetworkValue(dwValue);
 }

@@ -138,17 +138,8 @@ bool CPythonNetworkStream::OnProcess()
 		m_dwSetGamePhase = 0;
 		__CallHandler("SetGamePhase", "()");
 	}
-	if (m_strPhase == "Game")
-	{
-		// The game phase takes every whole packet of this frame.
-		for (int i = 0; i < 256 && IsOnline() && __RecvOnePacket(); ++i)
-			;
-		m_kNetworkActorManager.Update();
-	}
-	else
-	{
-		__RecvOnePacket();
-	}
+	m_kNetworkActorManager.Update();
+	ReceiveOnce();
 	return true;
 }
 
@@ -209,6 +200,43 @@ bool CPythonNetworkStream::__RecvOnePacket()
 
 void CPythonNetworkStream::ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize)
 {
+	if ((m_strPhase == "Game" || m_strPhase == "Loading") && GetRecvBufferCapacity() > 0)
+	{
+		// Through the input in pieces that fit, each followed by game-phase calls until a call
+		// takes nothing more (a phase change may end the game phase on the way).
+		size_t uAt = 0;
+		while (uAt < uSize && (m_strPhase == "Game" || m_strPhase == "Loading"))
+		{
+			const int c_iRoom = GetRecvBufferCapacity() - GetRecvBufferSize() - 1;
+			if (c_iRoom <= 0)
+			{
+				ClearRecvBuffer();
+				continue;
+			}
+			const size_t uPiece = uSize - uAt < size_t(c_iRoom) ? uSize - uAt : size_t(c_iRoom);
+			if (!AppendInputBytes(c_pbData + uAt, uPiece))
+				return;
+			uAt += uPiece;
+			for (int iLeft = GetRecvBufferSize(); iLeft > 0;)
+			{
+				GamePhase();
+				const int c_iNow = GetRecvBufferSize();
+				if (c_iNow >= iLeft || (m_strPhase != "Game" && m_strPhase != "Loading"))
+					break;
+				iLeft = c_iNow;
+			}
+		}
+		// What is still buffered after a phase change goes on through the new phase.
+		if (GetRecvBufferSize() > 0 && m_strPhase != "Game" && m_strPhase != "Loading")
+		{
+			std::vector<uint8_t> kRest(GetRecvData(), GetRecvData() + GetRecvBufferSize());
+			ClearRecvBuffer();
+			ProcessPacketBytes(kRest.data(), kRest.size());
+		}
+		if (uAt < uSize)
+			ProcessPacketBytes(c_pbData + uAt, uSize - uAt);
+		return;
+	}
 	const int iCapacity = GetRecvBufferCapacity() > 0 ? GetRecvBufferCapacity() : int(MIN_INPUT_CAPACITY);
 	size_t    uAt       = 0;
 	while (uAt < uSize)
@@ -231,7 +259,7 @@ void CPythonNetworkStream::__ReportUnhandledHeader(uint8_t byHeader)
 
 void CPythonNetworkStream::__ReportUnknownLoginHeader(uint8_t byHeader)
 {
-	TraceError("Login phase received an unknown header: %d, state %s", byHeader, m_strPhase.c_str());
+	TraceError("CPythonNetworkStream received an unknown header: %d, state %s", byHeader, m_strPhase.c_str());
 }
 
 bool CPythonNetworkStream::__CanActMainInstance() const

@@ -123,6 +123,13 @@ public:
 	const std::string&           GetFieldMusicFileName() const { return m_strFieldMusic; }
 	float                        GetFieldMusicVolume() const  { return m_fFieldMusicVolume; }
 	uint32_t                     GetUnhandledGamePackets() const { return m_dwGameSkipped; }
+	// The player or NPC record that waits for its detail packet (header 136) to come into view.
+	SNetworkActorRecord&         GetPendingCharacterRecord()  { return m_kPendingCharacterRecord; }
+	// The VID of the character on the target board (header 63); 0 none. Looked up when used.
+	uint32_t                     GetTargetBoardVID() const    { return m_dwTargetBoardVID; }
+	int32_t                      GetTargetBoardHP() const     { return m_iTargetBoardHP; }
+	// The combo flag of the server's "combo" command, given to the player with its character.
+	void                         SetComboSkillFlag(uint32_t dwFlag) { m_dwComboSkillFlag = dwFlag; }
 
 	// Module-kept values the stream's senders and handlers read.
 	void    SetKvkk(int iValue)                 { m_byKvkk = iValue >= 1 && iValue <= 255 ? uint8_t(iValue) : 0; }
@@ -144,8 +151,35 @@ public:
 	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
 
 	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
-	// frames and dispatches them as OnProcess does, as often as whole packets are in them.
+	// frames and dispatches them as OnProcess does, as often as whole packets are in them. In the
+	// Loading and Game phases the bytes go through the input and the game-phase calls (their
+	// per-call bound and refresh step) until no whole packet is left.
 	void ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize);
+	// The same input as from the socket, and one receive call of the current phase (what one
+	// frame's OnProcess does with it); tests of the per-call rules.
+	bool AppendInputBytes(const uint8_t* c_pbData, size_t uSize) { return __AppendRecvBytes(c_pbData, int(uSize)); }
+	void ReceiveOnce();
+
+	// The game-phase call (Game, and Loading for the packets it passes on): whole packets to
+	// their handlers, at most 39 a call in Game while fewer than 8192 bytes wait, then the
+	// deferred refresh step. Headers 252, 253 and 255 end the call without the refresh step.
+	bool GamePhase();
+
+	// The deferred refreshes of the GAME window, in the order the refresh step serves them.
+	enum ERefresh
+	{
+		REFRESH_CHARACTER, REFRESH_EQUIPMENT, REFRESH_INVENTORY, REFRESH_EXCHANGE, REFRESH_SKILL, REFRESH_SAFEBOX,
+		REFRESH_MALL, REFRESH_STATUS, REFRESH_MESSENGER, REFRESH_GUILD_INFO, REFRESH_GUILD_BOARD, REFRESH_GUILD_MEMBER,
+		REFRESH_GUILD_MEMBER_GRADE, REFRESH_GUILD_SKILL, REFRESH_GUILD_GRADE,
+		REFRESH_NUM,
+		REFRESH_HOLD_OFF_MS = 300,
+	};
+	bool IsRefreshRaised(int iFlag) const { return iFlag >= 0 && iFlag < REFRESH_NUM && m_abRefresh[iFlag]; }
+	enum
+	{
+		GAME_PACKETS_PER_CALL = 39,		// while fewer than GAME_BACKLOG_BYTES wait
+		GAME_BACKLOG_BYTES    = 8192,
+	};
 
 	bool LoadInsultList(const char* c_szFileName);
 	const std::vector<std::string>& GetInsultList() const { return m_kVec_strInsult; }
@@ -194,6 +228,49 @@ private:
 	}
 	void __UpdatePresence();
 	void __LeaveGamePhase();
+
+	// The game phase's refresh flags: handlers raise them, the refresh step serves them.
+	void __RefreshCharacter()                  { m_abRefresh[REFRESH_CHARACTER] = true; }
+	void __RefreshEquipment()                  { m_abRefresh[REFRESH_EQUIPMENT] = true; }
+	void __RefreshInventory()                  { m_abRefresh[REFRESH_INVENTORY] = true; }
+	void __RefreshExchange()                   { m_abRefresh[REFRESH_EXCHANGE] = true; }
+	void __RefreshSkill()                      { m_abRefresh[REFRESH_SKILL] = true; }
+	void __RefreshSafeboxWindow()              { m_abRefresh[REFRESH_SAFEBOX] = true; }
+	void __RefreshMallWindow()                 { m_abRefresh[REFRESH_MALL] = true; }
+	void __RefreshStatus()                     { m_abRefresh[REFRESH_STATUS] = true; }
+	void __RefreshMessenger()                  { m_abRefresh[REFRESH_MESSENGER] = true; }
+	void __RefreshGuildInfoPage()              { m_abRefresh[REFRESH_GUILD_INFO] = true; }
+	void __RefreshGuildBoardPage()             { m_abRefresh[REFRESH_GUILD_BOARD] = true; }
+	void __RefreshGuildMemberPage()            { m_abRefresh[REFRESH_GUILD_MEMBER] = true; }
+	void __RefreshGuildMemberPageGradeComboBox() { m_abRefresh[REFRESH_GUILD_MEMBER_GRADE] = true; }
+	void __RefreshGuildSkillPage()             { m_abRefresh[REFRESH_GUILD_SKILL] = true; }
+	void __RefreshGuildGradePage()             { m_abRefresh[REFRESH_GUILD_GRADE] = true; }
+	void __RunRefreshStep();
+	// A header of the game table whose handler comes later: skipped, counted, one line a header;
+	// a header without a game case: the unknown-header line. Either costs only its packet.
+	bool __SkipGamePacket(uint8_t byHeader);
+
+	// Characters appear, move and change.
+	bool RecvCharacterAppendPacket(CByteReader& rkPacket);
+	bool RecvCharacterDeletePacket(CByteReader& rkPacket);
+	bool RecvCharacterMovePacket(CByteReader& rkPacket);
+	bool RecvSyncPositionPacket(CByteReader& rkPacket);
+	bool RecvCharacterUpdatePacket(CByteReader& rkPacket);
+	bool RecvActorValuePacket(CByteReader& rkPacket);
+	void __AppendCharacter(const SNetworkActorRecord& c_rkRecord);
+	void __ApplyCharacterUpdate(const SActorUpdateRecord& c_rkUpdate);
+	void __SetMainCharacterGuild(uint32_t dwGuildID);
+	void ShowMapName(int32_t lX, int32_t lY);
+	// Character state, duels, PvP and the target board.
+	bool RecvStunPacket(CByteReader& rkPacket);
+	bool RecvDeadPacket(CByteReader& rkPacket);
+	bool RecvSpeedPacket(CByteReader& rkPacket);
+	bool RecvCharacterPairLookupPacket(CByteReader& rkPacket);
+	bool RecvDuelStartPacket(CByteReader& rkPacket);
+	bool RecvPVPPacket(CByteReader& rkPacket);
+	bool RecvCharacterLookupPacket(CByteReader& rkPacket);
+	bool RecvMountPacket(CByteReader& rkPacket);
+	bool RecvTargetPacket(CByteReader& rkPacket);
 
 	bool OffLinePhase(uint8_t byHeader, CByteReader& rkPacket);
 	bool HandShakePhase(uint8_t byHeader, CByteReader& rkPacket);
@@ -275,7 +352,19 @@ private:
 	CPacketFraming m_kFraming;
 	uint32_t       m_dwGameSkipped   = 0;
 	bool           m_abGameSkipNoted[256] = {};
-	bool           m_isRefreshStatus = false;
+	bool           m_abRefresh[REFRESH_NUM] = {};
+	// The refresh step's hold-off: no pass before this time (set on the first pass).
+	uint32_t       m_dwRefreshHoldOff   = 0;
+	bool           m_isRefreshHoldOffSet = false;
+
+	SNetworkActorRecord m_kPendingCharacterRecord;
+	uint32_t            m_dwMainCharacterGuildID = 0;	// the guild last given to the character slots
+	uint32_t            m_dwComboSkillFlag       = 0;
+	uint32_t            m_dwTargetBoardVID       = 0;
+	int32_t             m_iTargetBoardHP         = 0;	// the target's HP of the last board packet
 
 	std::vector<std::string> m_kVec_strInsult;
 };
+
+// The local player's weapon values from the weapon cell (274) and the costume weapon cell (291).
+void RefreshPlayerWeaponPower();

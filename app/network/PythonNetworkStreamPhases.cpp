@@ -16,16 +16,31 @@ namespace
 {
 	enum
 	{
+		HEADER_GC_CHARACTER_ADD        = 1,
+		HEADER_GC_CHARACTER_DEL        = 2,
+		HEADER_GC_CHARACTER_MOVE       = 3,
+		HEADER_GC_SYNC_POSITION        = 5,
 		HEADER_GC_LOGIN_SUCCESS3       = 6,
 		HEADER_GC_LOGIN_FAILURE        = 7,
 		HEADER_GC_PLAYER_CREATE_OK     = 8,
 		HEADER_GC_PLAYER_CREATE_FAIL   = 9,
 		HEADER_GC_PLAYER_DELETE_OK     = 10,
 		HEADER_GC_PLAYER_DELETE_FAIL   = 11,
+		HEADER_GC_STUN                 = 13,
+		HEADER_GC_DEAD                 = 14,
 		HEADER_GC_MAIN_CHARACTER       = 15,
 		HEADER_GC_SELECT_IGNORED       = 17,
+		HEADER_GC_SPEED                = 18,
+		HEADER_GC_CHARACTER_UPDATE     = 19,
 		HEADER_GC_LOGIN_SUCCESS4       = 32,
+		HEADER_GC_PAIR_LOOKUP          = 36,
+		HEADER_GC_DUEL_START           = 40,
+		HEADER_GC_PVP                  = 41,
+		HEADER_GC_CHARACTER_LOOKUP     = 43,
 		HEADER_GC_PING                 = 44,
+		HEADER_GC_MOUNT                = 61,
+		HEADER_GC_ACTOR_VALUE          = 62,
+		HEADER_GC_TARGET               = 63,
 		HEADER_GC_EMPIRE               = 90,
 		HEADER_GC_CHANGE_NAME          = 107,
 		HEADER_GC_MAIN_CHARACTER2      = 113,
@@ -138,12 +153,15 @@ void CPythonNetworkStream::EnterPhaseGame()
 	m_kPhaseLeave.Set(this, &CPythonNetworkStream::__LeaveGamePhase);
 	if (CPythonPlayer::IsInstance())
 		CPythonPlayer::Instance().SetMainCharacterIndex(m_dwMainActorVID);
-	m_isRefreshStatus = true;
+	__RefreshStatus();
 }
 
-// The game leave step of the player: nothing is held for an empty world.
+// The game leave step: the duel, PvP and guild-war pairs end with the game; so does the target
+// board's character.
 void CPythonNetworkStream::__LeaveGamePhase()
 {
+	CInstanceBase::ClearPVPKeys();
+	m_dwTargetBoardVID = 0;
 }
 
 bool CPythonNetworkStream::RecvPhasePacket(CByteReader& rkPacket)
@@ -533,21 +551,31 @@ bool CPythonNetworkStream::LoadingPhase(uint8_t byHeader, CByteReader& rkPacket)
 	}
 }
 
-// The game phase takes the phase and ping packets; the other framed packets are skipped and
-// counted, with one diagnostic line per header the first time it comes.
+// One packet of the game phase by its header. Each case is the header's handler; a header whose
+// handler comes later is skipped and counted.
 bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 {
 	switch (byHeader)
 	{
-	case HEADER_GC_PHASE: return RecvPhasePacket(rkPacket);
-	case HEADER_GC_PING:  return RecvPingPacket(rkPacket);
-	default:
-		++m_dwGameSkipped;
-		if (!m_abGameSkipNoted[byHeader])
-		{
-			m_abGameSkipNoted[byHeader] = true;
-			TraceDebugError("CPythonNetworkStream::GamePhase - header %d skipped (no game handler)", byHeader);
-		}
-		return true;
+	case HEADER_GC_CHARACTER_ADD:    return RecvCharacterAppendPacket(rkPacket);
+	case HEADER_GC_CHARACTER_DEL:    return RecvCharacterDeletePacket(rkPacket);
+	case HEADER_GC_CHARACTER_MOVE:   return RecvCharacterMovePacket(rkPacket);
+	case HEADER_GC_SYNC_POSITION:    return RecvSyncPositionPacket(rkPacket);
+	case HEADER_GC_STUN:             return RecvStunPacket(rkPacket);
+	case HEADER_GC_DEAD:             return RecvDeadPacket(rkPacket);
+	case HEADER_GC_SPEED:            return RecvSpeedPacket(rkPacket);
+	case HEADER_GC_CHARACTER_UPDATE: return RecvCharacterUpdatePacket(rkPacket);
+	case HEADER_GC_PAIR_LOOKUP:      return RecvCharacterPairLookupPacket(rkPacket);
+	case HEADER_GC_DUEL_START:       return RecvDuelStartPacket(rkPacket);
+	case HEADER_GC_PVP:              return RecvPVPPacket(rkPacket);
+	case HEADER_GC_CHARACTER_LOOKUP: return RecvCharacterLookupPacket(rkPacket);
+	case HEADER_GC_PING:             return RecvPingPacket(rkPacket);
+	case HEADER_GC_MOUNT:            return RecvMountPacket(rkPacket);
+	case HEADER_GC_ACTOR_VALUE:      return RecvActorValuePacket(rkPacket);
+	case HEADER_GC_TARGET:           return RecvTargetPacket(rkPacket);
+	case HEADER_GC_HANDSHAKE_OK:     return RecvHandshakeOKPacket(rkPacket);
+	case HEADER_GC_PHASE:            return RecvPhasePacket(rkPacket);
+	case HEADER_GC_HANDSHAKE:        return RecvHandshakePacket(rkPacket);
+	default:                         return __SkipGamePacket(byHeader);
 	}
 }

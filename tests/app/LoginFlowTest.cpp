@@ -88,3 +88,54 @@ TEST(LoginFlow, SampleLoginReachesGameAgainstTheFakeServers)
 	ResetServerPublicKey();
 	SetAccountPortList(std::vector<uint16_t>(10, 12142));
 }
+
+// After the login the fake game server plays a Game-phase scenario: the client answers its pings
+// and takes its characters; the flow is done when every expected byte arrived.
+TEST(LoginFlow, AGameScenarioFollowsTheLogin)
+{
+	uint8_t abSeed[32];
+	randombytes_buf(abSeed, sizeof(abSeed));
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse("at 0 packet ping\n"
+	                            "at 0 packet character_add vid=5 race=101 x=1250 y=3400\n"
+	                            "at 10 packet character_move func=1 vid=5 x=1300 y=3400 duration=500\n"
+	                            "at 20 packet ping\n"
+	                            "expect fe fe\n",
+	                            strError))
+	    << strError;
+	CLoginFlowServers kServers;
+	kServers.SetGameScenario(&kScenario);
+	ASSERT_TRUE(kServers.Start(abSeed));
+	uint8_t abPublic[32], abSecret[64];
+	crypto_sign_seed_keypair(abPublic, abSecret, abSeed);
+	SetServerPublicKey(abPublic);
+	SetAccountPortList({kServers.GetAccountPort()});
+
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	CAccountConnector    kConnector;
+	const fs::path c_kLogin = SourceFolder().parent_path().parent_path() / "data" / "packsrc" / "root" / "login.py";
+	ASSERT_TRUE(k4test::Run("import sys\n__COMMAND_LINE__ = '--frames 1 --test-server 127.0.0.1 " +
+	                        std::to_string(kServers.GetGamePort()) + "'\n"
+	                        "login = type(sys)('login')\n"
+	                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
+	                        "login.Open()\n"));
+	const uint32_t dwStart = platform::TimeGetTime();
+	while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < 10000)
+	{
+		kStream.Process();
+		kConnector.Process();
+		kServers.Pump();
+		k4test::Run("login.Update()");
+	}
+	EXPECT_FALSE(kServers.HasFailed()) << kServers.GetError();
+	EXPECT_TRUE(kServers.IsFinished());
+	EXPECT_EQ(kStream.GetPhaseName(), "Game");
+	ASSERT_FALSE(kServers.GetTranscript().empty());
+	EXPECT_EQ(kServers.GetTranscript().back(), "game scenario fefe");
+	k4test::Run("login.Close()\n");
+	kStream.ResetScriptObjects();
+	ResetServerPublicKey();
+	SetAccountPortList(std::vector<uint16_t>(10, 12142));
+}

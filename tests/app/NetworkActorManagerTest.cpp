@@ -79,8 +79,8 @@ TEST_F(CNetworkActorTest, RecordsInViewGetTheirCharacterAndFarOnesWait)
 	EXPECT_EQ(Character(20), nullptr);
 	EXPECT_EQ(m_kActors.FindActor(20), nullptr);
 	// An anchored object is in view anywhere (and waits for nothing).
-	EXPECT_TRUE(m_kActors.__IsVisibleActor(Record(21, 90000, 0, CActorInstance::TYPE_OBJECT, 14201)));
-	EXPECT_FALSE(m_kActors.__IsVisibleActor(Record(22, 90000, 0, CActorInstance::TYPE_OBJECT, 14205)));
+	EXPECT_TRUE(m_kActors.__IsInView(Record(21, 90000, 0, CActorInstance::TYPE_OBJECT, 14201)));
+	EXPECT_FALSE(m_kActors.__IsInView(Record(22, 90000, 0, CActorInstance::TYPE_OBJECT, 14205)));
 
 	// The main actor walks towards the waiting ones: the frame's step takes its position and
 	// makes the characters of the records now in view, and only those.

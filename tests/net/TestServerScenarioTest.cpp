@@ -1,7 +1,11 @@
 // Scenario files of the test server: reading them, and playing them against the client, both
 // in this process and through the k4_testserver program.
 #include "NetTestSupport.h"
+#include "base/PackKeyFile.h"
+#include "tools/testserver/CharacterPackets.h"
+#include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
+#include "tools/testserver/ScenarioPackets.h"
 
 #include <gtest/gtest.h>
 
@@ -163,4 +167,139 @@ TEST(TestServerScenario, ProgramPlaysAFile)
 	EXPECT_TRUE(bGotLine);
 	EXPECT_EQ(std::strncmp(szLine, "PASS", 4), 0) << "[" << szLine << "]";
 	EXPECT_EQ(iStatus, 0);
+}
+
+// Typed packet lines give the same bytes as the fake server's packet writers; hex lines stay.
+TEST(TestServerScenario, TypedPacketLinesMatchThePacketWriters)
+{
+	SFakeCharacterAdd kAdd;
+	kAdd.dwVID = 7; kAdd.fRot = 90.5f; kAdd.lX = -300; kAdd.lY = 400; kAdd.byType = 6; kAdd.wRace = 101; kAdd.kAffects = {7, 159};
+	SFakeCharacterUpdate kUpdate;
+	kUpdate.dwVID = 7; kUpdate.dwArmor = 11200; kUpdate.lAlignment = -5; kUpdate.dwMaxHP = 900; kUpdate.byNameTailMarker = 1;
+	kUpdate.kAffects = {3};
+	struct SCase
+	{
+		const char*          c_szLine;
+		std::vector<uint8_t> kBytes;
+	};
+	const SCase c_akCases[] = {
+		{"phase phase=5", fake::Phase(5)},
+		{"ping", fake::Ping()},
+		{"character_add vid=7 rot=90.5 x=-300 y=400 type=6 race=101 affects=7,159", fake::CharacterAdd(kAdd)},
+		{"character_delete vid=0x10", fake::CharacterDelete(16)},
+		{"character_move func=1 arg=2 rot=18 vid=7 x=1000 y=-20 time=5000 duration=700", fake::CharacterMove(1, 2, 18, 7, 1000, -20, 5000, 700)},
+		{"sync_position entries=10,500,600,268435463,5,-5", fake::SyncPosition({{10, 500, 600}, {(1u << 28) | 7u, 5, -5}})},
+		{"character_update vid=7 armor=11200 alignment=-5 max_hp=900 name_marker=1 affects=3", fake::CharacterUpdate(kUpdate)},
+		{"actor_value value=9 vid=7", fake::ActorValue(9, 7)},
+		{"stun vid=7", fake::Stun(7)},
+		{"dead vid=7", fake::Dead(7)},
+		{"speed vid=7", fake::Speed(7)},
+		{"pair_lookup vid=7 second_vid=8", fake::PairLookup(7, 8)},
+		{"duel_start", fake::DuelStart({})},
+		{"duel_start opponents=8,9", fake::DuelStart({8, 9})},
+		{"pvp vid_a=7 vid_b=8 mode=2", fake::PVP(7, 8, 2)},
+		{"character_lookup vid=7", fake::CharacterLookup(7)},
+		{"mount vid=7", fake::Mount(7)},
+		{"target vid=7 hp_percent=40 hp=100 max_hp=250 line1=\"Kritik vurus\" value_a1=7 value_b1=8",
+		 fake::Target(7, 40, 100, 250, {{"Kritik vurus", 7, 8}})},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CTestScenario kScenario;
+		std::string   strError;
+		ASSERT_TRUE(kScenario.Parse(std::string("at 10 packet ") + c.c_szLine + "\nat 20 send 2c\n", strError)) << c.c_szLine << ": " << strError;
+		ASSERT_EQ(kScenario.kSteps.size(), 2u) << c.c_szLine;
+		EXPECT_EQ(kScenario.kSteps[0].eKind, SScenarioStep::SEND);
+		EXPECT_EQ(kScenario.kSteps[0].dwAtMs, 10u);
+		EXPECT_EQ(fake::Hex(kScenario.kSteps[0].kBytes), fake::Hex(c.kBytes)) << c.c_szLine;
+		EXPECT_EQ(kScenario.kSteps[1].kBytes, std::vector<uint8_t>{44});
+	}
+}
+
+TEST(TestServerScenario, BadTypedPacketLinesNameTheirFault)
+{
+	struct SCase
+	{
+		const char* c_szLine;
+		const char* c_szError;
+	};
+	const SCase c_akCases[] = {
+		{"at 0 packet", "line 1: expected a packet name"},
+		{"at 0 packet nothing vid=1", "line 1: unknown packet nothing"},
+		{"at 0 packet stun hp=1", "line 1: stun has no field hp"},
+		{"at 0 packet stun vid=1 vid=2", "line 1: field vid given twice"},
+		{"at 0 packet stun vid", "line 1: expected name=value"},
+		{"at 0 packet stun vid=4294967296", "line 1: bad value for vid: 4294967296"},
+		{"at 0 packet pvp mode=256", "line 1: bad value for mode: 256"},
+		{"at 0 packet character_add x=2147483648", "line 1: bad value for x: 2147483648"},
+		{"at 0 packet character_add affects=160", "line 1: bad value for affects: 160"},
+		{"at 0 packet character_add rot=abc", "line 1: bad value for rot: abc"},
+		{"at 0 packet target line1=\"open", "line 1: open quote"},
+		{"at 0 packet duel_start opponents=1,,2", "line 1: bad value for opponents: 1,,2"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CTestScenario kScenario;
+		std::string   strError;
+		EXPECT_FALSE(kScenario.Parse(c.c_szLine, strError)) << c.c_szLine;
+		EXPECT_EQ(strError, c.c_szError) << c.c_szLine;
+	}
+	// A list longer than its cap is refused, not grown without bound.
+	std::string strLong = "at 0 packet duel_start opponents=1";
+	for (int i = 0; i < SCENARIO_LIST_MAX; ++i)
+		strLong += ",1";
+	CTestScenario kScenario;
+	std::string   strError;
+	EXPECT_FALSE(kScenario.Parse(strLong, strError));
+	EXPECT_EQ(strError.rfind("line 1: bad value for opponents", 0), 0u) << strError;
+}
+
+// The login flow program expects the build constant of its key file's "hellobuild" line: a
+// client set to it is taken, one set to another is refused with "bad hello".
+TEST(TestServerLoginFlow, TheKeyFilesHelloBuildIsExpected)
+{
+	ASSERT_GE(sodium_init(), 0);
+	SPackKeySet kKeys;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	randombytes_buf(kKeys.abyServerSeed, sizeof(kKeys.abyServerSeed));
+	uint8_t abSecret[64];
+	crypto_sign_seed_keypair(kKeys.abyServerKey, abSecret, kKeys.abyServerSeed);
+	kKeys.bHasServerSeed = kKeys.bHasServerKey = true;
+	const uint8_t c_abyBuild[4] = {0x0A, 0x0B, 0x0C, 0x0D};
+	std::memcpy(kKeys.abyHelloBuild, c_abyBuild, 4);
+	kKeys.bHasHelloBuild = true;
+	std::ofstream("hello.keys") << FormatPackKeyFile(kKeys, true);
+
+	for (const bool c_bMatch : {true, false})
+	{
+		const std::string c_strCommand = std::string(K4_BINARY_DIR) +
+		                                 "/tools/testserver/k4_testserver --login-flow hello.keys --account-port 0 --timeout-ms 1500";
+		FILE* pkPipe = popen(c_strCommand.c_str(), "r");
+		ASSERT_NE(pkPipe, nullptr);
+		unsigned uAccount = 0, uGame = 0;
+		ASSERT_EQ(std::fscanf(pkPipe, "ACCOUNT %u GAME %u", &uAccount, &uGame), 2);
+		SetServerPublicKey(kKeys.abyServerKey);
+		SetHelloBuildConstant(c_bMatch ? 0x0A0B0C0Du : 0x0A0B0C0Eu);
+		{
+			CRecordingStream kClient;
+			ASSERT_TRUE(kClient.Connect(platform::SSocketAddress{platform::LoopbackAddress(), uint16_t(uAccount)}, 3));
+			const uint32_t c_dwStart = platform::TimeGetTime();
+			while (kClient.kReceived.empty() && !kClient.Has("failure") && platform::TimeGetTime() - c_dwStart < 3000)
+			{
+				kClient.Process();
+				platform::SleepMs(1);
+			}
+			EXPECT_EQ(!kClient.kReceived.empty(), c_bMatch) << "the account server's first packet";
+			EXPECT_EQ(kClient.Has("failure"), !c_bMatch);
+		}
+		std::string strOutput;
+		char        szLine[512];
+		while (std::fgets(szLine, sizeof(szLine), pkPipe))
+			strOutput += szLine;
+		pclose(pkPipe);
+		SetHelloBuildConstant(SECURE_DEFAULT_BUILD_CONSTANT);
+		ResetServerPublicKey();
+		EXPECT_EQ(strOutput.find("bad hello") != std::string::npos, !c_bMatch) << strOutput;
+	}
+	WipePackKeySet(kKeys);
 }

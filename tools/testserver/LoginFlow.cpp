@@ -1,6 +1,8 @@
 #include "tools/testserver/LoginFlow.h"
 #include "tools/testserver/GamePackets.h"
 
+#include "platform/Time.h"
+
 CLoginFlowServers::CLoginFlowServers() = default;
 
 bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort, uint16_t wGamePort)
@@ -171,6 +173,22 @@ void CLoginFlowServers::Pump()
 		if (k != std::vector<uint8_t>{10})
 			return __Fail("enter game: " + fake::Hex(k));
 		Send(m_kGame, fake::Phase(5));
+		if (!m_pkGameScenario)
+		{
+			m_iStep = STEP_DONE;
+			return;
+		}
+		m_kGame.Received().clear();
+		m_pkGameRunner = std::make_unique<CScenarioRunner>(m_kGame, *m_pkGameScenario);
+		m_iStep = STEP_GAME_SCENARIO;
+		return;
+	case STEP_GAME_SCENARIO:
+		m_pkGameRunner->Tick(platform::TimeGetTime());
+		if (m_pkGameRunner->HasMismatch())
+			return __Fail("game scenario: " + m_pkGameRunner->Describe() + ": " + fake::Hex(m_kGame.Received()));
+		if (!m_pkGameRunner->IsFinished())
+			return;
+		m_kTranscript.push_back("game scenario " + fake::Hex(m_kGame.Received()));
 		m_iStep = STEP_DONE;
 		return;
 	case STEP_SILENT:

@@ -5,9 +5,11 @@
 // empire, the selection, the main character, the reports and the game entry. Each step waits
 // for what the client must send, checks its named fields, masks the random bytes and keeps
 // every client packet as a hex line for a byte-for-byte comparison.
+#include "tools/testserver/Scenario.h"
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,14 @@ public:
 	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }
 	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
 	SExpect& Expect()               { return m_kExpect; }
+	// The build constant both servers expect in the client's channel hello.
+	void     SetExpectedBuild(uint32_t dwBuild) { m_kAccount.SetExpectedBuild(dwBuild); m_kGame.SetExpectedBuild(dwBuild); }
 	// A game server alone that takes the client's login packet (by password or by key) and
 	// then says nothing: the flow is done when the client closes the link.
 	void     SetSilentGameLogin()     { m_iStep = STEP_GAME_WAIT; m_bSilentLogin = true; }
+	// A scenario the game server plays once the client entered the Game phase (its times count
+	// from then); the flow is done when the scenario finished, every expected byte received.
+	void     SetGameScenario(const CTestScenario* c_pkScenario) { m_pkGameScenario = c_pkScenario; }
 
 	bool IsFinished() const         { return m_iStep == STEP_DONE; }
 	bool HasFailed() const          { return !m_strError.empty(); }
@@ -45,7 +52,7 @@ private:
 	{
 		STEP_ACCOUNT_WAIT, STEP_ACCOUNT_HANDSHAKE, STEP_ACCOUNT_PONG, STEP_ACCOUNT_LOGIN, STEP_ACCOUNT_CLOSED,
 		STEP_GAME_WAIT, STEP_GAME_HANDSHAKE, STEP_GAME_LOGIN, STEP_GAME_SELECT, STEP_GAME_REPORTS, STEP_GAME_ENTER,
-		STEP_SILENT, STEP_DONE,
+		STEP_GAME_SCENARIO, STEP_SILENT, STEP_DONE,
 	};
 
 	bool __Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket);
@@ -58,6 +65,8 @@ private:
 	int                      m_iStep = STEP_ACCOUNT_WAIT;
 	int                      m_iReports = 0;
 	bool                     m_bSilentLogin = false;
+	const CTestScenario*     m_pkGameScenario = nullptr;
+	std::unique_ptr<CScenarioRunner> m_pkGameRunner;
 	std::vector<uint8_t>     m_kAccountIn;
 	std::vector<uint8_t>     m_kGameIn;
 	std::vector<uint8_t>     m_kRandom;

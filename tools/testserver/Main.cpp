@@ -8,7 +8,8 @@
 // login, signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
 // every client packet ("account 111 ...") and "PASS" or "FAIL why". With --silent-login game
 // it plays the game server alone, which takes the login packet and never answers it (PASS once
-// the client closed the link).
+// the client closed the link). With --game-scenario FILE the game server then plays that scenario
+// from the Game phase on (PASS once it finished with every expected byte).
 //   k4_testserver --notifications [answer|click|silent|absent]
 // a fake desktop notification service on the session bus (tools/testserver/NotificationService.h).
 //   k4_testserver --pages FOLDER [--timeout-ms N]
@@ -47,8 +48,21 @@ namespace
 
 namespace
 {
-	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwTimeoutMs, bool bSilentGameLogin)
+	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwTimeoutMs, bool bSilentGameLogin,
+	                 const char* c_szGameScenario)
 	{
+		CTestScenario kGameScenario;
+		if (c_szGameScenario)
+		{
+			std::vector<uint8_t> kScenarioText;
+			std::string          strWhy;
+			if (!platform::ReadWholeFile(c_szGameScenario, kScenarioText) ||
+			    !kGameScenario.Parse(std::string(kScenarioText.begin(), kScenarioText.end()), strWhy))
+			{
+				std::fprintf(stderr, "%s: %s\n", c_szGameScenario, strWhy.empty() ? "cannot be read" : strWhy.c_str());
+				return 2;
+			}
+		}
 		std::vector<uint8_t> kText;
 		SPackKeySet          kKeys;
 		std::string          strError;
@@ -61,6 +75,12 @@ namespace
 		CLoginFlowServers kServers;
 		if (bSilentGameLogin)
 			kServers.SetSilentGameLogin();
+		if (c_szGameScenario)
+			kServers.SetGameScenario(&kGameScenario);
+		// The key file's build constant, when it has one, is the one the client's hello carries.
+		if (kKeys.bHasHelloBuild)
+			kServers.SetExpectedBuild(uint32_t(kKeys.abyHelloBuild[0]) << 24 | uint32_t(kKeys.abyHelloBuild[1]) << 16 |
+			                          uint32_t(kKeys.abyHelloBuild[2]) << 8 | uint32_t(kKeys.abyHelloBuild[3]));
 		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort));
 		WipePackKeySet(kKeys);
 		if (!bStarted)
@@ -139,6 +159,7 @@ int main(int argc, char** argv)
 		return RunPages(argc, argv);
 	const char* c_szLoginFlow = nullptr;
 	const char* c_szSilent    = nullptr;
+	const char* c_szGameScenario = nullptr;
 	int         iAccountPort  = 12142, iGamePort = 0;
 	uint32_t    dwTimeoutMs   = 30000;
 	for (int i = 1; i + 1 < argc; i += 2)
@@ -148,13 +169,14 @@ int main(int argc, char** argv)
 		else if (!std::strcmp(argv[i], "--game-port")) iGamePort = std::atoi(argv[i + 1]);
 		else if (!std::strcmp(argv[i], "--timeout-ms")) dwTimeoutMs = uint32_t(std::atoi(argv[i + 1]));
 		else if (!std::strcmp(argv[i], "--silent-login")) c_szSilent = argv[i + 1];
+		else if (!std::strcmp(argv[i], "--game-scenario")) c_szGameScenario = argv[i + 1];
 	}
 	if (c_szLoginFlow)
 	{
 		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > 60000 ||
 		    (c_szSilent && std::strcmp(c_szSilent, "game") != 0))
 			return 2;
-		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs, c_szSilent != nullptr);
+		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs, c_szSilent != nullptr, c_szGameScenario);
 	}
 
 	const char* c_szScenario = nullptr;

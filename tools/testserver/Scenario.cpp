@@ -1,4 +1,5 @@
 #include "tools/testserver/Scenario.h"
+#include "tools/testserver/ScenarioPackets.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,20 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 		else if (strKind == "raw")    kStep.eKind = SScenarioStep::RAW;
 		else if (strKind == "replay") kStep.eKind = SScenarioStep::REPLAY;
 		else if (strKind == "close")  kStep.eKind = SScenarioStep::CLOSE;
+		else if (strKind == "packet")
+		{
+			// A typed server packet: its name and fields (tools/testserver/ScenarioPackets.h).
+			std::string strName, strRest, strWhy;
+			std::vector<std::pair<std::string, std::string>> kFields;
+			if (!(kIn >> strName))
+				return Fail("expected a packet name");
+			std::getline(kIn, strRest);
+			if (!SplitScenarioFields(strRest, kFields, strWhy) || !EncodeScenarioPacket(strName, kFields, kStep.kBytes, strWhy))
+				return Fail(strWhy.c_str());
+			kStep.eKind = SScenarioStep::SEND;
+			kSteps.push_back(std::move(kStep));
+			continue;
+		}
 		else if (strKind == "frame")
 		{
 			kStep.eKind = SScenarioStep::FRAME;

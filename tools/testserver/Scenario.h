@@ -5,6 +5,7 @@
 //   at MS send HEX..        data frames        at MS frame FLAGS HEX..  one frame, flags byte in hex
 //   at MS tamper HEX..      flipped tag bit    at MS replay             the last frame again
 //   at MS raw HEX..         bytes as they are  at MS close              the server closes
+//   at MS packet NAME field=value ..  one typed server packet (tools/testserver/ScenarioPackets.h)
 //   expect HEX..            bytes the client must send next (all expects joined, in order)
 #include "tools/testserver/TestServer.h"
 

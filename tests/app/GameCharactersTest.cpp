@@ -1,0 +1,583 @@
+// The game stream's character handlers over the character tests' world (race 1 a player over the
+// sample wolf, race 101 the wolf): characters come, move, are put right, change, are stunned, die,
+// duel and fight, and show on the target board; the GAME window's calls form a transcript. And
+// the network actor list's own rules: removal with the remembered main character, a record that
+// comes into view half-way along its move, the cap on the records.
+#include "ScriptTestEnvironment.h"
+
+#include "app/network/PythonNetworkStream.h"
+#include "base/Timer.h"
+#include "tests/app/GamePhaseFuzzInput.h"
+#include "game/PythonPlayer.h"
+#include "net/PairKey.h"
+#include "net/SecureChannel.h"
+#include "platform/Time.h"
+#include "social/PythonGuild.h"
+#include "tests/game/CharacterHarness.h"
+#include "tools/testserver/CharacterPackets.h"
+#include "tools/testserver/GamePackets.h"
+#include "tools/testserver/Scenario.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+	const char c_szRecorder[] = R"(
+calls = []
+class Recorder:
+    def __init__(self, name):
+        self.name = name
+    def __getattr__(self, attr):
+        if attr.startswith('__'):
+            raise AttributeError(attr)
+        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+game_window = Recorder('game')
+)";
+
+	enum { MAIN_VID = 1, WOLF = 101, PLAYER_RACE = 1 };
+
+	class CSteppedClock
+	{
+	public:
+		explicit CSteppedClock(uint32_t dwStart, uint32_t dwStep)
+		{
+			platform::SetFixedFrameStep(0u - dwStart);
+			platform::AdvanceFixedFrameClock();
+			SetTimerBase();
+			platform::SetFixedFrameStep(dwStep);
+		}
+		~CSteppedClock()
+		{
+			platform::SetFixedFrameStep(0);
+			SetTimerBase();
+		}
+		void Step(int iTimes = 1)
+		{
+			for (int i = 0; i < iTimes; ++i)
+				platform::AdvanceFixedFrameClock();
+		}
+	};
+
+	SFakeCharacterAdd Monster(uint32_t dwVID, int32_t lX, int32_t lY = 0)
+	{
+		SFakeCharacterAdd k;
+		k.dwVID = dwVID;
+		k.wRace = WOLF;
+		k.lX    = lX;
+		k.lY    = lY;
+		return k;
+	}
+
+	class CGameCharactersTest : public ::testing::Test
+	{
+	protected:
+		// The interpreter's environment brings its own pack manager: it starts before the world's.
+		static void SetUpTestSuite() { k4test::Launcher(); }
+		void SetUp() override
+		{
+			m_pkClock = std::make_unique<CSteppedClock>(20000, 100);
+			if (!m_kWorld.HasSample())
+				GTEST_SKIP() << "no sample data in this build";
+			ASSERT_TRUE(k4test::Run(c_szRecorder));
+			m_kStream.SetRecvBufferSize(65536);
+			m_kStream.SetSendBufferSize(65536);
+			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "game_window"));
+			Feed(fake::Phase(4));
+			Feed(fake::MainCharacter(MAIN_VID, PLAYER_RACE, "hero", 0, 0, 1, 0));
+			Feed(fake::Phase(5));
+			// The main character as its detail packet would complete it.
+			SNetworkActorRecord kMain;
+			kMain.m_dwVID  = MAIN_VID;
+			kMain.m_bType  = CActorInstance::TYPE_PC;
+			kMain.m_dwRace = PLAYER_RACE;
+			kMain.m_stName = "hero";
+			Actors().AppendActor(kMain);
+			ASSERT_NE(Character(MAIN_VID), nullptr);
+			Feed(fake::Ping());	// the first refresh pass: the clock stands, the next one waits
+			Calls();
+		}
+		void TearDown() override
+		{
+			m_kStream.ResetScriptObjects();
+			Actors().Destroy();
+			m_kWorld.Manager().Destroy();
+			CInstanceBase::ClearPVPKeys();
+			CNetworkActorManager::ForgetRememberedMain();
+			m_pkClock.reset();
+		}
+
+		void Feed(const std::vector<uint8_t>& c_rk) { m_kStream.ProcessPacketBytes(c_rk.data(), c_rk.size()); }
+		std::string Calls()
+		{
+			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
+			return k4test::Global("calls_text");
+		}
+		CInstanceBase*        Character(uint32_t dwVID) { return m_kWorld.Manager().GetInstancePtr(dwVID); }
+		CNetworkActorManager& Actors() { return m_kStream.GetNetworkActorManager(); }
+
+		std::unique_ptr<CSteppedClock> m_pkClock;	// 100 ms a step; stands otherwise
+		chartest::CCharacterWorld m_kWorld;
+		CPythonPlayer             m_kPlayer;
+		CPythonGuild              m_kGuild;
+		CPythonNetworkStream      m_kStream;
+	};
+}
+
+TEST_F(CGameCharactersTest, AMonsterComesAtOnceAPlayerWaitsForItsDetails)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300, 400)));
+	ASSERT_NE(Character(10), nullptr);
+	SVector3 kPosition;
+	Character(10)->GetPixelPosition(&kPosition);
+	EXPECT_EQ(kPosition.x, 300.0f);
+	EXPECT_EQ(kPosition.y, 400.0f);
+	ASSERT_NE(Actors().FindActor(10), nullptr);
+	EXPECT_EQ(Actors().FindActor(10)->m_stName, "") << "no monster table: an empty name";
+
+	SFakeCharacterAdd kPlayer = Monster(11, 100);
+	kPlayer.byType = CActorInstance::TYPE_PC;
+	kPlayer.wRace  = PLAYER_RACE;
+	kPlayer.kAffects = {7, 159};
+	Feed(fake::CharacterAdd(kPlayer));
+	EXPECT_EQ(Character(11), nullptr) << "a player waits for header 136";
+	EXPECT_EQ(Actors().FindActor(11), nullptr);
+	const SNetworkActorRecord& c_rkPending = m_kStream.GetPendingCharacterRecord();
+	EXPECT_EQ(c_rkPending.m_dwVID, 11u);
+	EXPECT_EQ(c_rkPending.m_lCurX, 100);
+	EXPECT_TRUE(c_rkPending.m_kAffectFlags.IsSet(7));
+	EXPECT_TRUE(c_rkPending.m_kAffectFlags.IsSet(159));
+	EXPECT_FALSE(c_rkPending.m_kAffectFlags.IsSet(8));
+	kPlayer.dwVID  = 12;
+	kPlayer.byType = CActorInstance::TYPE_NPC;
+	Feed(fake::CharacterAdd(kPlayer));
+	EXPECT_EQ(m_kStream.GetPendingCharacterRecord().m_dwVID, 12u) << "an NPC replaces the pending record";
+}
+
+TEST_F(CGameCharactersTest, DeleteMoveAndSyncFollowTheServer)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	Feed(fake::CharacterMove(1, 0, 18, 10, 1300, 0, 5000, 1000));
+	const SNetworkActorRecord* c_pkRecord = Actors().FindActor(10);
+	ASSERT_NE(c_pkRecord, nullptr);
+	EXPECT_EQ(c_pkRecord->m_lSrcX, 300);
+	EXPECT_EQ(c_pkRecord->m_lDstX, 1300);
+	EXPECT_EQ(c_pkRecord->m_dwDuration, 1000u);
+	EXPECT_EQ(c_pkRecord->m_dwServerSrcTime, 5000u);
+	EXPECT_EQ(c_pkRecord->m_fRot, 90.0f) << "18 steps of 5 degrees";
+	EXPECT_EQ(Character(10)->GetCommandExecutionTime(0) != 0 || Character(10)->IsGoing() || Character(10)->GetPendingCommand() != 0 ||
+	              Character(10)->GetNetworkDelay() != 0,
+	          true)
+	    << "the character was handed the move";
+
+	// Two entries (total 27): one puts 10 right, one pushes a VID that is not the main one.
+	Feed(fake::SyncPosition({{10, 500, 600}, {(1u << 28) | 10u, 50, 50}}));
+	c_pkRecord = Actors().FindActor(10);
+	EXPECT_EQ(c_pkRecord->m_lCurX, 500);
+	EXPECT_EQ(c_pkRecord->m_lDstY, 600);
+	SVector3 kPosition;
+	Character(10)->GetPixelPosition(&kPosition);
+	EXPECT_EQ(kPosition.x, 500.0f);
+
+	Feed(fake::CharacterDelete(10));
+	Feed(fake::CharacterDelete(77));
+	EXPECT_EQ(Character(10), nullptr) << "fading";
+	EXPECT_EQ(Actors().FindActor(10), nullptr);
+	EXPECT_EQ(Calls(), "game.BINARY_PrivateShop_Disappear(10,)|game.BINARY_PrivateShop_Disappear(77,)");
+	Feed(fake::CharacterMove(1, 0, 0, 77, 0, 0, 0, 10));
+	EXPECT_EQ(Actors().FindActor(77), nullptr) << "a move of an unknown VID changes nothing";
+}
+
+TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	Feed(fake::CharacterAdd(Monster(20, 90000)));	// waits out of view
+	SFakeCharacterUpdate kUpdate;
+	kUpdate.dwVID        = 10;
+	kUpdate.lAlignment   = -300;
+	kUpdate.dwMaxHP      = 777;
+	kUpdate.dwGuildID    = 5;
+	kUpdate.byStateA     = 3;
+	kUpdate.byNameTailMarker = 1;
+	kUpdate.byPKMode     = 2;
+	kUpdate.kAffects     = {4};
+	Feed(fake::CharacterUpdate(kUpdate));
+	EXPECT_EQ(Calls(), "game.SetApplicationText2");
+	EXPECT_EQ(Character(10)->GetAlignment(), -300);
+	EXPECT_EQ(Character(10)->GetMaxHP(), 777u);
+	EXPECT_EQ(Character(10)->GetPKMode(), 2);
+	const SNetworkActorRecord* c_pkRecord = Actors().FindActor(10);
+	EXPECT_EQ(c_pkRecord->m_dwGuildID, 5u);
+	EXPECT_EQ(c_pkRecord->m_byStateValueA, 3);
+	EXPECT_EQ(c_pkRecord->m_byNameTailMarker, 1);
+	EXPECT_TRUE(c_pkRecord->m_kAffectFlags.IsSet(4));
+	EXPECT_EQ(m_kPlayer.GetLastNotifiedVID(), 10u);
+
+	kUpdate.dwVID = 20;
+	Feed(fake::CharacterUpdate(kUpdate));
+	EXPECT_EQ(Character(20), nullptr) << "out of view: the record alone takes the update";
+	EXPECT_EQ(Actors().FindActor(20)->m_sAlignment, -300);
+
+	Feed(fake::ActorValue(4242, 10));
+	EXPECT_EQ(Actors().FindActor(10)->m_dwNetworkValue, 4242u);
+	EXPECT_EQ(Character(10)->GetActorInstanceRef().GetNetworkValue(), 4242u);
+
+	// The main character's update gives its guild to the slots of its name.
+	m_kGuild.SetGuildName(9, "Kurt");
+	kUpdate.dwVID     = MAIN_VID;
+	kUpdate.dwGuildID = 9;
+	Calls();
+	Feed(fake::CharacterUpdate(kUpdate));
+	EXPECT_EQ(Calls(), "game.SetApplicationText2|game.RefreshAlignment");
+	EXPECT_TRUE(m_kStream.IsRefreshRaised(CPythonNetworkStream::REFRESH_EQUIPMENT));
+	EXPECT_TRUE(m_kStream.IsRefreshRaised(CPythonNetworkStream::REFRESH_INVENTORY));
+}
+
+TEST_F(CGameCharactersTest, StunAndDeathByCharacterAndDuelState)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	Feed(fake::Stun(10));
+	EXPECT_TRUE(Character(10)->GetActorInstanceRef().IsStun());
+	EXPECT_FALSE(Character(10)->IsDead());
+	Feed(fake::Stun(99));	// unknown: nothing
+	Feed(fake::Dead(10));
+	EXPECT_TRUE(Character(10)->IsDead());
+	EXPECT_EQ(Calls(), "") << "another character's death calls nothing";
+
+	struct SCase
+	{
+		uint32_t    dwDuel;
+		const char* c_szCalls;
+	};
+	const SCase c_akCases[] = {{0, "game.OnGameOver"}, {1, ""}, {2, ""}};
+	for (const SCase& c : c_akCases)
+	{
+		Character(MAIN_VID)->Revive();
+		Character(MAIN_VID)->SetDuelMode(c.dwDuel);
+		const uint32_t c_dwClears = m_kPlayer.GetCoolTimeClearCount();
+		m_kPlayer.SetAutoAttackTargetVID(10);
+		Feed(fake::Dead(MAIN_VID));
+		EXPECT_EQ(Calls(), c.c_szCalls) << c.dwDuel;
+		EXPECT_TRUE(Character(MAIN_VID)->IsDead()) << c.dwDuel;
+		EXPECT_EQ(m_kPlayer.GetCoolTimeClearCount(), c_dwClears + 1) << c.dwDuel;
+		EXPECT_EQ(m_kPlayer.GetAutoAttackTargetVID(), 0u) << c.dwDuel;
+	}
+	// The main character stunned dies.
+	Character(MAIN_VID)->Revive();
+	Feed(fake::Stun(MAIN_VID));
+	EXPECT_TRUE(Character(MAIN_VID)->IsDead());
+}
+
+TEST_F(CGameCharactersTest, DuelsAndPvpPairsEndWithTheGame)
+{
+	EXPECT_EQ(HashPairKey(7, 9), HashPairKey(9, 7));
+	Feed(fake::DuelStart({}));
+	EXPECT_EQ(Character(MAIN_VID)->GetDuelMode(), 1u) << "total size 3: no opponent";
+	EXPECT_EQ(Calls(), "game.CloseTargetBoard");
+	Feed(fake::DuelStart({20, 21}));
+	EXPECT_EQ(Character(MAIN_VID)->GetDuelMode(), 2u);
+	EXPECT_TRUE(CInstanceBase::FindDUELKey(MAIN_VID, 20));
+	EXPECT_TRUE(CInstanceBase::FindDUELKey(21, MAIN_VID));
+	Calls();
+
+	// Header 41 by mode: the pair key and the player's challenge, revenge and cannot-fight sets.
+	struct SCase
+	{
+		uint32_t dwA, dwB;
+		uint8_t  byMode;
+		bool     bPair;
+		std::vector<uint32_t> kChallenge, kRevenge, kCantFight;
+	};
+	m_kPlayer.GetRevengeSet().insert(30);
+	const SCase c_akCases[] = {
+		{30, MAIN_VID, 1, false, {30}, {}, {}},			// revenge: 30 moves from revenge to challenge
+		{MAIN_VID, 31, 1, false, {30}, {}, {31}},		// the main one asked: 31 cannot fight
+		{30, MAIN_VID, 3, false, {}, {30}, {31}},		// challenge: 30 moves back to revenge
+		{30, MAIN_VID, 2, true, {}, {}, {31}},			// fight: the pair, 30 out of every set
+		{30, MAIN_VID, 9, true, {}, {}, {31}},			// an unknown mode changes nothing
+		{30, MAIN_VID, 0, false, {}, {}, {31}},			// none: the pair goes, both out of every set
+	};
+	for (size_t i = 0; i < sizeof(c_akCases) / sizeof(c_akCases[0]); ++i)
+	{
+		const SCase& c = c_akCases[i];
+		Feed(fake::PVP(c.dwA, c.dwB, c.byMode));
+		EXPECT_EQ(CInstanceBase::FindPVPKey(30, MAIN_VID), c.bPair) << i;
+		EXPECT_EQ(std::vector<uint32_t>(m_kPlayer.GetChallengeSet().begin(), m_kPlayer.GetChallengeSet().end()), c.kChallenge) << i;
+		EXPECT_EQ(std::vector<uint32_t>(m_kPlayer.GetRevengeSet().begin(), m_kPlayer.GetRevengeSet().end()), c.kRevenge) << i;
+		EXPECT_EQ(std::vector<uint32_t>(m_kPlayer.GetCantFightSet().begin(), m_kPlayer.GetCantFightSet().end()), c.kCantFight) << i;
+		EXPECT_EQ(Calls(), "game.RefreshTargetBoardByVID(" + std::to_string(c.dwA) + ",)|game.RefreshTargetBoardByVID(" +
+		                       std::to_string(c.dwB) + ",)")
+		    << i;
+	}
+	Feed(fake::PVP(40, 41, 2));
+	EXPECT_TRUE(CInstanceBase::FindPVPKey(40, 41));
+	CInstanceBase::InsertGVGKey(3, 4);
+
+	// Leaving the Game phase empties the three pair sets.
+	Feed(fake::Phase(3));
+	EXPECT_FALSE(CInstanceBase::FindDUELKey(MAIN_VID, 20));
+	EXPECT_FALSE(CInstanceBase::FindPVPKey(40, 41));
+	EXPECT_FALSE(CInstanceBase::FindGVGKey(3, 4));
+}
+
+TEST_F(CGameCharactersTest, TheTargetBoardByTheKindOfTarget)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	SFakeCharacterAdd kNpc = Monster(11, 200);
+	kNpc.byType = CActorInstance::TYPE_NPC;
+	SNetworkActorRecord kNpcRecord;
+	kNpcRecord.m_dwVID  = 11;
+	kNpcRecord.m_bType  = CActorInstance::TYPE_NPC;
+	kNpcRecord.m_dwRace = WOLF;
+	kNpcRecord.m_lCurX = kNpcRecord.m_lSrcX = kNpcRecord.m_lDstX = 200;
+	Actors().AppendActor(kNpcRecord);
+	ASSERT_NE(Character(11), nullptr);
+	Character(10)->SetMaxHP(50);
+
+	Feed(fake::Target(10, 40, 100, 0));
+	EXPECT_EQ(Character(10)->GetMaxHP(), 50u) << "maximum HP 0 leaves the HP values";
+	EXPECT_EQ(Calls(), "game.SetHPTargetBoard(10, 40, 100, 0)|game.SetDamTargetBoard(10, '', 0, 0, '', 0, 0, '', 0, 0, '', 0, 0, '', 0, 0)");
+
+	Feed(fake::Target(10, 40, 100, 250, {{"Kritik", 7, 8}, {std::string(40, 'x'), 1, 2}}));
+	EXPECT_EQ(Character(10)->GetMaxHP(), 250u);
+	EXPECT_EQ(m_kStream.GetTargetBoardHP(), 100);
+	EXPECT_EQ(Calls(), "game.SetHPTargetBoard(10, 40, 100, 250)|game.SetDamTargetBoard(10, 'Kritik', 7, 8, '" + std::string(24, 'x') +
+	                       "', 1, 2, '', 0, 0, '', 0, 0, '', 0, 0)")
+	    << "a damage text is cut to 24 characters";
+	EXPECT_EQ(m_kStream.GetTargetBoardVID(), 10u);
+
+	Feed(fake::Target(11, 90, 9, 10));
+	EXPECT_EQ(Calls(), "game.CloseTargetBoard") << "an NPC has no board";
+	EXPECT_EQ(m_kStream.GetTargetBoardVID(), 11u);
+
+	Feed(fake::Target(MAIN_VID, 90, 9, 10));
+	EXPECT_EQ(Calls(), "game.SetHPTargetBoardPC(1, 90, 9, 10)");
+
+	Character(10)->Die();
+	Feed(fake::Target(10, 0, 0, 250));
+	EXPECT_EQ(Calls(), "") << "a dead target: no board call";
+	EXPECT_EQ(m_kStream.GetTargetBoardVID(), 1u) << "and the remembered target stays";
+
+	Feed(fake::Target(555, 0, 0, 0));
+	EXPECT_EQ(Calls(), "game.CloseTargetBoard");
+	EXPECT_EQ(m_kStream.GetTargetBoardVID(), 1u);
+	Feed(fake::CharacterDelete(MAIN_VID));
+	Feed(fake::Target(10, 0, 0, 0));
+	EXPECT_EQ(Calls(), "game.BINARY_PrivateShop_Disappear(1,)|game.CloseTargetBoard") << "without the main character";
+}
+
+TEST_F(CGameCharactersTest, ThePacketsReadForNothingAndTheirRefusals)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	testing::internal::CaptureStderr();
+	Feed(fake::Speed(10));
+	Feed(fake::CharacterLookup(10));
+	Feed(fake::Mount(10));
+	Feed(fake::PairLookup(10, 99));
+	Feed(fake::PairLookup(98, 10));
+	Feed(fake::Ping());
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(c_strErrors.find("(header: 18"), std::string::npos);
+	EXPECT_EQ(c_strErrors.find("(header: 43"), std::string::npos);
+	EXPECT_EQ(c_strErrors.find("(header: 61"), std::string::npos);
+	const size_t c_uFirst = c_strErrors.find("(header: 36");
+	ASSERT_NE(c_uFirst, std::string::npos) << "36 for an unknown first VID is refused";
+	EXPECT_EQ(c_strErrors.find("(header: 36", c_uFirst + 1), std::string::npos) << "only once";
+	EXPECT_EQ(m_kStream.GetSendBufferSize() > 0, true) << "the ping behind it answered";
+}
+
+// 6.107's range and path: a record whose move started 300 ms ago (duration 1000) comes into view
+// at 30 % of its path and keeps walking to the destination.
+TEST_F(CGameCharactersTest, ARecordComesIntoViewAlongItsMove)
+{
+	CSteppedClock& kClock = *m_pkClock;
+	Feed(fake::CharacterAdd(Monster(10, -30000)));
+	ASSERT_EQ(Character(10), nullptr);
+	Feed(fake::CharacterMove(1, 0, 0, 10, 30000, 0, 8000, 1000));
+	EXPECT_EQ(Character(10), nullptr) << "the destination is out of view as well";
+	kClock.Step(3);
+	Actors().Update();
+	ASSERT_NE(Character(10), nullptr);
+	SVector3 kPosition;
+	Character(10)->GetPixelPosition(&kPosition);
+	EXPECT_EQ(kPosition.x, -12000.0f) << "30 % of the way from -30000 to 30000";
+	EXPECT_EQ(Character(10)->GetCommandExecutionTime(0) != 0 || Character(10)->GetNetworkDelay() != 0 || Character(10)->IsGoing(), true)
+	    << "the rest of the move is queued";
+	kClock.Step(7);
+	Actors().Update();
+	EXPECT_EQ(Actors().FindActor(10)->m_lCurX, 30000);
+}
+
+// The main character removed and sent again with another race: within 2000 ms and 500 units it
+// comes back where it went, turned as it was; later it takes the record's place.
+TEST_F(CGameCharactersTest, TheRemovedMainCharacterIsRememberedFor2000Ms)
+{
+	struct SCase
+	{
+		int     iSteps;		// of 100 ms
+		int32_t lRecordX;
+		float   fExpectX;
+	};
+	const SCase c_akCases[] = {
+		{15, 300, 100.0f},	// 1500 ms, 200 units: the old place
+		{20, 300, 300.0f},	// 2000 ms: too late
+		{15, 700, 700.0f},	// 600 units away: too far
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CSteppedClock& kClock = *m_pkClock;
+		SNetworkActorRecord kMain;
+		kMain.m_dwVID  = MAIN_VID;
+		kMain.m_bType  = CActorInstance::TYPE_PC;
+		kMain.m_dwRace = PLAYER_RACE;
+		if (!Character(MAIN_VID))
+			Actors().AppendActor(kMain);
+		ASSERT_NE(Character(MAIN_VID), nullptr);
+		Character(MAIN_VID)->SetPixelPosition(SVector3(100.0f, 0.0f, 0.0f));
+		Character(MAIN_VID)->SetRotation(45.0f);
+		Feed(fake::CharacterDelete(MAIN_VID));
+		ASSERT_EQ(Character(MAIN_VID), nullptr);
+		EXPECT_EQ(CNetworkActorManager::GetRememberedMain().dwVID, uint32_t(MAIN_VID));
+		kClock.Step(c.iSteps);
+		kMain.m_dwRace = WOLF;
+		kMain.m_lCurX = kMain.m_lSrcX = kMain.m_lDstX = c.lRecordX;
+		Actors().AppendActor(kMain);
+		ASSERT_NE(Character(MAIN_VID), nullptr);
+		SVector3 kPosition;
+		Character(MAIN_VID)->GetPixelPosition(&kPosition);
+		EXPECT_EQ(kPosition.x, c.fExpectX) << c.iSteps << " " << c.lRecordX;
+		EXPECT_EQ(CNetworkActorManager::GetRememberedMain().dwVID, 0u) << "forgotten in any case";
+		if (c.fExpectX == 100.0f)
+		{
+			EXPECT_EQ(Character(MAIN_VID)->GetRotation(), 45.0f);
+		}
+		Feed(fake::CharacterDelete(MAIN_VID));
+		CNetworkActorManager::ForgetRememberedMain();
+		Calls();
+	}
+}
+
+TEST_F(CGameCharactersTest, TheRecordsAreCapped)
+{
+	SNetworkActorRecord kRecord;
+	kRecord.m_bType  = CActorInstance::TYPE_ENEMY;
+	kRecord.m_dwRace = WOLF;
+	kRecord.m_lCurX  = 900000;	// far away: no character is made
+	for (uint32_t i = 0; Actors().GetActorMap().size() < CNetworkActorManager::ACTOR_RECORD_MAX; ++i)
+	{
+		kRecord.m_dwVID = 1000 + i;
+		Actors().AppendActor(kRecord);
+	}
+	testing::internal::CaptureStderr();
+	kRecord.m_dwVID = 999999;
+	Actors().AppendActor(kRecord);
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	EXPECT_NE(c_strErrors.find("CNetworkActorManager::AppendActor - 32768 records, the actor VID 999999 is refused"), std::string::npos);
+	EXPECT_EQ(Actors().FindActor(999999), nullptr);
+	kRecord.m_dwVID = 1000;
+	kRecord.m_lCurX = 800000;
+	Actors().AppendActor(kRecord);
+	EXPECT_EQ(Actors().FindActor(1000)->m_lCurX, 800000) << "a known VID is still replaced";
+}
+
+// The fuzz target's input form (tests/app/GamePhaseFuzzInput.h) over its seeds and random bytes, with built
+// characters present: nothing is read past a packet and the run ends in order.
+TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
+{
+	std::vector<std::vector<uint8_t>> kInputs;
+	for (const auto& c_rkEntry : std::filesystem::directory_iterator(std::filesystem::path(K4_SOURCE_DIR) / "fuzz/corpus/game_phase"))
+	{
+		std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
+		kInputs.emplace_back(std::istreambuf_iterator<char>(kIn), std::istreambuf_iterator<char>());
+	}
+	EXPECT_GE(kInputs.size(), 4u);
+	std::mt19937 kRandom(45);
+	for (int i = 0; i < 300; ++i)
+	{
+		std::vector<uint8_t> kBytes(kRandom() % 600);
+		for (uint8_t& rby : kBytes)
+			rby = uint8_t(kRandom());
+		kInputs.push_back(std::move(kBytes));
+	}
+	testing::internal::CaptureStderr();
+	for (const std::vector<uint8_t>& c_rkInput : kInputs)
+	{
+		for (uint32_t dwVID : {2u, 3u})
+		{
+			if (!Character(dwVID))
+			{
+				SNetworkActorRecord kRecord;
+				kRecord.m_dwVID  = dwVID;
+				kRecord.m_bType  = CActorInstance::TYPE_ENEMY;
+				kRecord.m_dwRace = WOLF;
+				Actors().AppendActor(kRecord);
+			}
+		}
+		gamephasefuzz::Run(m_kStream, c_rkInput.data(), c_rkInput.size());
+		m_pkClock->Step();
+	}
+	testing::internal::GetCapturedStderr();
+	Calls();
+	EXPECT_EQ(m_kStream.GetPhaseName(), "Game");
+}
+
+// The test server's "game_world" scenario against the client over a real loopback connection:
+// the characters appear, walk, one is stunned, dies and goes; the scenario passes when every
+// pong arrived, and nothing else was sent.
+TEST(GameWorldScenario, TheClientPassesTheGameWorld)
+{
+	k4test::Launcher();
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	kStream.SetRecvBufferSize(65536);
+	kStream.SetSendBufferSize(65536);
+	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/game_world.scenario");
+	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
+
+	CTestServer kServer;
+	uint8_t abSeed[32];
+	randombytes_buf(abSeed, sizeof(abSeed));
+	kServer.SetSigningSeed(abSeed);
+	uint8_t abKey[32];
+	kServer.GetPublicKey(abKey);
+	SetServerPublicKey(abKey);
+	ASSERT_TRUE(kServer.Start(0));
+	CScenarioRunner kRunner(kServer, kScenario);
+	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
+	const uint32_t c_dwStart = platform::TimeGetTime();
+	bool bStunned = false;
+	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 8000)
+	{
+		kStream.Process();
+		kServer.Pump();
+		kRunner.Tick(platform::TimeGetTime());
+		if (CInstanceBase* pkWolf = kWorld.Manager().GetInstancePtr(22))
+			bStunned = bStunned || pkWolf->GetActorInstanceRef().IsStun();
+	}
+	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe();
+	EXPECT_EQ(kStream.GetPhaseName(), "Game");
+	EXPECT_NE(kWorld.Manager().GetInstancePtr(21), nullptr) << "the walking wolf";
+	EXPECT_EQ(kWorld.Manager().GetInstancePtr(22), nullptr) << "the dead wolf is deleted";
+	EXPECT_EQ(kWorld.Manager().GetInstancePtr(20), nullptr) << "the NPC waits for its details";
+	EXPECT_EQ(kStream.GetPendingCharacterRecord().m_dwVID, 20u);
+	ASSERT_NE(kStream.GetNetworkActorManager().FindActor(21), nullptr);
+	EXPECT_EQ(kStream.GetNetworkActorManager().FindActor(21)->m_lDstX, 900);
+	EXPECT_EQ(kWorld.Manager().GetInstancePtr(21)->GetMaxHP(), 500u);
+	EXPECT_TRUE(bStunned);
+	kStream.Disconnect();
+	ResetServerPublicKey();
+	kStream.GetNetworkActorManager().Destroy();
+	kWorld.Manager().Destroy();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The game phase over framed packets of arbitrary content: the input is cut into chunks, each
+// chunk's first byte picks a header of the game phase's handlers, the second its body length for
+// a dynamic one, and the rest (cut or zero-padded to the packet's size) is the packet's body.
+// Shared by the libFuzzer target and the test that runs it over random input with characters.
+#include "app/network/PythonNetworkStream.h"
+#include "game/PythonPlayer.h"
+#include "net/PacketHeaderMap.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace gamephasefuzz
+{
+	// The headers of the character handlers, the ping and the phase-ending packets, and a few that
+	// the game phase skips or does not know.
+	inline const uint8_t c_abyHeaders[] = {1, 2, 3, 5, 13, 14, 18, 19, 36, 40, 41, 43, 44, 61, 62, 63, 16, 7, 252, 255};
+
+	// Framed packets from the input; at most 64 of them.
+	inline std::vector<uint8_t> BuildPackets(const uint8_t* c_pbData, size_t uSize)
+	{
+		static const CMainPacketHeaderMap s_kMap;
+		std::vector<uint8_t> kOut;
+		size_t uAt = 0;
+		for (int iPacket = 0; iPacket < 64 && uAt + 2 <= uSize; ++iPacket)
+		{
+			const uint8_t c_byHeader = c_abyHeaders[c_pbData[uAt] % sizeof(c_abyHeaders)];
+			const uint8_t c_byLength = c_pbData[uAt + 1];
+			uAt += 2;
+			SPacketHeaderEntry kEntry;
+			if (!s_kMap.Get(c_byHeader, kEntry))
+				continue;
+			const size_t c_uTotal = kEntry.isDynamic ? kEntry.dwSize + c_byLength : kEntry.dwSize;
+			const size_t c_uHead  = kEntry.isDynamic ? 3 : 1;
+			kOut.push_back(c_byHeader);
+			if (kEntry.isDynamic)
+			{
+				kOut.push_back(uint8_t(c_uTotal));
+				kOut.push_back(uint8_t(c_uTotal >> 8));
+			}
+			for (size_t i = c_uHead; i < c_uTotal; ++i)
+				kOut.push_back(uAt < uSize ? c_pbData[uAt++] : 0);
+		}
+		return kOut;
+	}
+
+	// One run: the stream enters Game with VID 1 as its main character and takes the packets.
+	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize)
+	{
+		const std::vector<uint8_t> c_kPackets = BuildPackets(c_pbData, uSize);
+		const uint8_t c_abyEnter[] = {253, 4, 253, 5};
+		rkStream.ProcessPacketBytes(c_abyEnter, sizeof(c_abyEnter));
+		if (CPythonPlayer::IsInstance())
+			CPythonPlayer::Instance().SetMainCharacterIndex(1);
+		rkStream.GetNetworkActorManager().SetMainVID(1);
+		rkStream.ProcessPacketBytes(c_kPackets.data(), c_kPackets.size());
+		rkStream.GetNetworkActorManager().Update();
+	}
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Typed server packets of the scenario files: a line "at MS packet NAME field=value ..." names a
+// packet and its fields, and the table of that name gives the header, the fields in wire order and
+// their kinds; fields the line leaves out take their default (0 unless the table says otherwise).
+// Each packet file of the test server adds one table to the list in ScenarioPackets.cpp.
+//   numbers: decimal or 0x hex, a minus sign for the signed kinds; f32: a decimal fraction;
+//   text: a word or a "quoted text" (cut to the field's size - 1); affects: bit numbers "7,159";
+//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum EScenarioFieldKind
+{
+	SCENARIO_U8, SCENARIO_U16, SCENARIO_U32, SCENARIO_I32, SCENARIO_F32,
+	SCENARIO_TEXT,		// uSize bytes, zero-terminated
+	SCENARIO_ZEROS,		// uSize bytes the server leaves zero (no name on the line)
+	SCENARIO_AFFECTS,	// the 20 bytes of 160 affect bits
+	SCENARIO_LIST,		// any number of 32-bit values (at most SCENARIO_LIST_MAX)
+};
+
+struct SScenarioField
+{
+	constexpr SScenarioField(const char* c_szFieldName = nullptr, EScenarioFieldKind eFieldKind = SCENARIO_U32, uint32_t uFieldSize = 0,
+	                         const char* c_szFieldDefault = nullptr)
+		: c_szName(c_szFieldName), eKind(eFieldKind), uSize(uFieldSize), c_szDefault(c_szFieldDefault) {}
+
+	const char*        c_szName;	// null ends the list
+	EScenarioFieldKind eKind;
+	uint32_t           uSize;
+	const char*        c_szDefault;
+};
+
+struct SScenarioPacketType
+{
+	enum { FIELD_MAX = 24 };
+	const char*    c_szName  = nullptr;
+	uint8_t        byHeader  = 0;
+	bool           isDynamic = false;	// a 16-bit total size after the header
+	SScenarioField akFields[FIELD_MAX] = {};
+};
+
+struct SScenarioPacketTable
+{
+	const SScenarioPacketType* pkTypes;
+	size_t                     uCount;
+};
+
+enum { SCENARIO_LIST_MAX = 4096 };
+
+// The packets of tools/testserver/CharacterPackets.h (and the phase and ping packets).
+extern const SScenarioPacketTable g_kCharacterScenarioPackets;
+
+// The type of that name in any table; null when none has it.
+const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
+// The bytes of the named packet with the given fields; false with a reason for an unknown name,
+// an unknown or repeated field, or a value that does not fit its kind.
+bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::pair<std::string, std::string>>& c_rkFields,
+                          std::vector<uint8_t>& rkOut, std::string& rstrError);
+// "name=value" words of the rest of a line, a value in double quotes may hold spaces; false
+// with a reason for a word without "=" or an open quote.
+bool SplitScenarioFields(const std::string& c_rstrText, std::vector<std::pair<std::string, std::string>>& rkOut, std::string& rstrError);
