@@ -25,7 +25,8 @@ VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.
 
 SNOW_ENVIRONMENT = "d:/vesk work/environment/a1_snow.msenv"
 
-SHOT_AFTER_FRAMES = 12
+# Late enough for the characters to have faded in.
+SHOT_AFTER_FRAMES = 40
 
 # The snowy run's camera floats this far over the player, among the flakes (they start 1500 to
 # 2000 over the player and fall 50 to 200 a second), and looks over the field to the sky.
@@ -47,7 +48,8 @@ def HasFrameLimit():
 def IsSnowy():
 	return "--snow" in CommandLineWords()
 
-def Enter():
+# The picked character (name, level, race) becomes the main one at the start position.
+def Enter(character=None):
 	global opened, position, framesSinceOpen
 	if opened:
 		return
@@ -82,6 +84,9 @@ def Enter():
 	dbg.Tracen("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY))
 	if sys.stdout:
 		print("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY), flush=True)
+	characters = sys.modules.get("characters")
+	if characters and character:
+		characters.Enter(character, position[0], position[1])
 	Notify()
 
 def Update():

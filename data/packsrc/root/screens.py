@@ -211,16 +211,21 @@ class LoginScreen:
 		self.windows = []
 
 def ReadCharacters():
-	# "name level" per line; the sample's characters.
+	# "name level [race]" per line (race 0, the player race, when the line names none); the
+	# sample's characters.
 	characters = []
 	if not pack.Exist("etc/characters.txt"):
 		dbg.TraceError("screens: etc/characters.txt is missing from the packs")
 		return characters
 	for line in pack.Get("etc/characters.txt").decode("cp1254").splitlines():
 		words = line.split()
-		if len(words) == 2 and not line.startswith("#") and words[1].isdigit():
-			characters.append((words[0], int(words[1])))
+		if len(words) in (2, 3) and not line.startswith("#") and all(word.isdigit() for word in words[1:]):
+			characters.append((words[0], int(words[1]), int(words[2]) if len(words) == 3 else 0))
 	return characters[:4]
+
+def HasRaces():
+	races = sys.modules.get("races")
+	return bool(races and races.IsRegistered())
 
 class SelectScreen:
 	def __init__(self, flow, characters):
@@ -232,7 +237,7 @@ class SelectScreen:
 		self.Keep(Text(self.board, "Characters", 0xFFF0C040)).Place(30, 16)
 		self.radios = []
 		self.selected = -1
-		for index, (name, level) in enumerate(characters):
+		for index, (name, level, race) in enumerate(characters):
 			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
 				SELECT + "radio.sub", SELECT + "radio_down.sub"))
 			radio.Place(30, 56 + 44 * index)
@@ -261,13 +266,16 @@ class SelectScreen:
 			else:
 				wndMgr.SetUp(radio.hWnd)
 		self.selected = index
-		name, level = self.characters[index]
+		name, level, race = self.characters[index]
 		self.choice.SetText("Selected: %s" % name)
+		# The preview shows the selected character's race, once the races are registered.
+		if HasRaces():
+			renderTarget.SelectModel(PREVIEW_TARGET, race)
 
 	def Start(self):
 		if self.selected >= 0:
 			dbg.Tracen("select screen: %s starts" % self.characters[self.selected][0])
-			self.flow.StartGame()
+			self.flow.StartGame(self.characters[self.selected])
 
 	def Back(self):
 		self.flow.OpenLogin()
@@ -313,13 +321,14 @@ class Flow:
 		self.login.Show()
 		self.current = self.login
 
-	# The screens step aside for the game frame; the map part opens the world.
-	def StartGame(self):
+	# The screens step aside for the game frame; the map part opens the world with the picked
+	# character (name, level, race) as the main one.
+	def StartGame(self, character):
 		self.select.Hide()
 		self.current = None
 		game = sys.modules.get("map")
 		if game and hasattr(game, "Enter"):
-			game.Enter()
+			game.Enter(character)
 
 	def Destroy(self):
 		self.select.Destroy()
