@@ -45,12 +45,12 @@ def Spawn(vid, race, kind, x, y, rotation, name, level):
 	vids.append(vid)
 	return True
 
-# The main character (name, level, race) on the near side of the start position (x, y), between
-# the camera and the pond, and the others around it.
+# The main character (name, level, race) on the near side of the start position (x, y), before
+# the pond, and the others around it; the main character's place, or None when there is none.
 def Enter(character, x, y):
 	global framesSinceSpawn, pointedVID
 	if not HasRaces() or vids:
-		return
+		return None
 	name, level, race = character
 	x, y = x + STAND[0], y + STAND[1]
 	if Spawn(MAIN_VID, race, chr.INSTANCE_TYPE_PLAYER, x, y, 0.0, name, level):
@@ -60,6 +60,7 @@ def Enter(character, x, y):
 	framesSinceSpawn = 0
 	pointedVID = 0
 	dbg.Tracen("characters: %d on the map" % len(vids))
+	return (x, y) if MAIN_VID in vids else None
 
 def Update():
 	app.UpdateGame()

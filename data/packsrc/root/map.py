@@ -18,6 +18,7 @@ MAP_NAME = "sample_a1"
 START_X, START_Y = 6000, 31600
 CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, distance setting
 CAMERA_MAX_DISTANCE = 8000.0
+CHARACTER_CAMERA = (1500.0, 10.0, 0.0, 150.0)
 
 # Far clips of the five view-distance levels, the farthest first.
 VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.0), (background.DISTANCE2, 25600.0),
@@ -84,9 +85,15 @@ def Enter(character=None):
 	dbg.Tracen("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY))
 	if sys.stdout:
 		print("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY), flush=True)
+	# With characters the camera follows the main one, nearer and from a little higher, so that
+	# the characters' shadows fall inside the shadow pass around it.
 	characters = sys.modules.get("characters")
-	if characters and character:
-		characters.Enter(character, position[0], position[1])
+	stand = characters.Enter(character, position[0], position[1]) if characters and character else None
+	if stand and not IsSnowy():
+		position = (stand[0], stand[1], background.GetHeight(stand[0], stand[1]))
+		app.SetCenterPosition(position[0], -position[1], position[2])
+		app.SetCamera(*CHARACTER_CAMERA)
+		background.SetShadowLevel(background.SHADOW_ALL)
 	Notify()
 
 def Update():

@@ -20,6 +20,7 @@ TITLE = "d:/vesk work/ui/title/"
 SELECT = "d:/vesk work/ui/select/"
 FONT = "Arial:16"
 PREVIEW_TARGET = 1
+PREVIEW_ZOOM = 30.0	# the preview camera's field of view beyond its 10 degrees: the whole character
 
 # ---- the window classes: each object is the handler of its window ------------------------------
 
@@ -249,6 +250,7 @@ class SelectScreen:
 		wndMgr.SetRenderTarget(self.preview.hWnd, PREVIEW_TARGET)
 		renderTarget.SetBackground(PREVIEW_TARGET, SELECT + "preview.jpg")
 		renderTarget.SetVisibility(PREVIEW_TARGET, True)
+		renderTarget.SetZoom(PREVIEW_TARGET, PREVIEW_ZOOM)
 		self.Keep(Button(self.board, "Start", self.Start)).Place(300, 300)
 		self.Keep(Button(self.board, "Back", self.Back)).Place(390, 300)
 		self.Keep(Button(self.board, "Exit", self.OnExit)).Place(480, 300)
@@ -344,7 +346,8 @@ def SaveShot(name):
 
 class AutoRun:
 	# Counted in drawn frames: a shot is taken by the frame after its request.
-	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"), (28, "start"))
+	# The selection's shot waits for the preview model to have faded in.
+	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (48, "shot select"), (52, "start"))
 
 	def __init__(self, flow):
 		self.flow = flow
