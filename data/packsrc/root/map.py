@@ -86,10 +86,11 @@ def Enter(character=None):
 	if sys.stdout:
 		print("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY), flush=True)
 	# With characters the camera follows the main one, nearer and from a little higher, so that
-	# the characters' shadows fall inside the shadow pass around it.
+	# the characters' shadows fall inside the shadow pass around it. The snowy run shows the
+	# weather alone.
 	characters = sys.modules.get("characters")
-	stand = characters.Enter(character, position[0], position[1]) if characters and character else None
-	if stand and not IsSnowy():
+	stand = characters.Enter(character, position[0], position[1]) if characters and character and not IsSnowy() else None
+	if stand:
 		position = (stand[0], stand[1], background.GetHeight(stand[0], stand[1]))
 		app.SetCenterPosition(position[0], -position[1], position[2])
 		app.SetCamera(*CHARACTER_CAMERA)
