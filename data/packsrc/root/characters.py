@@ -62,7 +62,13 @@ def Enter(character, x, y):
 	dbg.Tracen("characters: %d on the map" % len(vids))
 	return (x, y) if MAIN_VID in vids else None
 
+# The game update (the characters, the previews of the render targets, the map around the centre).
+# The snowy run, without characters, raises the centre to float its camera over the player: there
+# the map part alone moves the map and its weather around the ground.
 def Update():
+	game = sys.modules.get("map")
+	if game and game.opened and game.IsSnowy():
+		return
 	app.UpdateGame()
 
 # The name tags of the shown characters, placed while the game's view is set.

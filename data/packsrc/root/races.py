@@ -63,6 +63,8 @@ def Open():
 	chrmgr.RegisterRaceName(SMITH_RACE, "#" + PLAYER_FOLDER)
 	for index, r, g, b in NAME_COLORS:
 		chrmgr.RegisterNameColor(index, r, g, b)
+	# The working colours of monsters, NPCs and players come from the registered ones.
+	chrmgr.SetEmpireNameMode(0)
 	for effectType, fileName in EFFECT_FILES:
 		chrmgr.RegisterCacheEffect(effectType, "", EFFECTS + fileName)
 	chrmgr.SetDustGap(DUST_GAP)
