@@ -6,6 +6,7 @@
 #include "game/PythonCharacterManager.h"
 #include "graphics/Camera.h"
 #include "graphics/GraphicMath.h"
+#include "graphics/StateManager.h"
 
 #include <memory>
 
@@ -59,7 +60,13 @@ namespace
 		void Show() override   { m_kInstance.GetActorInstanceRef().Show(); }
 		void Render() override
 		{
+			// The preview has no map and so no character light: it shows the model's own colours.
+			const bool c_bStates = CStateManager::IsInstance();
+			if (c_bStates)
+				CStateManager::Instance().SaveRenderState(D3DRS_LIGHTING, 0);
 			m_kInstance.Render();
+			if (c_bStates)
+				CStateManager::Instance().RestoreRenderState(D3DRS_LIGHTING);
 			if (!CEffectManager::IsInstance())
 				return;
 			for (const CActorInstance::SAttachingEffectInstance& c_rkEffect : m_kInstance.GetActorInstanceRef().GetAttachingEffectList())

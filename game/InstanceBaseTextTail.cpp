@@ -69,9 +69,14 @@ void CInstanceBase::AttachTextTail()
 	CPythonTextTail* pTextTail = TextTail();
 	if (!pTextTail)
 		return;
+	pTextTail->RegisterCharacterTextTail(m_dwGuildID, GetVirtualID(), c_afWhite, IsMountingHorse() ? 110.0f : 10.0f);
+	// The manager makes a tag only for a character it finds under the VID (not for a preview
+	// instance, say): without one nothing is attached, and nothing is detached later.
+	float afPosition[3];
+	if (!pTextTail->GetPosition(GetVirtualID(), &afPosition[0], &afPosition[1], &afPosition[2]))
+		return;
 	m_dwTextTailAttached = 1;
 	__Note("tail attach");
-	pTextTail->RegisterCharacterTextTail(m_dwGuildID, GetVirtualID(), c_afWhite, IsMountingHorse() ? 110.0f : 10.0f);
 	if (m_dwLevel > 0)
 		SetLevelText(m_dwLevel);
 	if (IsPC() && m_dwRankPoints > 0)

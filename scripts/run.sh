@@ -84,8 +84,10 @@ fi
 "${client[@]}" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
 [ -f syserr.txt ] && cat syserr.txt
 # A run with a frame limit went through the login and the selection screen by itself and saved
-# a picture of each.
+# a picture of each and of the map with its characters ...
 grep -h " screen shot: " run.out 2>/dev/null | sed "s|: |: $PWD/|" || true
+# ... and on the map pointed at a wolf: the VID the game picked and the actor line.
+grep -h "^characters: picked VID " run.out 2>/dev/null || true
 if [ $server -eq 1 ]; then
   # The news page's pictures (a virtual display's run) and what the notification service saw.
   for f in web-*.png; do [ -f "$f" ] && echo "web page picture: $PWD/$f"; done

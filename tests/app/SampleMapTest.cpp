@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -49,22 +50,50 @@ namespace
 	}
 }
 
-TEST(SampleMap, TheSampleFlowOpensTheSampleMapInTheGameFrame)
+// The selection's preview shows the picked character's race (the sample player, its model in
+// its own colours); the map shows the main character, the smith and two wolves with their name
+// tags and shadows, the camera following the main character. The run points at the first wolf
+// by itself: the game's pick takes VID 3, and the run prints it with the actor line.
+namespace
 {
-	EXPECT_EQ(RunSampleClient("--frames 48"), 0) << Log();
+void ExpectTheSampleFlowWithCharacters()
+{
+	EXPECT_EQ(RunSampleClient("--frames 100"), 0) << Log();
 	const std::string c_strOut = ReadText("run.out");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 31600)"), std::string::npos) << Log();
+	EXPECT_NE(c_strOut.find("characters: picked VID 3; Actor: Container - Live 4, Dead 0"), std::string::npos) << Log();
 	EXPECT_NE(c_strOut.find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(ReadText("syserr.txt").find("did not open"), std::string::npos) << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("select-", "select_preview", 4)) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map", 4)) << Log();
 }
+}
+
+TEST(SampleMap, TheSampleFlowShowsTheCharactersOnTheSampleMap)
+{
+	ExpectTheSampleFlowWithCharacters();
+}
+
+// The same run without the character worker threads: every character is posed and skinned on
+// the main thread, and the pictures are the same.
+TEST(SampleMap, WithoutDeformThreadsThePicturesAreTheSame)
+{
+	fs::create_directories("run");
+	{
+		std::FILE* fp = std::fopen("run/bgfx.ini", "w");
+		ASSERT_NE(fp, nullptr);
+		std::fputs("[bgfx]\nK4_DEFORM_THREADS=0\n", fp);
+		std::fclose(fp);
+	}
+	ExpectTheSampleFlowWithCharacters();
+}
 // The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
-// it snows. The map part's shot waits 120 frames after the map opened (at the 28th), so that the
-// flakes fill the air before the camera.
+// it snows (the snowy run shows the weather without characters). The map part's shot waits 120
+// frames after the map opened (at the 52nd), so that the flakes fill the air before the camera.
 TEST(SampleMap, TheSnowyRunShowsTheTexturedSkyAndSnow)
 {
-	EXPECT_EQ(RunSampleClient("--frames 156 --snow"), 0) << Log();
+	EXPECT_EQ(RunSampleClient("--frames 180 --snow"), 0) << Log();
 	EXPECT_NE(ReadText("run.out").find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map_snow", 4)) << Log();

@@ -397,6 +397,13 @@ TEST(CharacterManager, PickTakesTheNearestHitBeforeTheMainInstanceAndMovesTheSel
 	ASSERT_TRUE(rk.GetPickedVID(&dwVID));
 	EXPECT_EQ(dwVID, 40u);
 	EXPECT_FALSE(pkAside->IsSelectEffectAttached());
+	// Detaching a mark that is not there changes nothing: no mark, the pick stays.
+	pkAside->DetachSelectEffect();
+	pkMain->DetachSelectEffect();
+	EXPECT_FALSE(pkAside->IsSelectEffectAttached());
+	EXPECT_FALSE(pkMain->IsSelectEffectAttached());
+	ASSERT_TRUE(rk.GetPickedVID(&dwVID));
+	EXPECT_EQ(dwVID, 40u);
 }
 
 TEST(CharacterManager, InstancesThatLeaveTheMapAreNeitherMainNorSelectedNorPicked)

@@ -1,9 +1,11 @@
 # The effects of the sample flow: the place where the effect part starts the sample effects and
 # moves them every frame. The sample ring of the "effect" archive is made once and drawn with the
 # game's frame.
+import sys
 import app
 import dbg
 import effect
+import grp
 
 RING = "effect/ring.mse"
 
@@ -18,6 +20,12 @@ def Open():
 
 def Render():
 	app.RenderGame()
+	# The game frame pushed its view: the characters point and place their name tags in it
+	# before it is given back.
+	characters = sys.modules.get("characters")
+	if characters:
+		characters.RenderOverGame()
+	grp.PopState()
 
 def Close():
 	global ringIndex

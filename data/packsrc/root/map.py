@@ -18,6 +18,7 @@ MAP_NAME = "sample_a1"
 START_X, START_Y = 6000, 31600
 CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, distance setting
 CAMERA_MAX_DISTANCE = 8000.0
+CHARACTER_CAMERA = (1500.0, 10.0, 0.0, 150.0)
 
 # Far clips of the five view-distance levels, the farthest first.
 VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.0), (background.DISTANCE2, 25600.0),
@@ -25,7 +26,8 @@ VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.
 
 SNOW_ENVIRONMENT = "d:/vesk work/environment/a1_snow.msenv"
 
-SHOT_AFTER_FRAMES = 12
+# Late enough for the characters to have faded in.
+SHOT_AFTER_FRAMES = 40
 
 # The snowy run's camera floats this far over the player, among the flakes (they start 1500 to
 # 2000 over the player and fall 50 to 200 a second), and looks over the field to the sky.
@@ -47,7 +49,8 @@ def HasFrameLimit():
 def IsSnowy():
 	return "--snow" in CommandLineWords()
 
-def Enter():
+# The picked character (name, level, race) becomes the main one at the start position.
+def Enter(character=None):
 	global opened, position, framesSinceOpen
 	if opened:
 		return
@@ -82,6 +85,16 @@ def Enter():
 	dbg.Tracen("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY))
 	if sys.stdout:
 		print("map: %s opened at (%d, %d)" % (MAP_NAME, localX, localY), flush=True)
+	# With characters the camera follows the main one, nearer and from a little higher, so that
+	# the characters' shadows fall inside the shadow pass around it. The snowy run shows the
+	# weather alone.
+	characters = sys.modules.get("characters")
+	stand = characters.Enter(character, position[0], position[1]) if characters and character and not IsSnowy() else None
+	if stand:
+		position = (stand[0], stand[1], background.GetHeight(stand[0], stand[1]))
+		app.SetCenterPosition(position[0], -position[1], position[2])
+		app.SetCamera(*CHARACTER_CAMERA)
+		background.SetShadowLevel(background.SHADOW_ALL)
 	Notify()
 
 def Update():

@@ -20,6 +20,7 @@ TITLE = "d:/vesk work/ui/title/"
 SELECT = "d:/vesk work/ui/select/"
 FONT = "Arial:16"
 PREVIEW_TARGET = 1
+PREVIEW_ZOOM = 30.0	# the preview camera's field of view beyond its 10 degrees: the whole character
 
 # ---- the window classes: each object is the handler of its window ------------------------------
 
@@ -211,16 +212,21 @@ class LoginScreen:
 		self.windows = []
 
 def ReadCharacters():
-	# "name level" per line; the sample's characters.
+	# "name level [race]" per line (race 0, the player race, when the line names none); the
+	# sample's characters.
 	characters = []
 	if not pack.Exist("etc/characters.txt"):
 		dbg.TraceError("screens: etc/characters.txt is missing from the packs")
 		return characters
 	for line in pack.Get("etc/characters.txt").decode("cp1254").splitlines():
 		words = line.split()
-		if len(words) == 2 and not line.startswith("#") and words[1].isdigit():
-			characters.append((words[0], int(words[1])))
+		if len(words) in (2, 3) and not line.startswith("#") and all(word.isdigit() for word in words[1:]):
+			characters.append((words[0], int(words[1]), int(words[2]) if len(words) == 3 else 0))
 	return characters[:4]
+
+def HasRaces():
+	races = sys.modules.get("races")
+	return bool(races and races.IsRegistered())
 
 class SelectScreen:
 	def __init__(self, flow, characters):
@@ -232,7 +238,7 @@ class SelectScreen:
 		self.Keep(Text(self.board, "Characters", 0xFFF0C040)).Place(30, 16)
 		self.radios = []
 		self.selected = -1
-		for index, (name, level) in enumerate(characters):
+		for index, (name, level, race) in enumerate(characters):
 			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
 				SELECT + "radio.sub", SELECT + "radio_down.sub"))
 			radio.Place(30, 56 + 44 * index)
@@ -244,6 +250,7 @@ class SelectScreen:
 		wndMgr.SetRenderTarget(self.preview.hWnd, PREVIEW_TARGET)
 		renderTarget.SetBackground(PREVIEW_TARGET, SELECT + "preview.jpg")
 		renderTarget.SetVisibility(PREVIEW_TARGET, True)
+		renderTarget.SetZoom(PREVIEW_TARGET, PREVIEW_ZOOM)
 		self.Keep(Button(self.board, "Start", self.Start)).Place(300, 300)
 		self.Keep(Button(self.board, "Back", self.Back)).Place(390, 300)
 		self.Keep(Button(self.board, "Exit", self.OnExit)).Place(480, 300)
@@ -261,13 +268,16 @@ class SelectScreen:
 			else:
 				wndMgr.SetUp(radio.hWnd)
 		self.selected = index
-		name, level = self.characters[index]
+		name, level, race = self.characters[index]
 		self.choice.SetText("Selected: %s" % name)
+		# The preview shows the selected character's race, once the races are registered.
+		if HasRaces():
+			renderTarget.SelectModel(PREVIEW_TARGET, race)
 
 	def Start(self):
 		if self.selected >= 0:
 			dbg.Tracen("select screen: %s starts" % self.characters[self.selected][0])
-			self.flow.StartGame()
+			self.flow.StartGame(self.characters[self.selected])
 
 	def Back(self):
 		self.flow.OpenLogin()
@@ -313,13 +323,14 @@ class Flow:
 		self.login.Show()
 		self.current = self.login
 
-	# The screens step aside for the game frame; the map part opens the world.
-	def StartGame(self):
+	# The screens step aside for the game frame; the map part opens the world with the picked
+	# character (name, level, race) as the main one.
+	def StartGame(self, character):
 		self.select.Hide()
 		self.current = None
 		game = sys.modules.get("map")
 		if game and hasattr(game, "Enter"):
-			game.Enter()
+			game.Enter(character)
 
 	def Destroy(self):
 		self.select.Destroy()
@@ -335,7 +346,8 @@ def SaveShot(name):
 
 class AutoRun:
 	# Counted in drawn frames: a shot is taken by the frame after its request.
-	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (24, "shot select"), (28, "start"))
+	# The selection's shot waits for the preview model to have faded in.
+	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (48, "shot select"), (52, "start"))
 
 	def __init__(self, flow):
 		self.flow = flow
