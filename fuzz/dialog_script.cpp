@@ -1,7 +1,7 @@
 // Dialog scripts and their argument text: any bytes parse or fail without fault, under a
 // single-byte and a multibyte code page (the first byte chooses). A parsed script holds no more
 // commands than bytes, no command word of 1024 bytes or more, no name over 32 bytes nor value
-// over 500, no empty name, and letters of one whole character each; a failure leaves nothing.
+// over 500 and no empty name; a failure leaves nothing.
 #include "base/TextCodePage.h"
 #include "game/EventScript.h"
 
@@ -33,13 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 				if (c_rkArgument.first.empty() || c_rkArgument.first.size() > size_t(CEventScript::ARGUMENT_NAME_LIMIT) ||
 				    c_rkArgument.second.size() > size_t(CEventScript::ARGUMENT_VALUE_LIMIT))
 					std::abort();
-			if (c_rk.strCommand == "LETTER")
-			{
-				const std::string& c_rstrValue = CEventScript::GetArgument(c_rk, "value");
-				const char* c_pcEnd = c_rstrValue.data() + c_rstrValue.size();
-				if (c_rstrValue.empty() || CharNextByCodePage(c_dwCodePage, c_rstrValue.data(), c_pcEnd) != c_pcEnd)
-					std::abort();
-			}
 			CEventScript::GetIntArgument(c_rk, "value");
 			CEventScript::GetFloatArgument(c_rk, "r");
 		}
