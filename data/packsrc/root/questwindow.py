@@ -20,6 +20,7 @@ class QuestWindow:
 		self.done = False
 		self.closed = False
 		self.texts = []
+		self.used = 0
 		event.SetEventHandler(index, self)
 		event.SetEventSetWidth(index, width - 20)
 		event.SetRestrictedCount(index, 40)
@@ -69,21 +70,23 @@ class QuestWindow:
 		# The engine's y runs upward: the box's top is passed negated.
 		event.UpdateEventSet(self.index, self.x + 10, -(self.y + 10))
 
+	# The box's own texts (button, answers, quest lines) come from a pool kept between frames.
 	def __Text(self, x, y, value, color=0xFFFFFFFF, align=1):
-		text = grpText.Generate()
-		grpText.SetFontName(text, FONT)
+		if self.used == len(self.texts):
+			text = grpText.Generate()
+			grpText.SetFontName(text, FONT)
+			self.texts.append(text)
+		text = self.texts[self.used]
+		self.used += 1
 		grpText.SetFontColor(text, color)
 		grpText.SetHorizontalAlign(text, align)
 		grpText.SetText(text, value)
 		grpText.SetPosition(text, int(x), int(y))
-		self.texts.append(text)
 		grpText.Update(text)
 		grpText.Render(text)
 
 	def Render(self):
-		for text in self.texts:
-			grpText.Destroy(text)
-		self.texts = []
+		self.used = 0
 		grp.SetInterfaceRenderState()
 		grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.85))
 		grp.RenderBar(self.x, self.y, self.width, self.height)
