@@ -214,6 +214,7 @@ void CPythonApplication::Destroy()
 	m_kItem.Destroy();
 	m_kItemManager.Destroy();
 	m_kSkill.Destroy();		// its icon images go back before the resources
+	m_kQuest.Destroy();		// so do the quest icons
 	m_kBackground.Destroy();
 	m_kEffectManager.Destroy();
 	// Every effect object is back in its pool now: the pools go before the resources, whose

@@ -8,7 +8,9 @@
 #include "effect/PythonEffectModule.h"
 #include "game/PythonCharacterManagerModule.h"
 #include "game/PythonCharacterModule.h"
+#include "game/PythonEventModule.h"
 #include "game/PythonNonPlayer.h"
+#include "game/PythonQuestModule.h"
 #include "game/PythonSkillModule.h"
 #include "game/PythonTextTailModule.h"
 #include "graphics/PythonGraphicModules.h"
@@ -47,7 +49,7 @@ void RegisterBuiltinModules()
 	initnet();
 	initminiMap();
 	initprofiler();
-	InitEmptyScriptModule("event");
+	InitEventModule();
 	initeffect();
 	InitFlyModule();
 	initsnd();
@@ -55,7 +57,7 @@ void RegisterBuiltinModules()
 	for (const char* c_szName : c_aszEmptyBeforeWorld)
 		InitEmptyScriptModule(c_szName);
 	InitSkillModule();
-	InitEmptyScriptModule("quest");
+	InitQuestModule();
 	// The world's view of the client's settings: the background module stores its
 	// software-tiling switch there, the mini-map reads the locale folder.
 	static CClientWorldSettings s_kWorldSettings;

@@ -25,4 +25,8 @@ public:
 		(void)dwMotionIndex;
 		return false;
 	}
+	// The dialog's answers: the chosen answer of a question (header 29) and a clicked quest
+	// button (header 66). False when nothing was sent.
+	virtual bool SendScriptAnswerPacket(int iAnswer)          { (void)iAnswer; return false; }
+	virtual bool SendScriptButtonPacket(unsigned int iIndex)  { (void)iIndex; return false; }
 };

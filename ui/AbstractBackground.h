@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CInstanceBase;
+struct _object;
 
 class IBackground : public TAbstractSingleton<IBackground>
 {
@@ -34,6 +35,12 @@ public:
 	// The character manager's check of a pushed character: the map moves it back out of the
 	// collision shapes it was pushed into (true when it collided). No map: nothing collides.
 	virtual bool  CheckCollision(CInstanceBase& rkInstance)      { (void)rkInstance; return false; }
+
+	// The dialog scripts' map signals: a signal point on the mini-map (script coordinates), all
+	// of them cleared, and the one script window the mini-map holds (borrowed; null when none).
+	virtual void            AddMiniMapSignalPoint(float fX, float fY) { (void)fX; (void)fY; }
+	virtual void            ClearMiniMapSignalPoints()                {}
+	virtual struct _object* GetMiniMapScriptWindow()                  { return nullptr; }
 
 protected:
 	explicit IBackground(SStandIn kStandIn) : TAbstractSingleton(kStandIn) {}

@@ -1,6 +1,7 @@
 #include "world/ActorInstanceBackground.h"
 
 #include "world/PythonBackground.h"
+#include "world/PythonMiniMap.h"
 
 bool CActorInstanceBackground::IsMapReady()
 {
@@ -40,4 +41,21 @@ bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
 bool CActorInstanceBackground::CheckCollision(CInstanceBase& rkInstance)
 {
 	return CPythonBackground::IsInstance() && CPythonBackground::Instance().CheckCollision(rkInstance);
+}
+
+void CActorInstanceBackground::AddMiniMapSignalPoint(float fX, float fY)
+{
+	if (CPythonMiniMap::IsInstance())
+		CPythonMiniMap::Instance().AddSignalPoint(fX, fY);
+}
+
+void CActorInstanceBackground::ClearMiniMapSignalPoints()
+{
+	if (CPythonMiniMap::IsInstance())
+		CPythonMiniMap::Instance().ClearSignalPoints();
+}
+
+struct _object* CActorInstanceBackground::GetMiniMapScriptWindow()
+{
+	return CPythonMiniMap::IsInstance() ? CPythonMiniMap::Instance().GetAtlasWindow() : nullptr;
 }

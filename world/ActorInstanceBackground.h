@@ -14,4 +14,8 @@ public:
 	float       GetHeight(float fX, float fY) override;	// the map's height; 0 without a ready map
 	bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override;	// false unless ready
 	bool        CheckCollision(CInstanceBase& rkInstance) override;	// the background's check; false without one
+	// The mini-map's signal points and its atlas window; nothing and null without a mini-map.
+	void            AddMiniMapSignalPoint(float fX, float fY) override;
+	void            ClearMiniMapSignalPoints() override;
+	struct _object* GetMiniMapScriptWindow() override;
 };

@@ -52,4 +52,8 @@ foreach(i RANGE 1 15)
   endif()
 endforeach()
 k4image(atlas "${minimap}/marks.png" png 128 "${minimap}/" marks.png ${marks} --v2)
+# The quest list's icons: a quest's own icon in the quest icon folder and the default scroll.
+file(MAKE_DIRECTORY "${OUT}/d:/vesk work/ui/game/quest/questicon" "${OUT}/season1/icon")
+k4image(pattern logo 32 32 "${OUT}/d:/vesk work/ui/game/quest/questicon/kurt_avi.tga" tga)
+k4image(pattern gradient 32 32 "${OUT}/season1/icon/scroll_open.tga" tga)
 file(REMOVE_RECURSE "${work}")

@@ -1,0 +1,124 @@
+# The sample quest box: the script window of one dialog event set. The engine reveals the set's
+# text and calls this window for what is not text (the next and done buttons, questions, images,
+# fades, the close); the box updates and draws the set each frame, shows its button and answers,
+# and lists the quests of the quest list under the dialog. Texts are code page 1254 bytes.
+import dbg
+import event
+import grp
+import grpText
+import quest
+
+FONT = "Arial:12"
+BUTTON_TEXTS = {event.BUTTON_TYPE_NEXT: b"Devam", event.BUTTON_TYPE_DONE: b"Tamam", event.BUTTON_TYPE_CANCEL: b"Vazge\xe7"}
+
+class QuestWindow:
+	def __init__(self, index, x, y, width, height, title=b""):
+		self.index = index
+		self.x, self.y, self.width, self.height = x, y, width, height
+		self.button = None		# the type of the button the script made, or None
+		self.answers = []		# the texts of the open question
+		self.done = False
+		self.closed = False
+		self.texts = []
+		self.used = 0
+		event.SetEventHandler(index, self)
+		event.SetEventSetWidth(index, width - 20)
+		event.SetRestrictedCount(index, 40)
+		if title:
+			event.InsertText(index, title)	# a centred first line
+
+	# The engine's calls.
+	def MakeNextButton(self, buttonType):
+		self.button = buttonType
+	def DoneEvent(self):
+		self.done = True
+	def MakeQuestion(self, count):
+		self.answers = []
+	def AppendQuestion(self, text, number):
+		self.answers.append(text)
+	def CloseSelf(self):
+		self.closed = True
+	def OnInput(self):
+		pass
+	def OnSize(self, width, height):
+		self.width, self.height = width, height
+		event.SetEventSetWidth(self.index, width - 20)
+	# The sample draws no fades: the effect ends at once and the script goes on.
+	def FadeOut(self, speed):
+		event.EndEventProcess(self.index)
+	FadeIn = WhiteOut = WhiteIn = FadeOut
+	def __getattr__(self, name):
+		# The image calls and any later ones: noted, nothing drawn.
+		if name.startswith("On"):
+			return lambda *args: dbg.Tracen("quest window: %s%r" % (name, args))
+		raise AttributeError(name)
+
+	# What the player does.
+	def Next(self):
+		if self.button is not None:
+			self.button = None
+			event.Skip(self.index)
+	def Answer(self, number):
+		if 0 <= number < len(self.answers):
+			event.SelectAnswer(self.index, number)
+			self.answers = []
+			event.Skip(self.index)
+	def IsWaiting(self):
+		return event.IsWait(self.index) == 1
+
+	def Update(self):
+		# The engine's y runs upward: the box's top is passed negated.
+		event.UpdateEventSet(self.index, self.x + 10, -(self.y + 10))
+
+	# The box's own texts (button, answers, quest lines) come from a pool kept between frames.
+	def __Text(self, x, y, value, color=0xFFFFFFFF, align=1):
+		if self.used == len(self.texts):
+			text = grpText.Generate()
+			grpText.SetFontName(text, FONT)
+			self.texts.append(text)
+		text = self.texts[self.used]
+		self.used += 1
+		grpText.SetFontColor(text, color)
+		grpText.SetHorizontalAlign(text, align)
+		grpText.SetText(text, value)
+		grpText.SetPosition(text, int(x), int(y))
+		grpText.Update(text)
+		grpText.Render(text)
+
+	def Render(self):
+		self.used = 0
+		grp.SetInterfaceRenderState()
+		grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.85))
+		grp.RenderBar(self.x, self.y, self.width, self.height)
+		grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
+		grp.RenderBox(self.x, self.y, self.width, self.height)
+		event.RenderEventSet(self.index)
+		bottom = self.y + self.height
+		if self.button is not None:
+			grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
+			grp.RenderBox(self.x + self.width - 70, bottom - 26, 60, 18)
+			self.__Text(self.x + self.width - 40, bottom - 24, BUTTON_TEXTS.get(self.button, b"?"), 0xFFF0D070, 2)
+		for number, answer in enumerate(self.answers):
+			self.__Text(self.x + 20, bottom - 24 - 16 * (len(self.answers) - 1 - number), b"%d. " % (number + 1) + answer.encode("cp1254", "replace"),
+				0xFF90D0FF)
+		# The quest list under the box: title, counter and the clock's seconds left.
+		for position in range(min(quest.GetQuestCount(), quest.QUEST_MAX_NUM)):
+			title, icon, counterName, counterValue = quest.GetQuestData(position)
+			clockName, left = quest.GetQuestLastTime(position)
+			line = title + (" - %s %d" % (counterName, counterValue) if counterName else "") + (" (%s %d)" % (clockName, left) if clockName else "")
+			self.__Text(self.x, bottom + 6 + 16 * position, line.encode("cp1254", "replace"), 0xFFE0E0E0)
+
+	def Close(self):
+		for text in self.texts:
+			grpText.Destroy(text)
+		self.texts = []
+		event.ClearEventSet(self.index)
+
+# The quest list as lines of text (the sample flow prints it).
+def QuestListLines():
+	lines = []
+	for position in range(quest.GetQuestCount()):
+		title, icon, counterName, counterValue = quest.GetQuestData(position)
+		clockName, left = quest.GetQuestLastTime(position)
+		lines.append("%d %s %s %d %s %d" % (quest.GetQuestIndex(position), title, counterName, counterValue, clockName, left))
+	return lines
