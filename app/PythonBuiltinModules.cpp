@@ -9,6 +9,7 @@
 #include "game/PythonCharacterManagerModule.h"
 #include "game/PythonCharacterModule.h"
 #include "game/PythonNonPlayer.h"
+#include "game/PythonPlayerModule.h"
 #include "game/PythonSkillModule.h"
 #include "game/PythonTextTailModule.h"
 #include "graphics/PythonGraphicModules.h"
@@ -23,7 +24,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"player", "item"};
+	static const char* const c_aszEmptyMiddle[] = {"item"};
 	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
@@ -38,6 +39,7 @@ void RegisterBuiltinModules()
 	initsystemSetting();
 	InitCharacterModule();
 	InitCharacterManagerModule();
+	InitPlayerModule();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
 	initnonplayer();

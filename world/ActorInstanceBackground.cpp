@@ -1,6 +1,7 @@
 #include "world/ActorInstanceBackground.h"
 
 #include "world/PythonBackground.h"
+#include "world/PythonMiniMap.h"
 
 bool CActorInstanceBackground::IsMapReady()
 {
@@ -40,4 +41,23 @@ bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
 bool CActorInstanceBackground::CheckCollision(CInstanceBase& rkInstance)
 {
 	return CPythonBackground::IsInstance() && CPythonBackground::Instance().CheckCollision(rkInstance);
+}
+
+bool CActorInstanceBackground::GetPickingPoint(float* pfX, float* pfY, float* pfZ)
+{
+	SVector3 kPoint;
+	if (!IsMapReady() || !CPythonBackground::Instance().GetPickingPoint(&kPoint))
+		return false;
+	*pfX = kPoint.x;
+	*pfY = -kPoint.y;
+	*pfZ = kPoint.z;
+	return true;
+}
+
+int32_t CActorInstanceBackground::GetGuildAreaID(float fX, float fY)
+{
+	if (!CPythonMiniMap::IsInstance() || !(fX >= 0.0f && fY >= 0.0f && fX < 4294967040.0f && fY < 4294967040.0f))
+		return -1;
+	const uint32_t c_dwID = CPythonMiniMap::Instance().GetGuildAreaID(uint32_t(fX), uint32_t(fY));
+	return c_dwID == CPythonMiniMap::NO_GUILD_AREA ? -1 : int32_t(c_dwID);
 }

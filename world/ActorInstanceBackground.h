@@ -14,4 +14,6 @@ public:
 	float       GetHeight(float fX, float fY) override;	// the map's height; 0 without a ready map
 	bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override;	// false unless ready
 	bool        CheckCollision(CInstanceBase& rkInstance) override;	// the background's check; false without one
+	bool        GetPickingPoint(float* pfX, float* pfY, float* pfZ) override;	// the map's point, y negated; false unless ready
+	int32_t     GetGuildAreaID(float fX, float fY) override;	// the mini-map's guild areas; -1 without one
 };

@@ -143,6 +143,11 @@ public:
 	bool SendClientReportPacket();									// always true
 	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
 
+	// What the local player asks of the stream (PythonNetworkStreamPlayer.cpp).
+	bool      IsGamePhase() override;
+	PyObject* GetGameHandler() override;
+	bool      GetTcpRoundTrip(uint32_t* pdwMs) override;
+
 	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
 	// frames and dispatches them as OnProcess does, as often as whole packets are in them.
 	void ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize);
