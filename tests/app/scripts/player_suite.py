@@ -83,7 +83,7 @@ check("GetCharacterDistance without main", call("GetCharacterDistance", ENEMY), 
 check("GetAlignmentData without main", call("GetAlignmentData"), (0, 4, 0))
 check("GetGuildID without main", call("GetGuildID"), 0)
 check("GetGuildName without main", call("GetGuildName"), "")
-check("GetCvi without main", call("GetCvi"), False)
+check("GetCvi without main", call("GetCvi"), 0)
 check("GetRamadanItem without main", call("GetRamadanItem", ENEMY), None)
 
 # Race 0 from the wolf's files; the main character and an enemy.
@@ -290,8 +290,8 @@ check("IsExtendInvenKey other", call("IsExtendInvenKey", 72321), 0)
 check("GetGuildID", call("GetGuildID"), 0)
 check("GetGuildName", call("GetGuildName"), "")
 check("GetAlignmentData", call("GetAlignmentData")[0], 0)
-check("GetCvi", call("GetCvi"), True)
-check("GetHvi", call("GetHvi"), True)
+check("GetCvi", call("GetCvi"), 1)
+check("GetHvi", call("GetHvi"), 1)
 
 # 85 .. 95: quick slots
 check("RequestAddLocalQuickSlot", call("RequestAddLocalQuickSlot", 0, player.SLOT_TYPE_SKILL, 3), None)
@@ -325,7 +325,7 @@ check("IsCostumeSlot 293", call("IsCostumeSlot", 293), 0)
 check("IsOpenPrivateShop", call("IsOpenPrivateShop"), 0)
 check("IsBeltInventorySlot", call("IsBeltInventorySlot", 347), 1)
 check("IsBeltInventorySlot 348", call("IsBeltInventorySlot", 348), 0)
-check("IsEquippingBelt", call("IsEquippingBelt"), False)
+check("IsEquippingBelt", call("IsEquippingBelt"), 0)
 check("IsRefineGradeScroll", call("IsRefineGradeScroll", 5), None)
 
 # 104 .. 109: target and the frame
