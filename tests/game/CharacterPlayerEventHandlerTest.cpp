@@ -136,3 +136,20 @@ TEST(PlayerEventHandler, TheBowHandlerKeepsVIDsAndResolvesThemAtEachUse)
 	rkBow.SetTarget(nullptr);
 	EXPECT_EQ(rkBow.GetTargetVID(), 0u);
 }
+
+TEST(PlayerEventHandler, MillisecondTimesCompareBySignedDifferenceAcrossTheWrap)
+{
+	struct SCase
+	{
+		uint32_t dwNow, dwTime;
+		bool     bReached;
+	};
+	const SCase c_akCases[] = {
+		{100, 100, true}, {101, 100, true}, {99, 100, false},
+		{5, 0xFFFFFFF0u, true},			// the clock wrapped past the time
+		{0xFFFFFFF0u, 5, false},		// the time lies just past the wrap
+		{0x7FFFFFFFu, 0, true},
+	};
+	for (const SCase& c : c_akCases)
+		EXPECT_EQ(IsTimeReached(c.dwNow, c.dwTime), c.bReached) << c.dwNow << " " << c.dwTime;
+}
