@@ -11,6 +11,7 @@
 #include "game/PythonEventModule.h"
 #include "game/PythonNonPlayer.h"
 #include "game/PythonQuestModule.h"
+#include "game/PythonPlayerModule.h"
 #include "game/PythonSkillModule.h"
 #include "game/PythonTextTailModule.h"
 #include "graphics/PythonGraphicModules.h"
@@ -25,7 +26,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"player", "item"};
+	static const char* const c_aszEmptyMiddle[] = {"item"};
 	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
@@ -40,6 +41,7 @@ void RegisterBuiltinModules()
 	initsystemSetting();
 	InitCharacterModule();
 	InitCharacterManagerModule();
+	InitPlayerModule();
 	for (const char* c_szName : c_aszEmptyMiddle)
 		InitEmptyScriptModule(c_szName);
 	initnonplayer();

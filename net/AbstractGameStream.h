@@ -4,13 +4,29 @@
 // game stream's secrets when it has sealed its own login packet. The one implementation is the
 // game stream of the top floor (app/network), published by its constructor. The character scripts
 // also report through it the motion files that did not register.
+//
+// The local player (game/) asks and sends through it too: whether the Game phase runs, the
+// stream's game handler object, the socket's round trip, and the player's requests. Until the
+// game stream implements a request it answers "not sent" (false) and sends nothing.
 #include "base/Singleton.h"
+#include "script/PythonUtils.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class IAbstractGameStream : public TAbstractSingleton<IAbstractGameStream>
 {
 public:
+	// One pushed victim of the position-sync request (header 190): 20 bytes on the wire.
+	struct SSyncPositionElement
+	{
+		uint32_t dwVID   = 0;
+		int32_t  lStartX = 0;
+		int32_t  lStartY = 0;
+		int32_t  lDestX  = 0;
+		int32_t  lDestY  = 0;
+	};
+
 	~IAbstractGameStream() override = default;
 
 	virtual void SetLoginKey(uint32_t dwLoginKey)                       = 0;
@@ -29,4 +45,41 @@ public:
 	// button (header 66). False when nothing was sent.
 	virtual bool SendScriptAnswerPacket(int iAnswer)          { (void)iAnswer; return false; }
 	virtual bool SendScriptButtonPacket(unsigned int iIndex)  { (void)iIndex; return false; }
+
+	// ---- what the local player asks ----
+	virtual bool      IsGamePhase()                      { return false; }
+	virtual PyObject* GetGameHandler()                   { return nullptr; }	// borrowed; null: none
+	// The socket's round trip in ms; false when not connected or not measurable.
+	virtual bool      GetTcpRoundTrip(uint32_t* pdwMs)   { (void)pdwMs; return false; }
+	// The leave step of the Game phase: the stream's own name cache, its flag and sub-object.
+	virtual void      ResetOnGameLeave()                 {}
+
+	// ---- the local player's requests; false: not sent ----
+	// Positions are map pixels (y grows to the south), rotations degrees.
+	virtual bool SendCharacterStatePacket(float fX, float fY, float fZ, float fRotation, uint32_t eFunc, uint32_t uArg)
+	{ (void)fX; (void)fY; (void)fZ; (void)fRotation; (void)eFunc; (void)uArg; return false; }
+	virtual bool SendTargetPacket(uint32_t dwVID)                                 { (void)dwVID; return false; }
+	virtual bool SendBattleAttackPacket(uint8_t byType, uint32_t dwVictimVID)     { (void)byType; (void)dwVictimVID; return false; }
+	virtual bool SendFlyTargetingPacket(uint32_t dwVID, float fX, float fY, float fZ)
+	{ (void)dwVID; (void)fX; (void)fY; (void)fZ; return false; }
+	virtual bool SendAddFlyTargetingPacket(uint32_t dwVID, float fX, float fY, float fZ)
+	{ (void)dwVID; (void)fX; (void)fY; (void)fZ; return false; }
+	virtual bool SendShootPacket(uint8_t byType)                                  { (void)byType; return false; }
+	virtual bool SendUseSkillPacket(uint32_t dwSkillIndex, uint32_t dwTargetVID)  { (void)dwSkillIndex; (void)dwTargetVID; return false; }
+	virtual bool SendGuildUseSkillPacket(uint32_t dwSkillIndex, uint32_t dwTargetVID) { (void)dwSkillIndex; (void)dwTargetVID; return false; }
+	virtual bool SendItemUsePacket(uint8_t byWindow, uint16_t wCell)              { (void)byWindow; (void)wCell; return false; }
+	virtual bool SendItemPickUpPacket(uint32_t dwItemID)                          { (void)dwItemID; return false; }
+	virtual bool SendOnClickPacket(uint32_t dwVID)                                { (void)dwVID; return false; }
+	virtual bool SendQuickSlotAddPacket(uint8_t byGlobalSlot, uint8_t byType, uint16_t wPosition)
+	{ (void)byGlobalSlot; (void)byType; (void)wPosition; return false; }
+	virtual bool SendQuickSlotDelPacket(uint16_t wGlobalSlot)                     { (void)wGlobalSlot; return false; }
+	virtual bool SendQuickSlotSwapPacket(uint8_t byGlobalSlot, uint8_t byOtherGlobalSlot)
+	{ (void)byGlobalSlot; (void)byOtherGlobalSlot; return false; }
+	virtual bool SendFishingPacket(int iDirection)                                { (void)iDirection; return false; }
+	virtual bool SendChatPacket(const char* c_szText, uint8_t byType)             { (void)c_szText; (void)byType; return false; }
+	virtual bool SendRequestLevelPacket(const char* c_szName, uint8_t byValue)    { (void)c_szName; (void)byValue; return false; }
+	// One sync-position request carrying every element (the stream splits what its 16-bit total
+	// cannot carry).
+	virtual bool SendSyncPositionPacket(const SSyncPositionElement* c_pkElements, size_t uCount)
+	{ (void)c_pkElements; (void)uCount; return false; }
 };

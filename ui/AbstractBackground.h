@@ -35,6 +35,10 @@ public:
 	// The character manager's check of a pushed character: the map moves it back out of the
 	// collision shapes it was pushed into (true when it collided). No map: nothing collides.
 	virtual bool  CheckCollision(CInstanceBase& rkInstance)      { (void)rkInstance; return false; }
+	// The player's questions: the ground point under the cursor (pixel space; false: none, the
+	// output untouched) and the guild area holding a pixel point (-1: none).
+	virtual bool    GetPickingPoint(float* pfX, float* pfY, float* pfZ) { (void)pfX; (void)pfY; (void)pfZ; return false; }
+	virtual int32_t GetGuildAreaID(float fX, float fY)               { (void)fX; (void)fY; return -1; }
 
 	// The dialog scripts' map signals: a signal point on the mini-map (script coordinates), all
 	// of them cleared, and the one script window the mini-map holds (borrowed; null when none).

@@ -59,3 +59,22 @@ struct _object* CActorInstanceBackground::GetMiniMapScriptWindow()
 {
 	return CPythonMiniMap::IsInstance() ? CPythonMiniMap::Instance().GetAtlasWindow() : nullptr;
 }
+
+bool CActorInstanceBackground::GetPickingPoint(float* pfX, float* pfY, float* pfZ)
+{
+	SVector3 kPoint;
+	if (!IsMapReady() || !CPythonBackground::Instance().GetPickingPoint(&kPoint))
+		return false;
+	*pfX = kPoint.x;
+	*pfY = -kPoint.y;
+	*pfZ = kPoint.z;
+	return true;
+}
+
+int32_t CActorInstanceBackground::GetGuildAreaID(float fX, float fY)
+{
+	if (!CPythonMiniMap::IsInstance() || !(fX >= 0.0f && fY >= 0.0f && fX < 4294967040.0f && fY < 4294967040.0f))
+		return -1;
+	const uint32_t c_dwID = CPythonMiniMap::Instance().GetGuildAreaID(uint32_t(fX), uint32_t(fY));
+	return c_dwID == CPythonMiniMap::NO_GUILD_AREA ? -1 : int32_t(c_dwID);
+}

@@ -18,4 +18,6 @@ public:
 	void            AddMiniMapSignalPoint(float fX, float fY) override;
 	void            ClearMiniMapSignalPoints() override;
 	struct _object* GetMiniMapScriptWindow() override;
+	bool        GetPickingPoint(float* pfX, float* pfY, float* pfZ) override;	// the map's point, y negated; false unless ready
+	int32_t     GetGuildAreaID(float fX, float fY) override;	// the mini-map's guild areas; -1 without one
 };

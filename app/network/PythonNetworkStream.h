@@ -150,6 +150,11 @@ public:
 	bool SendClientReportPacket();									// always true
 	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
 
+	// What the local player asks of the stream (PythonNetworkStreamPlayer.cpp).
+	bool      IsGamePhase() override;
+	PyObject* GetGameHandler() override;
+	bool      GetTcpRoundTrip(uint32_t* pdwMs) override;
+
 	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
 	// frames and dispatches them as OnProcess does, as often as whole packets are in them. In the
 	// Loading and Game phases the bytes go through the input and the game-phase calls (their

@@ -75,15 +75,15 @@ namespace
 
 	void EraseFromAll(CPythonPlayer& rkPlayer, uint32_t dwVID)
 	{
-		rkPlayer.GetChallengeSet().erase(dwVID);
-		rkPlayer.GetRevengeSet().erase(dwVID);
-		rkPlayer.GetCantFightSet().erase(dwVID);
+		rkPlayer.SetChallengeInstance(dwVID, false);
+		rkPlayer.SetRevengeInstance(dwVID, false);
+		rkPlayer.SetCantFightInstance(dwVID, false);
 	}
 
 	// The player's reset on its own death: no auto-attack target, no active toggle skill.
 	void ResetPlayerOnGameOver(CPythonPlayer& rkPlayer)
 	{
-		rkPlayer.SetAutoAttackTargetVID(0);
+		rkPlayer.__ClearAutoAttackTargetActorID();
 		rkPlayer.DisableToggleSkills(0);
 	}
 }
@@ -206,11 +206,11 @@ bool CPythonNetworkStream::RecvPVPPacket(CByteReader& rkPacket)
 		RemovePVPPair(dwA, dwB);
 		if (c_isBMain)
 		{
-			pkPlayer->GetRevengeSet().erase(dwA);
-			pkPlayer->GetChallengeSet().insert(dwA);
+			pkPlayer->SetRevengeInstance(dwA, false);
+			pkPlayer->SetChallengeInstance(dwA, true);
 		}
 		if (c_isAMain)
-			pkPlayer->GetCantFightSet().insert(dwB);
+			pkPlayer->SetCantFightInstance(dwB, true);
 		break;
 	case PVP_MODE_FIGHT:
 		AddPVPPair(dwA, dwB);
@@ -224,11 +224,11 @@ bool CPythonNetworkStream::RecvPVPPacket(CByteReader& rkPacket)
 		RemovePVPPair(dwA, dwB);
 		if (c_isBMain)
 		{
-			pkPlayer->GetChallengeSet().erase(dwA);
-			pkPlayer->GetRevengeSet().insert(dwA);
+			pkPlayer->SetChallengeInstance(dwA, false);
+			pkPlayer->SetRevengeInstance(dwA, true);
 		}
 		if (c_isAMain)
-			pkPlayer->GetCantFightSet().insert(dwB);
+			pkPlayer->SetCantFightInstance(dwB, true);
 		break;
 	default:
 		break;

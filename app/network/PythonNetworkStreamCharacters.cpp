@@ -61,10 +61,10 @@ namespace
 	}
 
 	// The five weapon values of an item in the order the player takes them: 3, 4, 1, 2, 5.
-	void AddWeaponValues(const CItemData& c_rkItem, int32_t (&raiPower)[CPythonPlayer::WEAPON_POWER_COUNT])
+	void AddWeaponValues(const CItemData& c_rkItem, int32_t (&raiPower)[5])
 	{
-		static const uint8_t c_abyValue[CPythonPlayer::WEAPON_POWER_COUNT] = {3, 4, 1, 2, 5};
-		for (int i = 0; i < CPythonPlayer::WEAPON_POWER_COUNT; ++i)
+		static const uint8_t c_abyValue[5] = {3, 4, 1, 2, 5};
+		for (int i = 0; i < 5; ++i)
 			raiPower[i] += c_rkItem.GetValue(c_abyValue[i]);
 	}
 
@@ -82,7 +82,7 @@ void RefreshPlayerWeaponPower()
 	CPythonPlayer* pkPlayer = Player();
 	if (!pkPlayer)
 		return;
-	int32_t aiPower[CPythonPlayer::WEAPON_POWER_COUNT] = {};
+	int32_t aiPower[5] = {};
 	if (const CItemData* c_pkWeapon = FindItem(pkPlayer->GetItemIndex(WINDOW_INVENTORY, CELL_WEAPON)))
 	{
 		if (c_pkWeapon->GetType() == WEAPON_ITEM_TYPE)
@@ -94,7 +94,7 @@ void RefreshPlayerWeaponPower()
 		if ((c_pkCostume->GetType() == COSTUME_ITEM_TYPE && c_bySub == 9) || (c_bySub >= 10 && c_bySub <= 15))
 			AddWeaponValues(*c_pkCostume, aiPower);
 	}
-	pkPlayer->SetWeaponPower(aiPower);
+	pkPlayer->SetWeaponPower(uint32_t(aiPower[0]), uint32_t(aiPower[1]), uint32_t(aiPower[2]), uint32_t(aiPower[3]), uint32_t(aiPower[4]));
 }
 
 bool CPythonNetworkStream::RecvCharacterAppendPacket(CByteReader& rkPacket)
@@ -156,7 +156,7 @@ void CPythonNetworkStream::__AppendCharacter(const SNetworkActorRecord& c_rkReco
 		CPythonPlayer& rkPlayer = *Player();
 		rkPlayer.SetRace(c_rkRecord.m_dwRace);
 		RefreshPlayerWeaponPower();
-		if (rkPlayer.GetMainCharacterInstance())
+		if (rkPlayer.GetMainInstancePtr())
 		{
 			if (CPythonBackground::IsInstance())
 				CPythonBackground::Instance().Update(float(c_rkRecord.m_lCurX), float(c_rkRecord.m_lCurY), 0.0f);
@@ -178,7 +178,7 @@ void CPythonNetworkStream::__AppendCharacter(const SNetworkActorRecord& c_rkReco
 		{
 			pkPlayer->SetTarget(0, true);
 			if (m_dwComboSkillFlag)
-				pkPlayer->SetComboSkillFlag(int(m_dwComboSkillFlag));
+				pkPlayer->SetComboSkillFlag(m_dwComboSkillFlag != 0);
 		}
 		__SetMainCharacterGuild(c_rkRecord.m_dwGuildID);
 	}
@@ -251,7 +251,7 @@ bool CPythonNetworkStream::RecvSyncPositionPacket(CByteReader& rkPacket)
 		{
 			const uint32_t c_dwVID = dwWord & ~SYNC_PUSH_BIT;
 			CPythonPlayer* pkPlayer = Player();
-			CInstanceBase* pkMain = pkPlayer ? pkPlayer->GetMainCharacterInstance() : nullptr;
+			CInstanceBase* pkMain = pkPlayer ? pkPlayer->GetMainInstancePtr() : nullptr;
 			if (pkMain && c_dwVID == pkMain->GetVirtualID())
 				pkMain->ApplyServerPush(float(lX), float(lY));
 			continue;
@@ -309,7 +309,7 @@ void CPythonNetworkStream::__ApplyCharacterUpdate(const SActorUpdateRecord& c_rk
 		return;
 	}
 	if (CPythonPlayer* pkPlayer = Player())
-		pkPlayer->NotifyCharacterUpdate(c_rkUpdate.m_dwVID);
+		pkPlayer->RefreshTargetBoard(c_rkUpdate.m_dwVID);
 }
 
 bool CPythonNetworkStream::RecvActorValuePacket(CByteReader& rkPacket)

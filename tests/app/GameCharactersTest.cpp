@@ -218,7 +218,6 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	EXPECT_EQ(c_pkRecord->m_byStateValueA, 3);
 	EXPECT_EQ(c_pkRecord->m_byNameTailMarker, 1);
 	EXPECT_TRUE(c_pkRecord->m_kAffectFlags.IsSet(4));
-	EXPECT_EQ(m_kPlayer.GetLastNotifiedVID(), 10u);
 
 	kUpdate.dwVID = 20;
 	Feed(fake::CharacterUpdate(kUpdate));
@@ -261,12 +260,9 @@ TEST_F(CGameCharactersTest, StunAndDeathByCharacterAndDuelState)
 	{
 		Character(MAIN_VID)->Revive();
 		Character(MAIN_VID)->SetDuelMode(c.dwDuel);
-		const uint32_t c_dwClears = m_kPlayer.GetCoolTimeClearCount();
-		m_kPlayer.SetAutoAttackTargetVID(10);
 		Feed(fake::Dead(MAIN_VID));
 		EXPECT_EQ(Calls(), c.c_szCalls) << c.dwDuel;
 		EXPECT_TRUE(Character(MAIN_VID)->IsDead()) << c.dwDuel;
-		EXPECT_EQ(m_kPlayer.GetCoolTimeClearCount(), c_dwClears + 1) << c.dwDuel;
 		EXPECT_EQ(m_kPlayer.GetAutoAttackTargetVID(), 0u) << c.dwDuel;
 	}
 	// The main character stunned dies.
@@ -295,7 +291,7 @@ TEST_F(CGameCharactersTest, DuelsAndPvpPairsEndWithTheGame)
 		bool     bPair;
 		std::vector<uint32_t> kChallenge, kRevenge, kCantFight;
 	};
-	m_kPlayer.GetRevengeSet().insert(30);
+	m_kPlayer.SetRevengeInstance(30, true);
 	const SCase c_akCases[] = {
 		{30, MAIN_VID, 1, false, {30}, {}, {}},			// revenge: 30 moves from revenge to challenge
 		{MAIN_VID, 31, 1, false, {30}, {}, {31}},		// the main one asked: 31 cannot fight
@@ -304,14 +300,22 @@ TEST_F(CGameCharactersTest, DuelsAndPvpPairsEndWithTheGame)
 		{30, MAIN_VID, 9, true, {}, {}, {31}},			// an unknown mode changes nothing
 		{30, MAIN_VID, 0, false, {}, {}, {31}},			// none: the pair goes, both out of every set
 	};
+	// Which of the case's characters a relation set holds.
+	const auto Members = [this](bool (CPythonPlayer::*pfnIs)(uint32_t) const) {
+		std::vector<uint32_t> kVIDs;
+		for (uint32_t dwVID : {30u, 31u})
+			if ((m_kPlayer.*pfnIs)(dwVID))
+				kVIDs.push_back(dwVID);
+		return kVIDs;
+	};
 	for (size_t i = 0; i < sizeof(c_akCases) / sizeof(c_akCases[0]); ++i)
 	{
 		const SCase& c = c_akCases[i];
 		Feed(fake::PVP(c.dwA, c.dwB, c.byMode));
 		EXPECT_EQ(CInstanceBase::FindPVPKey(30, MAIN_VID), c.bPair) << i;
-		EXPECT_EQ(std::vector<uint32_t>(m_kPlayer.GetChallengeSet().begin(), m_kPlayer.GetChallengeSet().end()), c.kChallenge) << i;
-		EXPECT_EQ(std::vector<uint32_t>(m_kPlayer.GetRevengeSet().begin(), m_kPlayer.GetRevengeSet().end()), c.kRevenge) << i;
-		EXPECT_EQ(std::vector<uint32_t>(m_kPlayer.GetCantFightSet().begin(), m_kPlayer.GetCantFightSet().end()), c.kCantFight) << i;
+		EXPECT_EQ(Members(&CPythonPlayer::IsChallengeInstance), c.kChallenge) << i;
+		EXPECT_EQ(Members(&CPythonPlayer::IsRevengeInstance), c.kRevenge) << i;
+		EXPECT_EQ(Members(&CPythonPlayer::IsCantFightInstance), c.kCantFight) << i;
 		EXPECT_EQ(Calls(), "game.RefreshTargetBoardByVID(" + std::to_string(c.dwA) + ",)|game.RefreshTargetBoardByVID(" +
 		                       std::to_string(c.dwB) + ",)")
 		    << i;

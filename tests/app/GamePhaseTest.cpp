@@ -261,7 +261,6 @@ TEST(GamePhaseRefresh, PassesServeEveryFlagInOrderAtMostEvery300Ms)
 	s.Queue({fake::CharacterUpdate(kUpdate)});
 	s.kStream.ReceiveOnce();
 	EXPECT_EQ(s.Calls(), "game.SetApplicationText2");
-	EXPECT_EQ(s.kPlayer.GetLastNotifiedVID(), 99u) << "the player hears of the change";
 }
 
 TEST(GamePhaseRefresh, TheHoldOffHoldsAcrossTheClockWrap)

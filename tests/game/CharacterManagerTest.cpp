@@ -68,7 +68,7 @@ namespace
 		std::vector<std::string> m_vecLines;
 	};
 
-	class CRecordingPlayer : public CEmptyWorldPlayer
+	class CRecordingPlayer : public CPythonPlayer
 	{
 	public:
 		void NotifyDeletingCharacterInstance(uint32_t dwVID) override { m_vecNotes.push_back("deleting " + std::to_string(dwVID)); }
@@ -261,8 +261,8 @@ TEST(CharacterManager, TheCountLimitKeepsTheBestRankedPlayersOnly)
 	CCharacterWorld kWorld;
 	K4_NEED_CHARACTER_SAMPLE(kWorld);
 	SOptions         kOptions(0, 3);	// 30 characters
-	CPythonPlayer    kPlayer;
 	CRecordingPlayer kPlayerSeam;
+	CPythonPlayer&   kPlayer = kPlayerSeam;
 	ASSERT_TRUE(CreateMain(kWorld));
 	// 40 players 100 units apart; the target and a party member far out; monsters farther still.
 	for (uint32_t i = 0; i < 40; ++i)

@@ -1,5 +1,6 @@
 // The skill formulas over the player's points, the formula getters' truncation and the tooltip
 // descriptions, whose text is only ever a template of "%.0f" and "%%".
+#include "tests/ui/EmptyPlayer.h"
 #include "game/GameSwitches.h"
 #include "game/PythonSkill.h"
 #include "game/SkillFormula.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-	class CPointPlayer : public CEmptyWorldPlayer
+	class CPointPlayer : public uitest::CEmptyPlayer
 	{
 	public:
 		uint32_t GetStatus(uint32_t dwType) override

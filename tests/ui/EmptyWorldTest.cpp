@@ -2,6 +2,7 @@
 // instance while it lives and answers as a world with no main character, no map and nothing in it.
 #include "ui/AbstractIconSource.h"
 #include "ui/AbstractCharacterManager.h"
+#include "ui/AbstractPlayer.h"
 #include "ui/EmptyWorld.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace
 	{
 		{
 			SEmptyWorld kWorld;
-			EXPECT_EQ(IAbstractPlayer::InstancePtr(), &kWorld.kPlayer);
+			EXPECT_FALSE(IAbstractPlayer::IsInstance());	// the player subsystem's seam
 			EXPECT_FALSE(IAbstractCharacterManager::IsInstance());	// the character manager's seam
 			EXPECT_EQ(IAbstractChat::InstancePtr(), &kWorld.kChat);
 			EXPECT_EQ(IBackground::InstancePtr(), &kWorld.kBackground);
@@ -27,23 +28,13 @@ namespace
 	TEST(EmptyWorldTest, AnswersAsAWorldWithNothingInIt)
 	{
 		SEmptyWorld kWorld;
-		IAbstractPlayer& rkPlayer = IAbstractPlayer::Instance();
-		EXPECT_FALSE(rkPlayer.HasMainCharacter());
-		EXPECT_EQ(rkPlayer.GetMainCharacterIndex(), 0u);
-		EXPECT_FALSE(rkPlayer.MoveToTouchDirection(90.0f));
-		EXPECT_EQ(rkPlayer.GetTargetVID(), 0u);
-		EXPECT_EQ(rkPlayer.GetStatus(IAbstractPlayer::POINT_HP), 0u);
-		int iType = -1, iPosition = -1;
-		EXPECT_FALSE(rkPlayer.GetLocalQuickSlotData(3, &iType, &iPosition));
-		EXPECT_EQ(iType, int(IAbstractPlayer::QUICK_SLOT_EMPTY));
-		EXPECT_EQ(iPosition, 0);
-		EXPECT_EQ(rkPlayer.GetItemIndex(IAbstractPlayer::INVENTORY_WINDOW, IAbstractPlayer::WEAPON_CELL), 0u);
-
 		EXPECT_FALSE(IBackground::Instance().IsMapReady());
-		uint32_t dwSlot = 7;
-		EXPECT_FALSE(rkPlayer.GetSkillSlotIndex(1, &dwSlot));
-		EXPECT_EQ(dwSlot, 7u);
-		EXPECT_EQ(rkPlayer.GetSkillLevel(0), 0);
+		EXPECT_FALSE(IBackground::Instance().IsBlock(10, 10));
+		EXPECT_STREQ(IBackground::Instance().GetCurrentMapName(), "");
+		float fX = 7.0f, fY = 7.0f, fZ = 7.0f;
+		EXPECT_FALSE(IBackground::Instance().GetPickingPoint(&fX, &fY, &fZ));
+		EXPECT_EQ(fX, 7.0f) << "no point: the output stays";
+		EXPECT_EQ(IBackground::Instance().GetGuildAreaID(100.0f, 100.0f), -1);
 		IAbstractChat::Instance().AppendChat(IAbstractChat::CHAT_TYPE_INFO, "dropped");
 	}
 }

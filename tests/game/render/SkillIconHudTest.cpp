@@ -3,6 +3,7 @@
 // weapon's icon and kind from the item table. The frame equals one drawn over a stand-in source
 // handing the same images, and differs from the frame of a source without them; a weapon the item
 // table does not know falls back to the plain attack button.
+#include "tests/ui/EmptyPlayer.h"
 #include "ScriptTestEnvironment.h"
 #include "tests/graphics/TextTestSupport.h"
 
@@ -39,14 +40,14 @@ namespace
 	uint32_t FakeClock() { return 12345; }
 
 	// Quick slot 0 a skill at grade 0, slot 1 the same skill at grade 2, a sword in the weapon cell.
-	class CSkillPlayer : public CEmptyWorldPlayer
+	class CSkillPlayer : public uitest::CEmptyPlayer
 	{
 	public:
 		bool     HasMainCharacter() override { return true; }
 		bool     GetLocalQuickSlotData(int iSlot, int* piType, int* piPosition) override
 		{
 			if (iSlot > 1)
-				return CEmptyWorldPlayer::GetLocalQuickSlotData(iSlot, piType, piPosition);
+				return uitest::CEmptyPlayer::GetLocalQuickSlotData(iSlot, piType, piPosition);
 			*piType = QUICK_SLOT_SKILL;
 			*piPosition = 10 + iSlot;
 			return true;

@@ -2,6 +2,7 @@
 // (no touch images at all, a hidden control at 0.15, the selected one ringed), the same with
 // images from the touch folder and plain names, and the ripples, which are all that is drawn
 // while the controls are hidden or suppressed, or out of the game (goldens).
+#include "tests/ui/EmptyPlayer.h"
 #include "UiTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
@@ -145,7 +146,7 @@ namespace
 {
 	// A player in the game: quick slots 0 (an item, 3 of them), 1 (an active item), 2 (a skill
 	// cooling down for 4.2 seconds) and 3 (an active skill), page 2, a sword in the weapon cell.
-	class CGamePlayer : public CEmptyWorldPlayer
+	class CGamePlayer : public uitest::CEmptyPlayer
 	{
 	public:
 		bool     HasMainCharacter() override { return true; }
@@ -154,7 +155,7 @@ namespace
 		bool     GetLocalQuickSlotData(int iSlot, int* piType, int* piPosition) override
 		{
 			if (iSlot > 3)
-				return CEmptyWorldPlayer::GetLocalQuickSlotData(iSlot, piType, piPosition);
+				return uitest::CEmptyPlayer::GetLocalQuickSlotData(iSlot, piType, piPosition);
 			*piType = iSlot < 2 ? QUICK_SLOT_ITEM : QUICK_SLOT_SKILL;
 			*piPosition = 10 + iSlot;
 			return true;

@@ -1,0 +1,196 @@
+// The player's input: the key directions at three screen sizes, the camera's turn while walking
+// by keys, the ground click's minimum distance, presses and clicks on characters (approach,
+// attack, the NPC click pacing), the Ctrl rule of the smart button, camera mode, the bow's arrow
+// check and the touch stick.
+#include "tests/game/PlayerTestSupport.h"
+
+#include "graphics/Camera.h"
+#include "game/ItemData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace playertest;
+
+namespace
+{
+	bool NotesContain(CPlayerWorld& rkWorld, uint32_t dwVID, const std::string& c_rstr)
+	{
+		for (const std::string& c_rstrNote : rkWorld.m_kCharacters.Recorder().Take(dwVID))
+			if (c_rstrNote.find(c_rstr) != std::string::npos)
+				return true;
+		return false;
+	}
+}
+
+TEST(PlayerInput, KeyDirectionsFollowTheScreensAspect)
+{
+	struct SCase
+	{
+		bool  bLeft, bRight, bUp, bDown;
+		float fWidth, fHeight, fDegrees;
+	};
+	const SCase c_akCases[] = {
+		{false, false, true, false, 1920, 1080, 360.0f}, {true, false, false, false, 1920, 1080, 90.0f},
+		{false, false, false, true, 1920, 1080, 180.0f}, {false, true, false, false, 1920, 1080, 270.0f},
+		{false, true, true, false, 1920, 1080, 299.36f}, {false, true, true, false, 1024, 768, 306.87f},
+		{false, true, true, false, 800, 800, 315.0f},     {true, false, true, false, 1920, 1080, 60.64f},
+		{true, false, false, true, 1024, 768, 126.87f},   {false, true, false, true, 800, 800, 225.0f},
+		{true, true, false, false, 1920, 1080, 90.0f},    // left wins over right
+		{false, false, true, true, 1024, 768, 360.0f},    // up wins over down
+	};
+	for (const SCase& c : c_akCases)
+		EXPECT_NEAR(CPythonPlayer::GetKeyDirection(c.bLeft, c.bRight, c.bUp, c.bDown, c.fWidth, c.fHeight), c.fDegrees, 0.01f)
+		    << c.bLeft << c.bRight << c.bUp << c.bDown << " " << c.fWidth << "x" << c.fHeight;
+}
+
+TEST(PlayerInput, KeysWalkAndTurnTheCameraUnlessCameraModeIsOn)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain);
+	CCamera* pkCamera = CCameraManager::Instance().GetCurrentCamera();
+	ASSERT_TRUE(pkCamera);
+	kWorld.m_kCharacters.Actors().Timer().Advance();
+	const float c_fRoll = pkCamera->GetRoll();
+	rk.SetSingleDIKKeyState(205, true);	// right
+	EXPECT_TRUE(pkMain->IsWalking());
+	const float c_fElapsed = kWorld.m_kCharacters.Actors().Timer().GetElapsedSecond();
+	// a = 270 - 360 = -90: the camera turns by speed * elapsed * 90 / 90.
+	const float c_fTurn = std::fmod(std::fabs(pkCamera->GetRoll() - c_fRoll), 360.0f);
+	EXPECT_NEAR(std::min(c_fTurn, 360.0f - c_fTurn), 20.0f * c_fElapsed, 0.01f);
+	rk.SetSingleDIKKeyState(205, false);
+	EXPECT_FALSE(pkMain->IsWalking()) << "no key held: it stops";
+
+	rk.SetCameraMode(true);
+	rk.SetSingleDIKKeyState(200, true);
+	EXPECT_FALSE(pkMain->IsWalking()) << "camera mode ignores the keys";
+	rk.SetCameraMode(false);
+	rk.SetSingleDIKKeyState(200, false);
+
+	// The touch stick walks the same way and stops when it is let go.
+	rk.SetTouchMoveDirection(true, 90.0f);
+	rk.Update();
+	EXPECT_TRUE(pkMain->IsWalking());
+	rk.SetTouchMoveDirection(false, 0.0f);
+	rk.EndKeyWalkingImmediately();
+	EXPECT_FALSE(pkMain->IsWalking());
+	EXPECT_FALSE(rk.MoveToTouchDirection(std::nanf(""))) << "a direction that is not a number moves nothing";
+}
+
+TEST(PlayerInput, AGroundPressCloserThan40DoesNotMove)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+	ASSERT_TRUE(pkMain);
+	rk.__OnPressGround(SVector3(139.0f, 100.0f, 0.0f));
+	EXPECT_FALSE(pkMain->IsWalking());
+	rk.__OnPressGround(SVector3(140.0f, 100.0f, 0.0f));
+	EXPECT_TRUE(pkMain->IsWalking());
+	rk.__OnPressGround(SVector3(std::nanf(""), 100.0f, 0.0f));
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_NONE));
+}
+
+TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain && kWorld.SpawnWolf(7, 2000, 0) && kWorld.SpawnWolf(8, 60, 0));
+	kWorld.Settle();
+	rk.__OnPressInstance(7, true, true);
+	EXPECT_EQ(rk.GetTargetVID(), 7u);
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_ATTACK));
+	EXPECT_EQ(rk.GetReservedTargetVID(), 7u);
+	EXPECT_EQ(rk.GetAutoAttackTargetVID(), 7u) << "auto keeps attacking it";
+	rk.Update();
+	EXPECT_TRUE(pkMain->IsWalking()) << "the reserved attack walks toward it";
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_ATTACK));
+
+	// A press on another replaces the reserved target.
+	rk.__OnPressInstance(8, false, true);
+	EXPECT_EQ(rk.GetTargetVID(), 8u) << "a press selects by force";
+	EXPECT_EQ(rk.GetReservedTargetVID(), 8u);
+	// The auto-attack target that is gone ends the follow.
+	kWorld.m_kCharacters.Manager().UnregisterInstance(7);
+	rk.__UpdateAutoAttack();
+	EXPECT_EQ(rk.GetAutoAttackTargetVID(), 0u);
+	rk.LockMovement();
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_NONE));
+	rk.__OnPressInstance(8, true, false);
+	EXPECT_EQ(rk.GetAutoAttackTargetVID(), 0u) << "a locked player attacks nothing";
+}
+
+TEST(PlayerInput, AnNPCClickedTwiceWithinASecondGetsOneRequest)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	ASSERT_TRUE(kWorld.SpawnMain());
+	ASSERT_TRUE(kWorld.m_kCharacters.Spawn(chartest::CCharacterWorld::Record(9, 100, 0, CActorInstance::TYPE_NPC, 101)));
+	kWorld.Settle();
+	CInstanceBase& rkNPC = *kWorld.m_kCharacters.Manager().GetInstancePtr(9);
+	kWorld.m_kStream.Take();
+	rk.__OnClickNPC(rkNPC);
+	rk.__OnClickNPC(rkNPC);
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"OnClick 9"});
+	kWorld.m_kCharacters.Actors().Timer().AdjustTime(999);
+	rk.__OnClickNPC(rkNPC);
+	EXPECT_TRUE(kWorld.m_kStream.Take().empty());
+	kWorld.m_kCharacters.Actors().Timer().AdjustTime(1);
+	rk.__OnClickNPC(rkNPC);
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"OnClick 9"});
+	// A click on the NPC out of reach approaches it first.
+	rk.__OnClickInstance(9);
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_ATTACK));
+	EXPECT_EQ(rk.GetReservedTargetVID(), 9u);
+}
+
+TEST(PlayerInput, TheSmartButtonAttacksWithCtrlAndTheBowNeedsArrows)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain);
+	kWorld.m_kCharacters.Recorder().Take(1);
+	rk.SetSingleDIKKeyState(29, true);	// Ctrl
+	rk.SetMouseState(CPythonPlayer::MBT_LEFT, CPythonPlayer::MBS_PRESS);
+	EXPECT_TRUE(NotesContain(kWorld, 1, "attack")) << "Ctrl-click attacks";
+	rk.SetSingleDIKKeyState(29, false);
+	rk.SetMouseState(7, CPythonPlayer::MBS_PRESS);	// no such button: nothing
+
+	// Holding the glove item in cell 274 forbids attacks.
+	kWorld.AddItem(50201, ITEM_TYPE_WEAPON, 0);
+	SItemCell kGlove = {};
+	kGlove.vnum  = 50201;
+	kGlove.count = 1;
+	rk.SetItemData(SItemPos(1, 274), kGlove);
+	EXPECT_FALSE(rk.__CanAttack());
+	kGlove.vnum = 0;
+	rk.SetItemData(SItemPos(1, 274), kGlove);
+	EXPECT_TRUE(rk.__CanAttack());
+
+	// The arrow cell must hold a weapon of sub-type 6.
+	CInstanceBase* pkWolf = kWorld.SpawnWolf(7, 100, 0);
+	ASSERT_TRUE(pkWolf);
+	kWorld.m_kNotes.Take();
+	EXPECT_FALSE(rk.__CanShot(*pkMain, *pkWolf));
+	EXPECT_EQ(kWorld.m_kNotes.Take(), (std::vector<std::string>{"window OnCannotShotError(1, EMPTY_ARROW)", "window OnCannotShot(1, EMPTY_ARROW)"}));
+	kWorld.AddItem(8000, ITEM_TYPE_WEAPON, 6);
+	SItemCell kArrows = {};
+	kArrows.vnum  = 8000;
+	kArrows.count = 100;
+	rk.SetItemData(SItemPos(1, CPythonPlayer::ARROW_CELL), kArrows);
+	EXPECT_TRUE(rk.__CanShot(*pkMain, *pkWolf));
+	kWorld.m_kCharacters.Map().m_byAttribute = CInstanceBase::ATTRIBUTE_SAFE_ZONE;
+	EXPECT_FALSE(rk.__CanShot(*pkMain, *pkWolf));
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnCannotShot(1, IN_SAFE)"});
+}
