@@ -9,7 +9,9 @@
 #include "graphics/Camera.h"
 #include "ui/WindowManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -34,6 +36,11 @@ void CPythonPlayer::Clear()
 	m_dwMainCharacterIndex = 0;
 	m_dwTargetVID          = 0;
 	m_bCameraMode          = false;
+	std::fill(std::begin(m_aiStatus), std::end(m_aiStatus), 0);
+	m_dwRace           = 0;
+	m_bTargetDirection = false;
+	m_iComboSkillFlag  = 0;
+	m_bObserverMode = m_bSanalEvrenMode = m_bDiceMode = m_bStaminaConsume = m_bMobileFlag = false;
 }
 
 void CPythonPlayer::SetMainCharacterIndex(uint32_t dwVID)
@@ -51,8 +58,11 @@ void CPythonPlayer::SetName(const char* c_szName)
 uint32_t CPythonPlayer::GetStatus(uint32_t dwType) const
 {
 	if (dwType >= 255)
+	{
 		Tracef("CPythonPlayer::GetStatus - Get Status Type Error\n");
-	return 0;
+		return 0;
+	}
+	return uint32_t(m_aiStatus[dwType]);
 }
 
 int32_t CPythonPlayer::GetGuildID() const

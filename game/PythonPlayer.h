@@ -75,6 +75,41 @@ public:
 	uint32_t __ShowPickedEffect(const SVector3& c_rkPixelPosition);
 	// ---------------------------------------------------------------------------------------
 
+	// ---- What the game-phase packets and server commands store (game/PythonPlayerGameWorld.cpp)
+	enum
+	{
+		POINT_STAMINA         = 9,
+		POINT_ENERGY          = 128,
+		POINT_ENERGY_END_TIME = 129,
+		STATUS_COUNT          = 255,
+	};
+	// A status point below 255 (GetStatus reads it back); another number writes "Set Status
+	// Type Error" and changes nothing.
+	void           SetStatus(uint32_t dwType, int32_t iValue);
+	void           SetRace(uint32_t dwRace)            { m_dwRace = dwRace; }
+	uint32_t       GetRace() const                     { return m_dwRace; }
+	// The main character's instance: the character manager's instance of the main VID, or null.
+	CInstanceBase* GetMainCharacterInstance() const;
+	// The server's target point: kept, marked set and stamped; with a main character the compass
+	// effect shows at it, turned towards the point.
+	void SetTargetDirection(int32_t iX, int32_t iY);
+	bool GetTargetDirection(int32_t* piX, int32_t* piY) const;	// false until one was set
+	void SetComboSkillFlag(int iFlag)                 { m_iComboSkillFlag = iFlag; }
+	int  GetComboSkillFlag() const                    { return m_iComboSkillFlag; }
+	void SetObserverMode(bool bOn)                    { m_bObserverMode = bOn; }
+	bool IsObserverMode() const                       { return m_bObserverMode; }
+	void SetSanalEvrenMode(bool bOn)                  { m_bSanalEvrenMode = bOn; }
+	bool IsSanalEvrenMode() const                     { return m_bSanalEvrenMode; }
+	void SetDiceMode(bool bOn)                        { m_bDiceMode = bOn; }
+	bool IsDiceMode() const                           { return m_bDiceMode; }
+	void StartStaminaConsume(int iRate, int iStamina);	// consuming; point 9 = the stamina
+	void StopStaminaConsume(int iStamina);				// not consuming; point 9 = the stamina
+	bool IsConsumingStamina() const                   { return m_bStaminaConsume; }
+	void SetMobileFlag(bool bOn)                      { m_bMobileFlag = bOn; }
+	bool GetMobileFlag() const                        { return m_bMobileFlag; }
+	void BINARY_CheckGameButton(bool) {}				// no game buttons are kept yet
+	// ---------------------------------------------------------------------------------------
+
 private:
 	void __RestoreCursorAfterRotation();
 
@@ -84,4 +119,18 @@ private:
 	bool        m_bCameraMode          = false;
 	float       m_fMinClickDistance    = 40.0f;
 	uint32_t    m_dwPickEffectID       = 0;
+
+	int32_t     m_aiStatus[STATUS_COUNT] = {};
+	uint32_t    m_dwRace               = 0;
+	int32_t     m_iTargetDirectionX    = 0;
+	int32_t     m_iTargetDirectionY    = 0;
+	bool        m_bTargetDirection     = false;
+	uint32_t    m_dwTargetDirectionTime = 0;
+	int         m_iComboSkillFlag      = 0;
+	bool        m_bObserverMode        = false;
+	bool        m_bSanalEvrenMode      = false;
+	bool        m_bDiceMode            = false;
+	bool        m_bStaminaConsume      = false;
+	int         m_iStaminaConsumeRate  = 0;
+	bool        m_bMobileFlag          = false;
 };

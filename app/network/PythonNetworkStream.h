@@ -20,6 +20,33 @@
 #include <string>
 #include <vector>
 
+// Splits a text into tokens at any of the separator characters; a token that starts with a double
+// quote runs to the next one (the quotes dropped, separators inside kept). True when at least one
+// token was found and every quote was closed; the tokens taken before an unclosed quote stay.
+bool SplitLine(const char* c_szText, std::vector<std::string>& rkTokens, const char* c_szSeparators);
+
+// The short character update that headers 19 and 117 carry.
+struct SActorUpdateRecord
+{
+	uint32_t             m_dwVID         = 0;
+	uint32_t             m_dwGuildID     = 0;
+	uint32_t             m_dwArmor       = 0;
+	uint32_t             m_dwWeapon      = 0;
+	uint32_t             m_dwHair        = 0;
+	uint32_t             m_dwMovSpd      = 0;
+	uint32_t             m_dwAtkSpd      = 0;
+	int32_t              m_sAlignment    = 0;
+	uint32_t             m_dwRankPoints  = 0;
+	uint32_t             m_dwMaxHP       = 0;
+	uint8_t              m_byStateA      = 0;
+	uint8_t              m_byStateB      = 0;
+	uint8_t              m_byPKMode      = 0;
+	uint32_t             m_dwValue63     = 0;	// the value header 19 carries at offset 63
+	uint8_t              m_byNameTailMarker = 0;
+	uint8_t              m_byStateBits   = 0;
+	CAffectFlagContainer m_kAffectFlags;
+};
+
 // One account character as the login-success packets give it (75 bytes on the wire).
 struct SNetworkCharacterSlot
 {
@@ -142,6 +169,33 @@ public:
 	bool SendChangeNamePacket(uint8_t bySlot, const char* c_szName);
 	bool SendClientReportPacket();									// always true
 	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
+	// Header 3: an empty text or one of 512 characters or more sends nothing (true). A text
+	// starting with "/" is remembered as the last command; "/" alone sends the remembered one.
+	bool SendChatPacket(const char* c_szText, uint8_t byType);
+
+	// ---- The game world's packets (app/network/PythonNetworkStreamPhaseGameWorld.cpp) ----
+	// A server text command: offered to the script first, else run by the command table.
+	void ServerCommand(const char* c_szCommand);
+	bool IsComboSkillFlag() const                   { return m_bComboSkillFlag; }
+	uint32_t GetSkippedChatPackets() const          { return m_dwChatSkipped; }
+	// The guilds of the last guild-area list, handed to the mark download, and how often.
+	const std::vector<uint32_t>& GetGuildSymbolRequest() const { return m_kVecGuildSymbolRequest; }
+	uint32_t GetGuildSymbolRequestCount() const     { return m_dwGuildSymbolRequests; }
+	// The refresh requests the game-phase handlers raised and that no refresh step served yet:
+	// bits of ERaisedRefresh.
+	enum ERaisedRefresh
+	{
+		RAISED_REFRESH_CHARACTER = 1 << 0,
+		RAISED_REFRESH_EQUIPMENT = 1 << 1,
+		RAISED_REFRESH_INVENTORY = 1 << 2,
+		RAISED_REFRESH_STATUS    = 1 << 7,
+	};
+	uint32_t GetRaisedRefreshFlags() const;
+	void     ClearRaisedRefreshFlags();
+	enum
+	{
+		CHAT_TEXT_MAX = 1024,	// a server chat text is cut here
+	};
 
 	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
 	// frames and dispatches them as OnProcess does, as often as whole packets are in them.
@@ -219,6 +273,46 @@ private:
 	bool __RecvChangeNamePacket(CByteReader& rkPacket);
 	bool __RecvMainCharacterPacket(uint8_t byHeader, CByteReader& rkPacket);
 
+	// The game world's handlers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
+	bool RecvChatPacket(CByteReader& rkPacket);
+	bool RecvTimePacket(CByteReader& rkPacket);
+	bool RecvAffectAddPacket(CByteReader& rkPacket);
+	bool RecvAffectRemovePacket(CByteReader& rkPacket);
+	bool RecvCharacterAdditionalInfo(CByteReader& rkPacket);
+	bool RecvCharacterAppendPacketAdd2(CByteReader& rkPacket);
+	bool RecvCharacterUpdatePacketNew(CByteReader& rkPacket);
+	bool RecvDamageInfoPacket(CByteReader& rkPacket);
+	bool RecvWalkModePacket(CByteReader& rkPacket);
+	bool RecvDigMotionPacket(CByteReader& rkPacket);
+	bool RecvSpecialEffectFilePacket(CByteReader& rkPacket);
+	bool RecvTargetDirectionPacket(CByteReader& rkPacket);
+	bool RecvChangeSkillGroupPacket(CByteReader& rkPacket);
+	bool RecvEmptyNoticePacket(CByteReader& rkPacket);
+	bool RecvAtlasMarkInfoPacket(CByteReader& rkPacket);
+	bool RecvWayPointPositionPacket(CByteReader& rkPacket);
+	bool RecvWayPointRemovePacket(CByteReader& rkPacket);
+	bool RecvWayPointRegisterPacket(CByteReader& rkPacket);
+	bool RecvGuildAreaListPacket(CByteReader& rkPacket);
+	static bool __IsIgnoredRace(uint32_t dwRace);	// 20025, 20038 and 20039 are never shown
+	CInstanceBase* __GetMainInstance() const;
+	int64_t __GetGlobalTimeStamp() const;
+	void __DownloadGuildSymbols(const std::vector<uint32_t>& c_rkGuildIDs);
+	void __ServerCommandEmotion(const std::vector<std::string>& c_rkTokens, uint16_t wMotion);
+	void __ServerCommandDualEmotion(const std::vector<std::string>& c_rkTokens, uint16_t wFirst, uint16_t wSecond);
+	void __ServerCommandDirection(const char* c_szCommand, const std::vector<std::string>& c_rkTokens, bool bShop);
+	void __ServerCommandGuildCompass(const std::vector<std::string>& c_rkTokens);
+	void __ServerCommandCube(const char* c_szCommand, const std::vector<std::string>& c_rkTokens);
+
+	// Stand-ins for the character steps and refresh setters of the game-phase dispatch and the
+	// character packets (app/network/PythonNetworkStreamPhaseGameWorld.cpp, end of file).
+	const SNetworkActorRecord& __GetPendingCharacterRecord() const;
+	void __AppendCharacter(const SNetworkActorRecord& c_rkRecord);
+	void __ApplyCharacterUpdate(const SActorUpdateRecord& c_rkRecord);
+	void __RefreshStatus();
+	void __RefreshCharacter();
+	void __RefreshEquipment();
+	void __RefreshInventory();
+
 	// Login texts; password and third text are wiped once a login packet was built.
 	std::string m_strID;
 	std::string m_strPassword;
@@ -278,4 +372,15 @@ private:
 	bool           m_isRefreshStatus = false;
 
 	std::vector<std::string> m_kVec_strInsult;
+
+	// The game world's state.
+	std::string           m_strLastChatCommand;	// the last "/" text sent, for a lone "/"
+	bool                  m_bComboSkillFlag   = false;
+	uint32_t              m_dwChatSkipped     = 0;
+	std::vector<uint32_t> m_kVecGuildSymbolRequest;
+	uint32_t              m_dwGuildSymbolRequests = 0;
+	int32_t               m_iServerTimeStamp  = 0;	// header 106, when no application keeps it
+	int64_t               m_qwServerTimeEpoch = 0;
+	uint32_t              m_dwRaisedRefresh   = 0;	// stand-in refresh requests
+	SNetworkActorRecord   m_kPendingActorRecord;	// stand-in of header 1's pending record
 };

@@ -139,6 +139,7 @@ void CPythonNetworkStream::EnterPhaseGame()
 	if (CPythonPlayer::IsInstance())
 		CPythonPlayer::Instance().SetMainCharacterIndex(m_dwMainActorVID);
 	m_isRefreshStatus = true;
+	m_bComboSkillFlag = false;
 }
 
 // The game leave step of the player: nothing is held for an empty world.
@@ -533,6 +534,33 @@ bool CPythonNetworkStream::LoadingPhase(uint8_t byHeader, CByteReader& rkPacket)
 	}
 }
 
+namespace
+{
+	// The game world's headers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
+	enum
+	{
+		HEADER_GC_CHAT                = 4,
+		HEADER_GC_TIME                = 106,
+		HEADER_GC_TARGET_DIRECTION    = 110,
+		HEADER_GC_WALK_MODE           = 111,
+		HEADER_GC_SKILL_GROUP         = 112,
+		HEADER_GC_ATLAS_MARK_INFO     = 115,
+		HEADER_GC_CHARACTER_UPDATE2   = 117,
+		HEADER_GC_CHARACTER_ADD2      = 120,
+		HEADER_GC_EMPTY_NOTICE        = 121,
+		HEADER_GC_WAYPOINT_POSITION   = 123,
+		HEADER_GC_WAYPOINT_REMOVE     = 124,
+		HEADER_GC_WAYPOINT_REGISTER   = 125,
+		HEADER_GC_AFFECT_ADD          = 126,
+		HEADER_GC_AFFECT_REMOVE       = 127,
+		HEADER_GC_GUILD_AREA_LIST     = 130,
+		HEADER_GC_DIG_MOTION          = 134,
+		HEADER_GC_DAMAGE_INFO         = 135,
+		HEADER_GC_CHAR_ADDITIONAL     = 136,
+		HEADER_GC_SPECIAL_EFFECT_FILE = 208,
+	};
+}
+
 // The game phase takes the phase and ping packets; the other framed packets are skipped and
 // counted, with one diagnostic line per header the first time it comes.
 bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
@@ -541,6 +569,25 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	{
 	case HEADER_GC_PHASE: return RecvPhasePacket(rkPacket);
 	case HEADER_GC_PING:  return RecvPingPacket(rkPacket);
+	case HEADER_GC_CHAT:                return RecvChatPacket(rkPacket);
+	case HEADER_GC_TIME:                return RecvTimePacket(rkPacket);
+	case HEADER_GC_AFFECT_ADD:          return RecvAffectAddPacket(rkPacket);
+	case HEADER_GC_AFFECT_REMOVE:       return RecvAffectRemovePacket(rkPacket);
+	case HEADER_GC_CHAR_ADDITIONAL:     return RecvCharacterAdditionalInfo(rkPacket);
+	case HEADER_GC_CHARACTER_ADD2:      return RecvCharacterAppendPacketAdd2(rkPacket);
+	case HEADER_GC_CHARACTER_UPDATE2:   return RecvCharacterUpdatePacketNew(rkPacket);
+	case HEADER_GC_DAMAGE_INFO:         return RecvDamageInfoPacket(rkPacket);
+	case HEADER_GC_WALK_MODE:           return RecvWalkModePacket(rkPacket);
+	case HEADER_GC_DIG_MOTION:          return RecvDigMotionPacket(rkPacket);
+	case HEADER_GC_SPECIAL_EFFECT_FILE: return RecvSpecialEffectFilePacket(rkPacket);
+	case HEADER_GC_TARGET_DIRECTION:    return RecvTargetDirectionPacket(rkPacket);
+	case HEADER_GC_SKILL_GROUP:         return RecvChangeSkillGroupPacket(rkPacket);
+	case HEADER_GC_EMPTY_NOTICE:        return RecvEmptyNoticePacket(rkPacket);
+	case HEADER_GC_ATLAS_MARK_INFO:     return RecvAtlasMarkInfoPacket(rkPacket);
+	case HEADER_GC_WAYPOINT_POSITION:   return RecvWayPointPositionPacket(rkPacket);
+	case HEADER_GC_WAYPOINT_REMOVE:     return RecvWayPointRemovePacket(rkPacket);
+	case HEADER_GC_WAYPOINT_REGISTER:   return RecvWayPointRegisterPacket(rkPacket);
+	case HEADER_GC_GUILD_AREA_LIST:     return RecvGuildAreaListPacket(rkPacket);
 	default:
 		++m_dwGameSkipped;
 		if (!m_abGameSkipNoted[byHeader])
