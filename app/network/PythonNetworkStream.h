@@ -25,6 +25,10 @@
 // token was found and every quote was closed; the tokens taken before an unclosed quote stay.
 bool SplitLine(const char* c_szText, std::vector<std::string>& rkTokens, const char* c_szSeparators);
 
+// The rotation about the vertical axis of a direction or compass effect for the server's angle
+// in degrees: fmod(540 - angle, 360).
+float DirectionEffectRotation(float fAngle);
+
 // The short character update that headers 19 and 117 carry.
 struct SActorUpdateRecord
 {
@@ -178,9 +182,6 @@ public:
 	void ServerCommand(const char* c_szCommand);
 	bool IsComboSkillFlag() const                   { return m_bComboSkillFlag; }
 	uint32_t GetSkippedChatPackets() const          { return m_dwChatSkipped; }
-	// The guilds of the last guild-area list, handed to the mark download, and how often.
-	const std::vector<uint32_t>& GetGuildSymbolRequest() const { return m_kVecGuildSymbolRequest; }
-	uint32_t GetGuildSymbolRequestCount() const     { return m_dwGuildSymbolRequests; }
 	// The refresh requests the game-phase handlers raised and that no refresh step served yet:
 	// bits of ERaisedRefresh.
 	enum ERaisedRefresh
@@ -377,8 +378,6 @@ private:
 	std::string           m_strLastChatCommand;	// the last "/" text sent, for a lone "/"
 	bool                  m_bComboSkillFlag   = false;
 	uint32_t              m_dwChatSkipped     = 0;
-	std::vector<uint32_t> m_kVecGuildSymbolRequest;
-	uint32_t              m_dwGuildSymbolRequests = 0;
 	int32_t               m_iServerTimeStamp  = 0;	// header 106, when no application keeps it
 	int64_t               m_qwServerTimeEpoch = 0;
 	uint32_t              m_dwRaisedRefresh   = 0;	// stand-in refresh requests

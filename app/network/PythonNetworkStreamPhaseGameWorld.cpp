@@ -12,6 +12,7 @@
 #include "game/PythonPlayer.h"
 #include "net/PacketText.h"
 #include "platform/Time.h"
+#include "social/GuildMarkDownloader.h"
 #include "world/PythonBackground.h"
 #include "world/PythonMiniMap.h"
 
@@ -569,12 +570,12 @@ bool CPythonNetworkStream::RecvGuildAreaListPacket(CByteReader& rkPacket)
 	return true;
 }
 
-// The guilds whose symbols the mark server should send. The symbol download itself is the mark
-// downloader's; until it exchanges marks the request is kept here.
+// The guilds whose symbols the mark server (the one net.SetMarkServer named) should send: the
+// mark downloader's symbol download.
 void CPythonNetworkStream::__DownloadGuildSymbols(const std::vector<uint32_t>& c_rkGuildIDs)
 {
-	m_kVecGuildSymbolRequest = c_rkGuildIDs;
-	++m_dwGuildSymbolRequests;
+	if (CGuildMarkDownloader::IsInstance())
+		CGuildMarkDownloader::Instance().StartSymbolDownload(m_dwMarkAddress, m_wMarkPort, c_rkGuildIDs);
 }
 
 // ---------------------------------------------------------------------------------------------

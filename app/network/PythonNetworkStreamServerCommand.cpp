@@ -49,6 +49,11 @@ bool SplitLine(const char* c_szText, std::vector<std::string>& rkTokens, const c
 	}
 }
 
+float DirectionEffectRotation(float fAngle)
+{
+	return std::fmod(540.0f - fAngle, 360.0f);
+}
+
 namespace
 {
 	bool EqualsNoCase(std::string_view a, std::string_view b)
@@ -67,7 +72,12 @@ namespace
 
 	// The C library's decimal conversions: text that is no number reads as 0.
 	int   Int(const std::string& c_rstr)   { return int(std::strtol(c_rstr.c_str(), nullptr, 10)); }
-	float Float(const std::string& c_rstr) { return std::strtof(c_rstr.c_str(), nullptr); }
+	// An angle that is no finite number ("inf", "nan") reads as 0, so no effect is turned by it.
+	float Angle(const std::string& c_rstr)
+	{
+		const float c_fAngle = std::strtof(c_rstr.c_str(), nullptr);
+		return std::isfinite(c_fAngle) ? c_fAngle : 0.0f;
+	}
 
 	CInstanceBase* FindInstance(uint32_t dwVID)
 	{
@@ -305,7 +315,7 @@ void CPythonNetworkStream::__ServerCommandDirection(const char* c_szCommand, con
 {
 	const uint32_t c_dwVID      = uint32_t(Int(c_rkTokens[1]));
 	const uint8_t  c_byDistance = uint8_t(Int(c_rkTokens[2]));
-	const float    c_fRotation  = std::fmod(540.0f - Float(c_rkTokens[3]), 360.0f);
+	const float    c_fRotation  = DirectionEffectRotation(Angle(c_rkTokens[3]));
 	Tracef("%s [VID:%d] [Distance:%d] [Angle:%d->%f]\n", c_rkTokens[0].c_str(), int(c_dwVID), int(c_byDistance), Int(c_rkTokens[3]),
 	       double(c_fRotation));
 	CInstanceBase* pkInstance = FindInstance(c_dwVID);
@@ -342,7 +352,7 @@ void CPythonNetworkStream::__ServerCommandGuildCompass(const std::vector<std::st
 {
 	const uint32_t c_dwVID  = uint32_t(Int(c_rkTokens[1]));
 	const uint8_t  c_byShow = uint8_t(Int(c_rkTokens[2]));
-	const float    c_fRotation = std::fmod(540.0f - Float(c_rkTokens[3]), 360.0f);
+	const float    c_fRotation = DirectionEffectRotation(Angle(c_rkTokens[3]));
 	const uint8_t  c_byKind = uint8_t(Int(c_rkTokens[4]));
 	CInstanceBase* pkInstance = c_byShow ? FindInstance(c_dwVID) : nullptr;
 	if (!pkInstance)

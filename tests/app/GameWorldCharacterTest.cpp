@@ -149,6 +149,8 @@ TEST_F(CGameWorldCharacters, DirectionEffectsByDistanceClass)
 		{"StoneDetect 77 1 90", "Not Exist Instance"},
 		{"GuildCompass 5 0 90 0", nullptr},
 		{"GuildCompass 5 1 90 7", nullptr},
+		{"StoneDetect 5 1 nan", nullptr},	// an angle that is no number turns nothing
+		{"GuildCompass 5 1 inf 2", nullptr},
 	};
 	for (const SCase& c : c_akCases)
 	{

@@ -9,6 +9,7 @@
 #include "game/PythonPlayer.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
+#include "social/GuildMarkDownloader.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/GameWorldPackets.h"
 #include "world/PythonMiniMap.h"
@@ -46,6 +47,7 @@ parser = Game('parser')
 	{
 		CPythonPlayer        kPlayer;
 		CPythonMiniMap       kMiniMap;
+		CGuildMarkDownloader kMarks;
 		CPythonNetworkStream kStream;
 
 		SStream()
@@ -269,8 +271,8 @@ TEST(GameWorldMiniMap, GuildAreasAndTheSymbolRequest)
 	s.kMiniMap.RegisterGuildArea(1, 1, 0, 0, 10, 10);
 	s.Feed(fake::GuildAreas({}));
 	EXPECT_TRUE(s.kMiniMap.GetGuildAreas().empty()) << "no records: the list is cleared";
-	EXPECT_EQ(s.kStream.GetGuildSymbolRequestCount(), 1u) << "and the download still starts";
-	EXPECT_TRUE(s.kStream.GetGuildSymbolRequest().empty());
+	EXPECT_EQ(s.kMarks.GetSymbolRequestCount(), 1u) << "and the download still starts";
+	EXPECT_TRUE(s.kMarks.GetSymbolRequest().empty());
 
 	// A partial record after two whole ones is skipped with its line; the guilds of the whole
 	// ones, owners only and duplicates kept, go to the download.
@@ -282,8 +284,8 @@ TEST(GameWorldMiniMap, GuildAreasAndTheSymbolRequest)
 	EXPECT_EQ(s.kMiniMap.GetGuildAreas()[0].m_iID, 10);
 	EXPECT_EQ(s.kMiniMap.GetGuildAreas()[0].m_dwGuildID, 77u);
 	EXPECT_EQ(s.kMiniMap.GetGuildAreas()[0].m_iHeight, 400);
-	EXPECT_EQ(s.kStream.GetGuildSymbolRequest(), (std::vector<uint32_t>{77, 77}));
-	EXPECT_EQ(s.kStream.GetGuildSymbolRequestCount(), 2u);
+	EXPECT_EQ(s.kMarks.GetSymbolRequest(), (std::vector<uint32_t>{77, 77}));
+	EXPECT_EQ(s.kMarks.GetSymbolRequestCount(), 2u);
 	EXPECT_EQ(s.Sent(), std::vector<uint8_t>{254});
 }
 
@@ -326,6 +328,13 @@ TEST(ServerCommandTokens, SplitLineAndItsQuoteRule)
 		EXPECT_EQ(SplitLine(c.c_szText, kTokens, " "), c.bResult) << c.c_szText;
 		EXPECT_EQ(kTokens, c.kTokens) << c.c_szText;
 	}
+}
+
+TEST(ServerCommandTokens, DirectionEffectsTurnByTheServersAngle)
+{
+	const struct { float fAngle, fRotation; } c_akCases[] = {{180.0f, 0.0f}, {0.0f, 180.0f}, {90.0f, 90.0f}, {270.0f, 270.0f}, {540.0f, 0.0f}};
+	for (const auto& c : c_akCases)
+		EXPECT_FLOAT_EQ(DirectionEffectRotation(c.fAngle), c.fRotation) << c.fAngle;
 }
 
 // Every edge of the command interpreter where the script does not handle the command.
