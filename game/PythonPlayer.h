@@ -410,6 +410,13 @@ public:
 	int32_t  GetGuildAreaID() const           { return m_iGuildAreaID; }
 	void     SetGuildAreaID(int32_t iID)      { m_iGuildAreaID = iID; }
 	float    GetStamina() const               { return m_fStamina; }
+	bool     IsConsumingStamina() const       { return m_isConsumingStamina != 0; }
+	// The server's target point (game/PythonPlayerGameWorld.cpp): kept, marked set and stamped;
+	// with a main character the compass effect shows at it, turned towards the point.
+	void     SetTargetDirection(int32_t iX, int32_t iY);
+	bool     GetTargetDirection(int32_t* piX, int32_t* piY) const;	// false until one was set
+	// The game buttons may have changed (skill group, skills): the game window checks them.
+	void     BINARY_CheckGameButton(bool bAll);
 
 	// ---- the interface's view (IAbstractPlayer) ----
 	float    GetCharacterDistance(uint32_t dwVID) override;	// -1 when either is missing
@@ -513,6 +520,10 @@ protected:
 	uint32_t m_dwGuideArrowOn       = 0;
 	int32_t  m_lGuideTargetX        = 0;
 	int32_t  m_lGuideTargetY        = 0;
+	int32_t  m_iTargetDirectionX    = 0;
+	int32_t  m_iTargetDirectionY    = 0;
+	bool     m_bTargetDirection     = false;
+	uint32_t m_dwTargetDirectionTime = 0;
 	uint32_t m_dwLastGuideArrowTime = 0;
 	int32_t  m_iGuildAreaID         = -1;
 

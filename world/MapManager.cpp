@@ -349,6 +349,72 @@ bool CMapManager::SetVisiblePart(int iPart, bool bShow)
 	return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Way points and their ground direction markers
+
+const char* const CMapManager::ms_c_szDirectionEffectFileName  = "d:/vesk work/effect/etc/direction/direction_land.mse";
+const char* const CMapManager::ms_c_szDirection2EffectFileName = "d:/vesk work/effect/etc/direction/direction_land2.mse";
+
+void CMapManager::RegisterWayPoint(uint32_t dwID, uint32_t dwValue)      { m_kMapDirectionChrVID.emplace(dwID, dwValue); }
+void CMapManager::RegisterWayPointKind4(uint32_t dwID, uint32_t dwValue) { m_kMapDirection2ChrVID.emplace(dwID, dwValue); }
+
+void CMapManager::ShowDirectionEffect(uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName)
+{
+	if (c_szEffectFileName && std::strcmp(c_szEffectFileName, ms_c_szDirection2EffectFileName) == 0)
+		__CreateDirectionEffect(m_kMapDirection2ChrVID, m_kMapDirection2Reserve, dwID, lX, lY, ms_c_szDirection2EffectFileName);
+	else
+		__CreateDirectionEffect(m_kMapDirectionChrVID, m_kMapDirectionReserve, dwID, lX, lY, ms_c_szDirectionEffectFileName);
+}
+
+void CMapManager::__CreateDirectionEffect(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
+                                          uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName)
+{
+	if (!m_pkMap || rkChrVID.count(dwID))
+		return;
+	int32_t lBaseX = 0, lBaseY = 0;
+	m_pkMap->GetBasePosition(&lBaseX, &lBaseY);
+	const int32_t c_lLocalX = int32_t(uint32_t(lX) - uint32_t(lBaseX));
+	const int32_t c_lLocalY = int32_t(uint32_t(lBaseY) - uint32_t(lY));
+	const float   c_fHeight = m_pkMap->GetHeight(float(c_lLocalX), float(c_lLocalY));
+	if (c_fHeight != 0.0f)
+	{
+		PlaceSpecialEffect(dwID, float(c_lLocalX), float(c_lLocalY), c_fHeight, c_szEffectFileName);
+		return;
+	}
+	rkReserve.emplace(dwID, TReservePosition(c_lLocalX, c_lLocalY));	// an id already waiting keeps its place
+}
+
+void CMapManager::RemoveWayPoint(uint32_t dwID)
+{
+	m_kMapDirectionChrVID.erase(dwID);
+	m_kMapDirectionReserve.erase(dwID);
+	m_kMapDirection2ChrVID.erase(dwID);
+	m_kMapDirection2Reserve.erase(dwID);
+	DestroyMapSpecialEffect(dwID);
+}
+
+void CMapManager::PlaceSpecialEffect(uint32_t dwID, float x, float y, float z, const char* c_szEffectFileName)
+{
+	if (m_pkMap)
+		m_pkMap->CreateSpecialEffect(dwID, x, y, z, c_szEffectFileName);
+}
+
+void CMapManager::DestroyMapSpecialEffect(uint32_t dwID)
+{
+	if (m_pkMap)
+		m_pkMap->DeleteSpecialEffect(dwID);
+}
+
+const std::map<uint32_t, CMapManager::TReservePosition>& CMapManager::GetDirectionReserve(int iKind) const
+{
+	return iKind == 0 ? m_kMapDirectionReserve : m_kMapDirection2Reserve;
+}
+
+const std::map<uint32_t, uint32_t>& CMapManager::GetDirectionChrVID(int iKind) const
+{
+	return iKind == 0 ? m_kMapDirectionChrVID : m_kMapDirection2ChrVID;
+}
+
 void CMapManager::ClearGuildArea()
 {
 	if (IsMapReady())

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMapOutdoor;
@@ -94,6 +95,29 @@ public:
 	void EnableSoftwareTiling(bool bEnable) { m_bSoftwareTiling = bEnable; }
 	bool IsSoftwareTiling() const       { return m_bSoftwareTiling; }
 
+	// ---- way points and their ground direction markers ----
+	// Two kinds of marker, each a file: the second kind ("direction_land2.mse") for way points of
+	// kind 1, the first ("direction_land.mse") for the others. A way point registered for a kind
+	// (RegisterWayPoint: the first; RegisterWayPointKind4: the second) follows the character of
+	// its value and is not placed by position; an id already registered keeps its value.
+	using TReservePosition = std::pair<int32_t, int32_t>;
+	void RegisterWayPoint(uint32_t dwID, uint32_t dwValue);
+	void RegisterWayPointKind4(uint32_t dwID, uint32_t dwValue);
+	// The marker of c_szEffectFileName (one of the two) for the id at a global position: nothing
+	// when the id is registered for that kind or no map exists; over known ground (height not 0)
+	// it is placed (or moved) at once, otherwise the position waits for the ground (a position
+	// already waiting is kept) and the background's update places it.
+	void ShowDirectionEffect(uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName);
+	// The id leaves all four tables and its marker is destroyed.
+	void RemoveWayPoint(uint32_t dwID);
+	void PlaceSpecialEffect(uint32_t dwID, float x, float y, float z, const char* c_szEffectFileName);	// local position
+	void DestroyMapSpecialEffect(uint32_t dwID);
+	const std::map<uint32_t, TReservePosition>& GetDirectionReserve(int iKind) const;	// kind 0 (first) or 1
+	const std::map<uint32_t, uint32_t>&         GetDirectionChrVID(int iKind) const;
+
+	static const char* const ms_c_szDirectionEffectFileName;	// "d:/vesk work/effect/etc/direction/direction_land.mse"
+	static const char* const ms_c_szDirection2EffectFileName;	// "d:/vesk work/effect/etc/direction/direction_land2.mse"
+
 	// ---- environments ----
 	bool RegisterEnvironmentData(int32_t iIndex, const char* c_szFileName);	// replaces the record of the index
 	bool LoadEnvironmentData(const char* c_szFileName, SEnvironmentData* pkData);
@@ -130,7 +154,16 @@ public:
 	CPropertyManager&         GetPropertyManager() { return CPropertyManager::Instance(); }
 
 protected:
+	void __CreateDirectionEffect(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
+	                             uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName);
+
 	std::unique_ptr<CMapOutdoor>          m_pkMap;
+	// The four way-point tables: per marker kind, the ids that follow a character (id to VID)
+	// and the positions waiting for their ground (local units).
+	std::map<uint32_t, uint32_t>          m_kMapDirectionChrVID;
+	std::map<uint32_t, TReservePosition>  m_kMapDirectionReserve;
+	std::map<uint32_t, uint32_t>          m_kMapDirection2ChrVID;
+	std::map<uint32_t, TReservePosition>  m_kMapDirection2Reserve;
 	const SEnvironmentData*               mc_pcurEnvironmentData = nullptr;
 	std::map<int32_t, SEnvironmentData*>  m_kEnvironmentByIndex;	// owned
 	std::unique_ptr<CSpeedTreeForestDirectX8> m_pkTreeForest;	// the map's trees, when the manager made them

@@ -32,8 +32,6 @@ const char* const CPythonBackground::ms_c_aszXMasTreeEffectFileName[XMAS_TREE_KI
 	"d:/vesk work/effect/etc/christmas_tree/tree_2s.mse",
 	"d:/vesk work/effect/etc/christmas_tree/tree_3s.mse",
 };
-const char* const CPythonBackground::ms_c_szDirectionEffectFileName  = "d:/vesk work/effect/etc/direction/direction_land.mse";
-const char* const CPythonBackground::ms_c_szDirection2EffectFileName = "d:/vesk work/effect/etc/direction/direction_land2.mse";
 
 namespace
 {
@@ -482,65 +480,16 @@ void CPythonBackground::CreateSpecialEffect(uint32_t dwID, uint32_t dwX, uint32_
 
 void CPythonBackground::CreateDirectionEffect(uint32_t dwID, int32_t lX, int32_t lY)
 {
-	__CreateDirectionEffect(m_kMapDirectionChrVID, m_kMapDirectionReserve, dwID, lX, lY, ms_c_szDirectionEffectFileName);
+	ShowDirectionEffect(dwID, lX, lY, ms_c_szDirectionEffectFileName);
 }
 
 void CPythonBackground::CreateDirection2Effect(uint32_t dwID, int32_t lX, int32_t lY)
 {
-	__CreateDirectionEffect(m_kMapDirection2ChrVID, m_kMapDirection2Reserve, dwID, lX, lY, ms_c_szDirection2EffectFileName);
-}
-
-void CPythonBackground::__CreateDirectionEffect(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
-                                                uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName)
-{
-	if (!m_pkMap || rkChrVID.count(dwID))
-		return;
-	int32_t lBaseX = 0, lBaseY = 0;
-	m_pkMap->GetBasePosition(&lBaseX, &lBaseY);
-	const int32_t c_lLocalX = int32_t(uint32_t(lX) - uint32_t(lBaseX));
-	const int32_t c_lLocalY = int32_t(uint32_t(lBaseY) - uint32_t(lY));
-	const float   c_fHeight = m_pkMap->GetHeight(float(c_lLocalX), float(c_lLocalY));
-	if (c_fHeight != 0.0f)
-	{
-		PlaceSpecialEffect(dwID, float(c_lLocalX), float(c_lLocalY), c_fHeight, c_szEffectFileName);
-		return;
-	}
-	rkReserve.emplace(dwID, TReservePosition(c_lLocalX, c_lLocalY));	// an id already waiting keeps its place
+	ShowDirectionEffect(dwID, lX, lY, ms_c_szDirection2EffectFileName);
 }
 
 void CPythonBackground::AttachDirectionEffect(uint32_t dwID, uint32_t dwVID)  { m_kMapDirectionChrVID[dwID] = dwVID; }
 void CPythonBackground::AttachDirection2Effect(uint32_t dwID, uint32_t dwVID) { m_kMapDirection2ChrVID[dwID] = dwVID; }
-
-void CPythonBackground::PlaceSpecialEffect(uint32_t dwID, float x, float y, float z, const char* c_szEffectFileName)
-{
-	if (m_pkMap)
-		m_pkMap->CreateSpecialEffect(dwID, x, y, z, c_szEffectFileName);
-}
-
-void CPythonBackground::DestroyMapSpecialEffect(uint32_t dwID)
-{
-	if (m_pkMap)
-		m_pkMap->DeleteSpecialEffect(dwID);
-}
-
-void CPythonBackground::DeleteSpecialEffect(uint32_t dwID)
-{
-	m_kMapDirectionChrVID.erase(dwID);
-	m_kMapDirectionReserve.erase(dwID);
-	m_kMapDirection2ChrVID.erase(dwID);
-	m_kMapDirection2Reserve.erase(dwID);
-	DestroyMapSpecialEffect(dwID);
-}
-
-const std::map<uint32_t, CPythonBackground::TReservePosition>& CPythonBackground::GetDirectionReserve(int iKind) const
-{
-	return iKind == 0 ? m_kMapDirectionReserve : m_kMapDirection2Reserve;
-}
-
-const std::map<uint32_t, uint32_t>& CPythonBackground::GetDirectionChrVID(int iKind) const
-{
-	return iKind == 0 ? m_kMapDirectionChrVID : m_kMapDirection2ChrVID;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The seasonal decoration tree

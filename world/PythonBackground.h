@@ -47,8 +47,6 @@ public:
 		float m_afSkyBoxScale[3] = {0.0f, 0.0f, 0.0f};
 	};
 
-	using TReservePosition = std::pair<int32_t, int32_t>;
-
 	// The atlas is read from "<locale path>/AtlasInfo.txt", else "AtlasInfo.txt"; an empty locale
 	// path reads the second alone.
 	explicit CPythonBackground(const std::string& c_strLocalePath = std::string());
@@ -120,11 +118,7 @@ public:
 	void CreateDirection2Effect(uint32_t dwID, int32_t lX, int32_t lY);
 	void AttachDirectionEffect(uint32_t dwID, uint32_t dwVID);		// first kind follows the character
 	void AttachDirection2Effect(uint32_t dwID, uint32_t dwVID);	// second kind follows the character
-	void PlaceSpecialEffect(uint32_t dwID, float x, float y, float z, const char* c_szEffectFileName);
-	void DestroyMapSpecialEffect(uint32_t dwID);
-	void DeleteSpecialEffect(uint32_t dwID);	// forgotten by the four registries, then destroyed
-	const std::map<uint32_t, TReservePosition>& GetDirectionReserve(int iKind) const;	// kind 0 or 1
-	const std::map<uint32_t, uint32_t>&         GetDirectionChrVID(int iKind) const;
+	void DeleteSpecialEffect(uint32_t dwID) { RemoveWayPoint(dwID); }	// forgotten by the four registries, then destroyed
 
 	// ---- the seasonal decoration tree ----
 	// Without a map nothing. Level 0, or any level on "map_n_snowm_01", removes it; else tree
@@ -138,15 +132,11 @@ public:
 
 	static const char* const ms_c_aszXMasTreeFileName[XMAS_TREE_KIND_NUM];
 	static const char* const ms_c_aszXMasTreeEffectFileName[XMAS_TREE_KIND_NUM];
-	static const char* const ms_c_szDirectionEffectFileName;
-	static const char* const ms_c_szDirection2EffectFileName;
 
 protected:
 	void __LoadAtlasInfo();
 	void __UpdateDirectionMarkers(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
 	                              const char* c_szEffectFileName);
-	void __CreateDirectionEffect(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
-	                             uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName);
 	void __UpdatePortals(float x, float y, float z);
 
 	std::string       m_strCurrentMapName;
@@ -161,10 +151,6 @@ protected:
 	SViewDistanceSet  m_akViewDistanceSet[NUM_DISTANCE_SET];
 	std::set<int32_t>     m_kSetShowingPortalID;
 	std::set<std::string> m_kSetDungeonMapName;
-	std::map<uint32_t, uint32_t>         m_kMapDirectionChrVID;
-	std::map<uint32_t, TReservePosition> m_kMapDirectionReserve;
-	std::map<uint32_t, uint32_t>         m_kMapDirection2ChrVID;
-	std::map<uint32_t, TReservePosition> m_kMapDirection2Reserve;
 };
 
 // Free tests of the current map by exact name, and the world queries others call by name.

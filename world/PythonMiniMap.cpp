@@ -565,10 +565,11 @@ void CPythonMiniMap::AddTargetWayPointWithoutVID(int32_t iID, const std::string&
 
 // ---- guild areas ----
 
-void CPythonMiniMap::RegisterGuildArea(int32_t iID, int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight)
+void CPythonMiniMap::RegisterGuildArea(int32_t iID, uint32_t dwGuildID, int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight)
 {
 	SGuildArea kArea;
-	kArea.m_iID     = iID;
+	kArea.m_iID      = iID;
+	kArea.m_dwGuildID = dwGuildID;
 	kArea.m_iX      = iX;
 	kArea.m_iY      = iY;
 	kArea.m_iWidth  = iWidth;
@@ -640,23 +641,34 @@ void CPythonMiniMap::__LoadAtlasMarkInfo()
 		TraceError(" CPythonMiniMap::__LoadAtlasMarkInfo File Load %s ERROR\n", c_strFileName.c_str());
 		return;
 	}
-	const float c_fMarkWidth = float(m_kWhiteMark.GetWidth()), c_fMarkHeight = float(m_kWhiteMark.GetHeight());
 	for (const SAtlasPoint& c_rkPoint : ReadAtlasPoints(c_pvData, c_pvData ? kFile.Size() : 0))
+		if (c_rkPoint.m_byType == ATLAS_MARK_NPC || c_rkPoint.m_byType == ATLAS_MARK_WARP)
+			__AppendAtlasMark(c_rkPoint.m_byType, c_rkPoint.m_strName, c_rkPoint.m_fX, c_rkPoint.m_fY);
+}
+
+// The mark picture is centred on the point; a mark that cannot be placed keeps atlas position 0.
+void CPythonMiniMap::__AppendAtlasMark(uint8_t byMarkType, const std::string& c_rstrName, float fX, float fY)
+{
+	SWayPoint kMark;
+	kMark.m_byType  = byMarkType;
+	kMark.m_strName = c_rstrName;
+	kMark.m_fX      = fX;
+	kMark.m_fY      = fY;
+	if (__AtlasPosition(fX, fY, &kMark.m_fAtlasX, &kMark.m_fAtlasY))
 	{
-		if (c_rkPoint.m_byType != ATLAS_MARK_NPC && c_rkPoint.m_byType != ATLAS_MARK_WARP)
-			continue;
-		SWayPoint kMark;
-		kMark.m_byType  = c_rkPoint.m_byType;
-		kMark.m_strName = c_rkPoint.m_strName;
-		kMark.m_fX      = c_rkPoint.m_fX;
-		kMark.m_fY      = c_rkPoint.m_fY;
-		if (__AtlasPosition(c_rkPoint.m_fX, c_rkPoint.m_fY, &kMark.m_fAtlasX, &kMark.m_fAtlasY))
-		{
-			kMark.m_fAtlasX -= c_fMarkWidth * 0.5f;
-			kMark.m_fAtlasY -= c_fMarkHeight * 0.5f;
-		}
-		(c_rkPoint.m_byType == ATLAS_MARK_NPC ? m_kAtlasNPCMarks : m_kAtlasWarpMarks).push_back(std::move(kMark));
+		kMark.m_fAtlasX -= float(m_kWhiteMark.GetWidth()) * 0.5f;
+		kMark.m_fAtlasY -= float(m_kWhiteMark.GetHeight()) * 0.5f;
 	}
+	(byMarkType == ATLAS_MARK_NPC ? m_kAtlasNPCMarks : m_kAtlasWarpMarks).push_back(std::move(kMark));
+}
+
+void CPythonMiniMap::RegisterAtlasMark(uint8_t byType, const std::string& c_rstrName, int32_t iX, int32_t iY)
+{
+	enum { SERVER_MARK_NPC = 1, SERVER_MARK_WARP = 3 };
+	if (byType == SERVER_MARK_NPC)
+		__AppendAtlasMark(ATLAS_MARK_NPC, c_rstrName, float(iX), float(iY));
+	else if (byType == SERVER_MARK_WARP)
+		__AppendAtlasMark(ATLAS_MARK_WARP, c_rstrName.substr(0, c_rstrName.find(' ')), float(iX), float(iY));
 }
 
 void CPythonMiniMap::UpdateAtlas()
@@ -742,8 +754,8 @@ bool CPythonMiniMap::GetAtlasInfo(float fScreenX, float fScreenY, SMarkInfo* pkO
 	{
 		if (!(c_rk.m_fAtlasLeft <= c_fPixelX && c_fPixelX <= c_rk.m_fAtlasRight && c_rk.m_fAtlasTop <= c_fPixelY && c_fPixelY <= c_rk.m_fAtlasBottom))
 			continue;
-		if (rkSource.GetGuildName(uint32_t(c_rk.m_iID), &pkOut->strName))
-			pkOut->dwGuildID = uint32_t(c_rk.m_iID);
+		if (rkSource.GetGuildName(c_rk.m_dwGuildID, &pkOut->strName))
+			pkOut->dwGuildID = c_rk.m_dwGuildID;
 		else
 			pkOut->strName = GetEmptyGuildAreaName();
 		pkOut->iX      = int32_t((int64_t(c_rk.m_iX) + c_rk.m_iWidth / 2) / 100);

@@ -73,8 +73,9 @@ public:
 	};
 	struct SGuildArea
 	{
-		int32_t m_iID = 0;
-		int32_t m_iX = 0, m_iY = 0, m_iWidth = 0, m_iHeight = 0;	// world units
+		int32_t  m_iID = 0;
+		uint32_t m_dwGuildID = 0;	// the owner; 0 none
+		int32_t  m_iX = 0, m_iY = 0, m_iWidth = 0, m_iHeight = 0;	// world units
 		float   m_fAtlasLeft = 0.0f, m_fAtlasTop = 0.0f, m_fAtlasRight = 0.0f, m_fAtlasBottom = 0.0f;
 	};
 	struct SSignalPoint
@@ -122,6 +123,13 @@ public:
 	// ---- atlas marks: waypoints, signals, targets ----
 	// Appends a mark unless one of the id exists (that one keeps its place).
 	void AddAtlasMark(uint8_t byType, int32_t iID, float fX, float fY, const std::string& c_rstrName, uint32_t dwVID);
+	void AddWayPoint(uint8_t byType, int32_t iID, float fX, float fY, const std::string& c_rstrName, uint32_t dwValue)
+	{
+		AddAtlasMark(byType, iID, fX, fY, c_rstrName, dwValue);
+	}
+	// The server's new position of a way point (world units relative to the map's base): taken
+	// only when the way point follows no character now in view and the point lies on the atlas.
+	void UpdateWayPoint(int32_t iID, int32_t iX, int32_t iY) { SetTargetPosition(iID, iX, iY); }
 	void RemoveWayPoint(int32_t iID);	// the first mark of the id
 	bool GetWayPoint(int32_t iID, SWayPoint* pkOut) const;
 	void AddSignalPoint(float fX, float fY);
@@ -132,13 +140,21 @@ public:
 	void OpenAtlasTarget(int32_t iID, const std::string& c_rstrName) { AddTargetWayPointWithoutVID(iID, c_rstrName); }
 
 	// ---- guild areas ----
-	void     RegisterGuildArea(int32_t iID, int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight);
+	// An area and the guild that owns it (0: none); the short form names the guild by the area id.
+	void     RegisterGuildArea(int32_t iID, uint32_t dwGuildID, int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight);
+	void     RegisterGuildArea(int32_t iID, int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight)
+	{
+		RegisterGuildArea(iID, uint32_t(iID), iX, iY, iWidth, iHeight);
+	}
 	void     ClearGuildArea();
 	uint32_t GetGuildAreaID(uint32_t dwX, uint32_t dwY) const;	// bounds inclusive; NO_GUILD_AREA
 
 	// ---- the atlas ----
 	bool LoadAtlas();				// false without a map
 	void ClearAtlasMarkInfo();
+	// A fixed mark of the map from the server (world units relative to the base): type 1 an NPC
+	// mark, type 3 a warp mark (its name cut at the first blank); other types are dropped.
+	void RegisterAtlasMark(uint8_t byType, const std::string& c_rstrName, int32_t iX, int32_t iY);
 	void UpdateAtlas();				// the player mark and the guild rectangles on the picture
 	void RenderAtlas(float fScreenX, float fScreenY);
 	void ShowAtlas()                { m_bShowAtlas = true; }
@@ -199,6 +215,7 @@ private:
 	void __RecomputeMatrices();
 	void __SetAtlasMarkPosition(SWayPoint& rkMark, float fX, float fY);
 	void __LoadAtlasMarkInfo();
+	void __AppendAtlasMark(uint8_t byMarkType, const std::string& c_rstrName, float fX, float fY);
 	void __RenderTargetAnimation(float fX, float fY);
 	void __RenderMiniWayPointMark(float fX, float fY);
 	void __RenderTargetMark(float fX, float fY);

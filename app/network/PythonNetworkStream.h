@@ -20,6 +20,15 @@
 #include <string>
 #include <vector>
 
+// Splits a text into tokens at any of the separator characters; a token that starts with a double
+// quote runs to the next one (the quotes dropped, separators inside kept). True when at least one
+// token was found and every quote was closed; the tokens taken before an unclosed quote stay.
+bool SplitLine(const char* c_szText, std::vector<std::string>& rkTokens, const char* c_szSeparators);
+
+// The rotation about the vertical axis of a direction or compass effect for the server's angle
+// in degrees: fmod(540 - angle, 360).
+float DirectionEffectRotation(float fAngle);
+
 // One account character as the login-success packets give it (75 bytes on the wire).
 struct SNetworkCharacterSlot
 {
@@ -149,6 +158,19 @@ public:
 	bool SendChangeNamePacket(uint8_t bySlot, const char* c_szName);
 	bool SendClientReportPacket();									// always true
 	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
+	// Header 3: an empty text or one of 512 characters or more sends nothing (true). A text
+	// starting with "/" is remembered as the last command; "/" alone sends the remembered one.
+	bool SendChatPacket(const char* c_szText, uint8_t byType);
+
+	// ---- The game world's packets (app/network/PythonNetworkStreamPhaseGameWorld.cpp) ----
+	// A server text command: offered to the script first, else run by the command table.
+	void ServerCommand(const char* c_szCommand);
+	bool IsComboSkillFlag() const                   { return m_dwComboSkillFlag != 0; }
+	uint32_t GetSkippedChatPackets() const          { return m_dwChatSkipped; }
+	enum
+	{
+		CHAT_TEXT_MAX = 1024,	// a server chat text is cut here
+	};
 
 	// What the local player asks of the stream (PythonNetworkStreamPlayer.cpp).
 	bool      IsGamePhase() override;
@@ -301,6 +323,36 @@ private:
 	bool __RecvChangeNamePacket(CByteReader& rkPacket);
 	bool __RecvMainCharacterPacket(uint8_t byHeader, CByteReader& rkPacket);
 
+	// The game world's handlers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
+	bool RecvChatPacket(CByteReader& rkPacket);
+	bool RecvTimePacket(CByteReader& rkPacket);
+	bool RecvAffectAddPacket(CByteReader& rkPacket);
+	bool RecvAffectRemovePacket(CByteReader& rkPacket);
+	bool RecvCharacterAdditionalInfo(CByteReader& rkPacket);
+	bool RecvCharacterAppendPacketAdd2(CByteReader& rkPacket);
+	bool RecvCharacterUpdatePacketNew(CByteReader& rkPacket);
+	bool RecvDamageInfoPacket(CByteReader& rkPacket);
+	bool RecvWalkModePacket(CByteReader& rkPacket);
+	bool RecvDigMotionPacket(CByteReader& rkPacket);
+	bool RecvSpecialEffectFilePacket(CByteReader& rkPacket);
+	bool RecvTargetDirectionPacket(CByteReader& rkPacket);
+	bool RecvChangeSkillGroupPacket(CByteReader& rkPacket);
+	bool RecvEmptyNoticePacket(CByteReader& rkPacket);
+	bool RecvAtlasMarkInfoPacket(CByteReader& rkPacket);
+	bool RecvWayPointPositionPacket(CByteReader& rkPacket);
+	bool RecvWayPointRemovePacket(CByteReader& rkPacket);
+	bool RecvWayPointRegisterPacket(CByteReader& rkPacket);
+	bool RecvGuildAreaListPacket(CByteReader& rkPacket);
+	static bool __IsIgnoredRace(uint32_t dwRace);	// 20025, 20038 and 20039 are never shown
+	CInstanceBase* __GetMainInstance() const;
+	int64_t __GetGlobalTimeStamp() const;
+	void __DownloadGuildSymbols(const std::vector<uint32_t>& c_rkGuildIDs);
+	void __ServerCommandEmotion(const std::vector<std::string>& c_rkTokens, uint16_t wMotion);
+	void __ServerCommandDualEmotion(const std::vector<std::string>& c_rkTokens, uint16_t wFirst, uint16_t wSecond);
+	void __ServerCommandDirection(const char* c_szCommand, const std::vector<std::string>& c_rkTokens, bool bShop);
+	void __ServerCommandGuildCompass(const std::vector<std::string>& c_rkTokens);
+	void __ServerCommandCube(const char* c_szCommand, const std::vector<std::string>& c_rkTokens);
+
 	// Login texts; password and third text are wiped once a login packet was built.
 	std::string m_strID;
 	std::string m_strPassword;
@@ -369,6 +421,12 @@ private:
 	int32_t             m_iTargetBoardHP         = 0;	// the target's HP of the last board packet
 
 	std::vector<std::string> m_kVec_strInsult;
+
+	// The game world's state.
+	std::string           m_strLastChatCommand;	// the last "/" text sent, for a lone "/"
+	uint32_t              m_dwChatSkipped     = 0;
+	int32_t               m_iServerTimeStamp  = 0;	// header 106, when no application keeps it
+	int64_t               m_qwServerTimeEpoch = 0;
 };
 
 // The local player's weapon values from the weapon cell (274) and the costume weapon cell (291).

@@ -211,6 +211,18 @@ namespace
 		return K4Py_BuildValue("i", pk && pk->IsOnline() ? 1 : 0);
 	}
 
+	// The three ways out of the game, each the server's chat command of type 0.
+	template <const char* c_szCommand>
+	PyObject* netSendLeaveCommand(PyObject*, PyObject*)
+	{
+		if (CPythonNetworkStream* pk = Stream())
+			pk->SendChatPacket(c_szCommand, 0);
+		return K4Py_BuildNone();
+	}
+	const char c_szLogOutCommand[]     = "/logout";
+	const char c_szPhaseSelectCommand[] = "/phase_select";
+	const char c_szQuitCommand[]       = "/quit";
+
 	PyObject* netSetLoginInfo(PyObject*, PyObject* poArgs)
 	{
 		const char* c_szID = nullptr;
@@ -573,6 +585,9 @@ PyObject* initnet()
 		{"SetOfflinePhase",                   netSetOfflinePhase,                   METH_VARARGS, nullptr},
 		{"Disconnect",                        netDisconnect,                        METH_VARARGS, nullptr},
 		{"IsConnect",                         netIsConnect,                         METH_VARARGS, nullptr},
+		{"LogOutGame",                        netSendLeaveCommand<c_szLogOutCommand>,      METH_VARARGS, nullptr},
+		{"ExitGame",                          netSendLeaveCommand<c_szPhaseSelectCommand>, METH_VARARGS, nullptr},
+		{"ExitApplication",                   netSendLeaveCommand<c_szQuitCommand>,        METH_VARARGS, nullptr},
 		{"SetLoginInfo",                      netSetLoginInfo,                      METH_VARARGS, nullptr},
 		{"SendLoginPacket",                   netSendLoginPacket,                   METH_VARARGS, nullptr},
 		{"SendChinaMatrixCardPacket",         netSendAnswer<&CAccountConnector::SendChinaMatrixCardPacket>, METH_VARARGS, nullptr},

@@ -154,6 +154,7 @@ void CPythonNetworkStream::EnterPhaseGame()
 	if (CPythonPlayer::IsInstance())
 		CPythonPlayer::Instance().SetMainCharacterIndex(m_dwMainActorVID);
 	__RefreshStatus();
+	m_dwComboSkillFlag = 0;
 }
 
 // The game leave step: the duel, PvP and guild-war pairs end with the game; so does the target
@@ -551,31 +552,77 @@ bool CPythonNetworkStream::LoadingPhase(uint8_t byHeader, CByteReader& rkPacket)
 	}
 }
 
+namespace
+{
+	// The game world's headers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
+	enum
+	{
+		HEADER_GC_CHAT                = 4,
+		HEADER_GC_TIME                = 106,
+		HEADER_GC_TARGET_DIRECTION    = 110,
+		HEADER_GC_WALK_MODE           = 111,
+		HEADER_GC_SKILL_GROUP         = 112,
+		HEADER_GC_ATLAS_MARK_INFO     = 115,
+		HEADER_GC_CHARACTER_UPDATE2   = 117,
+		HEADER_GC_CHARACTER_ADD2      = 120,
+		HEADER_GC_EMPTY_NOTICE        = 121,
+		HEADER_GC_WAYPOINT_POSITION   = 123,
+		HEADER_GC_WAYPOINT_REMOVE     = 124,
+		HEADER_GC_WAYPOINT_REGISTER   = 125,
+		HEADER_GC_AFFECT_ADD          = 126,
+		HEADER_GC_AFFECT_REMOVE       = 127,
+		HEADER_GC_GUILD_AREA_LIST     = 130,
+		HEADER_GC_DIG_MOTION          = 134,
+		HEADER_GC_DAMAGE_INFO         = 135,
+		HEADER_GC_CHAR_ADDITIONAL     = 136,
+		HEADER_GC_SPECIAL_EFFECT_FILE = 208,
+	};
+}
+
 // One packet of the game phase by its header. Each case is the header's handler; a header whose
 // handler comes later is skipped and counted.
 bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 {
 	switch (byHeader)
 	{
-	case HEADER_GC_CHARACTER_ADD:    return RecvCharacterAppendPacket(rkPacket);
-	case HEADER_GC_CHARACTER_DEL:    return RecvCharacterDeletePacket(rkPacket);
-	case HEADER_GC_CHARACTER_MOVE:   return RecvCharacterMovePacket(rkPacket);
-	case HEADER_GC_SYNC_POSITION:    return RecvSyncPositionPacket(rkPacket);
-	case HEADER_GC_STUN:             return RecvStunPacket(rkPacket);
-	case HEADER_GC_DEAD:             return RecvDeadPacket(rkPacket);
-	case HEADER_GC_SPEED:            return RecvSpeedPacket(rkPacket);
-	case HEADER_GC_CHARACTER_UPDATE: return RecvCharacterUpdatePacket(rkPacket);
-	case HEADER_GC_PAIR_LOOKUP:      return RecvCharacterPairLookupPacket(rkPacket);
-	case HEADER_GC_DUEL_START:       return RecvDuelStartPacket(rkPacket);
-	case HEADER_GC_PVP:              return RecvPVPPacket(rkPacket);
-	case HEADER_GC_CHARACTER_LOOKUP: return RecvCharacterLookupPacket(rkPacket);
-	case HEADER_GC_PING:             return RecvPingPacket(rkPacket);
-	case HEADER_GC_MOUNT:            return RecvMountPacket(rkPacket);
-	case HEADER_GC_ACTOR_VALUE:      return RecvActorValuePacket(rkPacket);
-	case HEADER_GC_TARGET:           return RecvTargetPacket(rkPacket);
-	case HEADER_GC_HANDSHAKE_OK:     return RecvHandshakeOKPacket(rkPacket);
-	case HEADER_GC_PHASE:            return RecvPhasePacket(rkPacket);
-	case HEADER_GC_HANDSHAKE:        return RecvHandshakePacket(rkPacket);
-	default:                         return __SkipGamePacket(byHeader);
+	case HEADER_GC_CHARACTER_ADD:       return RecvCharacterAppendPacket(rkPacket);
+	case HEADER_GC_CHARACTER_DEL:       return RecvCharacterDeletePacket(rkPacket);
+	case HEADER_GC_CHARACTER_MOVE:      return RecvCharacterMovePacket(rkPacket);
+	case HEADER_GC_SYNC_POSITION:       return RecvSyncPositionPacket(rkPacket);
+	case HEADER_GC_STUN:                return RecvStunPacket(rkPacket);
+	case HEADER_GC_DEAD:                return RecvDeadPacket(rkPacket);
+	case HEADER_GC_SPEED:               return RecvSpeedPacket(rkPacket);
+	case HEADER_GC_CHARACTER_UPDATE:    return RecvCharacterUpdatePacket(rkPacket);
+	case HEADER_GC_PAIR_LOOKUP:         return RecvCharacterPairLookupPacket(rkPacket);
+	case HEADER_GC_DUEL_START:          return RecvDuelStartPacket(rkPacket);
+	case HEADER_GC_PVP:                 return RecvPVPPacket(rkPacket);
+	case HEADER_GC_CHARACTER_LOOKUP:    return RecvCharacterLookupPacket(rkPacket);
+	case HEADER_GC_PING:                return RecvPingPacket(rkPacket);
+	case HEADER_GC_MOUNT:               return RecvMountPacket(rkPacket);
+	case HEADER_GC_ACTOR_VALUE:         return RecvActorValuePacket(rkPacket);
+	case HEADER_GC_TARGET:              return RecvTargetPacket(rkPacket);
+	case HEADER_GC_HANDSHAKE_OK:        return RecvHandshakeOKPacket(rkPacket);
+	case HEADER_GC_PHASE:               return RecvPhasePacket(rkPacket);
+	case HEADER_GC_HANDSHAKE:           return RecvHandshakePacket(rkPacket);
+	case HEADER_GC_CHAT:                return RecvChatPacket(rkPacket);
+	case HEADER_GC_TIME:                return RecvTimePacket(rkPacket);
+	case HEADER_GC_AFFECT_ADD:          return RecvAffectAddPacket(rkPacket);
+	case HEADER_GC_AFFECT_REMOVE:       return RecvAffectRemovePacket(rkPacket);
+	case HEADER_GC_CHAR_ADDITIONAL:     return RecvCharacterAdditionalInfo(rkPacket);
+	case HEADER_GC_CHARACTER_ADD2:      return RecvCharacterAppendPacketAdd2(rkPacket);
+	case HEADER_GC_CHARACTER_UPDATE2:   return RecvCharacterUpdatePacketNew(rkPacket);
+	case HEADER_GC_DAMAGE_INFO:         return RecvDamageInfoPacket(rkPacket);
+	case HEADER_GC_WALK_MODE:           return RecvWalkModePacket(rkPacket);
+	case HEADER_GC_DIG_MOTION:          return RecvDigMotionPacket(rkPacket);
+	case HEADER_GC_SPECIAL_EFFECT_FILE: return RecvSpecialEffectFilePacket(rkPacket);
+	case HEADER_GC_TARGET_DIRECTION:    return RecvTargetDirectionPacket(rkPacket);
+	case HEADER_GC_SKILL_GROUP:         return RecvChangeSkillGroupPacket(rkPacket);
+	case HEADER_GC_EMPTY_NOTICE:        return RecvEmptyNoticePacket(rkPacket);
+	case HEADER_GC_ATLAS_MARK_INFO:     return RecvAtlasMarkInfoPacket(rkPacket);
+	case HEADER_GC_WAYPOINT_POSITION:   return RecvWayPointPositionPacket(rkPacket);
+	case HEADER_GC_WAYPOINT_REMOVE:     return RecvWayPointRemovePacket(rkPacket);
+	case HEADER_GC_WAYPOINT_REGISTER:   return RecvWayPointRegisterPacket(rkPacket);
+	case HEADER_GC_GUILD_AREA_LIST:     return RecvGuildAreaListPacket(rkPacket);
+	default:                            return __SkipGamePacket(byHeader);
 	}
 }

@@ -20,6 +20,9 @@ namespace
 	enum
 	{
 		HEADER_CG_LOGIN               = 1,
+		HEADER_CG_CHAT                = 3,
+		CHAT_HEAD_SIZE                = 4,
+		CHAT_TEXT_LIMIT               = 512,	// texts of this length and longer are not sent
 		HEADER_CG_CHARACTER_CREATE    = 4,
 		HEADER_CG_CHARACTER_DELETE    = 5,
 		HEADER_CG_CHARACTER_SELECT    = 6,
@@ -215,4 +218,28 @@ bool CPythonNetworkStream::SendMotionDataReport(const char* c_szPlayerName, cons
 	kWriter.WriteZeros(MOTION_REPORT_NAME_FIELD - c_uName);
 	WritePacketText(kWriter, szText, MOTION_REPORT_TEXT_FIELD);
 	return __SendRecord(kWriter, abyPacket, "SendMotionDataReport Error");
+}
+
+bool CPythonNetworkStream::SendChatPacket(const char* c_szText, uint8_t byType)
+{
+	if (!c_szText)
+		return true;
+	std::string strText = c_szText;
+	if (strText.empty() || strText.size() >= size_t(CHAT_TEXT_LIMIT))
+		return true;
+	if (strText.size() >= 2 && strText[0] == '/')
+		m_strLastChatCommand = strText;
+	else if (strText == "/" && !m_strLastChatCommand.empty())
+		strText = m_strLastChatCommand;
+	// "/ride" and "/unmount" first send the main character's state; no main character can act
+	// in this client yet (__CanActMainInstance), so there is no state to send.
+
+	uint8_t     abyPacket[CHAT_HEAD_SIZE + CHAT_TEXT_LIMIT];
+	CByteWriter kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_CHAT);
+	kWriter.WriteU16(uint16_t(strText.size() + CHAT_HEAD_SIZE + 1));
+	kWriter.WriteU8(byType);
+	kWriter.Write(strText.data(), strText.size());
+	kWriter.WriteU8(0);
+	return kWriter.IsOk() && Send(int(kWriter.Position()), abyPacket);
 }

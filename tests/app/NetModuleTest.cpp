@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 TEST(NetModule, ScriptSuiteCallsEveryMethod)
 {
@@ -36,4 +38,29 @@ TEST(NetModule, ScriptSuiteCallsEveryMethod)
 	kStream.ResetScriptObjects();
 	kChecker.ResetScriptObjects();
 	k4test::Run("net.SetAccountConnectorHandler(None)");
+}
+
+// The three ways out of the game go to the server as chat commands of type 0 (header 3: total
+// size = text + 5, type, the text and its zero byte).
+TEST(NetModule, LeaveMethodsSendTheirChatCommands)
+{
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	kStream.SetSendBufferSize(4096);
+	ASSERT_TRUE(k4test::Run("import net\nnet.LogOutGame()\nnet.ExitGame()\nnet.ExitApplication()\nnet.LogOutGame(1)"));
+	const uint8_t* c_pb = kStream.GetSendData();
+	const std::vector<uint8_t> c_kSent(c_pb, c_pb + kStream.GetSendBufferSize());
+	std::vector<uint8_t> kExpected;
+	for (const char* c_szText : {"/logout", "/phase_select", "/quit", "/logout"})
+	{
+		const size_t c_uLength = std::strlen(c_szText);
+		kExpected.push_back(3);
+		kExpected.push_back(uint8_t(c_uLength + 5));
+		kExpected.push_back(0);
+		kExpected.push_back(0);
+		kExpected.insert(kExpected.end(), c_szText, c_szText + c_uLength);
+		kExpected.push_back(0);
+	}
+	EXPECT_EQ(c_kSent, kExpected);
+	kStream.ResetScriptObjects();
 }

@@ -556,6 +556,57 @@ TEST_F(BackgroundFront, AWaitingMarkerIsPlacedOnTheFirstFrameWithGroundUnderIt)
 	EXPECT_TRUE(rkBackground.GetDirectionChrVID(0).empty());
 }
 
+// The server's way points: a registration of a kind keeps that kind's marker off the id (the
+// first kind for "direction_land.mse", the second, kind 4, for "direction_land2.mse"), an id
+// keeps its first registration, and removing the id empties all four tables and its marker.
+TEST_F(BackgroundFront, WayPointKindTablesDecideWhichMarkerShows)
+{
+	m_kWorld.AddMap(Named("plain"));
+	CPythonBackground& rkBackground = Start();
+	ASSERT_TRUE(Load("plain", 1000.0f, 2000.0f)) << m_strErrors;
+	const auto& c_rkEffects = rkBackground.GetMapOutdoorRef().GetSpecialEffects();
+	CTestObject* pkGround = Place(SVector3(1000.0f, 2000.0f, 0.0f), 300.0f);
+	pkGround->m_bHasHeight = true;
+	pkGround->m_fHeight    = 250.0f;
+	const char* c_szFirst  = CMapManager::ms_c_szDirectionEffectFileName;
+	const char* c_szSecond = CMapManager::ms_c_szDirection2EffectFileName;
+
+	rkBackground.RegisterWayPoint(1, 500);
+	rkBackground.RegisterWayPoint(1, 600);
+	EXPECT_EQ(rkBackground.GetDirectionChrVID(0).at(1), 500u) << "the first registration holds";
+	rkBackground.RegisterWayPointKind4(2, 700);
+	struct SCase
+	{
+		uint32_t    dwID;
+		const char* c_szFile;
+		bool        bShown;
+	};
+	const SCase c_akCases[] = {
+		{1, c_szFirst, false},	// registered for the first kind
+		{1, c_szSecond, true},	// the other kind's table does not hold it
+		{2, c_szSecond, false},
+		{3, c_szFirst, true},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		rkBackground.RemoveWayPoint(100);	// another id: nothing changes
+		rkBackground.DestroyMapSpecialEffect(c.dwID);
+		rkBackground.ShowDirectionEffect(c.dwID, 1000, 2000, c.c_szFile);
+		EXPECT_EQ(c_rkEffects.count(c.dwID), c.bShown ? 1u : 0u) << c.dwID << " " << c.c_szFile;
+	}
+	rkBackground.ShowDirectionEffect(4, 5000, 5000, c_szSecond);	// no ground there: waits
+	EXPECT_EQ(rkBackground.GetDirectionReserve(1).count(4), 1u);
+
+	for (uint32_t dwID : {1u, 2u, 3u, 4u})
+		rkBackground.RemoveWayPoint(dwID);
+	for (int iKind : {0, 1})
+	{
+		EXPECT_TRUE(rkBackground.GetDirectionChrVID(iKind).empty()) << iKind;
+		EXPECT_TRUE(rkBackground.GetDirectionReserve(iKind).empty()) << iKind;
+	}
+	EXPECT_EQ(c_rkEffects.count(1) + c_rkEffects.count(3), 0u) << "the markers are destroyed";
+}
+
 TEST_F(BackgroundFront, PortalsChangeTheAreasOnlyWhenTheSetAboveChanges)
 {
 	m_kWorld.AddMap(Named("dungeon"));

@@ -508,3 +508,74 @@ TEST(MiniMapAtlas, ALongMapNameFindsItsPointFile)
 	EXPECT_NE(c_strMissing.find(" CPythonMiniMap::__LoadAtlasMarkInfo File Load locale/vesk/map/other_point.txt ERROR"), std::string::npos) << c_strMissing;
 	EXPECT_TRUE(kMiniMap.GetAtlasNPCMarks().empty());
 }
+
+// The server's atlas marks: NPCs and warps to their own lists (a warp's name cut at its first
+// blank), other types dropped; the way points it registers, moves and removes; and guild areas
+// that name their owner apart from the area id.
+TEST_F(MiniMap, ServerAtlasMarksWayPointsAndOwnedAreas)
+{
+	m_kMiniMap.SetAtlasGeometry(51200.0f, 51200.0f, 256.0f, 128.0f);
+	struct SCase
+	{
+		uint8_t     byType;
+		const char* c_szName;
+		size_t      uNPC, uWarp;
+		const char* c_szStored;
+	};
+	const SCase c_akCases[] = {
+		{1, "guard two", 1, 0, "guard two"},	// NPC names keep their blanks
+		{3, "gate to town", 1, 1, "gate"},
+		{3, "nogap", 1, 2, "nogap"},
+		{2, "dropped", 1, 2, nullptr},
+		{0, "dropped", 1, 2, nullptr},
+		{6, "dropped", 1, 2, nullptr},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		m_kMiniMap.RegisterAtlasMark(c.byType, c.c_szName, 2000, 4000);
+		ASSERT_EQ(m_kMiniMap.GetAtlasNPCMarks().size(), c.uNPC) << c.c_szName;
+		ASSERT_EQ(m_kMiniMap.GetAtlasWarpMarks().size(), c.uWarp) << c.c_szName;
+		if (c.c_szStored)
+		{
+			const CPythonMiniMap::SWayPoint& c_rk = c.byType == 1 ? m_kMiniMap.GetAtlasNPCMarks().back() : m_kMiniMap.GetAtlasWarpMarks().back();
+			EXPECT_EQ(c_rk.m_strName, c.c_szStored);
+			EXPECT_EQ(c_rk.m_byType, c.byType == 1 ? 3 : 5) << "the atlas's mark kinds";
+			EXPECT_FLOAT_EQ(c_rk.m_fAtlasX, 10.0f);	// no mark picture without a device
+			EXPECT_FLOAT_EQ(c_rk.m_fAtlasY, 10.0f);
+		}
+	}
+	m_kMiniMap.ClearAtlasMarkInfo();
+	EXPECT_TRUE(m_kMiniMap.GetAtlasNPCMarks().empty());
+	EXPECT_TRUE(m_kMiniMap.GetAtlasWarpMarks().empty());
+
+	// A way point moves only inside the atlas and only while it follows no character in view.
+	m_kMiniMap.AddWayPoint(13, 9, 0.0f, 0.0f, "quest", 0);
+	m_kMiniMap.AddWayPoint(13, 9, 0.0f, 0.0f, "again", 0);
+	m_kMiniMap.UpdateWayPoint(9, 51200, 0);	// the far edge is inside
+	CPythonMiniMap::SWayPoint k;
+	ASSERT_TRUE(m_kMiniMap.GetWayPoint(9, &k));
+	EXPECT_EQ(k.m_strName, "quest") << "an id keeps its first way point";
+	EXPECT_FLOAT_EQ(k.m_fX, 51200.0f);
+	m_kMiniMap.UpdateWayPoint(9, 51201, 0);
+	ASSERT_TRUE(m_kMiniMap.GetWayPoint(9, &k));
+	EXPECT_FLOAT_EQ(k.m_fX, 51200.0f) << "outside: kept";
+	m_kCharacters.vecOthers = {Character(55, 10.0f, 10.0f, IMiniMapCharacterSource::ACTOR_NPC)};
+	m_kMiniMap.AddWayPoint(13, 10, 0.0f, 0.0f, "follows", 55);
+	m_kMiniMap.UpdateWayPoint(10, 100, 100);
+	ASSERT_TRUE(m_kMiniMap.GetWayPoint(10, &k));
+	EXPECT_FLOAT_EQ(k.m_fX, 0.0f) << "bound to a character in view";
+	m_kCharacters.vecOthers.clear();
+	m_kMiniMap.UpdateWayPoint(10, 100, 100);
+	ASSERT_TRUE(m_kMiniMap.GetWayPoint(10, &k));
+	EXPECT_FLOAT_EQ(k.m_fX, 100.0f) << "its character gone: the server's position";
+
+	// The owner names the area on the atlas; the area id stays what GetGuildAreaID answers.
+	m_kMiniMap.RegisterGuildArea(5, 77, 1000, 2000, 500, 500);
+	EXPECT_EQ(m_kMiniMap.GetGuildAreaID(1200, 2200), 5u);
+	m_kCharacters.bMain = false;
+	m_kMiniMap.UpdateAtlas();
+	CPythonMiniMap::SMarkInfo kInfo;
+	ASSERT_TRUE(m_kMiniMap.GetAtlasInfo(6.0f, 5.5f, &kInfo));
+	EXPECT_EQ(kInfo.strName, "known guild");
+	EXPECT_EQ(kInfo.dwGuildID, 77u);
+}

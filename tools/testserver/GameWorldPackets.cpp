@@ -1,0 +1,252 @@
+#include "tools/testserver/GameWorldPackets.h"
+
+#include <cstring>
+
+namespace fake
+{
+	namespace
+	{
+		void U8(std::vector<uint8_t>& r, uint8_t v)   { r.push_back(v); }
+		void U16(std::vector<uint8_t>& r, uint16_t v) { r.push_back(uint8_t(v)); r.push_back(uint8_t(v >> 8)); }
+		void U32(std::vector<uint8_t>& r, uint32_t v)
+		{
+			for (int i = 0; i < 4; ++i)
+				r.push_back(uint8_t(v >> (8 * i)));
+		}
+		void I32(std::vector<uint8_t>& r, int32_t v) { U32(r, uint32_t(v)); }
+		void Text(std::vector<uint8_t>& r, const std::string& s, size_t uField)
+		{
+			for (size_t i = 0; i < uField; ++i)
+				r.push_back(i + 1 < uField && i < s.size() ? uint8_t(s[i]) : 0);
+		}
+		// The total size of a dynamic packet, written after its header.
+		std::vector<uint8_t> Sized(std::vector<uint8_t> r)
+		{
+			r[1] = uint8_t(r.size());
+			r[2] = uint8_t(r.size() >> 8);
+			return r;
+		}
+	}
+
+	std::vector<uint8_t> ServerTime(int32_t iSeconds)
+	{
+		std::vector<uint8_t> r{106};
+		I32(r, iSeconds);
+		return r;
+	}
+
+	std::vector<uint8_t> AffectAdd(uint32_t dwType, uint8_t byPoint, int32_t iValue, uint32_t dwFlag, int32_t iDuration, int32_t iCost)
+	{
+		std::vector<uint8_t> r{126};
+		U32(r, dwType);
+		U8(r, byPoint);
+		I32(r, iValue);
+		U32(r, dwFlag);
+		I32(r, iDuration);
+		I32(r, iCost);
+		return r;
+	}
+
+	std::vector<uint8_t> AffectRemove(uint32_t dwType, uint8_t byPoint)
+	{
+		std::vector<uint8_t> r{127};
+		U32(r, dwType);
+		U8(r, byPoint);
+		return r;
+	}
+
+	std::vector<uint8_t> CharacterDetails(const SFakeCharacterDetails& c)
+	{
+		std::vector<uint8_t> r{136};
+		U32(r, c.dwVID);
+		Text(r, c.strName, 25);
+		U32(r, c.dwArmor);
+		U32(r, c.dwWeapon);
+		U32(r, 0);
+		U32(r, c.dwHair);
+		U8(r, c.byEmpire);
+		U32(r, c.dwGuildID);
+		U32(r, c.dwLevel);
+		I32(r, c.iAlignment);
+		U32(r, c.dwRankPoints);
+		U32(r, c.dwMaxHP);
+		U8(r, c.byStateA);
+		U8(r, c.byStateB);
+		U8(r, c.byPKMode);
+		U32(r, c.dwMount);
+		U8(r, c.byNameTailMarker);
+		return r;
+	}
+
+	std::vector<uint8_t> CharacterAdd2(const SFakeCharacterAdd2& c)
+	{
+		std::vector<uint8_t> r{120};
+		U32(r, c.dwVID);
+		Text(r, c.strName, 25);
+		uint32_t dwRotation = 0;
+		std::memcpy(&dwRotation, &c.fRotation, 4);
+		U32(r, dwRotation);
+		I32(r, c.iX);
+		I32(r, c.iY);
+		U32(r, 0);
+		U8(r, c.byType);
+		U16(r, c.wRace);
+		U32(r, c.dwArmor);
+		U32(r, c.dwWeapon);
+		U32(r, 0);
+		U32(r, c.dwHair);
+		U8(r, c.byMovingSpeed);
+		U8(r, c.byAttackSpeed);
+		U8(r, c.byState);
+		r.insert(r.end(), c.abyAffect, c.abyAffect + 20);
+		U8(r, c.byEmpire);
+		U32(r, c.dwGuildID);
+		I32(r, c.iAlignment);
+		U32(r, c.dwRankPoints);
+		U8(r, c.byStateA);
+		U8(r, c.byStateB);
+		U8(r, c.byPKMode);
+		U32(r, c.dwMount);
+		return r;
+	}
+
+	std::vector<uint8_t> CharacterUpdate2(uint32_t dwVID, uint32_t dwArmor, uint32_t dwGuildID)
+	{
+		std::vector<uint8_t> r{117};
+		U32(r, dwVID);
+		U32(r, dwArmor);
+		r.resize(44, 0);	// weapon, unused, hair, speeds, state bits, affect flags
+		U32(r, dwGuildID);
+		r.resize(63, 0);	// alignment, rank points, state values, PK mode, value
+		return r;
+	}
+
+	std::vector<uint8_t> Damage(uint32_t dwVID, uint8_t byFlag, int32_t iDamage)
+	{
+		std::vector<uint8_t> r{135};
+		U32(r, dwVID);
+		U8(r, byFlag);
+		I32(r, iDamage);
+		return r;
+	}
+
+	std::vector<uint8_t> WalkMode(uint32_t dwVID, bool bWalk)
+	{
+		std::vector<uint8_t> r{111};
+		U32(r, dwVID);
+		U8(r, bWalk ? 1 : 0);
+		return r;
+	}
+
+	std::vector<uint8_t> DigMotion(uint32_t dwVID, uint32_t dwTargetVID, uint8_t byCount)
+	{
+		std::vector<uint8_t> r{134};
+		U32(r, dwVID);
+		U32(r, dwTargetVID);
+		U8(r, byCount);
+		return r;
+	}
+
+	std::vector<uint8_t> SpecialEffectFile(uint32_t dwVID, const std::string& c_rstrFile)
+	{
+		std::vector<uint8_t> r{208};
+		U32(r, dwVID);
+		Text(r, c_rstrFile, 128);
+		return r;
+	}
+
+	std::vector<uint8_t> TargetDirection(uint8_t byType, int32_t iX, int32_t iY, const std::vector<uint8_t>& c_rkBody)
+	{
+		std::vector<uint8_t> r{110, 0, 0, byType};
+		if (byType == 1)
+		{
+			I32(r, iX);
+			I32(r, iY);
+		}
+		r.insert(r.end(), c_rkBody.begin(), c_rkBody.end());
+		return Sized(r);
+	}
+
+	std::vector<uint8_t> SkillGroup(uint8_t byGroup) { return {112, byGroup}; }
+	std::vector<uint8_t> EmptyNotice()               { return {121, 0}; }
+
+	std::vector<uint8_t> AtlasMarks(const std::vector<SFakeAtlasMark>& c_rkMarks, int iCount)
+	{
+		std::vector<uint8_t> r{115, 0, 0};
+		U16(r, uint16_t(iCount < 0 ? c_rkMarks.size() : size_t(iCount)));
+		for (const SFakeAtlasMark& c_rk : c_rkMarks)
+		{
+			U8(r, c_rk.byType);
+			Text(r, c_rk.strName, 25);
+			I32(r, c_rk.iX);
+			I32(r, c_rk.iY);
+		}
+		return Sized(r);
+	}
+
+	std::vector<uint8_t> WayPointPosition(uint32_t dwID, int32_t iX, int32_t iY, uint8_t byKind)
+	{
+		std::vector<uint8_t> r{123};
+		U32(r, dwID);
+		I32(r, iX);
+		I32(r, iY);
+		U8(r, byKind);
+		return r;
+	}
+
+	std::vector<uint8_t> WayPointRemove(uint32_t dwID)
+	{
+		std::vector<uint8_t> r{124};
+		U32(r, dwID);
+		return r;
+	}
+
+	std::vector<uint8_t> WayPointRegister(uint32_t dwID, const std::string& c_rstrName, uint32_t dwValue, uint8_t byKind)
+	{
+		std::vector<uint8_t> r{125};
+		U32(r, dwID);
+		Text(r, c_rstrName, 33);
+		U32(r, dwValue);
+		U8(r, byKind);
+		return r;
+	}
+
+	std::vector<uint8_t> GuildAreas(const std::vector<SFakeGuildArea>& c_rkAreas, size_t uExtraBytes)
+	{
+		std::vector<uint8_t> r{130, 0, 0};
+		for (const SFakeGuildArea& c_rk : c_rkAreas)
+		{
+			U32(r, c_rk.dwAreaID);
+			I32(r, c_rk.iX);
+			I32(r, c_rk.iY);
+			I32(r, c_rk.iWidth);
+			I32(r, c_rk.iHeight);
+			U32(r, c_rk.dwGuildID);
+		}
+		r.resize(r.size() + uExtraBytes, 0);
+		return Sized(r);
+	}
+
+	std::vector<uint8_t> Chat(uint8_t byType, uint32_t dwVID, const std::string& c_rstrText)
+	{
+		std::vector<uint8_t> r{4, 0, 0, byType};
+		U32(r, dwVID);
+		U8(r, 0);
+		r.insert(r.end(), c_rstrText.begin(), c_rstrText.end());
+		return Sized(r);
+	}
+
+	std::vector<uint8_t> ServerCommand(const std::string& c_rstrText) { return Chat(5, 0, c_rstrText); }
+
+	bool ReadClientChat(const std::vector<uint8_t>& c_rkPacket, uint8_t* pbyType, std::string* pstrText)
+	{
+		if (c_rkPacket.size() < 5 || c_rkPacket[0] != 3)
+			return false;
+		const size_t c_uSize = size_t(c_rkPacket[1]) | (size_t(c_rkPacket[2]) << 8);
+		if (c_uSize != c_rkPacket.size() || c_rkPacket.back() != 0)
+			return false;
+		*pbyType = c_rkPacket[3];
+		pstrText->assign(reinterpret_cast<const char*>(c_rkPacket.data()) + 4, c_uSize - 5);
+		return true;
+	}
+}
