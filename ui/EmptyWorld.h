@@ -1,11 +1,10 @@
 #pragma once
 // The client's stand-ins for the world the interface reaches through its seams, until the
-// player, chat, map and item subsystems implement them: a world with no main character, no
-// map and no chat window (the character manager answers for the characters). So the touch
+// player, map and item subsystems implement them: a world with no main character and no map
+// (the character manager answers for the characters, the chat for the chat lines). So the touch
 // controls are never "in game" and act on the interface alone. Each object publishes itself as the interface's
 // instance while it lives.
 #include "ui/AbstractBackground.h"
-#include "ui/AbstractChat.h"
 #include "ui/AbstractPlayer.h"
 
 class CEmptyWorldPlayer : public IAbstractPlayer
@@ -40,12 +39,6 @@ public:
 	int      GetSkillLevel(int) override                               { return 0; }
 };
 
-class CEmptyWorldChat : public IAbstractChat
-{
-public:
-	void AppendChat(int, const char*) override {}
-};
-
 // Also the actors' stand-in for a missing background (built with SStandIn, never published).
 class CEmptyWorldBackground : public IBackground
 {
@@ -58,10 +51,9 @@ public:
 	const char* GetCurrentMapName() override    { return ""; }
 };
 
-// All three, as the application holds them (the characters are the character manager's). The icons come from the game tables.
+// Both, as the application holds them (the characters are the character manager's). The icons come from the game tables.
 struct SEmptyWorld
 {
 	CEmptyWorldPlayer           kPlayer;
-	CEmptyWorldChat             kChat;
 	CEmptyWorldBackground       kBackground;
 };

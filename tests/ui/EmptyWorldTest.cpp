@@ -1,7 +1,9 @@
 // The client's empty world behind the interface's seams: each stand-in is the published
 // instance while it lives and answers as a world with no main character, no map and nothing in it.
+// The chat is no stand-in: without the chat no chat seam is published.
 #include "ui/AbstractIconSource.h"
 #include "ui/AbstractCharacterManager.h"
+#include "ui/AbstractChat.h"
 #include "ui/EmptyWorld.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@ namespace
 			SEmptyWorld kWorld;
 			EXPECT_EQ(IAbstractPlayer::InstancePtr(), &kWorld.kPlayer);
 			EXPECT_FALSE(IAbstractCharacterManager::IsInstance());	// the character manager's seam
-			EXPECT_EQ(IAbstractChat::InstancePtr(), &kWorld.kChat);
+			EXPECT_FALSE(IAbstractChat::IsInstance());	// the chat's own seam
 			EXPECT_EQ(IBackground::InstancePtr(), &kWorld.kBackground);
 			EXPECT_FALSE(IAbstractIconSource::IsInstance());	// the game tables give the icons
 		}
@@ -44,6 +46,5 @@ namespace
 		EXPECT_FALSE(rkPlayer.GetSkillSlotIndex(1, &dwSlot));
 		EXPECT_EQ(dwSlot, 7u);
 		EXPECT_EQ(rkPlayer.GetSkillLevel(0), 0);
-		IAbstractChat::Instance().AppendChat(IAbstractChat::CHAT_TYPE_INFO, "dropped");
 	}
 }
