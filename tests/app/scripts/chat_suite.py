@@ -201,6 +201,8 @@ class Handler:
 			check("GetWhisperBubbleAt hash", found[6], call("HashWhisperText", "selam"))
 			check("GetWhisperBubbleAt mine", found[1], 0)
 			check("CopyWhisperTextAt", call("CopyWhisperTextAt", "Ayse", 14, found[3]), 1)
+			ime.Enable()
+			ime.SetMax(100)
 			ime.SetText("")
 			ime.PasteTextFromClipBoard()
 			check("CopyWhisperTextAt put the text on the clipboard", ime.GetText(), "selam")
@@ -216,7 +218,7 @@ class Handler:
 		check("GetWhisperMarkAt states", sorted(states), [2, 3, 4, 7])
 		check("GetWhisperMarkAt none", call("GetWhisperMarkAt", "Ayse", 0, 0), (0, ""))
 		check("GetWhisperMarkAt no conversation", call("GetWhisperMarkAt", "Yok", 0, 0), (0, ""))
-		check("GetWhisperMarkAt float", call("GetWhisperMarkAt", "Ayse", 1.5, 0), None)
+		check("GetWhisperMarkAt text", call("GetWhisperMarkAt", "Ayse", "x", 0), None)
 		check("TakeWhisperFailedAt nothing", call("TakeWhisperFailedAt", "Ayse", 0, 0), None)
 		if 7 in states:
 			x, y, label = states[7]
