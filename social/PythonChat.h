@@ -144,6 +144,6 @@ private:
 	std::set<std::string>           m_kIgnores;
 	std::list<SDelayedLine>         m_kDelayedLines;
 	SColor                          m_akTypeColor[CHAT_TYPE_COUNT];
-	SColor                          m_kOtherSetColor;	// the colour of every line in sets beyond 2
+	SColor                          m_kOtherSetColor{1.0f, 0.0f, 0.0f, 1.0f};	// of every line in sets beyond 2
 	CDynamicPool<SChatLine>         m_kLinePool;
 };

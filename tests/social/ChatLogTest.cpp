@@ -300,6 +300,8 @@ TEST_F(ChatLogTest, ColoursCloseIgnoreListAndDestroy)
 	Chat().AppendChat(0, "son");
 	CPythonChat::SChatLine& rkLine = *Chat().GetLog().back();
 	EXPECT_EQ(&Chat().GetLineSetColor(rkLine, 4), &Chat().GetLineSetColor(*Chat().GetLog().front(), 9)) << "sets beyond 2 share one colour";
+	EXPECT_EQ(Chat().GetLineSetColor(rkLine, 4).r, 1.0f) << "red until a fade changes it";
+	EXPECT_EQ(Chat().GetLineSetColor(rkLine, 4).b, 0.0f);
 	Chat().Close();
 	EXPECT_EQ(rkLine.fAppendedTime, 0.0f);
 

@@ -14,24 +14,25 @@ chat.SetMentionName("Ayse")
 VIEW, FEED, EDIT, LOG = 0, 1, 2, 3
 for set_id in (VIEW, FEED, EDIT, LOG):
 	chat.CreateChatSet(set_id)
-chat.SetPosition(VIEW, 4, 60)
-chat.SetHeight(VIEW, 50)
-chat.SetPosition(EDIT, 4, 170)
+chat.SetPosition(VIEW, 4, 84)
+chat.SetHeight(VIEW, 60)
+chat.SetHeight(FEED, 100)
+chat.SetPosition(EDIT, 4, 190)
 chat.SetHeight(EDIT, 40)
 chat.SetBoardState(EDIT, chat.BOARD_STATE_EDIT)
-chat.SetPosition(LOG, 4, 236)
-chat.SetHeight(LOG, 50)
+chat.SetPosition(LOG, 4, 238)
+chat.SetHeight(LOG, 40)
 chat.SetLogWidth(LOG, 150)
 chat.SetBoardState(LOG, chat.BOARD_STATE_LOG)
-chat.SetViewFeed(FEED, 4, 66, 140, 2, 60.0)
+chat.SetViewFeed(FEED, 4, 88, 140, 2, 60.0)
 
 lines = [
-	(chat.CHAT_TYPE_TALKING, b"Kaan : merhaba @Ayse"),
 	(chat.CHAT_TYPE_INFO, b"Bilgi: sunucu bak\xfdmda"),
 	(chat.CHAT_TYPE_PARTY, b"Mert : |cFF80C0FF|Hitem:19:0|h[K\xfdl\xfd\xe7]|h|r al"),
 	(chat.CHAT_TYPE_GUILD, b"|Vonay|v Lonca : toplant\xfd"),
 	(chat.CHAT_TYPE_SHOUT, b"Bora : uzun bir ba\xf0\xfdrma sat\xfdr\xfd ki log geni\xfeli\xf0ine s\xfd\xf0maz"),
 	(chat.CHAT_TYPE_NOTICE, b"Duyuru: etkinlik ba\xfelad\xfd"),
+	(chat.CHAT_TYPE_TALKING, b"Kaan : merhaba |M@Ayse|m"),
 ]
 for chat_type, text in lines:
 	chat.AppendChat(chat_type, text)
