@@ -320,3 +320,24 @@ TEST_F(ChatLogTest, ColoursCloseIgnoreListAndDestroy)
 	EXPECT_TRUE(Chat().IsIgnoreCharacter("Kaan")) << "the ignore list survives";
 	EXPECT_EQ(Chat().GetDelayedLineCount(), 1u) << "so does the queue";
 }
+
+// What the packet handlers will call: a line through the chat seam, a whisper by name (the
+// conversation made on the first line).
+TEST_F(ChatLogTest, TheSeamAndTheWhisperEntryTakeLinesFromBelow)
+{
+	ASSERT_EQ(IAbstractChat::InstancePtr(), static_cast<IAbstractChat*>(&Chat()));
+	IAbstractChat::Instance().AppendChat(IAbstractChat::CHAT_TYPE_WHISPER, "fisilti");
+	ASSERT_EQ(Chat().GetLog().size(), 1u);
+	EXPECT_EQ(Chat().GetLog().back()->iType, 7);
+	Chat().AppendWhisper(CWhisper::WHISPER_TYPE_GM, "Kaan", "GM: dikkat");
+	Chat().AppendWhisper(CWhisper::WHISPER_TYPE_SYSTEM, "Kaan", "sistem");
+	CWhisper* pk = nullptr;
+	ASSERT_TRUE(Chat().GetWhisper("Kaan", &pk));
+	EXPECT_EQ(pk->GetUnreadCount(), 2);
+	EXPECT_EQ(pk->GetLines().size(), 2u);
+	EXPECT_TRUE(pk->GetLines()[0]->bHasTimeLabel) << "a bubble type";
+	EXPECT_FALSE(pk->GetLines()[1]->bHasTimeLabel);
+	Chat().DeleteWhisper("Kaan");
+	EXPECT_FALSE(Chat().GetWhisper("Kaan", &pk));
+	Chat().DeleteWhisper("Kaan");	// twice: nothing
+}
