@@ -2,8 +2,9 @@
 // appended to the chat's log, then an EDIT set of 30 visible lines updated and drawn; against
 // the same texts laid out in a ring of 300 text instances and the newest 30 drawn alone, the
 // loop of text_layout, in the same run. What the chat adds is its log, its pool and its set
-// bookkeeping. Headless, on llvmpipe with Debian's DejaVu Sans found through a fontconfig file of
-// the run's own folder. Report the ratio (aim: at most 1.33).
+// bookkeeping. Headless, on llvmpipe with Debian's DejaVu Sans as "tahoma.ttf" in a root archive
+// of the run's own folder (the chat's "Tahoma" faces). Report the ratio (aim: at most 1.33).
+#include "BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
@@ -17,10 +18,13 @@
 #include "platform/FontRegistry.h"
 #include "render_bridge/BgfxBridge.h"
 #include "social/PythonChat.h"
+#include "tools/packwriter/PackWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +42,7 @@ namespace
 
 	struct SWorld
 	{
+		SPackKeySet                       kKeys;
 		CGraphicDevice                    kDevice;
 		std::unique_ptr<CUldaPackManager> pkPacks;
 		std::unique_ptr<CResourceManager> pkResources;
@@ -62,17 +67,27 @@ namespace
 			platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str());
 			platform::ReloadFontRegistry();
 			pkPacks     = std::make_unique<CUldaPackManager>();
+			if (!benchsupport::MakePackKeys(kKeys))
+				return;
+			std::ifstream kIn("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+			std::stringstream kFont;
+			kFont << kIn.rdbuf();
+			const std::string c_strFont = kFont.str();
+			CPackWriter kWriter(kKeys, 1);
+			std::string strError;
+			if (!kWriter.AddEntry("tahoma.ttf", c_strFont.data(), c_strFont.size(), 0, &strError) ||
+			    !kWriter.Write("k4bench_chat_log.pck", &strError) || !pkPacks->RegisterRootPack("k4bench_chat_log"))
+				return;
 			pkResources = std::make_unique<CResourceManager>();
 			pkResources->RegisterResourceFactory("fnt", NewGraphicText);
 			pkGraphic = new CPythonGraphic;
 			SetTextCodePage(1254);
 			pkFont = CPythonChat::GetChatFont();
-			if (!pkFont || pkFont->IsEmpty())
-			{
-				pkFont = nullptr;
+			if (!pkFont)
 				return;
-			}
-			pkFont->AddRef();
+			pkFont->AddRef();	// the first reference loads it
+			if (pkFont->IsEmpty())
+				return;
 			for (int i = 0; i < 4 * LINES_PER_FRAME; ++i)
 				vecTexts.push_back(ChatLine(i));
 			for (int i = 0; i < RING; ++i)
