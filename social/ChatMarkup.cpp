@@ -146,6 +146,46 @@ namespace chat_markup
 		return c_pcNext > c_pcBegin ? size_t(c_pcNext - c_pcBegin) : 1;
 	}
 
+	std::vector<std::string> SplitPieces(const std::string& c_rstrText, float fPieceWidth, uint32_t dwCodePage,
+	                                     const TTextMeasure& c_rfnMeasure)
+	{
+		std::vector<std::string> vecPieces;
+		std::string strPiece;
+		size_t      uBreak = 0;	// the last space's position in the piece; 0: none
+		size_t      uPos   = 0;
+		while (uPos < c_rstrText.size())
+		{
+			const size_t c_uToken = ReadMarkupToken(c_rstrText, uPos, dwCodePage);
+			const std::string c_strToken = c_rstrText.substr(uPos, c_uToken);
+			uPos += c_uToken;
+			const bool c_bFirst = strPiece.empty();
+			if (c_strToken == " ")
+				uBreak = strPiece.size();
+			strPiece += c_strToken;
+			if (c_rfnMeasure(strPiece) <= fPieceWidth)
+				continue;
+
+			std::string strRest;
+			if (uBreak != 0)
+			{
+				strRest = strPiece.substr(uBreak + 1);
+				strPiece.resize(uBreak);
+			}
+			else if (!c_bFirst)
+			{
+				strPiece.resize(strPiece.size() - c_strToken.size());
+				strRest = c_strToken;
+			}
+			if (!strPiece.empty())
+				vecPieces.push_back(strPiece);
+			strPiece = std::move(strRest);
+			uBreak   = 0;
+		}
+		if (!strPiece.empty() || vecPieces.empty())
+			vecPieces.push_back(strPiece);
+		return vecPieces;
+	}
+
 	bool FindSpeakerName(const std::string& c_rstrText, std::string* pstrName)
 	{
 		std::string strName;

@@ -44,6 +44,14 @@ namespace chat_markup
 	// of the code page (a double-byte character is one token). 0 only at or past the end.
 	size_t ReadMarkupToken(const std::string& c_rstrText, size_t uPos, uint32_t dwCodePage);
 
+	// The pieces of a sent whisper at a piece width, by a measure of a piece's laid-out width:
+	// tokens are collected; a space remembers a break; a piece grown too wide is cut at its last
+	// space (the space dropped), else the token that overflowed moves on, and a first token wider
+	// than the piece stays whole. The empty text gives one empty piece.
+	using TTextMeasure = std::function<float(const std::string& c_rstrPiece)>;
+	std::vector<std::string> SplitPieces(const std::string& c_rstrText, float fPieceWidth, uint32_t dwCodePage,
+	                                     const TTextMeasure& c_rfnMeasure);
+
 	// The speaker of a chat line: the name of a "|Hpm_button:" link, else the part before the
 	// first " : ". False unless it is 1 to 24 letters, digits, '[', ']' or '_'.
 	bool FindSpeakerName(const std::string& c_rstrText, std::string* pstrName);

@@ -193,43 +193,8 @@ std::vector<std::string> CWhisper::SplitText(const std::string& c_rstrText, floa
 		return float(iWidth);
 	};
 
-	const uint32_t c_dwCodePage = GetTextCodePage();
-	std::vector<std::string> vecPieces;
-	std::string strPiece;
-	size_t      uBreak = 0;	// the last space's position in the piece; 0: none
-	size_t      uPos   = 0;
-	while (uPos < c_rstrText.size())
-	{
-		const size_t c_uToken = chat_markup::ReadMarkupToken(c_rstrText, uPos, c_dwCodePage);
-		const std::string c_strToken = c_rstrText.substr(uPos, c_uToken);
-		uPos += c_uToken;
-		const bool c_bFirst = strPiece.empty();
-		if (c_strToken == " ")
-			uBreak = strPiece.size();
-		strPiece += c_strToken;
-		if (Width(strPiece) <= fPieceWidth)
-			continue;
-
-		std::string strRest;
-		if (uBreak != 0)
-		{
-			strRest = strPiece.substr(uBreak + 1);
-			strPiece.resize(uBreak);
-		}
-		else if (!c_bFirst)
-		{
-			strPiece.resize(strPiece.size() - c_strToken.size());
-			strRest = c_strToken;
-		}
-		// A first token wider than the piece stays whole: no unit or character is ever cut.
-		if (!strPiece.empty())
-			vecPieces.push_back(strPiece);
-		strPiece = std::move(strRest);
-		uBreak   = 0;
-	}
-	if (!strPiece.empty() || vecPieces.empty())
-		vecPieces.push_back(strPiece);
-	return vecPieces;
+	// A first token wider than the piece stays whole: no unit or character is ever cut.
+	return chat_markup::SplitPieces(c_rstrText, fPieceWidth, GetTextCodePage(), Width);
 }
 
 // Lines.

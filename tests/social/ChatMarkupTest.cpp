@@ -153,3 +153,23 @@ TEST(ChatMarkup, TheHashIsFnv1aAndReactionNamesFollowTheEmojiRule)
 	for (const SCase& c_rk : c_akCases)
 		EXPECT_EQ(IsReactionName(c_rk.strName), c_rk.bValid) << c_rk.strName;
 }
+
+TEST(ChatMarkup, PiecesBreakAtTheLastSpaceOrBeforeTheTokenThatOverflows)
+{
+	// One pixel per byte.
+	auto Bytes = [](const std::string& c_rstr) { return float(c_rstr.size()); };
+	struct SCase { const char* c_szName; std::string strText; float fWidth; std::vector<std::string> vecPieces; };
+	const SCase c_akCases[] = {
+		{"fits", "ab cd", 10, {"ab cd"}},
+		{"at the last space", "ab cd ef", 6, {"ab cd", "ef"}},
+		{"no space: the token moves on", "abcdefgh", 3, {"abc", "def", "gh"}},
+		{"a unit wider than the piece stays whole", "|Esmile|e", 3, {"|Esmile|e"}},
+		{"a unit after text moves on whole", "ab|Esmile|e", 5, {"ab", "|Esmile|e"}},
+		{"the empty text", "", 5, {""}},
+		{"a leading space is no break", " abcdef", 3, {" ab", "cde", "f"}},
+	};
+	for (const SCase& c_rk : c_akCases)
+		EXPECT_EQ(SplitPieces(c_rk.strText, c_rk.fWidth, 1254, Bytes), c_rk.vecPieces) << c_rk.c_szName;
+	EXPECT_EQ(SplitPieces("\xC7\xD1\xC7\xD1\xC7", 2, 949, Bytes), (std::vector<std::string>{"\xC7\xD1", "\xC7\xD1", "\xC7"}))
+		<< "double-byte characters stay whole";
+}
