@@ -46,9 +46,16 @@ namespace
 		std::map<std::string, CGraphicImageInstance*> kEmoji;	// null: a name without an image
 	};
 
-	SSharedResources& Shared()
+	SSharedResources& SharedState()
 	{
 		static SSharedResources s_k;
+		return s_k;
+	}
+
+	// Created on first use by a drawing, never by the clean-up.
+	SSharedResources& Shared()
+	{
+		SSharedResources& s_k = SharedState();
 		if (!s_k.bCreated)
 		{
 			s_k.bCreated = true;
@@ -74,7 +81,7 @@ namespace
 
 	void DestroyShared()
 	{
-		SSharedResources& rk = Shared();
+		SSharedResources& rk = SharedState();
 		if (!rk.bCreated)
 			return;
 		for (CGraphicImageInstance*& rpk : rk.apkMarks)
