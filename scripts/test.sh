@@ -17,9 +17,10 @@ jobs=$(nproc)
 werror=OFF; [ "${CI:-}" = "true" ] && werror=ON
 fuzz_runs=${K4_FUZZ_RUNS:-20000}
 # Unity batches of the test programs and the subsystem libraries (cmake/Unity.cmake) in the
-# trees K4_UNITY_TREES names (asan, tsan, main; default asan); K4_UNITY_TREES= compiles every
-# source alone.
-unity_trees=${K4_UNITY_TREES-asan}
+# trees K4_UNITY_TREES names (asan, tsan, main); by default none, every source compiled alone,
+# until the batches are checked against every source of the tree (a new file whose helpers share
+# a name with another's must join the list of sources that stay alone first).
+unity_trees=${K4_UNITY_TREES-}
 unity() { case " $unity_trees " in *" $1 "*) echo ON ;; *) echo OFF ;; esac; }
 # Every test has a bound: ctest's own (300 s per test case, from cmake/K4.cmake; --timeout
 # for any test without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input
