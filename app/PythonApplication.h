@@ -100,7 +100,7 @@ public:
 	static void EnablePerformanceTime(bool bOn);	// the timing variant of the two passes
 
 	int64_t GetGlobalTime() const;		// server time + ms since the last sync
-	int64_t GetGlobalTimeStamp() const;	// server time + seconds since the last sync
+	int64_t GetGlobalTimeStamp() const override;	// server time + seconds since the last sync
 	int32_t GetScreenWidth() const  { return m_iScreenWidth; }
 	int32_t GetScreenHeight() const { return m_iScreenHeight; }
 

@@ -18,6 +18,7 @@
 #include "net/ServerStateChecker.h"
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
+#include "social/PythonChatModule.h"
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
@@ -27,7 +28,7 @@
 void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyMiddle[] = {"item"};
-	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange", "chat"};
+	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
 	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
 	initpack();
@@ -47,6 +48,7 @@ void RegisterBuiltinModules()
 	initnonplayer();
 	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
 		InitEmptyScriptModule(c_szName);
+	InitChatModule();
 	InitTextTailModule();
 	initnet();
 	initminiMap();

@@ -1,4 +1,5 @@
 # Compiler settings shared by every target of ours.
+include(${CMAKE_CURRENT_LIST_DIR}/Unity.cmake)
 set(K4_WARNINGS -Wall -Wextra)
 if(K4_WERROR)
   list(APPEND K4_WARNINGS -Werror)
@@ -66,6 +67,7 @@ function(k4_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${K4_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  k4_unity(${name} ${K4_UNITY_LIBRARY_BATCH_SIZE})
 endfunction()
 
 # k4_test_settings(NAME): what every test program shares: the warnings, the test entry and the
@@ -86,6 +88,7 @@ function(k4_test_settings name)
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/TestPaths.h)
   endif()
   set_property(GLOBAL APPEND PROPERTY K4_BUILD_PATH_USERS ${name})
+  k4_unity(${name} ${K4_UNITY_BATCH_SIZE})
 endfunction()
 
 # k4_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value...] [LABELS label...]): a GoogleTest program whose cases each run as their own

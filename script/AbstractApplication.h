@@ -1,6 +1,6 @@
 #pragma once
 // The application as the lower subsystems see it: the cursor, the frame clock, the render-time
-// hold, the server time, the world centre, the dialog event-camera commands and the IME events,
+// hold, the server time and its time stamp, the world centre, the dialog event-camera commands and the IME events,
 // then what the interface and the player ask of it: the cursor's shape, visibility and mode,
 // whether the world has a map, the window's close request, and the input the touch controls
 // make (clicks, keys, the pointer moved to a finger). The one implementation is the
@@ -46,6 +46,7 @@ public:
 	virtual float GetFrameElapsedTime()                               = 0;	// the frame's duration in seconds
 	virtual void  SkipRenderTimeSampling(uint32_t dwMilliseconds)     = 0;	// no smoothed render sample before now + ms
 	virtual void  SetServerTime(int32_t iServerTime)                  = 0;
+	virtual int64_t GetGlobalTimeStamp() const                        = 0;	// server time + seconds since the last sync
 	virtual void  SetCenterPosition(float fX, float fY, float fZ)     = 0;	// kept as (x, -y, z)
 	virtual void  SetEventCamera(const SCameraSetting& c_rkSetting)   = 0;	// SET_CAMERA
 	virtual void  BlendEventCamera(const SCameraSetting& c_rkSetting, float fBlendTime) = 0;	// BLEND_CAMERA

@@ -16,6 +16,12 @@ export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
 jobs=$(nproc)
 werror=OFF; [ "${CI:-}" = "true" ] && werror=ON
 fuzz_runs=${K4_FUZZ_RUNS:-20000}
+# Unity batches of the test programs and the subsystem libraries (cmake/Unity.cmake) in the
+# trees K4_UNITY_TREES names (asan, tsan, main); by default none, every source compiled alone,
+# until the batches are checked against every source of the tree (a new file whose helpers share
+# a name with another's must join the list of sources that stay alone first).
+unity_trees=${K4_UNITY_TREES-}
+unity() { case " $unity_trees " in *" $1 "*) echo ON ;; *) echo OFF ;; esac; }
 # Every test has a bound: ctest's own (300 s per test case, from cmake/K4.cmake; --timeout
 # for any test without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input
 # per input), so a hang fails in minutes.
@@ -29,7 +35,7 @@ status=0
 # that the product is compiled once for both; warnings are errors here as in the g++ trees.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DK4_SANITIZE=ON -DK4_FUZZ=ON -DK4_BENCH=OFF \
-  -DK4_WERROR=$werror || exit 1
+  -DK4_WERROR=$werror -DK4_UNITY="$(unity asan)" || exit 1
 stage begin test-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp \
@@ -67,7 +73,7 @@ stage end fuzz-runs
 # ThreadSanitizer tree: only the tests labelled "tsan" (llvmpipe's own threads off), with the
 # sample archives the character thread tests load (without them they skip).
 K4_BUILD_TARGETS="k4_data k4_gfx_thread_tests k4_toast_thread_tests k4_sound_thread_tests k4_bridge_thread_tests k4_texture_loader_tests k4_model_thread_tests k4_effect_pool_tests k4_particle_pool_tests k4_actor_thread_tests k4_character_thread_tests" \
-  "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror || exit 1
+  "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DK4_TSAN=ON -DK4_BENCH=OFF -DK4_WERROR=$werror -DK4_UNITY="$(unity tsan)" || exit 1
 stage begin test-tsan
 LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$root/build-tsan" -L tsan --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs" \
@@ -76,7 +82,7 @@ rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 [ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
 
 # Main tree (g++), with the benchmarks built (not run) so they keep compiling.
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror || exit 1
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" || exit 1
 stage begin test-main
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?

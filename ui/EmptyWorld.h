@@ -1,16 +1,9 @@
 #pragma once
 // The client's stand-ins for the world the interface reaches through its seams, until the
-// chat and map subsystems implement them: a world with no map and no chat window (the character
-// manager answers for the characters, the player subsystem for the player). Each object
+// map subsystem implements them: a world with no map (the character manager answers for the
+// characters, the player subsystem for the player, the chat for the chat lines). Each object
 // publishes itself as the interface's instance while it lives.
 #include "ui/AbstractBackground.h"
-#include "ui/AbstractChat.h"
-
-class CEmptyWorldChat : public IAbstractChat
-{
-public:
-	void AppendChat(int, const char*) override {}
-};
 
 // Also the actors' stand-in for a missing background (built with SStandIn, never published).
 class CEmptyWorldBackground : public IBackground
@@ -28,6 +21,5 @@ public:
 // is the player's). The icons come from the game tables.
 struct SEmptyWorld
 {
-	CEmptyWorldChat             kChat;
 	CEmptyWorldBackground       kBackground;
 };

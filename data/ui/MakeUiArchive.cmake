@@ -56,4 +56,16 @@ k4image(atlas "${minimap}/marks.png" png 128 "${minimap}/" marks.png ${marks} --
 file(MAKE_DIRECTORY "${OUT}/d:/vesk work/ui/game/quest/questicon" "${OUT}/season1/icon")
 k4image(pattern logo 32 32 "${OUT}/d:/vesk work/ui/game/quest/questicon/kurt_avi.tga" tga)
 k4image(pattern gradient 32 32 "${OUT}/season1/icon/scroll_open.tga" tga)
+
+# The whisper delivery marks (read, sent, failed, pending) and two reaction emoji of 12 pixels.
+set(windows "${OUT}/d:/vesk work/ui/game/windows")
+set(emoji "${OUT}/d:/vesk work/ui/emoji/12")
+file(MAKE_DIRECTORY "${windows}" "${emoji}")
+k4image(pattern disc 12 12 "${windows}/whisper_read.png" png)
+k4image(pattern logo 12 12 "${windows}/whisper_sent.png" png)
+k4image(pattern checker 12 12 "${windows}/whisper_failed.png" png)
+k4image(pattern key 12 12 "${windows}/whisper_pending.png" png)
+k4image(pattern disc 12 12 "${work}/smile.png" png)
+k4image(pattern logo 12 12 "${work}/heart.png" png)
+k4image(atlas "${emoji}/reactions.png" png 32 "${emoji}/" reactions.png "${work}/smile.png" "${work}/heart.png" --v2)
 file(REMOVE_RECURSE "${work}")

@@ -196,6 +196,25 @@ TEST(GoldenScene, TextPageUnderCodePage1256InTheClient)
 	EXPECT_TRUE(ShotMatchesGolden("text_page_1256", 8)) << Log();
 }
 
+// The chat page on the fixed frame clock (16 ms frames, so the VIEW fades and the feed are the
+// same every run), with DejaVu Sans as "tahoma.ttf" and Liberation Sans as "arial.ttf" in the
+// root archive; a reaction emoji beside the client.
+TEST(GoldenScene, ChatPageInTheClient)
+{
+	fs::create_directories("run/shots");
+	fs::current_path("run");
+	ASSERT_TRUE(BuildPacks(ReadText((fs::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "chat_page.py").string()),
+		{{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
+		 {"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}})) << ReadText("run.out");
+	WriteText("locale.cfg", "10000 1254 vesk\n");
+	std::vector<SAtlasRect> vecRects;
+	const std::string c_strEmoji = "d:/vesk work/ui/emoji/";
+	WriteImageTo(c_strEmoji + "12/atlas.png", PackAtlas({Pattern("checker", 16, 16), Pattern("logo", 32, 32)}, 64, &vecRects), IMAGE_WRITE_PNG);
+	WriteText(c_strEmoji + "12/smile.sub", WriteSubImage("atlas.png", vecRects[1].iLeft, vecRects[1].iTop, vecRects[1].iRight, vecRects[1].iBottom, true));
+	EXPECT_EQ(RunCommand("K4_FIXED_FRAME_MS=16 " + std::string(K4_CLIENT_PROGRAM)), 0) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("chat_page", 8)) << Log();
+}
+
 #ifdef K4_SAMPLE_PACKS
 TEST(GoldenScene, SampleTitleScreenOnTheSamplePacks)
 {

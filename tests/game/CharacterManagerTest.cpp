@@ -61,7 +61,7 @@ namespace
 		}
 	}
 
-	class CRecordingChat : public CEmptyWorldChat
+	class CRecordingChat : public IAbstractChat
 	{
 	public:
 		void AppendChat(int iType, const char* c_szText) override { m_vecLines.push_back(std::to_string(iType) + " " + c_szText); }

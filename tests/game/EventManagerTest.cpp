@@ -499,6 +499,7 @@ TEST_F(EventManagerTest, CamerasGoToTheApplication)
 				c_rk.fOffsetView, c_rk.fOffsetCross, c_rk.fRotation, c_rk.fPitch, c_rk.fDistance, fBlend);
 			vecCalls.push_back(sz);
 		}
+		int64_t GetGlobalTimeStamp() const override { return 0; }
 		std::vector<std::string> vecCalls;
 	} kApplication;
 	const int c_iIndex = Register("[SET_CAMERA x;1|y;2|z;3|up;4|view;5|cross;6|rot;7|pitch;8|distance;9]"

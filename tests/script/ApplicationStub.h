@@ -13,6 +13,7 @@ namespace k4test
 		float GetFrameElapsedTime() override                            { return 0.0f; }
 		void  SkipRenderTimeSampling(uint32_t) override                 {}
 		void  SetServerTime(int32_t) override                           {}
+		int64_t GetGlobalTimeStamp() const override                     { return 0; }
 		void  SetCenterPosition(float, float, float) override           {}
 		void  SetEventCamera(const SCameraSetting&) override            {}
 		void  BlendEventCamera(const SCameraSetting&, float) override   {}

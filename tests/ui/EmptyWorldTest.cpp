@@ -1,8 +1,10 @@
 // The client's empty world behind the interface's seams: each stand-in is the published
 // instance while it lives and answers as a world with no main character, no map and nothing in it.
+// The chat is no stand-in: without the chat no chat seam is published.
 #include "ui/AbstractIconSource.h"
 #include "ui/AbstractCharacterManager.h"
 #include "ui/AbstractPlayer.h"
+#include "ui/AbstractChat.h"
 #include "ui/EmptyWorld.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ namespace
 			SEmptyWorld kWorld;
 			EXPECT_FALSE(IAbstractPlayer::IsInstance());	// the player subsystem's seam
 			EXPECT_FALSE(IAbstractCharacterManager::IsInstance());	// the character manager's seam
-			EXPECT_EQ(IAbstractChat::InstancePtr(), &kWorld.kChat);
+			EXPECT_FALSE(IAbstractChat::IsInstance());	// the chat's own seam
 			EXPECT_EQ(IBackground::InstancePtr(), &kWorld.kBackground);
 			EXPECT_FALSE(IAbstractIconSource::IsInstance());	// the game tables give the icons
 		}
@@ -35,6 +37,5 @@ namespace
 		EXPECT_FALSE(IBackground::Instance().GetPickingPoint(&fX, &fY, &fZ));
 		EXPECT_EQ(fX, 7.0f) << "no point: the output stays";
 		EXPECT_EQ(IBackground::Instance().GetGuildAreaID(100.0f, 100.0f), -1);
-		IAbstractChat::Instance().AppendChat(IAbstractChat::CHAT_TYPE_INFO, "dropped");
 	}
 }

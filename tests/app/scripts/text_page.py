@@ -4,15 +4,19 @@
 # aligned right, a centred line, a text bar and an edit line with its selection and caret set
 # through ime; in the right column emoji (a ".sub" and a ".png"), a flag, a mention of another
 # player, a Hangul segment in the face of code page 949, a line aligned right, and a window
-# manager's text line that continues on further lines at its limit width. Saved with
+# manager's text line that continues on further lines at its limit width; at the bottom a chat
+# set in the LOG state whose line, with a verified badge, wraps at word boundaries at its log
+# width. The mention names the local player (chat.SetMentionName). Saved with
 # grp.SaveScreenShotToPath.
 import app
+import chat
 import grp
 import grpText
 import ime
 import wndMgr
 
 app.Create("text page", 320, 240, 1)
+chat.SetMentionName("Ayse_1")
 
 texts = []
 def text(font, x, y, value, color=0xFFFFFFFF, outline=False, secret=False, align=1):
@@ -51,6 +55,13 @@ wndMgr.SetText(wrap, b"Uzun bir sat\xfdr s\xfdn\xfdra gelince alta ge\xe7er")
 wndMgr.SetWindowPosition(wrap, 220, 176)
 wndMgr.Show(wrap)
 
+chat.CreateChatSet(0)
+chat.SetPosition(0, 4, 236)
+chat.SetHeight(0, 30)
+chat.SetLogWidth(0, 150)
+chat.SetBoardState(0, chat.BOARD_STATE_LOG)
+chat.AppendChat(chat.CHAT_TYPE_TALKING, b"|Vonay|v Kaan : kelime s\xfdn\xfdr\xfdnda alta ge\xe7en sat\xfdr")
+
 bar = grp.CreateTextBar(200, 16)
 grp.TextBarSetTextColor(bar, 255, 220, 120)
 grp.TextBarTextOut(bar, 2, 2, b"Metin \xe7ubu\xf0u")
@@ -74,6 +85,8 @@ class Handler:
 			grpText.Update(handle)
 			grpText.Render(handle)
 		grp.RenderTextBar(bar, 4, 154)
+		chat.Update(0)
+		chat.Render(0)
 		self.frames += 1
 		if self.frames == 3:
 			success, path = grp.SaveScreenShotToPath("shots/")
@@ -89,3 +102,4 @@ for handle in texts:
 	grpText.Destroy(handle)
 grp.DestroyTextBar(bar)
 wndMgr.Destroy(wrap)
+chat.Clear()

@@ -1,0 +1,3 @@
+#pragma once
+// The `chat` script module over the one CPythonChat.
+void InitChatModule();
