@@ -1,29 +1,14 @@
 #include "tools/testserver/CharacterPackets.h"
+#include "tools/testserver/PacketBytes.h"
 
 #include <cstring>
 
 namespace fake
 {
+	using namespace bytes;
+
 	namespace
 	{
-		void U8(std::vector<uint8_t>& r, uint8_t v)   { r.push_back(v); }
-		void U16(std::vector<uint8_t>& r, uint16_t v) { r.push_back(uint8_t(v)); r.push_back(uint8_t(v >> 8)); }
-		void U32(std::vector<uint8_t>& r, uint32_t v)
-		{
-			for (int i = 0; i < 4; ++i)
-				r.push_back(uint8_t(v >> (8 * i)));
-		}
-		void F32(std::vector<uint8_t>& r, float f)
-		{
-			uint32_t v = 0;
-			std::memcpy(&v, &f, sizeof(v));
-			U32(r, v);
-		}
-		void Text(std::vector<uint8_t>& r, const std::string& s, size_t uField)
-		{
-			for (size_t i = 0; i < uField; ++i)
-				r.push_back(i + 1 < uField && i < s.size() ? uint8_t(s[i]) : 0);
-		}
 		void Affects(std::vector<uint8_t>& r, const std::vector<uint32_t>& c_rkBits)
 		{
 			uint8_t aby[20] = {};

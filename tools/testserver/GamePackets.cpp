@@ -1,24 +1,13 @@
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/PacketBytes.h"
 
 #include <cstdio>
 
 namespace fake
 {
-	namespace
-	{
-		void U8(std::vector<uint8_t>& r, uint8_t v)   { r.push_back(v); }
-		void U16(std::vector<uint8_t>& r, uint16_t v) { r.push_back(uint8_t(v)); r.push_back(uint8_t(v >> 8)); }
-		void U32W(std::vector<uint8_t>& r, uint32_t v)
-		{
-			for (int i = 0; i < 4; ++i)
-				r.push_back(uint8_t(v >> (8 * i)));
-		}
-		void Text(std::vector<uint8_t>& r, const std::string& s, size_t uField)
-		{
-			for (size_t i = 0; i < uField; ++i)
-				r.push_back(i + 1 < uField && i < s.size() ? uint8_t(s[i]) : 0);
-		}
-	}
+	using bytes::U8;
+	using bytes::U16;
+	using bytes::Text;
 
 	std::vector<uint8_t> Phase(uint8_t byPhase) { return {253, byPhase}; }
 	std::vector<uint8_t> Ping()                 { return {44}; }
@@ -26,16 +15,16 @@ namespace fake
 	std::vector<uint8_t> Handshake(uint8_t byHeader, uint32_t dwID, uint32_t dwTime, int32_t iDelta)
 	{
 		std::vector<uint8_t> r{byHeader};
-		U32W(r, dwID);
-		U32W(r, dwTime);
-		U32W(r, uint32_t(iDelta));
+		bytes::U32(r, dwID);
+		bytes::U32(r, dwTime);
+		bytes::U32(r, uint32_t(iDelta));
 		return r;
 	}
 
 	std::vector<uint8_t> AuthSuccess(uint32_t dwKey, uint8_t byResult)
 	{
 		std::vector<uint8_t> r{150};
-		U32W(r, dwKey);
+		bytes::U32(r, dwKey);
 		U8(r, byResult);
 		return r;
 	}
@@ -44,29 +33,29 @@ namespace fake
 	{
 		std::vector<uint8_t> r{7};
 		Text(r, c_rstrStatus, 9);
-		U32W(r, dwValue);
+		bytes::U32(r, dwValue);
 		return r;
 	}
 
 	std::vector<uint8_t> SlotRecord(const SFakeCharacterSlot& s)
 	{
 		std::vector<uint8_t> r;
-		U32W(r, s.dwID);
+		bytes::U32(r, s.dwID);
 		Text(r, s.strName, 25);
 		U8(r, s.byRace);
 		U8(r, s.byLevel);
-		U32W(r, s.dwPlayTime);
+		bytes::U32(r, s.dwPlayTime);
 		for (uint8_t by : s.abyStats)
 			U8(r, by);
-		U32W(r, s.dwBody);
+		bytes::U32(r, s.dwBody);
 		U8(r, s.byChangeName);
-		U32W(r, s.dwHair);
+		bytes::U32(r, s.dwHair);
 		U8(r, s.byBattleRank);
 		U8(r, s.byVerified);
 		U8(r, s.byLastPlayed);
 		U8(r, 0);
-		U32W(r, s.dwWeapon);
-		U32W(r, s.dwLastPlayTime);
+		bytes::U32(r, s.dwWeapon);
+		bytes::U32(r, s.dwLastPlayTime);
 		for (int i = 0; i < 8; ++i)
 			U8(r, 0);
 		for (uint8_t by : s.abyAddress)
@@ -87,11 +76,11 @@ namespace fake
 			r.insert(r.end(), c_kRecord.begin(), c_kRecord.end());
 		}
 		for (size_t i = 0; i < uSlots; ++i)
-			U32W(r, i < c_rkGuildIDs.size() ? c_rkGuildIDs[i] : 0);
+			bytes::U32(r, i < c_rkGuildIDs.size() ? c_rkGuildIDs[i] : 0);
 		for (size_t i = 0; i < uSlots; ++i)
 			Text(r, i < c_rkGuildNames.size() ? c_rkGuildNames[i] : std::string(), 21);
-		U32W(r, dwHandle);
-		U32W(r, dwRandomKey);
+		bytes::U32(r, dwHandle);
+		bytes::U32(r, dwRandomKey);
 		return r;
 	}
 
@@ -101,12 +90,12 @@ namespace fake
 	                                   uint8_t byEmpire, uint8_t bySkillGroup)
 	{
 		std::vector<uint8_t> r{113};
-		U32W(r, dwVID);
+		bytes::U32(r, dwVID);
 		U16(r, wRace);
 		Text(r, c_rstrName, 25);
-		U32W(r, uint32_t(iX));
-		U32W(r, uint32_t(iY));
-		U32W(r, 0);
+		bytes::U32(r, uint32_t(iX));
+		bytes::U32(r, uint32_t(iY));
+		bytes::U32(r, 0);
 		U8(r, byEmpire);
 		U8(r, bySkillGroup);
 		return r;
@@ -115,7 +104,7 @@ namespace fake
 	std::vector<uint8_t> ChangeName(uint32_t dwID, const std::string& c_rstrName)
 	{
 		std::vector<uint8_t> r{107};
-		U32W(r, dwID);
+		bytes::U32(r, dwID);
 		Text(r, c_rstrName, 25);
 		return r;
 	}
@@ -133,7 +122,7 @@ namespace fake
 	std::vector<uint8_t> StatusAnswer(const std::vector<std::pair<uint16_t, uint8_t>>& c_rkRecords)
 	{
 		std::vector<uint8_t> r{210};
-		U32W(r, uint32_t(c_rkRecords.size()));
+		bytes::U32(r, uint32_t(c_rkRecords.size()));
 		for (const auto& c_rkRecord : c_rkRecords)
 		{
 			U16(r, c_rkRecord.first);

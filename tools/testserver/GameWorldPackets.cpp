@@ -1,24 +1,14 @@
 #include "tools/testserver/GameWorldPackets.h"
+#include "tools/testserver/PacketBytes.h"
 
 #include <cstring>
 
 namespace fake
 {
+	using namespace bytes;
+
 	namespace
 	{
-		void U8(std::vector<uint8_t>& r, uint8_t v)   { r.push_back(v); }
-		void U16(std::vector<uint8_t>& r, uint16_t v) { r.push_back(uint8_t(v)); r.push_back(uint8_t(v >> 8)); }
-		void U32(std::vector<uint8_t>& r, uint32_t v)
-		{
-			for (int i = 0; i < 4; ++i)
-				r.push_back(uint8_t(v >> (8 * i)));
-		}
-		void I32(std::vector<uint8_t>& r, int32_t v) { U32(r, uint32_t(v)); }
-		void Text(std::vector<uint8_t>& r, const std::string& s, size_t uField)
-		{
-			for (size_t i = 0; i < uField; ++i)
-				r.push_back(i + 1 < uField && i < s.size() ? uint8_t(s[i]) : 0);
-		}
 		// The total size of a dynamic packet, written after its header.
 		std::vector<uint8_t> Sized(std::vector<uint8_t> r)
 		{
