@@ -160,7 +160,7 @@ public:
 	bool SendMotionDataReport(const char* c_szPlayerName, const char* c_szFileName, uint32_t dwMotionIndex) override;
 	// Header 3: an empty text or one of 512 characters or more sends nothing (true). A text
 	// starting with "/" is remembered as the last command; "/" alone sends the remembered one.
-	bool SendChatPacket(const char* c_szText, uint8_t byType);
+	bool SendChatPacket(const char* c_szText, uint8_t byType) override;
 
 	// ---- The game world's packets (app/network/PythonNetworkStreamPhaseGameWorld.cpp) ----
 	// A server text command: offered to the script first, else run by the command table.
