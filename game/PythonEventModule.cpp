@@ -4,6 +4,7 @@
 #include "net/AbstractGameStream.h"
 #include "script/PythonUtils.h"
 
+#include <climits>
 #include <string>
 
 namespace
@@ -120,7 +121,7 @@ namespace
 		if (!__GetTupleIntArgument(poArgs, 0, &iIndex) || !__GetTupleIntArgument(poArgs, 1, &ix) ||
 		    !__GetTupleIntArgument(poArgs, 2, &iy) || !pk)
 			return K4Py_BuildNone();
-		pk->UpdateEventSet(iIndex, ix, -iy);
+		pk->UpdateEventSet(iIndex, ix, iy == INT_MIN ? INT_MAX : -iy);	// the script's y grows upward
 		return K4Py_BuildNone();
 	}
 
