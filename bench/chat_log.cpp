@@ -54,18 +54,10 @@ namespace
 
 		SWorld()
 		{
-			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
-			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
-			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			benchsupport::UseOffscreenDisplay();
 			kDevice.Create(nullptr, 800, 600);
-			const std::string c_strFolder = (std::filesystem::temp_directory_path() / "k4_bench_chat_log").string();
-			std::filesystem::create_directories(c_strFolder);
-			std::filesystem::current_path(c_strFolder);
-			const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-				"<cachedir>" + c_strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
-			platform::WriteFileAtomic("fonts.conf", c_strConfig.data(), c_strConfig.size());
-			platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str());
-			platform::ReloadFontRegistry();
+			const std::string c_strFolder = benchsupport::EnterScratchFolder("k4_bench_chat_log", false);
+			benchsupport::UseFontFolders(c_strFolder, {"/usr/share/fonts/truetype/dejavu"});
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			if (!benchsupport::MakePackKeys(kKeys))
 				return;

@@ -6,6 +6,7 @@
 //    laying out its finished lines once in text instances of the same font.
 // Headless, on llvmpipe with Debian's Liberation Sans found through a fontconfig file of the
 // run's own folder. Report both ratios.
+#include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/TextCodePage.h"
 #include "base/Timer.h"
@@ -55,18 +56,10 @@ namespace
 
 		SWorld()
 		{
-			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
-			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
-			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			benchsupport::UseOffscreenDisplay();
 			kDevice.Create(nullptr, 800, 600);
-			const std::string c_strFolder = (std::filesystem::temp_directory_path() / "k4_bench_dialog_script").string();
-			std::filesystem::create_directories(c_strFolder);
-			std::filesystem::current_path(c_strFolder);
-			const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
-				"<cachedir>" + c_strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
-			platform::WriteFileAtomic("fonts.conf", c_strConfig.data(), c_strConfig.size());
-			platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str());
-			platform::ReloadFontRegistry();
+			const std::string c_strFolder = benchsupport::EnterScratchFolder("k4_bench_dialog_script", false);
+			benchsupport::UseFontFolders(c_strFolder, {"/usr/share/fonts/truetype/liberation2"});
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkResources->RegisterResourceFactory("fnt", NewGraphicText);

@@ -1,6 +1,7 @@
 // A full 5 x 9 grid slot window (45 icons, each with a count and a running cool-time sweep)
 // against the same 45 icons drawn as bare image instances, frame by frame in the same run on
 // llvmpipe (headless). Reported: the time of each frame kind and the ratio grid / bare.
+#include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicDevice.h"
@@ -42,9 +43,7 @@ namespace
 
 		SWorld()
 		{
-			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
-			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
-			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			benchsupport::UseOffscreenDisplay();
 			kDevice.Create(nullptr, 256, 384);
 			strFolder = (std::filesystem::temp_directory_path() / "k4_bench_slot_grid").string();
 			std::filesystem::create_directories(strFolder + "/d:/vesk work/ui/game/taskbar");

@@ -2,6 +2,7 @@
 // again and drawn every frame, against the same glyph quads, made once, drawn alone with one
 // draw per line, in the same run. Headless, on llvmpipe with Debian's Liberation Sans found
 // through a fontconfig file of the run's own folder. Report the ratio.
+#include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
@@ -51,18 +52,10 @@ namespace
 
 		SWorld()
 		{
-			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
-			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
-			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			benchsupport::UseOffscreenDisplay();
 			kDevice.Create(nullptr, 800, 600);
-			strFolder = (std::filesystem::temp_directory_path() / "k4_bench_text_layout").string();
-			std::filesystem::create_directories(strFolder);
-			std::filesystem::current_path(strFolder);
-			const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
-				"<cachedir>" + strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
-			platform::WriteFileAtomic("fonts.conf", c_strConfig.data(), c_strConfig.size());
-			platform::SetEnv("FONTCONFIG_FILE", (strFolder + "/fonts.conf").c_str());
-			platform::ReloadFontRegistry();
+			strFolder = benchsupport::EnterScratchFolder("k4_bench_text_layout", false);
+			benchsupport::UseFontFolders(strFolder, {"/usr/share/fonts/truetype/liberation2"});
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkResources->RegisterResourceFactory("fnt", NewGraphicText);

@@ -1,6 +1,7 @@
 // 200 block-compressed images (DXT5 DDS and ETC2 KTX, 256 x 256 with their chains) referenced
 // and then asked for their size: the background loader with 1, 2 and 4 workers against the
 // synchronous path (no workers) in the same run. Headless, on llvmpipe. Report the ratios.
+#include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
@@ -31,9 +32,7 @@ namespace
 
 		SWorld()
 		{
-			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
-			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
-			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			benchsupport::UseOffscreenDisplay();
 			kDevice.Create(nullptr, 64, 64);
 			strFolder = (std::filesystem::temp_directory_path() / "k4_bench_texture_loader").string();
 			std::filesystem::create_directories(strFolder + "/tex");

@@ -2,6 +2,7 @@
 // with the overlay's buttons, labels and hint in DejaVu and Liberation faces) against the same 52 controls drawn as bare textured discs,
 // frame by frame in the same run on llvmpipe (headless). Reported: the time of each frame kind
 // and the ratio HUD / discs.
+#include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicDevice.h"
@@ -43,19 +44,11 @@ namespace
 
 		SWorld()
 		{
-			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
-			platform::SetEnv("MESA_GL_VERSION_OVERRIDE", "3.3");
-			platform::SetEnv("MESA_GLSL_VERSION_OVERRIDE", "330");
+			benchsupport::UseOffscreenDisplay();
 			kDevice.Create(nullptr, c_iWidth, c_iHeight);
-			strFolder = (std::filesystem::temp_directory_path() / "k4_bench_touch_hud").string();
-			std::filesystem::create_directories(strFolder);
-			std::filesystem::current_path(strFolder);
+			strFolder = benchsupport::EnterScratchFolder("k4_bench_touch_hud", false);
 			// The labels' faces: Debian's DejaVu and Liberation folders.
-			const std::string c_strConfig = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-				"<dir>/usr/share/fonts/truetype/liberation2</dir>\n<cachedir>" + strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
-			platform::WriteFileAtomic((strFolder + "/fonts.conf").c_str(), c_strConfig.data(), c_strConfig.size());
-			platform::SetEnv("FONTCONFIG_FILE", (strFolder + "/fonts.conf").c_str());
-			platform::ReloadFontRegistry();
+			benchsupport::UseFontFolders(strFolder, {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"});
 			pkPacks = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkResources->RegisterResourceFactory("fnt", NewGraphicText);
