@@ -24,8 +24,10 @@ set(K4_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of the s
 set(K4_UNITY_ALONE
   actor/ActorInstanceBattle.cpp actor/ActorInstanceCollision.cpp actor/ActorInstanceMotion.cpp actor/ActorInstanceMovement.cpp actor/GameEventManager.cpp
   app/LocaleAddress.cpp app/PythonIMEModule.cpp app/PythonSystem.cpp app/PythonSystemSettingModule.cpp app/WebBrowser.cpp app/network/NetworkActorManager.cpp
+  app/network/PythonNetworkStreamCharacters.cpp app/network/PythonNetworkStreamGamePhase.cpp app/network/PythonNetworkStreamPhaseGameWorld.cpp app/network/PythonNetworkStreamServerCommand.cpp
   base/Resource.cpp base/ResourceManager.cpp effect/ParticleRender.cpp
   game/PythonCharacterManager.cpp game/PythonCharacterModule.cpp game/PythonNonPlayerModule.cpp game/PythonSkillModule.cpp game/PythonTextTail.cpp game/PythonTextTailModule.cpp
+  game/PythonPlayerInput.cpp game/PythonPlayerModule.cpp game/PythonPlayerSkill.cpp game/PythonPlayerTarget.cpp
   graphics/GraphicDevice.cpp graphics/PythonGraphicModule.cpp graphics/PythonGraphicTextModule.cpp graphics/PythonRenderTargetModule.cpp
   model/GrannyModelInstance.cpp model/GraphicThingInstance.cpp render_bridge/BgfxTerrain.cpp script/PythonPackModule.cpp script/PythonProfilerModule.cpp
   ui/PythonWindowManagerModule.cpp ui/SlotWindow.cpp ui/TouchControls.cpp ui/TouchHud.cpp ui/TouchInput.cpp ui/Window.cpp ui/WindowManager.cpp ui/WindowManagerInput.cpp
