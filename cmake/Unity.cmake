@@ -37,6 +37,9 @@ set(K4_UNITY_ALONE
   tests/actor/ActorCombatTranscriptTest.cpp tests/actor/RaceMotionDataTest.cpp tests/game/render/CharacterRenderTest.cpp tests/world/SnowTest.cpp
   tests/app/CharacterSuitesTest.cpp tests/app/GraphicModulesTest.cpp tests/app/IMEModuleTest.cpp tests/app/SampleScreensTest.cpp
   tests/app/SkillModuleTest.cpp tests/app/TextModuleTest.cpp tests/app/TouchSuiteTest.cpp tests/app/UiInputTest.cpp tests/app/WndMgrSuiteTest.cpp
+  tests/app/ChatModuleTest.cpp tests/app/FlyModuleTest.cpp tests/app/GameStreamTest.cpp tests/app/GameWorldStreamTest.cpp tests/app/GoldenSceneTest.cpp
+  tests/app/NonPlayerModuleTest.cpp tests/app/PlayerModuleTest.cpp tests/app/PythonIMETest.cpp tests/app/PythonSystemTest.cpp tests/app/QuestSuitesTest.cpp
+  tests/app/SampleMapTest.cpp tests/app/TextTailSuiteTest.cpp
 )
 
 # k4_unity(TARGET BATCH_SIZE): marks a target for batching; the batches are made by

@@ -36,8 +36,9 @@ print_report() {
              printf "%-26s %7.0f %8.1f\n", "total", last - first, (last - first) / 60 }' "$log"
   for tree in "$dir"/build*/; do
     [ -f "$tree/.ninja_log" ] || continue
+    # A step with several outputs has a line for each (the same times and command hash): counted once.
     echo; echo "slowest steps of $(basename "$tree") (seconds; total of all steps):"
-    awk -v n="$slowest" '!/^#/ { s = ($2 - $1) / 1000; sum += s; print s, $4 }
+    awk -v n="$slowest" '!/^#/ && !seen[$1 " " $2 " " $3]++ { s = ($2 - $1) / 1000; sum += s; print s, $4 }
          END { printf "%.0f total\n", sum > "/dev/stderr" }' "$tree/.ninja_log" 2>&1 \
       | sort -rn | head -n $((slowest + 1)) | awk '{ printf "%8.1f  %s\n", $1, $2 }'
   done
