@@ -29,6 +29,11 @@ endif()
 if(K4_LINKER_USED)
   add_link_options(-fuse-ld=${K4_LINKER_USED})
 endif()
+# The test programs' own code (not the product they test) may be compiled at another optimisation
+# level than the build type's: a test spends its time in the product, Mesa and the child
+# programs, and most of a test object's compile is the optimisation of GoogleTest's expanded
+# assertions (docs/testing.md). Empty: the build type's own level.
+set(K4_TEST_OPTIMIZE "" CACHE STRING "Optimisation option of the test programs' own sources (for example -O0; empty: the build type's)")
 # Precompiled headers: one for all the test programs (GoogleTest and the common standard
 # headers, compiled once per tree in k4_test_main). g++ only: clang's precompiled header as CMake
 # builds it names the build folder on its compile line, so no clone would reuse another's
@@ -82,6 +87,9 @@ function(k4_test_settings name)
   # SDL's compile flags define _REENTRANT; every test program defines it, so the one
   # precompiled header fits those that use SDL and those that do not.
   target_compile_options(${name} PRIVATE -D_REENTRANT)
+  if(K4_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${K4_TEST_OPTIMIZE})
+  endif()
   if(K4_PCH_USED)
     target_precompile_headers(${name} REUSE_FROM k4_test_main)
   else()

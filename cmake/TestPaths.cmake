@@ -18,6 +18,9 @@ if(K4_TESTS)
   target_link_libraries(k4_test_main PUBLIC k4_build_paths GTest::gtest GTest::gmock)
   set_target_properties(k4_test_main PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(k4_test_main PRIVATE -D_REENTRANT)
+  if(K4_TEST_OPTIMIZE)
+    target_compile_options(k4_test_main PRIVATE ${K4_TEST_OPTIMIZE})
+  endif()
   if(K4_PCH_USED)
     # Named as an include (not by its absolute path), so the generated header that includes it
     # is the same in every clone and the precompiled header comes from the compiler cache.

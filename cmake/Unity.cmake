@@ -24,8 +24,10 @@ set(K4_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of the s
 set(K4_UNITY_ALONE
   actor/ActorInstanceBattle.cpp actor/ActorInstanceCollision.cpp actor/ActorInstanceMotion.cpp actor/ActorInstanceMovement.cpp actor/GameEventManager.cpp
   app/LocaleAddress.cpp app/PythonIMEModule.cpp app/PythonSystem.cpp app/PythonSystemSettingModule.cpp app/WebBrowser.cpp app/network/NetworkActorManager.cpp
+  app/network/PythonNetworkStreamCharacters.cpp app/network/PythonNetworkStreamGamePhase.cpp app/network/PythonNetworkStreamPhaseGameWorld.cpp app/network/PythonNetworkStreamServerCommand.cpp
   base/Resource.cpp base/ResourceManager.cpp effect/ParticleRender.cpp
   game/PythonCharacterManager.cpp game/PythonCharacterModule.cpp game/PythonNonPlayerModule.cpp game/PythonSkillModule.cpp game/PythonTextTail.cpp game/PythonTextTailModule.cpp
+  game/PythonPlayerInput.cpp game/PythonPlayerModule.cpp game/PythonPlayerSkill.cpp game/PythonPlayerTarget.cpp
   graphics/GraphicDevice.cpp graphics/PythonGraphicModule.cpp graphics/PythonGraphicTextModule.cpp graphics/PythonRenderTargetModule.cpp
   model/GrannyModelInstance.cpp model/GraphicThingInstance.cpp render_bridge/BgfxTerrain.cpp script/PythonPackModule.cpp script/PythonProfilerModule.cpp
   ui/PythonWindowManagerModule.cpp ui/SlotWindow.cpp ui/TouchControls.cpp ui/TouchHud.cpp ui/TouchInput.cpp ui/Window.cpp ui/WindowManager.cpp ui/WindowManagerInput.cpp
@@ -35,6 +37,9 @@ set(K4_UNITY_ALONE
   tests/actor/ActorCombatTranscriptTest.cpp tests/actor/RaceMotionDataTest.cpp tests/game/render/CharacterRenderTest.cpp tests/world/SnowTest.cpp
   tests/app/CharacterSuitesTest.cpp tests/app/GraphicModulesTest.cpp tests/app/IMEModuleTest.cpp tests/app/SampleScreensTest.cpp
   tests/app/SkillModuleTest.cpp tests/app/TextModuleTest.cpp tests/app/TouchSuiteTest.cpp tests/app/UiInputTest.cpp tests/app/WndMgrSuiteTest.cpp
+  tests/app/ChatModuleTest.cpp tests/app/FlyModuleTest.cpp tests/app/GameStreamTest.cpp tests/app/GameWorldStreamTest.cpp tests/app/GoldenSceneTest.cpp
+  tests/app/NonPlayerModuleTest.cpp tests/app/PlayerModuleTest.cpp tests/app/PythonIMETest.cpp tests/app/PythonSystemTest.cpp tests/app/QuestSuitesTest.cpp
+  tests/app/SampleMapTest.cpp tests/app/TextTailSuiteTest.cpp
 )
 
 # k4_unity(TARGET BATCH_SIZE): marks a target for batching; the batches are made by

@@ -218,7 +218,7 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyMethodDef s_akMethods[] = {
+	PyMethodDef s_akEventMethods[] = {
 		{"RegisterEventSet",           eventRegisterEventSet,           METH_VARARGS, nullptr},
 		{"RegisterEventSetFromString", eventRegisterEventSetFromString, METH_VARARGS, nullptr},
 		{"ClearEventSet",              eventClearEventSet,              METH_VARARGS, nullptr},
@@ -250,7 +250,7 @@ namespace
 
 void InitEventModule()
 {
-	PyObject* poModule = K4Py_InitModule("event", s_akMethods);
+	PyObject* poModule = K4Py_InitModule("event", s_akEventMethods);
 	if (!poModule)
 		return;
 	PyModule_AddIntConstant(poModule, "BOX_VISIBLE_LINE_COUNT", CPythonEventManager::BOX_VISIBLE_LINE_COUNT);

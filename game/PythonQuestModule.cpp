@@ -60,7 +60,7 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyMethodDef s_akMethods[] = {
+	PyMethodDef s_akQuestMethods[] = {
 		{"GetQuestCount",    questGetQuestCount,    METH_VARARGS, nullptr},
 		{"GetQuestData",     questGetQuestData,     METH_VARARGS, nullptr},
 		{"GetQuestIndex",    questGetQuestIndex,    METH_VARARGS, nullptr},
@@ -72,7 +72,7 @@ namespace
 
 void InitQuestModule()
 {
-	PyObject* poModule = K4Py_InitModule("quest", s_akMethods);
+	PyObject* poModule = K4Py_InitModule("quest", s_akQuestMethods);
 	if (poModule)
 		PyModule_AddIntConstant(poModule, "QUEST_MAX_NUM", CPythonQuest::QUEST_MAX_NUM);
 }

@@ -23,17 +23,22 @@ done
 print_report() {
   local dir=$1 log=$1/stages.log
   [ -f "$log" ] || { echo "no stage log in $dir" >&2; return 1; }
-  echo "stage                      seconds  minutes"
-  awk '$2 == "begin" { t[$3] = $1; order[++n] = $3 }
-       $2 == "end" && ($3 in t) { d[$3] = $1 - t[$3] }
+  # The CPU column: user + system seconds of the stage's programs (stage.sh), and how many of the
+  # cores the stage kept busy on average (cpu / seconds).
+  echo "stage                      seconds  minutes  cpu-seconds  cores-busy"
+  awk '$2 == "begin" { t[$3] = $1; c[$3] = $4; order[++n] = $3 }
+       $2 == "end" && ($3 in t) { d[$3] = $1 - t[$3]; if ($4 != "" && c[$3] != "") u[$3] = $4 - c[$3] }
        NR == 1 { first = $1 } { last = $1 }
-       END { for (i = 1; i <= n; i++) if (order[i] in d)
-               printf "%-26s %7.0f %8.1f\n", order[i], d[order[i]], d[order[i]] / 60
+       END { for (i = 1; i <= n; i++) if (order[i] in d) {
+               s = order[i]
+               if (s in u) printf "%-26s %7.0f %8.1f %12.0f %11.2f\n", s, d[s], d[s] / 60, u[s], (d[s] > 0 ? u[s] / d[s] : 0)
+               else printf "%-26s %7.0f %8.1f\n", s, d[s], d[s] / 60 }
              printf "%-26s %7.0f %8.1f\n", "total", last - first, (last - first) / 60 }' "$log"
   for tree in "$dir"/build*/; do
     [ -f "$tree/.ninja_log" ] || continue
+    # A step with several outputs has a line for each (the same times and command hash): counted once.
     echo; echo "slowest steps of $(basename "$tree") (seconds; total of all steps):"
-    awk -v n="$slowest" '!/^#/ { s = ($2 - $1) / 1000; sum += s; print s, $4 }
+    awk -v n="$slowest" '!/^#/ && !seen[$1 " " $2 " " $3]++ { s = ($2 - $1) / 1000; sum += s; print s, $4 }
          END { printf "%.0f total\n", sum > "/dev/stderr" }' "$tree/.ninja_log" 2>&1 \
       | sort -rn | head -n $((slowest + 1)) | awk '{ printf "%8.1f  %s\n", $1, $2 }'
   done

@@ -17,10 +17,13 @@ jobs=$(nproc)
 werror=OFF; [ "${CI:-}" = "true" ] && werror=ON
 fuzz_runs=${K4_FUZZ_RUNS:-20000}
 # Unity batches of the test programs and the subsystem libraries (cmake/Unity.cmake) in the
-# trees K4_UNITY_TREES names (asan, tsan, main); by default none, every source compiled alone,
-# until the batches are checked against every source of the tree (a new file whose helpers share
-# a name with another's must join the list of sources that stay alone first).
-unity_trees=${K4_UNITY_TREES-}
+# trees K4_UNITY_TREES names (asan, tsan, main; by default all three; K4_UNITY_TREES= compiles
+# every source alone). The main tree batches only the test programs: its libraries are compiled
+# at -O2, where a batch gains less than in the -O0 and -O1 trees (docs/testing.md).
+unity_trees=${K4_UNITY_TREES-asan tsan main}
+# The test programs' own code is compiled at -O0 in the sanitizer and main trees (the product at
+# the tree's level): K4_TEST_OPTIMIZE, empty for the build type's own level.
+test_optimize=${K4_TEST_OPTIMIZE--O0}
 unity() { case " $unity_trees " in *" $1 "*) echo ON ;; *) echo OFF ;; esac; }
 # Every test has a bound: ctest's own (300 s per test case, from cmake/K4.cmake; --timeout
 # for any test without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input
@@ -35,7 +38,7 @@ status=0
 # that the product is compiled once for both; warnings are errors here as in the g++ trees.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DK4_SANITIZE=ON -DK4_FUZZ=ON -DK4_BENCH=OFF \
-  -DK4_WERROR=$werror -DK4_UNITY="$(unity asan)" || exit 1
+  -DK4_WERROR=$werror -DK4_UNITY="$(unity asan)" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
 stage begin test-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp \
@@ -82,7 +85,8 @@ rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 [ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
 
 # Main tree (g++), with the benchmarks built (not run) so they keep compiling.
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" || exit 1
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
+  -DK4_UNITY_LIBRARY_BATCH_SIZE=1 -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
 stage begin test-main
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?

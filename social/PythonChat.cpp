@@ -18,7 +18,7 @@
 
 namespace
 {
-	constexpr float c_fSingleLineLimit = 1600.0f;
+	constexpr float c_fChatLineLimit = 1600.0f;
 	constexpr float c_fViewFadeSeconds = 5.0f;
 	constexpr int   c_iViewKeptLines   = 4;	// the newest lines of a VIEW set that do not fade by count
 
@@ -46,7 +46,7 @@ namespace
 	{
 		rkText.SetMultiLine(false);
 		rkText.SetWordWrap(false);
-		rkText.SetLimitWidth(c_fSingleLineLimit);
+		rkText.SetLimitWidth(c_fChatLineLimit);
 	}
 
 	void SetWrapped(CGraphicTextInstance& rkText, float fWidth)

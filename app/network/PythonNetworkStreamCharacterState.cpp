@@ -24,20 +24,20 @@ namespace
 		TARGET_ACTOR_TYPE_DOOR  = 4,
 	};
 
-	CPythonCharacterManager* Characters()
+	CPythonCharacterManager* StateCharacters()
 	{
 		return CPythonCharacterManager::IsInstance() ? &CPythonCharacterManager::Instance() : nullptr;
 	}
 
 	CInstanceBase* FindInstance(uint32_t dwVID)
 	{
-		CPythonCharacterManager* pkCharacters = Characters();
+		CPythonCharacterManager* pkCharacters = StateCharacters();
 		return pkCharacters ? pkCharacters->GetInstancePtr(dwVID) : nullptr;
 	}
 
 	CInstanceBase* MainInstance()
 	{
-		CPythonCharacterManager* pkCharacters = Characters();
+		CPythonCharacterManager* pkCharacters = StateCharacters();
 		return pkCharacters ? pkCharacters->GetMainInstance() : nullptr;
 	}
 
@@ -178,7 +178,7 @@ bool CPythonNetworkStream::RecvDuelStartPacket(CByteReader& rkPacket)
 	}
 	pkMain->SetDuelMode(c_uCount ? DUEL_STATE_FIGHTING : DUEL_STATE_ALONE);
 	__CallPhaseWindow(PHASE_WINDOW_GAME, "CloseTargetBoard", "()");
-	if (CPythonCharacterManager* pkCharacters = Characters())
+	if (CPythonCharacterManager* pkCharacters = StateCharacters())
 		pkCharacters->RefreshAllPCTextTails();
 	return true;
 }

@@ -9,12 +9,12 @@ using UI::CWindow;
 
 namespace
 {
-	uint32_t g_dwNow = 0;
-	uint32_t FakeClock() { return g_dwNow; }
+	uint32_t g_dwRoutingNow = 0;
+	uint32_t RoutingClock() { return g_dwRoutingNow; }
 
 	struct SInput : public k4test::SUiFixture
 	{
-		SInput() { UI::CWindowManager::SetClock(FakeClock); }
+		SInput() { UI::CWindowManager::SetClock(RoutingClock); }
 		void Move(int x, int y) { kManager.HandleMouseMove(x, y); }
 		void Click(int x, int y)
 		{
@@ -66,10 +66,10 @@ namespace
 		TakeLog();
 		for (const auto& c : c_akCases)
 		{
-			g_dwNow = c.dwStart;
+			g_dwRoutingNow = c.dwStart;
 			t.kManager.OnceIgnoreMouseLeftButtonUpEvent();
 			t.kManager.HandleLeftButtonDown(10, 10);
-			g_dwNow = c.dwRelease;
+			g_dwRoutingNow = c.dwRelease;
 			t.kManager.HandleLeftButtonUp(10, 10);
 			EXPECT_EQ(TakeLog(), c.bDropped ? "a.OnMouseLeftButtonDown" : "a.OnMouseLeftButtonDown|a.OnMouseLeftButtonUp") << c.dwRelease - c.dwStart;
 			t.kManager.HandleLeftButtonUp(10, 10);	// only one release is ever dropped; the capture stayed
