@@ -53,7 +53,6 @@
 #include "social/PythonSwitchbot.h"
 #include "sound/SoundManager.h"
 #include "ui/SlotCoolTime.h"
-#include "ui/EmptyWorld.h"
 #include "ui/TouchControls.h"
 #include "ui/WindowManager.h"
 #include "world/ActorInstanceBackground.h"
@@ -256,7 +255,6 @@ private:
 	CPythonNetworkStream    m_kNetworkStream;		// 14
 	CPythonPlayer           m_kPlayer;				// 15
 	CPythonIME              m_kIME;					// 16
-	SEmptyWorld             m_kEmptyWorld;			// the interface's world until the game fills its seams
 	CTouchControls          m_kTouchControls;		// 17
 	CPythonItem             m_kItem;				// 18
 	CPythonShop             m_kShop;				// 19

@@ -1,11 +1,12 @@
 #pragma once
-// The client's stand-ins for the world the interface reaches through its seams, until the
-// map subsystem implements them: a world with no map (the character manager answers for the
-// characters, the player subsystem for the player, the chat for the chat lines). Each object
-// publishes itself as the interface's instance while it lives.
+// The interface's stand-in for a missing map: a world with no map, where nothing blocks and the
+// map's name is "". The application publishes the world's own view of the map
+// (world/ActorInstanceBackground.h) for the interface and the actors alike; this one answers only
+// where none is published (a tool, a test without a map).
 #include "ui/AbstractBackground.h"
 
-// Also the actors' stand-in for a missing background (built with SStandIn, never published).
+// The stand-in (built with SStandIn) is never published: IBackground::InstanceOr gives it. Built
+// plainly it publishes itself, a map of nothing that tests derive their small maps from.
 class CEmptyWorldBackground : public IBackground
 {
 public:
@@ -15,11 +16,4 @@ public:
 	bool        IsMapReady() override          { return false; }
 	bool        IsBlock(int, int) override      { return false; }
 	const char* GetCurrentMapName() override    { return ""; }
-};
-
-// Both, as the application holds them (the characters are the character manager's, the player
-// is the player's). The icons come from the game tables.
-struct SEmptyWorld
-{
-	CEmptyWorldBackground       kBackground;
 };

@@ -5,6 +5,7 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicTexture.h"
 #include "graphics/StateManager.h"
+#include "graphics/ScreenMath.h"
 #include "graphics/StateSaveGuard.h"
 #include "world/ScreenFilter.h"
 
@@ -202,7 +203,16 @@ void CLensFlare::Compute(const SVector3& c_rv3SunDirection)
 		return;
 	const SVector3 c_v3Sun = c_pkCamera->GetEye() - c_rv3SunDirection * 100000000.0f;
 	float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
-	ProjectPosition(c_v3Sun.x, c_v3Sun.y, c_v3Sun.z, &fX, &fY, &fZ);
+	// The sun is a point of the world: the camera's view and projection alone place it, whatever
+	// world transform the screen's snapshot took from the last draw before the camera was placed.
+	SViewport kViewport;
+	kViewport.fX      = float(CGraphicBase::ms_kViewport.iX);
+	kViewport.fY      = float(CGraphicBase::ms_kViewport.iY);
+	kViewport.fWidth  = float(CGraphicBase::ms_kViewport.iWidth);
+	kViewport.fHeight = float(CGraphicBase::ms_kViewport.iHeight);
+	kViewport.fMinZ   = CGraphicBase::ms_kViewport.fMinZ;
+	kViewport.fMaxZ   = CGraphicBase::ms_kViewport.fMaxZ;
+	CScreenMath::ProjectPosition(SMatrix::Identity(), CGraphicBase::ms_kView, CGraphicBase::ms_kProjection, kViewport, c_v3Sun, &fX, &fY, &fZ);
 	SetMainFlarePosition(fX, fY);
 
 	// The view's third column is the camera's backward axis here (it looks along -z), so the

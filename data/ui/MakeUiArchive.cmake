@@ -24,14 +24,15 @@ k4image(pattern gradient 80 24 "${work}/button.png" png)
 k4image(pattern disc 24 24 "${work}/radio.png" png)
 k4image(pattern logo 24 24 "${work}/radio_down.png" png)
 k4image(atlas "${select}/atlas.png" png 128 "${select}/" atlas.png "${work}/button.png" "${work}/radio.png" "${work}/radio_down.png" --v2)
-# The mini-map and the atlas: the round mask, the camera cone, and an atlas of the marks (the
-# player arrow, the white mark, the waypoint, mini-waypoint and target frames, the guild area).
+# The mini-map and the atlas: the round mask (opaque inside its rim), the camera's faint view
+# cone, and an atlas of the marks (the player's arrow, the white mark the characters' colours
+# tint, the waypoint, mini-waypoint and target frames, the guild area).
 set(minimap "${OUT}/d:/vesk work/ui/minimap")
 file(MAKE_DIRECTORY "${minimap}")
-k4image(pattern disc 128 128 "${OUT}/d:/vesk work/ui/minimap_image_filter.dds" dds-argb)
-k4image(pattern key 32 32 "${OUT}/d:/vesk work/ui/minimap_camera.dds" dds-argb)
-k4image(pattern logo 12 12 "${work}/playermark.png" png)
-k4image(pattern disc 6 6 "${work}/whitemark.png" png)
+k4image(pattern round 128 128 "${OUT}/d:/vesk work/ui/minimap_image_filter.dds" dds-argb)
+k4image(pattern cone 64 64 "${OUT}/d:/vesk work/ui/minimap_camera.dds" dds-argb)
+k4image(pattern arrow 8 8 "${work}/playermark.png" png)
+k4image(pattern dot 4 4 "${work}/whitemark.png" png)
 k4image(pattern checker 16 16 "${work}/guildarea01.png" png)
 set(marks "${work}/playermark.png" "${work}/whitemark.png" "${work}/guildarea01.png")
 foreach(i RANGE 1 15)

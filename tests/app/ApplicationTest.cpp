@@ -9,6 +9,7 @@
 #include "graphics/StateManager.h"
 #include "tests/script/ApplicationStub.h"
 #include "tests/base/LoadedResource.h"
+#include "world/ActorInstanceBackground.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,21 @@ TEST(Application, MembersLiveAsLongAsTheApplication)
 	}
 	EXPECT_EQ(MemberInstances(), c_kNone);
 	EXPECT_EQ(CPythonApplication::InstancePtr(), nullptr);
+}
+
+// The interface and the actors ask one map: the world's view of the application's background,
+// which answers "no map" until a map is loaded; no empty world stands in for it.
+TEST(Application, TheWorldsViewOfTheMapIsTheOnePublishedMap)
+{
+	ASSERT_FALSE(IBackground::IsInstance());
+	{
+		auto pkApp = std::make_unique<CPythonApplication>();
+		EXPECT_NE(dynamic_cast<CActorInstanceBackground*>(IBackground::InstancePtr()), nullptr);
+		EXPECT_FALSE(IBackground::Instance().IsMapReady());
+		EXPECT_STREQ(IBackground::Instance().GetCurrentMapName(), "");
+		pkApp->Destroy();
+	}
+	EXPECT_FALSE(IBackground::IsInstance());
 }
 
 // The slot windows ask the application for their cool-time font: the locale's while

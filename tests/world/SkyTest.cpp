@@ -318,6 +318,49 @@ TEST_F(SkyTest, WithoutADeviceNothingFillsTheOcclusionSamples)
 	CGraphicBase::ms_iWidth = CGraphicBase::ms_iHeight = 0;
 }
 
+// The sun is a point of the world: the camera alone places it on the screen, whatever world
+// transform the last draw left when the camera was placed (the snapshot the screen's projection
+// takes: in the sample run a character's or the name tags', which took the sun out of view).
+TEST_F(SkyTest, TheSunIsPlacedByTheCameraWhateverTheLastDrawLeft)
+{
+	CGraphicBase::ms_iWidth = 800;
+	CGraphicBase::ms_iHeight = 600;
+	CGraphicBase::ms_kViewport = SGraphicViewport{0, 0, 800, 600, 0.0f, 1.0f};
+	CStateManager  kStates;
+	CCameraManager kCameras;
+	CScreen        kScreen;
+	kScreen.SetPerspective(30.0f, 800.0f / 600.0f, 10.0f, 100000.0f);
+	ASSERT_TRUE(kScreen.SetEyeCamera(0, 0, 100, 0, 1000, 100, 0, 0, 1));	// along +y
+	// A sun 8 degrees right of the view and 2 above it: it shows right of the centre, high.
+	const SVector3 c_kSun(-0.1391f, -0.9893f, -0.0349f);
+	SMatrix kTurned, kMoved, kLeft;
+	MatrixRotationZ(&kTurned, 45.0f * c_fDegToRad);
+	MatrixTranslation(&kMoved, 6000.0f, -37000.0f, 120.0f);
+	MatrixMultiply(&kLeft, kTurned, kMoved);
+	float afX[3] = {}, afY[3] = {};
+	int i = 0;
+	for (const SMatrix& c_rkLeft : {SMatrix::Identity(), kLeft, kTurned})
+	{
+		CGraphicBase::ms_kWorldSnapshot = c_rkLeft;
+		CLensFlare kFlare;
+		kFlare.Compute(c_kSun);
+		EXPECT_TRUE(kFlare.IsVisible()) << i;
+		kFlare.GetPosition(&afX[i], &afY[i]);
+		++i;
+	}
+	EXPECT_GT(afX[0], 400.0f);
+	EXPECT_LT(afX[0], 800.0f);
+	EXPECT_LT(afY[0], 300.0f);
+	EXPECT_GT(afY[0], 0.0f);
+	for (int k = 1; k < 3; ++k)
+	{
+		EXPECT_FLOAT_EQ(afX[k], afX[0]) << "left transform " << k;
+		EXPECT_FLOAT_EQ(afY[k], afY[0]) << "left transform " << k;
+	}
+	CGraphicBase::ms_kWorldSnapshot = SMatrix::Identity();
+	CGraphicBase::ms_iWidth = CGraphicBase::ms_iHeight = 0;
+}
+
 TEST_F(SkyTest, FlareElementsComeFromTheDirectory)
 {
 	CFlare kFlare;

@@ -20,6 +20,17 @@ bool MakePattern(const std::string& c_strKind, uint32_t w, uint32_t h, SRGBAImag
 				k.Set(x, y, (x == w / 2 || y == h / 2) ? 0xFFFF00FF : (0xFF000000 | r << 16 | g << 8 | 0x80));
 			else if (c_strKind == "logo")
 				k.Set(x, y, (d > 0.6f && d < 0.9f) || (std::fabs(dy) < 0.12f && std::fabs(dx) < 0.6f) ? 0xFFF0C040 : 0x00000000);
+			else if (c_strKind == "round")	// an opaque white disc inside a clear rim of one pixel (a mask)
+				k.Set(x, y, d < 1.0f - 2.0f / float(std::max(w, h)) ? 0xFFFFFFFFu : 0x00000000u);
+			else if (c_strKind == "dot")	// an opaque white disc to the image's edge (a mark to tint)
+				k.Set(x, y, d < 1.0f ? 0xFFFFFFFFu : 0x00000000u);
+			else if (c_strKind == "arrow")	// a pale yellow arrow head pointing up
+			{
+				const float c_fHalf = (dy + 1.0f) * 0.35f;	// 0 at the tip, 0.7 at the base
+				k.Set(x, y, dy > -0.9f && dy < 0.9f && std::fabs(dx) < c_fHalf && !(dy > 0.4f && std::fabs(dx) < 0.25f) ? 0xFFFFF080u : 0x00000000u);
+			}
+			else if (c_strKind == "cone")	// a faint white wedge of 60 degrees opening upwards from the centre
+				k.Set(x, y, dy < 0.0f && d < 1.0f && std::fabs(dx) < -dy * 0.577f ? 0x60FFFFFFu : 0x00000000u);
 			else if (c_strKind == "disc" || c_strKind == "puff")
 			{
 				const uint32_t a = d >= 1.0f ? 0 : uint32_t((1.0f - d) * 255.0f);

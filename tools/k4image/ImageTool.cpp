@@ -1,6 +1,7 @@
 // k4image: writes the image files the client reads.
 //   k4image convert IN OUT FORMAT [--mips]          any picture to FORMAT
-//   k4image pattern KIND W H OUT FORMAT [--mips]    a generated picture (checker, gradient, key, logo, disc, puff)
+//   k4image pattern KIND W H OUT FORMAT [--mips]    a generated picture (checker, gradient, key, logo, disc, puff,
+//                                                   round, dot, arrow, cone)
 //   k4image sub OUT IMAGE LEFT TOP RIGHT BOTTOM [--v2]
 //   k4image atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2]
 //   k4image digits PREFIX W H COLOR FORMAT [--mips]   the damage-number glyphs PREFIX0 .. PREFIX9 and

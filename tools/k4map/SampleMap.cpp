@@ -267,12 +267,13 @@ namespace MapWriter
 		kEnvironment.bMainFlare        = true;
 		kEnvironment.strMainFlareImage = std::string(c_szSkyFolder) + "sun.png";
 		kEnvironment.fMainFlareSize    = 0.08f;
-		// A low sun ahead of the sample flow's camera (which looks along the drawing frame's
-		// (1, 1) diagonal), a little right of the house and clear of the trees, so that its
-		// picture shows the flare: the light falls towards the camera and slightly down.
-		kEnvironment.afDirection[0] = -0.7737f;
-		kEnvironment.afDirection[1] = -0.6261f;
-		kEnvironment.afDirection[2] = -0.0779f;
+		// A low sun ahead of the sample flow's camera (which looks along the drawing frame's +y,
+		// 10 degrees down), 8 degrees right of its view and 2 above the horizon: right of the
+		// house and above it, clear of the trees, so that its picture shows the flare. The light
+		// falls towards the camera and slightly down.
+		kEnvironment.afDirection[0] = -0.1391f;
+		kEnvironment.afDirection[1] = -0.9893f;
+		kEnvironment.afDirection[2] = -0.0349f;
 		MapWriter::SEnvironment kSnowy;
 		kSnowy.bTextureSky   = true;
 		kSnowy.strCloudImage = kEnvironment.strCloudImage;

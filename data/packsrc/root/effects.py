@@ -21,10 +21,13 @@ def Open():
 def Render():
 	app.RenderGame()
 	# The game frame pushed its view: the characters point and place their name tags in it
-	# before it is given back.
+	# before it is given back; the map's mini-map goes over them.
 	characters = sys.modules.get("characters")
 	if characters:
 		characters.RenderOverGame()
+	game = sys.modules.get("map")
+	if game:
+		game.RenderMiniMap()
 	grp.PopState()
 
 def Close():

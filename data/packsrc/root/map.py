@@ -5,12 +5,17 @@
 # effects part) shows it from then on. Given "--snow" on the command line the map takes the
 # sample's snowy environment (a textured sky) as environment 1 and it snows. A run with a frame
 # limit saves a picture of it beside the client ("game-...jpg") a few frames after the map opened
-# (the snowy run's a couple of seconds after, once the flakes fill the air).
+# (the snowy run's a couple of seconds after, once the flakes fill the air). The round mini-map in
+# the screen's top right corner shows the blocks around the main character with the marks of the
+# characters near it (the wolves red, the smith an NPC's colour), its arrow and the camera's cone.
 import sys
 import app
 import background
 import dbg
 import grp
+import miniMap
+import player
+import wndMgr
 
 MAP_NAME = "sample_a1"
 
@@ -34,6 +39,12 @@ SHOT_AFTER_FRAMES = 40
 SNOW_CAMERA_RISE = 1400.0
 SNOW_CAMERA = (2500.0, 8.0, 0.0, 150.0)
 SNOW_SHOT_AFTER_FRAMES = 120
+
+# The mini-map: 128 pixels across, this far from the screen's top and right edges, at its nearest
+# scale (one pixel every 50 units), which shows the monsters and the other players too.
+MINIMAP_SIZE = 128.0
+MINIMAP_MARGIN = 8.0
+MINIMAP_SCALE = 4.0
 
 opened = False
 position = (0.0, 0.0, 0.0)
@@ -95,12 +106,38 @@ def Enter(character=None):
 		app.SetCenterPosition(position[0], -position[1], position[2])
 		app.SetCamera(*CHARACTER_CAMERA)
 		background.SetShadowLevel(background.SHADOW_ALL)
+	OpenMiniMap()
 	Notify()
 
 def Update():
 	if opened:
 		background.Update(*position)
+		UpdateMiniMap()
 	TakeNotificationClick()
+
+# ---- the mini-map ------------------------------------------------------------------------------
+def OpenMiniMap():
+	miniMap.Create()
+	miniMap.SetMiniMapSize(MINIMAP_SIZE, MINIMAP_SIZE)
+	miniMap.SetScale(MINIMAP_SCALE)
+	miniMap.Show()
+
+# Centred on the main character (the map's own position in the snowy run, which has none).
+def UpdateMiniMap():
+	characters = sys.modules.get("characters")
+	if characters and characters.vids:
+		x, y, z = player.GetMainCharacterPosition()
+	else:
+		x, y = position[0], position[1]
+	miniMap.Update(x, y)
+
+# Drawn in the interface's state over the game frame (the game's part calls it after the name tags).
+def RenderMiniMap():
+	if not opened:
+		return
+	grp.SetInterfaceRenderState()
+	miniMap.Render(wndMgr.GetScreenWidth() - MINIMAP_SIZE - MINIMAP_MARGIN, MINIMAP_MARGIN)
+	grp.SetGameRenderState()
 
 def Render():
 	global framesSinceOpen
@@ -116,6 +153,8 @@ def Render():
 def Close():
 	global opened
 	if opened:
+		miniMap.Hide()
+		miniMap.Destroy()
 		background.Destroy()
 		opened = False
 
