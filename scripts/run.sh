@@ -18,7 +18,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The desktop run (the web page) takes longer than its first frames to load its page.
   if [ ${#args[@]} -eq 0 ]; then
     # The plain run shows the dialog of the packs over the game frame after the map's picture.
-    if [ $server -eq 1 ]; then args=(--frames 1200); else args=(--frames 200 --quest-dialog); fi
+    if [ $server -eq 1 ]; then args=(--frames 900); else args=(--frames 200 --quest-dialog); fi
   fi
 fi
 # The client runs in the data folder: the packs under pack/, and its error log "syserr.txt"
