@@ -1,13 +1,18 @@
-// The game phase's character handlers over random framed packets (tests/app/GamePhaseFuzzInput.h), with
-// characters present: the main character (VID 1) and three others, registered unbuilt (the fuzz
-// build has no race data); every handler reads only its framed packet.
+// The game phase's character, quest and dialog handlers over random framed packets
+// (tests/app/GamePhaseFuzzInput.h), with characters present: the main character (VID 1) and three
+// others, registered unbuilt (the fuzz build has no race data), the dialog engine and the quest
+// list; every handler reads only its framed packet.
 #include "tests/app/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
+#include "game/PythonEventManager.h"
+#include "game/PythonQuest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 {
 	CPythonCharacterManager kCharacters;
 	CPythonPlayer           kPlayer;
+	CPythonEventManager     kEvents;
+	CPythonQuest            kQuests;
 	for (uint32_t dwVID : {1u, 2u, 3u, 0x10000001u})
 		kCharacters.RegisterInstance(dwVID);
 	kCharacters.SetMainInstance(1);

@@ -17,7 +17,8 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
   # The desktop run (the web page) takes longer than its first frames to load its page.
   if [ ${#args[@]} -eq 0 ]; then
-    if [ $server -eq 1 ]; then args=(--frames 600); else args=(--frames 120); fi
+    # The plain run shows the dialog of the packs over the game frame after the map's picture.
+    if [ $server -eq 1 ]; then args=(--frames 900); else args=(--frames 200 --quest-dialog); fi
   fi
 fi
 # The client runs in the data folder: the packs under pack/, and its error log "syserr.txt"
@@ -26,8 +27,11 @@ cd "$root/build/data"
 rc=0
 if [ $server -eq 1 ]; then
   # The test server plays a fake account server (the build's account port) and a fake game
-  # server through one login; the sample login module logs in and prints each step to Game.
-  "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" > testserver.out 2>&1 &
+  # server through one login; the sample login module logs in and prints each step to Game. In
+  # the Game phase the server plays the quests (tools/testserver/scenarios/quest.scenario): the
+  # sample's quest box shows its dialogs and answers them, and the PASS line checks the answers.
+  "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
+    --game-scenario "$root/tools/testserver/scenarios/quest.scenario" > testserver.out 2>&1 &
   for _ in $(seq 100); do grep -q '^GAME ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)")
 fi

@@ -216,6 +216,27 @@ public:
 
 	enum { LOGIN_ANSWER_TIMEOUT_MS = 15000 };
 
+	// ---- Quests and dialogs (PythonNetworkStreamPhaseGameQuest.cpp, PythonNetworkStreamSendersQuest.cpp) ----
+	// The GAME window's "OpenQuestWindow" (skin, event set index).
+	void OpenQuestWindow(int iSkin, int iIndex);
+	// The answers of dialogs and prompts; false: the record did not fit (its line written).
+	bool SendScriptAnswerPacket(int iAnswer) override;						// 29
+	bool SendQuestInputStringPacket(const char* c_szText);					// 30, cut to 99 characters
+	bool SendQuestConfirmPacket(uint8_t byAnswer, uint32_t dwPID);			// 31
+	bool SendDiceConfirmPacket(uint8_t byAnswer, uint32_t dwPID);			// 32
+	bool SendSanalOpenPacket(uint8_t byValue);								// 33
+	bool SendDagOpenPacket(uint8_t byFirst, uint8_t bySecond);				// 34
+	bool SendAnswerBindSmsPacket(uint8_t byFirstWindow, uint16_t wFirstCell, uint8_t bySecondWindow, uint16_t wSecondCell);	// 47, 0
+	bool SendAnswerBindSmsPacket2(uint32_t dwValue, uint8_t byFirstWindow, uint16_t wFirstCell, uint8_t bySecondWindow,
+	                              uint16_t wSecondCell);					// 47, 1
+	bool SendScriptButtonPacket(unsigned int iIndex) override;				// 66
+	bool SendMChangePacket(uint32_t dwValue);								// 48
+	bool SendDicePacket(const char* c_szName, uint8_t byValue);			// 49, the name up to 25 characters
+	bool SendPvpWarPacket(uint8_t byValue, uint32_t dwFirst, uint32_t dwSecond);	// 56
+	bool SendSpcPacket(uint32_t dwValue);									// 117
+	bool SendImpWarSubPacket(uint8_t byValue);								// 220
+	bool SendPollAnswerPacket(uint8_t byAnswer);							// 221
+
 protected:
 	void OnConnectSuccess() override;
 	void OnConnectFailure() override;
@@ -427,6 +448,23 @@ private:
 	uint32_t              m_dwChatSkipped     = 0;
 	int32_t               m_iServerTimeStamp  = 0;	// header 106, when no application keeps it
 	int64_t               m_qwServerTimeEpoch = 0;
+
+	// Quests and dialogs.
+	bool RecvScriptPacket(CByteReader& rkPacket);
+	bool RecvQuestConfirmPacket(CByteReader& rkPacket);
+	bool RecvBindSmsPacket(CByteReader& rkPacket);
+	bool RecvDicePacket(CByteReader& rkPacket);
+	bool RecvSanalOpenPacket(CByteReader& rkPacket);
+	bool RecvSanalOpenListPacket(CByteReader& rkPacket);
+	bool RecvPointSmsPacket(CByteReader& rkPacket);
+	bool RecvQuestInfoPacket(CByteReader& rkPacket);
+	bool RecvPollPacket(CByteReader& rkPacket);
+	bool RecvCampaignPacket(CByteReader& rkPacket);
+	bool __SendConfirmRecord(uint8_t byHeader, uint8_t byAnswer, uint32_t dwPID);
+	bool __SendBindSmsRecord(uint8_t bySub, uint32_t dwValue, uint8_t byFirstWindow, uint16_t wFirstCell, uint8_t bySecondWindow,
+	                         uint16_t wSecondCell);
+	bool __SendMinorRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord);
+	std::string m_strScriptBuffer;	// the last dialog script, kept for the whole run
 };
 
 // The local player's weapon values from the weapon cell (274) and the costume weapon cell (291).

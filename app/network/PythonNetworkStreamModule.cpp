@@ -628,6 +628,8 @@ PyObject* initnet()
 	PyObject* poModule = K4Py_InitModule("net", s_akMethods);
 	if (!poModule)
 		return nullptr;
+	if (!AddNetQuestMethods(poModule))
+		return nullptr;
 	for (const SConstant& c_rkConstant : c_akConstants)
 		PyModule_AddIntConstant(poModule, c_rkConstant.c_szName, c_rkConstant.iValue);
 	return poModule;

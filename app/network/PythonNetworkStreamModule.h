@@ -3,3 +3,7 @@
 #include "script/PythonUtils.h"
 
 PyObject* initnet();
+
+// The methods of quests, events and minor packets (PythonNetworkStreamModuleQuest.cpp), added
+// after the module's own table; false when they could not be added.
+bool AddNetQuestMethods(PyObject* poModule);

@@ -579,6 +579,24 @@ namespace
 	};
 }
 
+namespace
+{
+	// The quest and dialog headers (app/network/PythonNetworkStreamPhaseGameQuest.cpp).
+	enum
+	{
+		HEADER_GC_SCRIPT          = 45,
+		HEADER_GC_QUEST_CONFIRM   = 46,
+		HEADER_GC_BIND_SMS        = 47,
+		HEADER_GC_DICE            = 48,
+		HEADER_GC_SANAL_OPEN      = 49,
+		HEADER_GC_SANAL_OPEN_LIST = 50,
+		HEADER_GC_POINT_SMS       = 51,
+		HEADER_GC_QUEST_INFO      = 81,
+		HEADER_GC_POLL            = 222,
+		HEADER_GC_CAMPAIGN        = 223,
+	};
+}
+
 // One packet of the game phase by its header. Each case is the header's handler; a header whose
 // handler comes later is skipped and counted.
 bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
@@ -623,6 +641,16 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_WAYPOINT_REMOVE:     return RecvWayPointRemovePacket(rkPacket);
 	case HEADER_GC_WAYPOINT_REGISTER:   return RecvWayPointRegisterPacket(rkPacket);
 	case HEADER_GC_GUILD_AREA_LIST:     return RecvGuildAreaListPacket(rkPacket);
+	case HEADER_GC_SCRIPT:              return RecvScriptPacket(rkPacket);
+	case HEADER_GC_QUEST_CONFIRM:       return RecvQuestConfirmPacket(rkPacket);
+	case HEADER_GC_BIND_SMS:            return RecvBindSmsPacket(rkPacket);
+	case HEADER_GC_DICE:                return RecvDicePacket(rkPacket);
+	case HEADER_GC_SANAL_OPEN:          return RecvSanalOpenPacket(rkPacket);
+	case HEADER_GC_SANAL_OPEN_LIST:     return RecvSanalOpenListPacket(rkPacket);
+	case HEADER_GC_POINT_SMS:           return RecvPointSmsPacket(rkPacket);
+	case HEADER_GC_QUEST_INFO:          return RecvQuestInfoPacket(rkPacket);
+	case HEADER_GC_POLL:                return RecvPollPacket(rkPacket);
+	case HEADER_GC_CAMPAIGN:            return RecvCampaignPacket(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }

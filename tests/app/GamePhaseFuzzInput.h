@@ -13,9 +13,10 @@
 
 namespace gamephasefuzz
 {
-	// The headers of the character handlers, the ping and the phase-ending packets, and a few that
-	// the game phase skips or does not know.
-	inline const uint8_t c_abyHeaders[] = {1, 2, 3, 5, 13, 14, 18, 19, 36, 40, 41, 43, 44, 61, 62, 63, 16, 7, 252, 255};
+	// The headers of the character handlers, the ping and the phase-ending packets, a few that
+	// the game phase skips or does not know, then the quest, prompt, poll and campaign packets.
+	inline const uint8_t c_abyHeaders[] = {1, 2, 3, 5, 13, 14, 18, 19, 36, 40, 41, 43, 44, 61, 62, 63, 16, 7, 252, 255,
+	                                       45, 46, 47, 48, 49, 50, 51, 81, 222, 223};
 
 	// Framed packets from the input; at most 64 of them.
 	inline std::vector<uint8_t> BuildPackets(const uint8_t* c_pbData, size_t uSize)

@@ -43,6 +43,7 @@ namespace
 	// Every packet file's table; a new file adds its own here.
 	const SScenarioPacketTable* const c_apkTables[] = {
 		&g_kCharacterScenarioPackets,
+		&g_kQuestScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)
@@ -149,6 +150,33 @@ namespace
 				Put(rkOut, uint64_t(uint32_t(llValue)), 4);
 			return true;
 		}
+		case SCENARIO_SCRIPT:
+			rkOut.insert(rkOut.end(), c_rstrValue.begin(), c_rstrValue.end());
+			return true;
+		case SCENARIO_TEXTS:
+			if (c_rstrValue.empty())
+				return true;
+			for (char c : c_rstrValue)
+				rkOut.push_back(c == '|' ? uint8_t(0) : uint8_t(c));
+			rkOut.push_back(0);
+			return true;
+		case SCENARIO_BYTES:
+		{
+			if (c_rstrValue.size() % 2)
+				return false;
+			for (size_t i = 0; i < c_rstrValue.size(); i += 2)
+			{
+				long long llByte = 0;
+				if (!ParseInteger("0x" + c_rstrValue.substr(i, 2), 0, 0xFF, llByte))
+					return false;
+				rkOut.push_back(uint8_t(llByte));
+			}
+			return true;
+		}
+		case SCENARIO_FLAGS:
+			if (!ParseInteger(c_rstrValue, 0, 0xFF, ll)) return false;
+			Put(rkOut, uint64_t(ll), 1);
+			return true;
 		}
 		return false;
 	}
@@ -199,6 +227,21 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 			}
 		}
 	}
+	// The flags of the optional fields the line names.
+	auto IsNamed = [&c_rkFields](const char* c_szName) {
+		for (const auto& c_rkPair : c_rkFields)
+			if (c_rkPair.first == c_szName)
+				return true;
+		return false;
+	};
+	unsigned uFlags = 0;
+	for (const SScenarioField& c_rkField : c_pkType->akFields)
+	{
+		if (!c_rkField.c_szName)
+			break;
+		if (c_rkField.byBit && IsNamed(c_rkField.c_szName))
+			uFlags |= c_rkField.byBit;
+	}
 	rkOut.push_back(c_pkType->byHeader);
 	if (c_pkType->isDynamic)
 		Put(rkOut, 0, 2);
@@ -206,9 +249,13 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 	{
 		if (!c_rkField.c_szName)
 			break;
-		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_rkField.eKind == SCENARIO_TEXT ||
-		                                                                          c_rkField.eKind == SCENARIO_AFFECTS ||
-		                                                                          c_rkField.eKind == SCENARIO_LIST ? "" : "0");
+		if (c_rkField.byBit && !IsNamed(c_rkField.c_szName))
+			continue;
+		const bool c_isTextKind = c_rkField.eKind == SCENARIO_TEXT || c_rkField.eKind == SCENARIO_AFFECTS || c_rkField.eKind == SCENARIO_LIST ||
+		                          c_rkField.eKind == SCENARIO_SCRIPT || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES;
+		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_isTextKind ? "" : "0");
+		if (c_rkField.eKind == SCENARIO_FLAGS)
+			strValue = std::to_string(uFlags);
 		for (const auto& c_rkPair : c_rkFields)
 		{
 			if (c_rkPair.first == c_rkField.c_szName)

@@ -5,7 +5,11 @@
 // Each packet file of the test server adds one table to the list in ScenarioPackets.cpp.
 //   numbers: decimal or 0x hex, a minus sign for the signed kinds; f32: a decimal fraction;
 //   text: a word or a "quoted text" (cut to the field's size - 1); affects: bit numbers "7,159";
-//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written).
+//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written);
+//   script: the text as it is, to the packet's end, no zero byte; texts: "a|b|c", each text
+//   followed by a zero byte; bytes: hex "0a0b0c" as they are. A field with a flag bit is written
+//   only when the line names it, and the packet's flags field (unless named) is the OR of the
+//   bits of the fields the line names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,18 +23,23 @@ enum EScenarioFieldKind
 	SCENARIO_ZEROS,		// uSize bytes the server leaves zero (no name on the line)
 	SCENARIO_AFFECTS,	// the 20 bytes of 160 affect bits
 	SCENARIO_LIST,		// any number of 32-bit values (at most SCENARIO_LIST_MAX)
+	SCENARIO_SCRIPT,	// the text's bytes, no zero byte
+	SCENARIO_TEXTS,		// texts separated by "|", each written with a zero byte after it
+	SCENARIO_BYTES,		// hex digit pairs
+	SCENARIO_FLAGS,		// 8-bit: the bits of the optional fields named on the line
 };
 
 struct SScenarioField
 {
 	constexpr SScenarioField(const char* c_szFieldName = nullptr, EScenarioFieldKind eFieldKind = SCENARIO_U32, uint32_t uFieldSize = 0,
-	                         const char* c_szFieldDefault = nullptr)
-		: c_szName(c_szFieldName), eKind(eFieldKind), uSize(uFieldSize), c_szDefault(c_szFieldDefault) {}
+	                         const char* c_szFieldDefault = nullptr, uint8_t byFieldBit = 0)
+		: c_szName(c_szFieldName), eKind(eFieldKind), uSize(uFieldSize), c_szDefault(c_szFieldDefault), byBit(byFieldBit) {}
 
 	const char*        c_szName;	// null ends the list
 	EScenarioFieldKind eKind;
 	uint32_t           uSize;
 	const char*        c_szDefault;
+	uint8_t            byBit;		// not 0: an optional field, written only when named
 };
 
 struct SScenarioPacketType
@@ -52,6 +61,8 @@ enum { SCENARIO_LIST_MAX = 4096 };
 
 // The packets of tools/testserver/CharacterPackets.h (and the phase and ping packets).
 extern const SScenarioPacketTable g_kCharacterScenarioPackets;
+// The packets of tools/testserver/QuestPackets.h.
+extern const SScenarioPacketTable g_kQuestScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);

@@ -27,6 +27,9 @@ class Window:
 			answer = getattr(type(self), "On_" + method, None)
 			if answer:
 				answer(self, *args)
+			quests = sys.modules.get("quests")
+			if quests and self.name == "game":
+				quests.OnGameCall(method, args)
 		return Call
 
 	def On_LoadData(self, x, y):

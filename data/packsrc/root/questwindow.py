@@ -6,6 +6,7 @@ import dbg
 import event
 import grp
 import grpText
+import net
 import quest
 
 FONT = "Arial:12"
@@ -19,6 +20,7 @@ class QuestWindow:
 		self.answers = []		# the texts of the open question
 		self.done = False
 		self.closed = False
+		self.input = None		# the text the box answers an input with, or None
 		self.texts = []
 		self.used = 0
 		event.SetEventHandler(index, self)
@@ -39,7 +41,8 @@ class QuestWindow:
 	def CloseSelf(self):
 		self.closed = True
 	def OnInput(self):
-		pass
+		if self.input is not None:
+			net.SendQuestInputStringPacket(self.input)
 	def OnSize(self, width, height):
 		self.width, self.height = width, height
 		event.SetEventSetWidth(self.index, width - 20)

@@ -1,0 +1,112 @@
+# The quests of the sample flow. The GAME window's dialog, quest-list, prompt and poll calls (the
+# login stage hands them over) open the sample quest box (questwindow.py) for each dialog the
+# server sends, answer what it asks (the first answer, the input "Kurt", the quest buttons, the
+# confirmation and the poll's last option) and print the quest list. Given "--quest-dialog" the
+# box shows the dialog of the packs over the game frame once the map is open and its own picture
+# taken, and a run with a frame limit saves a picture of the dialog mid-text ("quest-").
+import sys
+import dbg
+import event
+import grp
+import net
+
+main = sys.modules.get("__main__")
+questwindow = sys.modules.get("questwindow") or main.LoadModule("questwindow")
+
+INPUT_ANSWER = "Kurt"
+BOX = (40, 420, 420, 190)
+SHOT_AFTER_FRAMES = 24
+
+boxes = []
+packDialog = []		# frames the dialog of the packs has been shown
+interface = None
+
+def Note(text):
+	login = sys.modules.get("login")
+	if login:
+		login.Note(text)
+	else:
+		dbg.Tracen("quests: " + text)
+
+class Interface:
+	# The dialog engine's interface window: quest buttons are clicked at once, the rest noted.
+	def RecvQuest(self, index, name):
+		Note("quest button %d %s" % (index, name))
+		event.QuestButtonClick(index)
+	def BINARY_RecvQuest(self, index, name, iconType, iconName):
+		self.RecvQuest(index, name)
+	def __getattr__(self, name):
+		if name.startswith("__"):
+			raise AttributeError(name)
+		return lambda *args: Note("interface.%s%r" % (name, args))
+
+def Open():
+	global interface
+	interface = Interface()
+	event.SetInterfaceWindow(interface)
+
+def OpenBox(index):
+	box = questwindow.QuestWindow(index, *BOX)
+	box.input = INPUT_ANSWER
+	boxes.append(box)
+	return box
+
+# The GAME window's calls that concern quests (from login.py's game window).
+def OnGameCall(method, args):
+	if method == "OpenQuestWindow":
+		OpenBox(args[1])
+	elif method == "RefreshQuest":
+		for line in questwindow.QuestListLines():
+			Note("quest " + line)
+	elif method == "BINARY_OnQuestConfirm":
+		net.SendQuestConfirmPacket(1, args[2])
+	elif method == "BinaryToPy_PollStart":
+		net.SendPollAnswerPacket(len(args[2]) - 1)
+
+def CommandLineWords():
+	return (getattr(main, "__COMMAND_LINE__", "") if main else "").replace('"', " ").split()
+
+def __OpenPackDialog():
+	map = sys.modules.get("map")
+	if packDialog or not map or not getattr(map, "opened", False) or "--quest-dialog" not in CommandLineWords():
+		return
+	if getattr(map, "framesSinceOpen", 0) <= getattr(map, "SHOT_AFTER_FRAMES", 0):
+		return
+	index = event.RegisterEventSetFromString("[RUN_CINEMA value;questdialog.txt]")
+	if index < 0:
+		dbg.TraceError("quests: the dialog of the packs did not register")
+		packDialog.append(-1)
+		return
+	OpenBox(index).answer = False
+	packDialog.append(0)
+
+def Update():
+	__OpenPackDialog()
+	for box in list(boxes):
+		box.Update()
+		if box.done or box.closed:
+			box.Close()
+			boxes.remove(box)
+		elif box.answers and getattr(box, "answer", True):
+			box.Answer(0)
+		elif box.button is not None and getattr(box, "answer", True):
+			box.Next()
+		elif box.IsWaiting() and getattr(box, "answer", True):
+			event.Skip(box.index)
+
+def Render():
+	for box in boxes:
+		box.Render()
+	if packDialog and packDialog[0] >= 0:
+		packDialog[0] += 1
+		if packDialog[0] == SHOT_AFTER_FRAMES and "--frames" in CommandLineWords():
+			success, path = grp.SaveScreenShotToPath("quest-")
+			if success:
+				dbg.Tracen("quest screen shot: %s" % path)
+				print("quest screen shot: %s" % path, flush=True)
+
+def Close():
+	for box in boxes:
+		box.Close()
+	del boxes[:]
+	event.SetInterfaceWindow(None)
