@@ -43,6 +43,7 @@ namespace
 	// Every packet file's table; a new file adds its own here.
 	const SScenarioPacketTable* const c_apkTables[] = {
 		&g_kCharacterScenarioPackets,
+		&g_kChatScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)
@@ -140,6 +141,13 @@ namespace
 			rkOut.insert(rkOut.end(), aby, aby + sizeof(aby));
 			return true;
 		}
+		case SCENARIO_TAIL:
+			rkOut.insert(rkOut.end(), c_rstrValue.begin(), c_rstrValue.end());
+			return true;
+		case SCENARIO_FILL:
+			if (!ParseInteger(c_rstrValue, 0, 0xFFFF, ll)) return false;
+			rkOut.insert(rkOut.end(), size_t(ll), uint8_t('x'));
+			return true;
 		case SCENARIO_LIST:
 		{
 			std::vector<long long> kValues;
@@ -207,6 +215,7 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 		if (!c_rkField.c_szName)
 			break;
 		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_rkField.eKind == SCENARIO_TEXT ||
+		                                                                          c_rkField.eKind == SCENARIO_TAIL ||
 		                                                                          c_rkField.eKind == SCENARIO_AFFECTS ||
 		                                                                          c_rkField.eKind == SCENARIO_LIST ? "" : "0");
 		for (const auto& c_rkPair : c_rkFields)

@@ -5,7 +5,8 @@
 // Each packet file of the test server adds one table to the list in ScenarioPackets.cpp.
 //   numbers: decimal or 0x hex, a minus sign for the signed kinds; f32: a decimal fraction;
 //   text: a word or a "quoted text" (cut to the field's size - 1); affects: bit numbers "7,159";
-//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written).
+//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written);
+//   tail: a text to the packet's end without a terminator; fill: that many 'x' bytes after it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,8 @@ enum EScenarioFieldKind
 	SCENARIO_ZEROS,		// uSize bytes the server leaves zero (no name on the line)
 	SCENARIO_AFFECTS,	// the 20 bytes of 160 affect bits
 	SCENARIO_LIST,		// any number of 32-bit values (at most SCENARIO_LIST_MAX)
+	SCENARIO_TAIL,		// the text as it is, not terminated (a dynamic packet's last field)
+	SCENARIO_FILL,		// a count (0 to 65535) of 'x' bytes, not terminated (long texts)
 };
 
 struct SScenarioField
@@ -52,6 +55,8 @@ enum { SCENARIO_LIST_MAX = 4096 };
 
 // The packets of tools/testserver/CharacterPackets.h (and the phase and ping packets).
 extern const SScenarioPacketTable g_kCharacterScenarioPackets;
+// The chat and whisper packets and the character details (tools/testserver/ChatPackets.h).
+extern const SScenarioPacketTable g_kChatScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
