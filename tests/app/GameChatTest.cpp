@@ -85,7 +85,7 @@ chat_handler = Recorder('handler')
 	enum
 	{
 		MAIN_VID = 1, FRIEND_VID = 2, STRANGER_VID = 3, NPC_VID = 4, WOLF_VID = 5,
-		PLAYER_RACE = 1, WOLF = 101,
+		PLAYER_RACE = 101, WOLF = 101,	// players over the sample wolf too
 	};
 
 	class CGameChatTest : public ::testing::Test
@@ -93,7 +93,6 @@ chat_handler = Recorder('handler')
 	protected:
 		void SetUp() override
 		{
-			k4test::Launcher();
 			K4_NEED_CHARACTER_SAMPLE(m_kWorld);
 			ASSERT_TRUE(k4test::Run(c_szRecorder));
 			m_kStream.SetRecvBufferSize(65536 + 1024);
@@ -133,7 +132,9 @@ chat_handler = Recorder('handler')
 		}
 		std::string Calls()
 		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
+			// The refresh step's and the phase's own calls are not the chat's.
+			k4test::Run("calls_text = '|'.join(c for c in calls if c not in ('game.RefreshStatus', 'game.SetApplicationText'))\n"
+			            "calls.clear()");
 			return k4test::Global("calls_text");
 		}
 		// The chat tail over the character; "-" when it has none.
@@ -158,6 +159,12 @@ chat_handler = Recorder('handler')
 			return kSent;
 		}
 
+		// The interpreter's launcher (and its pack manager) comes before the world's packs.
+		struct SLauncherFirst
+		{
+			SLauncherFirst() { k4test::Launcher(); }
+		};
+		SLauncherFirst            m_kLauncherFirst;
 		chartest::CCharacterWorld m_kWorld;
 		CPythonPlayer             m_kPlayer;
 		CPythonNetworkStream      m_kStream;
@@ -648,21 +655,25 @@ TEST_F(CGameChatTest, TheChatScenarioPassesByteForByte)
 	const CWorkingFile c_kInsults("chat_insults.txt", "idiot\n");
 	ASSERT_TRUE(m_kStream.LoadInsultList("chat_insults.txt"));
 	m_kStream.SetChatInsultFilter(true);
-	m_kStream.GetNetworkActorManager().SetMainVID(MAIN_VID);
 
-	// The GAME window comes once the two early whispers wait; they are flushed to the handler.
+	// The GAME window comes once the two early whispers wait (the stream is in Game then); they
+	// are flushed to the handler.
 	bool isWindowSet = false;
 	const SScenarioRun c_kRun = PlayScenario(m_kStream, "chat.scenario", [&]
 	{
 		if (!isWindowSet && m_kStream.GetPendingWhispers().size() >= 2)
 		{
 			isWindowSet = true;
+			// The server sent no main character: the test's own is the player's from here on.
+			m_kPlayer.SetMainCharacterIndex(MAIN_VID);
 			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("scenario_game"));
 			k4test::Run("net.FlushPendingWhispers()");
 		}
 	});
 	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_kRun.strErrors;
 	EXPECT_TRUE(isWindowSet);
+	ASSERT_NE(m_kWorld.Manager().GetInstancePtr(22), nullptr);
+	EXPECT_EQ(m_kWorld.Manager().GetInstancePtr(22)->GetEmpireID(), 2u) << c_kRun.strErrors;
 	const std::string c_strCalls = Calls();
 	for (const char* c_szCall : {"handler.OnRecvWhisper(0, 'early', 'before the window')",
 	                             "handler.OnRecvWhisperSystemMessage(4, 'early', 'system early')",
