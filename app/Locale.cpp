@@ -217,6 +217,20 @@ const char* GetLocalePath()        { return State().strPath.data(); }
 uint32_t    GetDefaultCodePage()   { return State().dwCodePage; }
 int32_t     GetLocaleNumber()      { return State().iLocaleNumber; }
 const char* GetLocaleServiceName() { return "EUROPE"; }
+
+bool IsLocaleEurope()
+{
+	const char* c_szService = GetLocaleServiceName();
+	const char  c_szEurope[] = "EUROPE";
+	size_t i = 0;
+	for (; c_szService[i] && c_szEurope[i]; ++i)
+	{
+		const char c = c_szService[i] >= 'a' && c_szService[i] <= 'z' ? char(c_szService[i] - 32) : c_szService[i];
+		if (c != c_szEurope[i])
+			return false;
+	}
+	return !c_szService[i] && !c_szEurope[i];
+}
 const char* GetLastServerName()    { return State().strLastServer.data(); }
 
 bool IsVeskLocale()

@@ -32,6 +32,7 @@ const char* GetLocalePath();
 uint32_t    GetDefaultCodePage();
 int32_t     GetLocaleNumber();
 const char* GetLocaleServiceName();		// "EUROPE"
+bool        IsLocaleEurope();				// the service is "EUROPE", any letter case
 const char* GetLastServerName();
 bool        IsVeskLocale();				// the service "VESK" or the locale "vesk", any letter case
 bool        IsVeskService();			// the same test

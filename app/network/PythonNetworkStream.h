@@ -29,6 +29,12 @@ bool SplitLine(const char* c_szText, std::vector<std::string>& rkTokens, const c
 // in degrees: fmod(540 - angle, 360).
 float DirectionEffectRotation(float fAngle);
 
+// Converts the speech of another empire in place through that empire's language table (1 to 3;
+// none loaded, or any other empire: nothing): letters by their tables, double-byte characters of
+// lead 176..200 and trail 161..254 by their pair. Other double-byte characters stay; a lead byte
+// at the end of the uLength bytes (or before a zero) ends the walk.
+void ConvertEmpireLanguage(uint32_t dwEmpire, char* pcText, size_t uLength);
+
 // One account character as the login-success packets give it (75 bytes on the wire).
 struct SNetworkCharacterSlot
 {
@@ -211,6 +217,56 @@ public:
 	bool LoadInsultList(const char* c_szFileName);
 	const std::vector<std::string>& GetInsultList() const { return m_kVec_strInsult; }
 
+	// ---- Chat, whispers, messenger and party (PythonNetworkStreamPhaseGameChat.cpp,
+	// PythonNetworkStreamSendersChat.cpp) ----
+	enum
+	{
+		EMOTICON_STRING_MAX  = 128,
+		PENDING_WHISPER_MAX  = 256,	// whispers held for a GAME window that is not there yet
+		WHISPER_TEXT_MAX     = 512,
+	};
+	struct SPendingWhisper
+	{
+		uint8_t     byType = 0;
+		std::string strName;
+		std::string strText;
+	};
+	// The chat insult filter flag and the insult checks over the stream's word list.
+	void SetChatInsultFilter(bool bOn)                 { m_bChatInsultFilter = bOn; }
+	bool IsChatInsultFilter() const                    { return m_bChatInsultFilter; }
+	bool IsInsultIn(const char* c_szText) const;
+	bool IsChatInsultIn(const char* c_szText) const    { return !m_bChatInsultFilter && IsInsultIn(c_szText); }
+	// The emoticon words: at most EMOTICON_STRING_MAX, a further one gets its error line.
+	void RegisterEmoticonString(const char* c_szText);
+	const std::vector<std::string>& GetEmoticonStrings() const { return m_kVec_strEmoticon; }
+	bool __FindEmoticon(const char* c_szText, uint32_t* pdwIndex) const;
+	// The whispers that came before the GAME window, in arrival order; FlushPendingWhispers
+	// gives them to the handler object (while there is one) and empties the list.
+	const std::deque<SPendingWhisper>& GetPendingWhispers() const { return m_kPendingWhispers; }
+	void FlushPendingWhispers();
+	void __DeliverWhisper(uint8_t byType, const char* c_szName, const char* c_szText);
+
+	// Header 19: a text of 255 characters or more is refused (false, nothing sent).
+	bool SendWhisperPacket(const char* c_szName, const char* c_szText);
+	bool SendMobileMessagePacket(const char* c_szName, const char* c_szText);	// header 107
+	// Header 67; the remove senders pass the board name on to the handler.
+	bool SendMessengerAddBlockByVIDPacket(uint32_t dwVID);
+	bool SendMessengerAddBlockByNamePacket(const char* c_szName);
+	bool SendMessengerRemoveBlockPacket(const char* c_szName, const char* c_szBoardName);
+	bool SendMessengerAddByVIDPacket(uint32_t dwVID);
+	bool SendMessengerAddByNamePacket(const char* c_szName);
+	bool SendMessengerRemovePacket(const char* c_szName, const char* c_szBoardName);
+	// Headers 72 to 76 and 78.
+	bool SendPartyInvitePacket(uint32_t dwVID);
+	bool SendPartyInviteAnswerPacket(uint32_t dwLeaderVID, uint8_t byAccept);
+	bool SendPartyRemovePacket(uint32_t dwPID);
+	bool SendPartySetStatePacket(uint32_t dwPID, uint8_t byState, uint8_t byFlag);
+	bool SendPartyUseSkillPacket(uint8_t bySkill, uint32_t dwVID);
+	bool SendPartyParameterPacket(uint8_t byDistributeMode);
+	// The party remove packet for the main character's own party member PID; nothing when the
+	// player knows none.
+	bool SendPartyExitPacket();
+
 	void StartDiscordPresence();		// start-up set-up of the presence (last server name)
 	void ShutdownDiscordPresence();
 
@@ -346,6 +402,8 @@ private:
 
 	// The game world's handlers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
 	bool RecvChatPacket(CByteReader& rkPacket);
+	bool RecvWhisperPacket(CByteReader& rkPacket);
+	void __AppendChatLine(int iType, const char* c_szText);
 	bool RecvTimePacket(CByteReader& rkPacket);
 	bool RecvAffectAddPacket(CByteReader& rkPacket);
 	bool RecvAffectRemovePacket(CByteReader& rkPacket);
@@ -405,7 +463,10 @@ private:
 	CScriptObjectRef m_akPhaseWindow[PHASE_WINDOW_NUM];
 	CScriptObjectRef m_kServerCommandParser;
 
-	std::deque<std::string> m_kPendingWhispers;
+	std::deque<SPendingWhisper> m_kPendingWhispers;
+	bool                        m_bPendingWhispersDropNoted = false;
+	bool                        m_bChatInsultFilter         = false;
+	std::vector<std::string>    m_kVec_strEmoticon;
 
 	SNetworkCharacterSlot m_akSlot[PLAYER_PER_ACCOUNT];
 	uint32_t              m_adwGuildID[PLAYER_PER_ACCOUNT] = {};

@@ -1,7 +1,9 @@
-// The net script module: connection, phases and handlers, what the stream learnt at login, and
-// character selection and entry. Arguments are read by position; a missing or mistyped one is
+// The net script module: connection, phases and handlers, what the stream learnt at login,
+// character selection and entry, and (PythonNetworkStreamModuleChat.cpp) chat, whispers,
+// messenger and party. Arguments are read by position; a missing or mistyped one is
 // reported as a bad argument and nothing else happens.
 #include "app/network/PythonNetworkStreamModule.h"
+#include "app/network/PythonNetworkStreamModuleChat.h"
 #include "app/network/DiscordPresence.h"
 #include "app/network/PythonNetworkStream.h"
 #include "app/network/WebValidation.h"
@@ -622,7 +624,29 @@ PyObject* initnet()
 		{"SendDestroyCharacterPacket",        netSendDestroyCharacterPacket,        METH_VARARGS, nullptr},
 		{"SendChangeNamePacket",              netSendChangeNamePacket,              METH_VARARGS, nullptr},
 		{"SendEnterGamePacket",               netSendEnterGamePacket,               METH_VARARGS, nullptr},
+		{"SendChatPacketQRV",                 netchat::SendChatPacketQRV,           METH_VARARGS, nullptr},
+		{"SendEmoticon",                      netchat::SendEmoticon,                METH_VARARGS, nullptr},
+		{"RegisterEmoticonString",            netchat::RegisterEmoticonString,      METH_VARARGS, nullptr},
+		{"SendWhisperPacket",                 netchat::SendWhisperPacket,           METH_VARARGS, nullptr},
+		{"FlushPendingWhispers",              netchat::FlushPendingWhispers,        METH_VARARGS, nullptr},
+		{"SendMobileMessagePacket",           netchat::SendMobileMessagePacket,     METH_VARARGS, nullptr},
+		{"IsInsultIn",                        netchat::IsInsultIn,                  METH_VARARGS, nullptr},
+		{"IsChatInsultIn",                    netchat::IsChatInsultIn,              METH_VARARGS, nullptr},
+		{"EnableChatInsultFilter",            netchat::EnableChatInsultFilter,      METH_VARARGS, nullptr},
 		{"LoadInsultList",                    netLoadInsultList,                    METH_VARARGS, nullptr},
+		{"SendMessengerAddByVIDPacket",       netchat::SendMessengerAddByVIDPacket, METH_VARARGS, nullptr},
+		{"SendMessengerAddByNamePacket",      netchat::SendMessengerAddByNamePacket, METH_VARARGS, nullptr},
+		{"SendMessengerRemovePacket",         netchat::SendMessengerRemovePacket,   METH_VARARGS, nullptr},
+		{"SendMessengerAddBlockByVIDPacket",  netchat::SendMessengerAddBlockByVIDPacket, METH_VARARGS, nullptr},
+		{"SendMessengerAddBlockByNamePacket", netchat::SendMessengerAddBlockByNamePacket, METH_VARARGS, nullptr},
+		{"SendMessengerRemoveBlockPacket",    netchat::SendMessengerRemoveBlockPacket, METH_VARARGS, nullptr},
+		{"SendPartyInvitePacket",             netchat::SendPartyInvitePacket,       METH_VARARGS, nullptr},
+		{"SendPartyInviteAnswerPacket",       netchat::SendPartyInviteAnswerPacket, METH_VARARGS, nullptr},
+		{"SendPartyExitPacket",               netchat::SendPartyExitPacket,         METH_VARARGS, nullptr},
+		{"SendPartyRemovePacket",             netchat::SendPartyRemovePacket,       METH_VARARGS, nullptr},
+		{"SendPartySetStatePacket",           netchat::SendPartySetStatePacket,     METH_VARARGS, nullptr},
+		{"SendPartyUseSkillPacket",           netchat::SendPartyUseSkillPacket,     METH_VARARGS, nullptr},
+		{"SendPartyParameterPacket",          netchat::SendPartyParameterPacket,    METH_VARARGS, nullptr},
 		{nullptr, nullptr, 0, nullptr},
 	};
 	PyObject* poModule = K4Py_InitModule("net", s_akMethods);

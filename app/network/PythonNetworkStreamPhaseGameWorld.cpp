@@ -1,8 +1,8 @@
 // The game phase's packets of the world around the player: server time and affects, the details
 // of characters in view (appearance, damage, walking mode, digging, special effects, the target
-// direction), the skill group, the mini-map's atlas marks, way points and guild areas, and the
-// server command text of the chat packet. Every handler reads from a reader over exactly its
-// framed packet; counts and texts from the server are bounded by the bytes that came.
+// direction), the skill group, the mini-map's atlas marks, way points and guild areas. Every
+// handler reads from a reader over exactly its framed packet; counts and texts from the server
+// are bounded by the bytes that came.
 #include "app/network/PythonNetworkStream.h"
 
 #include "app/PythonApplication.h"
@@ -23,8 +23,6 @@ namespace
 {
 	enum
 	{
-		CHAT_HEAD_SIZE               = 9,
-		CHAT_TYPE_COMMAND            = 5,
 		ATLAS_MARK_HEAD_SIZE         = 5,
 		ATLAS_MARK_RECORD_SIZE       = 34,
 		GUILD_AREA_HEAD_SIZE         = 3,
@@ -94,33 +92,6 @@ int64_t CPythonNetworkStream::__GetGlobalTimeStamp() const
 		if (const CPythonApplication* c_pkApp = dynamic_cast<const CPythonApplication*>(&IAbstractApplication::Instance()))
 			return c_pkApp->GetGlobalTimeStamp();
 	return int64_t(m_iServerTimeStamp) + (platform::GetCalendarSeconds() - m_qwServerTimeEpoch);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Header 4: the chat packet. Only the server command type is taken here; the others are
-// consumed and counted.
-
-bool CPythonNetworkStream::RecvChatPacket(CByteReader& rkPacket)
-{
-	uint16_t wSize = 0;
-	uint8_t  byType = 0;
-	uint32_t dwVID = 0;
-	if (!rkPacket.Skip(1) || !rkPacket.ReadU16(&wSize) || !rkPacket.ReadU8(&byType) || !rkPacket.ReadU32(&dwVID) || !rkPacket.Skip(1))
-		return false;
-	if (byType != CHAT_TYPE_COMMAND)
-	{
-		++m_dwChatSkipped;
-		return true;
-	}
-	// The text is cut at CHAT_TEXT_MAX bytes and at its first zero byte.
-	const size_t   c_uLength = rkPacket.Left() < size_t(CHAT_TEXT_MAX) ? rkPacket.Left() : size_t(CHAT_TEXT_MAX);
-	const uint8_t* c_pbyText = nullptr;
-	if (!rkPacket.ReadView(c_uLength, &c_pbyText))
-		return false;
-	std::string strText(reinterpret_cast<const char*>(c_pbyText), c_uLength);
-	strText.resize(std::strlen(strText.c_str()));
-	ServerCommand(strText.c_str());
-	return true;
 }
 
 // ---------------------------------------------------------------------------------------------

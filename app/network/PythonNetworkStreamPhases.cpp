@@ -558,6 +558,7 @@ namespace
 	enum
 	{
 		HEADER_GC_CHAT                = 4,
+		HEADER_GC_WHISPER             = 34,
 		HEADER_GC_TIME                = 106,
 		HEADER_GC_TARGET_DIRECTION    = 110,
 		HEADER_GC_WALK_MODE           = 111,
@@ -623,6 +624,7 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_PHASE:               return RecvPhasePacket(rkPacket);
 	case HEADER_GC_HANDSHAKE:           return RecvHandshakePacket(rkPacket);
 	case HEADER_GC_CHAT:                return RecvChatPacket(rkPacket);
+	case HEADER_GC_WHISPER:             return RecvWhisperPacket(rkPacket);
 	case HEADER_GC_TIME:                return RecvTimePacket(rkPacket);
 	case HEADER_GC_AFFECT_ADD:          return RecvAffectAddPacket(rkPacket);
 	case HEADER_GC_AFFECT_REMOVE:       return RecvAffectRemovePacket(rkPacket);

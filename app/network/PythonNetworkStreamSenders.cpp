@@ -6,6 +6,7 @@
 #include "app/Locale.h"
 #include "base/Debug.h"
 #include "base/PathStrings.h"
+#include "game/InstanceBase.h"
 #include "net/AccountConnector.h"
 #include "net/DeviceInfo.h"
 #include "net/PacketText.h"
@@ -48,21 +49,6 @@ namespace
 		DEVICE_TEXT_FIELD             = 512,
 		OPAQUE_LOGIN_BY_KEY_BYTES     = 46,
 	};
-
-	// The locale service compared with "EUROPE" without regard to case.
-	bool IsLocaleEurope()
-	{
-		const char* c_szService = GetLocaleServiceName();
-		const char  c_szEurope[] = "EUROPE";
-		size_t i = 0;
-		for (; c_szService[i] && c_szEurope[i]; ++i)
-		{
-			const char c = c_szService[i] >= 'a' && c_szService[i] <= 'z' ? char(c_szService[i] - 32) : c_szService[i];
-			if (c != c_szEurope[i])
-				return false;
-		}
-		return !c_szService[i] && !c_szEurope[i];
-	}
 }
 
 bool CPythonNetworkStream::SendLoginPacket(const char* c_szID, const char* c_szPassword)
@@ -231,8 +217,16 @@ bool CPythonNetworkStream::SendChatPacket(const char* c_szText, uint8_t byType)
 		m_strLastChatCommand = strText;
 	else if (strText == "/" && !m_strLastChatCommand.empty())
 		strText = m_strLastChatCommand;
-	// "/ride" and "/unmount" first send the main character's state; no main character can act
-	// in this client yet (__CanActMainInstance), so there is no state to send.
+	// "/ride" and "/unmount" first send the main character's state where it stands.
+	if (strText.rfind("/ride", 0) == 0 || strText.rfind("/unmount", 0) == 0)
+	{
+		if (CInstanceBase* pkMain = __GetMainInstance())
+		{
+			SVector3 kPosition;
+			pkMain->GetPixelPosition(&kPosition);
+			SendCharacterStatePacket(kPosition.x, kPosition.y, kPosition.z, pkMain->GetRotation(), 0, 0);
+		}
+	}
 
 	uint8_t     abyPacket[CHAT_HEAD_SIZE + CHAT_TEXT_LIMIT];
 	CByteWriter kWriter(abyPacket, sizeof(abyPacket));

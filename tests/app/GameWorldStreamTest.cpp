@@ -366,13 +366,14 @@ TEST(GameWorldMiniMap, GuildAreasAndTheSymbolRequest)
 }
 
 // Header 4: the server command type goes to the command parser with its text cut at 1024
-// bytes; the other types are consumed and counted.
-TEST(GameWorldChat, OnlyTheCommandTypeIsTakenAndItsTextIsBounded)
+// bytes; a line from a VID nobody has costs nothing, a notice goes to the GAME window, types 12
+// and above are consumed and counted (the other types: tests/app/GameChatTest.cpp).
+TEST(GameWorldChat, TheCommandTypeGoesToTheParserAndItsTextIsBounded)
 {
 	SStream s;
-	s.Feed({fake::Chat(0, 5, "hero: hello"), fake::Chat(2, 0, "notice"), fake::ServerCommand("gift")});
-	EXPECT_EQ(s.Calls(), "run(gift)");
-	EXPECT_EQ(s.kStream.GetSkippedChatPackets(), 2u);
+	s.Feed({fake::Chat(0, 5, "hero: hello"), fake::Chat(2, 0, "notice"), fake::Chat(12, 0, "later"), fake::ServerCommand("gift")});
+	EXPECT_EQ(s.Calls(), "game.BINARY_SetTipMessage('notice',)|run(gift)");
+	EXPECT_EQ(s.kStream.GetSkippedChatPackets(), 1u);
 	s.Feed(fake::ServerCommand(std::string(1500, 'x')));
 	EXPECT_EQ(s.Calls(), "run(" + std::string(1024, 'x') + ")");
 	s.Feed(fake::ServerCommand(std::string("ab\0cd", 5)));

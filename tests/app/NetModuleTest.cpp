@@ -29,7 +29,10 @@ TEST(NetModule, ScriptSuiteCallsEveryMethod)
 	std::stringstream kText;
 	kText << kIn.rdbuf();
 	testing::internal::CaptureStderr();
-	const bool bRan = k4test::Run("CLOSED_PORT = " + std::to_string(c_wClosed) + "\n" + kText.str());
+	// An insult list in the working folder, which the launcher's pack manager reads.
+	std::ofstream("net_suite_insults.txt") << "idiot\n";
+	const bool bRan = k4test::Run("CLOSED_PORT = " + std::to_string(c_wClosed) + "\nINSULT_FILE = 'net_suite_insults.txt'\n" + kText.str());
+	std::filesystem::remove("net_suite_insults.txt");
 	testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(bRan);
 	const std::string c_strResult = k4test::Global("RESULT");
@@ -61,6 +64,30 @@ TEST(NetModule, LeaveMethodsSendTheirChatCommands)
 		kExpected.insert(kExpected.end(), c_szText, c_szText + c_uLength);
 		kExpected.push_back(0);
 	}
+	EXPECT_EQ(c_kSent, kExpected);
+	kStream.ResetScriptObjects();
+}
+
+// The chat methods' packets: a line of the given type (0 when none), an emoticon word as a line
+// of type 0, a whisper (total = text + 29), a messenger add by name (sub 4, a 24-byte name field)
+// and a party invite; a refused whisper and an emoticon index at the count send nothing.
+TEST(NetModule, ChatMethodsSendTheirPackets)
+{
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	kStream.SetSendBufferSize(4096);
+	ASSERT_TRUE(k4test::Run("import net\nnet.SendChatPacketQRV('hi')\nnet.SendChatPacketQRV('pt', 3)\n"
+	                        "net.RegisterEmoticonString('(w)')\nnet.SendEmoticon(0)\nnet.SendEmoticon(1)\n"
+	                        "net.SendWhisperPacket('pal', 'x' * 255)\nnet.SendWhisperPacket('pal', 'ok')\n"
+	                        "net.SendMessengerAddByNamePacket('pal')\nnet.SendPartyInvitePacket(258)"));
+	const uint8_t* c_pb = kStream.GetSendData();
+	const std::vector<uint8_t> c_kSent(c_pb, c_pb + kStream.GetSendBufferSize());
+	std::vector<uint8_t> kExpected = {3, 7, 0, 0, 'h', 'i', 0, 3, 7, 0, 3, 'p', 't', 0, 3, 8, 0, 0, '(', 'w', ')', 0};
+	kExpected.insert(kExpected.end(), {19, 31, 0, 'p', 'a', 'l'});
+	kExpected.insert(kExpected.end(), 22, 0);
+	kExpected.insert(kExpected.end(), {'o', 'k', 0, 67, 4, 'p', 'a', 'l'});
+	kExpected.insert(kExpected.end(), 21, 0);
+	kExpected.insert(kExpected.end(), {72, 2, 1, 0, 0});
 	EXPECT_EQ(c_kSent, kExpected);
 	kStream.ResetScriptObjects();
 }

@@ -66,9 +66,18 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 	while (std::getline(kLines, strLine))
 	{
 		++iLine;
-		const size_t uHash = strLine.find('#');
-		if (uHash != std::string::npos)
-			strLine.resize(uHash);
+		// A '#' outside double quotes starts a comment; inside them it is text.
+		bool isQuoted = false;
+		for (size_t i = 0; i < strLine.size(); ++i)
+		{
+			if (strLine[i] == '"')
+				isQuoted = !isQuoted;
+			else if (strLine[i] == '#' && !isQuoted)
+			{
+				strLine.resize(i);
+				break;
+			}
+		}
 		std::istringstream kIn(strLine);
 		std::string        strWord;
 		if (!(kIn >> strWord))

@@ -1,6 +1,7 @@
 #pragma once
 // Scenario files for the test server: timed sends and the bytes the client is expected to send.
-// One step a line, '#' starts a comment, times in milliseconds after the channel is up:
+// One step a line, '#' starts a comment (not inside a "quoted text"), times in milliseconds
+// after the channel is up:
 //   option bad-signature | join-reply | reply-pieces N | segment N | trickle-ms N | timeout-ms N | build N
 //   at MS send HEX..        data frames        at MS frame FLAGS HEX..  one frame, flags byte in hex
 //   at MS tamper HEX..      flipped tag bit    at MS replay             the last frame again

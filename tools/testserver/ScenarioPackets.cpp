@@ -44,6 +44,7 @@ namespace
 	const SScenarioPacketTable* const c_apkTables[] = {
 		&g_kCharacterScenarioPackets,
 		&g_kQuestScenarioPackets,
+		&g_kChatScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)
@@ -141,6 +142,13 @@ namespace
 			rkOut.insert(rkOut.end(), aby, aby + sizeof(aby));
 			return true;
 		}
+		case SCENARIO_TAIL:
+			rkOut.insert(rkOut.end(), c_rstrValue.begin(), c_rstrValue.end());
+			return true;
+		case SCENARIO_FILL:
+			if (!ParseInteger(c_rstrValue, 0, 0xFFFF, ll)) return false;
+			rkOut.insert(rkOut.end(), size_t(ll), uint8_t('x'));
+			return true;
 		case SCENARIO_LIST:
 		{
 			std::vector<long long> kValues;
@@ -150,9 +158,6 @@ namespace
 				Put(rkOut, uint64_t(uint32_t(llValue)), 4);
 			return true;
 		}
-		case SCENARIO_SCRIPT:
-			rkOut.insert(rkOut.end(), c_rstrValue.begin(), c_rstrValue.end());
-			return true;
 		case SCENARIO_TEXTS:
 			if (c_rstrValue.empty())
 				return true;
@@ -252,7 +257,7 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 		if (c_rkField.byBit && !IsNamed(c_rkField.c_szName))
 			continue;
 		const bool c_isTextKind = c_rkField.eKind == SCENARIO_TEXT || c_rkField.eKind == SCENARIO_AFFECTS || c_rkField.eKind == SCENARIO_LIST ||
-		                          c_rkField.eKind == SCENARIO_SCRIPT || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES;
+		                          c_rkField.eKind == SCENARIO_TAIL || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES;
 		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_isTextKind ? "" : "0");
 		if (c_rkField.eKind == SCENARIO_FLAGS)
 			strValue = std::to_string(uFlags);

@@ -6,10 +6,10 @@
 //   numbers: decimal or 0x hex, a minus sign for the signed kinds; f32: a decimal fraction;
 //   text: a word or a "quoted text" (cut to the field's size - 1); affects: bit numbers "7,159";
 //   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written);
-//   script: the text as it is, to the packet's end, no zero byte; texts: "a|b|c", each text
-//   followed by a zero byte; bytes: hex "0a0b0c" as they are. A field with a flag bit is written
-//   only when the line names it, and the packet's flags field (unless named) is the OR of the
-//   bits of the fields the line names.
+//   tail (a dialog script too): the text as it is, to the packet's end, no zero byte; fill: that
+//   many 'x' bytes; texts: "a|b|c", each text followed by a zero byte; bytes: hex "0a0b0c" as
+//   they are. A field with a flag bit is written only when the line names it, and the packet's
+//   flags field (unless named) is the OR of the bits of the fields the line names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,10 +23,11 @@ enum EScenarioFieldKind
 	SCENARIO_ZEROS,		// uSize bytes the server leaves zero (no name on the line)
 	SCENARIO_AFFECTS,	// the 20 bytes of 160 affect bits
 	SCENARIO_LIST,		// any number of 32-bit values (at most SCENARIO_LIST_MAX)
-	SCENARIO_SCRIPT,	// the text's bytes, no zero byte
+	SCENARIO_TAIL,		// the text as it is, not terminated (a dynamic packet's last field, a dialog script)
 	SCENARIO_TEXTS,		// texts separated by "|", each written with a zero byte after it
 	SCENARIO_BYTES,		// hex digit pairs
 	SCENARIO_FLAGS,		// 8-bit: the bits of the optional fields named on the line
+	SCENARIO_FILL,		// a count (0 to 65535) of 'x' bytes, not terminated (long texts)
 };
 
 struct SScenarioField
@@ -63,6 +64,8 @@ enum { SCENARIO_LIST_MAX = 4096 };
 extern const SScenarioPacketTable g_kCharacterScenarioPackets;
 // The packets of tools/testserver/QuestPackets.h.
 extern const SScenarioPacketTable g_kQuestScenarioPackets;
+// The chat and whisper packets and the character details (tools/testserver/ChatPackets.h).
+extern const SScenarioPacketTable g_kChatScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
