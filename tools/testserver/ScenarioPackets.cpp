@@ -43,6 +43,7 @@ namespace
 	// Every packet file's table; a new file adds its own here.
 	const SScenarioPacketTable* const c_apkTables[] = {
 		&g_kCharacterScenarioPackets,
+		&g_kPlayerScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)

@@ -52,6 +52,8 @@ enum { SCENARIO_LIST_MAX = 4096 };
 
 // The packets of tools/testserver/CharacterPackets.h (and the phase and ping packets).
 extern const SScenarioPacketTable g_kCharacterScenarioPackets;
+// The local player's packets of tools/testserver/PlayerPackets.h.
+extern const SScenarioPacketTable g_kPlayerScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
