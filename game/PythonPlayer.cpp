@@ -606,6 +606,14 @@ void CPythonPlayer::SetSkillLevel(uint32_t dwSkillIndex, uint32_t dwGrade, int32
 	rkSlot.fnextEfficientPercentage = float(GetSkillPowerByLevel(iLevel + 1)) / 100.0f;
 }
 
+void CPythonPlayer::SetSkillSlotLevel(uint32_t dwSlot, uint32_t dwGrade, int32_t iLevel)
+{
+	if (dwSlot >= SKILL_SLOT_COUNT)
+		return;
+	m_akSkillSlot[dwSlot].dwSkillGrade = dwGrade;
+	m_akSkillSlot[dwSlot].iSkillLevel  = iLevel;
+}
+
 bool CPythonPlayer::GetSkillSlotIndex(uint32_t dwSkillIndex, uint32_t* pdwSlot) const
 {
 	auto it = m_kMap_dwSkillIndexToSlot.find(dwSkillIndex);

@@ -246,9 +246,13 @@ public:
 	// ---- skill slots ----
 	void     SetSkill(uint32_t dwSlot, uint32_t dwSkillIndex);
 	void     SetSkillLevel(uint32_t dwSkillIndex, uint32_t dwGrade, int32_t iLevel);
+	// The slot's grade and level as they come (a grade outside 0..3 is unknown); no power change.
+	void     SetSkillSlotLevel(uint32_t dwSlot, uint32_t dwGrade, int32_t iLevel);
 	bool     GetSkillSlotIndex(uint32_t dwSkillIndex, uint32_t* pdwSlot) const;
 	uint32_t __GetSkillIndex(uint32_t dwSlot) const;
 	uint32_t __GetSkillGrade(uint32_t dwSlot) const;
+	// The grade the lookups by grade (motions, icons, the riding rules) use: outside 0..3, 0.
+	uint32_t __GetSkillGradeIndex(uint32_t dwSlot) const { const uint32_t c_dw = __GetSkillGrade(dwSlot); return c_dw <= SKILL_GRADE_PERFECT_MASTER ? c_dw : 0; }
 	int32_t  __GetSkillLevel(uint32_t dwSlot) const;
 	float    GetSkillCurrentEfficientPercentage(uint32_t dwSlot) const;
 	float    GetSkillNextEfficientPercentage(uint32_t dwSlot) const;

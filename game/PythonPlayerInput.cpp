@@ -176,7 +176,7 @@ bool CPythonPlayer::__CanAttack() const
 		const bool c_bSpecial = (c_dwMount >= 20205 && c_dwMount <= 20212) || c_dwMount == 20214 || c_dwMount == 20215 || c_dwMount == 20217 ||
 		                        (c_dwMount >= 20750 && c_dwMount <= 20770);
 		uint32_t dwSlot = 0;
-		const bool c_bSkilled = GetSkillSlotIndex(SKILL_INDEX_RIDING, &dwSlot) && (__GetSkillGrade(dwSlot) >= 1 || __GetSkillLevel(dwSlot) >= 11);
+		const bool c_bSkilled = GetSkillSlotIndex(SKILL_INDEX_RIDING, &dwSlot) && (__GetSkillGradeIndex(dwSlot) >= 1 || __GetSkillLevel(dwSlot) >= 11);
 		if (c_bSpecial && !c_bSkilled)
 			return false;
 	}

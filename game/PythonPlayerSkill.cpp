@@ -115,7 +115,7 @@ bool CPythonPlayer::__CheckSkillUsable() const
 	if (IsRiding(*pkMain))
 	{
 		uint32_t dwSlot = 0;
-		const bool c_bRider = GetSkillSlotIndex(SKILL_INDEX_RIDING, &dwSlot) && (__GetSkillGrade(dwSlot) >= 1 || __GetSkillLevel(dwSlot) >= 20);
+		const bool c_bRider = GetSkillSlotIndex(SKILL_INDEX_RIDING, &dwSlot) && (__GetSkillGradeIndex(dwSlot) >= 1 || __GetSkillLevel(dwSlot) >= 20);
 		if (!c_bRider)
 			return false;
 	}
@@ -447,7 +447,7 @@ bool CPythonPlayer::__UseSkill(uint32_t dwSlot)
 	}
 
 	const float c_fPower = c_rkSlot.fcurEfficientPercentage;
-	const uint16_t c_wMotion = c_pk->GetSkillMotionIndex(int(c_rkSlot.dwSkillGrade) <= 3 ? int(c_rkSlot.dwSkillGrade) : 0);
+	const uint16_t c_wMotion = c_pk->GetSkillMotionIndex(int(__GetSkillGradeIndex(dwSlot)));
 	const uint32_t c_dwLoop  = uint32_t(std::max(0, c_pk->GetMotionLoopCount(c_fPower)));
 	const bool c_bMoving = Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_MOVING_SKILL);
 	bool bMotionStarted = false;

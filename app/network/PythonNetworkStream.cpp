@@ -6,6 +6,9 @@
 #include "base/MemoryTextFileLoader.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
+#include "actor/ActorInstance.h"
+#include "game/InstanceBase.h"
+#include "game/PythonCharacterManager.h"
 #include "net/AccountConnector.h"
 #include "net/PacketText.h"
 
@@ -262,10 +265,11 @@ void CPythonNetworkStream::__ReportUnknownLoginHeader(uint8_t byHeader)
 	TraceError("CPythonNetworkStream received an unknown header: %d, state %s", byHeader, m_strPhase.c_str());
 }
 
+// The character manager's main instance, when its actor is not dead, stunned or fainted.
 bool CPythonNetworkStream::__CanActMainInstance() const
 {
-	// The character manager holds no main instance in an empty world.
-	return false;
+	const CInstanceBase* c_pkMain = CPythonCharacterManager::IsInstance() ? CPythonCharacterManager::Instance().GetMainInstance() : nullptr;
+	return c_pkMain && c_pkMain->GetGraphicThingInstancePtr() && c_pkMain->GetGraphicThingInstancePtr()->CanAct();
 }
 
 bool CPythonNetworkStream::__SendRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord, const char* c_szFailure)

@@ -182,6 +182,42 @@ public:
 	bool      IsGamePhase() override;
 	PyObject* GetGameHandler() override;
 	bool      GetTcpRoundTrip(uint32_t* pdwMs) override;
+	void      ResetOnGameLeave() override;
+
+	// ---- The local player's requests (PythonNetworkStreamPlayerSenders.cpp) ----
+	// Positions are map pixels of the current map; they leave as global coordinates, truncated.
+	// Headers 2, 7, 16, 17 and 18 are sent only while the main character can act (else true and
+	// nothing); a position that is no number sends nothing (false).
+	// Header 7 is filtered: a repeat of the last state within a second, two waits within 10 ms,
+	// more than 8 moves, 4 waits or 16 states within 500 ms are dropped (true); a combo state
+	// with an argument above 21 is never sent.
+	bool SendCharacterStatePacket(float fX, float fY, float fZ, float fRotation, uint32_t eFunc, uint32_t uArg) override;
+	bool SendBattleAttackPacket(uint8_t byType, uint32_t dwVictimVID) override;	// the last two bytes 0
+	bool SendQuickSlotAddPacket(uint8_t byGlobalSlot, uint8_t byType, uint16_t wPosition) override;
+	bool SendQuickSlotDelPacket(uint16_t wGlobalSlot) override;
+	bool SendQuickSlotSwapPacket(uint8_t byGlobalSlot, uint8_t byOtherGlobalSlot) override;
+	bool SendOnClickPacket(uint32_t dwVID) override { return SendOnClickPacket(dwVID, 0); }
+	bool SendOnClickPacket(uint32_t dwVID, uint8_t byType);
+	bool SendCharacterPositionPacket(uint8_t byPosition);
+	bool SendFlyTargetingPacket(uint32_t dwVID, float fX, float fY, float fZ) override;
+	bool SendAddFlyTargetingPacket(uint32_t dwVID, float fX, float fY, float fZ) override;
+	bool SendUseSkillPacket(uint32_t dwSkillIndex, uint32_t dwTargetVID) override;
+	bool SendShootPacket(uint8_t byType) override;
+	bool SendTargetPacket(uint32_t dwVID) override;
+	bool SendFishingPacket(int iDirection) override;			// the direction / 5 as one byte
+	// Header 190: at most SYNC_POSITION_ELEMENTS_MAX elements a request; more go in several.
+	bool SendSyncPositionPacket(const SSyncPositionElement* c_pkElements, size_t uCount) override;
+	// The main character's skill group as the scripts fake it (net.SetSkillGroupFake).
+	void SetSkillGroupFake(int iGroup);
+	enum
+	{
+		COMBO_ARGUMENT_MAX         = 21,
+		STATE_RING_SIZE            = 16,
+		STATE_RING_WINDOW_MS       = 500,
+		STATE_RING_MOVES_MAX       = 8,
+		STATE_RING_WAITS_MAX       = 4,
+		SYNC_POSITION_ELEMENTS_MAX = 3276,	// 3 + 20 x 3276 fits the 16-bit total
+	};
 
 	// The receive loop over bytes that did not come from the socket (fuzzing and table tests):
 	// frames and dispatches them as OnProcess does, as often as whole packets are in them. In the
@@ -375,6 +411,24 @@ private:
 	bool RecvCharacterLookupPacket(CByteReader& rkPacket);
 	bool RecvMountPacket(CByteReader& rkPacket);
 	bool RecvTargetPacket(CByteReader& rkPacket);
+	// The player's points, items, quick slots and skill levels
+	// (app/network/PythonNetworkStreamPhaseGamePlayer.cpp).
+	bool RecvPointsPacket(CByteReader& rkPacket);
+	bool RecvPointChangePacket(CByteReader& rkPacket);
+	bool RecvItemSetPacket(CByteReader& rkPacket);
+	bool RecvItemSetNewPacket(CByteReader& rkPacket);
+	bool RecvInventoryRefreshPacket(CByteReader& rkPacket);
+	bool RecvItemUpdatePacket(CByteReader& rkPacket);
+	bool RecvItemGroundAddPacket(CByteReader& rkPacket);
+	bool RecvItemGroundDelPacket(CByteReader& rkPacket);
+	bool RecvItemOwnershipPacket(CByteReader& rkPacket);
+	bool RecvQuickSlotAddPacket(CByteReader& rkPacket);
+	bool RecvQuickSlotDelPacket(CByteReader& rkPacket);
+	bool RecvQuickSlotSwapPacket(CByteReader& rkPacket);
+	bool RecvSkillLevel(CByteReader& rkPacket);
+	bool RecvSkillLevelNew(CByteReader& rkPacket);
+	bool __SendFlyTargeting(uint8_t byHeader, uint32_t dwVID, float fX, float fY);
+	bool SendSyncPositionElementPacket(CByteWriter& rkWriter, const SSyncPositionElement& c_rkElement);
 
 	bool OffLinePhase(uint8_t byHeader, CByteReader& rkPacket);
 	bool HandShakePhase(uint8_t byHeader, CByteReader& rkPacket);
@@ -526,6 +580,24 @@ private:
 	                         uint16_t wSecondCell);
 	bool __SendMinorRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord);
 	std::string m_strScriptBuffer;	// the last dialog script, kept for the whole run
+	// The character-state filter: the last state sent and the states of the last 500 ms.
+	struct SCharacterStateFilter
+	{
+		struct SEntry
+		{
+			uint32_t dwTime = 0;
+			uint32_t dwFunc = 0;
+		};
+		float    fLastX          = 0.0f;
+		float    fLastY          = 0.0f;
+		uint32_t dwLastFunc      = 0;
+		uint32_t dwLastTime      = 0;
+		uint8_t  byLastDirection = 255;
+		SEntry   akRing[STATE_RING_SIZE];
+		size_t   uHead           = 0;
+		size_t   uCount          = 0;
+	};
+	SCharacterStateFilter m_kStateFilter;
 };
 
 // The local player's weapon values from the weapon cell (274) and the costume weapon cell (291).

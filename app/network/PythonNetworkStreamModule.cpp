@@ -522,6 +522,36 @@ namespace
 		return K4Py_BuildNone();
 	}
 
+	PyObject* netSetSkillGroupFake(PyObject*, PyObject* poArgs)
+	{
+		int iGroup = 0;
+		if (!__GetTupleIntArgument(poArgs, 0, &iGroup))
+			return K4Py_BuildException();
+		if (CPythonNetworkStream* pk = Stream())
+			pk->SetSkillGroupFake(iGroup);
+		return K4Py_BuildNone();
+	}
+
+	PyObject* netSendCharacterPositionPacket(PyObject*, PyObject* poArgs)
+	{
+		int iPosition = 0;
+		if (!__GetTupleIntArgument(poArgs, 0, &iPosition))
+			return K4Py_BuildException();
+		if (CPythonNetworkStream* pk = Stream())
+			pk->SendCharacterPositionPacket(uint8_t(iPosition));
+		return K4Py_BuildNone();
+	}
+
+	PyObject* netSendOnClickPacket(PyObject*, PyObject* poArgs)
+	{
+		int iVID = 0, iType = 0;
+		if (!__GetTupleIntArgument(poArgs, 0, &iVID) || !__GetTupleIntArgument(poArgs, 1, &iType))
+			return K4Py_BuildException();
+		if (CPythonNetworkStream* pk = Stream())
+			pk->SendOnClickPacket(uint32_t(iVID), uint8_t(iType));
+		return K4Py_BuildNone();
+	}
+
 	PyObject* netSendEnterGamePacket(PyObject*, PyObject*)
 	{
 		if (CPythonNetworkStream* pk = Stream())
@@ -598,6 +628,7 @@ PyObject* initnet()
 		{"SetPacketSequenceMode",             netSetPacketSequenceMode,             METH_VARARGS, nullptr},
 		{"RegisterErrorLog",                  netRegisterErrorLog,                  METH_VARARGS, nullptr},
 		{"SetEmpireLanguageMode",             netSetEmpireLanguageMode,             METH_VARARGS, nullptr},
+		{"SetSkillGroupFake",                 netSetSkillGroupFake,                 METH_VARARGS, nullptr},
 		{"SetKvkk",                           netSetKvkk,                           METH_VARARGS, nullptr},
 		{"IsTest",                            netIsTest,                            METH_VARARGS, nullptr},
 		{"ToggleGameDebugInfo",               netToggleGameDebugInfo,               METH_VARARGS, nullptr},
@@ -633,6 +664,8 @@ PyObject* initnet()
 		{"IsInsultIn",                        netchat::IsInsultIn,                  METH_VARARGS, nullptr},
 		{"IsChatInsultIn",                    netchat::IsChatInsultIn,              METH_VARARGS, nullptr},
 		{"EnableChatInsultFilter",            netchat::EnableChatInsultFilter,      METH_VARARGS, nullptr},
+		{"SendCharacterPositionPacket",       netSendCharacterPositionPacket,       METH_VARARGS, nullptr},
+		{"SendOnClickPacket",                 netSendOnClickPacket,                 METH_VARARGS, nullptr},
 		{"LoadInsultList",                    netLoadInsultList,                    METH_VARARGS, nullptr},
 		{"SendMessengerAddByVIDPacket",       netchat::SendMessengerAddByVIDPacket, METH_VARARGS, nullptr},
 		{"SendMessengerAddByNamePacket",      netchat::SendMessengerAddByNamePacket, METH_VARARGS, nullptr},

@@ -157,12 +157,18 @@ void CPythonNetworkStream::EnterPhaseGame()
 	m_dwComboSkillFlag = 0;
 }
 
-// The game leave step: the duel, PvP and guild-war pairs end with the game; so does the target
-// board's character.
+// The game leave step is the player's: the duel, PvP and guild-war pairs end with the game, so
+// do the stream's own game values (ResetOnGameLeave), the render targets, the effects and the
+// ground items.
 void CPythonNetworkStream::__LeaveGamePhase()
 {
+	if (CPythonPlayer::IsInstance())
+	{
+		CPythonPlayer::Instance().OnGameLeaveReset();
+		return;
+	}
 	CInstanceBase::ClearPVPKeys();
-	m_dwTargetBoardVID = 0;
+	ResetOnGameLeave();
 }
 
 bool CPythonNetworkStream::RecvPhasePacket(CByteReader& rkPacket)
@@ -596,6 +602,25 @@ namespace
 		HEADER_GC_POLL            = 222,
 		HEADER_GC_CAMPAIGN        = 223,
 	};
+
+	// The player's packets.
+	enum
+	{
+		HEADER_GC_POINTS            = 16,
+		HEADER_GC_POINT_CHANGE      = 17,
+		HEADER_GC_ITEM_SET          = 20,
+		HEADER_GC_ITEM_SET2         = 21,
+		HEADER_GC_INVENTORY_REFRESH = 22,
+		HEADER_GC_ITEM_UPDATE       = 25,
+		HEADER_GC_ITEM_GROUND_ADD   = 26,
+		HEADER_GC_ITEM_GROUND_DEL   = 27,
+		HEADER_GC_QUICKSLOT_ADD     = 28,
+		HEADER_GC_QUICKSLOT_DEL     = 29,
+		HEADER_GC_QUICKSLOT_SWAP    = 30,
+		HEADER_GC_ITEM_OWNERSHIP    = 31,
+		HEADER_GC_SKILL_LEVEL       = 72,
+		HEADER_GC_SKILL_LEVEL_NEW   = 76,
+	};
 }
 
 // One packet of the game phase by its header. Each case is the header's handler; a header whose
@@ -653,6 +678,21 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_QUEST_INFO:          return RecvQuestInfoPacket(rkPacket);
 	case HEADER_GC_POLL:                return RecvPollPacket(rkPacket);
 	case HEADER_GC_CAMPAIGN:            return RecvCampaignPacket(rkPacket);
+	// The player's points, items, quick slots and skill levels.
+	case HEADER_GC_POINTS:              return RecvPointsPacket(rkPacket);
+	case HEADER_GC_POINT_CHANGE:        return RecvPointChangePacket(rkPacket);
+	case HEADER_GC_ITEM_SET:            return RecvItemSetPacket(rkPacket);
+	case HEADER_GC_ITEM_SET2:           return RecvItemSetNewPacket(rkPacket);
+	case HEADER_GC_INVENTORY_REFRESH:   return RecvInventoryRefreshPacket(rkPacket);
+	case HEADER_GC_ITEM_UPDATE:         return RecvItemUpdatePacket(rkPacket);
+	case HEADER_GC_ITEM_GROUND_ADD:     return RecvItemGroundAddPacket(rkPacket);
+	case HEADER_GC_ITEM_GROUND_DEL:     return RecvItemGroundDelPacket(rkPacket);
+	case HEADER_GC_QUICKSLOT_ADD:       return RecvQuickSlotAddPacket(rkPacket);
+	case HEADER_GC_QUICKSLOT_DEL:       return RecvQuickSlotDelPacket(rkPacket);
+	case HEADER_GC_QUICKSLOT_SWAP:      return RecvQuickSlotSwapPacket(rkPacket);
+	case HEADER_GC_ITEM_OWNERSHIP:      return RecvItemOwnershipPacket(rkPacket);
+	case HEADER_GC_SKILL_LEVEL:         return RecvSkillLevel(rkPacket);
+	case HEADER_GC_SKILL_LEVEL_NEW:     return RecvSkillLevelNew(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }

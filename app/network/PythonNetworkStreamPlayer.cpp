@@ -2,6 +2,8 @@
 // socket's round trip.
 #include "app/network/PythonNetworkStream.h"
 
+#include "game/PythonPlayer.h"
+
 bool CPythonNetworkStream::IsGamePhase()
 {
 	return !__IsPhaseNot("Game");
@@ -20,4 +22,19 @@ bool CPythonNetworkStream::GetTcpRoundTrip(uint32_t* pdwMs)
 		return false;
 	*pdwMs = dwRttMs;
 	return true;
+}
+
+// The game leave step's part of the stream: the target board's character goes with the game.
+void CPythonNetworkStream::ResetOnGameLeave()
+{
+	m_dwTargetBoardVID = 0;
+	m_iTargetBoardHP   = 0;
+}
+
+void CPythonNetworkStream::SetSkillGroupFake(int iGroup)
+{
+	m_dwMainActorSkillGroup = uint32_t(iGroup);
+	if (CPythonPlayer::IsInstance())
+		CPythonPlayer::Instance().BINARY_CheckGameButton(false);
+	__CallHandler("RefreshCharacter", "()");
 }

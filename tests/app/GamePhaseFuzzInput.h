@@ -18,15 +18,19 @@ namespace gamephasefuzz
 	inline const uint8_t c_abyHeaders[] = {1, 2, 3, 5, 13, 14, 18, 19, 36, 40, 41, 43, 44, 61, 62, 63, 16, 7, 252, 255,
 	                                       45, 46, 47, 48, 49, 50, 51, 81, 222, 223};
 
-	// Framed packets from the input; at most 64 of them.
-	inline std::vector<uint8_t> BuildPackets(const uint8_t* c_pbData, size_t uSize)
+	// The headers of the local player's packets: points, items, ground items, quick slots and
+	// skill levels, with the character packets that bring and change characters.
+	inline const uint8_t c_abyPlayerHeaders[] = {16, 17, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 72, 76, 1, 2, 19, 14};
+
+	// Framed packets from the input, the headers picked from the table; at most 64 of them.
+	inline std::vector<uint8_t> BuildPackets(const uint8_t* c_pbData, size_t uSize, const uint8_t* c_pbyHeaders, size_t uHeaders)
 	{
 		static const CMainPacketHeaderMap s_kMap;
 		std::vector<uint8_t> kOut;
 		size_t uAt = 0;
 		for (int iPacket = 0; iPacket < 64 && uAt + 2 <= uSize; ++iPacket)
 		{
-			const uint8_t c_byHeader = c_abyHeaders[c_pbData[uAt] % sizeof(c_abyHeaders)];
+			const uint8_t c_byHeader = c_pbyHeaders[c_pbData[uAt] % uHeaders];
 			const uint8_t c_byLength = c_pbData[uAt + 1];
 			uAt += 2;
 			SPacketHeaderEntry kEntry;
@@ -46,10 +50,16 @@ namespace gamephasefuzz
 		return kOut;
 	}
 
-	// One run: the stream enters Game with VID 1 as its main character and takes the packets.
-	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize)
+	inline std::vector<uint8_t> BuildPackets(const uint8_t* c_pbData, size_t uSize)
 	{
-		const std::vector<uint8_t> c_kPackets = BuildPackets(c_pbData, uSize);
+		return BuildPackets(c_pbData, uSize, c_abyHeaders, sizeof(c_abyHeaders));
+	}
+
+	// One run: the stream enters Game with VID 1 as its main character and takes the packets.
+	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, bool bPlayerHeaders = false)
+	{
+		const std::vector<uint8_t> c_kPackets = bPlayerHeaders ? BuildPackets(c_pbData, uSize, c_abyPlayerHeaders, sizeof(c_abyPlayerHeaders))
+		                                                       : BuildPackets(c_pbData, uSize);
 		const uint8_t c_abyEnter[] = {253, 4, 253, 5};
 		rkStream.ProcessPacketBytes(c_abyEnter, sizeof(c_abyEnter));
 		if (CPythonPlayer::IsInstance())

@@ -109,10 +109,10 @@ game_window = Recorder('game')
 
 	std::vector<std::vector<uint8_t>> Pings(size_t uCount) { return std::vector<std::vector<uint8_t>>(uCount, fake::Ping()); }
 
-	std::vector<uint8_t> PointsPacket()	// header 16, a handler still to come: skipped and counted
+	std::vector<uint8_t> ViewEquipPacket()	// header 99, a handler still to come: skipped and counted
 	{
-		std::vector<uint8_t> k(1021, 0);
-		k[0] = 16;
+		std::vector<uint8_t> k(1029, 0);
+		k[0] = 99;
 		return k;
 	}
 
@@ -144,12 +144,12 @@ TEST(GamePhaseBound, ThirtyNinePacketsACallUnlessABacklogWaits)
 	}
 
 	// A backlog: the call goes on past 39 while 8192 bytes or more wait, and stops at the first
-	// packet that finds fewer waiting (8 packets of 1021 bytes are 8168).
+	// packet that finds fewer waiting (8 packets of 1029 bytes are 8232, 7 are 7203).
 	SGameStream s;
-	s.Queue(std::vector<std::vector<uint8_t>>(100, PointsPacket()));
+	s.Queue(std::vector<std::vector<uint8_t>>(100, ViewEquipPacket()));
 	s.kStream.ReceiveOnce();
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 92u);
-	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 8 * 1021);
+	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 93u);
+	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 7 * 1029);
 }
 
 TEST(GamePhaseBound, LoadingHandlesEveryWholePacketInOneCall)
@@ -215,7 +215,7 @@ TEST(GamePhaseFailures, ShortEntriesAndHeadersStillToComeAreSkippedWithALine)
 {
 	SGameStream s;
 	StartErrors();
-	s.Queue({fake::SyncPosition({{77, 1, 2}}, 5), PointsPacket(), PointsPacket(), fake::Ping()});
+	s.Queue({fake::SyncPosition({{77, 1, 2}}, 5), ViewEquipPacket(), ViewEquipPacket(), fake::Ping()});
 	s.kStream.ReceiveOnce();
 	const std::string c_strErrors = Errors();
 	EXPECT_NE(c_strErrors.find("RecvSyncPositionPacket - 5 bytes after the last whole entry skipped"), std::string::npos);

@@ -156,12 +156,12 @@ TEST(GameStreamPhases, LoadingPassesGamePacketsToTheGamePhase)
 	std::vector<uint8_t> kGame(47, 0);
 	kGame[0] = 1;	// a character comes into view: handled by the game phase
 	kGame[1] = 9;
-	std::vector<uint8_t> kLater(1021, 0);
-	kLater[0] = 16;	// a game packet whose handler comes later: skipped, counted
+	std::vector<uint8_t> kLater(1029, 0);
+	kLater[0] = 99;	// a game packet whose handler comes later: skipped, counted
 	StartErrors();
 	s.Feed({kGame, kLater, fake::Ping()});
 	EXPECT_EQ(Errors().find("does not handle"), std::string::npos);
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 1u) << "header 1 handled, header 16 counted";
+	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 1u) << "header 1 handled, header 99 counted";
 	EXPECT_EQ(s.Sent(), std::vector<uint8_t>{254});
 }
 

@@ -45,6 +45,7 @@ namespace
 		&g_kCharacterScenarioPackets,
 		&g_kQuestScenarioPackets,
 		&g_kChatScenarioPackets,
+		&g_kPlayerScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)

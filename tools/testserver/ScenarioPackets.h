@@ -66,6 +66,8 @@ extern const SScenarioPacketTable g_kCharacterScenarioPackets;
 extern const SScenarioPacketTable g_kQuestScenarioPackets;
 // The chat and whisper packets and the character details (tools/testserver/ChatPackets.h).
 extern const SScenarioPacketTable g_kChatScenarioPackets;
+// The local player's packets of tools/testserver/PlayerPackets.h.
+extern const SScenarioPacketTable g_kPlayerScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
