@@ -5,7 +5,10 @@
 // Each packet file of the test server adds one table to the list in ScenarioPackets.cpp.
 //   numbers: decimal or 0x hex, a minus sign for the signed kinds; f32: a decimal fraction;
 //   text: a word or a "quoted text" (cut to the field's size - 1); affects: bit numbers "7,159";
-//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written).
+//   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written);
+//   raw text: the bytes of the value, not terminated, to the packet's end (at most 4096);
+//   marks: atlas marks "type/name/x/y,..." (a byte, 25 text bytes, two 32-bit values each);
+//   count: the 16-bit number of the records of the list after it, unless the line gives one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +22,9 @@ enum EScenarioFieldKind
 	SCENARIO_ZEROS,		// uSize bytes the server leaves zero (no name on the line)
 	SCENARIO_AFFECTS,	// the 20 bytes of 160 affect bits
 	SCENARIO_LIST,		// any number of 32-bit values (at most SCENARIO_LIST_MAX)
+	SCENARIO_RAW_TEXT,	// the value's bytes, no terminator (at most SCENARIO_RAW_TEXT_MAX)
+	SCENARIO_MARKS,		// atlas mark records (at most SCENARIO_LIST_MAX)
+	SCENARIO_COUNT,		// 16 bits: the next field's number of records unless given
 };
 
 struct SScenarioField
@@ -35,7 +41,7 @@ struct SScenarioField
 
 struct SScenarioPacketType
 {
-	enum { FIELD_MAX = 24 };
+	enum { FIELD_MAX = 28 };
 	const char*    c_szName  = nullptr;
 	uint8_t        byHeader  = 0;
 	bool           isDynamic = false;	// a 16-bit total size after the header
@@ -48,10 +54,12 @@ struct SScenarioPacketTable
 	size_t                     uCount;
 };
 
-enum { SCENARIO_LIST_MAX = 4096 };
+enum { SCENARIO_LIST_MAX = 4096, SCENARIO_RAW_TEXT_MAX = 4096 };
 
 // The packets of tools/testserver/CharacterPackets.h (and the phase and ping packets).
 extern const SScenarioPacketTable g_kCharacterScenarioPackets;
+// The packets of tools/testserver/GameWorldPackets.h.
+extern const SScenarioPacketTable g_kGameWorldScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
