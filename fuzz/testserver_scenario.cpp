@@ -15,9 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 		std::abort();
 	if (bOk && (kScenario.dwTimeoutMs == 0 || kScenario.dwTimeoutMs > 60000 || kScenario.kFaults.iReplyPieces < 1))
 		std::abort();
+	// Times never decrease between awaits; each await waits for more of the expected bytes.
 	uint32_t dwLast = 0;
+	size_t   uAwaited = 0;
 	for (const SScenarioStep& c_rk : kScenario.kSteps)
 	{
+		if (c_rk.eKind == SScenarioStep::AWAIT)
+		{
+			if (c_rk.uUntil < uAwaited || c_rk.uUntil > kScenario.kExpected.size())
+				std::abort();
+			uAwaited = c_rk.uUntil;
+			dwLast   = 0;
+			continue;
+		}
 		if (c_rk.dwAtMs < dwLast)
 			std::abort();
 		dwLast = c_rk.dwAtMs;

@@ -80,6 +80,7 @@ void CAccountConnector::__ClearState()
 	m_iState          = STATE_IDLE;
 	m_iChallenge      = 0;
 	m_llLoginDeadline = 0;
+	m_bAnswered       = false;
 }
 
 void CAccountConnector::__ArmLoginDeadline()
@@ -339,6 +340,7 @@ bool CAccountConnector::__AuthState_RecvFailure()
 	uint32_t    dwValue = 0;
 	ReadPacketText(kReader, 9, &strStatus);
 	kReader.ReadU32(&dwValue);
+	m_bAnswered = true;	// the server's close after its refusal is no failed connect
 	if (m_kHandler)
 		PyCallMethod(m_kHandler.Get(), "OnLoginFailure", K4Py_BuildValue("(si)", strStatus.c_str(), int(dwValue)));
 	return true;
@@ -444,9 +446,23 @@ void CAccountConnector::OnConnectFailure()
 void CAccountConnector::OnRemoteDisconnect()
 {
 	if (m_iChallenge && m_kHandler)
-		PyCallMethod(m_kHandler.Get(), "OnExit", K4Py_BuildValue("()"));
-	else
+	{
+		// The state goes too: the answer's deadline must not report the closed link again.
 		__ClearState();
+		PyCallMethod(m_kHandler.Get(), "OnExit", K4Py_BuildValue("()"));
+		return;
+	}
+	// A link that breaks while the login still waits for its answer (a reply that failed its
+	// signature, a bad frame, the server gone) is a failed connect: the login screen hears of
+	// it instead of waiting forever.
+	const bool c_bWaiting = m_iState != STATE_IDLE && !m_bAnswered;
+	__ClearState();
+	if (c_bWaiting)
+	{
+		TraceError("CAccountConnector: the connection to the account server ended before the login was answered");
+		if (m_kHandler)
+			PyCallMethod(m_kHandler.Get(), "OnConnectFailure", K4Py_BuildValue("()"));
+	}
 }
 
 void CAccountConnector::OnDisconnect()

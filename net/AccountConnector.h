@@ -64,6 +64,8 @@ public:
 	// A server that takes the connection but gives neither the login's result nor a challenge
 	// within this time (again after each challenge answer) is a failed connect: a line, the
 	// connection closed, the handler's "OnConnectFailure". A login never hangs. Tests shorten it.
+	// So is a connection that breaks before the login's answer without a challenge answered (a
+	// reply that fails its signature check, a bad frame, the server's close).
 	void               SetLoginTimeout(int iSeconds) { m_iLoginTimeout = iSeconds; }
 	// The chains over bytes that did not come from the socket, in the given state (fuzzing and
 	// table tests); runs the state's chain until it stops taking packets.
@@ -104,5 +106,6 @@ private:
 	int              m_iChallenge       = 0;
 	int              m_iLoginTimeout    = LOGIN_TIMEOUT_SECONDS;
 	int64_t          m_llLoginDeadline  = 0;	// calendar seconds; 0 while nothing is awaited
+	bool             m_bAnswered        = false;	// the server refused the login (packet 7)
 	CScriptObjectRef m_kHandler;
 };

@@ -27,11 +27,11 @@ cd "$root/build/data"
 rc=0
 if [ $server -eq 1 ]; then
   # The test server plays a fake account server (the build's account port) and a fake game
-  # server through one login; the sample login module logs in and prints each step to Game. In
-  # the Game phase the server plays the quests (tools/testserver/scenarios/quest.scenario): the
-  # sample's quest box shows its dialogs and answers them, and the PASS line checks the answers.
+  # server through one login, then the game world ("game_world": the characters, the mini-map's
+  # marks, server commands); the sample screens log in, print the game window's calls, save the
+  # game's picture when the server asks and leave, and the server's "quit" ends the client.
   "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
-    --game-scenario "$root/tools/testserver/scenarios/quest.scenario" > testserver.out 2>&1 &
+    --game-scenario "$root/tools/testserver/scenarios/game_world.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
   for _ in $(seq 100); do grep -q '^GAME ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)")
 fi

@@ -532,7 +532,7 @@ TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
 	EXPECT_EQ(m_kStream.GetPhaseName(), "Game");
 }
 
-// The test server's "game_world" scenario against the client over a real loopback connection:
+// The test server's "characters" scenario against the client over a real loopback connection:
 // the characters appear, walk, one is stunned, dies and goes; the scenario passes when every
 // pong arrived, and nothing else was sent.
 TEST(GameWorldScenario, TheClientPassesTheGameWorld)
@@ -544,7 +544,7 @@ TEST(GameWorldScenario, TheClientPassesTheGameWorld)
 	CPythonNetworkStream kStream;
 	kStream.SetRecvBufferSize(65536);
 	kStream.SetSendBufferSize(65536);
-	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/game_world.scenario");
+	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/characters.scenario");
 	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
 	CTestScenario kScenario;
 	std::string   strError;

@@ -468,3 +468,81 @@ TEST(AccountConnectorScripts, AnswersReachTheHandler)
 		kConnector.SetHandler(nullptr);
 	}
 }
+
+// The account link breaking before the login is answered is a failed connect, whatever broke it:
+// the handler hears "OnConnectFailure" (so a login screen never waits for good). After the
+// server's refusal its close adds nothing; after a challenge answer it is "OnExit".
+TEST(AccountConnectorScripts, ALinkThatBreaksBeforeTheAnswerIsAFailedConnect)
+{
+	ASSERT_TRUE(k4test::Run(c_szRecorder));
+	enum EBreak { BAD_SIGNATURE, TAMPERED_FRAME, CLOSE_BEFORE_LOGIN, CLOSE_AFTER_LOGIN, CLOSE_AFTER_REFUSAL, CLOSE_AFTER_CHALLENGE };
+	struct SCase
+	{
+		const char* c_szName;
+		EBreak      eBreak;
+		const char* c_szCalls;
+	};
+	const SCase c_akCases[] = {
+		{"the reply fails its signature check", BAD_SIGNATURE, "handler.OnConnectFailure"},
+		{"a tampered frame", TAMPERED_FRAME, "handler.OnConnectFailure"},
+		{"the server closes before the login packet", CLOSE_BEFORE_LOGIN, "handler.OnConnectFailure"},
+		{"the server closes mid-login", CLOSE_AFTER_LOGIN, "handler.OnConnectFailure"},
+		{"the server closes after its refusal", CLOSE_AFTER_REFUSAL, "handler.OnLoginFailure('BLOCK', 4)"},
+		{"the server closes after a challenge answer", CLOSE_AFTER_CHALLENGE, "handler.OnMatrixCard(4, 3, 2, 1, 8, 7, 6, 5)|handler.OnExit"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		CTestServer kServer;
+		uint8_t abSeed[32];
+		randombytes_buf(abSeed, sizeof(abSeed));
+		kServer.SetSigningSeed(abSeed);
+		kServer.Faults().bBadSignature = c.eBreak == BAD_SIGNATURE;
+		uint8_t abKey[32];
+		kServer.GetPublicKey(abKey);
+		SetServerPublicKey(abKey);
+		ASSERT_TRUE(kServer.Start(0));
+		CAccountConnector kConnector;
+		kConnector.SetHandler(MainObject("handler"));
+		k4test::Run("calls.clear()");
+		auto RunUntil = [&](const std::function<bool()>& c_rfnDone)
+		{
+			return k4test::PumpUntil([&] { kConnector.Process(); kServer.Pump(); }, c_rfnDone);
+		};
+		StartErrors();
+		ASSERT_TRUE(kConnector.Connect("10.1.2.3", 13070, "127.0.0.1", kServer.GetPort()));
+		if (c.eBreak != BAD_SIGNATURE)
+		{
+			ASSERT_TRUE(RunUntil([&] { return kServer.IsEstablished() && kConnector.GetState() == CAccountConnector::STATE_HANDSHAKE; }));
+			if (c.eBreak != TAMPERED_FRAME && c.eBreak != CLOSE_BEFORE_LOGIN)
+			{
+				const std::vector<uint8_t> c_kPhase = fake::Phase(10);
+				kServer.SendData(c_kPhase.data(), c_kPhase.size());
+				ASSERT_TRUE(RunUntil([&] { return kConnector.GetState() == CAccountConnector::STATE_AUTH && kServer.Received().size() >= 695; }));
+			}
+			std::vector<uint8_t> kLast;
+			if (c.eBreak == CLOSE_AFTER_REFUSAL)
+				kLast = fake::LoginFailure("BLOCK", 4);
+			else if (c.eBreak == CLOSE_AFTER_CHALLENGE)
+				kLast = {116, 1, 2, 3, 4, 5, 6, 7, 8};
+			if (c.eBreak == TAMPERED_FRAME)
+				kServer.SendTamperedFrame(fake::Ping().data(), 1);
+			else if (!kLast.empty())
+				kServer.SendData(kLast.data(), kLast.size());
+			if (c.eBreak == CLOSE_AFTER_CHALLENGE)
+			{
+				ASSERT_TRUE(RunUntil([&] { return kServer.GetPendingWire() == 0 && k4test::Run("n = len(calls)") && k4test::Global("n") == "1"; }));
+				ASSERT_TRUE(kConnector.SendChinaMatrixCardPacket("1234"));
+			}
+			if (c.eBreak != TAMPERED_FRAME)
+				kServer.CloseClient();
+		}
+		const bool c_bClosed = RunUntil([&] { return !kConnector.IsOnline() && kConnector.GetState() == CAccountConnector::STATE_IDLE; });
+		const std::string c_strErrors = Errors();
+		EXPECT_TRUE(c_bClosed);
+		k4test::Run("calls_text = '|'.join(calls)");
+		EXPECT_EQ(k4test::Global("calls_text"), c.c_szCalls) << c_strErrors;
+		kConnector.SetHandler(nullptr);
+		ResetServerPublicKey();
+	}
+}

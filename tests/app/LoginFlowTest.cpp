@@ -57,7 +57,8 @@ TEST(LoginFlow, SampleLoginReachesGameAgainstTheFakeServers)
 	                        std::to_string(kServers.GetGamePort()) + "'\n"
 	                        "login = type(sys)('login')\n"
 	                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
-	                        "login.Open()\n"));
+	                        "login.Open()\n"
+	                        "login.LogIn('hero_id', 'secret')\n"));
 	const uint32_t dwStart = platform::TimeGetTime();
 	while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < 10000)
 	{
@@ -120,7 +121,8 @@ TEST(LoginFlow, AGameScenarioFollowsTheLogin)
 	                        std::to_string(kServers.GetGamePort()) + "'\n"
 	                        "login = type(sys)('login')\n"
 	                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
-	                        "login.Open()\n"));
+	                        "login.Open()\n"
+	                        "login.LogIn('hero_id', 'secret')\n"));
 	const uint32_t dwStart = platform::TimeGetTime();
 	while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < 10000)
 	{

@@ -88,10 +88,10 @@ namespace
 
 	// The sample flow with a driver part first: at each drawn frame of its table it pushes the
 	// events, and it notes what the screens hold into "screens.txt".
-	std::string DriverPart(const std::string& c_strSteps)
+	std::string DriverPart(const std::string& c_strSteps, const std::string& c_strPrelude = "")
 	{
 		return
-			"import sys, app, k4test, grp, wndMgr\n"
+			"import sys, app, k4test, grp, wndMgr\n" + c_strPrelude +
 			"frames = 0\n"
 			"notes = []\n"
 			"def screens():\n"
@@ -134,7 +134,7 @@ namespace
 	std::string Log() { return s_strErrors + ReadText("run.out"); }
 
 	// The entry's steps in this program: returns the exit code the client would give.
-	int RunSampleFlow(const std::string& c_strSteps)
+	int RunSampleFlow(const std::string& c_strSteps, const std::string& c_strPrelude = "")
 	{
 		fs::create_directories("run/shots");
 		fs::current_path("run");
@@ -145,7 +145,7 @@ namespace
 		EXPECT_NE(c_uAt, std::string::npos);
 		strSystem.replace(c_uAt, c_strParts.size(), "PARTS = (\"driver\", \"screens\",");
 		std::vector<std::pair<std::string, std::string>> kFiles = {
-			{"driver.py", DriverPart(c_strSteps)},
+			{"driver.py", DriverPart(c_strSteps, c_strPrelude)},
 			{"arial.ttf", ReadText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")},
 			{"tahoma.ttf", ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
 		};
@@ -240,5 +240,34 @@ TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
 	EXPECT_EQ(RunSampleFlow("4: \"k4test.push('close')\", 40: \"note('still running'); app.Exit()\""), 0) << Log();
 	EXPECT_FALSE(Exists("screens.txt")) << ReadText("screens.txt");
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
+#endif
+
+#if defined(K4_SAMPLE_PACKS)
+// With a test server named the typed lines log in there: a server that cannot be reached brings
+// the login screen back with its line (the account link's "OnConnectFailure"), and the lines
+// stay for another try. Nothing listens on 127.0.0.2 (the test servers take 127.0.0.1 alone).
+TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
+{
+	const std::string c_strSteps = std::string() +
+		"2: \"sys.modules['login'].server = ('127.0.0.2', 13000)\", "
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero_id')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: 'key(" + c_szEnter + ")', "
+		"14: 'exec(WAIT_FOR_NOTICE)'";
+	// The refused connection may take a few seconds: the check comes again each frame until then.
+	const std::string c_strWait =
+		"WAIT_FOR_NOTICE = \"\"\"\n"
+		"if wndMgr.GetText(screens().login.notice.hWnd) == 'Connecting...' and frames < 3000:\n"
+		"\tSTEPS[frames + 1] = STEPS[frames]\n"
+		"else:\n"
+		"\tnote('then: %s, %s, id %s' % ('select' if screens().current is screens().select else 'login',\n"
+		"\t\twndMgr.GetText(screens().login.notice.hWnd), wndMgr.GetText(screens().login.idLine.hWnd)))\n"
+		"\tapp.Exit()\n"
+		"\"\"\"\n";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strWait), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"), "then: login, Cannot connect to the server., id hero_id\n") << Log();
 }
 #endif

@@ -4,6 +4,7 @@
 #include "base/PackKeyFile.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/Scenario.h"
 #include "tools/testserver/ScenarioPackets.h"
 
@@ -111,6 +112,48 @@ TEST(TestServerScenario, PlaysAgainstTheClientInProcess)
 	EXPECT_EQ(kClient.kGot, kScenario.kExpected);
 }
 
+// An await holds the steps behind it until the client's bytes came; their times count from then.
+TEST(TestServerScenario, AnAwaitHoldsTheStepsBehindItUntilTheClientsBytesCame)
+{
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse("at 0 send 01\nat 5 send 02\nawait 01 02\nat 0 send 03\nat 2 send 04\nexpect 03 04\n", strError)) << strError;
+	ASSERT_EQ(kScenario.kSteps.size(), 5u);
+	EXPECT_EQ(kScenario.kSteps[2].eKind, SScenarioStep::AWAIT);
+	EXPECT_EQ(kScenario.kSteps[2].uUntil, 2u);
+	EXPECT_EQ(kScenario.kExpected, (std::vector<uint8_t>{1, 2, 3, 4}));
+
+	SLoopback     k;
+	CEchoStream   kClient;
+	CScenarioRunner kRunner(k.kServer, kScenario);
+	platform::SSocketAddress kAddress{platform::LoopbackAddress(), k.kServer.GetPort()};
+	ASSERT_TRUE(kClient.Connect(kAddress, 3));
+	const uint32_t c_dwStart = platform::TimeGetTime();
+	while (!k.kServer.IsEstablished() && platform::TimeGetTime() - c_dwStart < 3000)
+	{
+		kClient.Process();
+		k.kServer.Pump();
+	}
+	ASSERT_TRUE(k.kServer.IsEstablished());
+	// The client says nothing back for a while: the steps before the await go, those after wait.
+	const uint32_t c_dwQuiet = platform::TimeGetTime();
+	while (platform::TimeGetTime() - c_dwQuiet < 100)
+	{
+		k.kServer.Pump();
+		kRunner.Tick(platform::TimeGetTime());
+		platform::SleepMs(1);
+	}
+	EXPECT_EQ(kRunner.Describe().rfind("steps 2/5, received 0/4 bytes", 0), 0u) << kRunner.Describe();
+	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && platform::TimeGetTime() - c_dwStart < 5000)
+	{
+		kClient.Process();
+		k.kServer.Pump();
+		kRunner.Tick(platform::TimeGetTime());
+	}
+	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe();
+	EXPECT_EQ(kClient.kGot, (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
 // The program: it reports its port and key, plays the file and exits 0 when the client did
 // what the file expects.
 TEST(TestServerScenario, ProgramPlaysAFile)
@@ -177,6 +220,15 @@ TEST(TestServerScenario, TypedPacketLinesMatchThePacketWriters)
 	SFakeCharacterUpdate kUpdate;
 	kUpdate.dwVID = 7; kUpdate.dwArmor = 11200; kUpdate.lAlignment = -5; kUpdate.dwMaxHP = 900; kUpdate.byNameTailMarker = 1;
 	kUpdate.kAffects = {3};
+	SFakeCharacterDetails kDetails;
+	kDetails.dwVID = 7; kDetails.strName = "Demirci"; kDetails.dwArmor = 1; kDetails.dwWeapon = 2; kDetails.dwHair = 3; kDetails.byEmpire = 1;
+	kDetails.dwGuildID = 17; kDetails.dwLevel = 12; kDetails.iAlignment = -4; kDetails.dwRankPoints = 9; kDetails.dwMaxHP = 900;
+	kDetails.byStateA = 1; kDetails.byStateB = 2; kDetails.byPKMode = 3; kDetails.dwMount = 20101; kDetails.byNameTailMarker = 1;
+	SFakeCharacterAdd2 kAdd2;
+	kAdd2.dwVID = 7; kAdd2.strName = "Kurt"; kAdd2.fRotation = 90.5f; kAdd2.iX = -300; kAdd2.iY = 400; kAdd2.wRace = 101; kAdd2.dwArmor = 1;
+	kAdd2.dwWeapon = 2; kAdd2.dwHair = 3; kAdd2.byMovingSpeed = 90; kAdd2.byAttackSpeed = 80; kAdd2.byState = 1; kAdd2.abyAffect[0] = 0x80;
+	kAdd2.abyAffect[19] = 0x80; kAdd2.byEmpire = 2; kAdd2.dwGuildID = 17; kAdd2.iAlignment = -4; kAdd2.dwRankPoints = 9; kAdd2.byStateA = 1;
+	kAdd2.byStateB = 2; kAdd2.byPKMode = 3; kAdd2.dwMount = 20101;
 	struct SCase
 	{
 		const char*          c_szLine;
@@ -202,6 +254,31 @@ TEST(TestServerScenario, TypedPacketLinesMatchThePacketWriters)
 		{"mount vid=7", fake::Mount(7)},
 		{"target vid=7 hp_percent=40 hp=100 max_hp=250 line1=\"Kritik vurus\" value_a1=7 value_b1=8",
 		 fake::Target(7, 40, 100, 250, {{"Kritik vurus", 7, 8}})},
+		{"server_time seconds=-5", fake::ServerTime(-5)},
+		{"affect_add type=210 point=128 value=10 flag=3 duration=1800 cost=2", fake::AffectAdd(210, 128, 10, 3, 1800, 2)},
+		{"affect_remove type=211 point=4", fake::AffectRemove(211, 4)},
+		{"character_details vid=7 name=Demirci armor=1 weapon=2 hair=3 empire=1 guild=17 level=12 alignment=-4 rank_points=9 "
+		 "max_hp=900 state_a=1 state_b=2 pk_mode=3 mount=20101 name_marker=1", fake::CharacterDetails(kDetails)},
+		{"character_add2 vid=7 name=Kurt rot=90.5 x=-300 y=400 type=0 race=101 armor=1 weapon=2 hair=3 move_speed=90 attack_speed=80 "
+		 "state=1 affects=7,159 empire=2 guild=17 alignment=-4 rank_points=9 state_a=1 state_b=2 pk_mode=3 mount=20101",
+		 fake::CharacterAdd2(kAdd2)},
+		{"character_update2 vid=7 armor=11 guild=17 move_speed=0 attack_speed=0", fake::CharacterUpdate2(7, 11, 17)},
+		{"damage vid=7 flag=1 damage=-3", fake::Damage(7, 1, -3)},
+		{"walk_mode vid=7 walk=1", fake::WalkMode(7, true)},
+		{"dig_motion vid=7 target_vid=8 count=3", fake::DigMotion(7, 8, 3)},
+		{"special_effect_file vid=7 file=../x.mse", fake::SpecialEffectFile(7, "../x.mse")},
+		{"target_direction x=10 y=-20", fake::TargetDirection(1, 10, -20)},
+		{"skill_group group=2", fake::SkillGroup(2)},
+		{"empty_notice", fake::EmptyNotice()},
+		{"atlas_marks marks=1/Demirci/10/20,3/Kuyu/-5/6", fake::AtlasMarks({{1, "Demirci", 10, 20}, {3, "Kuyu", -5, 6}})},
+		{"atlas_marks count=9 marks=1/Demirci/10/20", fake::AtlasMarks({{1, "Demirci", 10, 20}}, 9)},
+		{"atlas_marks", fake::AtlasMarks({})},
+		{"way_point_position id=1 x=6600 y=-3 kind=1", fake::WayPointPosition(1, 6600, -3, 1)},
+		{"way_point_remove id=1", fake::WayPointRemove(1)},
+		{"way_point_register id=1 name=Kuyu value=5 kind=4", fake::WayPointRegister(1, "Kuyu", 5, 4)},
+		{"guild_areas areas=1,5600,35600,800,800,17", fake::GuildAreas({{1, 5600, 35600, 800, 800, 17}})},
+		{"chat type=1 vid=7 text=\"merhaba dunya\"", fake::Chat(1, 7, "merhaba dunya")},
+		{"server_command text=\"StoneDetect 777 2 90\"", fake::ServerCommand("StoneDetect 777 2 90")},
 	};
 	for (const SCase& c : c_akCases)
 	{
@@ -236,6 +313,12 @@ TEST(TestServerScenario, BadTypedPacketLinesNameTheirFault)
 		{"at 0 packet character_add rot=abc", "line 1: bad value for rot: abc"},
 		{"at 0 packet target line1=\"open", "line 1: open quote"},
 		{"at 0 packet duel_start opponents=1,,2", "line 1: bad value for opponents: 1,,2"},
+		{"at 0 packet atlas_marks marks=1/Demirci/10", "line 1: bad value for marks: 1/Demirci/10"},
+		{"at 0 packet atlas_marks marks=1/Demirci/10/20/30", "line 1: bad value for marks: 1/Demirci/10/20/30"},
+		{"at 0 packet atlas_marks count= marks=1/a/1/2", "line 1: bad value for count: "},
+		{"at 0 packet atlas_marks count=65536", "line 1: bad value for count: 65536"},
+		{"at 0 packet server_command text=\"quit", "line 1: open quote"},
+		{"await 0g", "line 1: bad hex"},
 	};
 	for (const SCase& c : c_akCases)
 	{

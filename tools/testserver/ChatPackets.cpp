@@ -32,13 +32,9 @@ namespace
 
 	const SScenarioPacketType c_akChatTypes[] = {
 		// Header 4: the text runs to the packet's end; fill adds that many 'x' after it.
-		{"chat", 4, true, {{"type", U8}, {"vid", U32}, {"", ZEROS, 1}, {"text", TAIL}, {"fill", FILL}}},
+		{"chat", 4, true, {{"type", U8}, {"vid", U32}, {"empire", U8}, {"text", TAIL}, {"fill", FILL}}},
 		{"whisper", 34, true, {{"type", U8}, {"name", TEXT, 25}, {"text", TAIL}, {"fill", FILL}}},
-		// Header 136: the second half of a player's or NPC's appearance.
-		{"character_details", 136, false,
-		 {{"vid", U32}, {"name", TEXT, 25}, {"armor", U32}, {"weapon", U32}, {"", ZEROS, 4}, {"hair", U32}, {"empire", U8},
-		  {"guild", U32}, {"level", U32}, {"alignment", I32}, {"rank_points", U32}, {"max_hp", U32}, {"state_a", U8},
-		  {"state_b", U8}, {"pk_mode", U8}, {"mount", U32}, {"name_marker", U8}}},
+		// "character_details" (header 136) is the world's (tools/testserver/GameWorldPackets.cpp).
 	};
 }
 

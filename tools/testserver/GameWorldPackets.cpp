@@ -1,5 +1,6 @@
 #include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/PacketBytes.h"
+#include "tools/testserver/ScenarioPackets.h"
 
 #include <cstring>
 
@@ -240,3 +241,46 @@ namespace fake
 		return true;
 	}
 }
+
+// ---- the typed scenario lines of these packets (tools/testserver/ScenarioPackets.h) --------------
+namespace
+{
+	constexpr EScenarioFieldKind U8 = SCENARIO_U8, U16 = SCENARIO_U16, U32 = SCENARIO_U32, I32 = SCENARIO_I32, F32 = SCENARIO_F32;
+	constexpr EScenarioFieldKind TEXT = SCENARIO_TEXT, ZEROS = SCENARIO_ZEROS, AFFECTS = SCENARIO_AFFECTS, LIST = SCENARIO_LIST;
+	constexpr EScenarioFieldKind RAW_TEXT = SCENARIO_TAIL, MARKS = SCENARIO_MARKS, COUNT = SCENARIO_COUNT;
+
+	const SScenarioPacketType c_akGameWorldTypes[] = {
+		{"server_time", 106, false, {{"seconds", I32}}},
+		{"affect_add", 126, false, {{"type", U32}, {"point", U8}, {"value", I32}, {"flag", U32}, {"duration", I32}, {"cost", I32}}},
+		{"affect_remove", 127, false, {{"type", U32}, {"point", U8}}},
+		{"character_details", 136, false,
+		 {{"vid", U32}, {"name", TEXT, 25}, {"armor", U32}, {"weapon", U32}, {"", ZEROS, 4}, {"hair", U32}, {"empire", U8},
+		  {"guild", U32}, {"level", U32}, {"alignment", I32}, {"rank_points", U32}, {"max_hp", U32}, {"state_a", U8},
+		  {"state_b", U8}, {"pk_mode", U8}, {"mount", U32}, {"name_marker", U8}}},
+		{"character_add2", 120, false,
+		 {{"vid", U32}, {"name", TEXT, 25}, {"rot", F32}, {"x", I32}, {"y", I32}, {"", ZEROS, 4}, {"type", U8}, {"race", U16},
+		  {"armor", U32}, {"weapon", U32}, {"", ZEROS, 4}, {"hair", U32}, {"move_speed", U8, 0, "100"}, {"attack_speed", U8, 0, "100"},
+		  {"state", U8}, {"affects", AFFECTS}, {"empire", U8}, {"guild", U32}, {"alignment", I32}, {"rank_points", U32},
+		  {"state_a", U8}, {"state_b", U8}, {"pk_mode", U8}, {"mount", U32}}},
+		{"character_update2", 117, false,
+		 {{"vid", U32}, {"armor", U32}, {"weapon", U32}, {"", ZEROS, 4}, {"hair", U32}, {"move_speed", U8, 0, "100"},
+		  {"attack_speed", U8, 0, "100"}, {"extra_bits", U8}, {"affects", AFFECTS}, {"guild", U32}, {"alignment", I32},
+		  {"rank_points", U32}, {"state_a", U8}, {"state_b", U8}, {"pk_mode", U8}, {"extra_value", U32}}},
+		{"damage", 135, false, {{"vid", U32}, {"flag", U8}, {"damage", I32}}},
+		{"walk_mode", 111, false, {{"vid", U32}, {"walk", U8}}},
+		{"dig_motion", 134, false, {{"vid", U32}, {"target_vid", U32}, {"count", U8}}},
+		{"special_effect_file", 208, false, {{"vid", U32}, {"file", TEXT, 128}}},
+		{"target_direction", 110, true, {{"type", U8, 0, "1"}, {"x", I32}, {"y", I32}}},
+		{"skill_group", 112, false, {{"group", U8}}},
+		{"empty_notice", 121, false, {{"", ZEROS, 1}}},
+		{"atlas_marks", 115, true, {{"count", COUNT}, {"marks", MARKS}}},
+		{"way_point_position", 123, false, {{"id", U32}, {"x", I32}, {"y", I32}, {"kind", U8}}},
+		{"way_point_remove", 124, false, {{"id", U32}}},
+		{"way_point_register", 125, false, {{"id", U32}, {"name", TEXT, 33}, {"value", U32}, {"kind", U8}}},
+		{"guild_areas", 130, true, {{"areas", LIST}}},
+		// "chat" itself is the chat's (tools/testserver/ChatPackets.cpp).
+		{"server_command", 4, true, {{"type", U8, 0, "5"}, {"vid", U32}, {"empire", U8}, {"text", RAW_TEXT}}},
+	};
+}
+
+const SScenarioPacketTable g_kGameWorldScenarioPackets = {c_akGameWorldTypes, sizeof(c_akGameWorldTypes) / sizeof(c_akGameWorldTypes[0])};

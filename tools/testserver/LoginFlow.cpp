@@ -146,7 +146,8 @@ void CLoginFlowServers::Pump()
 		if (k != std::vector<uint8_t>{6, 0})
 			return __Fail("character select: " + fake::Hex(k));
 		Send(m_kGame, fake::Phase(4));
-		Send(m_kGame, fake::MainCharacter(777, 2, "Kahraman", 1200, 3400, 1, 1));
+		// On the sample map before its pond, in the sample player race.
+		Send(m_kGame, fake::MainCharacter(777, 0, "Kahraman", 6000, 36200, 1, 1));
 		m_iStep = STEP_GAME_REPORTS;
 		return;
 	case STEP_GAME_REPORTS:

@@ -3,7 +3,7 @@
 // Prints "PORT n" and "KEY hex" (the server's Ed25519 public key) first; exit code 0 when the
 // scenario finished with every expected byte received, 1 on a mismatch or the time limit, 2 on
 // bad arguments.
-//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--timeout-ms N]
+//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--timeout-ms N (300000 at most)]
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
 // login, signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
 // every client packet ("account 111 ...") and "PASS" or "FAIL why". With --silent-login game
@@ -151,6 +151,12 @@ namespace
 	}
 }
 
+namespace
+{
+	// A login with a game scenario on a loaded machine runs for minutes; every run stays bounded.
+	enum { LOGIN_FLOW_TIMEOUT_MAX_MS = 300000 };
+}
+
 int main(int argc, char** argv)
 {
 	if (argc >= 2 && !std::strcmp(argv[1], "--notifications"))
@@ -173,7 +179,7 @@ int main(int argc, char** argv)
 	}
 	if (c_szLoginFlow)
 	{
-		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > 60000 ||
+		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > LOGIN_FLOW_TIMEOUT_MAX_MS ||
 		    (c_szSilent && std::strcmp(c_szSilent, "game") != 0))
 			return 2;
 		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs, c_szSilent != nullptr, c_szGameScenario);

@@ -99,10 +99,18 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			else return Fail("unknown option or bad value");
 			continue;
 		}
-		if (strWord == "expect")
+		if (strWord == "expect" || strWord == "await")
 		{
 			if (!ParseHex(kIn, kExpected))
 				return Fail("bad hex");
+			if (strWord == "await")
+			{
+				SScenarioStep kAwait;
+				kAwait.eKind  = SScenarioStep::AWAIT;
+				kAwait.uUntil = kExpected.size();
+				kSteps.push_back(std::move(kAwait));
+				dwLastAt = 0;	// the times after it count from it
+			}
 			continue;
 		}
 		if (strWord != "at")
@@ -175,10 +183,16 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 		m_isStarted = true;
 		m_dwStartMs = dwNowMs;
 	}
-	const uint32_t dwAt = dwNowMs - m_dwStartMs;
-	while (m_uNextStep < m_rkScenario.kSteps.size() && m_rkScenario.kSteps[m_uNextStep].dwAtMs <= dwAt)
+	while (m_uNextStep < m_rkScenario.kSteps.size() && m_rkScenario.kSteps[m_uNextStep].dwAtMs <= dwNowMs - m_dwStartMs)
 	{
-		const SScenarioStep& c_rkStep = m_rkScenario.kSteps[m_uNextStep++];
+		const SScenarioStep& c_rkStep = m_rkScenario.kSteps[m_uNextStep];
+		if (c_rkStep.eKind == SScenarioStep::AWAIT)
+		{
+			if (m_rkServer.Received().size() < c_rkStep.uUntil || HasMismatch())
+				return;
+			m_dwStartMs = dwNowMs;	// the next steps' times count from here
+		}
+		++m_uNextStep;
 		switch (c_rkStep.eKind)
 		{
 		case SScenarioStep::SEND:   m_rkServer.SendData(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
@@ -187,6 +201,7 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 		case SScenarioStep::REPLAY: m_rkServer.ReplayLastFrame(); break;
 		case SScenarioStep::RAW:    m_rkServer.SendRaw(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
 		case SScenarioStep::CLOSE:  m_rkServer.CloseClient(); break;
+		case SScenarioStep::AWAIT:  break;
 		}
 	}
 }

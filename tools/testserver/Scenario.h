@@ -8,6 +8,8 @@
 //   at MS raw HEX..         bytes as they are  at MS close              the server closes
 //   at MS packet NAME field=value ..  one typed server packet (tools/testserver/ScenarioPackets.h)
 //   expect HEX..            bytes the client must send next (all expects joined, in order)
+//   await HEX..             the same, and the steps after it wait for those bytes: their times
+//                           count from the moment the client's bytes arrived
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
@@ -16,10 +18,11 @@
 
 struct SScenarioStep
 {
-	enum EKind { SEND, FRAME, TAMPER, REPLAY, RAW, CLOSE };
+	enum EKind { SEND, FRAME, TAMPER, REPLAY, RAW, CLOSE, AWAIT };
 	uint32_t             dwAtMs  = 0;
 	EKind                eKind   = SEND;
 	uint8_t              byFlags = 0;
+	size_t               uUntil  = 0;	// AWAIT: the expected bytes that must have arrived
 	std::vector<uint8_t> kBytes;
 };
 

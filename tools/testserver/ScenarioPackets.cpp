@@ -46,6 +46,7 @@ namespace
 		&g_kQuestScenarioPackets,
 		&g_kChatScenarioPackets,
 		&g_kPlayerScenarioPackets,
+		&g_kGameWorldScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)
@@ -91,7 +92,33 @@ namespace
 		return true;
 	}
 
-	bool EncodeField(const SScenarioField& c_rkField, const std::string& c_rstrValue, std::vector<uint8_t>& rkOut)
+	// One atlas mark "type/name/x/y".
+	bool EncodeMark(const std::string& c_rstrMark, std::vector<uint8_t>& rkOut)
+	{
+		std::string astrParts[4];
+		size_t      uAt = 0;
+		for (int i = 0; i < 4; ++i)
+		{
+			const size_t c_uSlash = i < 3 ? c_rstrMark.find('/', uAt) : c_rstrMark.size();
+			if (c_uSlash == std::string::npos)
+				return false;
+			astrParts[i] = c_rstrMark.substr(uAt, c_uSlash - uAt);
+			uAt = c_uSlash + 1;
+		}
+		long long llType = 0, llX = 0, llY = 0;
+		if (astrParts[3].find('/') != std::string::npos || !ParseInteger(astrParts[0], 0, 0xFF, llType) ||
+		    !ParseInteger(astrParts[2], -0x80000000ll, 0x7FFFFFFFll, llX) || !ParseInteger(astrParts[3], -0x80000000ll, 0x7FFFFFFFll, llY))
+			return false;
+		Put(rkOut, uint64_t(llType), 1);
+		for (size_t i = 0; i < 25; ++i)
+			rkOut.push_back(i + 1 < 25 && i < astrParts[1].size() ? uint8_t(astrParts[1][i]) : 0);
+		Put(rkOut, uint64_t(uint32_t(int32_t(llX))), 4);
+		Put(rkOut, uint64_t(uint32_t(int32_t(llY))), 4);
+		return true;
+	}
+
+	// *puRecords: the number of records a list kind wrote.
+	bool EncodeField(const SScenarioField& c_rkField, const std::string& c_rstrValue, std::vector<uint8_t>& rkOut, size_t* puRecords)
 	{
 		long long ll = 0;
 		switch (c_rkField.eKind)
@@ -144,6 +171,8 @@ namespace
 			return true;
 		}
 		case SCENARIO_TAIL:
+			if (c_rstrValue.size() > SCENARIO_TAIL_MAX)
+				return false;
 			rkOut.insert(rkOut.end(), c_rstrValue.begin(), c_rstrValue.end());
 			return true;
 		case SCENARIO_FILL:
@@ -157,6 +186,7 @@ namespace
 				return false;
 			for (long long llValue : kValues)
 				Put(rkOut, uint64_t(uint32_t(llValue)), 4);
+			*puRecords = kValues.size();
 			return true;
 		}
 		case SCENARIO_TEXTS:
@@ -182,6 +212,30 @@ namespace
 		case SCENARIO_FLAGS:
 			if (!ParseInteger(c_rstrValue, 0, 0xFF, ll)) return false;
 			Put(rkOut, uint64_t(ll), 1);
+			return true;
+		case SCENARIO_MARKS:
+		{
+			size_t uAt = 0, uCount = 0;
+			while (uAt < c_rstrValue.size())
+			{
+				const size_t c_uComma = c_rstrValue.find(',', uAt);
+				const size_t c_uEnd   = c_uComma == std::string::npos ? c_rstrValue.size() : c_uComma;
+				if (uCount >= SCENARIO_LIST_MAX || !EncodeMark(c_rstrValue.substr(uAt, c_uEnd - uAt), rkOut))
+					return false;
+				++uCount;
+				uAt = c_uEnd + 1;
+			}
+			*puRecords = uCount;
+			return true;
+		}
+		case SCENARIO_COUNT:
+			if (c_rstrValue.empty())
+			{
+				Put(rkOut, 0, 2);	// filled in by the list after it
+				return true;
+			}
+			if (!ParseInteger(c_rstrValue, 0, 0xFFFF, ll)) return false;
+			Put(rkOut, uint64_t(ll), 2);
 			return true;
 		}
 		return false;
@@ -251,6 +305,7 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 	rkOut.push_back(c_pkType->byHeader);
 	if (c_pkType->isDynamic)
 		Put(rkOut, 0, 2);
+	size_t uCountAt = 0;	// where a count still to be filled in sits; 0 when none
 	for (const SScenarioField& c_rkField : c_pkType->akFields)
 	{
 		if (!c_rkField.c_szName)
@@ -258,19 +313,34 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 		if (c_rkField.byBit && !IsNamed(c_rkField.c_szName))
 			continue;
 		const bool c_isTextKind = c_rkField.eKind == SCENARIO_TEXT || c_rkField.eKind == SCENARIO_AFFECTS || c_rkField.eKind == SCENARIO_LIST ||
-		                          c_rkField.eKind == SCENARIO_TAIL || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES;
+		                          c_rkField.eKind == SCENARIO_TAIL || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES ||
+		                          c_rkField.eKind == SCENARIO_MARKS || c_rkField.eKind == SCENARIO_COUNT;
 		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_isTextKind ? "" : "0");
 		if (c_rkField.eKind == SCENARIO_FLAGS)
 			strValue = std::to_string(uFlags);
+		bool bGiven = false;
 		for (const auto& c_rkPair : c_rkFields)
 		{
 			if (c_rkPair.first == c_rkField.c_szName)
+			{
 				strValue = c_rkPair.second;
+				bGiven   = true;
+			}
 		}
-		if (!EncodeField(c_rkField, strValue, rkOut))
+		const size_t c_uAt = rkOut.size();
+		size_t       uRecords = 0;
+		if ((c_rkField.eKind == SCENARIO_COUNT && bGiven && strValue.empty()) || !EncodeField(c_rkField, strValue, rkOut, &uRecords))
 		{
 			rstrError = "bad value for " + std::string(c_rkField.c_szName) + ": " + strValue;
 			return false;
+		}
+		if (c_rkField.eKind == SCENARIO_COUNT && !bGiven)
+			uCountAt = c_uAt;
+		else if ((c_rkField.eKind == SCENARIO_MARKS || c_rkField.eKind == SCENARIO_LIST) && uCountAt)
+		{
+			rkOut[uCountAt]     = uint8_t(uRecords);
+			rkOut[uCountAt + 1] = uint8_t(uRecords >> 8);
+			uCountAt = 0;
 		}
 	}
 	if (c_pkType->isDynamic)

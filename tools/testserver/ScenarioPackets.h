@@ -6,10 +6,12 @@
 //   numbers: decimal or 0x hex, a minus sign for the signed kinds; f32: a decimal fraction;
 //   text: a word or a "quoted text" (cut to the field's size - 1); affects: bit numbers "7,159";
 //   list: 32-bit values "10,500,-600" (a dynamic packet's body; its total size is written);
-//   tail (a dialog script too): the text as it is, to the packet's end, no zero byte; fill: that
-//   many 'x' bytes; texts: "a|b|c", each text followed by a zero byte; bytes: hex "0a0b0c" as
-//   they are. A field with a flag bit is written only when the line names it, and the packet's
-//   flags field (unless named) is the OR of the bits of the fields the line names.
+//   tail (a dialog script too): the text as it is, to the packet's end, no zero byte (at most
+//   4096); fill: that many 'x' bytes; texts: "a|b|c", each text followed by a zero byte; bytes:
+//   hex "0a0b0c" as they are; marks: atlas marks "type/name/x/y,..." (a byte, 25 text bytes, two
+//   32-bit values each); count: the 16-bit number of the records of the list after it, unless the
+//   line gives one. A field with a flag bit is written only when the line names it, and the
+//   packet's flags field (unless named) is the OR of the bits of the fields the line names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,11 +25,13 @@ enum EScenarioFieldKind
 	SCENARIO_ZEROS,		// uSize bytes the server leaves zero (no name on the line)
 	SCENARIO_AFFECTS,	// the 20 bytes of 160 affect bits
 	SCENARIO_LIST,		// any number of 32-bit values (at most SCENARIO_LIST_MAX)
-	SCENARIO_TAIL,		// the text as it is, not terminated (a dynamic packet's last field, a dialog script)
+	SCENARIO_TAIL,		// the text as it is, not terminated, at most SCENARIO_TAIL_MAX (a dynamic packet's last field, a dialog script)
 	SCENARIO_TEXTS,		// texts separated by "|", each written with a zero byte after it
 	SCENARIO_BYTES,		// hex digit pairs
 	SCENARIO_FLAGS,		// 8-bit: the bits of the optional fields named on the line
 	SCENARIO_FILL,		// a count (0 to 65535) of 'x' bytes, not terminated (long texts)
+	SCENARIO_MARKS,		// atlas mark records (at most SCENARIO_LIST_MAX)
+	SCENARIO_COUNT,		// 16 bits: the next field's number of records unless given
 };
 
 struct SScenarioField
@@ -45,7 +49,7 @@ struct SScenarioField
 
 struct SScenarioPacketType
 {
-	enum { FIELD_MAX = 24 };
+	enum { FIELD_MAX = 28 };
 	const char*    c_szName  = nullptr;
 	uint8_t        byHeader  = 0;
 	bool           isDynamic = false;	// a 16-bit total size after the header
@@ -58,7 +62,7 @@ struct SScenarioPacketTable
 	size_t                     uCount;
 };
 
-enum { SCENARIO_LIST_MAX = 4096 };
+enum { SCENARIO_LIST_MAX = 4096, SCENARIO_TAIL_MAX = 4096 };
 
 // The packets of tools/testserver/CharacterPackets.h (and the phase and ping packets).
 extern const SScenarioPacketTable g_kCharacterScenarioPackets;
@@ -68,6 +72,8 @@ extern const SScenarioPacketTable g_kQuestScenarioPackets;
 extern const SScenarioPacketTable g_kChatScenarioPackets;
 // The local player's packets of tools/testserver/PlayerPackets.h.
 extern const SScenarioPacketTable g_kPlayerScenarioPackets;
+// The packets of tools/testserver/GameWorldPackets.h.
+extern const SScenarioPacketTable g_kGameWorldScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);

@@ -2,7 +2,8 @@
 # one at the start position, with the smith (an NPC) and two wolves before it; every frame the
 # game moves them (app.UpdateGame) and this part shows their name tags over the game frame. A run
 # with a frame limit points at the first wolf a few frames after the map opened, so that the
-# game's pick takes it, and prints the picked VID and the actor line once the pick has run.
+# game's pick takes it, and prints the picked VID and the actor line once the pick has run. With a
+# test server the characters are the server's: this part shows their name tags.
 import sys
 import app
 import chr
@@ -98,9 +99,28 @@ def Report():
 	if sys.stdout:
 		print(line, flush=True)
 
+# The server's characters (with a test server): every character's name tag.
+def ArrangeServerTextTails():
+	textTail.UpdateAllTextTail()
+	textTail.ShowAllTextTail()
+	textTail.UpdateShowingTextTail()
+	textTail.ArrangeTextTail()
+
+def IsOnline():
+	login = sys.modules.get("login")
+	return bool(login and login.IsOnline())
+
 # Called by the game frame's part right after app.RenderGame, while the game's view is still set.
 def RenderOverGame():
 	global framesSinceSpawn
+	game = sys.modules.get("map")
+	if not vids and IsOnline() and game and game.opened:
+		ArrangeServerTextTails()
+		grp.SetInterfaceRenderState()
+		textTail.Render()
+		textTail.HideAllTextTail()
+		grp.SetGameRenderState()
+		return
 	if not vids:
 		return
 	framesSinceSpawn += 1
@@ -114,8 +134,9 @@ def RenderOverGame():
 	textTail.HideAllTextTail()
 	grp.SetGameRenderState()
 
+# The characters go before the interface's name tags (the server's as well as the sample's own).
 def Close():
 	global vids
-	if vids:
+	if vids or IsOnline():
 		chr.Destroy()
 		vids = []

@@ -1,7 +1,9 @@
 # The login stage of the sample flow. Given "--test-server ADDRESS GAMEPORT" on the command line
-# it logs in headless at that address: the account connection first, then the game stream through
-# its phases up to Game, writing each step it reaches to the log ("login: ..."). Without it
-# nothing connects and the flow runs as before.
+# the login screen logs in at that address with the ID and password typed on it (LogIn): the
+# account connection first, then the game stream through its phases, writing each call its
+# windows get to the log ("login: ..."). The selection lists the server's characters, the map opens
+# where the server's main character stands, and the game runs on the server's packets. Without it
+# nothing connects and the flow runs on the sample's own characters as before.
 import sys
 import dbg
 import net
@@ -13,6 +15,9 @@ def Note(text):
 	dbg.Tracen("login: " + text)
 	if sys.stdout:
 		print("login: " + text, flush=True)
+
+def Part(name):
+	return sys.modules.get(name)
 
 class Window:
 	# One phase window: every call it gets is noted, a few also answer.
@@ -32,9 +37,20 @@ class Window:
 				quests.OnGameCall(method, args)
 		return Call
 
+	# A failed connection or a refused login, from the account link or the game stream: the
+	# login screen comes back with a line.
+	def On_OnConnectFailure(self):
+		LoginFailed("Cannot connect to the server.")
+
+	def On_OnLoginFailure(self, status, *args):
+		LoginFailed("The login was refused (%s)." % status)
+
 	def On_LoadData(self, x, y):
-		# The reports of the main character go out after this call: the game is entered on
-		# the next frame.
+		# The map opens where the main character stands; the reports of the main character go
+		# out after this call, and the game is entered on the next frame.
+		screens = Part("screens")
+		if screens and screens.flow:
+			screens.flow.StartServerGame(x, y)
 		enterGame.append(True)
 
 	def On_SetApplicationText(self):
@@ -45,7 +61,45 @@ class Handler(Window):
 		net.SendSelectEmpirePacket(net.EMPIRE_A)
 
 	def On_SetSelectCharacterPhase(self):
-		net.SendSelectCharacterPacket(0)
+		# The selection screen lists the server's characters; without the screens the first is
+		# taken at once.
+		screens = Part("screens")
+		if screens and screens.flow:
+			screens.flow.OpenServerSelection(ServerCharacters())
+		else:
+			net.SendSelectCharacterPacket(0)
+
+	def On_SetLoginPhase(self):
+		LoginFailed("The connection to the server was closed.")
+
+# The GAME window: its calls are noted; of the server's commands it takes only its own.
+PICTURE_COMMAND = "sample_picture"
+PICTURE_AFTER_FRAMES = 90	# the world at rest: the walks ended, the fallen wolf lies
+QUIT_AFTER_PICTURE_FRAMES = 3
+
+class GameWindow(Window):
+	def BINARY_ServerCommand_Run(self, text):
+		Note("%s.BINARY_ServerCommand_Run(%r,)" % (self.name, text))
+		if text != PICTURE_COMMAND:
+			return 0
+		picture.append(0)
+		return 1
+
+def ServerCharacters():
+	# The filled slots of the account: (name, level, race, slot).
+	characters = []
+	for slot in range(4):
+		name = net.GetAccountCharacterSlotDataString(slot, net.ACCOUNT_CHARACTER_SLOT_NAME)
+		if net.GetAccountCharacterSlotDataInteger(slot, net.ACCOUNT_CHARACTER_SLOT_ID) and name:
+			characters.append((name, net.GetAccountCharacterSlotDataInteger(slot, net.ACCOUNT_CHARACTER_SLOT_LEVEL),
+				net.GetAccountCharacterSlotDataInteger(slot, net.ACCOUNT_CHARACTER_SLOT_RACE), slot))
+	return characters
+
+def LoginFailed(line):
+	Note("login screen: " + line)
+	screens = Part("screens")
+	if screens and screens.flow:
+		screens.flow.LoginFailed(line)
 
 def GetTestServer(commandLine):
 	words = commandLine.replace('"', " ").split()
@@ -58,28 +112,40 @@ def GetTestServer(commandLine):
 	return None
 
 handler = Handler("handler")
+account = Window("account")
 windows = {}
 enterGame = []
+picture = []	# frames since the server asked for the picture
+server = None
 
-def Start(address, gamePort):
+def IsOnline():
+	return server is not None
+
+# The login screen's ID and password: true when a test server takes them.
+def LogIn(loginID, password):
+	if not server:
+		return False
+	Start(server[0], server[1], loginID, password)
+	return True
+
+def Start(address, gamePort, loginID, password):
 	net.SetHandler(handler)
 	for index, name in ((net.PHASE_WINDOW_LOGIN, "login"), (net.PHASE_WINDOW_SELECT, "select"),
 	                    (net.PHASE_WINDOW_CREATE, "create"), (net.PHASE_WINDOW_LOAD, "load"), (net.PHASE_WINDOW_GAME, "game")):
-		windows[index] = Window(name)
+		windows[index] = (GameWindow if index == net.PHASE_WINDOW_GAME else Window)(name)
 		net.SetPhaseWindow(index, windows[index])
-	net.SetAccountConnectorHandler(Window("account"))
+	net.SetAccountConnectorHandler(account)
 	net.SetTCPRecvBufferSize(128 * 1024)
 	net.SetTCPSendBufferSize(4096)
-	net.SetLoginInfo("hero_id", "secret", "")
+	net.SetLoginInfo(loginID, password, "")
 	net.SetKvkk(1)
 	Note("connecting to %s" % address)
 	net.ConnectToAccountServer(address, gamePort, address, 0, 1)
 
 def Open():
+	global server
 	main = sys.modules.get("__main__")
 	server = GetTestServer(getattr(main, "__COMMAND_LINE__", "") if main else "")
-	if server:
-		Start(server[0], server[1])
 	OpenNews()
 
 def Update():
@@ -87,6 +153,20 @@ def Update():
 		del enterGame[:]
 		net.SendEnterGamePacket()
 	UpdateNews()
+
+# Counted in drawn frames: the picture a while after the server asked for it, then the way out
+# ("/quit"); the server's "quit" command then ends the client.
+def Render():
+	if not picture:
+		return
+	picture[0] += 1
+	if picture[0] == PICTURE_AFTER_FRAMES:
+		game = Part("map")
+		if game and hasattr(game, "SavePicture"):
+			game.SavePicture()
+	elif picture[0] == PICTURE_AFTER_FRAMES + QUIT_AFTER_PICTURE_FRAMES:
+		Note("leaving the game")
+		net.ExitApplication()
 
 def Close():
 	CloseNews()

@@ -8,6 +8,9 @@
 # (the snowy run's a couple of seconds after, once the flakes fill the air). The round mini-map in
 # the screen's top right corner shows the blocks around the main character with the marks of the
 # characters near it (the wolves red, the smith an NPC's colour), its arrow and the camera's cone.
+# With a test server the map opens where the server's main character stands, the server's
+# characters walk on it, and the picture waits for the server's word (SavePicture, from the login
+# part's game window).
 import sys
 import app
 import background
@@ -24,6 +27,10 @@ START_X, START_Y = 6000, 31600
 CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, distance setting
 CAMERA_MAX_DISTANCE = 8000.0
 CHARACTER_CAMERA = (1500.0, 10.0, 0.0, 150.0)
+# Over the server's characters the camera looks down on the ground around them: no sky and no
+# water, whose clouds and waves move with the time since the start, in the picture that the
+# server's word times.
+SERVER_CAMERA = (1500.0, 35.0, 0.0, 150.0)
 
 # Far clips of the five view-distance levels, the farthest first.
 VIEW_DISTANCES = ((background.DISTANCE0, 38400.0), (background.DISTANCE1, 32000.0), (background.DISTANCE2, 25600.0),
@@ -60,18 +67,24 @@ def HasFrameLimit():
 def IsSnowy():
 	return "--snow" in CommandLineWords()
 
-# The picked character (name, level, race) becomes the main one at the start position.
-def Enter(character=None):
+def IsOnline():
+	login = sys.modules.get("login")
+	return bool(login and login.IsOnline())
+
+# The picked character (name, level, race) becomes the main one at the start position; a server's
+# main character stands at the global position it gave instead, and the server brings it.
+def Enter(character=None, serverPosition=None):
 	global opened, position, framesSinceOpen
 	if opened:
 		return
 	background.Initialize()
-	name, baseX, baseY = background.GlobalPositionToMapInfo(START_X, START_Y)
+	startX, startY = serverPosition if serverPosition else (START_X, START_Y)
+	name, baseX, baseY = background.GlobalPositionToMapInfo(startX, startY)
 	if name == MAP_NAME:
-		background.WarpTest(START_X // 100, START_Y // 100)
-		localX, localY = START_X - baseX, START_Y - baseY
+		background.WarpTest(startX // 100, startY // 100)
+		localX, localY = startX - baseX, startY - baseY
 	else:
-		localX, localY = START_X, START_Y
+		localX, localY = startX, startY
 		background.LoadMap(MAP_NAME, float(localX), float(localY), 0.0)
 	if IsSnowy():
 		background.RegisterEnvironmentData(1, SNOW_ENVIRONMENT)
@@ -100,11 +113,14 @@ def Enter(character=None):
 	# the characters' shadows fall inside the shadow pass around it. The snowy run shows the
 	# weather alone.
 	characters = sys.modules.get("characters")
-	stand = characters.Enter(character, position[0], position[1]) if characters and character and not IsSnowy() else None
+	if serverPosition:
+		stand = (position[0], position[1]) if not IsSnowy() else None
+	else:
+		stand = characters.Enter(character, position[0], position[1]) if characters and character and not IsSnowy() else None
 	if stand:
 		position = (stand[0], stand[1], background.GetHeight(stand[0], stand[1]))
 		app.SetCenterPosition(position[0], -position[1], position[2])
-		app.SetCamera(*CHARACTER_CAMERA)
+		app.SetCamera(*(SERVER_CAMERA if serverPosition else CHARACTER_CAMERA))
 		background.SetShadowLevel(background.SHADOW_ALL)
 	OpenMiniMap()
 	Notify()
@@ -144,11 +160,15 @@ def Render():
 	if not opened:
 		return
 	framesSinceOpen += 1
-	if framesSinceOpen == (SNOW_SHOT_AFTER_FRAMES if IsSnowy() else SHOT_AFTER_FRAMES) and HasFrameLimit():
-		success, path = grp.SaveScreenShotToPath("game-")
-		if success:
-			dbg.Tracen("game screen shot: %s" % path)
-			print("game screen shot: %s" % path, flush=True)
+	if framesSinceOpen == (SNOW_SHOT_AFTER_FRAMES if IsSnowy() else SHOT_AFTER_FRAMES) and HasFrameLimit() and not IsOnline():
+		SavePicture()
+
+# The picture of the game beside the client ("game-...jpg"), taken by the frame after this one.
+def SavePicture():
+	success, path = grp.SaveScreenShotToPath("game-")
+	if success:
+		dbg.Tracen("game screen shot: %s" % path)
+		print("game screen shot: %s" % path, flush=True)
 
 def Close():
 	global opened

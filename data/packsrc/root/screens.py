@@ -5,7 +5,10 @@
 # preview window showing a render target, start, back and exit buttons. Escape and the close
 # request reach the screens' boards. A run with a frame limit goes through both screens by itself
 # and saves a screenshot of each in the current folder ("login-...jpg", "select-...jpg"), then
-# starts the game with the picked character (the map part opens the sample map).
+# starts the game with the picked character (the map part opens the sample map). With a test
+# server named (the login part) the ID and password log in there: the selection lists the
+# server's characters, Start sends the choice, and the map opens where the server puts the main
+# character; a failed connection or login brings the login screen back with a line.
 import sys
 import app
 import dbg
@@ -170,7 +173,9 @@ class LoginScreen:
 		self.passwordLine = self.Keep(self.passwordField.Hold(EditLine(self, self.passwordField, secret=True))).Place(6, 3)
 		self.loginButton = self.Keep(Button(self.board, "Login", self.Accept)).Place(80, 160)
 		self.exitButton = self.Keep(Button(self.board, "Exit", self.OnExit)).Place(216, 160)
+		self.notice = self.Keep(Text(self.board, "", 0xFFF08060)).Place(30, 132)
 		self.line = self.idLine
+		self.connecting = False
 
 	def Keep(self, window):
 		self.windows.append(window)
@@ -190,14 +195,28 @@ class LoginScreen:
 		self.line = self.passwordLine if line is self.idLine else self.idLine
 		self.line.Focus()
 
-	# No account server yet: two filled lines are enough to go on to the selection.
+	def SetNotice(self, text):
+		self.notice.SetText(text)
+		self.connecting = False
+
+	# With a test server the lines log in there (the selection opens when the server lists the
+	# characters); without one two filled lines are enough to go on to the selection.
 	def Accept(self):
+		if self.connecting:
+			return
 		for line in (self.idLine, self.passwordLine):
 			if not line.GetText():
 				self.line = line
 				line.Focus()
 				return
 		dbg.Tracen("login screen: %s logs in" % self.idLine.GetText())
+		# The line comes first: a server that cannot be reached answers within the call.
+		login = sys.modules.get("login")
+		if login and login.IsOnline():
+			self.connecting = True
+			self.notice.SetText("Connecting...")
+			login.LogIn(self.idLine.GetText(), self.passwordLine.GetText())
+			return
 		self.flow.OpenSelection()
 
 	def OnEscape(self):
@@ -238,7 +257,7 @@ class SelectScreen:
 		self.Keep(Text(self.board, "Characters", 0xFFF0C040)).Place(30, 16)
 		self.radios = []
 		self.selected = -1
-		for index, (name, level, race) in enumerate(characters):
+		for index, (name, level, race) in enumerate(character[:3] for character in characters):
 			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
 				SELECT + "radio.sub", SELECT + "radio_down.sub"))
 			radio.Place(30, 56 + 44 * index)
@@ -268,16 +287,25 @@ class SelectScreen:
 			else:
 				wndMgr.SetUp(radio.hWnd)
 		self.selected = index
-		name, level, race = self.characters[index]
+		name, level, race = self.characters[index][:3]
 		self.choice.SetText("Selected: %s" % name)
 		# The preview shows the selected character's race, once the races are registered.
 		if HasRaces():
 			renderTarget.SelectModel(PREVIEW_TARGET, race)
 
+	# A server's character (name, level, race, slot) is asked for; the game starts when the
+	# server says where it stands.
 	def Start(self):
-		if self.selected >= 0:
-			dbg.Tracen("select screen: %s starts" % self.characters[self.selected][0])
-			self.flow.StartGame(self.characters[self.selected])
+		if self.selected < 0:
+			return
+		character = self.characters[self.selected]
+		dbg.Tracen("select screen: %s starts" % character[0])
+		if len(character) > 3:
+			import net
+			net.SendSelectCharacterPacket(character[3])
+			self.flow.chosen = character[:3]
+			return
+		self.flow.StartGame(character)
 
 	def Back(self):
 		self.flow.OpenLogin()
@@ -312,11 +340,28 @@ class Flow:
 		self.select.Hide()
 		self.login.Show()
 		self.current = self.login
+		self.chosen = None
+		self.selectionOpened = 0	# how many times the selection was shown
 
 	def OpenSelection(self):
 		self.login.Hide()
 		self.select.Show()
 		self.current = self.select
+		self.selectionOpened += 1
+
+	# The server's characters in place of the sample's.
+	def OpenServerSelection(self, characters):
+		self.select.Destroy()
+		self.select = SelectScreen(self, characters)
+		self.login.SetNotice("")
+		self.OpenSelection()
+
+	def LoginFailed(self, line):
+		if self.current is None:
+			return	# the game goes on until its world closes
+		if self.current is not self.login:
+			self.OpenLogin()
+		self.login.SetNotice(line)
 
 	def OpenLogin(self):
 		self.select.Hide()
@@ -325,12 +370,16 @@ class Flow:
 
 	# The screens step aside for the game frame; the map part opens the world with the picked
 	# character (name, level, race) as the main one.
-	def StartGame(self, character):
+	def StartGame(self, character, position=None):
 		self.select.Hide()
 		self.current = None
 		game = sys.modules.get("map")
 		if game and hasattr(game, "Enter"):
-			game.Enter(character)
+			game.Enter(character, position)
+
+	# The server's main character stands at (x, y), global map units.
+	def StartServerGame(self, x, y):
+		self.StartGame(self.chosen or ("", 0, 0), (x, y))
 
 	def Destroy(self):
 		self.select.Destroy()
@@ -345,25 +394,36 @@ def SaveShot(name):
 		print("%s screen shot: %s" % (name, path), flush=True)
 
 class AutoRun:
-	# Counted in drawn frames: a shot is taken by the frame after its request.
+	# Counted in drawn frames: a shot is taken by the frame after its request. The login
+	# screen's steps count from the start, the selection's from the frame it opened (at once
+	# without a server, when the server listed the characters with one).
 	# The selection's shot waits for the preview model to have faded in.
-	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"), (18, "pick"), (48, "shot select"), (52, "start"))
+	STEPS = ((4, "type"), (8, "shot login"), (14, "accept"))
+	SELECT_STEPS = ((4, "pick"), (34, "shot select"), (38, "start"))
+	ID, PASSWORD = "hero_id", "secret"
 
 	def __init__(self, flow):
 		self.flow = flow
 		self.frames = 0
+		self.selectFrames = 0
 
 	def Render(self):
 		self.frames += 1
+		selecting = self.flow.selectionOpened == 1	# opened by an earlier frame
 		for frame, step in self.STEPS:
 			if frame == self.frames:
 				self.Step(step)
+		if selecting and self.selectFrames < self.SELECT_STEPS[-1][0]:
+			self.selectFrames += 1
+			for frame, step in self.SELECT_STEPS:
+				if frame == self.selectFrames:
+					self.Step(step)
 
 	def Step(self, step):
 		login = self.flow.login
 		if step == "type":
-			login.idLine.SetText("sample")
-			login.passwordLine.SetText("secret")
+			login.idLine.SetText(self.ID)
+			login.passwordLine.SetText(self.PASSWORD)
 		elif step == "shot login":
 			SaveShot("login")
 		elif step == "accept":
