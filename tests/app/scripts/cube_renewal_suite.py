@@ -27,7 +27,7 @@ for index in (0, -1, 1, 2 ** 31 - 1):
 	dates = call("GetDates", index)
 	check("GetDates(%d) shape" % index, dates, EMPTY)
 	check("GetDates(%d) length" % index, len(dates), 38)
-for args in ((), ("0",), (None,), (1.5,)):
+for args in ((), ("0",), (None,), ([0],)):
 	check("GetDates%r" % (args,), call("GetDates", *args), None)
 
 class Handler:

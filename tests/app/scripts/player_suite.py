@@ -417,6 +417,7 @@ call("ClearTarget")
 check_that("ActEmotion bad", quiet("ActEmotion"))
 
 item.LoadItemTable("locale/vesk/item_proto")
+item.LoadItemTable("locale/item_proto")
 call("SetItemData", 20, 10, 3)
 call("SetItemData", 21, 19, 1)
 call("SetItemData", 22, 11200, 1)
