@@ -133,7 +133,8 @@ uint64_t CPythonItem::GetIconImageHandle(CGraphicImage* pkImage)
 
 void CPythonItem::RegisterDropItemEffect()
 {
-	if (!CEffectManager::IsInstance())
+	// Packs without the glow (a part of the sample, a test's own) show items without it.
+	if (!CEffectManager::IsInstance() || !CResourceManager::IsInstance() || !CResourceManager::Instance().IsFileExist(c_szDropItemEffectFileName))
 		return;
 	uint32_t dwID = 0;
 	if (CEffectManager::Instance().RegisterEffectWithID(c_szDropItemEffectFileName, &dwID))
