@@ -8,7 +8,9 @@
 #include "effect/PythonEffectModule.h"
 #include "game/PythonCharacterManagerModule.h"
 #include "game/PythonCharacterModule.h"
+#include "game/PythonCubeRenewal.h"
 #include "game/PythonEventModule.h"
+#include "game/PythonItemModule.h"
 #include "game/PythonNonPlayer.h"
 #include "game/PythonQuestModule.h"
 #include "game/PythonPlayerModule.h"
@@ -27,10 +29,9 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyMiddle[] = {"item"};
 	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
-	static const char* const c_aszEmptyLast[] = {"messenger", "cube_renewal", "safebox", "guild"};
+	static const char* const c_aszEmptyLast[] = {"safebox", "guild"};
 	initpack();
 	initdbg();
 	initime();
@@ -43,8 +44,7 @@ void RegisterBuiltinModules()
 	InitCharacterModule();
 	InitCharacterManagerModule();
 	InitPlayerModule();
-	for (const char* c_szName : c_aszEmptyMiddle)
-		InitEmptyScriptModule(c_szName);
+	InitItemModule();
 	initnonplayer();
 	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
 		InitEmptyScriptModule(c_szName);
@@ -66,6 +66,8 @@ void RegisterBuiltinModules()
 	// software-tiling switch there, the mini-map reads the locale folder.
 	static CClientWorldSettings s_kWorldSettings;
 	initbackground();
+	InitEmptyScriptModule("messenger");
+	InitCubeRenewalModule();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);
 	initServerStateChecker();

@@ -9,6 +9,7 @@
 #include "game/ItemData.h"
 #include "game/ItemManager.h"
 #include "game/PythonCharacterManager.h"
+#include "game/PythonItem.h"
 #include "game/PythonPlayerEventHandler.h"
 #include "game/PythonSkill.h"
 #include "graphics/Camera.h"
@@ -71,6 +72,7 @@ CPythonPlayer::CPythonPlayer()
 
 CPythonPlayer::~CPythonPlayer()
 {
+	ClearEmotionIcons();
 	// The main actor may outlive the player: it keeps no handler of ours.
 	if (CInstanceBase* pkMain = GetMainInstancePtr())
 		if (pkMain->GetActorInstanceRef().GetFlyEventHandler() == &CPythonPlayerEventHandler::GetSingleton().GetBowHandler())
@@ -121,6 +123,12 @@ void CPythonPlayer::Clear()
 	m_iGuildAreaID = -1;
 	m_dwAutoAttackTargetVID = 0;
 	m_dwQuickPage = 0;
+	for (SAutoPotionInfo& rk : m_akAutoPotionInfo)
+		rk = SAutoPotionInfo();
+	m_bChangeLookOpen  = false;
+	m_byChangeLookType = TRANSMUTATION_TYPE_ITEM;
+	for (SChangeLookEntry& rk : m_akChangeLook)
+		rk = SChangeLookEntry();
 }
 
 void CPythonPlayer::SetName(const char* c_szName)
@@ -880,9 +888,12 @@ bool CPythonPlayer::RegisterEffect(uint32_t eEft, const char* c_szFileName, bool
 
 bool CPythonPlayer::__GetPickedItemID(uint32_t* pdwItemID) const
 {
+	uint32_t dwItemID = 0;
+	if (!CPythonItem::IsInstance() || !CPythonItem::Instance().GetPickedItemID(&dwItemID))
+		return false;
 	if (pdwItemID)
-		*pdwItemID = 0;
-	return false;
+		*pdwItemID = dwItemID;
+	return true;
 }
 
 bool CPythonPlayer::__OnClickGround(CInstanceBase& rkInstance, const SVector3& c_rkPixelPosition)

@@ -229,6 +229,67 @@ public:
 	// Swaps two inventory cells through SetItemData.
 	void     MoveItemData(uint16_t wSrcCell, uint16_t wDstCell);
 
+	// ---- inventory queries, item links, transmutation (PythonPlayerItem.cpp) ----
+	enum
+	{
+		REFINE_CANT = 0, REFINE_OK = 1, REFINE_NOT_NEXT_GRADE_ITEM = 5, REFINE_CANT_REFINE_RUVAK_TO_EQUIPMENT = 6,
+		REFINE_CANT_REFINE_ROD = 7,
+		ATTACH_RUVAK_CANT = 0, ATTACH_RUVAK_OK = 1, ATTACH_RUVAK_NOT_MATCHABLE_ITEM = 2, ATTACH_RUVAK_NO_MATCHABLE_SOCKET = 3,
+		ATTACH_RUVAK_NOT_EXIST_GOLD_SOCKET = 4, ATTACH_RUVAK_CANT_ATTACH_TO_EQUIPMENT = 5,
+		DETACH_RUVAK_CANT = 0, DETACH_RUVAK_OK = 1,
+		AUTO_POTION_TYPE_HP = 0, AUTO_POTION_TYPE_SP = 1, AUTO_POTION_TYPE_NUM = 2,
+		TRANSMUTATION_TYPE_MOUNT = 0, TRANSMUTATION_TYPE_ITEM = 1,
+		CHANGE_LOOK_ENTRY_NUM = 3, CHANGE_LOOK_EMPTY_CELL = 348,
+		BELT_INVENTORY_SLOT_START = 332, BELT_INVENTORY_SLOT_COUNT = 16, BELT_CELL = 294,
+		DRAGON_SOUL_REFINE_GRID_SIZE = 15,
+	};
+	// The answer of a check that met an item the table does not hold: the check's message.
+	struct SItemCheck
+	{
+		int         iResult = 0;
+		const char* c_szError = nullptr;	// set: the script gets this error instead of a result
+	};
+	struct SAutoPotionInfo
+	{
+		uint8_t bActivated = 0;
+		int32_t alValues[3] = {0, 0, 0};
+	};
+	struct SChangeLookEntry
+	{
+		uint8_t  byWindow = 0;
+		uint16_t wCell    = CHANGE_LOOK_EMPTY_CELL;
+	};
+
+	std::string GetItemLink(const SItemPos& c_rkPos) const;	// "" for an empty cell or an unknown vnum
+	SItemCheck  CanRefine(uint32_t dwScrollVnum, const SItemPos& c_rkPos) const;
+	SItemCheck  CanDetach(uint32_t dwScrollVnum, const SItemPos& c_rkPos) const;
+	SItemCheck  CanUnlock(uint32_t dwKeyVnum, const SItemPos& c_rkPos) const;
+	SItemCheck  CanAttachRuvak(uint32_t dwStoneVnum, const SItemPos& c_rkPos) const;
+	uint32_t    GetISellItemPrice(const SItemPos& c_rkPos) const;	// 0 for an unknown vnum
+	SItemCheck  IsValuableItem(const SItemPos& c_rkPos) const;
+	SItemCheck  GetItemGrade(const SItemPos& c_rkPos) const;
+	bool        IsAvailableBeltInventoryCell(int iCell) const;
+	static int  GetBeltCellRequirement(int iCell);	// the belt grade a belt cell needs; -1 outside them
+	bool        GetAutoPotionInfo(int iType, SAutoPotionInfo* pkOut) const;	// false for another type
+	bool        SetAutoPotionInfo(int iType, const SAutoPotionInfo& c_rkInfo);
+	void        SetChangeLookWindow(bool bOpen);	// the three entries emptied
+	bool        GetChangeLookWindowOpen() const { return m_bChangeLookOpen; }
+	void        SetChangeLookWindowType(uint8_t byType) { m_byChangeLookType = byType; }
+	uint8_t     GetChangeLookWindowType() const { return m_byChangeLookType; }
+	// The window's entries: 0 and 1 the two items, 2 the free-cost item (the server fills them).
+	bool        SetChangeLookItem(uint32_t dwEntry, uint8_t byWindow, uint16_t wCell);
+	bool        DelChangeLookItem(uint32_t dwEntry);
+	bool        GetChangeLookEntry(uint32_t dwEntry, SChangeLookEntry* pkOut) const;	// false above 2
+	uint32_t    GetChangeChangeLookPrice() const;
+	// Whether the item may take part in a change of look in the window's current type.
+	bool        IsChangeLookItem(const CItemData& c_rkItemData) const;
+	// The dragon soul refine request: fifteen positions (window, cell).
+	bool        SendDragonSoulRefine(uint8_t bySubHeader, const SItemPos* c_pkPositions);
+	// The emotion icons: an image file per emotion, kept once for the whole program.
+	static void RegisterEmotionIcon(uint32_t dwEmotion, const char* c_szFileName);
+	static uint64_t GetEmotionIconImage(uint32_t dwEmotion);	// the image resource's script handle; 0 none
+	static void ClearEmotionIcons();
+
 	// ---- quick slots ----
 	void              SetQuickSlot(uint32_t dwGlobalSlot, uint8_t byType, uint16_t wPosition);
 	void              DelQuickSlot(uint32_t dwGlobalSlot);
@@ -377,8 +438,9 @@ public:
 	void ResetCameraRotation();	// ends the drag, the normal cursor back
 	bool RegisterEffect(uint32_t eEft, const char* c_szFileName, bool bCache = false);
 	uint32_t GetPickEffectID() const { return m_dwPickEffectID; }
-	// The ground item under the cursor: none can be picked yet (no ground items here), false.
+	// The ground item under the cursor (CPythonItem's picked VID); false when there is none.
 	bool __GetPickedItemID(uint32_t* pdwItemID) const;
+	float __GetPickableDistance() const;	// 500 riding, else 300
 	// A click on the ground at the pixel point: a point at least the minimum click distance
 	// (40) from the instance walks it there and, when the walk starts, shows the pick effect.
 	// False when nothing moved.
@@ -554,6 +616,12 @@ protected:
 	uint32_t m_dwTargetEndTime      = 0;
 	std::map<uint32_t, SPartyMemberInfo> m_kMap_kPartyMemberInfo;
 	std::set<uint32_t> m_kChallengeSet, m_kRevengeSet, m_kCantFightSet;
+
+	// Auto-potion settings and the transmutation window.
+	SAutoPotionInfo  m_akAutoPotionInfo[AUTO_POTION_TYPE_NUM];
+	bool             m_bChangeLookOpen  = false;
+	uint8_t          m_byChangeLookType = TRANSMUTATION_TYPE_ITEM;
+	SChangeLookEntry m_akChangeLook[CHANGE_LOOK_ENTRY_NUM];
 
 	static TNotifyRecorder ms_fnNotifyRecorder;
 	static uint32_t        ms_dwLastFishingKeyTime;

@@ -11,6 +11,7 @@
 #include "game/ItemData.h"
 #include "game/ItemManager.h"
 #include "game/PythonCharacterManager.h"
+#include "game/PythonItem.h"
 #include "game/PythonPlayerEventHandler.h"
 #include "game/PythonSkill.h"
 #include "graphics/Camera.h"
@@ -711,9 +712,27 @@ void CPythonPlayer::__ProcessReservedAction()
 			}
 			break;
 		case RESERVED_PICK:
-			// The ground items hold nothing yet: a reserved pick finds no item and ends.
-			__ClearReservedAction();
+		{
+			SVector3 kItem;
+			if (!CPythonItem::IsInstance() || !CPythonItem::Instance().GetGroundItemPosition(m_dwReservedItemID, &kItem))
+			{
+				__ClearReservedAction();
+				break;
+			}
+			const SVector3 c_kOwn = PixelOf(*pkMain);
+			const SVector3 c_kItemPixel(kItem.x, -kItem.y, kItem.z);
+			if (Distance2D(c_kOwn, c_kItemPixel) < 20.0f)
+			{
+				if (IAbstractGameStream* pkNet = __Net())
+					pkNet->SendCharacterStatePacket(c_kOwn.x, c_kOwn.y, c_kOwn.z, pkMain->GetRotation(), 0, 0);
+				SendClickItemPacket(m_dwReservedItemID);
+				pkMain->Stop();
+				__ClearReservedAction();
+			}
+			else
+				pkMain->MoveToDestPosition(c_kItemPixel);
 			break;
+		}
 		case RESERVED_ATTACK:
 			__ProcessReservedAttack();
 			break;
@@ -841,28 +860,19 @@ void CPythonPlayer::__OnPressItem(uint32_t dwItemID)
 {
 	__ClearReservedAction();
 	__ClearAutoAttackTargetActorID();
-	// The ground items hold no positions yet: an item is always within reach.
-	if (CInstanceBase* pkMain = GetMainInstancePtr())
-		pkMain->Stop();
-	SendClickItemPacket(dwItemID);
-}
-
-void CPythonPlayer::SendClickItemPacket(uint32_t dwItemID)
-{
-	if (m_isObserverMode)
+	CInstanceBase* pkMain = GetMainInstancePtr();
+	SVector3 kItem;
+	if (!pkMain || !CPythonItem::IsInstance() || !CPythonItem::Instance().GetGroundItemPosition(dwItemID, &kItem))
 		return;
-	// The ground items keep no owner yet: every item counts as free to take.
-	if (IAbstractGameStream* pkNet = __Net())
-		pkNet->SendItemPickUpPacket(dwItemID);
-}
-
-void CPythonPlayer::PickCloseItem()
-{
-	// No ground item lies near the main character while the ground items hold nothing.
-}
-
-void CPythonPlayer::PickCloseItemVector()
-{
+	const SVector3 c_kItemPixel(kItem.x, -kItem.y, kItem.z);
+	if (Distance2D(PixelOf(*pkMain), c_kItemPixel) < 150.0f)
+	{
+		pkMain->Stop();
+		SendClickItemPacket(dwItemID);
+		return;
+	}
+	m_eReservedAction  = RESERVED_PICK;
+	m_dwReservedItemID = dwItemID;
 }
 
 void CPythonPlayer::__Fishing()

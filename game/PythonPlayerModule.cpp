@@ -836,7 +836,289 @@ namespace
 		return K4Py_BuildNone();
 	}
 
+	// ---- inventory queries, links, transmutation, emotions ----
+
+	// A check's answer: its integer, or its error raised.
+	PyObject* CheckAnswer(const CPythonPlayer::SItemCheck& c_rk)
+	{
+		if (c_rk.c_szError)
+			return K4Py_BuildException("%s", c_rk.c_szError);
+		return Int(c_rk.iResult);
+	}
+
+	// (vnum, cell) or (vnum, window, cell): the vnum and the position behind it.
+	template <typename TFunction>
+	PyObject* WithVnumAndItemPos(PyObject* poArgs, TFunction fn)
+	{
+		int iVnum = 0;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iVnum) || !pk)
+			return None();
+		SItemPos kPos;
+		if (ArgCount(poArgs) >= 3)
+		{
+			uint8_t byWindow = 0;
+			uint16_t wCell = 0;
+			if (!__GetTupleByteArgument(poArgs, 1, &byWindow) || !__GetTupleWordArgument(poArgs, 2, &wCell))
+				return None();
+			kPos = SItemPos(byWindow, wCell);
+		}
+		else
+		{
+			uint16_t wCell = 0;
+			if (!__GetTupleWordArgument(poArgs, 1, &wCell))
+				return None();
+			kPos = SItemPos(CPythonPlayer::WINDOW_INVENTORY, wCell);
+		}
+		return fn(*pk, uint32_t(iVnum), kPos);
+	}
+
+	PyObject* playerGetAutoPotionInfo(PyObject*, PyObject* poArgs)
+	{
+		int iType = 0;
+		CPythonPlayer::SAutoPotionInfo kInfo;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iType) || !pk || !pk->GetAutoPotionInfo(iType, &kInfo))
+			return K4Py_BadArgument();
+		return K4Py_BuildValue("(biii)", int(kInfo.bActivated), int(kInfo.alValues[0]), int(kInfo.alValues[1]), int(kInfo.alValues[2]));
+	}
+
+	PyObject* playerSetAutoPotionInfo(PyObject*, PyObject* poArgs)
+	{
+		int iType = 0, iOn = 0, a = 0, b = 0, c = 0;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iType) || !GetInt(poArgs, 1, &iOn) || !GetInt(poArgs, 2, &a) || !GetInt(poArgs, 3, &b) ||
+		    !GetInt(poArgs, 4, &c) || !pk)
+			return K4Py_BadArgument();
+		CPythonPlayer::SAutoPotionInfo kInfo;
+		kInfo.bActivated  = iOn ? 1 : 0;
+		kInfo.alValues[0] = a;
+		kInfo.alValues[1] = b;
+		kInfo.alValues[2] = c;
+		if (!pk->SetAutoPotionInfo(iType, kInfo))
+			return K4Py_BadArgument();
+		return K4Py_BuildNone();
+	}
+
+	// The actors keep no emotion flag: no emotion motion is ever played, so the main actor acts none.
+	PyObject* playerIsActingEmotion(PyObject*, PyObject*) { return Int(0); }
+
+	PyObject* playerActEmotion(PyObject*, PyObject* poArgs)
+	{
+		int iEmotion = 0;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iEmotion) || !pk)
+			return None();
+		CInstanceBase* pkTarget = pk->__GetAliveTargetInstancePtr();
+		if (!pkTarget)
+		{
+			pk->__NotifyGameWindow("OnCannotShotError", "(is)", int(pk->GetMainCharacterIndex()), "NEED_TARGET");
+			return K4Py_BuildNone();
+		}
+		const std::string c_strCommand = "/kiss " + pkTarget->GetNameString();
+		if (IAbstractGameStream::IsInstance())
+			IAbstractGameStream::Instance().SendChatPacket(c_strCommand.c_str(), 0);
+		return K4Py_BuildNone();
+	}
+
+	PyObject* playerGetISellItemPrice(PyObject*, PyObject* poArgs)
+	{
+		return WithItemPos(poArgs, 0, [](CPythonPlayer& rk, const SItemPos& c_rk, int) { return Int(rk.GetISellItemPrice(c_rk)); });
+	}
+
+	PyObject* playerIsValuableItem(PyObject*, PyObject* poArgs)
+	{
+		return WithItemPos(poArgs, 0, [](CPythonPlayer& rk, const SItemPos& c_rk, int) { return CheckAnswer(rk.IsValuableItem(c_rk)); });
+	}
+
+	PyObject* playerIsAvailableBeltInventoryCell(PyObject*, PyObject* poArgs)
+	{
+		return WithInt(poArgs, [](CPythonPlayer& rk, int i) { return Bool(rk.IsAvailableBeltInventoryCell(i)); });
+	}
+
+	PyObject* playerGetItemGrade(PyObject*, PyObject* poArgs)
+	{
+		return WithItemPos(poArgs, 0, [](CPythonPlayer& rk, const SItemPos& c_rk, int) { return CheckAnswer(rk.GetItemGrade(c_rk)); });
+	}
+
+	PyObject* playerCanRefine(PyObject*, PyObject* poArgs)
+	{
+		return WithVnumAndItemPos(poArgs, [](CPythonPlayer& rk, uint32_t dw, const SItemPos& c_rk) { return CheckAnswer(rk.CanRefine(dw, c_rk)); });
+	}
+
+	PyObject* playerCanDetach(PyObject*, PyObject* poArgs)
+	{
+		return WithVnumAndItemPos(poArgs, [](CPythonPlayer& rk, uint32_t dw, const SItemPos& c_rk) { return CheckAnswer(rk.CanDetach(dw, c_rk)); });
+	}
+
+	PyObject* playerCanUnlock(PyObject*, PyObject* poArgs)
+	{
+		return WithVnumAndItemPos(poArgs, [](CPythonPlayer& rk, uint32_t dw, const SItemPos& c_rk) { return CheckAnswer(rk.CanUnlock(dw, c_rk)); });
+	}
+
+	PyObject* playerCanAttachRuvak(PyObject*, PyObject* poArgs)
+	{
+		return WithVnumAndItemPos(poArgs, [](CPythonPlayer& rk, uint32_t dw, const SItemPos& c_rk) { return CheckAnswer(rk.CanAttachRuvak(dw, c_rk)); });
+	}
+
+	PyObject* playerRegisterEmotionIcon(PyObject*, PyObject* poArgs)
+	{
+		int iEmotion = 0;
+		const char* c_szFile = nullptr;
+		if (!GetInt(poArgs, 0, &iEmotion) || !__GetTupleStringArgument(poArgs, 1, &c_szFile))
+			return None();
+		CPythonPlayer::RegisterEmotionIcon(uint32_t(iEmotion), c_szFile);
+		return K4Py_BuildNone();
+	}
+
+	PyObject* playerGetEmotionIconImage(PyObject*, PyObject* poArgs)
+	{
+		int iEmotion = 0;
+		if (!GetInt(poArgs, 0, &iEmotion))
+			return None();
+		return Int((long long)CPythonPlayer::GetEmotionIconImage(uint32_t(iEmotion)));
+	}
+
+	PyObject* playerGetItemLink(PyObject*, PyObject* poArgs)
+	{
+		return WithItemPos(poArgs, 0, [](CPythonPlayer& rk, const SItemPos& c_rk, int) { return Str(rk.GetItemLink(c_rk)); });
+	}
+
+	// Reads one mapping entry: number 0..14 to (window, cell).
+	bool ReadRefinePosition(PyObject* poKey, PyObject* poValue, SItemPos* pkPositions)
+	{
+		if (!PyLong_Check(poKey) || !PyTuple_Check(poValue) || PyTuple_Size(poValue) != 2)
+			return false;
+		const long c_lKey = PyLong_AsLong(poKey);
+		uint8_t byWindow = 0;
+		uint16_t wCell = 0;
+		if (PyErr_Occurred() || c_lKey < 0 || c_lKey >= CPythonPlayer::DRAGON_SOUL_REFINE_GRID_SIZE ||
+		    !__GetTupleByteArgument(poValue, 0, &byWindow) || !__GetTupleWordArgument(poValue, 1, &wCell))
+			return false;
+		pkPositions[c_lKey] = SItemPos(byWindow, wCell);
+		return true;
+	}
+
+	PyObject* playerSendDragonSoulRefine(PyObject*, PyObject* poArgs)
+	{
+		int iSubHeader = 0;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iSubHeader) || !pk)
+			return None();
+		SItemPos akPositions[CPythonPlayer::DRAGON_SOUL_REFINE_GRID_SIZE];
+		for (SItemPos& rk : akPositions)
+			rk = SItemPos(CPythonPlayer::WINDOW_INVENTORY, 65535);
+		if (iSubHeader >= 2 && iSubHeader <= 4)
+		{
+			PyObject* poMap = nullptr;
+			if (!__GetTupleObjectArgument(poArgs, 1, &poMap) || !PyDict_Check(poMap))
+				return None();
+			PyObject* poKey = nullptr;
+			PyObject* poValue = nullptr;
+			Py_ssize_t iPos = 0;
+			while (PyDict_Next(poMap, &iPos, &poKey, &poValue))
+				if (!ReadRefinePosition(poKey, poValue, akPositions))
+					return None();
+		}
+		pk->SendDragonSoulRefine(uint8_t(iSubHeader), akPositions);
+		return K4Py_BuildNone();
+	}
+
+	PyObject* playerSetChangeLookWindow(PyObject*, PyObject* poArgs)
+	{
+		bool b = false;
+		CPythonPlayer* pk = Player();
+		if (!__GetTupleBoolArgument(poArgs, 0, &b) || !pk)
+			return None();
+		pk->SetChangeLookWindow(b);
+		return K4Py_BuildNone();
+	}
+
+	PyObject* playerGetChangeLookWindowOpen(PyObject*, PyObject*) { return WithPlayer([](CPythonPlayer& rk) { return Bool(rk.GetChangeLookWindowOpen()); }); }
+
+	PyObject* playerSetChangeLookWindowType(PyObject*, PyObject* poArgs)
+	{
+		bool b = false;
+		CPythonPlayer* pk = Player();
+		if (!__GetTupleBoolArgument(poArgs, 0, &b) || !pk)
+			return None();
+		pk->SetChangeLookWindowType(b ? 1 : 0);
+		return K4Py_BuildNone();
+	}
+
+	// The cell of a transmutation entry (0 or 1 from the argument, 2 for the free-cost item).
+	template <typename TFunction>
+	PyObject* WithChangeLookEntry(CPythonPlayer& rk, uint32_t dwEntry, TFunction fn)
+	{
+		CPythonPlayer::SChangeLookEntry kEntry;
+		rk.GetChangeLookEntry(dwEntry, &kEntry);
+		const SItemPos c_kPos(CPythonPlayer::WINDOW_INVENTORY, kEntry.wCell);
+		return fn(rk, c_kPos, rk.GetItemDataPtr(c_kPos));
+	}
+
+	template <typename TFunction>
+	PyObject* WithChangeLookArgument(PyObject* poArgs, TFunction fn)
+	{
+		int iEntry = 0;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iEntry) || iEntry < 0 || iEntry > 1)
+			return K4Py_BadArgument();
+		if (!pk)
+			return None();
+		return WithChangeLookEntry(*pk, uint32_t(iEntry), fn);
+	}
+
+	PyObject* playerGetChangeLookItemID(PyObject*, PyObject* poArgs)
+	{
+		return WithChangeLookArgument(poArgs, [](CPythonPlayer&, const SItemPos&, const SItemCell* c_pk) { return Int(c_pk ? c_pk->vnum : 0); });
+	}
+
+	PyObject* playerGetChangeLookItemInvenSlot(PyObject*, PyObject* poArgs)
+	{
+		return WithChangeLookArgument(poArgs, [](CPythonPlayer&, const SItemPos& c_rkPos, const SItemCell*) { return Int(c_rkPos.cell); });
+	}
+
+	PyObject* playerGetChangeLookFreeYangItemID(PyObject*, PyObject*)
+	{
+		return WithPlayer([](CPythonPlayer& rk)
+		{
+			return WithChangeLookEntry(rk, 2, [](CPythonPlayer&, const SItemPos&, const SItemCell* c_pk) { return Int(c_pk ? c_pk->vnum : 0); });
+		});
+	}
+
+	PyObject* playerGetChangeLookFreeYangInvenSlotPos(PyObject*, PyObject*)
+	{
+		return WithPlayer([](CPythonPlayer& rk)
+		{
+			return WithChangeLookEntry(rk, 2, [](CPythonPlayer&, const SItemPos& c_rkPos, const SItemCell*) { return Int(c_rkPos.cell); });
+		});
+	}
+
+	PyObject* playerCanChangeLookClearItem(PyObject*, PyObject* poArgs)
+	{
+		int iVnum = 0;
+		uint8_t byWindow = 0;
+		uint16_t wCell = 0;
+		CPythonPlayer* pk = Player();
+		if (!GetInt(poArgs, 0, &iVnum) || !__GetTupleByteArgument(poArgs, 1, &byWindow) || !__GetTupleWordArgument(poArgs, 2, &wCell) || !pk)
+			return None();
+		CItemData* pkData = nullptr;
+		if (!CItemManager::IsInstance() || !CItemManager::Instance().GetItemDataPointer(uint32_t(iVnum), &pkData))
+			return K4Py_BuildException("Can't find select item data");
+		const SItemCell* c_pk = pk->GetItemDataPtr(SItemPos(byWindow, wCell));
+		return Bool(c_pk && c_pk->dwChangeLookVnum != 0);
+	}
+
+	PyObject* playerGetChangeWIndowChangeLookVnum(PyObject*, PyObject* poArgs)
+	{
+		return WithChangeLookArgument(poArgs, [](CPythonPlayer&, const SItemPos&, const SItemCell* c_pk) { return Int(c_pk ? c_pk->dwChangeLookVnum : 0); });
+	}
+
+	PyObject* playerGetChangeChangeLookPrice(PyObject*, PyObject*) { return WithPlayer([](CPythonPlayer& rk) { return Int(rk.GetChangeChangeLookPrice()); }); }
+
 	PyMethodDef s_akMethods[] = {
+		{"GetAutoPotionInfo",                          playerGetAutoPotionInfo,                           METH_VARARGS, nullptr},
+		{"SetAutoPotionInfo",                          playerSetAutoPotionInfo,                           METH_VARARGS, nullptr},
 		{"GetItemTypeBySlot",                          playerGetItemTypeBySlot,                          METH_VARARGS, nullptr},
 		{"GetRamadanItem",                             playerGetRamadanItem,                             METH_VARARGS, nullptr},
 		{"PickCloseItem",                              playerPickCloseItem,                              METH_VARARGS, nullptr},
@@ -854,6 +1136,7 @@ namespace
 		{"GetMainCharacterPosition",                   playerGetMainCharacterPosition,                   METH_VARARGS, nullptr},
 		{"IsMainCharacterIndex",                       playerIsMainCharacterIndex,                       METH_VARARGS, nullptr},
 		{"CanAttackInstance",                          playerCanAttackInstance,                          METH_VARARGS, nullptr},
+		{"IsActingEmotion",                            playerIsActingEmotion,                             METH_VARARGS, nullptr},
 		{"IsPVPInstance",                              playerIsPVPInstance,                              METH_VARARGS, nullptr},
 		{"IsSameEmpire",                               playerIsSameEmpire,                               METH_VARARGS, nullptr},
 		{"IsChallengeInstance",                        playerIsChallengeInstance,                        METH_VARARGS, nullptr},
@@ -865,6 +1148,7 @@ namespace
 		{"IsObserverMode",                             playerIsObserverMode,                             METH_VARARGS, nullptr},
 		{"IsSanalEvrenMode",                           playerIsSanalEvrenMode,                           METH_VARARGS, nullptr},
 		{"IsDiceMode",                                 playerIsDiceMode,                                 METH_VARARGS, nullptr},
+		{"ActEmotion",                                 playerActEmotion,                                  METH_VARARGS, nullptr},
 		{"ShowPlayer",                                 playerShowPlayer,                                 METH_VARARGS, nullptr},
 		{"HidePlayer",                                 playerHidePlayer,                                 METH_VARARGS, nullptr},
 		{"ComboAttack",                                playerComboAttack,                                METH_VARARGS, nullptr},
@@ -897,6 +1181,7 @@ namespace
 		{"GetItemAttribute",                           playerGetItemAttribute,                           METH_VARARGS, nullptr},
 		{"GetItemBlood",                               playerGetItemBlood,                               METH_VARARGS, nullptr},
 		{"GetItemBind",                                playerGetItemBind,                                METH_VARARGS, nullptr},
+		{"GetISellItemPrice",                          playerGetISellItemPrice,                           METH_VARARGS, nullptr},
 		{"MoveItem",                                   playerMoveItem,                                   METH_VARARGS, nullptr},
 		{"SendClickItemPacket",                        playerSendClickItemPacket,                        METH_VARARGS, nullptr},
 		{"GetName",                                    playerGetName,                                    METH_VARARGS, nullptr},
@@ -937,9 +1222,16 @@ namespace
 		{"IsEquipmentSlot",                            playerIsEquipmentSlot,                            METH_VARARGS, nullptr},
 		{"IsDSEquipmentSlot",                          playerIsDSEquipmentSlot,                          METH_VARARGS, nullptr},
 		{"IsCostumeSlot",                              playerIsCostumeSlot,                              METH_VARARGS, nullptr},
+		{"IsValuableItem",                             playerIsValuableItem,                              METH_VARARGS, nullptr},
 		{"IsOpenPrivateShop",                          playerIsOpenPrivateShop,                          METH_VARARGS, nullptr},
 		{"IsBeltInventorySlot",                        playerIsBeltInventorySlot,                        METH_VARARGS, nullptr},
 		{"IsEquippingBelt",                            playerIsEquippingBelt,                            METH_VARARGS, nullptr},
+		{"IsAvailableBeltInventoryCell",               playerIsAvailableBeltInventoryCell,                METH_VARARGS, nullptr},
+		{"GetItemGrade",                               playerGetItemGrade,                                METH_VARARGS, nullptr},
+		{"CanRefine",                                  playerCanRefine,                                   METH_VARARGS, nullptr},
+		{"CanDetach",                                  playerCanDetach,                                   METH_VARARGS, nullptr},
+		{"CanUnlock",                                  playerCanUnlock,                                   METH_VARARGS, nullptr},
+		{"CanAttachRuvak",                             playerCanAttachRuvak,                              METH_VARARGS, nullptr},
 		{"IsRefineGradeScroll",                        playerIsRefineGradeScroll,                        METH_VARARGS, nullptr},
 		{"ClearTarget",                                playerClearTarget,                                METH_VARARGS, nullptr},
 		{"SetTarget",                                  playerSetTarget,                                  METH_VARARGS, nullptr},
@@ -958,6 +1250,8 @@ namespace
 		{"GetPKMode",                                  playerGetPKMode,                                  METH_VARARGS, nullptr},
 		{"GetPKModeTarget",                            playerGetPKModeTarget,                            METH_VARARGS, nullptr},
 		{"HasMobilePhoneNumber",                       playerHasMobilePhoneNumber,                       METH_VARARGS, nullptr},
+		{"RegisterEmotionIcon",                        playerRegisterEmotionIcon,                         METH_VARARGS, nullptr},
+		{"GetEmotionIconImage",                        playerGetEmotionIconImage,                         METH_VARARGS, nullptr},
 		{"SetWeaponAttackBonusFlag",                   playerSetWeaponAttackBonusFlag,                   METH_VARARGS, nullptr},
 		{"ToggleCoolTime",                             playerToggleCoolTime,                             METH_VARARGS, nullptr},
 		{"ToggleLevelLimit",                           playerToggleLevelLimit,                           METH_VARARGS, nullptr},
@@ -967,8 +1261,20 @@ namespace
 		{"SetItemAttribute",                           playerSetItemAttribute,                           METH_VARARGS, nullptr},
 		{"SetItemBlood",                               playerSetItemBlood,                               METH_VARARGS, nullptr},
 		{"SetItemCount",                               playerSetItemCount,                               METH_VARARGS, nullptr},
+		{"GetItemLink",                                playerGetItemLink,                                 METH_VARARGS, nullptr},
 		{"SlotTypeToInvenType",                        playerSlotTypeToInvenType,                        METH_VARARGS, nullptr},
+		{"SendDragonSoulRefine",                       playerSendDragonSoulRefine,                        METH_VARARGS, nullptr},
 		{"GetChangeLookVnum",                          playerGetChangeLookVnum,                          METH_VARARGS, nullptr},
+		{"SetChangeLookWindow",                        playerSetChangeLookWindow,                         METH_VARARGS, nullptr},
+		{"GetChangeLookWindowOpen",                    playerGetChangeLookWindowOpen,                     METH_VARARGS, nullptr},
+		{"SetChangeLookWindowType",                    playerSetChangeLookWindowType,                     METH_VARARGS, nullptr},
+		{"GetChangeLookItemID",                        playerGetChangeLookItemID,                         METH_VARARGS, nullptr},
+		{"GetChangeLookItemInvenSlot",                 playerGetChangeLookItemInvenSlot,                  METH_VARARGS, nullptr},
+		{"GetChangeLookFreeYangItemID",                playerGetChangeLookFreeYangItemID,                 METH_VARARGS, nullptr},
+		{"GetChangeLookFreeYangInvenSlotPos",          playerGetChangeLookFreeYangInvenSlotPos,           METH_VARARGS, nullptr},
+		{"CanChangeLookClearItem",                     playerCanChangeLookClearItem,                      METH_VARARGS, nullptr},
+		{"GetChangeWIndowChangeLookVnum",              playerGetChangeWIndowChangeLookVnum,               METH_VARARGS, nullptr},
+		{"GetChangeChangeLookPrice",                   playerGetChangeChangeLookPrice,                    METH_VARARGS, nullptr},
 		{"GetCheque",                                  playerGetCheque,                                  METH_VARARGS, nullptr},
 		{"GetCameraMode",                              playerGetCameraMode,                              METH_VARARGS, nullptr},
 		{"SetCameraMode",                              playerSetCameraMode,                              METH_VARARGS, nullptr},

@@ -49,6 +49,8 @@ public:
 	const SVector3& GetRotation() const                    { return m_v3Rotation; }
 	const SMatrix&  GetRotationMatrix() const              { return m_kRotation; }
 	void            SetRotationZ(float fDegrees);			// zeroes yaw and pitch
+	// The rotation matrix of a quaternion; the stored angles stay as they were.
+	void            SetRotationQuaternion(const SQuaternion& c_rkRotation) { MatrixRotationQuaternion(&m_kRotation, c_rkRotation); }
 	void            UpdateTransform();						// world = rotation with the position added
 	void            SetTransform(const SMatrix& c_rkWorld);	// the world matrix as given; the culling sphere follows
 	const SMatrix&  GetTransform() const                   { return m_kWorld; }

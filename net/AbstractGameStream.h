@@ -82,4 +82,12 @@ public:
 	// cannot carry).
 	virtual bool SendSyncPositionPacket(const SSyncPositionElement* c_pkElements, size_t uCount)
 	{ (void)c_pkElements; (void)uCount; return false; }
+	// The item requests of the inventory, the ground items and the crafting window: the pick-up
+	// of many ground items (at most 32 VIDs go out), the dragon soul refine with its fifteen
+	// positions (window, cell), and the cube's make and close requests.
+	virtual bool SendItemPickUpMultiPacket(const uint32_t* c_pdwVIDs, size_t uCount) { (void)c_pdwVIDs; (void)uCount; return false; }
+	virtual bool SendDragonSoulRefinePacket(uint8_t bySubHeader, const uint8_t* c_pbyWindows, const uint16_t* c_pwCells)
+	{ (void)bySubHeader; (void)c_pbyWindows; (void)c_pwCells; return false; }
+	virtual bool CubeRenewalMakeItem(int32_t iFirst, int32_t iSecond, int32_t iThird) { (void)iFirst; (void)iSecond; (void)iThird; return false; }
+	virtual bool CubeRenewalClose()                                                { return false; }
 };

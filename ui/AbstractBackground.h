@@ -7,6 +7,7 @@
 // name then takes one colour) and whether a straight path is known to be clear; the empty world
 // answers height 0, no attribute, no event map and "not known".
 #include "base/Singleton.h"
+#include "graphics/GraphicMath.h"
 
 #include <cstdint>
 
@@ -27,6 +28,8 @@ public:
 	virtual void        LocalToGlobalPosition(int32_t* plX, int32_t* plY) { (void)plX; (void)plY; }
 
 	virtual float GetHeight(float fX, float fY)                   { (void)fX; (void)fY; return 0.0f; }	// pixel x, y
+	// The terrain normal at integer pixel x, y (clamped into the map); false without a map.
+	virtual bool  GetTerrainNormal(int32_t iX, int32_t iY, SVector3* pkNormal) { (void)iX; (void)iY; (void)pkNormal; return false; }
 	virtual bool  IsAttrOn(int iX, int iY, uint8_t byFlag)        { (void)iX; (void)iY; (void)byFlag; return false; }
 	virtual bool  IsEventNameMap()                                { return false; }
 	// True only when the map knows the straight path (pixel space) crosses no blocking area;

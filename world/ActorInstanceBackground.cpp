@@ -33,6 +33,11 @@ float CActorInstanceBackground::GetHeight(float fX, float fY)
 	return IsMapReady() ? CPythonBackground::Instance().GetHeight(fX, fY) : 0.0f;
 }
 
+bool CActorInstanceBackground::GetTerrainNormal(int32_t iX, int32_t iY, SVector3* pkNormal)
+{
+	return IsMapReady() && CPythonBackground::Instance().GetNormal(iX, iY, pkNormal);
+}
+
 bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
 {
 	return IsMapReady() && CPythonBackground::Instance().isAttrOn(iX, iY, byFlag);

@@ -1,7 +1,7 @@
 // The player module in the real client: its suite over every method of the table, over the
-// sample "monster" archive the build writes (the wolf the suite builds the main character and an
-// enemy from), the lines the methods leave in the error log, and a failure injected once to show
-// that it ends the client non-zero.
+// sample "monster" and "locale" archives the build writes (the wolf the suite builds the main
+// character and an enemy from, the item table of the item questions), the lines the methods leave
+// in the error log, and a failure injected once to show that it ends the client non-zero.
 #include "ClientTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,8 @@ namespace
 		fs::current_path("run");
 		EXPECT_TRUE(BuildPacks(ReadSuiteScript("player_suite.py"))) << ReadText("run.out");
 		fs::copy_file(fs::path(K4_SAMPLE_PACKS) / "monster.pck", "pack/monster.pck");
-		WriteText("pack/Index", "PACK\n*\nmonster\n");
+		fs::copy_file(fs::path(K4_SAMPLE_PACKS) / "locale.pck", "pack/locale.pck");
+		WriteText("pack/Index", "PACK\n*\nmonster\n*\nlocale\n");
 		if (bInjectFailure)
 			WriteText("inject-failure.txt", "1");
 		return RunCommand("HOME=" + fs::absolute("home").string() + " " + K4_CLIENT_PROGRAM);

@@ -30,8 +30,8 @@ TEST(CharacterPlayerClick, TheGroundClickWalksThereAndShowsThePickEffect)
 	CInstanceBase* pkMain = kWorld.Spawn(kRecord);
 	ASSERT_NE(pkMain, nullptr);
 	uint32_t dwItem = 7;
-	EXPECT_FALSE(kPlayer.__GetPickedItemID(&dwItem)) << "no ground item can be picked";
-	EXPECT_EQ(dwItem, 0u);
+	EXPECT_FALSE(kPlayer.__GetPickedItemID(&dwItem)) << "no ground item lies under the cursor";
+	EXPECT_EQ(dwItem, 7u);	// untouched
 
 	// 39 units away: too near to move.
 	const size_t c_uBefore = kWorld.Actors().Effects().GetInstanceCount();

@@ -1,6 +1,6 @@
 # The player module suite, run by the client as its main script "system" over the sample
-# "monster" archive: every method of the module in table order with good and bad arguments, and
-# its 238 constants. Race 0 is built through chrmgr from the sample wolf; the main character (VID
+# "monster" and "locale" archives: every method of the module in table order with good and bad
+# arguments, and its 238 constants. The item questions run last over the locale's item table. Race 0 is built through chrmgr from the sample wolf; the main character (VID
 # 1) is made with chr.CreateInstance and a wolf (VID 2) with the crowd tool. Most methods answer
 # an argument that does not fit with None and no error; the few that raise are named. The game
 # stream has no connection here, so requests go nowhere. Writes "N passed, N failed" to
@@ -9,6 +9,7 @@ import app
 import chr
 import chrmgr
 import dbg
+import item
 import player
 
 SUITE = "player"
@@ -42,28 +43,34 @@ def raises(name, exception, message, *args):
 
 app.Create("player suite", 640, 480, 1)
 
-TABLE = ["GetItemTypeBySlot", "GetRamadanItem", "PickCloseItem", "PickCloseItemVector", "SetGameWindow", "RegisterEffect",
-	"RegisterCacheEffect", "SetMouseState", "SetMouseFunc", "GetMouseFunc", "SetMouseMiddleButtonState", "SetMainCharacterIndex",
-	"GetMainCharacterIndex", "GetMainCharacterName", "GetMainCharacterPosition", "IsMainCharacterIndex", "CanAttackInstance",
-	"IsPVPInstance", "IsSameEmpire", "IsChallengeInstance", "IsRevengeInstance", "IsCantFightInstance", "GetCharacterDistance",
-	"IsInSafeArea", "IsMountingHorse", "IsObserverMode", "IsSanalEvrenMode", "IsDiceMode", "ShowPlayer", "HidePlayer", "ComboAttack",
-	"RequestLevel", "SetAutoCameraRotationSpeed", "SetAttackKeyState", "SetSingleDIKKeyState", "EndKeyWalkingImmediately",
-	"StartMouseWalking", "EndMouseWalking", "ResetCameraRotation", "SetQuickCameraMode", "SetSkill", "GetSkillIndex",
-	"GetSkillSlotIndex", "GetSkillGrade", "GetSkillLevel", "GetSkillCurrentEfficientPercentage", "GetSkillNextEfficientPercentage",
-	"ClickSkillSlot", "ChangeCurrentSkillNumberOnly", "ClearSkillDict", "DisableToggleSkill", "GetItemIndex", "GetItemFlags",
-	"GetItemCount", "GetItemCountByVnum", "GetItemRuvakSocket", "GetItemRuvakSocket_ex", "GetItemAttribute", "GetItemBlood",
-	"GetItemBind", "MoveItem", "SendClickItemPacket", "GetName", "GetJob", "GetJob2", "GetRace", "GetPlayTime", "SetPlayTime",
+TABLE = ["GetAutoPotionInfo", "SetAutoPotionInfo", "GetItemTypeBySlot", "GetRamadanItem", "PickCloseItem", "PickCloseItemVector",
+	"SetGameWindow", "RegisterEffect", "RegisterCacheEffect", "SetMouseState", "SetMouseFunc", "GetMouseFunc",
+	"SetMouseMiddleButtonState", "SetMainCharacterIndex", "GetMainCharacterIndex", "GetMainCharacterName",
+	"GetMainCharacterPosition", "IsMainCharacterIndex", "CanAttackInstance", "IsActingEmotion", "IsPVPInstance", "IsSameEmpire",
+	"IsChallengeInstance", "IsRevengeInstance", "IsCantFightInstance", "GetCharacterDistance", "IsInSafeArea", "IsMountingHorse",
+	"IsObserverMode", "IsSanalEvrenMode", "IsDiceMode", "ActEmotion", "ShowPlayer", "HidePlayer", "ComboAttack", "RequestLevel",
+	"SetAutoCameraRotationSpeed", "SetAttackKeyState", "SetSingleDIKKeyState", "EndKeyWalkingImmediately", "StartMouseWalking",
+	"EndMouseWalking", "ResetCameraRotation", "SetQuickCameraMode", "SetSkill", "GetSkillIndex", "GetSkillSlotIndex",
+	"GetSkillGrade", "GetSkillLevel", "GetSkillCurrentEfficientPercentage", "GetSkillNextEfficientPercentage", "ClickSkillSlot",
+	"ChangeCurrentSkillNumberOnly", "ClearSkillDict", "DisableToggleSkill", "GetItemIndex", "GetItemFlags", "GetItemCount",
+	"GetItemCountByVnum", "GetItemRuvakSocket", "GetItemRuvakSocket_ex", "GetItemAttribute", "GetItemBlood", "GetItemBind",
+	"GetISellItemPrice", "MoveItem", "SendClickItemPacket", "GetName", "GetJob", "GetJob2", "GetRace", "GetPlayTime", "SetPlayTime",
 	"IsSkillCoolTime", "GetSkillCoolTime", "IsSkillActive", "UseGuildSkill", "AffectIndexToSkillIndex", "GetEXP", "GetStatus",
 	"SetStatus", "GetElk", "GetMoney", "GetExtendInvenStage", "IsExtendInvenKey", "GetGuildID", "GetGuildName", "GetAlignmentData",
 	"GetCvi", "GetHvi", "RequestAddLocalQuickSlot", "RequestAddToEmptyLocalQuickSlot", "RequestDeleteGlobalQuickSlot",
 	"RequestMoveGlobalQuickSlotToLocalQuickSlot", "RequestUseLocalQuickSlot", "LocalQuickSlotIndexToGlobalQuickSlotIndex",
-	"GetQuickPage", "SetQuickPage", "GetLocalQuickSlot", "GetGlobalQuickSlot", "RemoveQuickSlotByValue", "isItem", "IsEquipmentSlot",
-	"IsDSEquipmentSlot", "IsCostumeSlot", "IsOpenPrivateShop", "IsBeltInventorySlot", "IsEquippingBelt", "IsRefineGradeScroll",
-	"ClearTarget", "SetTarget", "OpenCharacterMenu", "Update", "Render", "Clear", "IsPartyMember", "IsPartyLeader", "IsPartyLeaderByPID",
-	"GetPartyMemberHPPercentage", "GetPartyMemberState", "GetPartyMemberAffects", "RemovePartyMember", "ExitParty", "GetPKMode",
-	"GetPKModeTarget", "HasMobilePhoneNumber", "SetWeaponAttackBonusFlag", "ToggleCoolTime", "ToggleLevelLimit", "GetTargetVID",
-	"SetItemData", "SetItemRuvakSocket", "SetItemAttribute", "SetItemBlood", "SetItemCount", "SlotTypeToInvenType", "GetChangeLookVnum",
-	"GetCheque", "GetCameraMode", "SetCameraMode"]
+	"GetQuickPage", "SetQuickPage", "GetLocalQuickSlot", "GetGlobalQuickSlot", "RemoveQuickSlotByValue", "isItem",
+	"IsEquipmentSlot", "IsDSEquipmentSlot", "IsCostumeSlot", "IsValuableItem", "IsOpenPrivateShop", "IsBeltInventorySlot",
+	"IsEquippingBelt", "IsAvailableBeltInventoryCell", "GetItemGrade", "CanRefine", "CanDetach", "CanUnlock", "CanAttachRuvak",
+	"IsRefineGradeScroll", "ClearTarget", "SetTarget", "OpenCharacterMenu", "Update", "Render", "Clear", "IsPartyMember",
+	"IsPartyLeader", "IsPartyLeaderByPID", "GetPartyMemberHPPercentage", "GetPartyMemberState", "GetPartyMemberAffects",
+	"RemovePartyMember", "ExitParty", "GetPKMode", "GetPKModeTarget", "HasMobilePhoneNumber", "RegisterEmotionIcon",
+	"GetEmotionIconImage", "SetWeaponAttackBonusFlag", "ToggleCoolTime", "ToggleLevelLimit", "GetTargetVID", "SetItemData",
+	"SetItemRuvakSocket", "SetItemAttribute", "SetItemBlood", "SetItemCount", "GetItemLink", "SlotTypeToInvenType",
+	"SendDragonSoulRefine", "GetChangeLookVnum", "SetChangeLookWindow", "GetChangeLookWindowOpen", "SetChangeLookWindowType",
+	"GetChangeLookItemID", "GetChangeLookItemInvenSlot", "GetChangeLookFreeYangItemID", "GetChangeLookFreeYangInvenSlotPos",
+	"CanChangeLookClearItem", "GetChangeWIndowChangeLookVnum", "GetChangeChangeLookPrice", "GetCheque", "GetCameraMode",
+	"SetCameraMode"]
 check_table_order(player, TABLE)
 
 # The constants: the count, first and last, the shared value of 27 and a few of each family.
@@ -392,6 +399,94 @@ check("GetCameraMode on", call("GetCameraMode"), 1)
 call("SetCameraMode", False)
 check_that("SetCameraMode bad", quiet("SetCameraMode"))
 
+# The item questions, links, transmutation and emotions over the sample's item table (records
+# only): the sword 10, the sword+9 19, the bow 2000, the armour 11200 and the potion 27001.
+check("GetAutoPotionInfo at start", call("GetAutoPotionInfo", player.AUTO_POTION_TYPE_HP), (0, 0, 0, 0))
+check("SetAutoPotionInfo", call("SetAutoPotionInfo", player.AUTO_POTION_TYPE_SP, 1, 30, 40, 50), None)
+check("GetAutoPotionInfo stored", call("GetAutoPotionInfo", player.AUTO_POTION_TYPE_SP), (1, 30, 40, 50))
+raises("GetAutoPotionInfo", TypeError, BAD, 2)
+raises("SetAutoPotionInfo", TypeError, BAD, 2, 1, 0, 0, 0)
+raises("SetAutoPotionInfo", TypeError, BAD, 0, 1)
+check("IsActingEmotion", call("IsActingEmotion"), 0)
+window.calls = []
+check("ActEmotion without a target", call("ActEmotion", 51), None)
+check("ActEmotion told the window", window.calls[-1:], [("OnCannotShotError", MAIN, "NEED_TARGET")])
+call("SetTarget", ENEMY)
+check("ActEmotion on the target", call("ActEmotion", 51), None)
+call("ClearTarget")
+check_that("ActEmotion bad", quiet("ActEmotion"))
+
+item.LoadItemTable("locale/vesk/item_proto")
+item.LoadItemTable("locale/item_proto")
+call("SetItemData", 20, 10, 3)
+call("SetItemData", 21, 19, 1)
+call("SetItemData", 22, 11200, 1)
+check("GetItemLink", call("GetItemLink", 20), "|cfff1e6c0|Hitem@1.20:a:0:0:0:0:0:0:0:0:0|h[Kilic]|h|r")
+check("GetItemLink window form", call("GetItemLink", 1, 20), call("GetItemLink", 20))
+call("SetItemAttribute", 20, 0, 5, 12)
+check("GetItemLink with an attribute", call("GetItemLink", 20), "|cffffc700|Hitem@1.20:a:0:0:0:0:0:0:0:0:0:5:12|h[Kilic]|h|r")
+check("GetItemLink empty", call("GetItemLink", 30), "")
+check_that("GetItemLink bad", quiet("GetItemLink"))
+check("GetISellItemPrice", call("GetISellItemPrice", 20), 0)
+check("GetISellItemPrice empty", call("GetISellItemPrice", 1, 30), 0)
+check_that("GetISellItemPrice bad", quiet("GetISellItemPrice", "x"))
+check("IsValuableItem", call("IsValuableItem", 20), 0)
+call("SetItemRuvakSocket", 20, 1, 28001)
+check("IsValuableItem with a stone", call("IsValuableItem", 20), 1)
+raises("IsValuableItem", RuntimeError, "Can't find item data", 30)
+check("IsAvailableBeltInventoryCell without a belt", call("IsAvailableBeltInventoryCell", 336), 0)
+check_that("IsAvailableBeltInventoryCell bad", quiet("IsAvailableBeltInventoryCell"))
+check("GetItemGrade sword+9", call("GetItemGrade", 21), 9)
+check("GetItemGrade armour", call("GetItemGrade", 1, 22), 0)
+raises("GetItemGrade", RuntimeError, "Can't find item data", 30)
+check("CanRefine by the potion", call("CanRefine", 27001, 20), player.REFINE_CANT)
+check("CanRefine on equipment", call("CanRefine", 27001, 2, 274), player.REFINE_CANT_REFINE_RUVAK_TO_EQUIPMENT)
+check_that("CanRefine bad", quiet("CanRefine", 27001))
+raises("CanDetach", RuntimeError, "Can't find item data", 999, 20)
+check("CanDetach by the potion", call("CanDetach", 27001, 20), player.DETACH_RUVAK_CANT)
+check("CanUnlock by the sword", call("CanUnlock", 10, 20), 0)
+raises("CanUnlock", RuntimeError, "Can't find item data", 999, 20)
+check("CanAttachRuvak on equipment", call("CanAttachRuvak", 10, 2, 280), player.ATTACH_RUVAK_CANT_ATTACH_TO_EQUIPMENT)
+check("CanAttachRuvak sword on armour", call("CanAttachRuvak", 10, 22), player.ATTACH_RUVAK_NOT_MATCHABLE_ITEM)
+raises("CanAttachRuvak", RuntimeError, "can't find item data", 999, 20)
+
+check("RegisterEmotionIcon", call("RegisterEmotionIcon", player.EMOTION_KISS, "icon/item/00010.tga"), None)
+kiss = call("GetEmotionIconImage", player.EMOTION_KISS)
+check_that("GetEmotionIconImage a handle", type(kiss) == int and kiss > 0)
+check("RegisterEmotionIcon keeps the first", call("RegisterEmotionIcon", player.EMOTION_KISS, "icon/item/02000.tga"), None)
+check("GetEmotionIconImage the same", call("GetEmotionIconImage", player.EMOTION_KISS), kiss)
+check("GetEmotionIconImage none", call("GetEmotionIconImage", player.EMOTION_SLAP), 0)
+check_that("RegisterEmotionIcon bad", quiet("RegisterEmotionIcon", 1))
+check_that("GetEmotionIconImage bad", quiet("GetEmotionIconImage"))
+
+check("SendDragonSoulRefine close", call("SendDragonSoulRefine", player.DRAGON_SOUL_REFINE_CLOSE), None)
+check("SendDragonSoulRefine upgrade", call("SendDragonSoulRefine", player.DS_SUB_HEADER_DO_UPGRADE, {0: (5, 10), 14: (1, 3)}), None)
+check("SendDragonSoulRefine without a mapping", call("SendDragonSoulRefine", player.DS_SUB_HEADER_DO_REFINE), None)
+check("SendDragonSoulRefine position 15", call("SendDragonSoulRefine", player.DS_SUB_HEADER_DO_REFINE, {15: (1, 3)}), None)
+check("SendDragonSoulRefine malformed", call("SendDragonSoulRefine", player.DS_SUB_HEADER_DO_REFINE, {0: (1,)}), None)
+check_that("SendDragonSoulRefine bad", quiet("SendDragonSoulRefine"))
+
+check("GetChangeLookWindowOpen", call("GetChangeLookWindowOpen"), 0)
+check("SetChangeLookWindow", call("SetChangeLookWindow", True), None)
+check("GetChangeLookWindowOpen open", call("GetChangeLookWindowOpen"), 1)
+check_that("SetChangeLookWindow bad", quiet("SetChangeLookWindow"))
+check("GetChangeChangeLookPrice item", call("GetChangeChangeLookPrice"), 50000000)
+check("SetChangeLookWindowType", call("SetChangeLookWindowType", False), None)
+check("GetChangeChangeLookPrice mount", call("GetChangeChangeLookPrice"), 30000000)
+check_that("SetChangeLookWindowType bad", quiet("SetChangeLookWindowType"))
+check("GetChangeLookItemID empty", call("GetChangeLookItemID", 0), 0)
+check("GetChangeLookItemInvenSlot empty", call("GetChangeLookItemInvenSlot", 1), 348)
+raises("GetChangeLookItemID", TypeError, BAD, 2)
+raises("GetChangeLookItemInvenSlot", TypeError, BAD, -1)
+check("GetChangeLookFreeYangItemID", call("GetChangeLookFreeYangItemID"), 0)
+check("GetChangeLookFreeYangInvenSlotPos", call("GetChangeLookFreeYangInvenSlotPos"), 348)
+check("GetChangeWIndowChangeLookVnum", call("GetChangeWIndowChangeLookVnum", 0), 0)
+raises("GetChangeWIndowChangeLookVnum", TypeError, BAD, 3)
+check("CanChangeLookClearItem", call("CanChangeLookClearItem", 10, 1, 20), 0)
+raises("CanChangeLookClearItem", RuntimeError, "Can't find select item data", 999, 1, 20)
+check_that("CanChangeLookClearItem bad", quiet("CanChangeLookClearItem", 10))
+call("SetChangeLookWindow", False)
+
 # 110: Clear, last: everything back to a new player.
 check("Clear", call("Clear"), None)
 check("Clear the main character", call("GetMainCharacterIndex"), 0)
@@ -402,4 +497,4 @@ if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
 methods = set(name for name in dir(player) if callable(getattr(player, name)))
-finish(methods, 135)
+finish(methods, 161)
