@@ -2,8 +2,10 @@
 // memory (no file), opened at a size and style the first byte picks; the glyphs of a fixed text
 // and of the input's own characters are rendered into the pages, and a text bar draws and
 // measures a line in it. A face that does not open falls back or fails with its line; glyph
-// cells stay inside their page, pages stay few. The device and the driver's allocations are made
-// once, outside leak detection (the driver frees them at its unload).
+// cells stay inside their page, pages stay few. Each input is one frame: the pages and bars it
+// released go back to the layer at the frame's end, as in the client. The device and the
+// driver's allocations are made once, outside leak detection (the driver frees them at its
+// unload).
 #include "base/FontFile.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 	// The bar takes the code page's face: the input answers to that name as well.
 	const std::string c_strFace = GetDefaultFontNameByCodePage(GetTextCodePage());
 	SetMemoryFontFace(c_strFace.c_str(), c_pbyData + 1, uSize - 1);
+	CGraphicDevice::BeginFrame();
 	{
 		CGraphicFontTexture kFont;
 		const int c_iSize = (c_bySwitches & 0x80) ? -int(8 + (c_bySwitches & 15)) : int(8 + (c_bySwitches & 31));
@@ -102,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 		}
 	}
 	SetMemoryFontFace("", nullptr, 0);
+	CGraphicDevice::PresentFrame(nullptr);
 	return 0;
 }

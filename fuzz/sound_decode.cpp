@@ -1,10 +1,9 @@
-// Sound files through our file system into the decoder. The first byte chooses: with its high
-// bit set the rest is a file as it is; otherwise the rest patches a small valid WAV, OGG, FLAC or
-// MP3 written by the sound writer (pairs of offset byte and value), which reaches deep into each
-// decoder. Any bytes decode or fail without fault, and never beyond the sample limit.
+// Sound files through our file system into the decoder, in the input form of
+// fuzz/SoundFuzzInput.h. Any bytes decode or fail without fault, and never beyond the sample
+// limit.
+#include "SoundFuzzInput.h"
 #include "sound/SoundData.h"
 #include "sound/SoundFileSystem.h"
-#include "tools/k4sound/SoundWriter.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,24 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbyData, size_t uSize)
 	if (!s_kVfs.kCallbacks.pfnOpen)
 	{
 		InitSoundFileSystem(&s_kVfs);
-		const SoundWriter::EFormat c_aeFormats[] = {SoundWriter::FORMAT_WAV, SoundWriter::FORMAT_OGG, SoundWriter::FORMAT_FLAC, SoundWriter::FORMAT_MP3};
-		SoundWriter::STone kTone;
-		kTone.fSeconds = 0.05f;
-		kTone.dwRate = 8000;
-		for (int i = 0; i < 4; ++i)
-			SoundWriter::WriteTone(kTone, c_aeFormats[i], s_akBase[i]);
+		soundfuzz::WriteBases(0.05f, s_akBase);
 	}
-	std::vector<uint8_t> kFile;
-	if (c_pbyData[0] & 0x80)
-		kFile.assign(c_pbyData + 1, c_pbyData + uSize);
-	else
-	{
-		kFile = s_akBase[c_pbyData[0] & 3];
-		for (size_t i = 1; i + 1 < uSize && !kFile.empty(); i += 2)
-			kFile[(size_t(c_pbyData[i]) * 131 + i) % kFile.size()] = c_pbyData[i + 1];
-		if (c_pbyData[0] & 0x40)
-			kFile.resize(kFile.size() * (c_pbyData[uSize - 1] + 1u) / 257u);	// truncated
-	}
+	std::vector<uint8_t> kFile = soundfuzz::MakeFile(c_pbyData, uSize, s_akBase);
 	RegisterSoundFileBytes("fuzz.snd", std::make_shared<const std::vector<uint8_t>>(std::move(kFile)));
 	std::vector<int16_t> kSamples;
 	uint32_t dwChannels = 0, dwRate = 0;

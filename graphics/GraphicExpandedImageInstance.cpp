@@ -89,7 +89,7 @@ void CGraphicExpandedImageInstance::OnRender()
 {
 	CGraphicImageTexture* pkTexture = m_pkImage->GetTexturePointer();
 	const SImageRect&     r         = m_pkImage->GetRect();
-	const float c_fTW = pkTexture->GetTexCoordWidth(), c_fTH = pkTexture->GetTexCoordHeight();
+	const float c_fTW = float(pkTexture->GetImageDescWidth()), c_fTH = float(pkTexture->GetImageDescHeight());
 	if (c_fTW <= 0.0f || c_fTH <= 0.0f)
 		return;
 	const float u0 = float(r.iLeft - m_iRenderLeft) / c_fTW, u1 = float(r.iRight + m_iRenderRight) / c_fTW;

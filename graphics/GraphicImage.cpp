@@ -4,6 +4,7 @@
 #include "base/Debug.h"
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
+#include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
 
 #include <algorithm>
@@ -99,10 +100,16 @@ CGraphicImageTexture* CGraphicImage::GetTexturePointer()
 bool CGraphicImage::OnLoad(uint32_t dwSize, const void* c_pvData)
 {
 	if (!c_pvData)
-		return false;	// no such file: the resource notes it
+	{
+		// No bytes came: a missing file is noted by the resource; one that is there is empty (or
+		// cannot be read), which is named here, on either loading path.
+		if (CUldaPackManager::IsInstance() && CUldaPackManager::Instance().IsExist(GetFileName()))
+			__ReportEmpty();
+		return false;
+	}
 	if (dwSize == 0)
 	{
-		TraceError("CGraphicImage: %s is empty; nothing is drawn for it", GetFileName());
+		__ReportEmpty();
 		return false;
 	}
 	m_kTexture.SetFileName(GetFileNameString());
@@ -193,6 +200,8 @@ bool CGraphicImage::__FinishAsyncLoad(bool bWait)
 	rkLoader.CountFinished(bWait, bRunHere, c_bDone, c_dMainMs, MsSince(c_kCreate));
 	return true;
 }
+
+void CGraphicImage::__ReportEmpty() const { TraceError("CGraphicImage: %s is empty or cannot be read; nothing is drawn for it", GetFileName()); }
 
 bool CGraphicImage::__CreateFromLoadJob(SPreparedImage* pkPrepared)
 {

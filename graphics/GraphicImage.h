@@ -51,6 +51,7 @@ protected:
 	bool OnLoadAsync() override;	// a ".dds" name with a running loader: a job is queued
 
 	bool __CreateFromLoadJob(SPreparedImage* pkPrepared);
+	void __ReportEmpty() const;	// the line of a file that is there but gave no byte
 	void __DropJob();
 
 	CGraphicImageTexture           m_kTexture;

@@ -176,7 +176,7 @@ void CGraphicImageInstance::OnRender()
 	CGraphicImageTexture* pkTexture = m_pkImage->GetTexturePointer();
 	const SImageRect&     c_rkRect  = m_pkImage->GetRect();
 	const float w = float(m_pkImage->GetWidth()) * m_fScaleX, h = float(m_pkImage->GetHeight()) * m_fScaleY;
-	const float c_fTW = pkTexture->GetTexCoordWidth(), c_fTH = pkTexture->GetTexCoordHeight();
+	const float c_fTW = float(pkTexture->GetImageDescWidth()), c_fTH = float(pkTexture->GetImageDescHeight());
 	if (c_fTW <= 0.0f || c_fTH <= 0.0f)
 		return;
 	const float u0 = float(c_rkRect.iLeft) / c_fTW, u1 = float(c_rkRect.iRight) / c_fTW;
@@ -232,7 +232,7 @@ void CGraphicImageInstance::RenderRadial(float fPercent)
 	if (__IsImageEmpty())
 		return;
 	CGraphicImageTexture* pkTexture = m_pkImage->GetTexturePointer();
-	const float c_fTW = pkTexture->GetTexCoordWidth(), c_fTH = pkTexture->GetTexCoordHeight();
+	const float c_fTW = float(pkTexture->GetImageDescWidth()), c_fTH = float(pkTexture->GetImageDescHeight());
 	if (c_fTW <= 0.0f || c_fTH <= 0.0f)
 		return;
 	const SImageRect& c_rkRect = m_pkImage->GetRect();

@@ -105,7 +105,7 @@ void CGraphicMarkInstance::OnRender()
 	if (c_iColumns <= 0 || m_iIndex < 0)
 		return;
 	CGraphicImageTexture* pkTexture = m_pkImage->GetTexturePointer();
-	const float c_fTW = pkTexture->GetTexCoordWidth(), c_fTH = pkTexture->GetTexCoordHeight();
+	const float c_fTW = float(pkTexture->GetImageDescWidth()), c_fTH = float(pkTexture->GetImageDescHeight());
 	if (c_fTW <= 0.0f || c_fTH <= 0.0f)
 		return;
 	const int32_t c_iRow = m_iIndex / c_iColumns, c_iColumn = m_iIndex % c_iColumns;

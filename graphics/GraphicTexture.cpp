@@ -30,27 +30,6 @@ void CGraphicTexture::Initialize()
 	m_pkTexture = nullptr;
 }
 
-namespace
-{
-	// The image side scaled by the stored level's side over the part of it the picture fills.
-	float TexCoordSide(int32_t iImageSide, uint32_t uStored, uint32_t uContent)
-	{
-		if (uContent == 0 || uStored <= uContent)
-			return float(iImageSide);
-		return float(double(iImageSide) * double(uStored) / double(uContent));
-	}
-}
-
-float CGraphicTexture::GetTexCoordWidth() const
-{
-	return m_pkTexture ? TexCoordSide(m_iWidth, m_pkTexture->GetWidth(), m_pkTexture->GetContentWidth()) : float(m_iWidth);
-}
-
-float CGraphicTexture::GetTexCoordHeight() const
-{
-	return m_pkTexture ? TexCoordSide(m_iHeight, m_pkTexture->GetHeight(), m_pkTexture->GetContentHeight()) : float(m_iHeight);
-}
-
 void CGraphicTexture::ReleaseCpuCopy()
 {
 	if (m_pkTexture)

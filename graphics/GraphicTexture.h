@@ -25,11 +25,6 @@ public:
 	int32_t       GetImageDescWidth() const  { return m_iWidth; }
 	int32_t       GetImageDescHeight() const { return m_iHeight; }
 	SBgfxTexture* GetBridgeTexture() const   { return m_pkTexture; }
-	// What image pixels are divided by to give texture coordinates: the image size, grown by the
-	// padding of a block-compressed texture whose sides are not whole 4 x 4 blocks (85 x 93 is
-	// stored as 88 x 96, so the picture ends at u 85 / 88). Layout keeps the image size.
-	float         GetTexCoordWidth() const;
-	float         GetTexCoordHeight() const;
 	// The bridge frees the CPU copy of the levels (after a pending upload): no more locks come.
 	void          ReleaseCpuCopy();
 

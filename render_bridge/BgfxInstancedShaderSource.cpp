@@ -90,7 +90,7 @@ vec4 InputPosition()
 }
 )GLSL";
 
-		const char* const s_szTerrainFragment = R"GLSL(#version 330 core
+		const char* const s_szTerrainFragment = R"GLSL(
 in vec4 v_color;
 in vec4 v_specular;
 in vec2 v_tex0;
@@ -116,6 +116,9 @@ uniform sampler2D s_tchr;
 uniform vec4 u_fogColor;
 uniform vec4 u_terrainParams;	// layers, shadow, character shadow, first group
 uniform vec4 u_terrainMtx[18];	// the first two columns of each matrix
+uniform vec4 u_terrainFit[3];	// the fit of each layer's tile texture (Sample), two layers a vector
+
+vec2 Fit(int i) { vec4 v = u_terrainFit[i / 2]; return (i % 2) == 0 ? v.xy : v.zw; }
 
 // Texture coordinates from the view-space position by matrix k (layers 0-5, base 6, shadow 7,
 // character shadow 8).
@@ -133,7 +136,7 @@ void main()
 	vec3 vAcc = vec3(0.0);
 	float fBelow = 1.0;
 	vec2 vAlphaUv = Uv(6);
-#define LAYER(i, tl, ta) if (iLayers > i) { float a = texture(ta, vAlphaUv).a; vAcc = mix(vAcc, texture(tl, Uv(i)).rgb, a); fBelow *= 1.0 - a; }
+#define LAYER(i, tl, ta) if (iLayers > i) { float a = texture(ta, vAlphaUv).a; vAcc = mix(vAcc, Sample(tl, Uv(i), Fit(i)).rgb, a); fBelow *= 1.0 - a; }
 	LAYER(0, s_tl0, s_ta0)
 	LAYER(1, s_tl1, s_ta1)
 	LAYER(2, s_tl2, s_ta2)
@@ -152,6 +155,7 @@ void main()
 
 		std::string s_astrText[VS_COUNT];
 		std::string s_strTerrainVertex;
+		std::string s_strTerrainFragment;
 	}
 
 	const char* GetInstancedVertexShaderSource(int iVertex)
@@ -189,7 +193,11 @@ void main()
 	const char* GetTerrainShaderSource(bool bFragment)
 	{
 		if (bFragment)
-			return s_szTerrainFragment;
+		{
+			if (s_strTerrainFragment.empty())
+				s_strTerrainFragment = std::string("#version 330 core\n") + GetSampleFitSource() + s_szTerrainFragment;
+			return s_strTerrainFragment.c_str();
+		}
 		if (s_strTerrainVertex.empty())
 			s_strTerrainVertex = ComposeVertexShader(1, 0, 0, "#define TERRAIN_OUT 1\n", "out vec3 v_viewPos;\n");
 		return s_strTerrainVertex.c_str();

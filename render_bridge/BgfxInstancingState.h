@@ -105,7 +105,7 @@ namespace Bgfx
 	struct STerrainBatch
 	{
 		bool        bEnabled = false;
-		bgfx::UniformHandle hParams = BGFX_INVALID_HANDLE, hMatrices = BGFX_INVALID_HANDLE;
+		bgfx::UniformHandle hParams = BGFX_INVALID_HANDLE, hMatrices = BGFX_INVALID_HANDLE, hFit = BGFX_INVALID_HANDLE;
 		bgfx::UniformHandle ahSamplers[14];
 		bgfx::TextureHandle hBlack = BGFX_INVALID_HANDLE, hWhite = BGFX_INVALID_HANDLE;
 		bgfx::ShaderHandle  hVertex = BGFX_INVALID_HANDLE, hFragment = BGFX_INVALID_HANDLE;

@@ -93,6 +93,7 @@ namespace Bgfx
 		u.alphaTest = bgfx::createUniform("u_alphaTest", UT::Vec4);
 		u.fogColor = bgfx::createUniform("u_fogColor", UT::Vec4);
 		u.fsFlags = bgfx::createUniform("u_fsFlags", UT::Vec4);
+		u.texFit = bgfx::createUniform("u_texFit", UT::Vec4);
 		u.mvp = bgfx::createUniform("u_mvp", UT::Mat4);
 		u.worldView = bgfx::createUniform("u_worldView", UT::Mat4);
 		u.normalMtx = bgfx::createUniform("u_normalMtx", UT::Mat4);

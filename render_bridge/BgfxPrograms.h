@@ -26,7 +26,7 @@ namespace Bgfx
 	// The uniforms of the programs, created at start-up.
 	struct SUniforms
 	{
-		bgfx::UniformHandle stage0Color, stage0Alpha, stage1Color, stage1Alpha, textureFactor, alphaTest, fogColor, fsFlags;
+		bgfx::UniformHandle stage0Color, stage0Alpha, stage1Color, stage1Alpha, textureFactor, alphaTest, fogColor, fsFlags, texFit;
 		bgfx::UniformHandle mvp, worldView, normalMtx, texMtx0, texMtx1, texGen, texXform, lightParams;
 		bgfx::UniformHandle lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtt;
 		bgfx::UniformHandle matDiffuse, matAmbient, matSpecular, matEmissive, matPower, matSource, globalAmbient, fogParams, fogFlags;
@@ -57,6 +57,9 @@ namespace Bgfx
 	// The GLSL text of a program, as the layer compiles it (exposed for the tests).
 	const char*         GetVertexShaderSource(int iVertex);
 	const char*         GetFragmentShaderSource(int iFragment);
+	// The GLSL function Sample (sampler, coordinates, fit) the fragment programs read padded
+	// block-compressed textures with (GetTextureFit gives the fit).
+	const char*         GetSampleFitSource();
 	// The fixed-function vertex text with extra defines and a prelude after its uniforms (the
 	// prelude of a CUSTOM_INPUT program supplies its position, normal and matrices).
 	std::string         ComposeVertexShader(int iNormal, int iColor, int iSets, const char* c_szDefines, const char* c_szPrelude);

@@ -2,6 +2,7 @@
 #include "render_bridge/BgfxRenderState.h"
 
 #include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxTexture.h"
 #include "render_bridge/FixedFunctionStates.h"
 
 #include <cmath>
@@ -151,6 +152,22 @@ namespace Bgfx
 		if (dwAddr != 0)
 			dw |= BGFX_SAMPLER_BORDER_COLOR(GetBorderColorIndex(ReadSamplerState(c_pBlock, D3DSAMP_BORDERCOLOR)));
 		return dw;
+	}
+
+	void GetTextureFit(const SBgfxTexture* c_pkTexture, uint32_t dwSamplerFlags, float* pfXY)
+	{
+		pfXY[0] = pfXY[1] = 1.0f;
+		if (!c_pkTexture)
+			return;
+		// Clamp and border keep to the picture; wrap and mirror repeat it.
+		const bool c_bClampU = (dwSamplerFlags & BGFX_SAMPLER_U_MASK) >= BGFX_SAMPLER_U_CLAMP;
+		const bool c_bClampV = (dwSamplerFlags & BGFX_SAMPLER_V_MASK) >= BGFX_SAMPLER_V_CLAMP;
+		const uint32_t c_uW = c_pkTexture->GetWidth(), c_uH = c_pkTexture->GetHeight();
+		const uint32_t c_uCW = c_pkTexture->GetContentWidth(), c_uCH = c_pkTexture->GetContentHeight();
+		if (c_uCW > 0 && c_uCW < c_uW)
+			pfXY[0] = float(c_uCW) / float(c_uW) * (c_bClampU ? 1.0f : -1.0f);
+		if (c_uCH > 0 && c_uCH < c_uH)
+			pfXY[1] = float(c_uCH) / float(c_uH) * (c_bClampV ? 1.0f : -1.0f);
 	}
 
 	void ResetUniformCache()

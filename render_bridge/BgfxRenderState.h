@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct SBgfxTexture;
+
 namespace Bgfx
 {
 	// The state word of a draw; the blend colour (RGBA) when a blend-factor factor is used, else 0.
@@ -15,6 +17,10 @@ namespace Bgfx
 	// The same, remembered by block version and version epoch (the translating side's caches).
 	uint64_t GetRenderStateCached(const SXlatDrawCommand& c_rkCommand, uint32_t uEpoch, uint32_t* pdwRGBA, bool bDestAlphaIsOne);
 	uint32_t GetSamplerFlagsCached(int iStage, const uint32_t* c_pSamplerBlock, uint32_t uVersion, uint32_t uEpoch);
+	// The share of a texture's stored base level its picture fills, on x and y (1 for a texture
+	// without block padding), negative on an axis the sampler flags repeat: what the programs
+	// scale texture coordinates by so that 0..1 ends at the picture's edge.
+	void     GetTextureFit(const SBgfxTexture* c_pkTexture, uint32_t dwSamplerFlags, float* pfXY);
 	uint8_t  GetBorderColorIndex(uint32_t dwARGB);	// palette index 0..15; 0 once 16 are registered
 	void     ResetBorderPalette();
 

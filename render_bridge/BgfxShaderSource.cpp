@@ -191,6 +191,24 @@ void main()
 }
 )GLSL";
 
+		const char* const s_szSampleFit = R"GLSL(
+// A block-compressed texture whose sides are not whole 4 x 4 blocks is stored rounded up; fit is
+// the share of the stored texture the picture fills on each axis (1: all of it), negative where
+// the stage repeats. Coordinates 0..1 then reach the picture's edge, not the padding's: a
+// repeating axis wraps inside the picture, a clamped one stops half a texel inside it.
+vec4 Sample(sampler2D s, vec2 uv, vec2 fit)
+{
+	vec2 a = abs(fit);
+	if (a.x == 1.0 && a.y == 1.0)
+		return texture(s, uv);
+	vec2 vContent = vec2(textureSize(s, 0)) * a;
+	vec2 vClamped = clamp(uv * vContent, vec2(0.5), max(vContent - 0.5, vec2(0.5))) / vContent;
+	vec2 vInside = vec2(fit.x < 0.0 ? fract(uv.x) : vClamped.x, fit.y < 0.0 ? fract(uv.y) : vClamped.y);
+	return textureGrad(s, vInside * a, dFdx(uv) * a, dFdy(uv) * a);
+}
+
+)GLSL";
+
 		const char* const s_szFragmentBody = R"GLSL(
 in vec4 v_color;
 in vec4 v_specular;
@@ -213,6 +231,8 @@ uniform vec4 u_textureFactor;
 uniform vec4 u_alphaTest;
 uniform vec4 u_fogColor;
 uniform vec4 u_fsFlags;
+uniform vec4 u_texFit;	// stage 0 (x, y) and stage 1 (z, w): see Sample
+SAMPLE_FIT
 
 // One texture-stage argument: source in the low four bits, complement 0x10, alpha replicate 0x20.
 vec4 Arg(float fArg, vec4 vCurrent, vec4 vTex)
@@ -283,12 +303,12 @@ bool AlphaPasses(float fAlpha)
 void main()
 {
 #if TEXTURES >= 1
-	vec4 vTex0 = texture(s_tex0, v_tex0);
+	vec4 vTex0 = Sample(s_tex0, v_tex0, u_texFit.xy);
 #else
 	vec4 vTex0 = vec4(1.0);
 #endif
 #if TEXTURES >= 2
-	vec4 vTex1 = texture(s_tex1, v_tex1);
+	vec4 vTex1 = Sample(s_tex1, v_tex1, u_texFit.zw);
 #else
 	vec4 vTex1 = vec4(1.0);
 #endif
@@ -318,6 +338,8 @@ void main()
 		std::string s_astrVertex[VS_COUNT];
 		std::string s_astrFragment[FS_COUNT];
 	}
+
+	const char* GetSampleFitSource() { return s_szSampleFit; }
 
 	const char* GetVertexProgramName(int iVertex) { return iVertex >= 0 && iVertex < VS_COUNT ? s_akVariants[iVertex].c_szName : "?"; }
 
@@ -353,7 +375,10 @@ void main()
 			return nullptr;
 		std::string& str = s_astrFragment[iFragment];
 		if (str.empty())
+		{
 			str = "#version 330 core\n#define TEXTURES " + std::to_string(iFragment) + "\n" + s_szFragmentBody;
+			str.replace(str.find("SAMPLE_FIT\n"), 11, s_szSampleFit);
+		}
 		return str.c_str();
 	}
 }

@@ -2,6 +2,7 @@
 // shadow and the character shadow of a patch in one draw through vs_terrain / fs_terrain.
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxInstancingState.h"
+#include "render_bridge/BgfxRenderState.h"
 #include "render_bridge/BgfxTextureObject.h"
 
 #include "base/BgfxIni.h"
@@ -55,6 +56,7 @@ namespace Bgfx
 		STerrainBatch& b = Batch();
 		b.hParams = bgfx::createUniform("u_terrainParams", bgfx::UniformType::Vec4);
 		b.hMatrices = bgfx::createUniform("u_terrainMtx", bgfx::UniformType::Vec4, TERRAIN_VECTORS);
+		b.hFit = bgfx::createUniform("u_terrainFit", bgfx::UniformType::Vec4, TERRAIN_LAYERS / 2);
 		static const char* const s_aszSamplers[TERRAIN_SAMPLERS] = {"s_tl0", "s_ta0", "s_tl1", "s_ta1", "s_tl2", "s_ta2", "s_tl3",
 		                                                            "s_ta3", "s_tl4", "s_ta4", "s_tl5", "s_ta5", "s_tshadow", "s_tchr"};
 		for (int i = 0; i < TERRAIN_SAMPLERS; ++i)
@@ -94,6 +96,7 @@ namespace Bgfx
 			if (bgfx::isValid(b.hWhite)) bgfx::destroy(b.hWhite);
 			if (bgfx::isValid(b.hParams)) bgfx::destroy(b.hParams);
 			if (bgfx::isValid(b.hMatrices)) bgfx::destroy(b.hMatrices);
+			if (bgfx::isValid(b.hFit)) bgfx::destroy(b.hFit);
 			for (bgfx::UniformHandle h : b.ahSamplers)
 				if (bgfx::isValid(h))
 					bgfx::destroy(h);
@@ -111,12 +114,16 @@ namespace Bgfx
 		const uint32_t f0 = GetSamplerFlagsCached(0, c.apSamplerStates[0], c.auVersions[4], uEpoch);
 		const uint32_t f1 = GetSamplerFlagsCached(1, c.apSamplerStates[1], c.auVersions[5], uEpoch);
 		float af[TERRAIN_VECTORS * 4] = {};
+		float afFit[TERRAIN_LAYERS * 2];
+		std::fill(std::begin(afFit), std::end(afFit), 1.0f);
 		const uint32_t uLayers = std::min<uint32_t>(r.uLayerCount, TERRAIN_LAYERS);
 		for (uint32_t i = 0; i < uLayers; ++i)
 		{
 			Enc().setTexture(uint8_t(2 * i), b.ahSamplers[2 * i], Handle(r.apTiles[i], b.hBlack), f0);
 			Enc().setTexture(uint8_t(2 * i + 1), b.ahSamplers[2 * i + 1], Handle(r.apAlphaMaps[i], b.hBlack), f1);
 			Columns(r.aafLayerMatrices[i], af + i * 8);
+			if (Handle(r.apTiles[i], b.hBlack).idx != b.hBlack.idx)
+				GetTextureFit(r.apTiles[i], f0, afFit + 2 * i);
 		}
 		Columns(r.afBaseMatrix, af + 12 * 4);
 		const bool bShadow = r.byShadow != 0;
@@ -134,6 +141,7 @@ namespace Bgfx
 		const float afParams[4] = {float(uLayers), bShadow ? 1.0f : 0.0f, bCharacter ? 1.0f : 0.0f, r.byFirstGroup ? 1.0f : 0.0f};
 		SetCachedUniform(b.hParams, afParams, 1);
 		SetCachedUniform(b.hMatrices, af, TERRAIN_VECTORS);
+		SetCachedUniform(b.hFit, afFit, TERRAIN_LAYERS / 2);
 		InstancingFrameCounters().uTerrainDraws++;
 	}
 

@@ -569,12 +569,15 @@ namespace Bgfx
 			}
 			const SUniforms& u = DrawUniforms();
 			const uint32_t uEpoch = Translator().m_uEpoch;
+			float afFit[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 			for (int i = 0; i < 2; ++i)
 				if (bgfx::isValid(r.ahTex[i]))
 				{
 					r.adwSamplerFlags[i] = GetSamplerFlagsCached(i, r.c.apSamplerStates[i], r.c.auVersions[4 + i], uEpoch);
 					Enc().setTexture(uint8_t(i), i == 0 ? u.tex0 : u.tex1, r.ahTex[i], r.adwSamplerFlags[i]);
+					GetTextureFit(r.c.apTextures[i], r.adwSamplerFlags[i], afFit + 2 * i);
 				}
+			SetCachedElement<16>(u.texFit, afFit);
 		}
 
 		// Lighting in view space, the material and its sources.

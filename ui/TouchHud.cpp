@@ -95,8 +95,8 @@ namespace
 		CGraphicImageTexture* pkTexture = pkImage ? pkImage->GetTexturePointer() : nullptr;
 		if (!pkTexture || pkImage->GetWidth() <= 0 || pkImage->GetHeight() <= 0)
 			return false;
-		const float tw = pkTexture->GetTexCoordWidth();
-		const float th = pkTexture->GetTexCoordHeight();
+		const float tw = static_cast<float>(pkTexture->GetImageDescWidth());
+		const float th = static_cast<float>(pkTexture->GetImageDescHeight());
 		if (tw <= 0.0f || th <= 0.0f)
 			return false;
 		const SImageRect& c_rkRect = pkImage->GetRect();

@@ -5,6 +5,7 @@
 #include "base/MappedFile.h"
 #include "base/MultipleTextData.h"
 #include "base/Profiler.h"
+#include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
 #include "effect/EffectManager.h"
@@ -184,15 +185,27 @@ void CMapOutdoor::__InitializeShadowParams()
 void CMapOutdoor::__LoadWaterTextures()
 {
 	__ReleaseWaterTextures();
+	// A missing frame keeps its place in the animation (the water pass shows the frame before
+	// it); one line names the first missing file and how many are missing.
+	int  iMissing = 0;
+	char szFirstMissing[64] = "";
 	for (int i = 1; i <= WATER_TEXTURE_COUNT; ++i)
 	{
 		char szName[64];
 		std::snprintf(szName, sizeof(szName), "d:/vesk Work/special/water/%02d.dds", i);
 		auto pkInstance = std::make_unique<CGraphicImageInstance>();
-		if (CGraphicImage* pkImage = CGraphicImage::Find(szName))
+		if (CResourceManager::IsInstance() && !CResourceManager::Instance().IsFileExist(szName))
+		{
+			if (iMissing++ == 0)
+				std::snprintf(szFirstMissing, sizeof(szFirstMissing), "%s", szName);
+		}
+		else if (CGraphicImage* pkImage = CGraphicImage::Find(szName))
 			pkInstance->SetImage(pkImage);
 		m_vecWaterTexture.push_back(std::move(pkInstance));
 	}
+	if (iMissing > 0)
+		TraceError("CMapOutdoor: the water texture %s is missing (%d of %d missing); the water shows the frame before a missing one",
+		           szFirstMissing, iMissing, int(WATER_TEXTURE_COUNT));
 }
 
 void CMapOutdoor::__ReleaseWaterTextures()

@@ -64,8 +64,15 @@ void CMapOutdoor::RenderWater()
 	SBgfxTexture* pkSavedTexture = sm.GetTexture(0);
 	if (!m_vecWaterTexture.empty())
 	{
-		const CGraphicImageInstance* c_pkFrame = m_vecWaterTexture[(c_dwNow / 70) % m_vecWaterTexture.size()].get();
-		const CGraphicTexture* c_pkTexture = c_pkFrame ? c_pkFrame->GetTexturePointer() : nullptr;
+		// A frame whose file was missing shows the nearest one before it that loaded.
+		const size_t c_uCount = m_vecWaterTexture.size();
+		const size_t c_uFrame = (c_dwNow / 70) % c_uCount;
+		const CGraphicTexture* c_pkTexture = nullptr;
+		for (size_t i = 0; i < c_uCount && !c_pkTexture; ++i)
+		{
+			const CGraphicImageInstance* c_pkFrame = m_vecWaterTexture[(c_uFrame + c_uCount - i) % c_uCount].get();
+			c_pkTexture = c_pkFrame ? c_pkFrame->GetTexturePointer() : nullptr;
+		}
 		if (c_pkTexture)
 			c_pkTexture->SetTextureStage(0);
 		else

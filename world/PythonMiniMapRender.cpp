@@ -44,7 +44,7 @@ void CPythonMiniMap::AddMarkQuad(float fX, float fY, uint32_t dwColor)
 		return;
 	CGraphicImage* pkImage = m_kWhiteMark.GetGraphicImagePointer();
 	const CGraphicTexture& c_rkTexture = *m_kWhiteMark.GetTexturePointer();
-	const float c_fTexW = c_rkTexture.GetTexCoordWidth(), c_fTexH = c_rkTexture.GetTexCoordHeight();
+	const float c_fTexW = float(c_rkTexture.GetImageDescWidth()), c_fTexH = float(c_rkTexture.GetImageDescHeight());
 	if (!(c_fTexW > 0.0f) || !(c_fTexH > 0.0f))
 		return;
 	const SImageRect& c_rkRect = pkImage->GetRect();

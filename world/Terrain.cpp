@@ -472,6 +472,17 @@ bool CTerrain::RAW_AllocateSplats(const char* c_szTileFileName, bool)
 	for (uint32_t i = 0; i < uCount; ++i)
 		m_akSplat[i].dwNeedsUpdate = 1;
 	RAW_CountTiles();
+	// Tiles that name an entry the texture set does not hold get no layer of their own (the
+	// layers of their neighbours still reach under them); a damaged or random tile map says so.
+	if (bOk && GetTextureSet())
+	{
+		uint32_t uForeign = 0;
+		for (uint32_t i = uCount; i < MAXTERRAINTEXTURES; ++i)
+			uForeign += m_adwTileCount[i];
+		if (uForeign > 0)
+			TraceError("CTerrain::RAW_AllocateSplats - %s: %u of %d tiles name a texture the texture set does not hold (it has %u); they are left unpainted",
+			           c_szTileFileName, uForeign, int(TILEMAP_RAW_BYTES), uCount);
+	}
 	RAW_GenerateSplat();
 	m_bSplatDirty = false;
 	Tracef("CTerrain::RAW_AllocateSplats %u\n", ElapsedMSec() - dwStart);

@@ -269,3 +269,41 @@ TEST_F(AsyncTextureLoader, ClearingAnImageWithAJobDropsItFromThePendingSet)
 	OpenLatch();	// the worker finishes and drops the last job reference
 	pk->Release();
 }
+
+// Damaged ".dds" files read by a worker are named as on the owner thread: an empty file gets its
+// line, a file cut inside its header is refused, and a missing one stays a missing file (no
+// error line of its own); the images are empty and nothing is drawn for them. An empty file on
+// the owner thread's own path (a ".tga") is named the same way.
+TEST_F(AsyncTextureLoader, AnEmptyOrCutFileReadByAWorkerIsNamed)
+{
+	WriteBytes("tex/empty.dds", {});
+	WriteBytes("tex/empty.tga", {});
+	std::vector<uint8_t> vecCut = WriteImage(Quadrants(16, 8), IMAGE_WRITE_DDS_DXT5);
+	vecCut.resize(60);
+	WriteBytes("tex/cut.dds", vecCut);
+	ASSERT_TRUE(CAsyncTextureLoader::Get().StartWith(1));
+	struct SCase { const char* c_szName; const char* c_szLine; };
+	const SCase c_akCases[] = {
+		{"tex/empty.dds", "empty.dds is empty or cannot be read; nothing is drawn for it"},
+		{"tex/cut.dds", "cut.dds"},
+		{"tex/nothing.dds", nullptr},
+		{"tex/empty.tga", "empty.tga is empty or cannot be read; nothing is drawn for it"},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CaptureStderr();
+		CGraphicImage* pk = Referenced(c.c_szName);
+		ASSERT_NE(pk, nullptr) << c.c_szName;
+		const bool c_bDds = std::string(c.c_szName).find(".dds") != std::string::npos;
+		EXPECT_EQ(pk->GetState(), c_bDds ? CResource::STATE_LOADING : CResource::STATE_ERROR) << c.c_szName;
+		EXPECT_EQ(pk->GetWidth(), 0) << c.c_szName;	// finishes the job here
+		const std::string c_strLog = GetCapturedStderr();
+		EXPECT_EQ(pk->GetState(), CResource::STATE_ERROR) << c.c_szName;
+		EXPECT_TRUE(pk->IsEmpty()) << c.c_szName;
+		if (c.c_szLine)
+			EXPECT_NE(c_strLog.find(c.c_szLine), std::string::npos) << c.c_szName << ": " << c_strLog;
+		else
+			EXPECT_EQ(c_strLog.find("SYSERR"), std::string::npos) << c.c_szName << ": " << c_strLog;
+		pk->Release();
+	}
+}

@@ -49,3 +49,51 @@ TEST(MapSample, TheSampleMapLoadsWithItsEnvironmentAndTextures)
 	EXPECT_TRUE(kManager.TestAttribute(60.0f * 100.0f, 60.0f * 100.0f, 2)) << "water bit over the lake";
 	EXPECT_FALSE(kManager.TestAttribute(200.0f * 100.0f, 200.0f * 100.0f, 2));
 }
+
+// The water's animation textures (the sample writes all 30): a map whose packs lack one names it
+// (and how many are missing) in one line and still loads; the water pass shows the frame before
+// a missing one.
+TEST(MapSample, AMissingWaterTextureIsNamedOnce)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		int         iMissing;	// 0: none, -1: all, else that frame
+		const char* c_szLine;
+	};
+	const SCase c_akCases[] = {
+		{"no water textures", -1, "CMapOutdoor: the water texture d:/vesk Work/special/water/01.dds is missing (30 of 30 missing)"},
+		{"frame 7 missing", 7, "CMapOutdoor: the water texture d:/vesk Work/special/water/07.dds is missing (1 of 30 missing)"},
+		{"every frame", 0, nullptr},
+	};
+	std::string strError;
+	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
+	for (const SCase& c : c_akCases)
+	{
+		std::filesystem::remove_all("pack");	// each case seals its own archive
+		maptest::CMapWorld kWorld;
+		int iWater = 0;
+		for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
+			if (c_rkEntry.is_regular_file())
+			{
+				const std::string c_strName = std::filesystem::relative(c_rkEntry.path(), "src").generic_string();
+				char szMissing[32];
+				std::snprintf(szMissing, sizeof(szMissing), "special/water/%02d.dds", c.iMissing);
+				const bool c_bWater = c_strName.find("special/water/") != std::string::npos;
+				if (c_bWater && (c.iMissing < 0 || c_strName.find(szMissing) != std::string::npos))
+					continue;
+				iWater += c_bWater ? 1 : 0;
+				std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
+				kWorld.AddFile(c_strName, std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
+			}
+		EXPECT_EQ(iWater, c.iMissing < 0 ? 0 : c.iMissing == 0 ? 30 : 29) << c.c_szName;
+		ASSERT_TRUE(kWorld.Seal()) << c.c_szName;
+		CMapManager kManager;
+		const std::string c_strErrors = maptest::ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 25600.0f, 25600.0f, 0.0f)); });
+		ASSERT_TRUE(kManager.IsMapReady()) << c.c_szName << ": " << c_strErrors;
+		if (c.c_szLine)
+			EXPECT_NE(c_strErrors.find(c.c_szLine), std::string::npos) << c.c_szName << ": " << c_strErrors;
+		else
+			EXPECT_EQ(c_strErrors.find("water texture"), std::string::npos) << c.c_szName << ": " << c_strErrors;
+	}
+}

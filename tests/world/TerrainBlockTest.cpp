@@ -394,3 +394,38 @@ TEST_F(TerrainBlock, LongMapFoldersAreNotCut)
 	EXPECT_EQ(s.find("LoadWaterMap ERROR"), std::string::npos) << s;
 	EXPECT_EQ(pkTerrain->GetHeightMapValue(5, 5), 9);
 }
+
+// A damaged or random tile map names entries the texture set does not hold (it has 8 here): one
+// line names the file and how many tiles do; the entries it does hold still get their splats,
+// and a map that stays inside the set says nothing.
+TEST_F(TerrainBlock, TilesBeyondTheTextureSetAreNamedAndTheRestIsPainted)
+{
+	struct SCase
+	{
+		const char*                           c_szName;
+		std::vector<k4map::SPaintRect>        vecTiles;
+		const char*                           c_szLine;	// null: no line
+	};
+	const SCase c_akCases[] = {
+		{"two foreign indices", {{0, 0, 9, 9, 200}, {20, 20, 20, 20, 8}, {40, 40, 41, 40, 5}},
+		 "tile.raw: 101 of 66564 tiles name a texture the texture set does not hold (it has 8); they are left unpainted"},
+		{"every index of the set", {{0, 0, 9, 9, 7}, {40, 40, 41, 40, 5}}, nullptr},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		k4map::STerrainBlockDesc kDesc;
+		kDesc.byBaseTile = 1;
+		kDesc.vecTiles   = c.vecTiles;
+		std::unique_ptr<CTerrain> pkTerrain;
+		CaptureStderr();
+		pkTerrain = k4test::LoadTestBlock(0, 0, kDesc);
+		const std::string c_strLog = GetCapturedStderr();
+		ASSERT_TRUE(pkTerrain) << c.c_szName;
+		if (c.c_szLine)
+			EXPECT_NE(c_strLog.find(c.c_szLine), std::string::npos) << c.c_szName << ": " << c_strLog;
+		else
+			EXPECT_EQ(c_strLog.find("texture set does not hold"), std::string::npos) << c.c_szName << ": " << c_strLog;
+		EXPECT_EQ(pkTerrain->GetSplat(1).dwActive, 1u) << c.c_szName;
+		EXPECT_EQ(pkTerrain->GetSplat(5).dwActive, 1u) << c.c_szName;
+	}
+}

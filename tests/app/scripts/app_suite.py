@@ -316,5 +316,33 @@ none_cases("RenderGame", [()])
 if call("IsFileExist", "inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"IsDevStage", "IsTestStage", "GetBgfxIniInt", "Restart", "IsLiveStage", "SetTextTailLivingTime",
+	"EnablePerformanceTime", "SetHairColorEnable", "SetArmorSpecularEnable", "SetWeaponSpecularEnable",
+	"SetSkillEffectUpgradeEnable", "SetTwoHandedWeaponAttSpeedDecreaseValue", "SetRideHorseEnable",
+	"SetTitle", "SetMobileConfig", "GetMobileConfig", "SetCameraMaxDistance", "SetMinFog",
+	"SetFrameSkip", "GetImageInfo", "GetInfo", "UpdateGame", "RenderGame", "Loop", "Create", "Process",
+	"Exit", "Abort", "SetMouseHandler", "IsExistFile", "SetServerTag", "GetFileList",
+	"CreateToastNotification", "IsActiveWindow", "FlashTaskbar", "PopToastClick", "SetCamera",
+	"SetMaxLODMode", "GetCamera", "GetCameraPitch", "GetCameraRotation", "GetTime", "GetGlobalTime",
+	"GetGlobalTimeStamp", "GetUpdateFPS", "GetRenderFPS", "GetRTT", "GetPacketLossPct", "RotateCamera",
+	"PitchCamera", "ZoomCamera", "MovieRotateCamera", "MoviePitchCamera", "MovieZoomCamera",
+	"MovieResetCamera", "GetAvailableTextureMemory", "GetRenderTime", "GetUpdateTime", "GetLoad",
+	"GetFaceSpeed", "GetFaceCount", "SetFPS", "SetGlobalCenterPosition", "SetCenterPosition",
+	"GetCursorPosition", "GetRandom", "RunPythonFile", "IsWebPageMode", "ShowWebPage", "MoveWebPage",
+	"HideWebPage", "IsPressed", "SetCursor", "GetCursor", "ShowCursor", "HideCursor", "IsShowCursor",
+	"IsLiarCursorOn", "SetSoftwareCursor", "SetHardwareCursor", "SetConnectData", "GetConnectData",
+	"GetRotatingDirection", "GetDegreeDifference", "Sleep", "SetDefaultFontName", "SetGuildSymbolPath",
+	"EnableSpecialCameraMode", "SetCameraSpeed", "SaveCameraSetting", "LoadCameraSetting",
+	"SetDefaultCamera", "SetCameraSetting", "SetSightRange", "IsFileExist", "OpenTextFile",
+	"CloseTextFile", "GetTextFileLineCount", "GetTextFileLine", "GetLocaleServiceName",
+	"GetLocaleName", "GetLocalePath", "ForceSetLocale", "LoadLocaleAddr", "LoadLocaleData",
+	"SetTELOSKA", "IsTELOSKA", "GetDefaultCodePage", "SetControlFP", "SetSpecularSpeed",
+	"testGetAccumulationTime", "testResetAccumulationTime", "testSetSpecularColor", "SetVisibleNotice",
+	"IsVisibleNotice", "EnableTestServerFlag", "IsEnableTestServerFlag", "SetGuildMarkPath",
+	"OnLogoUpdate", "OnLogoRender", "OnLogoOpen", "OnLogoClose"
+]
+check_table_order(app, TABLE_ORDER)
 methods = set(name for name in dir(app) if callable(getattr(app, name)))
 finish(methods, 122, RUN_ON_THEIR_OWN)

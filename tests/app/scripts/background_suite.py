@@ -245,5 +245,20 @@ check("Destroy at the end", call("Destroy"), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"IsSoftwareTiling", "EnableSoftwareTiling", "EnableSnow", "GlobalPositionToLocalPosition",
+	"GlobalPositionToMapInfo", "GetRenderShadowTime", "LoadMap", "Destroy", "RegisterEnvironmentData",
+	"SetEnvironmentData", "GetCurrentMapName", "GetPickingPoint", "BeginEnvironment", "EndEnvironment",
+	"SetCharacterDirLight", "SetBackgroundDirLight", "Initialize", "Update", "Render",
+	"RenderPCBlocker", "RenderCollision", "RenderSky", "RenderCloud", "RenderWater", "RenderEffect",
+	"RenderBeforeLensFlare", "RenderAfterLensFlare", "RenderCharacterShadowToTexture", "RenderDungeon",
+	"GetHeight", "SetShadowLevel", "SetVisiblePart", "GetShadowMapColor", "SetSplatLimit",
+	"GetRenderedSplatNum", "GetRenderedGraphicThingInstanceNum", "SelectViewDistanceNum",
+	"SetViewDistanceSet", "GetFarClip", "GetDistanceSetInfo", "SetBGLoading", "SetRenderSort",
+	"SetTransparentTree", "SetXMasTree", "RegisterDungeonMapName", "VisibleGuildArea",
+	"DisableGuildArea", "WarpTest"
+]
+check_table_order(background, TABLE_ORDER)
 methods = set(name for name in dir(background) if callable(getattr(background, name)))
 finish(methods, 48)

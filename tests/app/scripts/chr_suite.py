@@ -450,5 +450,26 @@ check("no name for 40 to 45", [name for name, value in constants if name.startsw
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"DismountHorse", "MountHorse", "Destroy", "Update", "Deform", "Render", "RenderCollision",
+	"CreateInstance", "StressSpawn", "StressPickLook", "DeleteInstance", "DeleteInstanceByFade",
+	"SelectInstance", "HasInstance", "IsEnemy", "IsNPC", "IsRangeCulled", "IsBoardHidden",
+	"IsGameMaster", "IsPartyMember", "Select", "SetAddRenderMode", "SetBlendRenderMode",
+	"SetMaterialColor", "ClearItemEffects", "Unselect", "Hide", "Show", "Pick", "PickAll", "SetArmor",
+	"SetWeapon", "ChangeShape", "SetRace", "SetHair", "ChangeHair", "SetVirtualID", "SetNameString",
+	"SetInstanceType", "SetPixelPosition", "SetDirection", "Refresh", "Revive", "Die",
+	"AttachEffectByID", "AttachEffectByName", "LookAt", "SetMotionMode", "SetLoopMotion",
+	"BlendLoopMotion", "PushOnceMotion", "PushLoopMotion", "GetPixelPosition", "SetRotation",
+	"SetRotationAll", "BlendRotation", "GetRotation", "GetRace", "GetName", "GetNameByVID",
+	"GetNearbyPlayerNames", "GetVIDByName", "SetMainInstance", "GetGuildID", "GetProjectPosition",
+	"GetInstanceHeight", "GetVirtualNumber", "GetInstanceType", "GetBoundBoxOnlyXY", "RaceToJob",
+	"RaceToSex", "testGetPKData", "FaintTest", "SetMoveSpeed", "SetAttackSpeed",
+	"WeaponTraceSetTexture", "WeaponTraceUseAlpha", "WeaponTraceUseTexture", "MoveToDestPosition",
+	"testSetComboType", "testSetAddRenderMode", "testSetModulateRenderMode", "testSetAddRenderModeRGB",
+	"testSetModulateRenderModeRGB", "testSetSpecularRenderMode", "testSetSpecularRenderMode2",
+	"testRestoreRenderMode", "testSetRideMan"
+]
+check_table_order(chr, TABLE_ORDER)
 methods = set(name for name in dir(chr) if callable(getattr(chr, name)))
 finish(methods, 88)

@@ -256,5 +256,18 @@ check_that("every effect type below 508", all(value < 508 for name, value in EXP
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"SetEmpireNameMode", "GetVIDInfo", "GetPickedVID", "SetShapeModel", "AppendShapeSkin",
+	"SetPathName", "LoadRaceData", "LoadLocalRaceData", "CreateRace", "SelectRace",
+	"RegisterAttachingBoneName", "RegisterMotionMode", "SetMotionRandomWeight", "RegisterNormalAttack",
+	"ReserveComboAttack", "RegisterComboAttack", "ReserveComboAttackNew", "RegisterComboAttackNew",
+	"RegisterMotionData", "RegisterRaceName", "RegisterRaceSrcName", "RegisterCacheMotionData",
+	"ShowAllPlayers", "RemoveAllPlayersTitle", "SetAffect", "SetEmoticon", "IsPossibleEmoticon",
+	"RegisterEffect", "RegisterCacheEffect", "RegisterPointEffect", "ShowPointEffect",
+	"ToggleDirectionLine", "SetMovingSpeed", "SetDustGap", "SetHorseDustGap", "RegisterTitleName",
+	"RegisterNameColor", "RegisterTitleColor", "HasAffectByVID"
+]
+check_table_order(chrmgr, TABLE_ORDER)
 methods = set(name for name in dir(chrmgr) if callable(getattr(chrmgr, name)))
 finish(methods, 39)

@@ -150,5 +150,17 @@ check("Enable after Disable", call("Enable"), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"Enable", "Disable", "EnableCaptureInput", "DisableCaptureInput", "SetMax", "SetUserMax",
+	"SetText", "GetText", "GetCodePage", "GetCandidateCount", "GetCandidate", "GetCandidateSelection",
+	"GetReading", "GetReadingError", "EnableIME", "DisableIME", "GetInputMode", "SetInputMode",
+	"SetNumberMode", "SetStringMode", "AddExceptKey", "ClearExceptKey", "MoveLeft", "MoveRight",
+	"MoveHome", "MoveEnd", "SetCursorPosition", "Delete", "PasteString", "PasteBackspace",
+	"PasteReturn", "PasteTextFromClipBoard", "SelectAll", "ClearSelection", "BeginSelection",
+	"UpdateSelection", "HasSelection", "CopySelection", "CutSelection", "GetTextBeforeCursor",
+	"ReplaceBeforeCursor", "EnablePaste"
+]
+check_table_order(ime, TABLE_ORDER)
 methods = set(name for name in dir(ime) if callable(getattr(ime, name)))
 finish(methods, 42)

@@ -120,5 +120,14 @@ check("Destroy again", call("Destroy"), None)
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"SetScale", "ScaleUp", "ScaleDown", "SetMiniMapSize", "SetCenterPosition", "Destroy", "Create",
+	"Update", "Render", "Show", "Hide", "isShow", "GetInfo", "LoadAtlas", "UpdateAtlas", "RenderAtlas",
+	"ShowAtlas", "HideAtlas", "isShowAtlas", "IsAtlas", "GetAtlasInfo", "GetAtlasSize",
+	"SetAtlasScale", "AddWayPoint", "RemoveWayPoint", "RegisterAtlasWindow", "UnregisterAtlasWindow",
+	"GetGuildAreaID"
+]
+check_table_order(miniMap, TABLE_ORDER)
 methods = set(name for name in dir(miniMap) if callable(getattr(miniMap, name)))
 finish(methods, 28)

@@ -72,5 +72,11 @@ check("names of the constants", sorted(n for n in dir(nonplayer) if n.isupper())
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"GetEventType", "GetEventTypeByVID", "GetLevelByVID", "GetGradeByVID", "GetMonsterName",
+	"GetRaceNumByVID", "GetBattleVID", "IsVerified", "GetMaxHPByVID", "LoadNonPlayerData"
+]
+check_table_order(nonplayer, TABLE_ORDER)
 methods = set(name for name in dir(nonplayer) if callable(getattr(nonplayer, name)))
 finish(methods, 10)

@@ -235,5 +235,19 @@ check("TEST the graded skill", first[0][:13] if first else None, ["Uclu Kesik", 
 if app.IsFileExist("inject-failure.txt"):
 	check("the injected failure", 1, 2)
 
+# The method table in the order the module is specified with.
+TABLE_ORDER = [
+	"SetPathName", "RegisterSkill", "LoadSkillData", "ClearSkillData", "GetSkillName",
+	"GetSkillDescription", "GetSkillType", "GetSkillConditionDescriptionCount",
+	"GetSkillConditionDescription", "GetSkillAffectDescriptionCount", "GetSkillAffectDescription",
+	"GetSkillCoolTime", "GetSkillNeedSP", "GetSkillContinuationSP", "GetSkillMaxLevel",
+	"GetSkillLevelUpPoint", "GetSkillLevelLimit", "IsSkillRequirement", "GetSkillRequirementData",
+	"GetSkillRequireStatCount", "GetSkillRequireStatData", "CanLevelUpSkill", "IsLevelUpSkill",
+	"CheckRequirementSueccess", "GetNeedCharacterLevel", "IsToggleSkill", "IsUseHPSkill",
+	"IsStandingSkill", "CanUseSkill", "GetIconName", "GetIconImage", "GetIconImageNew",
+	"GetIconInstance", "GetIconInstanceNew", "DeleteIconInstance", "GetGradeData",
+	"GetNewAffectDataCount", "GetNewAffectData", "GetDuration", "TEST"
+]
+check_table_order(skill, TABLE_ORDER)
 methods = set(name for name in dir(skill) if callable(getattr(skill, name)))
 finish(methods, 40)
