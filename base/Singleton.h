@@ -1,15 +1,16 @@
 #pragma once
-// The one-instance templates. The constructor publishes the object, the destructor clears it;
-// nothing tests for an existing instance (owners create each singleton exactly once), and an
-// older object's destructor leaves a newer object's publication alone. The base
-// pointer is stored and converted on access, when the derived object is complete.
+// The one-instance templates. The constructor publishes the object, the destructor withdraws it;
+// nothing tests for an existing instance (owners create each singleton exactly once). Where two
+// live at once, the newer is published and the older is published again when the newer goes; an
+// older one that goes first leaves the newer one's publication alone. The base pointer is stored
+// and converted on access, when the derived object is complete.
 
 template <typename T>
 class CSingleton
 {
 public:
-	CSingleton()          { ms_pkSingleton = this; }
-	virtual ~CSingleton() { if (ms_pkSingleton == this) ms_pkSingleton = nullptr; }
+	CSingleton() : m_pkOlder(ms_pkSingleton) { ms_pkSingleton = this; }
+	virtual ~CSingleton() { Withdraw(this); }
 
 	CSingleton(const CSingleton&)            = delete;
 	CSingleton& operator=(const CSingleton&) = delete;
@@ -20,6 +21,18 @@ public:
 	static bool IsInstance()    { return ms_pkSingleton != nullptr; }
 
 private:
+	// Takes p out of the chain of published objects, newest first.
+	static void Withdraw(CSingleton* p)
+	{
+		for (CSingleton** ppk = &ms_pkSingleton; *ppk; ppk = &(*ppk)->m_pkOlder)
+			if (*ppk == p)
+			{
+				*ppk = p->m_pkOlder;
+				return;
+			}
+	}
+
+	CSingleton* m_pkOlder;	// the object published before this one, hidden while this one lives
 	static inline CSingleton* ms_pkSingleton = nullptr;
 };
 
@@ -33,8 +46,8 @@ class TAbstractSingleton
 public:
 	struct SStandIn {};
 
-	TAbstractSingleton()          { ms_pkSingleton = this; }
-	virtual ~TAbstractSingleton() { if (ms_pkSingleton == this) ms_pkSingleton = nullptr; }
+	TAbstractSingleton() : m_pkOlder(ms_pkSingleton) { ms_pkSingleton = this; }
+	virtual ~TAbstractSingleton() { Withdraw(this); }
 
 	TAbstractSingleton(const TAbstractSingleton&)            = delete;
 	TAbstractSingleton& operator=(const TAbstractSingleton&) = delete;
@@ -55,8 +68,20 @@ public:
 	}
 
 protected:
-	explicit TAbstractSingleton(SStandIn) {}	// a stand-in: answers, never published
+	explicit TAbstractSingleton(SStandIn) : m_pkOlder(nullptr) {}	// a stand-in: answers, never published
 
 private:
+	// Takes p out of the chain of published objects, newest first.
+	static void Withdraw(TAbstractSingleton* p)
+	{
+		for (TAbstractSingleton** ppk = &ms_pkSingleton; *ppk; ppk = &(*ppk)->m_pkOlder)
+			if (*ppk == p)
+			{
+				*ppk = p->m_pkOlder;
+				return;
+			}
+	}
+
+	TAbstractSingleton* m_pkOlder;	// the object published before this one, hidden while this one lives
 	static inline TAbstractSingleton* ms_pkSingleton = nullptr;
 };

@@ -88,6 +88,7 @@ TEST(CharacterManagerModuleRace, PercentagesAreHeldToZeroToOneHundred)
 	EXPECT_EQ(RunError("chrmgr.SetMotionRandomWeight(2, 5, 0, 10)"), "Failed to SetMotionRandomWeight");
 	// Indices narrow to 16 bits: motion 65541 is motion 5.
 	ASSERT_TRUE(k4test::Run("chrmgr.RegisterMotionData(1, 65541, 'kos.msd', 9)"));
+	ASSERT_FALSE(w.Percentages(MOTION_DAMAGE).empty());
 	EXPECT_EQ(w.Percentages(MOTION_DAMAGE).back(), 9);
 	EXPECT_TRUE(w.Sent().empty()) << "registered motions are not reported";
 }

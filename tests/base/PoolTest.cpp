@@ -138,6 +138,26 @@ TEST(Singleton, OlderObjectsDestructorKeepsTheNewerOne)
 	EXPECT_EQ(&CManager::Instance(), &kNew);
 }
 
+// A test's own object inside a program that holds one already: while it lives it is the one
+// published, then the program's own is published again (never nothing, never a freed object),
+// in whichever order three of them go.
+TEST(Singleton, ANewerObjectHidesTheOlderUntilItGoes)
+{
+	CManager kProgram;
+	{
+		CManager kTest;
+		EXPECT_EQ(&CManager::Instance(), &kTest);
+	}
+	EXPECT_EQ(&CManager::Instance(), &kProgram);
+
+	auto pkMiddle = std::make_unique<CManager>();
+	auto pkNewest = std::make_unique<CManager>();
+	pkMiddle.reset();	// from the middle of the chain: the newest stays published
+	EXPECT_EQ(CManager::InstancePtr(), pkNewest.get());
+	pkNewest.reset();	// and its older one is the program's, not the freed middle one
+	EXPECT_EQ(&CManager::Instance(), &kProgram);
+}
+
 TEST(Singleton, AbstractInterfaceReachesTheImplementation)
 {
 	EXPECT_FALSE(TAbstractSingleton<IService>::IsInstance());
@@ -146,6 +166,11 @@ TEST(Singleton, AbstractInterfaceReachesTheImplementation)
 		IService& rkService = TAbstractSingleton<IService>::Instance();
 		EXPECT_EQ(&rkService, static_cast<IService*>(&kImpl));
 		EXPECT_EQ(rkService.GetValue(), 42);
+		{
+			CServiceImpl kInner;
+			EXPECT_EQ(TAbstractSingleton<IService>::InstancePtr(), static_cast<IService*>(&kInner));
+		}
+		EXPECT_EQ(TAbstractSingleton<IService>::InstancePtr(), static_cast<IService*>(&kImpl));
 	}
 	EXPECT_FALSE(TAbstractSingleton<IService>::IsInstance());
 }
