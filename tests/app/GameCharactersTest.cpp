@@ -17,6 +17,7 @@
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -551,13 +552,7 @@ TEST(GameWorldScenario, TheClientPassesTheGameWorld)
 	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
 
 	CTestServer kServer;
-	uint8_t abSeed[32];
-	randombytes_buf(abSeed, sizeof(abSeed));
-	kServer.SetSigningSeed(abSeed);
-	uint8_t abKey[32];
-	kServer.GetPublicKey(abKey);
-	SetServerPublicKey(abKey);
-	ASSERT_TRUE(kServer.Start(0));
+	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
 	CScenarioRunner kRunner(kServer, kScenario);
 	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
 	const uint32_t c_dwStart = platform::TimeGetTime();

@@ -19,6 +19,7 @@
 #include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/Scenario.h"
 #include "ui/AbstractChat.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -600,13 +601,7 @@ scenario_game = ScenarioGame('game')
 		EXPECT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
 
 		CTestServer kServer;
-		uint8_t abSeed[32];
-		randombytes_buf(abSeed, sizeof(abSeed));
-		kServer.SetSigningSeed(abSeed);
-		uint8_t abKey[32];
-		kServer.GetPublicKey(abKey);
-		SetServerPublicKey(abKey);
-		EXPECT_TRUE(kServer.Start(0));
+		EXPECT_TRUE(k4test::StartTrustedServer(kServer));
 		CScenarioRunner kRunner(kServer, kScenario);
 		EXPECT_TRUE(rkStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
 		testing::internal::CaptureStderr();

@@ -19,6 +19,7 @@
 #include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/PlayerPackets.h"
 #include "tools/testserver/Scenario.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -722,13 +723,7 @@ TEST(PlayerScenario, TheClientPassesThePlayerScenario)
 	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
 
 	CTestServer kServer;
-	uint8_t abSeed[32];
-	randombytes_buf(abSeed, sizeof(abSeed));
-	kServer.SetSigningSeed(abSeed);
-	uint8_t abKey[32];
-	kServer.GetPublicKey(abKey);
-	SetServerPublicKey(abKey);
-	ASSERT_TRUE(kServer.Start(0));
+	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
 	CScenarioRunner kRunner(kServer, kScenario);
 	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
 	testing::internal::CaptureStderr();

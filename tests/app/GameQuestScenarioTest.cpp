@@ -13,6 +13,7 @@
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
 #include "tools/testserver/Scenario.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -84,13 +85,7 @@ TEST(GameQuestScenario, TheClientPassesTheQuestScenario)
 	std::string   strError;
 	ASSERT_TRUE(kScenario.Parse(SourceText("tools/testserver/scenarios/quest.scenario"), strError)) << strError;
 	CTestServer kServer;
-	uint8_t abSeed[32];
-	randombytes_buf(abSeed, sizeof(abSeed));
-	kServer.SetSigningSeed(abSeed);
-	uint8_t abKey[32];
-	kServer.GetPublicKey(abKey);
-	SetServerPublicKey(abKey);
-	ASSERT_TRUE(kServer.Start(0));
+	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
 	CScenarioRunner kRunner(kServer, kScenario);
 	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
 	testing::internal::CaptureStderr();

@@ -14,6 +14,7 @@
 #include "tests/net/PumpUntil.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/TestServer.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -401,13 +402,7 @@ TEST(GameStreamSettings, ReleaseAndTableSettingsHaveSettersAndParsers)
 TEST(GameStreamDirectEnter, EntersTheSlotsServerAndSkipsTheSelection)
 {
 	CTestServer kServer;
-	uint8_t abSeed[32];
-	randombytes_buf(abSeed, sizeof(abSeed));
-	kServer.SetSigningSeed(abSeed);
-	uint8_t abKey[32];
-	kServer.GetPublicKey(abKey);
-	SetServerPublicKey(abKey);
-	ASSERT_TRUE(kServer.Start(0));
+	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
 
 	SStream s;
 	s.Feed(fake::Phase(2));

@@ -8,6 +8,7 @@
 #include "tests/net/PumpUntil.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/TestServer.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -23,13 +24,7 @@ namespace
 
 		SStatusServer()
 		{
-			uint8_t abSeed[32];
-			randombytes_buf(abSeed, sizeof(abSeed));
-			kServer.SetSigningSeed(abSeed);
-			uint8_t abKey[32];
-			kServer.GetPublicKey(abKey);
-			SetServerPublicKey(abKey);
-			kServer.Start(0);
+			k4test::StartTrustedServer(kServer);
 			EXPECT_TRUE(k4test::Run("notes = []\nclass H:\n    def NotifyChannelState(self, i, s):\n        notes.append((i, s))\nh = H()\n"));
 			kChecker.Create(PyDict_GetItemString(k4test::Launcher().GetMainDict(), "h"));
 		}

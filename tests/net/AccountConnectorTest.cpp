@@ -6,6 +6,7 @@
 #include "net/AbstractGameStream.h"
 #include "net/AccountConnector.h"
 #include "tools/testserver/GamePackets.h"
+#include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,7 @@ namespace
 
 		SAccountLink()
 		{
-			uint8_t abSeed[32];
-			randombytes_buf(abSeed, sizeof(abSeed));
-			kServer.SetSigningSeed(abSeed);
-			uint8_t abKey[32];
-			kServer.GetPublicKey(abKey);
-			SetServerPublicKey(abKey);
-			kServer.Start(0);
+			k4test::StartTrustedServer(kServer);
 		}
 		~SAccountLink() { ResetServerPublicKey(); }
 

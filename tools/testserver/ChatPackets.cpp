@@ -27,8 +27,8 @@ namespace fake
 
 namespace
 {
-	constexpr EScenarioFieldKind U8 = SCENARIO_U8, U32 = SCENARIO_U32, I32 = SCENARIO_I32, TEXT = SCENARIO_TEXT;
-	constexpr EScenarioFieldKind ZEROS = SCENARIO_ZEROS, TAIL = SCENARIO_TAIL, FILL = SCENARIO_FILL;
+	constexpr EScenarioFieldKind U8 = SCENARIO_U8, U32 = SCENARIO_U32, TEXT = SCENARIO_TEXT;
+	constexpr EScenarioFieldKind TAIL = SCENARIO_TAIL, FILL = SCENARIO_FILL;
 
 	const SScenarioPacketType c_akChatTypes[] = {
 		// Header 4: the text runs to the packet's end; fill adds that many 'x' after it.
