@@ -16,6 +16,7 @@
 #include "script/PythonUtils.h"
 #include "ui/AbstractPlayer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -56,6 +57,12 @@ struct SItemCell
 };
 #pragma pack(pop)
 static_assert(sizeof(SItemCell) == 76, "the set-item record's cell is 76 bytes");
+
+// The cell's sockets by value: the record is packed, so no reference into its arrays is aligned.
+inline std::array<int32_t, 3> SocketsOf(const SItemCell& c_rkCell)
+{
+	return {c_rkCell.alSockets[0], c_rkCell.alSockets[1], c_rkCell.alSockets[2]};
+}
 
 class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer
 {

@@ -132,7 +132,7 @@ CPythonPlayer::SItemCheck CPythonPlayer::CanDetach(uint32_t dwScrollVnum, const 
 		return Fail(c_szCantFindItemData);
 	if (!c_pkTarget->IsFlag(1))
 		return Answer(DETACH_RUVAK_CANT);
-	for (int32_t lSocket : c_pk->alSockets)
+	for (int32_t lSocket : SocketsOf(*c_pk))
 		if (lSocket > 2)
 			return Answer(DETACH_RUVAK_OK);
 	return Answer(DETACH_RUVAK_CANT);
@@ -169,7 +169,7 @@ CPythonPlayer::SItemCheck CPythonPlayer::CanAttachRuvak(uint32_t dwStoneVnum, co
 	if (c_pkTarget->GetType() == ITEM_TYPE_ROD)
 		return Answer(ATTACH_RUVAK_CANT);
 	bool bSilver = false;
-	for (int32_t lSocket : c_pk->alSockets)
+	for (int32_t lSocket : SocketsOf(*c_pk))
 	{
 		if (c_pkStone->GetSubType() == 0 && (lSocket == 1 || lSocket == 2))
 			return Answer(ATTACH_RUVAK_OK);
@@ -208,7 +208,7 @@ CPythonPlayer::SItemCheck CPythonPlayer::IsValuableItem(const SItemPos& c_rkPos)
 	const CItemData* c_pkData = FindData(c_pk->vnum);
 	if (!c_pkData)
 		return Fail(c_szCantFindItemData);
-	for (int32_t lSocket : c_pk->alSockets)
+	for (int32_t lSocket : SocketsOf(*c_pk))
 		if (lSocket != 0)
 			return Answer(1);
 	return Answer(c_pkData->GetISellItemPrice() > 5000 ? 1 : 0);

@@ -51,10 +51,19 @@ namespace
 	// and the extra attributes.
 	bool ReadItemTail(CByteReader& rkPacket, SItemCell* pkCell)
 	{
-		for (int32_t& rl : pkCell->alSockets)
-			rkPacket.ReadI32(&rl);
-		for (int32_t& rl : pkCell->alSocketsEx)
-			rkPacket.ReadI32(&rl);
+		// The cell is packed: each value is read into an aligned local, then stored.
+		for (size_t i = 0; i < 3; ++i)
+		{
+			int32_t l = 0;
+			rkPacket.ReadI32(&l);
+			pkCell->alSockets[i] = l;
+		}
+		for (size_t i = 0; i < 3; ++i)
+		{
+			int32_t l = 0;
+			rkPacket.ReadI32(&l);
+			pkCell->alSocketsEx[i] = l;
+		}
 		for (SItemCell::SAttribute& rk : pkCell->aAttr)
 		{
 			uint8_t byType = 0;

@@ -479,10 +479,10 @@ TEST_F(CGamePlayerStreamTest, ItemsAreSetIntoTheirCells)
 	Feed(fake::ItemSetNew(kHighlighted));
 	const SItemCell* c_pkCell = m_kPlayer.GetItemDataPtr(SItemPos(1, 5));
 	ASSERT_NE(c_pkCell, nullptr);
-	EXPECT_EQ(c_pkCell->vnum, uint32_t(SWORD));
-	EXPECT_EQ(c_pkCell->flags, 0x44u);
-	EXPECT_EQ(c_pkCell->reserved, 0x55u);
-	EXPECT_EQ(c_pkCell->alSockets[2], -3);
+	EXPECT_EQ(+c_pkCell->vnum, uint32_t(SWORD));
+	EXPECT_EQ(+c_pkCell->flags, 0x44u);
+	EXPECT_EQ(+c_pkCell->reserved, 0x55u);
+	EXPECT_EQ(+c_pkCell->alSockets[2], -3);
 	EXPECT_EQ(Calls(), "game.BINARY_Highlight_Item(1, 5)");
 	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_INVENTORY}));
 
@@ -498,16 +498,16 @@ TEST_F(CGamePlayerStreamTest, ItemsAreSetIntoTheirCells)
 	kArrows.abyBloodType[1] = 2;
 	kArrows.alBloodValue[1] = -100000;
 	Feed(fake::ItemSet(kArrows));
-	EXPECT_EQ(c_pkCell->vnum, uint32_t(ARROW));
-	EXPECT_EQ(c_pkCell->count, 200);
-	EXPECT_EQ(c_pkCell->bind, 9u);
-	EXPECT_EQ(c_pkCell->flags, 0u);
-	EXPECT_EQ(c_pkCell->reserved, 0u);
-	EXPECT_EQ(c_pkCell->alSockets[2], 0);
-	EXPECT_EQ(c_pkCell->aAttr[6].bType, 4);
-	EXPECT_EQ(c_pkCell->aAttr[6].sValue, -12);
-	EXPECT_EQ(c_pkCell->dwChangeLookVnum, 77u);
-	EXPECT_EQ(c_pkCell->aBlood[1].lValue, -100000);
+	EXPECT_EQ(+c_pkCell->vnum, uint32_t(ARROW));
+	EXPECT_EQ(+c_pkCell->count, 200);
+	EXPECT_EQ(+c_pkCell->bind, 9u);
+	EXPECT_EQ(+c_pkCell->flags, 0u);
+	EXPECT_EQ(+c_pkCell->reserved, 0u);
+	EXPECT_EQ(+c_pkCell->alSockets[2], 0);
+	EXPECT_EQ(+c_pkCell->aAttr[6].bType, 4);
+	EXPECT_EQ(+c_pkCell->aAttr[6].sValue, -12);
+	EXPECT_EQ(+c_pkCell->dwChangeLookVnum, 77u);
+	EXPECT_EQ(+c_pkCell->aBlood[1].lValue, -100000);
 	EXPECT_EQ(Calls(), "");
 	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_INVENTORY}));
 
@@ -564,14 +564,14 @@ TEST_F(CGamePlayerStreamTest, AnItemUpdateChangesTheCellInPlace)
 	Feed(fake::ItemUpdate(kUpdate));
 	const SItemCell* c_pk = m_kPlayer.GetItemDataPtr(SItemPos(1, 270));
 	ASSERT_NE(c_pk, nullptr) << "equipment cell 270 is inventory cell 270";
-	EXPECT_EQ(c_pk->vnum, uint32_t(SWORD)) << "the vnum stays";
-	EXPECT_EQ(c_pk->count, 3);
-	EXPECT_EQ(c_pk->bind, 11u);
-	EXPECT_EQ(c_pk->alSockets[0], 1);
-	EXPECT_EQ(c_pk->alSocketsEx[2], 6);
-	EXPECT_EQ(c_pk->aAttr[0].sValue, 300);
-	EXPECT_EQ(c_pk->dwChangeLookVnum, 12u);
-	EXPECT_EQ(c_pk->aBlood[0].lValue, 70000);
+	EXPECT_EQ(+c_pk->vnum, uint32_t(SWORD)) << "the vnum stays";
+	EXPECT_EQ(+c_pk->count, 3);
+	EXPECT_EQ(+c_pk->bind, 11u);
+	EXPECT_EQ(+c_pk->alSockets[0], 1);
+	EXPECT_EQ(+c_pk->alSocketsEx[2], 6);
+	EXPECT_EQ(+c_pk->aAttr[0].sValue, 300);
+	EXPECT_EQ(+c_pk->dwChangeLookVnum, 12u);
+	EXPECT_EQ(+c_pk->aBlood[0].lValue, 70000);
 	EXPECT_EQ(Raised(), RefreshBits({CPythonNetworkStream::REFRESH_INVENTORY}));
 }
 
