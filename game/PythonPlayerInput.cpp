@@ -140,6 +140,20 @@ namespace
 	// A mount keeps its rider from attacking while it cannot attack itself.
 	bool IsRidingAttackBlocked(const CInstanceBase& c_rk) { return c_rk.IsMountingHorse() && !CanAttackOnHorse(c_rk); }
 
+	// A skill waiting for its target keeps it when the same one is pressed again, and takes the
+	// pressed one while the caster holds the reserve affect: true when the press ends there.
+	bool TakeReservedSkillTarget(bool bSkillReserved, const CInstanceBase& c_rkMain, uint32_t dwVID, uint32_t* pdwTargetVID)
+	{
+		if (!bSkillReserved)
+			return false;
+		if (dwVID == *pdwTargetVID)
+			return true;
+		if (!c_rkMain.IsAffect(AFFECT_SKILL_RESERVE))
+			return false;
+		*pdwTargetVID = dwVID;
+		return true;
+	}
+
 	void AttackToward(CInstanceBase& rkMain, CInstanceBase& rkTarget)
 	{
 		rkMain.AttackToward(GetDegreeBetweenPoints(PixelOf(rkMain), PixelOf(rkTarget)));
@@ -536,16 +550,8 @@ void CPythonPlayer::__OnPressInstance(uint32_t dwVID, bool bAuto, bool bSelect)
 	CInstanceBase* pkMain = GetMainInstancePtr();
 	if (!pkMain)
 		return;
-	if (m_eReservedAction == RESERVED_SKILL)
-	{
-		if (dwVID == m_dwReservedTargetVID)
-			return;
-		if (pkMain->IsAffect(AFFECT_SKILL_RESERVE))
-		{
-			m_dwReservedTargetVID = dwVID;
-			return;
-		}
-	}
+	if (TakeReservedSkillTarget(m_eReservedAction == RESERVED_SKILL, *pkMain, dwVID, &m_dwReservedTargetVID))
+		return;
 	if (bSelect)
 		SetTarget(dwVID, true);
 	__ClearReservedAction();
@@ -574,16 +580,8 @@ void CPythonPlayer::__OnClickInstance(uint32_t dwVID)
 	CInstanceBase* pkMain = GetMainInstancePtr();
 	if (!pkMain)
 		return;
-	if (m_eReservedAction == RESERVED_SKILL)
-	{
-		if (dwVID == m_dwReservedTargetVID)
-			return;
-		if (pkMain->IsAffect(AFFECT_SKILL_RESERVE))
-		{
-			m_dwReservedTargetVID = dwVID;
-			return;
-		}
-	}
+	if (TakeReservedSkillTarget(m_eReservedAction == RESERVED_SKILL, *pkMain, dwVID, &m_dwReservedTargetVID))
+		return;
 	__ClearReservedAction();
 	CInstanceBase* pkTarget = FindInstance(dwVID);
 	if (!pkTarget || (IsAttackableInstance(*pkMain, *pkTarget) && !__CanAttack()))

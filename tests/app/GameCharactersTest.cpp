@@ -3,7 +3,7 @@
 // duel and fight, and show on the target board; the GAME window's calls form a transcript. And
 // the network actor list's own rules: removal with the remembered main character, a record that
 // comes into view half-way along its move, the cap on the records.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
@@ -31,41 +31,11 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 game_window = Recorder('game')
 )";
 
 	enum { MAIN_VID = 1, WOLF = 101, PLAYER_RACE = 1 };
-
-	class CSteppedClock
-	{
-	public:
-		explicit CSteppedClock(uint32_t dwStart, uint32_t dwStep)
-		{
-			platform::SetFixedFrameStep(0u - dwStart);
-			platform::AdvanceFixedFrameClock();
-			SetTimerBase();
-			platform::SetFixedFrameStep(dwStep);
-		}
-		~CSteppedClock()
-		{
-			platform::SetFixedFrameStep(0);
-			SetTimerBase();
-		}
-		void Step(int iTimes = 1)
-		{
-			for (int i = 0; i < iTimes; ++i)
-				platform::AdvanceFixedFrameClock();
-		}
-	};
 
 	SFakeCharacterAdd Monster(uint32_t dwVID, int32_t lX, int32_t lY = 0)
 	{
@@ -84,10 +54,10 @@ game_window = Recorder('game')
 		static void SetUpTestSuite() { k4test::Launcher(); }
 		void SetUp() override
 		{
-			m_pkClock = std::make_unique<CSteppedClock>(20000, 100);
+			m_pkClock = std::make_unique<k4test::CSteppedClock>(20000, 100);
 			if (!m_kWorld.HasSample())
 				GTEST_SKIP() << "no sample data in this build";
-			ASSERT_TRUE(k4test::Run(c_szRecorder));
+			ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 			m_kStream.SetRecvBufferSize(65536);
 			m_kStream.SetSendBufferSize(65536);
 			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "game_window"));
@@ -116,15 +86,11 @@ game_window = Recorder('game')
 		}
 
 		void Feed(const std::vector<uint8_t>& c_rk) { m_kStream.ProcessPacketBytes(c_rk.data(), c_rk.size()); }
-		std::string Calls()
-		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
-		}
+		std::string Calls() { return k4test::TakeCalls(); }
 		CInstanceBase*        Character(uint32_t dwVID) { return m_kWorld.Manager().GetInstancePtr(dwVID); }
 		CNetworkActorManager& Actors() { return m_kStream.GetNetworkActorManager(); }
 
-		std::unique_ptr<CSteppedClock> m_pkClock;	// 100 ms a step; stands otherwise
+		std::unique_ptr<k4test::CSteppedClock> m_pkClock;	// 100 ms a step; stands otherwise
 		chartest::CCharacterWorld m_kWorld;
 		CPythonPlayer             m_kPlayer;
 		CPythonGuild              m_kGuild;
@@ -402,7 +368,7 @@ TEST_F(CGameCharactersTest, ThePacketsReadForNothingAndTheirRefusals)
 // at 30 % of its path and keeps walking to the destination.
 TEST_F(CGameCharactersTest, ARecordComesIntoViewAlongItsMove)
 {
-	CSteppedClock& kClock = *m_pkClock;
+	k4test::CSteppedClock& kClock = *m_pkClock;
 	Feed(fake::CharacterAdd(Monster(10, -30000)));
 	ASSERT_EQ(Character(10), nullptr);
 	Feed(fake::CharacterMove(1, 0, 0, 10, 30000, 0, 8000, 1000));
@@ -437,7 +403,7 @@ TEST_F(CGameCharactersTest, TheRemovedMainCharacterIsRememberedFor2000Ms)
 	};
 	for (const SCase& c : c_akCases)
 	{
-		CSteppedClock& kClock = *m_pkClock;
+		k4test::CSteppedClock& kClock = *m_pkClock;
 		SNetworkActorRecord kMain;
 		kMain.m_dwVID  = MAIN_VID;
 		kMain.m_bType  = CActorInstance::TYPE_PC;
@@ -496,21 +462,8 @@ TEST_F(CGameCharactersTest, TheRecordsAreCapped)
 // characters present: nothing is read past a packet and the run ends in order.
 TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
 {
-	std::vector<std::vector<uint8_t>> kInputs;
-	for (const auto& c_rkEntry : std::filesystem::directory_iterator(std::filesystem::path(K4_SOURCE_DIR) / "fuzz/corpus/game_phase"))
-	{
-		std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
-		kInputs.emplace_back(std::istreambuf_iterator<char>(kIn), std::istreambuf_iterator<char>());
-	}
-	EXPECT_GE(kInputs.size(), 4u);
-	std::mt19937 kRandom(45);
-	for (int i = 0; i < 300; ++i)
-	{
-		std::vector<uint8_t> kBytes(kRandom() % 600);
-		for (uint8_t& rby : kBytes)
-			rby = uint8_t(kRandom());
-		kInputs.push_back(std::move(kBytes));
-	}
+	const std::vector<std::vector<uint8_t>> kInputs = k4test::CorpusAndRandomInputs("game_phase", 45, 300, 600);
+	EXPECT_GE(kInputs.size(), 4u + 300);
 	testing::internal::CaptureStderr();
 	for (const std::vector<uint8_t>& c_rkInput : kInputs)
 	{
@@ -545,27 +498,13 @@ TEST(GameWorldScenario, TheClientPassesTheGameWorld)
 	CPythonNetworkStream kStream;
 	kStream.SetRecvBufferSize(65536);
 	kStream.SetSendBufferSize(65536);
-	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/characters.scenario");
-	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
-	CTestScenario kScenario;
-	std::string   strError;
-	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
-
-	CTestServer kServer;
-	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
-	CScenarioRunner kRunner(kServer, kScenario);
-	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
-	const uint32_t c_dwStart = platform::TimeGetTime();
 	bool bStunned = false;
-	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 8000)
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "characters.scenario", [&]
 	{
-		kStream.Process();
-		kServer.Pump();
-		kRunner.Tick(platform::TimeGetTime());
 		if (CInstanceBase* pkWolf = kWorld.Manager().GetInstancePtr(22))
 			bStunned = bStunned || pkWolf->GetActorInstanceRef().IsStun();
-	}
-	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe();
+	}, {8000, 0, true});
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_kRun.strErrors;
 	EXPECT_EQ(kStream.GetPhaseName(), "Game");
 	EXPECT_NE(kWorld.Manager().GetInstancePtr(21), nullptr) << "the walking wolf";
 	EXPECT_EQ(kWorld.Manager().GetInstancePtr(22), nullptr) << "the dead wolf is deleted";
@@ -575,8 +514,6 @@ TEST(GameWorldScenario, TheClientPassesTheGameWorld)
 	EXPECT_EQ(kStream.GetNetworkActorManager().FindActor(21)->m_lDstX, 900);
 	EXPECT_EQ(kWorld.Manager().GetInstancePtr(21)->GetMaxHP(), 500u);
 	EXPECT_TRUE(bStunned);
-	kStream.Disconnect();
-	ResetServerPublicKey();
 	kStream.GetNetworkActorManager().Destroy();
 	kWorld.Manager().Destroy();
 }

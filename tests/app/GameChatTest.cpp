@@ -3,7 +3,7 @@
 // chat tails and emoticons; the empire conversion and the insult filter on the way; bounded texts
 // and sizes; the whispers that wait for the GAME window. The chat, whisper, messenger and party
 // senders byte for byte, and the test server's "chat" scenarios over a real loopback connection.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/Locale.h"
 #include "app/network/InsultChecker.h"
@@ -34,20 +34,10 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 chat_game = Recorder('game')
 chat_handler = Recorder('handler')
 )";
-
-	PyObject* MainObject(const char* c_szName) { return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName); }
 
 	// The chat as the stream sees it: every line with its type.
 	class CChatLines : public IAbstractChat
@@ -95,7 +85,7 @@ chat_handler = Recorder('handler')
 		void SetUp() override
 		{
 			K4_NEED_CHARACTER_SAMPLE(m_kWorld);
-			ASSERT_TRUE(k4test::Run(c_szRecorder));
+			ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 			m_kStream.SetRecvBufferSize(65536 + 1024);
 			m_kStream.SetSendBufferSize(65536 + 1024);
 			m_kStream.EnterPhaseGame();
@@ -123,7 +113,7 @@ chat_handler = Recorder('handler')
 			m_kWorld.Manager().Destroy();
 		}
 
-		void SetGameWindow() { m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("chat_game")); }
+		void SetGameWindow() { m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("chat_game")); }
 		// The error output of the packets.
 		std::string Feed(const std::vector<uint8_t>& c_rkBytes)
 		{
@@ -409,7 +399,7 @@ TEST_F(CGameChatTest, ServerCommandsAndTheRightToLeftBlank)
 
 TEST_F(CGameChatTest, WhispersWaitForTheGameWindowAndGoByType)
 {
-	m_kStream.SetHandler(MainObject("chat_handler"));
+	m_kStream.SetHandler(k4test::MainObject("chat_handler"));
 	Feed(fake::Whisper(0, "early", "first"));
 	Feed(fake::Whisper(9, "early", ""));
 	EXPECT_EQ(Calls(), "");
@@ -473,7 +463,7 @@ TEST_F(CGameChatTest, PendingWhispersAreCapped)
 
 TEST_F(CGameChatTest, WhisperMessengerAndPartyBytes)
 {
-	m_kStream.SetHandler(MainObject("chat_handler"));
+	m_kStream.SetHandler(k4test::MainObject("chat_handler"));
 	auto Bytes = [](std::initializer_list<int> kValues)
 	{
 		std::vector<uint8_t> k;
@@ -583,51 +573,8 @@ class ScenarioGame(Recorder):
 scenario_game = ScenarioGame('game')
 )";
 
-	struct SScenarioRun
-	{
-		bool        bFinished = false;
-		std::string strState;
-		std::string strErrors;
-	};
-
-	// Plays the scenario file against the stream over loopback; fnTurn runs after every turn.
-	SScenarioRun PlayScenario(CPythonNetworkStream& rkStream, const char* c_szFile, const std::function<void()>& fnTurn)
-	{
-		SScenarioRun kRun;
-		std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szFile);
-		const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
-		CTestScenario kScenario;
-		std::string   strError;
-		EXPECT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
-
-		CTestServer kServer;
-		EXPECT_TRUE(k4test::StartTrustedServer(kServer));
-		CScenarioRunner kRunner(kServer, kScenario);
-		EXPECT_TRUE(rkStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
-		testing::internal::CaptureStderr();
-		const uint32_t c_dwStart = platform::TimeGetTime();
-		while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() &&
-		       platform::TimeGetTime() - c_dwStart < kScenario.dwTimeoutMs)
-		{
-			rkStream.Process();
-			kServer.Pump();
-			kRunner.Tick(platform::TimeGetTime());
-			fnTurn();
-		}
-		// What the last packets make the client do.
-		const uint32_t c_dwAfter = platform::TimeGetTime();
-		while (platform::TimeGetTime() - c_dwAfter < 200)
-		{
-			rkStream.Process();
-			kServer.Pump();
-		}
-		kRun.strErrors = testing::internal::GetCapturedStderr();
-		kRun.bFinished = kRunner.IsFinished() && !kRunner.HasMismatch();
-		kRun.strState  = kRunner.Describe();
-		rkStream.Disconnect();
-		ResetServerPublicKey();
-		return kRun;
-	}
+	// The turns after the end show what the last packets make the client do.
+	const k4test::SScenarioPlay c_kAfterTheEnd = {0, 200, true};
 }
 
 // Lines of every type from an NPC, a player and the server, an emoticon word, OX messages,
@@ -637,7 +584,7 @@ scenario_game = ScenarioGame('game')
 TEST_F(CGameChatTest, TheChatScenarioPassesByteForByte)
 {
 	ASSERT_TRUE(k4test::Run(c_szScenarioWindow));
-	m_kStream.SetHandler(MainObject("chat_handler"));
+	m_kStream.SetHandler(k4test::MainObject("chat_handler"));
 	m_kStream.RegisterEmoticonString("(wink)");
 	std::string strTable(LOCALE_CONVERT_TABLE_SIZE, '\0');
 	for (int i = 0; i < 26; ++i)
@@ -654,17 +601,17 @@ TEST_F(CGameChatTest, TheChatScenarioPassesByteForByte)
 	// The GAME window comes once the two early whispers wait (the stream is in Game then); they
 	// are flushed to the handler.
 	bool isWindowSet = false;
-	const SScenarioRun c_kRun = PlayScenario(m_kStream, "chat.scenario", [&]
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(m_kStream, "chat.scenario", [&]
 	{
 		if (!isWindowSet && m_kStream.GetPendingWhispers().size() >= 2)
 		{
 			isWindowSet = true;
 			// The server sent no main character: the test's own is the player's from here on.
 			m_kPlayer.SetMainCharacterIndex(MAIN_VID);
-			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("scenario_game"));
+			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("scenario_game"));
 			k4test::Run("net.FlushPendingWhispers()");
 		}
-	});
+	}, c_kAfterTheEnd);
 	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_kRun.strErrors;
 	EXPECT_TRUE(isWindowSet);
 	ASSERT_NE(m_kWorld.Manager().GetInstancePtr(22), nullptr);
@@ -703,7 +650,7 @@ TEST_F(CGameChatTest, TheChatScenarioPassesByteForByte)
 TEST_F(CGameChatTest, TheChatFaultScenarioKeepsTheStreamInOrder)
 {
 	SetGameWindow();
-	const SScenarioRun c_kRun = PlayScenario(m_kStream, "chat_faults.scenario", [] {});
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(m_kStream, "chat_faults.scenario", [] {}, c_kAfterTheEnd);
 	EXPECT_TRUE(Has(c_kRun.strState, "received 1/1 bytes")) << c_kRun.strState << "\n" << c_kRun.strErrors;
 	EXPECT_TRUE(Has(c_kRun.strErrors, "RecvWhisperPacket: invalid size 542")) << c_kRun.strErrors;
 	EXPECT_TRUE(Has(c_kRun.strErrors, "dynamic packet too short: header 4 size 5")) << c_kRun.strErrors;

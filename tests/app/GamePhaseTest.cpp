@@ -1,7 +1,7 @@
 // The game-phase call over input buffered as from the socket: its per-call bound and backlog rule,
 // the phase packets that end a call, what an unhandled or refused packet costs, the deferred
 // refreshes of the GAME window on a stepped clock, and the profiler zones of the call.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Profiler.h"
@@ -23,43 +23,11 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 game_window = Recorder('game')
 )";
 
 	enum { MAIN_VID = 1234 };
-
-	// The clock as ElapsedMSec reads it: stands at a chosen time and moves only when told.
-	class CSteppedClock
-	{
-	public:
-		explicit CSteppedClock(uint32_t dwStart, uint32_t dwStep = 100)
-		{
-			// The base is taken -dwStart ahead of the fixed clock's start, so the clock reads dwStart.
-			platform::SetFixedFrameStep(0u - dwStart);
-			platform::AdvanceFixedFrameClock();
-			SetTimerBase();
-			platform::SetFixedFrameStep(dwStep);
-		}
-		~CSteppedClock()
-		{
-			platform::SetFixedFrameStep(0);
-			SetTimerBase();
-		}
-		void Step(int iTimes = 1)
-		{
-			for (int i = 0; i < iTimes; ++i)
-				platform::AdvanceFixedFrameClock();
-		}
-	};
 
 	// A stream in the Game phase of the main character MAIN_VID, with a GAME window that records.
 	struct SGameStream
@@ -69,7 +37,7 @@ game_window = Recorder('game')
 
 		explicit SGameStream(int iRecv = 262144)
 		{
-			EXPECT_TRUE(k4test::Run(c_szRecorder));
+			EXPECT_TRUE(k4test::RunRecorders(c_szRecorders));
 			kStream.SetRecvBufferSize(iRecv);
 			kStream.SetSendBufferSize(262144);
 			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "game_window"));
@@ -89,11 +57,7 @@ game_window = Recorder('game')
 			for (const std::vector<uint8_t>& c_rk : c_rkPackets)
 				ASSERT_TRUE(kStream.AppendInputBytes(c_rk.data(), c_rk.size()));
 		}
-		std::string Calls()
-		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
-		}
+		std::string Calls() { return k4test::TakeCalls(); }
 		// The pongs (one byte each) sent since the last look; other packets are not expected.
 		size_t Pongs()
 		{
@@ -227,7 +191,7 @@ TEST(GamePhaseFailures, ShortEntriesAndHeadersStillToComeAreSkippedWithALine)
 // refresh passes are 300 ms apart on the stepped clock (100 ms a step).
 TEST(GamePhaseRefresh, PassesServeEveryFlagInOrderAtMostEvery300Ms)
 {
-	CSteppedClock kClock(50000);
+	k4test::CSteppedClock kClock(50000);
 	SGameStream   s;
 	SFakeCharacterUpdate kUpdate;
 	kUpdate.dwVID = MAIN_VID;
@@ -265,7 +229,7 @@ TEST(GamePhaseRefresh, PassesServeEveryFlagInOrderAtMostEvery300Ms)
 
 TEST(GamePhaseRefresh, TheHoldOffHoldsAcrossTheClockWrap)
 {
-	CSteppedClock kClock(0u - 150u);	// 150 ms before the millisecond clock wraps
+	k4test::CSteppedClock kClock(0u - 150u);	// 150 ms before the millisecond clock wraps
 	SGameStream   s;
 	SFakeCharacterUpdate kUpdate;
 	kUpdate.dwVID = MAIN_VID;

@@ -2,7 +2,7 @@
 // player over the sample wolf): the requests byte for byte with the character-state filter, the
 // guard and a full output buffer; the points, items, quick slots and skill levels the server
 // sends, with the GAME window's calls and the deferred refreshes; and the Game phase's leave step.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
@@ -36,51 +36,12 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 player_game_window = Recorder('game')
 player_handler = Recorder('handler')
 )";
 
 	enum { MAIN_VID = 1, PLAYER_RACE = 1, SWORD = 10, BOW = 11, ARROW = 12 };
-
-	// The clock as ElapsedMSec and the system timer read it: stands, and moves 1 ms a step.
-	class CSteppedClock
-	{
-	public:
-		explicit CSteppedClock(uint32_t dwStart)
-		{
-			platform::SetFixedFrameStep(0u - dwStart);
-			platform::AdvanceFixedFrameClock();
-			SetTimerBase();
-			platform::SetFixedFrameStep(1);
-		}
-		~CSteppedClock()
-		{
-			platform::SetFixedFrameStep(0);
-			SetTimerBase();
-		}
-		void Advance(uint32_t dwMs)
-		{
-			for (uint32_t i = 0; i < dwMs; ++i)
-				platform::AdvanceFixedFrameClock();
-		}
-	};
-
-	uint32_t RefreshBits(std::initializer_list<int> kFlags)
-	{
-		uint32_t dw = 0;
-		for (int i : kFlags)
-			dw |= 1u << i;
-		return dw;
-	}
 
 	std::vector<uint8_t> Bytes(std::initializer_list<int> kValues)
 	{
@@ -101,10 +62,10 @@ player_handler = Recorder('handler')
 		static void SetUpTestSuite() { k4test::Launcher(); }
 		void SetUp() override
 		{
-			m_pkClock = std::make_unique<CSteppedClock>(40000);
+			m_pkClock = std::make_unique<k4test::CSteppedClock>(40000, 1);
 			if (!m_kWorld.HasSample())
 				GTEST_SKIP() << "no sample data in this build";
-			ASSERT_TRUE(k4test::Run(c_szRecorder));
+			ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 			for (uint32_t dwVnum : {uint32_t(SWORD), uint32_t(BOW), uint32_t(ARROW)})
 				m_kItems.FindOrCreateItemData(dwVnum)->SetRecord(ProtoWriter::MakeItem(dwVnum, "item", "item", 1, 0));
 			m_kStream.SetRecvBufferSize(65536);
@@ -142,11 +103,7 @@ player_handler = Recorder('handler')
 			Feed(c_rk);
 			return testing::internal::GetCapturedStderr();
 		}
-		std::string Calls()
-		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
-		}
+		std::string Calls() { return k4test::TakeCalls(); }
 		// What the stream appended since the last look.
 		std::vector<uint8_t> Sent()
 		{
@@ -166,7 +123,7 @@ player_handler = Recorder('handler')
 			if (dw)
 			{
 				k4test::Run("calls_before_pass = list(calls)");
-				m_pkClock->Advance(CPythonNetworkStream::REFRESH_HOLD_OFF_MS + 1);
+				m_pkClock->Step(CPythonNetworkStream::REFRESH_HOLD_OFF_MS + 1);
 				Feed(fake::EmptyNotice());
 				k4test::Run("calls[:] = calls_before_pass");
 			}
@@ -175,7 +132,7 @@ player_handler = Recorder('handler')
 		CInstanceBase*  Main() { return m_kWorld.Manager().GetInstancePtr(MAIN_VID); }
 		CActorInstance& MainActor() { return Main()->GetActorInstanceRef(); }
 
-		std::unique_ptr<CSteppedClock> m_pkClock;
+		std::unique_ptr<k4test::CSteppedClock> m_pkClock;
 		chartest::CCharacterWorld m_kWorld;
 		CItemManager              m_kItems;
 		CPythonPlayer             m_kPlayer;
@@ -252,7 +209,7 @@ TEST_F(CGamePlayerStreamTest, TheCharacterStateTurnsItsDirectionAndTakesTheActor
 	{
 		fX += 10.0f;
 		MainActor().SetPixelPosition(fX, 250.0f, 0.0f);
-		m_pkClock->Advance(20);
+		m_pkClock->Step(20);
 		EXPECT_TRUE(m_kStream.SendCharacterStatePacket(1.0f, 2.0f, 0.0f, c.fRotation, c.eFunc, c.uArg)) << c.c_szWhy;
 		const std::vector<uint8_t> c_kExpected = c.iDirection < 0 ? std::vector<uint8_t>{} : StateBytes(int(c.eFunc), int(c.uArg), c.iDirection, int32_t(fX), 250);
 		EXPECT_EQ(fake::Hex(Sent()), fake::Hex(c_kExpected)) << c.c_szWhy;
@@ -260,11 +217,11 @@ TEST_F(CGamePlayerStreamTest, TheCharacterStateTurnsItsDirectionAndTakesTheActor
 
 	// An actor not placed yet stands at the origin: the caller's destination goes instead.
 	MainActor().SetPixelPosition(0.0f, 0.0f, 0.0f);
-	m_pkClock->Advance(20);
+	m_pkClock->Step(20);
 	EXPECT_TRUE(m_kStream.SendCharacterStatePacket(321.7f, 45.2f, 0.0f, 0.0f, 1, 0));
 	EXPECT_EQ(fake::Hex(Sent()), fake::Hex(StateBytes(1, 0, 0, 321, 45)));
 	// A position or rotation that is no number sends nothing.
-	m_pkClock->Advance(20);
+	m_pkClock->Step(20);
 	EXPECT_FALSE(m_kStream.SendCharacterStatePacket(std::nanf(""), 0.0f, 0.0f, 0.0f, 1, 0));
 	EXPECT_FALSE(m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, INFINITY, 1, 0));
 	EXPECT_TRUE(Sent().empty());
@@ -273,52 +230,52 @@ TEST_F(CGamePlayerStreamTest, TheCharacterStateTurnsItsDirectionAndTakesTheActor
 TEST_F(CGamePlayerStreamTest, TheCharacterStateFilterDropsRepeatsAndBursts)
 {
 	MainActor().SetPixelPosition(500.0f, 500.0f, 0.0f);
-	m_pkClock->Advance(2000);
+	m_pkClock->Step(2000);
 	// Two identical waits within 10 ms: the second stays.
 	m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 0, 0);
 	EXPECT_EQ(Sent().size(), 16u);
 	MainActor().SetPixelPosition(501.0f, 500.0f, 0.0f);
-	m_pkClock->Advance(5);
+	m_pkClock->Step(5);
 	EXPECT_TRUE(m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 0, 0));
 	EXPECT_TRUE(Sent().empty()) << "a wait after a wait in the same direction within 10 ms";
 	// The same place, direction and function within a second.
-	m_pkClock->Advance(2000);
+	m_pkClock->Step(2000);
 	m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 1, 0);
 	EXPECT_EQ(Sent().size(), 16u);
-	m_pkClock->Advance(500);
+	m_pkClock->Step(500);
 	m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 1, 0);
 	EXPECT_TRUE(Sent().empty()) << "nothing changed within a second";
-	m_pkClock->Advance(600);
+	m_pkClock->Step(600);
 	m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 1, 0);
 	EXPECT_EQ(Sent().size(), 16u) << "after a second it goes again";
 
 	// Five waits at different places within 500 ms: the fifth stays; after 500 ms one goes again.
-	m_pkClock->Advance(2000);
+	m_pkClock->Step(2000);
 	for (int i = 0; i < 5; ++i)
 	{
 		MainActor().SetPixelPosition(600.0f + float(i), 500.0f, 0.0f);
-		m_pkClock->Advance(20);
+		m_pkClock->Step(20);
 		m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 0, 0);
 		EXPECT_EQ(Sent().size(), i < 4 ? 16u : 0u) << "wait " << i;
 	}
-	m_pkClock->Advance(501);
+	m_pkClock->Step(501);
 	MainActor().SetPixelPosition(700.0f, 500.0f, 0.0f);
 	m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 0, 0);
 	EXPECT_EQ(Sent().size(), 16u);
 
 	// Nine moves within 500 ms: the ninth stays; sixteen states of any kind fill the ring.
-	m_pkClock->Advance(2000);
+	m_pkClock->Step(2000);
 	for (int i = 0; i < 9; ++i)
 	{
 		MainActor().SetPixelPosition(800.0f + float(i), 500.0f, 0.0f);
-		m_pkClock->Advance(20);
+		m_pkClock->Step(20);
 		m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 1, 0);
 		EXPECT_EQ(Sent().size(), i < 8 ? 16u : 0u) << "move " << i;
 	}
 	for (int i = 0; i < 9; ++i)
 	{
 		MainActor().SetPixelPosition(900.0f + float(i), 500.0f, 0.0f);
-		m_pkClock->Advance(5);
+		m_pkClock->Step(5);
 		m_kStream.SendCharacterStatePacket(0.0f, 0.0f, 0.0f, 90.0f, 3, uint32_t(i));
 		EXPECT_EQ(Sent().size(), i < 8 ? 16u : 0u) << "attack " << i << ": 8 moves and 8 attacks fill the ring";
 	}
@@ -383,7 +340,7 @@ TEST_F(CGamePlayerStreamTest, AFullOutputBufferKeepsNothingOfARequest)
 	Sent();
 	IAbstractGameStream::SSyncPositionElement kElement{7, 1, 1, 1, 1};
 	MainActor().SetPixelPosition(10.0f, 10.0f, 0.0f);
-	m_pkClock->Advance(2000);
+	m_pkClock->Step(2000);
 	const bool c_abResults[] = {
 		m_kStream.SendBattleAttackPacket(1, 6),
 		m_kStream.SendQuickSlotAddPacket(1, 1, 1),
@@ -427,16 +384,16 @@ TEST_F(CGamePlayerStreamTest, APointChangeSetsThePointAndRaisesItsRefreshes)
 		const char* c_szCalls;
 	};
 	const SCase c_akCases[] = {
-		{MAIN_VID, 11, 0, 5000, RefreshBits({R::REFRESH_STATUS}), ""},	// no money picked: no call
-		{MAIN_VID, 11, 250, 5250, RefreshBits({R::REFRESH_STATUS}), "game.OnPickMoney(250,)"},
-		{MAIN_VID, 145, 3, 10, RefreshBits({R::REFRESH_STATUS}), "game.OnPickCheque(3,)"},
-		{MAIN_VID, 1, 1, 12, RefreshBits({R::REFRESH_STATUS, R::REFRESH_SKILL}), ""},
-		{MAIN_VID, 15, 1, 9, RefreshBits({R::REFRESH_STATUS, R::REFRESH_SKILL}), ""},
-		{MAIN_VID, 27, 1, 4, RefreshBits({R::REFRESH_SKILL}), ""},
-		{MAIN_VID, 113, 1, 2, RefreshBits({R::REFRESH_SKILL}), ""},
-		{MAIN_VID, 100, 1, 77, RefreshBits({R::REFRESH_STATUS}), ""},
+		{MAIN_VID, 11, 0, 5000, k4test::RefreshBits({R::REFRESH_STATUS}), ""},	// no money picked: no call
+		{MAIN_VID, 11, 250, 5250, k4test::RefreshBits({R::REFRESH_STATUS}), "game.OnPickMoney(250,)"},
+		{MAIN_VID, 145, 3, 10, k4test::RefreshBits({R::REFRESH_STATUS}), "game.OnPickCheque(3,)"},
+		{MAIN_VID, 1, 1, 12, k4test::RefreshBits({R::REFRESH_STATUS, R::REFRESH_SKILL}), ""},
+		{MAIN_VID, 15, 1, 9, k4test::RefreshBits({R::REFRESH_STATUS, R::REFRESH_SKILL}), ""},
+		{MAIN_VID, 27, 1, 4, k4test::RefreshBits({R::REFRESH_SKILL}), ""},
+		{MAIN_VID, 113, 1, 2, k4test::RefreshBits({R::REFRESH_SKILL}), ""},
+		{MAIN_VID, 100, 1, 77, k4test::RefreshBits({R::REFRESH_STATUS}), ""},
 		{6, 1, 1, 99, 0, ""},	// another character: only its point effect
-		{MAIN_VID, 255, 1, 99, RefreshBits({R::REFRESH_STATUS}), ""},	// no such point: the line, the refresh
+		{MAIN_VID, 255, 1, 99, k4test::RefreshBits({R::REFRESH_STATUS}), ""},	// no such point: the line, the refresh
 	};
 	for (const SCase& c : c_akCases)
 	{
@@ -462,7 +419,7 @@ TEST_F(CGamePlayerStreamTest, APointChangeSetsThePointAndRaisesItsRefreshes)
 	EXPECT_EQ(m_kPlayer.GetStatus(129), 0u);
 	Feed(fake::PointChange(MAIN_VID, 128, 1, 3));
 	EXPECT_EQ(m_kPlayer.GetStatus(129), 0u);
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_STATUS}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_STATUS}));
 }
 
 TEST_F(CGamePlayerStreamTest, ItemsAreSetIntoTheirCells)
@@ -484,7 +441,7 @@ TEST_F(CGamePlayerStreamTest, ItemsAreSetIntoTheirCells)
 	EXPECT_EQ(+c_pkCell->reserved, 0x55u);
 	EXPECT_EQ(+c_pkCell->alSockets[2], -3);
 	EXPECT_EQ(Calls(), "game.BINARY_Highlight_Item(1, 5)");
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_INVENTORY}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_INVENTORY}));
 
 	// Header 20 leaves the flags and the further value at 0, whatever they were.
 	SFakeItem kArrows;
@@ -509,7 +466,7 @@ TEST_F(CGamePlayerStreamTest, ItemsAreSetIntoTheirCells)
 	EXPECT_EQ(+c_pkCell->dwChangeLookVnum, 77u);
 	EXPECT_EQ(+c_pkCell->aBlood[1].lValue, -100000);
 	EXPECT_EQ(Calls(), "");
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_INVENTORY}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_INVENTORY}));
 
 	// The switchbot window refreshes at once and raises nothing.
 	SFakeItem kSwitchbot = kArrows;
@@ -537,9 +494,9 @@ TEST_F(CGamePlayerStreamTest, ItemsAreSetIntoTheirCells)
 	kFar.wCell = 348;
 	Feed(fake::ItemSet(kFar));
 	EXPECT_EQ(m_kPlayer.GetItemIndex(SItemPos(1, 348)), 0u);
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_INVENTORY}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_INVENTORY}));
 	Feed(fake::InventoryRefresh());
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_INVENTORY}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_INVENTORY}));
 }
 
 TEST_F(CGamePlayerStreamTest, AnItemUpdateChangesTheCellInPlace)
@@ -572,7 +529,7 @@ TEST_F(CGamePlayerStreamTest, AnItemUpdateChangesTheCellInPlace)
 	EXPECT_EQ(+c_pk->aAttr[0].sValue, 300);
 	EXPECT_EQ(+c_pk->dwChangeLookVnum, 12u);
 	EXPECT_EQ(+c_pk->aBlood[0].lValue, 70000);
-	EXPECT_EQ(Raised(), RefreshBits({CPythonNetworkStream::REFRESH_INVENTORY}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({CPythonNetworkStream::REFRESH_INVENTORY}));
 }
 
 TEST_F(CGamePlayerStreamTest, QuickSlotsFollowTheServer)
@@ -598,7 +555,7 @@ TEST_F(CGamePlayerStreamTest, QuickSlotsFollowTheServer)
 		Feed(c.kPacket);
 		EXPECT_EQ(m_kPlayer.GetGlobalQuickSlot(c.dwSlot).Type, c.byType) << fake::Hex(c.kPacket);
 		EXPECT_EQ(m_kPlayer.GetGlobalQuickSlot(c.dwSlot).Position, c.wPosition) << fake::Hex(c.kPacket);
-		EXPECT_EQ(Raised(), RefreshBits({CPythonNetworkStream::REFRESH_INVENTORY})) << "raised in any case";
+		EXPECT_EQ(Raised(), k4test::RefreshBits({CPythonNetworkStream::REFRESH_INVENTORY})) << "raised in any case";
 	}
 }
 
@@ -613,7 +570,7 @@ TEST_F(CGamePlayerStreamTest, SkillLevelsReachTheSkillSlots)
 	EXPECT_EQ(m_kPlayer.__GetSkillGrade(1), 0xFFFFFFFFu);
 	EXPECT_EQ(m_kPlayer.__GetSkillGradeIndex(1), 0u);
 	EXPECT_EQ(m_kPlayer.__GetSkillLevel(2), 0);
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_SKILL, R::REFRESH_STATUS}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_SKILL, R::REFRESH_STATUS}));
 
 	// Header 76: slot 7 takes the last of 112..115 with a level, slot 8 stays at skill 0.
 	Feed(fake::SkillLevelsNew({{3, 1, 25}, {113, 0, 1}, {115, 0, 2}, {4, 2, 31}}));
@@ -622,7 +579,7 @@ TEST_F(CGamePlayerStreamTest, SkillLevelsReachTheSkillSlots)
 	EXPECT_EQ(m_kPlayer.__GetSkillGrade(1), 1u);
 	EXPECT_EQ(m_kPlayer.__GetSkillLevel(1), 25 - 19);
 	EXPECT_EQ(m_kPlayer.__GetSkillGrade(2), 2u);
-	EXPECT_EQ(Raised(), RefreshBits({R::REFRESH_SKILL, R::REFRESH_STATUS}));
+	EXPECT_EQ(Raised(), k4test::RefreshBits({R::REFRESH_SKILL, R::REFRESH_STATUS}));
 	Feed(fake::SkillLevelsNew({{117, 0, 1}}));
 	EXPECT_EQ(m_kPlayer.__GetSkillIndex(7), 0u);
 	EXPECT_EQ(m_kPlayer.__GetSkillIndex(8), 117u);
@@ -670,28 +627,15 @@ net.SetSkillGroupFake()
 // character present: nothing is read past a packet and the stream stays in the Game phase.
 TEST_F(CGamePlayerStreamTest, RandomPlayerPacketsWithTheMainCharacterPresent)
 {
-	std::vector<std::vector<uint8_t>> kInputs;
-	for (const auto& c_rkEntry : std::filesystem::directory_iterator(std::filesystem::path(K4_SOURCE_DIR) / "fuzz/corpus/game_phase_player"))
-	{
-		std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
-		kInputs.emplace_back(std::istreambuf_iterator<char>(kIn), std::istreambuf_iterator<char>());
-	}
-	EXPECT_GE(kInputs.size(), 5u);
-	std::mt19937 kRandom(46);
-	for (int i = 0; i < 200; ++i)
-	{
-		std::vector<uint8_t> kBytes(kRandom() % 3000);
-		for (uint8_t& rby : kBytes)
-			rby = uint8_t(kRandom());
-		kInputs.push_back(std::move(kBytes));
-	}
+	const std::vector<std::vector<uint8_t>> kInputs = k4test::CorpusAndRandomInputs("game_phase_player", 46, 200, 3000);
+	EXPECT_GE(kInputs.size(), 5u + 200);
 	testing::internal::CaptureStderr();
 	for (const std::vector<uint8_t>& c_rkInput : kInputs)
 	{
 		const std::vector<uint8_t> c_kPackets =
 		    gamephasefuzz::BuildPackets(c_rkInput.data(), c_rkInput.size(), gamephasefuzz::c_abyPlayerHeaders, sizeof(gamephasefuzz::c_abyPlayerHeaders));
 		Feed(c_kPackets);
-		m_pkClock->Advance(50);
+		m_pkClock->Step(50);
 	}
 	testing::internal::GetCapturedStderr();
 	Calls();
@@ -716,24 +660,9 @@ TEST(PlayerScenario, TheClientPassesThePlayerScenario)
 	CPythonNetworkStream kStream;
 	kStream.SetRecvBufferSize(65536);
 	kStream.SetSendBufferSize(65536);
-	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/player.scenario");
-	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
-	CTestScenario kScenario;
-	std::string   strError;
-	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
-
-	CTestServer kServer;
-	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
-	CScenarioRunner kRunner(kServer, kScenario);
-	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
-	testing::internal::CaptureStderr();
-	const uint32_t c_dwStart = platform::TimeGetTime();
 	bool bMainShown = false, bActed = false;
-	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 8000)
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "player.scenario", [&]
 	{
-		kStream.Process();
-		kServer.Pump();
-		kRunner.Tick(platform::TimeGetTime());
 		if (!bMainShown && kStream.GetPhaseName() == "Game")
 		{
 			// The main character as the loading packet and its detail packet would make it (the
@@ -759,10 +688,9 @@ TEST(PlayerScenario, TheClientPassesThePlayerScenario)
 			kPlayer.RequestDeleteGlobalQuickSlot(3);
 			kStream.SendOnClickPacket(20, 0);
 		}
-	}
-	const std::string c_strErrors = testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe() << "\n" << c_strErrors;
-	EXPECT_FALSE(kRunner.HasMismatch()) << kRunner.Describe();
+	}, {8000, 0, true});
+	const std::string& c_strErrors = c_kRun.strErrors;
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_strErrors;
 	EXPECT_EQ(kStream.GetPhaseName(), "Game");
 	EXPECT_EQ(kPlayer.GetStatus(5), 900u);
 	EXPECT_EQ(kPlayer.GetStatus(11), 5000u);
@@ -772,8 +700,6 @@ TEST(PlayerScenario, TheClientPassesThePlayerScenario)
 	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 2)), 0u) << "the unknown vnum";
 	EXPECT_NE(c_strErrors.find("Failed to item data"), std::string::npos);
 	EXPECT_EQ(kPlayer.GetStatus(1), 12u) << "another character's level change";
-	kStream.Disconnect();
-	ResetServerPublicKey();
 	kStream.GetNetworkActorManager().Destroy();
 	kWorld.Manager().Destroy();
 	kItems.Destroy();

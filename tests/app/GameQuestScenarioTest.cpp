@@ -2,7 +2,7 @@
 // the sample's quest box and quest part (data/packsrc/root/questwindow.py, quests.py) as the GAME
 // window's scripts: the dialogs open and run, the box answers, and the scenario passes when every
 // answer and pong arrived byte for byte and nothing else was sent.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
@@ -81,30 +81,18 @@ TEST(GameQuestScenario, TheClientPassesTheQuestScenario)
 	PyObject* poUpdate = PyObject_GetAttrString(PyDict_GetItemString(poMain, "quests"), "Update");
 	ASSERT_NE(poUpdate, nullptr);
 
-	CTestScenario kScenario;
-	std::string   strError;
-	ASSERT_TRUE(kScenario.Parse(SourceText("tools/testserver/scenarios/quest.scenario"), strError)) << strError;
-	CTestServer kServer;
-	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
-	CScenarioRunner kRunner(kServer, kScenario);
-	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
-	testing::internal::CaptureStderr();
-	const uint32_t c_dwStart = platform::TimeGetTime();
-	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 20000)
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "quest.scenario", [&]
 	{
 		kTimer.Advance();
-		kStream.Process();
-		kServer.Pump();
-		kRunner.Tick(platform::TimeGetTime());
 		PyObject* poResult = PyObject_CallNoArgs(poUpdate);
 		if (!poResult)
 			PyErr_Print();
 		Py_XDECREF(poResult);
 		platform::SleepMs(1);
-	}
-	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	}, {20000, 0, true});
+	const std::string& c_strErrors = c_kRun.strErrors;
 	Py_DECREF(poUpdate);
-	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe() << "\n" << c_strErrors;
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_strErrors;
 	EXPECT_EQ(kStream.GetPhaseName(), "Game");
 
 	// The quest list after every flag bit, the end of 9 and the broken update of 8.
@@ -141,8 +129,6 @@ TEST(GameQuestScenario, TheClientPassesTheQuestScenario)
 	EXPECT_NE(c_strErrors.find(" !! PARSING ERROR - Buffer Overflow : 1031, "), std::string::npos) << c_strErrors;
 
 	ASSERT_TRUE(k4test::Run("quests.Close()"));
-	kStream.Disconnect();
 	kStream.ResetScriptObjects();
-	ResetServerPublicKey();
 	kEvents.Destroy();
 }

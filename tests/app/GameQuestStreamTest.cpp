@@ -1,7 +1,7 @@
 // The game phase's quest and dialog packets through the stream's packet path (framed bytes in,
 // calls on the GAME window, the dialog engine's sets and the quest list out), and the answer and
 // minor senders byte for byte. The packets are written through the test server's typed table.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
@@ -21,19 +21,9 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 game = Recorder('game')
 )";
-
-	PyObject* MainObject(const char* c_szName) { return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName); }
 
 	std::vector<uint8_t> P(const std::string& c_rstrLine)
 	{
@@ -56,10 +46,10 @@ game = Recorder('game')
 		{
 			platform::SetFixedFrameStep(1000);
 			pkTimer = std::make_unique<CTimer>();
-			EXPECT_TRUE(k4test::Run(c_szRecorder));
+			EXPECT_TRUE(k4test::RunRecorders(c_szRecorders));
 			kStream.SetRecvBufferSize(65536 * 2);
 			kStream.SetSendBufferSize(65536);
-			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("game"));
+			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("game"));
 			Feed(fake::Phase(5));
 			Feed(fake::TypedPacket("point_sms"));	// the refresh step serves what entering the phase raised
 			Calls();
@@ -73,18 +63,8 @@ game = Recorder('game')
 		}
 
 		void Feed(const std::vector<uint8_t>& c_rkBytes) { kStream.ProcessPacketBytes(c_rkBytes.data(), c_rkBytes.size()); }
-		void Feed(std::initializer_list<std::vector<uint8_t>> kPackets)
-		{
-			std::vector<uint8_t> kAll;
-			for (const std::vector<uint8_t>& c_rk : kPackets)
-				kAll.insert(kAll.end(), c_rk.begin(), c_rk.end());
-			Feed(kAll);
-		}
-		std::string Calls()
-		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
-		}
+		void Feed(std::initializer_list<std::vector<uint8_t>> kPackets) { k4test::FeedTogether(kStream, kPackets); }
+		std::string Calls() { return k4test::TakeCalls(); }
 		// The bytes appended since the last look.
 		std::vector<uint8_t> Sent()
 		{

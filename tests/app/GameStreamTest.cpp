@@ -1,7 +1,7 @@
 // The game stream's phases, non-game handlers and senders, fed framed bytes directly: the script
 // calls a handler and the phase windows receive form a transcript, and what the stream appends
 // to its output is compared field by field with the fake servers' view of the protocol.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/NetworkSettings.h"
 #include "app/network/PythonNetworkStream.h"
@@ -26,23 +26,10 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 handler = Recorder('handler')
 windows = [Recorder(n) for n in ('logo', 'login', 'select', 'create', 'load', 'game', 'empire')]
 )";
-
-	PyObject* MainObject(const char* c_szName)
-	{
-		return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName);
-	}
 
 	struct SStream
 	{
@@ -51,11 +38,11 @@ windows = [Recorder(n) for n in ('logo', 'login', 'select', 'create', 'load', 'g
 
 		explicit SStream(int iSend = 65536)
 		{
-			EXPECT_TRUE(k4test::Run(c_szRecorder));
+			EXPECT_TRUE(k4test::RunRecorders(c_szRecorders));
 			kStream.SetRecvBufferSize(65536);
 			kStream.SetSendBufferSize(iSend);
-			kStream.SetHandler(MainObject("handler"));
-			PyObject* poWindows = MainObject("windows");
+			kStream.SetHandler(k4test::MainObject("handler"));
+			PyObject* poWindows = k4test::MainObject("windows");
 			for (int i = 0; i < 7; ++i)
 				kStream.SetPhaseWindow(i, PyList_GetItem(poWindows, i));
 			EXPECT_TRUE(k4test::Run("calls.clear()"));
@@ -63,18 +50,8 @@ windows = [Recorder(n) for n in ('logo', 'login', 'select', 'create', 'load', 'g
 		~SStream() { kStream.ResetScriptObjects(); }
 
 		void Feed(const std::vector<uint8_t>& c_rkBytes) { kStream.ProcessPacketBytes(c_rkBytes.data(), c_rkBytes.size()); }
-		void Feed(std::initializer_list<std::vector<uint8_t>> kPackets)
-		{
-			std::vector<uint8_t> kAll;
-			for (const std::vector<uint8_t>& c_rk : kPackets)
-				kAll.insert(kAll.end(), c_rk.begin(), c_rk.end());
-			Feed(kAll);
-		}
-		std::string Calls()
-		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
-		}
+		void Feed(std::initializer_list<std::vector<uint8_t>> kPackets) { k4test::FeedTogether(kStream, kPackets); }
+		std::string Calls() { return k4test::TakeCalls(); }
 		std::vector<uint8_t> Sent()
 		{
 			const uint8_t* c_pb = kStream.GetSendData();
@@ -433,7 +410,7 @@ TEST(GameStreamDirectEnter, EntersTheSlotsServerAndSkipsTheSelection)
 // The account connection's script calls, fed straight into its chains.
 TEST(AccountConnectorScripts, AnswersReachTheHandler)
 {
-	ASSERT_TRUE(k4test::Run(c_szRecorder));
+	ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 	struct SCase
 	{
 		const char*          c_szName;
@@ -453,7 +430,7 @@ TEST(AccountConnectorScripts, AnswersReachTheHandler)
 	for (const SCase& c_rk : c_akCases)
 	{
 		CAccountConnector kConnector;
-		kConnector.SetHandler(MainObject("handler"));
+		kConnector.SetHandler(k4test::MainObject("handler"));
 		k4test::Run("calls.clear()");
 		testing::internal::CaptureStderr();
 		kConnector.ProcessStateBytes(c_rk.iState, c_rk.kBytes.data(), c_rk.kBytes.size());
@@ -469,7 +446,7 @@ TEST(AccountConnectorScripts, AnswersReachTheHandler)
 // server's refusal its close adds nothing; after a challenge answer it is "OnExit".
 TEST(AccountConnectorScripts, ALinkThatBreaksBeforeTheAnswerIsAFailedConnect)
 {
-	ASSERT_TRUE(k4test::Run(c_szRecorder));
+	ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 	enum EBreak { BAD_SIGNATURE, TAMPERED_FRAME, CLOSE_BEFORE_LOGIN, CLOSE_AFTER_LOGIN, CLOSE_AFTER_REFUSAL, CLOSE_AFTER_CHALLENGE };
 	struct SCase
 	{
@@ -498,7 +475,7 @@ TEST(AccountConnectorScripts, ALinkThatBreaksBeforeTheAnswerIsAFailedConnect)
 		SetServerPublicKey(abKey);
 		ASSERT_TRUE(kServer.Start(0));
 		CAccountConnector kConnector;
-		kConnector.SetHandler(MainObject("handler"));
+		kConnector.SetHandler(k4test::MainObject("handler"));
 		k4test::Run("calls.clear()");
 		auto RunUntil = [&](const std::function<bool()>& c_rfnDone)
 		{

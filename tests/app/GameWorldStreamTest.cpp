@@ -3,7 +3,7 @@
 // no character, the mini-map's marks, way points and guild areas, the chat packet's server
 // commands with the tokeniser, and the header-3 chat sender. Characters in view are the
 // character world's (GameWorldCharacterTest.cpp).
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
@@ -26,15 +26,7 @@ namespace
 {
 	// The GAME window records every call; its server-command hook answers RUN_RESULT (None by
 	// default: the script then handles every command).
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 class Game(Recorder):
     run_result = None
     def BINARY_ServerCommand_Run(self, text):
@@ -44,41 +36,9 @@ game = Game('game')
 parser = Game('parser')
 )";
 
-	PyObject* MainObject(const char* c_szName) { return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName); }
-
-	// The clock as ElapsedMSec reads it: stands still and moves only when told, so the game
-	// phase's deferred refreshes are held between the looks the tests take at them.
-	class CSteppedClock
-	{
-	public:
-		explicit CSteppedClock(uint32_t dwStart, uint32_t dwStep)
-		{
-			// The base is taken -dwStart ahead of the fixed clock's start, so the clock reads dwStart.
-			platform::SetFixedFrameStep(0u - dwStart);
-			platform::AdvanceFixedFrameClock();
-			SetTimerBase();
-			platform::SetFixedFrameStep(dwStep);
-		}
-		~CSteppedClock()
-		{
-			platform::SetFixedFrameStep(0);
-			SetTimerBase();
-		}
-		void Step() { platform::AdvanceFixedFrameClock(); }
-	};
-
-	// A set of the stream's deferred refreshes (CPythonNetworkStream::ERefresh).
-	uint32_t RefreshBits(std::initializer_list<int> kFlags)
-	{
-		uint32_t dw = 0;
-		for (int i : kFlags)
-			dw |= 1u << i;
-		return dw;
-	}
-
 	struct SStream
 	{
-		CSteppedClock        kClock{50000, CPythonNetworkStream::REFRESH_HOLD_OFF_MS};
+		k4test::CSteppedClock        kClock{50000, CPythonNetworkStream::REFRESH_HOLD_OFF_MS};
 		CPythonPlayer        kPlayer;
 		CPythonMiniMap       kMiniMap;
 		CGuildMarkDownloader kMarks;
@@ -86,10 +46,10 @@ parser = Game('parser')
 
 		SStream()
 		{
-			EXPECT_TRUE(k4test::Run(c_szRecorder));
+			EXPECT_TRUE(k4test::RunRecorders(c_szRecorders));
 			kStream.SetRecvBufferSize(65536);
 			kStream.SetSendBufferSize(65536);
-			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("game"));
+			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("game"));
 			Feed(fake::Phase(5));
 			Raised();
 			Calls();
@@ -97,18 +57,8 @@ parser = Game('parser')
 		~SStream() { kStream.ResetScriptObjects(); }
 
 		void Feed(const std::vector<uint8_t>& c_rkBytes) { kStream.ProcessPacketBytes(c_rkBytes.data(), c_rkBytes.size()); }
-		void Feed(std::initializer_list<std::vector<uint8_t>> kPackets)
-		{
-			std::vector<uint8_t> kAll;
-			for (const std::vector<uint8_t>& c_rk : kPackets)
-				kAll.insert(kAll.end(), c_rk.begin(), c_rk.end());
-			Feed(kAll);
-		}
-		std::string Calls()
-		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
-		}
+		void Feed(std::initializer_list<std::vector<uint8_t>> kPackets) { k4test::FeedTogether(kStream, kPackets); }
+		std::string Calls() { return k4test::TakeCalls(); }
 		std::vector<uint8_t> Sent()
 		{
 			const uint8_t* c_pb = kStream.GetSendData();
@@ -172,7 +122,7 @@ TEST(GameWorldTime, ServerTimeAndAffectsReachTheGameWindowAndTheEnergyEnd)
 			// The stamp counts the seconds since header 106: at most one more here.
 			EXPECT_GE(c_qwEnd, int64_t(c_iServerTime) + c.iDuration) << c.c_szName;
 			EXPECT_LE(c_qwEnd, int64_t(c_iServerTime) + c.iDuration + 1) << c.c_szName;
-			EXPECT_EQ(s.Raised(), RefreshBits({CPythonNetworkStream::REFRESH_STATUS})) << c.c_szName;
+			EXPECT_EQ(s.Raised(), k4test::RefreshBits({CPythonNetworkStream::REFRESH_STATUS})) << c.c_szName;
 		}
 		else
 		{
@@ -221,7 +171,7 @@ TEST(GameWorldDetails, ErrorLinesTargetDirectionSkillGroupAndUpdates)
 	s.Feed({kShort, fake::SkillGroup(3)});
 	EXPECT_TRUE(Has(Errors(), "does not handle this header (header: 110")) << "a point cut short is refused";
 	EXPECT_EQ(s.kStream.GetMainActorSkillGroup(), 3u) << "the packet behind it is handled";
-	EXPECT_EQ(s.Raised(), RefreshBits({CPythonNetworkStream::REFRESH_CHARACTER}));
+	EXPECT_EQ(s.Raised(), k4test::RefreshBits({CPythonNetworkStream::REFRESH_CHARACTER}));
 
 	// Header 117 of the main character raises the status, equipment and inventory refreshes;
 	// another character's raises none.
@@ -232,7 +182,7 @@ TEST(GameWorldDetails, ErrorLinesTargetDirectionSkillGroupAndUpdates)
 	s.Feed(fake::Phase(5));
 	s.Raised();
 	s.Feed(fake::CharacterUpdate2(77, 1, 2));
-	EXPECT_EQ(s.Raised(), RefreshBits({CPythonNetworkStream::REFRESH_STATUS, CPythonNetworkStream::REFRESH_EQUIPMENT,
+	EXPECT_EQ(s.Raised(), k4test::RefreshBits({CPythonNetworkStream::REFRESH_STATUS, CPythonNetworkStream::REFRESH_EQUIPMENT,
 	                                           CPythonNetworkStream::REFRESH_INVENTORY}));
 }
 
@@ -529,8 +479,8 @@ TEST(ServerCommandTable, TheScriptDecidesFirst)
 
 	// Without a GAME window the parser window sees the command; the table's calls then go
 	// nowhere.
-	s.kStream.ClearPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("game"));
-	s.kStream.SetServerCommandParserWindow(MainObject("parser"));
+	s.kStream.ClearPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("game"));
+	s.kStream.SetServerCommandParserWindow(k4test::MainObject("parser"));
 	k4test::Run("parser.run_result = 0");
 	s.Feed(fake::ServerCommand("gift"));
 	EXPECT_EQ(s.Calls(), "run(gift)");
