@@ -502,7 +502,7 @@ TEST(HostileRun, ALoginThatIsNeverAnswered)
 	RunCases(c_akCases);
 }
 
-// Damaged pictures in the root archive: each is refused with a line naming the file (asking
+// Damaged and empty pictures in the root archive: each is refused with a line naming the file (asking
 // for its width loads it), the ones beside them are still drawn, and the script runs on. The fixtures come from the image writer
 // (cut, or one bit flipped, here); the GIF and the run-length bitmap are written out byte by byte.
 TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
@@ -524,7 +524,7 @@ TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
 	const std::string c_strScript = FramesScript(3,
 		"import grpImage\n"
 		"drawn = []\n"
-		"for name in ('whole.tga', 'cut.tga', 'cut.gif', 'whole.gif', 'flipped.dds', 'rle8.bmp'):\n"
+		"for name in ('whole.tga', 'cut.tga', 'empty.tga', 'cut.gif', 'whole.gif', 'flipped.dds', 'rle8.bmp'):\n"
 		"\ttry:\n"
 		"\t\tif grpImage.GetWidth(grpImage.Generate(name)) > 0:\n"
 		"\t\t\tdrawn.append(name)\n"
@@ -532,7 +532,7 @@ TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
 		"\t\tpass\n"
 		"open('drawn.txt', 'w').write(' '.join(drawn))\n");
 	const std::vector<std::pair<std::string, std::string>> c_kFiles = {
-		{"whole.tga", Bytes(c_kTga, c_kTga.size())}, {"cut.tga", Bytes(c_kTga, 30)}, {"cut.gif", Bytes(c_kGif, 20)},
+		{"whole.tga", Bytes(c_kTga, c_kTga.size())}, {"cut.tga", Bytes(c_kTga, 30)}, {"empty.tga", ""}, {"cut.gif", Bytes(c_kGif, 20)},
 		{"whole.gif", Bytes(c_kGif, c_kGif.size())}, {"flipped.dds", Bytes(kFlipped, kFlipped.size())},
 		{"rle8.bmp", Bytes(c_kRle8, c_kRle8.size())},
 	};
@@ -545,7 +545,7 @@ TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
 				fs::remove("run.out");
 			},
 			"$P", 0,
-			{"cut.tga (TGA verisi eksik)", "cut.gif (GIF karesi eksik)", "CreateDDSTexture: gecersiz boyut 16x16400 (flipped.dds)"},
+			{"cut.tga (TGA verisi eksik)", "empty.tga is empty or cannot be read; nothing is drawn for it", "cut.gif (GIF karesi eksik)", "CreateDDSTexture: gecersiz boyut 16x16400 (flipped.dds)"},
 			{"whole.tga", "whole.gif", "rle8.bmp", "Traceback"}, {}, {},
 			[](const std::string&)
 			{
