@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 using namespace client_test;
 namespace fs = std::filesystem;
@@ -23,13 +25,16 @@ namespace
 {
 	std::string Log() { return ReadText("syserr.txt") + ReadText("run.out"); }
 
-	// The sample packs and locale in the test's folder; the client run there with the arguments.
-	int RunSampleClient(const std::string& c_strArguments)
+	// The sample packs and locale in the test's folder (fnChange may change them there); the
+	// client run there with the arguments.
+	int RunSampleClient(const std::string& c_strArguments, const std::function<void()>& fnChange = {})
 	{
 		fs::create_directories("run/home");
 		fs::current_path("run");
 		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+		if (fnChange)
+			fnChange();
 		return RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM + " " +
 		                  c_strArguments);
 	}
@@ -97,5 +102,32 @@ TEST(SampleMap, TheSnowyRunShowsTheTexturedSkyAndSnow)
 	EXPECT_NE(ReadText("run.out").find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map_snow", 4)) << Log();
+}
+
+// The sample map's archive written again from the map writer's files with a water frame taken
+// out and a block's tile map naming textures the map's texture set does not hold: the map still
+// opens and is drawn, each damaged part named by one line.
+TEST(SampleMap, AMissingWaterFrameAndAForeignTileMapAreNamed)
+{
+	const int c_iExit = RunSampleClient("--frames 60", []
+	{
+		const fs::path c_kSource = fs::path(K4_SAMPLE_PACKS).parent_path() / "mapsrc";
+		ASSERT_TRUE(fs::is_directory(c_kSource)) << c_kSource;
+		fs::copy(c_kSource, "mapsrc", fs::copy_options::recursive);
+		ASSERT_TRUE(fs::remove("mapsrc/d:/vesk work/special/water/07.dds"));
+		{
+			std::ofstream kTiles("mapsrc/sample_a1/000000/tile.raw", std::ios::binary | std::ios::trunc);
+			const std::string c_strForeign(258 * 258, char(200));
+			kTiles << c_strForeign;
+		}
+		ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/map.pck mapsrc > pack.out 2>&1"), 0)
+			<< ReadText("pack.out");
+	});
+	EXPECT_EQ(c_iExit, 0) << Log();
+	const std::string c_strLog = ReadText("syserr.txt");
+	EXPECT_NE(ReadText("run.out").find("map: sample_a1 opened at (6000, 31600)"), std::string::npos) << Log();
+	EXPECT_NE(c_strLog.find("special/water/07.dds is missing (1 of 30 missing)"), std::string::npos) << Log();
+	EXPECT_NE(c_strLog.find("000000\\tile.raw: 66564 of 66564 tiles name a texture the texture set does not hold"), std::string::npos)
+		<< Log();
 }
 #endif
