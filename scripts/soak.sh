@@ -13,7 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/k4soak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/build/data/." "$work/"
 cd "$work"
-printf 'WIDTH\t\t\t\t\t\t400\nHEIGHT\t\t\t\t\t\t300\n' > ruvak2.cfg
+printf "WIDTH\t\t\t\t\t\t${K4_SOAK_WIDTH:-400}\nHEIGHT\t\t\t\t\t\t${K4_SOAK_HEIGHT:-300}\n" > ruvak2.cfg
 export K4_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
 export K4_FIXED_FRAME_MS=16 K4_HEAP_TRACE="$interval"
