@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
       libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth python3-glad
       libopenal-dev libsndfile1-dev python3.11-dev
       libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei libstb-dev
-      libsodium-dev libzstd-dev libxxhash-dev liblzo2-dev rapidjson-dev zlib1g-dev
+      libsodium-dev libzstd-dev libxxhash-dev liblzo2-dev libjpeg62-turbo-dev rapidjson-dev zlib1g-dev
       libcurl4-openssl-dev libnotify-dev libgtest-dev libgmock-dev libbenchmark-dev
       libwebkit2gtk-4.1-dev dbus-daemon x11-utils xdotool
       ccache mold)

@@ -130,6 +130,47 @@ TEST(ImageWriter, ContainersReadBackThroughTheClientsImageEntry)
 	EXPECT_TRUE(WriteImage(SRGBAImage(), IMAGE_WRITE_PNG).empty());
 }
 
+// JPEG to BGRA: the colour key's pixels become 0, a frame wider than a picture may be is refused
+// from its header, and a file cut inside its header is refused.
+TEST(ImageWriter, JpegDecodesToBgraWithTheColourKeyAndItsLimits)
+{
+	SRGBAImage k(64, 32);
+	for (uint32_t y = 0; y < 32; ++y)
+		for (uint32_t x = 0; x < 64; ++x)
+			k.Set(x, y, x < 32 ? 0xFF000000u : 0xFFFF0000u);	// opaque black | opaque red (ARGB)
+	const std::vector<uint8_t> c_vec = WriteImage(k, IMAGE_WRITE_JPEG);
+	SDecodedImage kDecoded;
+	const char*   c_szReason = nullptr;
+	ASSERT_TRUE(DecodeImage(c_vec.data(), uint32_t(c_vec.size()), 0xFF000000u, &kDecoded, &c_szReason)) << c_szReason;
+	ASSERT_EQ(kDecoded.vecLevels.size(), 1u);
+	ASSERT_EQ(kDecoded.vecLevels[0].size(), 64u * 32u * 4u);
+	const uint8_t* c_pBlack = &kDecoded.vecLevels[0][(16 * 64 + 8) * 4];
+	const uint8_t* c_pRed   = &kDecoded.vecLevels[0][(16 * 64 + 56) * 4];
+	EXPECT_EQ(c_pBlack[0] | c_pBlack[1] | c_pBlack[2] | c_pBlack[3], 0) << "the key's pixels are cleared";
+	EXPECT_NEAR(c_pRed[2], 255, 8);
+	EXPECT_NEAR(c_pRed[0], 0, 8);
+	EXPECT_EQ(c_pRed[3], 255);
+
+	// The frame header's width made 20480.
+	std::vector<uint8_t> kWide = c_vec;
+	size_t uFrame = 0;
+	for (size_t i = 2; i + 9 < kWide.size() && !uFrame; ++i)
+		if (kWide[i] == 0xFF && kWide[i + 1] == 0xC0)
+			uFrame = i;
+	ASSERT_NE(uFrame, 0u);
+	kWide[uFrame + 7] = 0x50;
+	kWide[uFrame + 8] = 0x00;
+	SDecodedImage kRefused;
+	c_szReason = nullptr;
+	EXPECT_FALSE(DecodeImage(kWide.data(), uint32_t(kWide.size()), 0, &kRefused, &c_szReason));
+	EXPECT_STREQ(c_szReason, "boyut cok buyuk");
+	EXPECT_TRUE(kRefused.vecLevels.empty());
+
+	c_szReason = nullptr;
+	EXPECT_FALSE(DecodeImage(c_vec.data(), 24, 0, &kRefused, &c_szReason));
+	EXPECT_NE(c_szReason, nullptr);
+}
+
 TEST(ImageWriter, SubImagesAndAtlases)
 {
 	EXPECT_EQ(WriteSubImage("atlas.tga", 0, 0, 32, 16, true), "title subimage\nversion 2.0\nimage atlas.tga\nleft 0\ntop 0\nright 32\nbottom 16\n");
