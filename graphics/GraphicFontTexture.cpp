@@ -19,7 +19,6 @@ namespace
 {
 	uint8_t s_abyGamma[256];
 
-	uint32_t GlyphKey(uint16_t wCodePage, char16_t wch) { return (uint32_t(wCodePage) << 16) | uint32_t(wch); }
 }
 
 FT_LibraryRec_* GetFontLibrary()
@@ -114,7 +113,8 @@ void CGraphicFontTexture::Destroy()
 	m_pkFace = nullptr;
 	DestroyDeviceObjects();
 	m_vecPages.clear();
-	m_kGlyphs.clear();
+	m_vecCodePages.clear();
+	m_kGlyphRecords.clear();
 	std::vector<uint8_t>().swap(m_vecPixels);
 	Initialize();
 }
@@ -206,15 +206,41 @@ bool CGraphicFontTexture::__AppendPage()
 	return true;
 }
 
-const SGlyphInfo* CGraphicFontTexture::GetCharacterInfo(uint16_t wCodePage, char16_t wch)
+// The place of the pair's record, its block made on first use.
+const SGlyphInfo** CGraphicFontTexture::__GlyphSlot(uint16_t wCodePage, char16_t wch)
 {
-	auto it = m_kGlyphs.find(GlyphKey(wCodePage, wch));
-	if (it != m_kGlyphs.end())
-		return &it->second;
-	return __RenderGlyph(wCodePage, wch);
+	// The code page looked up last stands last.
+	size_t uAt = 0;
+	while (uAt < m_vecCodePages.size() && m_vecCodePages[uAt]->wCodePage != wCodePage)
+		++uAt;
+	if (uAt == m_vecCodePages.size())
+	{
+		m_vecCodePages.push_back(std::make_unique<SCodePageGlyphs>());
+		m_vecCodePages.back()->wCodePage = wCodePage;
+	}
+	else
+		std::swap(m_vecCodePages[uAt], m_vecCodePages.back());
+	SCodePageGlyphs* pkCodePage = m_vecCodePages.back().get();
+	std::unique_ptr<SGlyphBlock>& rpkBlock = pkCodePage->apkBlocks[uint16_t(wch) >> 8];
+	if (!rpkBlock)
+		rpkBlock = std::make_unique<SGlyphBlock>();
+	return &rpkBlock->apkGlyphs[uint16_t(wch) & 0xFF];
 }
 
-const SGlyphInfo* CGraphicFontTexture::__RenderGlyph(uint16_t wCodePage, char16_t wch)
+const SGlyphInfo* CGraphicFontTexture::GetCharacterInfo(uint16_t wCodePage, char16_t wch)
+{
+	// The code page of the last look-up first: one text is in one code page.
+	if (!m_vecCodePages.empty() && m_vecCodePages.back()->wCodePage == wCodePage)
+		if (const SGlyphBlock* c_pkBlock = m_vecCodePages.back()->apkBlocks[uint16_t(wch) >> 8].get())
+			if (const SGlyphInfo* c_pkInfo = c_pkBlock->apkGlyphs[uint16_t(wch) & 0xFF])
+				return c_pkInfo;
+	const SGlyphInfo** ppkSlot = __GlyphSlot(wCodePage, wch);
+	if (!*ppkSlot)
+		*ppkSlot = __RenderGlyph(wch);
+	return *ppkSlot;
+}
+
+const SGlyphInfo* CGraphicFontTexture::__RenderGlyph(char16_t wch)
 {
 	if (!m_pkFace || m_vecPages.empty())
 		return nullptr;
@@ -297,7 +323,8 @@ const SGlyphInfo* CGraphicFontTexture::__RenderGlyph(uint16_t wCodePage, char16_
 	m_iPenX     += iCellWidth;
 	m_iRowHeight = std::max(m_iRowHeight, c_iCellHeight);
 	m_bDirty     = true;
-	return &m_kGlyphs.emplace(GlyphKey(wCodePage, wch), kInfo).first->second;
+	m_kGlyphRecords.push_back(kInfo);
+	return &m_kGlyphRecords.back();
 }
 
 bool CGraphicFontTexture::UpdateTexture()

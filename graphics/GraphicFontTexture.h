@@ -1,12 +1,13 @@
 #pragma once
 // The glyph cache of one face at one size: FreeType renders each (code page, character) pair
 // once, on first request, into 512 x 512 coverage pages packed row by row; the rows changed
-// since the last upload go to the page being filled when a layout finishes. Glyph records never
-// move while the font lives. Main thread only.
+// since the last upload go to the page being filled when a layout finishes. A look-up is two
+// indexings (the character's high byte, then its low byte) in the tables of its code page, the
+// last used one first. Glyph records never move while the font lives. Main thread only.
 #include "graphics/GraphicTexture.h"
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,13 +56,25 @@ public:
 	bool    IsBold() const          { return m_bBold; }
 	bool    IsItalic() const        { return m_bItalic; }
 	const char* GetFaceName() const { return m_szFaceName; }
-	size_t  GetGlyphCount() const   { return m_kGlyphs.size(); }
+	size_t  GetGlyphCount() const   { return m_kGlyphRecords.size(); }
 	uint32_t GetRenderCount() const { return m_uRenderCount; }	// glyphs rendered since Create
 
 private:
 	bool              __LoadFace();
 	bool              __AppendPage();
-	const SGlyphInfo* __RenderGlyph(uint16_t wCodePage, char16_t wch);
+	const SGlyphInfo* __RenderGlyph(char16_t wch);
+	const SGlyphInfo** __GlyphSlot(uint16_t wCodePage, char16_t wch);
+
+	// The records of one code page by the character's high byte, then its low byte.
+	struct SGlyphBlock
+	{
+		const SGlyphInfo* apkGlyphs[256] = {};
+	};
+	struct SCodePageGlyphs
+	{
+		uint16_t                     wCodePage = 0;
+		std::unique_ptr<SGlyphBlock> apkBlocks[256];
+	};
 
 	std::vector<uint8_t> m_vecPixels;
 	int32_t  m_iPageWidth = 0, m_iPageHeight = 0;
@@ -76,7 +89,8 @@ private:
 	std::vector<std::unique_ptr<CGraphicImageTexture>> m_vecPages;
 	int32_t  m_iCurrentPage = -1;
 	int32_t  m_iPenX = 0, m_iRowTop = 0, m_iRowHeight = 0;
-	std::map<uint32_t, SGlyphInfo> m_kGlyphs;	// key: code page << 16 | character
+	std::vector<std::unique_ptr<SCodePageGlyphs>> m_vecCodePages;	// a text's code page is mostly the last one
+	std::deque<SGlyphInfo>                        m_kGlyphRecords;	// never move while the font lives
 	uint32_t m_uRenderCount = 0;
 };
 
