@@ -8,6 +8,7 @@
 #include "app/network/PythonNetworkStream.h"
 #include "game/ItemManager.h"
 #include "game/PythonCubeRenewal.h"
+#include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
 #include "tests/app/GamePhaseFuzzInput.h"
 #include "tests/game/CharacterHarness.h"
@@ -15,6 +16,9 @@
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/ItemPackets.h"
 #include "tools/testserver/PlayerPackets.h"
+#include "tools/testserver/Scenario.h"
+#include "tests/net/TrustedServer.h"
+#include "platform/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -562,4 +566,103 @@ TEST_F(CGameItemsStreamTest, NetWarpWithoutAMapAnswersZero)
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(k4test::Global("warp_result"), "0");
 	EXPECT_EQ(Calls(), "");
+}
+
+// The test server's "items" scenario against the client over a real loopback connection: the
+// sword is used and equipped, the bag falls and is picked up (one and many), the refine dialogs,
+// the recipes and a chest list reach the GAME window, the arrow and fly targets are taken, the
+// runs with bad values change nothing, and every request leaves byte for byte.
+TEST(ItemsScenario, TheClientPassesTheItemsScenario)
+{
+	k4test::Launcher();
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	ASSERT_TRUE(k4test::Run(c_szRecorder));
+	CItemManager kItems;
+	kItems.FindOrCreateItemData(SWORD)->SetRecord(ProtoWriter::MakeItem(SWORD, "sword", "Kilic", 1, 0));
+	kItems.FindOrCreateItemData(12)->SetRecord(ProtoWriter::MakeItem(12, "arrow", "Ok", 1, 2));
+	CPythonPlayer        kPlayer;
+	CPythonItem          kGround;
+	CPythonCubeRenewal   kCube;
+	CFlyingManager       kFlying;
+	CPythonNetworkStream kStream;
+	kStream.SetRecvBufferSize(65536);
+	kStream.SetSendBufferSize(65536);
+	kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "items_game_window"));
+	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/items.scenario");
+	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
+
+	CTestServer kServer;
+	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
+	CScenarioRunner kRunner(kServer, kScenario);
+	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
+	testing::internal::CaptureStderr();
+	const uint32_t c_dwStart = platform::TimeGetTime();
+	bool bMainShown = false, bUsed = false, bPicked = false, bLanded = false;
+	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 8000)
+	{
+		kStream.Process();
+		kServer.Pump();
+		kRunner.Tick(platform::TimeGetTime());
+		if (!bMainShown && kStream.GetPhaseName() == "Game")
+		{
+			kStream.GetNetworkActorManager().SetMainVID(MAIN_VID);
+			kPlayer.SetMainCharacterIndex(MAIN_VID);
+			kPlayer.SetName("hero");	// the bag's owner
+			SNetworkActorRecord kMain;
+			kMain.m_dwVID  = MAIN_VID;
+			kMain.m_bType  = CActorInstance::TYPE_PC;
+			kMain.m_dwRace = PLAYER_RACE;
+			kMain.m_stName = "hero";
+			kStream.GetNetworkActorManager().AppendActor(kMain);
+			bMainShown = true;
+		}
+		// The sword came after the first ping: its pong went first.
+		if (bMainShown && !bUsed && kPlayer.GetItemIndex(SItemPos(1, 0)) == SWORD)
+		{
+			bUsed = true;
+			kStream.SendItemUsePacket(1, 0);
+		}
+		if (!bLanded && kGround.GetItemVnum(500) == 12)
+			bLanded = true;
+		// The recipe came after the second ping.
+		if (bUsed && !bPicked && kCube.GetRecipeCount() == 1)
+		{
+			bPicked = true;
+			kPlayer.SendClickItemPacket(500);
+			kPlayer.PickCloseItemVector();
+			kStream.CubeRenewalMakeItem(7, 1, 0);
+		}
+	}
+	const std::string c_strErrors = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe() << "\n" << c_strErrors;
+	EXPECT_FALSE(kRunner.HasMismatch()) << kRunner.Describe();
+	EXPECT_EQ(kStream.GetPhaseName(), "Game");
+	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 274)), uint32_t(SWORD)) << "the sword in the weapon cell";
+	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 0)), 0u);
+	EXPECT_TRUE(bLanded) << "the bag lay on the ground";
+	EXPECT_EQ(kGround.GetItemVnum(500), 0u) << "and was taken away";
+	EXPECT_NE(c_strErrors.find("9 materials announced"), std::string::npos);
+	EXPECT_NE(c_strErrors.find("3 bytes after the last whole entry"), std::string::npos);
+	ASSERT_TRUE(k4test::Run("calls_text = '|'.join(c for c in calls if not c.startswith('game.Refresh'))\ncalls.clear()"));
+	const std::string c_strCalls = k4test::Global("calls_text");
+	for (const char* c_sz : {"game.OpenRefineDialog(274, 1, 2, 3, 4)|game.AppendMaterialToRefineDialog(12, 3)|game.AppendMaterialToRefineDialog(10, 1)",
+	                         "game.OpenRefineDialog(274, 0, 0, 0, 0, 1)", "game.AppendMaterialToRefineDialog(12, 5)|game.OpenRefineDialog(274, 0, 0, 0, 0)",
+	                         "game.BINARY_CUBE_RENEWAL_OPEN", "game.BINARY_AddChestDropInfo(50001, 1, 2, 3, 4)|game.BINARY_RefreshChestDropInfo(50001,)",
+	                         "game.BINARY_AddChestDropInfo(50002, 1, 2, 3, 4)|game.BINARY_RefreshChestDropInfo(50002,)"})
+		EXPECT_NE(c_strCalls.find(c_sz), std::string::npos) << c_sz << "\n" << c_strCalls;
+	CInstanceBase* pkSecond = kWorld.Manager().GetInstancePtr(20);
+	ASSERT_NE(pkSecond, nullptr);
+	EXPECT_TRUE(pkSecond->GetActorInstanceRef().GetFlyTarget().IsPosition()) << "the fly target replaced";
+	kStream.Disconnect();
+	ResetServerPublicKey();
+	kStream.ResetScriptObjects();
+	kStream.GetNetworkActorManager().Destroy();
+	kWorld.Manager().Destroy();
+	kGround.Destroy();
+	kItems.Destroy();
+	CNetworkActorManager::ForgetRememberedMain();
 }

@@ -1,5 +1,6 @@
 #include "tools/testserver/ItemPackets.h"
 #include "tools/testserver/PacketBytes.h"
+#include "tools/testserver/ScenarioPackets.h"
 
 namespace fake
 {
@@ -155,3 +156,32 @@ namespace fake
 		return r;
 	}
 }
+
+namespace
+{
+	constexpr EScenarioFieldKind U8 = SCENARIO_U8, U16 = SCENARIO_U16, U32 = SCENARIO_U32, I32 = SCENARIO_I32;
+	constexpr EScenarioFieldKind ZEROS = SCENARIO_ZEROS, TEXT = SCENARIO_TEXT, BYTES = SCENARIO_BYTES;
+
+	const SScenarioPacketType c_akItemTypes[] = {
+		{"item_ground_add", 26, false, {{"x", I32}, {"y", I32}, {"z", I32}, {"vid", U32}, {"vnum", U32}}},
+		{"item_ground_del", 27, false, {{"vid", U32}}},
+		{"item_ownership", 31, false, {{"vid", U32}, {"name", TEXT, 25}}},
+		{"fly_add_target", 69, false, {{"shooter", U32}, {"target", U32}, {"x", I32}, {"y", I32}}},
+		{"fly_create", 70, false, {{"index", U8}, {"start", U32}, {"end", U32}}},
+		{"fly_set_target", 71, false, {{"shooter", U32}, {"target", U32}, {"x", I32}, {"y", I32}}},
+		{"refine_info", 95, false,
+		 {{"cell", U16}, {"", ZEROS, 4}, {"value1", U32}, {"count", U8}, {"value2", U32}, {"value3", U32}, {"value4", U32},
+		  {"item1", U32}, {"count1", U32}, {"item2", U32}, {"count2", U32}, {"item3", U32}, {"count3", U32}, {"item4", U32},
+		  {"count4", U32}, {"item5", U32}, {"count5", U32}}},
+		{"refine_info_new", 119, false,
+		 {{"type", U8}, {"cell", U16}, {"", ZEROS, 4}, {"value1", U32}, {"count", U8}, {"value2", U32}, {"value3", U32},
+		  {"value4", U32}, {"item1", U32}, {"count1", U32}, {"item2", U32}, {"count2", U32}, {"item3", U32}, {"count3", U32},
+		  {"item4", U32}, {"count4", U32}, {"item5", U32}, {"count5", U32}}},
+		// A recipe with its first three values; the rest of the 248 bytes zero.
+		{"cube_renewal", 214, false, {{"sub", U8}, {"", ZEROS, 8}, {"value1", U32}, {"value2", U32}, {"value3", U8}, {"", ZEROS, 231}}},
+		// The entries as hex bytes, 10 a drop (any count of bytes: the failure runs send part of one).
+		{"chest_drop_info", 220, true, {{"chest", U32}, {"entries", BYTES}}},
+	};
+}
+
+const SScenarioPacketTable g_kItemScenarioPackets = {c_akItemTypes, sizeof(c_akItemTypes) / sizeof(c_akItemTypes[0])};
