@@ -1,5 +1,6 @@
 // The net module's item methods and net.Warp.
 #include "app/network/PythonNetworkStreamModuleItems.h"
+#include "app/network/PythonNetworkStreamModule.h"
 #include "app/network/PythonNetworkStream.h"
 
 namespace
@@ -9,11 +10,6 @@ namespace
 	CPythonNetworkStream* Stream()
 	{
 		return CPythonNetworkStream::IsInstance() ? &CPythonNetworkStream::Instance() : nullptr;
-	}
-
-	int ArgumentCount(PyObject* poArgs)
-	{
-		return poArgs && PyTuple_Check(poArgs) ? int(PyTuple_GET_SIZE(poArgs)) : 0;
 	}
 
 	// One item position at iFirst: a cell of the inventory (short form) or a window and a cell.
@@ -29,7 +25,7 @@ namespace
 	template <bool (CPythonNetworkStream::*pfnSend)(uint8_t, uint16_t)>
 	PyObject* SendPosition(PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		uint8_t   byWindow = 0;
 		uint16_t  wCell = 0;
 		if ((c_iCount != 1 && c_iCount != 2) || !ReadPosition(poArgs, 0, c_iCount == 2, &byWindow, &wCell))
@@ -68,7 +64,7 @@ namespace netitems
 
 	PyObject* SendItemUseToItemPacket(PyObject*, PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		const bool c_bLong = c_iCount == 4;
 		uint8_t   byWindow = 0, byTargetWindow = 0;
 		uint16_t  wCell = 0, wTargetCell = 0;
@@ -89,7 +85,7 @@ namespace netitems
 
 	PyObject* SendItemDropPacket(PyObject*, PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		uint8_t   byWindow = 0;
 		uint16_t  wCell = 0;
 		if ((c_iCount != 1 && c_iCount != 2) || !ReadPosition(poArgs, 0, c_iCount == 2, &byWindow, &wCell))
@@ -111,7 +107,7 @@ namespace netitems
 
 	PyObject* SendItemDropPacketNew(PyObject*, PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		uint8_t   byWindow = 0;
 		uint16_t  wCell = 0;
 		int       iCount = 0;
@@ -138,7 +134,7 @@ namespace netitems
 
 	PyObject* SendItemMovePacket(PyObject*, PyObject* poArgs)
 	{
-		const int  c_iCount = ArgumentCount(poArgs);
+		const int  c_iCount = NetArgumentCount(poArgs);
 		const bool c_bLong  = c_iCount == 5;
 		uint8_t    byWindow = 0, byTargetWindow = 0;
 		uint16_t   wCell = 0, wTargetCell = 0;
@@ -175,7 +171,7 @@ namespace netitems
 
 	PyObject* SendGiveItemPacket(PyObject*, PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		int       iVID = 0, iCount = 0;
 		uint8_t   byWindow = 0;
 		uint16_t  wCell = 0;
