@@ -7,4 +7,6 @@ class CPythonExchange : public CSingleton<CPythonExchange>
 public:
 	CPythonExchange();
 	~CPythonExchange() override;
+
+	bool IsTrading() const { return false; }	// no trade is held yet: never trading
 };

@@ -7,4 +7,6 @@ class CPythonShop : public CSingleton<CPythonShop>
 public:
 	CPythonShop();
 	~CPythonShop() override;
+
+	bool IsOpen() const { return false; }	// no shop is held yet: never open
 };

@@ -11,7 +11,6 @@
 #include "graphics/CullingManager.h"
 #include "graphics/RangeTester.h"
 #include "graphics/StateManager.h"
-#include "script/AbstractApplication.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MapFunctors.h"
@@ -106,6 +105,8 @@ void CPythonBackground::Update(float x, float y, float z)
 	ProfileScope kZone("BG::Update");
 	if (!IsMapReady())
 		return;
+	m_fLastLocalX = x;
+	m_fLastLocalY = y;
 	m_pkMap->Update(x, -y, z);
 	m_pkMap->UpdateAroundAmbience(x, -y, z);
 	m_kSnowEnvironment.SetCenter(SVector3(x, -y, z));
@@ -204,17 +205,38 @@ bool CPythonBackground::Warp(uint32_t dwX, uint32_t dwY)
 	const float c_fLocalY = float(int64_t(dwY) - c_kInfo.m_lBaseY);
 	if (!LoadMap(c_kInfo.m_strName, c_fLocalX, c_fLocalY, 0.0f))
 	{
-		// Without the map the game cannot go on: the client ends, and says so in its exit code.
-		if (IAbstractApplication::IsInstance())
-			IAbstractApplication::Instance().PostAbort();
+		// A server's position never ends the client: the map it had is loaded again where the
+		// player stood (no map when there was none), and the warp answers false.
+		const std::string c_strPrevious = m_strCurrentMapName;
+		TraceError("CPythonBackground::Warp - the map %s did not load at (%d, %d)", c_kInfo.m_strName.c_str(), int(dwX), int(dwY));
+		if (c_strPrevious.empty() || !LoadMap(c_strPrevious, m_fLastLocalX, m_fLastLocalY, 0.0f))
+		{
+			if (!c_strPrevious.empty())
+				TraceError("CPythonBackground::Warp - the previous map %s did not load again", c_strPrevious.c_str());
+			DestroyEnvironmentAndMap();
+			m_strCurrentMapName.clear();
+			m_bEventMapName = false;
+			return false;
+		}
+		__OnMapLoaded();
 		return false;
 	}
-	if (CPythonMiniMap::IsInstance())
-		CPythonMiniMap::Instance().LoadAtlas();
 	m_dwBaseX           = uint32_t(c_kInfo.m_lBaseX);
 	m_dwBaseY           = uint32_t(c_kInfo.m_lBaseY);
 	m_strCurrentMapName = c_kInfo.m_strName;
-	m_bEventMapName     = __IsEventMapName(m_strCurrentMapName);
+	m_fLastLocalX       = c_fLocalX;
+	m_fLastLocalY       = c_fLocalY;
+	__OnMapLoaded();
+	return true;
+}
+
+// What every loaded map of the background gets: the atlas of the mini-map, the decoration
+// tree, the dungeon flags and fresh portal and marker lists.
+void CPythonBackground::__OnMapLoaded()
+{
+	if (CPythonMiniMap::IsInstance())
+		CPythonMiniMap::Instance().LoadAtlas();
+	m_bEventMapName = __IsEventMapName(m_strCurrentMapName);
 	SetXMasTree(m_dwXMasTreeLevel);
 	if (IsDungeonMapName(m_strCurrentMapName))
 	{
@@ -226,7 +248,6 @@ bool CPythonBackground::Warp(uint32_t dwX, uint32_t dwY)
 	m_kMapDirectionReserve.clear();
 	m_kMapDirection2ChrVID.clear();
 	m_kMapDirection2Reserve.clear();
-	return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,8 +62,9 @@ public:
 
 	// ---- maps ----
 	// Loads the map of the atlas entry holding the global position. Outside every entry: the
-	// line "NOT_FOUND_GLOBAL_POSITION(%d, %d)" and false, nothing changed. A failed load posts
-	// the application's quit with a failing exit code and answers false.
+	// line "NOT_FOUND_GLOBAL_POSITION(%d, %d)" and false, nothing changed. A map that does not
+	// load: a line naming it, the map of before loaded again at the last position the frame
+	// gave (or where it was loaded; no map when there was none), and false.
 	bool Warp(uint32_t dwX, uint32_t dwY);
 	bool IsEventMap() const                          { return m_bEventMapName; }
 	static bool __IsEventMapName(const std::string& c_rstrName);	// one of the nine, exact
@@ -138,6 +139,7 @@ protected:
 	void __UpdateDirectionMarkers(std::map<uint32_t, uint32_t>& rkChrVID, std::map<uint32_t, TReservePosition>& rkReserve,
 	                              const char* c_szEffectFileName);
 	void __UpdatePortals(float x, float y, float z);
+	void __OnMapLoaded();
 
 	std::string       m_strCurrentMapName;
 	bool              m_bEventMapName = false;
@@ -147,6 +149,7 @@ protected:
 	int               m_eViewDistanceNum = 0;
 	uint32_t          m_dwRenderShadowTime = 0;
 	uint32_t          m_dwBaseX = 0, m_dwBaseY = 0;
+	float             m_fLastLocalX = 0.0f, m_fLastLocalY = 0.0f;	// the player's last place on the map
 	bool              m_bPropertyListLoaded = false;
 	SViewDistanceSet  m_akViewDistanceSet[NUM_DISTANCE_SET];
 	std::set<int32_t>     m_kSetShowingPortalID;

@@ -100,11 +100,7 @@ bool CPythonNetworkStream::DirectEnter(int iSlot)
 	m_dwSelectedSlot    = uint32_t(iSlot);
 	m_dwDirectEnter     = 1;
 	m_dwDirectEnterSlot = uint32_t(iSlot);
-	const SNetworkCharacterSlot& c_rkSlot = m_akSlot[iSlot];
-	char szAddress[16];
-	std::snprintf(szAddress, sizeof(szAddress), "%u.%u.%u.%u", c_rkSlot.dwAddress & 0xFF, (c_rkSlot.dwAddress >> 8) & 0xFF,
-	              (c_rkSlot.dwAddress >> 16) & 0xFF, c_rkSlot.dwAddress >> 24);
-	return ConnectTCP(szAddress, c_rkSlot.wPort);
+	return __ConnectToGameServer(m_akSlot[iSlot].dwAddress, m_akSlot[iSlot].wPort);
 }
 
 void CPythonNetworkStream::OnConnectSuccess()
@@ -276,7 +272,8 @@ bool CPythonNetworkStream::__SendRecord(const CByteWriter& c_rkWriter, const uin
 {
 	if (c_rkWriter.IsOk() && Send(int(c_rkWriter.Position()), c_pbRecord))
 		return true;
-	Tracen(c_szFailure);
+	if (c_szFailure)
+		Tracen(c_szFailure);
 	return false;
 }
 

@@ -329,6 +329,42 @@ public:
 	bool SendImpWarSubPacket(uint8_t byValue);								// 220
 	bool SendPollAnswerPacket(uint8_t byAnswer);							// 221
 
+	// ---- Items (PythonNetworkStreamItemSenders.cpp, PythonNetworkStreamPhaseGameItems.cpp) ----
+	// The guarded senders answer true and send nothing while the main character cannot act. Using
+	// an equipment item, or moving one to or from an equipment cell, is refused during a trade or
+	// while a shop is open (the handler's "BINARY_AppendNotifyMessage") and silently while the
+	// character's motion blocks equipping.
+	enum
+	{
+		PICKUP_MULTI_MAX             = 32,
+		DRAGON_SOUL_REFINE_POSITIONS = 15,
+	};
+	bool SendItemUsePacket(uint8_t byWindow, uint16_t wCell) override;						// 11, use sound
+	bool SendItemUseToItemPacket(uint8_t byWindow, uint16_t wCell, uint8_t byTargetWindow, uint16_t wTargetCell);	// 60
+	bool SendItemDropPacket(uint8_t byWindow, uint16_t wCell, uint32_t dwGold);				// 12
+	bool SendItemDropPacketNew(uint8_t byWindow, uint16_t wCell, uint32_t dwGold, uint8_t byCount);	// 20
+	bool SendItemDestroyPacket(uint8_t byWindow, uint16_t wCell);							// 24
+	bool SendItemSellPacket(uint8_t byWindow, uint16_t wCell);								// 25
+	bool SendItemMovePacket(uint8_t byWindow, uint16_t wCell, uint8_t byTargetWindow, uint16_t wTargetCell, uint8_t byCount);	// 13, drop sound
+	bool SendMoneyMovePacket(uint8_t byWindow, uint16_t wCell, uint32_t dwAmount);			// 14
+	bool SendItemPickUpPacket(uint32_t dwVID) override;										// 15
+	// Header 35: an empty list sends nothing (true); of a longer list the first 32 go.
+	bool SendItemPickUpMultiPacket(const uint32_t* c_pdwVIDs, size_t uCount) override;
+	bool SendGiveItemPacket(uint32_t dwTargetVID, uint8_t byWindow, uint16_t wCell, uint8_t byCount);	// 83, unguarded
+	bool SendRefinePacket(uint16_t wCell, uint8_t byType);									// 96, unguarded
+	bool SendSelectItemPacket(uint32_t dwValue);											// 114, unguarded
+	bool SendInventoryExpansionPacket();													// 23
+	bool SendChestDropInfoPacket(uint16_t wValue);											// 215, unguarded
+	// Header 205: fifteen (window, cell) positions; null arrays send "none" (1, 65535) for all.
+	bool SendDragonSoulRefinePacket(uint8_t bySubHeader, const uint8_t* c_pbyWindows, const uint16_t* c_pwCells) override;
+	bool CubeRenewalMakeItem(int32_t iFirst, int32_t iSecond, int32_t iThird) override;		// 207, 4
+	bool CubeRenewalClose() override;														// 207, 5
+	// The local warp of net.Warp: the world made again on the map holding the global position,
+	// the centre there at the terrain height, and the map's name shown. False (no name shown)
+	// when no map holds the position or its map did not load (the world then holds the map it
+	// had before, where it was).
+	bool __WarpToPosition(int32_t lX, int32_t lY);
+
 protected:
 	void OnConnectSuccess() override;
 	void OnConnectFailure() override;
@@ -427,6 +463,26 @@ private:
 	bool RecvQuickSlotSwapPacket(CByteReader& rkPacket);
 	bool RecvSkillLevel(CByteReader& rkPacket);
 	bool RecvSkillLevelNew(CByteReader& rkPacket);
+	// The move to another server, flying objects and the item windows
+	// (app/network/PythonNetworkStreamPhaseGameItems.cpp).
+	bool RecvWarpPacket(CByteReader& rkPacket);
+	bool RecvFlyTargetingPacket(CByteReader& rkPacket);
+	bool RecvCreateFlyPacket(CByteReader& rkPacket);
+	bool RecvSetFlyTargetPacket(CByteReader& rkPacket);
+	bool RecvFishingPacket(CByteReader& rkPacket);
+	bool RecvRefineInformationPacket(CByteReader& rkPacket);
+	bool RecvRefineInformationPacketNew(CByteReader& rkPacket);
+	bool RecvViewEquipPacket(CByteReader& rkPacket);
+	bool RecvDragonSoulRefinePacket(CByteReader& rkPacket);
+	bool RecvCubeRenewalPacket(CByteReader& rkPacket);
+	bool RecvChestDropInfoPacket(CByteReader& rkPacket);
+	bool RecvEventHudPacket(CByteReader& rkPacket);
+	bool __ReadFlyTarget(CByteReader& rkPacket, uint32_t* pdwShooter, uint32_t* pdwTarget, int32_t* plX, int32_t* plY);
+	bool __RecvRefineInformation(CByteReader& rkPacket, bool bTyped);
+	// Connects to "a.b.c.d" of the address (first number in the lowest byte) and the port.
+	bool __ConnectToGameServer(uint32_t dwAddress, uint16_t wPort);
+	bool __CanEquipNow(bool bNotify);
+	bool __SendCubeRenewal(uint8_t bySubHeader, const uint32_t* c_pdwValues, const char* c_szFailure);
 	bool __SendFlyTargeting(uint8_t byHeader, uint32_t dwVID, float fX, float fY);
 	bool SendSyncPositionElementPacket(CByteWriter& rkWriter, const SSyncPositionElement& c_rkElement);
 

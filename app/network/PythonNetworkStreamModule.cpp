@@ -4,6 +4,7 @@
 // reported as a bad argument and nothing else happens.
 #include "app/network/PythonNetworkStreamModule.h"
 #include "app/network/PythonNetworkStreamModuleChat.h"
+#include "app/network/PythonNetworkStreamModuleItems.h"
 #include "app/network/DiscordPresence.h"
 #include "app/network/PythonNetworkStream.h"
 #include "app/network/WebValidation.h"
@@ -613,6 +614,7 @@ PyObject* initnet()
 		{"ConnectToAccountServer",            netConnectToAccountServer,            METH_VARARGS, nullptr},
 		{"IsServerReachable",                 netIsServerReachable,                 METH_VARARGS, nullptr},
 		{"DirectEnter",                       netDirectEnter,                       METH_VARARGS, nullptr},
+		{"Warp",                              netitems::Warp,                       METH_VARARGS, nullptr},
 		{"StartGame",                         netStartGame,                         METH_VARARGS, nullptr},
 		{"SetOfflinePhase",                   netSetOfflinePhase,                   METH_VARARGS, nullptr},
 		{"Disconnect",                        netDisconnect,                        METH_VARARGS, nullptr},
@@ -655,6 +657,23 @@ PyObject* initnet()
 		{"SendDestroyCharacterPacket",        netSendDestroyCharacterPacket,        METH_VARARGS, nullptr},
 		{"SendChangeNamePacket",              netSendChangeNamePacket,              METH_VARARGS, nullptr},
 		{"SendEnterGamePacket",               netSendEnterGamePacket,               METH_VARARGS, nullptr},
+		{"SendItemUsePacket",                 netitems::SendItemUsePacket,            METH_VARARGS, nullptr},
+		{"SendItemUseToItemPacket",           netitems::SendItemUseToItemPacket,      METH_VARARGS, nullptr},
+		{"Envanter_genislet",                 netitems::Envanter_genislet,            METH_VARARGS, nullptr},
+		{"SendItemDropPacket",                netitems::SendItemDropPacket,           METH_VARARGS, nullptr},
+		{"SendElkDropPacket",                 netitems::SendElkDropPacket,            METH_VARARGS, nullptr},
+		{"SendItemDropPacketNew",             netitems::SendItemDropPacketNew,        METH_VARARGS, nullptr},
+		{"SendGoldDropPacketNew",             netitems::SendGoldDropPacketNew,        METH_VARARGS, nullptr},
+		{"SendItemDestroyPacket",             netitems::SendItemDestroyPacket,        METH_VARARGS, nullptr},
+		{"SendItemSellPacket",                netitems::SendItemSellPacket,           METH_VARARGS, nullptr},
+		{"SendItemMovePacket",                netitems::SendItemMovePacket,           METH_VARARGS, nullptr},
+		{"SendMoneyMovePacket",               netitems::SendMoneyMovePacket,          METH_VARARGS, nullptr},
+		{"SendItemPickUpPacket",              netitems::SendItemPickUpPacket,         METH_VARARGS, nullptr},
+		{"SendGiveItemPacket",                netitems::SendGiveItemPacket,           METH_VARARGS, nullptr},
+		{"SendRequestRefineInfoPacket",       netitems::SendRequestRefineInfoPacket,  METH_VARARGS, nullptr},
+		{"SendRefinePacket",                  netitems::SendRefinePacket,             METH_VARARGS, nullptr},
+		{"SendSelectItemPacket",              netitems::SendSelectItemPacket,         METH_VARARGS, nullptr},
+		{"SendChestDropInfo",                 netitems::SendChestDropInfo,            METH_VARARGS, nullptr},
 		{"SendChatPacketQRV",                 netchat::SendChatPacketQRV,           METH_VARARGS, nullptr},
 		{"SendEmoticon",                      netchat::SendEmoticon,                METH_VARARGS, nullptr},
 		{"RegisterEmoticonString",            netchat::RegisterEmoticonString,      METH_VARARGS, nullptr},

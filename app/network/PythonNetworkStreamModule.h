@@ -7,3 +7,10 @@ PyObject* initnet();
 // The methods of quests, events and minor packets (PythonNetworkStreamModuleQuest.cpp), added
 // after the module's own table; false when they could not be added.
 bool AddNetQuestMethods(PyObject* poModule);
+
+// The number of positional arguments of a method call (0 for no tuple); the methods with two
+// argument forms choose their form by it.
+inline int NetArgumentCount(PyObject* poArgs)
+{
+	return poArgs && PyTuple_Check(poArgs) ? int(PyTuple_GET_SIZE(poArgs)) : 0;
+}

@@ -14,11 +14,6 @@ namespace
 		return CPythonNetworkStream::IsInstance() ? &CPythonNetworkStream::Instance() : nullptr;
 	}
 
-	int ArgumentCount(PyObject* poArgs)
-	{
-		return poArgs && PyTuple_Check(poArgs) ? int(PyTuple_GET_SIZE(poArgs)) : 0;
-	}
-
 	// Two item positions from iFirst on: (cell, cell) or (window, cell, window, cell).
 	bool ReadTwoPositions(PyObject* poArgs, int iFirst, bool bLong, uint8_t* pbyWindow1, uint16_t* pwCell1, uint8_t* pbyWindow2,
 	                      uint16_t* pwCell2)
@@ -33,7 +28,7 @@ namespace
 
 	PyObject* netSendAnswerBindSmsPacket(PyObject*, PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		uint8_t   byWindow1 = 0, byWindow2 = 0;
 		uint16_t  wCell1 = 0, wCell2 = 0;
 		if ((c_iCount != 2 && c_iCount != 4) || !ReadTwoPositions(poArgs, 0, c_iCount == 4, &byWindow1, &wCell1, &byWindow2, &wCell2))
@@ -45,7 +40,7 @@ namespace
 
 	PyObject* netSendAnswerBindSmsPacket2(PyObject*, PyObject* poArgs)
 	{
-		const int c_iCount = ArgumentCount(poArgs);
+		const int c_iCount = NetArgumentCount(poArgs);
 		int       iValue = 0;
 		uint8_t   byWindow1 = 0, byWindow2 = 0;
 		uint16_t  wCell1 = 0, wCell2 = 0;

@@ -621,6 +621,23 @@ namespace
 		HEADER_GC_SKILL_LEVEL       = 72,
 		HEADER_GC_SKILL_LEVEL_NEW   = 76,
 	};
+
+	// Flying objects, the server transfer and the item windows.
+	enum
+	{
+		HEADER_GC_WARP               = 65,
+		HEADER_GC_ADD_FLY_TARGETING  = 69,
+		HEADER_GC_CREATE_FLY         = 70,
+		HEADER_GC_FLY_TARGETING      = 71,
+		HEADER_GC_FISHING            = 89,
+		HEADER_GC_REFINE_INFORMATION = 95,
+		HEADER_GC_VIEW_EQUIP         = 99,
+		HEADER_GC_REFINE_INFORMATION_NEW = 119,
+		HEADER_GC_DRAGON_SOUL_REFINE = 209,
+		HEADER_GC_CUBE_RENEWAL       = 214,
+		HEADER_GC_CHEST_DROP_INFO    = 220,
+		HEADER_GC_EVENT_HUD          = 240,
+	};
 }
 
 // One packet of the game phase by its header. Each case is the header's handler; a header whose
@@ -693,6 +710,19 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_ITEM_OWNERSHIP:      return RecvItemOwnershipPacket(rkPacket);
 	case HEADER_GC_SKILL_LEVEL:         return RecvSkillLevel(rkPacket);
 	case HEADER_GC_SKILL_LEVEL_NEW:     return RecvSkillLevelNew(rkPacket);
+	// Flying objects, the server transfer and the item windows.
+	case HEADER_GC_WARP:                return RecvWarpPacket(rkPacket);
+	case HEADER_GC_ADD_FLY_TARGETING:   return RecvFlyTargetingPacket(rkPacket);
+	case HEADER_GC_CREATE_FLY:          return RecvCreateFlyPacket(rkPacket);
+	case HEADER_GC_FLY_TARGETING:       return RecvSetFlyTargetPacket(rkPacket);
+	case HEADER_GC_FISHING:             return RecvFishingPacket(rkPacket);
+	case HEADER_GC_REFINE_INFORMATION:  return RecvRefineInformationPacket(rkPacket);
+	case HEADER_GC_VIEW_EQUIP:          return RecvViewEquipPacket(rkPacket);
+	case HEADER_GC_REFINE_INFORMATION_NEW: return RecvRefineInformationPacketNew(rkPacket);
+	case HEADER_GC_DRAGON_SOUL_REFINE:  return RecvDragonSoulRefinePacket(rkPacket);
+	case HEADER_GC_CUBE_RENEWAL:        return RecvCubeRenewalPacket(rkPacket);
+	case HEADER_GC_CHEST_DROP_INFO:     return RecvChestDropInfoPacket(rkPacket);
+	case HEADER_GC_EVENT_HUD:           return RecvEventHudPacket(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }

@@ -22,6 +22,11 @@ namespace gamephasefuzz
 	// skill levels, with the character packets that bring and change characters.
 	inline const uint8_t c_abyPlayerHeaders[] = {16, 17, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 72, 76, 1, 2, 19, 14};
 
+	// The headers of flying objects and the item windows (fishing, refine dialogs, equipment view,
+	// dragon soul refine, cube, chest lists, event display) with the ground items and the character
+	// packets. The server transfer (65) is left out: it connects to the address it names.
+	inline const uint8_t c_abyItemHeaders[] = {69, 70, 71, 89, 95, 99, 119, 209, 214, 220, 240, 26, 27, 31, 1, 2};
+
 	// Framed packets from the input, the headers picked from the table; at most 64 of them.
 	inline std::vector<uint8_t> BuildPackets(const uint8_t* c_pbData, size_t uSize, const uint8_t* c_pbyHeaders, size_t uHeaders)
 	{
@@ -55,11 +60,11 @@ namespace gamephasefuzz
 		return BuildPackets(c_pbData, uSize, c_abyHeaders, sizeof(c_abyHeaders));
 	}
 
-	// One run: the stream enters Game with VID 1 as its main character and takes the packets.
-	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, bool bPlayerHeaders = false)
+	// One run: the stream enters Game with VID 1 as its main character and takes the packets
+	// built with the header table.
+	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, const uint8_t* c_pbyHeaders, size_t uHeaders)
 	{
-		const std::vector<uint8_t> c_kPackets = bPlayerHeaders ? BuildPackets(c_pbData, uSize, c_abyPlayerHeaders, sizeof(c_abyPlayerHeaders))
-		                                                       : BuildPackets(c_pbData, uSize);
+		const std::vector<uint8_t> c_kPackets = BuildPackets(c_pbData, uSize, c_pbyHeaders, uHeaders);
 		const uint8_t c_abyEnter[] = {253, 4, 253, 5};
 		rkStream.ProcessPacketBytes(c_abyEnter, sizeof(c_abyEnter));
 		if (CPythonPlayer::IsInstance())
@@ -67,5 +72,13 @@ namespace gamephasefuzz
 		rkStream.GetNetworkActorManager().SetMainVID(1);
 		rkStream.ProcessPacketBytes(c_kPackets.data(), c_kPackets.size());
 		rkStream.GetNetworkActorManager().Update();
+	}
+
+	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, bool bPlayerHeaders = false)
+	{
+		if (bPlayerHeaders)
+			Run(rkStream, c_pbData, uSize, c_abyPlayerHeaders, sizeof(c_abyPlayerHeaders));
+		else
+			Run(rkStream, c_pbData, uSize, c_abyHeaders, sizeof(c_abyHeaders));
 	}
 }

@@ -73,10 +73,14 @@ game_window = Recorder('game')
 
 	std::vector<std::vector<uint8_t>> Pings(size_t uCount) { return std::vector<std::vector<uint8_t>>(uCount, fake::Ping()); }
 
-	std::vector<uint8_t> ViewEquipPacket()	// header 99, a handler still to come: skipped and counted
+	// Header 75 of 1029 bytes (its 16-bit total after the header), a handler still to come:
+	// skipped and counted.
+	std::vector<uint8_t> LaterPacket()
 	{
 		std::vector<uint8_t> k(1029, 0);
-		k[0] = 99;
+		k[0] = 75;
+		k[1] = uint8_t(1029 & 0xFF);
+		k[2] = uint8_t(1029 >> 8);
 		return k;
 	}
 
@@ -110,7 +114,7 @@ TEST(GamePhaseBound, ThirtyNinePacketsACallUnlessABacklogWaits)
 	// A backlog: the call goes on past 39 while 8192 bytes or more wait, and stops at the first
 	// packet that finds fewer waiting (8 packets of 1029 bytes are 8232, 7 are 7203).
 	SGameStream s;
-	s.Queue(std::vector<std::vector<uint8_t>>(100, ViewEquipPacket()));
+	s.Queue(std::vector<std::vector<uint8_t>>(100, LaterPacket()));
 	s.kStream.ReceiveOnce();
 	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 93u);
 	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 7 * 1029);
@@ -179,7 +183,7 @@ TEST(GamePhaseFailures, ShortEntriesAndHeadersStillToComeAreSkippedWithALine)
 {
 	SGameStream s;
 	StartErrors();
-	s.Queue({fake::SyncPosition({{77, 1, 2}}, 5), ViewEquipPacket(), ViewEquipPacket(), fake::Ping()});
+	s.Queue({fake::SyncPosition({{77, 1, 2}}, 5), LaterPacket(), LaterPacket(), fake::Ping()});
 	s.kStream.ReceiveOnce();
 	const std::string c_strErrors = Errors();
 	EXPECT_NE(c_strErrors.find("RecvSyncPositionPacket - 5 bytes after the last whole entry skipped"), std::string::npos);

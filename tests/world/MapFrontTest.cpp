@@ -258,24 +258,38 @@ TEST_F(BackgroundFront, WarpsNameTheMapAndItsKindByTheWholeName)
 	EXPECT_EQ(m_kApplication.m_iAborts, 0);
 }
 
-TEST_F(BackgroundFront, AWarpOutsideTheAtlasChangesNothingAndAFailedLoadAborts)
+// A server's position never ends the client: a map that does not load is named and the map of
+// before comes back where the player last stood; with no map before, none is left.
+TEST_F(BackgroundFront, AWarpOutsideTheAtlasChangesNothingAndAFailedLoadGoesBack)
 {
 	m_kWorld.AddMap(Named("plain"));
 	m_kWorld.AddAtlas("plain", 0, 0, 1, 1);
 	m_kWorld.AddAtlas("missing", 25600, 0, 1, 1);	// no files: the load fails
 	CPythonBackground& rkBackground = Start();
-	ASSERT_TRUE(Warp(100, 100)) << m_strErrors;
+	EXPECT_FALSE(Warp(25600 + 100, 100)) << "a first map that fails";
+	EXPECT_NE(m_strErrors.find("the map missing did not load at (25700, 100)"), std::string::npos) << m_strErrors;
+	EXPECT_FALSE(rkBackground.IsMapReady()) << "no map when there was none";
+	EXPECT_EQ(rkBackground.GetCurrentMapName(), "");
 
+	ASSERT_TRUE(Warp(100, 100)) << m_strErrors;
 	EXPECT_FALSE(Warp(1000000, 5));
 	EXPECT_NE(m_strErrors.find("NOT_FOUND_GLOBAL_POSITION(1000000, 5)"), std::string::npos) << m_strErrors;
 	EXPECT_EQ(rkBackground.GetCurrentMapName(), "plain");
 	EXPECT_TRUE(rkBackground.IsMapReady()) << "the map stays";
-	EXPECT_EQ(m_kApplication.m_iAborts, 0);
 
+	rkBackground.Update(300.0f, 400.0f, 0.0f);	// the player walked on
+	rkBackground.Destroy();						// as the local warp does before it loads
+	rkBackground.Initialize();
 	EXPECT_FALSE(Warp(25600 + 100, 100));
 	EXPECT_NE(m_strErrors.find("CMapManager::LoadMap() Invalid Map Type"), std::string::npos) << m_strErrors;
-	EXPECT_EQ(m_kApplication.m_iAborts, 1) << "the client ends, failing";
+	EXPECT_NE(m_strErrors.find("the map missing did not load"), std::string::npos) << m_strErrors;
+	EXPECT_EQ(m_kApplication.m_iAborts, 0) << "the client goes on";
 	EXPECT_EQ(rkBackground.GetCurrentMapName(), "plain");
+	EXPECT_TRUE(rkBackground.IsMapReady()) << "the previous map is loaded again";
+	uint32_t dwBaseX = 1, dwBaseY = 1;
+	rkBackground.GetBasePosition(&dwBaseX, &dwBaseY);
+	EXPECT_EQ(dwBaseX, 0u);
+	EXPECT_EQ(dwBaseY, 0u);
 }
 
 TEST_F(BackgroundFront, DungeonNamesTurnPortalModeOnFromTheNextWarp)

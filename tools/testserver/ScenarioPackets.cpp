@@ -47,6 +47,7 @@ namespace
 		&g_kChatScenarioPackets,
 		&g_kPlayerScenarioPackets,
 		&g_kGameWorldScenarioPackets,
+		&g_kItemScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)

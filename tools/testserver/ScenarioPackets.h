@@ -74,6 +74,8 @@ extern const SScenarioPacketTable g_kChatScenarioPackets;
 extern const SScenarioPacketTable g_kPlayerScenarioPackets;
 // The packets of tools/testserver/GameWorldPackets.h.
 extern const SScenarioPacketTable g_kGameWorldScenarioPackets;
+// The ground items, flying objects and item windows (tools/testserver/ItemPackets.h).
+extern const SScenarioPacketTable g_kItemScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
