@@ -2,7 +2,7 @@
 // requests byte for byte with their guard, the refusals and a full output buffer; the flying
 // objects, the server transfer and the item windows the server drives, with the GAME window's
 // calls; the net module's item methods in both argument forms.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "actor/FlyingManager.h"
 #include "app/network/PythonNetworkStream.h"
@@ -31,15 +31,7 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 items_game_window = Recorder('game')
 items_handler = Recorder('handler')
 items_cube = Recorder('cube')
@@ -47,13 +39,7 @@ items_cube = Recorder('cube')
 
 	enum { MAIN_VID = 1, OTHER_VID = 6, PLAYER_RACE = 1, SWORD = 10, POTION = 27001 };
 
-	std::vector<uint8_t> Bytes(std::initializer_list<int> kValues)
-	{
-		std::vector<uint8_t> k;
-		for (int i : kValues)
-			k.push_back(uint8_t(i));
-		return k;
-	}
+	using k4test::Bytes;
 
 	class CGameItemsStreamTest : public ::testing::Test
 	{
@@ -63,14 +49,14 @@ items_cube = Recorder('cube')
 		{
 			if (!m_kWorld.HasSample())
 				GTEST_SKIP() << "no sample data in this build";
-			ASSERT_TRUE(k4test::Run(c_szRecorder));
+			ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 			// The sword is a weapon (type 1): an equipment item in an equipment cell.
 			m_kItems.FindOrCreateItemData(SWORD)->SetRecord(ProtoWriter::MakeItem(SWORD, "sword", "Kilic", 1, 0));
 			m_kItems.FindOrCreateItemData(POTION)->SetRecord(ProtoWriter::MakeItem(POTION, "potion", "Iksir", 3, 0));
 			m_kStream.SetRecvBufferSize(65536);
 			m_kStream.SetSendBufferSize(65536);
-			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, Global("items_game_window"));
-			m_kStream.SetHandler(Global("items_handler"));
+			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("items_game_window"));
+			m_kStream.SetHandler(k4test::MainObject("items_handler"));
 			Feed(fake::Phase(4));
 			Feed(fake::MainCharacter(MAIN_VID, PLAYER_RACE, "hero", 0, 0, 1, 0));
 			Feed(fake::Phase(5));
@@ -98,7 +84,6 @@ items_cube = Recorder('cube')
 			CNetworkActorManager::ForgetRememberedMain();
 		}
 
-		static PyObject* Global(const char* c_szName) { return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName); }
 		void Feed(const std::vector<uint8_t>& c_rk) { m_kStream.ProcessPacketBytes(c_rk.data(), c_rk.size()); }
 		std::string FeedErrors(const std::vector<uint8_t>& c_rk)
 		{
@@ -416,7 +401,7 @@ TEST_F(CGameItemsStreamTest, DragonSoulRefineAnswersByTheirSubHeader)
 
 TEST_F(CGameItemsStreamTest, TheCubeListIsFilledBetweenItsClearAndItsLoadingDone)
 {
-	m_kCube.SetCubeRenewalHandler(Global("items_cube"));
+	m_kCube.SetCubeRenewalHandler(k4test::MainObject("items_cube"));
 	std::vector<uint8_t> kRecipe(248, 0);
 	kRecipe[8] = 42;
 	Feed(fake::CubeRenewal(0));
@@ -577,7 +562,7 @@ TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 	k4test::Launcher();
 	chartest::CCharacterWorld kWorld;
 	K4_NEED_CHARACTER_SAMPLE(kWorld);
-	ASSERT_TRUE(k4test::Run(c_szRecorder));
+	ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 	CItemManager kItems;
 	kItems.FindOrCreateItemData(SWORD)->SetRecord(ProtoWriter::MakeItem(SWORD, "sword", "Kilic", 1, 0));
 	kItems.FindOrCreateItemData(12)->SetRecord(ProtoWriter::MakeItem(12, "arrow", "Ok", 1, 2));
@@ -588,25 +573,10 @@ TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 	CPythonNetworkStream kStream;
 	kStream.SetRecvBufferSize(65536);
 	kStream.SetSendBufferSize(65536);
-	kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "items_game_window"));
-	std::ifstream kFile(std::filesystem::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/items.scenario");
-	const std::string c_strText((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
-	CTestScenario kScenario;
-	std::string   strError;
-	ASSERT_TRUE(kScenario.Parse(c_strText, strError)) << strError;
-
-	CTestServer kServer;
-	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
-	CScenarioRunner kRunner(kServer, kScenario);
-	ASSERT_TRUE(kStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
-	testing::internal::CaptureStderr();
-	const uint32_t c_dwStart = platform::TimeGetTime();
+	kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("items_game_window"));
 	bool bMainShown = false, bUsed = false, bPicked = false, bLanded = false;
-	while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < 8000)
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "items.scenario", [&]
 	{
-		kStream.Process();
-		kServer.Pump();
-		kRunner.Tick(platform::TimeGetTime());
 		if (!bMainShown && kStream.GetPhaseName() == "Game")
 		{
 			kStream.GetNetworkActorManager().SetMainVID(MAIN_VID);
@@ -636,10 +606,9 @@ TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 			kPlayer.PickCloseItemVector();
 			kStream.CubeRenewalMakeItem(7, 1, 0);
 		}
-	}
-	const std::string c_strErrors = testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(kRunner.IsFinished()) << kRunner.Describe() << "\n" << c_strErrors;
-	EXPECT_FALSE(kRunner.HasMismatch()) << kRunner.Describe();
+	}, {8000, 0, true});
+	const std::string& c_strErrors = c_kRun.strErrors;
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_strErrors;
 	EXPECT_EQ(kStream.GetPhaseName(), "Game");
 	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 274)), uint32_t(SWORD)) << "the sword in the weapon cell";
 	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 0)), 0u);
@@ -657,8 +626,6 @@ TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 	CInstanceBase* pkSecond = kWorld.Manager().GetInstancePtr(20);
 	ASSERT_NE(pkSecond, nullptr);
 	EXPECT_TRUE(pkSecond->GetActorInstanceRef().GetFlyTarget().IsPosition()) << "the fly target replaced";
-	kStream.Disconnect();
-	ResetServerPublicKey();
 	kStream.ResetScriptObjects();
 	kStream.GetNetworkActorManager().Destroy();
 	kWorld.Manager().Destroy();

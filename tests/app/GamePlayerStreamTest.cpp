@@ -43,13 +43,7 @@ player_handler = Recorder('handler')
 
 	enum { MAIN_VID = 1, PLAYER_RACE = 1, SWORD = 10, BOW = 11, ARROW = 12 };
 
-	std::vector<uint8_t> Bytes(std::initializer_list<int> kValues)
-	{
-		std::vector<uint8_t> k;
-		for (int i : kValues)
-			k.push_back(uint8_t(i));
-		return k;
-	}
+	using k4test::Bytes;
 	void PutU32(std::vector<uint8_t>& r, uint32_t dw)
 	{
 		for (int i = 0; i < 4; ++i)

@@ -48,6 +48,14 @@ class Recorder:
 		return Global("calls_text");
 	}
 
+	inline std::vector<uint8_t> Bytes(std::initializer_list<int> kValues)
+	{
+		std::vector<uint8_t> k;
+		for (int i : kValues)
+			k.push_back(uint8_t(i));
+		return k;
+	}
+
 	// The packets given to the stream in one read, as one segment of the connection brings them.
 	inline void FeedTogether(CPythonNetworkStream& rkStream, std::initializer_list<std::vector<uint8_t>> kPackets)
 	{
