@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 using namespace client_test;
@@ -55,8 +56,42 @@ namespace
 		int iClient = -1;
 		int iServer = -1;
 	};
+	// The account port is the build's, one for the whole machine: the runs against it take turns
+	// through a lock folder (one a dead run left behind is taken over after ten minutes).
+	class CAccountPortTurn
+	{
+	public:
+		CAccountPortTurn() : m_kLock(fs::temp_directory_path() / "k4_account_port_12142.lock")
+		{
+			for (int i = 0; i < 3000 && !m_bHeld; ++i)
+			{
+				std::error_code kError;
+				m_bHeld = fs::create_directory(m_kLock, kError);
+				if (m_bHeld)
+					break;
+				const auto c_kWritten = fs::last_write_time(m_kLock, kError);
+				if (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10))
+					fs::remove(m_kLock, kError);
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			}
+		}
+		~CAccountPortTurn()
+		{
+			std::error_code kError;
+			if (m_bHeld)
+				fs::remove(m_kLock, kError);
+		}
+		CAccountPortTurn(const CAccountPortTurn&)            = delete;
+		CAccountPortTurn& operator=(const CAccountPortTurn&) = delete;
+
+	private:
+		fs::path m_kLock;
+		bool     m_bHeld = false;
+	};
+
 	SLoginRun RunSampleAgainstServer(const char* c_szScenario)
 	{
+		const CAccountPortTurn c_kTurn;
 		SLoginRun kRun;
 		fs::create_directories("home");
 		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);

@@ -30,12 +30,13 @@ class FrameWindow:
 		RenderFrame()
 
 frameWindow = None
+frameHandler = FrameWindow()	# the window manager borrows its windows' handlers
 
 def DrawAsWindow():
 	global frameWindow
 	if frameWindow:
 		return
-	frameWindow = wndMgr.Register(FrameWindow(), "UI")
+	frameWindow = wndMgr.Register(frameHandler, "UI")
 	wndMgr.SetWindowSize(frameWindow, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
 	wndMgr.AddFlag(frameWindow, "not_pick")
 	wndMgr.Show(frameWindow)
