@@ -17,6 +17,9 @@ for a in "$@"; do
   elif [ "$a" = "--game-scenario" ]; then next_scenario=1
   else args+=("$a"); fi
 done
+case "$scenario" in
+  ""|*[!A-Za-z0-9_]*) echo "run.sh: --game-scenario takes a scenario name (letters, digits, _)"; exit 2 ;;
+esac
 if [ ! -f "$root/tools/testserver/scenarios/$scenario.scenario" ]; then
   echo "run.sh: no test server scenario \"$scenario\" (tools/testserver/scenarios/)"; exit 2
 fi
