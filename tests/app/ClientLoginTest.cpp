@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -98,25 +99,43 @@ namespace
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 		// The account server listens on the build's account port; the game server on one of the
 		// system's choosing, which the client is told.
+		// A run of another tree that takes no turns may hold the port: the server then ends at once
+		// ("cannot listen") and is started again a while later.
 		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
-		std::thread kServer([&] {
-			kRun.iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
-			                            c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
-		});
-		std::string strGamePort;
-		for (int i = 0; i < 500 && strGamePort.empty(); ++i)
+		std::thread       kServer;
+		std::atomic<bool> bEnded{false};
+		std::string       strGamePort;
+		for (int iTry = 0; iTry < 30 && strGamePort.empty(); ++iTry)
 		{
-			const std::string c_strOut = ReadText("server.out");
-			const size_t uAt = c_strOut.find("GAME ");
-			if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
-				strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
-			else
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			if (kServer.joinable())
+			{
+				kServer.join();
+				std::this_thread::sleep_for(std::chrono::seconds(2));
+			}
+			bEnded = false;
+			fs::remove("server.out");
+			kServer = std::thread([&kRun, &bEnded, c_strScenario] {
+				kRun.iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
+				                            c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
+				bEnded = true;
+			});
+			for (int i = 0; i < 500 && strGamePort.empty() && !bEnded; ++i)
+			{
+				const std::string c_strOut = ReadText("server.out");
+				const size_t uAt = c_strOut.find("GAME ");
+				if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
+					strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			if (!bEnded)
+				break;	// the port, or neither a port nor an end (the run fails below)
 		}
 		if (!strGamePort.empty())
 			kRun.iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
 			                          " --frames 900 --test-server 127.0.0.1 " + strGamePort);
-		kServer.join();
+		if (kServer.joinable())
+			kServer.join();
 		return kRun;
 	}
 
