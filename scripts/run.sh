@@ -7,9 +7,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 args=()
 server=0
+# The test server's game scenario (tools/testserver/scenarios/NAME.scenario): "--game-scenario
+# game_quests" plays the quests instead of the game world.
+scenario=game_world
+next_scenario=0
 for a in "$@"; do
-  if [ "$a" = "--with-test-server" ]; then server=1; else args+=("$a"); fi
+  if [ $next_scenario -eq 1 ]; then scenario=$a; next_scenario=0
+  elif [ "$a" = "--with-test-server" ]; then server=1
+  elif [ "$a" = "--game-scenario" ]; then next_scenario=1
+  else args+=("$a"); fi
 done
+case "$scenario" in
+  ""|*[!A-Za-z0-9_]*) echo "run.sh: --game-scenario takes a scenario name (letters, digits, _)"; exit 2 ;;
+esac
+if [ ! -f "$root/tools/testserver/scenarios/$scenario.scenario" ]; then
+  echo "run.sh: no test server scenario \"$scenario\" (tools/testserver/scenarios/)"; exit 2
+fi
 headless=0
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   headless=1
@@ -28,10 +41,11 @@ rc=0
 if [ $server -eq 1 ]; then
   # The test server plays a fake account server (the build's account port) and a fake game
   # server through one login, then the game world ("game_world": the characters, the mini-map's
-  # marks, server commands); the sample screens log in, print the game window's calls, save the
-  # game's picture when the server asks and leave, and the server's "quit" ends the client.
+  # marks, server commands; "game_quests": the quest list and a dialog the sample answers); the
+  # sample screens log in, print the game window's calls, save the game's picture when the server
+  # asks and leave, and the server's "quit" ends the client.
   "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
-    --game-scenario "$root/tools/testserver/scenarios/game_world.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
+    --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
   for _ in $(seq 100); do grep -q '^GAME ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)")
 fi

@@ -53,10 +53,15 @@ foreach(i RANGE 1 15)
   endif()
 endforeach()
 k4image(atlas "${minimap}/marks.png" png 128 "${minimap}/" marks.png ${marks} --v2)
-# The quest list's icons: a quest's own icon in the quest icon folder and the default scroll.
-file(MAKE_DIRECTORY "${OUT}/d:/vesk work/ui/game/quest/questicon" "${OUT}/season1/icon")
-k4image(pattern logo 32 32 "${OUT}/d:/vesk work/ui/game/quest/questicon/kurt_avi.tga" tga)
-k4image(pattern gradient 32 32 "${OUT}/season1/icon/scroll_open.tga" tga)
+# The quest list's icons (16 pixels, a line of the quest box's list): the quests' own icons in the
+# quest icon folder (those the test server's quests name), the closed scroll of the quest button
+# and the default open scroll.
+set(questicon "${OUT}/d:/vesk work/ui/game/quest/questicon")
+file(MAKE_DIRECTORY "${questicon}" "${OUT}/season1/icon")
+k4image(pattern logo 16 16 "${questicon}/kurt.tga" tga)
+k4image(pattern checker 16 16 "${questicon}/demirci.tga" tga)
+k4image(pattern key 16 16 "${questicon}/scroll_close.tga" tga)
+k4image(pattern gradient 16 16 "${OUT}/season1/icon/scroll_open.tga" tga)
 
 # The whisper delivery marks (read, sent, failed, pending) and two reaction emoji of 12 pixels.
 set(windows "${OUT}/d:/vesk work/ui/game/windows")
@@ -69,4 +74,13 @@ k4image(pattern key 12 12 "${windows}/whisper_pending.png" png)
 k4image(pattern disc 12 12 "${work}/smile.png" png)
 k4image(pattern logo 12 12 "${work}/heart.png" png)
 k4image(atlas "${emoji}/reactions.png" png 32 "${emoji}/" reactions.png "${work}/smile.png" "${work}/heart.png" --v2)
+# The slots' counts: the digits "0.sub" .. "9.sub" of the taskbar folder, over an atlas.
+set(taskbar "${OUT}/d:/vesk work/ui/game/taskbar")
+file(MAKE_DIRECTORY "${taskbar}" "${work}/digits")
+k4image(digits "${work}/digits/" 5 7 0xFFFFFFFF png)
+set(digits)
+foreach(i RANGE 0 9)
+  list(APPEND digits "${work}/digits/${i}.png")
+endforeach()
+k4image(atlas "${taskbar}/digits.png" png 64 "${taskbar}/" digits.png ${digits} --v2)
 file(REMOVE_RECURSE "${work}")

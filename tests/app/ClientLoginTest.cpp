@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 using namespace client_test;
@@ -46,6 +48,105 @@ namespace
 			return ::testing::AssertionSuccess();
 		return ::testing::AssertionFailure() << c_szName << " differs:\n" << c_strText;
 	}
+
+	// The sample packs in the test's folder, the test server program playing the login and then
+	// the game scenario of that name, and the client logging in there on the fixed frame clock
+	// (--frames 900); the client's and the server's exit codes.
+	struct SLoginRun
+	{
+		int iClient = -1;
+		int iServer = -1;
+	};
+	// The account port is the build's, one for the whole machine: the runs against it take turns
+	// through a lock folder (one a dead run left behind is taken over after ten minutes).
+	class CAccountPortTurn
+	{
+	public:
+		CAccountPortTurn() : m_kLock(fs::temp_directory_path() / "k4_account_port_12142.lock")
+		{
+			for (int i = 0; i < 3000 && !m_bHeld; ++i)
+			{
+				std::error_code kError;
+				m_bHeld = fs::create_directory(m_kLock, kError);
+				if (m_bHeld)
+					break;
+				const auto c_kWritten = fs::last_write_time(m_kLock, kError);
+				if (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10))
+					fs::remove(m_kLock, kError);
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			}
+		}
+		~CAccountPortTurn()
+		{
+			std::error_code kError;
+			if (m_bHeld)
+				fs::remove(m_kLock, kError);
+		}
+		CAccountPortTurn(const CAccountPortTurn&)            = delete;
+		CAccountPortTurn& operator=(const CAccountPortTurn&) = delete;
+
+	private:
+		fs::path m_kLock;
+		bool     m_bHeld = false;
+	};
+
+	SLoginRun RunSampleAgainstServer(const char* c_szScenario)
+	{
+		const CAccountPortTurn c_kTurn;
+		SLoginRun kRun;
+		fs::create_directories("home");
+		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+		// The account server listens on the build's account port; the game server on one of the
+		// system's choosing, which the client is told.
+		// A run of another tree that takes no turns may hold the port: the server then ends at once
+		// ("cannot listen") and is started again a while later.
+		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
+		std::thread       kServer;
+		std::atomic<bool> bEnded{false};
+		std::string       strGamePort;
+		for (int iTry = 0; iTry < 30 && strGamePort.empty(); ++iTry)
+		{
+			if (kServer.joinable())
+			{
+				kServer.join();
+				std::this_thread::sleep_for(std::chrono::seconds(2));
+			}
+			bEnded = false;
+			fs::remove("server.out");
+			kServer = std::thread([&kRun, &bEnded, c_strScenario] {
+				kRun.iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
+				                            c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
+				bEnded = true;
+			});
+			for (int i = 0; i < 500 && strGamePort.empty() && !bEnded; ++i)
+			{
+				const std::string c_strOut = ReadText("server.out");
+				const size_t uAt = c_strOut.find("GAME ");
+				if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
+					strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			if (!bEnded)
+				break;	// the port, or neither a port nor an end (the run fails below)
+		}
+		if (!strGamePort.empty())
+			kRun.iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
+			                          " --frames 900 --test-server 127.0.0.1 " + strGamePort);
+		if (kServer.joinable())
+			kServer.join();
+		return kRun;
+	}
+
+	// The saved JPEG whose name starts with the prefix, or "".
+	std::string ShotNamed(const std::string& c_strPrefix)
+	{
+		for (const auto& c_rkEntry : fs::directory_iterator("."))
+			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
+				return c_rkEntry.path().string();
+		return "";
+	}
 }
 
 // The sample flow by itself: the login screen's lines log in, the selection lists the server's
@@ -56,35 +157,11 @@ namespace
 // picture is the same in every run.
 TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 {
-	fs::create_directories("home");
-	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
-	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
-	// The account server listens on the build's account port; the game server on one of the
-	// system's choosing, which the client is told.
-	int iServer = -1;
-	const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/game_world.scenario").string();
-	std::thread kServer([&] {
-		iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " + c_strScenario +
-		                       " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
-	});
-	std::string strGamePort;
-	for (int i = 0; i < 500 && strGamePort.empty(); ++i)
-	{
-		const std::string c_strOut = ReadText("server.out");
-		const size_t uAt = c_strOut.find("GAME ");
-		if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
-			strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
-		else
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	ASSERT_FALSE(strGamePort.empty()) << ReadText("server.out");
-	const int c_iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-	                                 " --frames 900 --test-server 127.0.0.1 " + strGamePort);
-	kServer.join();
+	const SLoginRun c_kRun = RunSampleAgainstServer("game_world");
 	const std::string c_strOut = ReadText("run.out");
-	EXPECT_EQ(c_iClient, 0) << c_strOut << ReadText("syserr.txt");
+	EXPECT_EQ(c_kRun.iClient, 0) << c_strOut << ReadText("syserr.txt");
 	const std::string c_strServer = ReadText("server.out");
-	EXPECT_EQ(iServer, 0) << c_strServer;
+	EXPECT_EQ(c_kRun.iServer, 0) << c_strServer;
 	const size_t c_uFirst = c_strServer.find("account ");
 	ASSERT_NE(c_uFirst, std::string::npos) << c_strServer;
 	// Every client packet byte for byte: the login's, then the game's pongs and "/quit".
@@ -92,14 +169,48 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	          ReadText(Golden("login_flow_packets.txt").string()) + "game scenario fefe030a00002f7175697400\nPASS\n");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 36200)"), std::string::npos) << c_strOut;
 	EXPECT_TRUE(TextMatchesGolden(GameWindowCalls(c_strOut), "game_world_calls.txt"));
-	std::string strShot;
-	for (const auto& c_rkEntry : fs::directory_iterator("."))
-		if (c_rkEntry.path().filename().string().rfind("game-", 0) == 0 && c_rkEntry.path().extension() == ".jpg")
-			strShot = c_rkEntry.path().string();
+	const std::string strShot = ShotNamed("game-");
 	ASSERT_FALSE(strShot.empty()) << c_strOut;
 	EXPECT_TRUE(QuarterShotMatchesGolden(strShot, "game_world", 4)) << c_strOut;
 	// The lines the world's packets give: the unknown command, and nothing else unexpected.
 	const std::string c_strErrors = ReadText("syserr.txt");
 	EXPECT_NE(c_strErrors.find("Unknown Server Command Kutlama 777 | Kutlama"), std::string::npos) << c_strErrors;
+}
+
+// The sample flow against the server's "game_quests": the quest list with its icons and a dialog
+// the server's header 45 opens in the sample quest box over the game frame, drawn letter by letter
+// on the fixed frame clock: the box and the list under it mid-text (the same revealed prefix every
+// run: coloured lines and a centred one) and at the dialog's first wait (its next button). The box
+// answers the question and the input, the transcript lists the quests, and the server's PASS says
+// every answer came byte for byte.
+TEST(ClientLogin, SampleFlowShowsTheServersDialogAndAnswersIt)
+{
+	const SLoginRun c_kRun = RunSampleAgainstServer("game_quests");
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_EQ(c_kRun.iClient, 0) << c_strOut << ReadText("syserr.txt");
+	const std::string c_strServer = ReadText("server.out");
+	EXPECT_EQ(c_kRun.iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer;
+	EXPECT_NE(c_strOut.find("login: game.OpenQuestWindow(0, 0)"), std::string::npos) << c_strOut;
+	EXPECT_NE(c_strOut.find("login: quest 7 Kurt Avi Kurt 1 Kalan "), std::string::npos) << c_strOut;
+	EXPECT_NE(c_strOut.find("login: quest 9 Mektup  0  0"), std::string::npos) << c_strOut;
+	// The box's icons are the archive's: no error line names a quest icon.
+	EXPECT_EQ(ReadText("syserr.txt").find("questicon"), std::string::npos) << ReadText("syserr.txt");
+	std::string strMid, strWait;
+	for (const auto& c_rkEntry : fs::directory_iterator("."))
+	{
+		const std::string c_strName = c_rkEntry.path().filename().string();
+		if (c_rkEntry.path().extension() != ".jpg")
+			continue;
+		if (c_strName.rfind("quest-wait-", 0) == 0)
+			strWait = c_strName;
+		else if (c_strName.rfind("quest-", 0) == 0)
+			strMid = c_strName;
+	}
+	ASSERT_FALSE(strMid.empty()) << c_strOut;
+	ASSERT_FALSE(strWait.empty()) << c_strOut;
+	// The box (40, 420, 420 x 190) and the three quests' bar under it.
+	EXPECT_TRUE(ShotRectMatchesGolden(strMid, 40, 420, 420, 252, "quest_server_dialog_mid", 8)) << c_strOut;
+	EXPECT_TRUE(ShotRectMatchesGolden(strWait, 40, 420, 420, 252, "quest_server_dialog_wait", 8)) << c_strOut;
 }
 #endif

@@ -199,4 +199,52 @@ namespace client_test
 			                                     << uFirst / kShotW << ")";
 		return ::testing::AssertionSuccess();
 	}
+
+	::testing::AssertionResult ShotRectMatchesGolden(const std::string& c_strShotPath, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+	                                                 const char* c_szName, int iTolerance)
+	{
+		const std::string c_strJpeg = ReadText(c_strShotPath);
+		SDecodedImage kShot;
+		const char* c_szReason = nullptr;
+		if (c_strJpeg.empty() || !DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
+			return ::testing::AssertionFailure() << c_strShotPath << " does not decode";
+		if (kShot.uWidth < x + w || kShot.uHeight < y + h)
+			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
+		std::vector<uint8_t> vecCut(size_t(w) * h * 4);
+		for (uint32_t uRow = 0; uRow < h; ++uRow)
+			std::copy_n(kShot.vecLevels[0].begin() + std::ptrdiff_t((size_t(y + uRow) * kShot.uWidth + x) * 4), size_t(w) * 4,
+			            vecCut.begin() + std::ptrdiff_t(size_t(uRow) * w * 4));
+		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
+		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
+		if (c_szUpdate && c_szUpdate[0] == '1')
+		{
+			std::vector<uint8_t> vecRGBA(vecCut), vecPng;
+			for (size_t i = 0; i < vecRGBA.size(); i += 4)
+				std::swap(vecRGBA[i], vecRGBA[i + 2]);
+			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), w, h, 4, 0, &vecPng);
+			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
+			return ::testing::AssertionSuccess();
+		}
+		const std::string c_strPng = ReadText(c_strGolden);
+		SDecodedImage kGolden;
+		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
+			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
+		if (kGolden.uWidth != w || kGolden.uHeight != h)
+			return ::testing::AssertionFailure() << "the golden is " << kGolden.uWidth << "x" << kGolden.uHeight;
+		size_t uBad = 0, uFirst = 0;
+		int iWorst = 0;
+		for (size_t i = 0; i < vecCut.size(); ++i)
+		{
+			if (i % 4 == 3)
+				continue;
+			const int c_iDiff = std::abs(int(vecCut[i]) - int(kGolden.vecLevels[0][i]));
+			if (c_iDiff > iTolerance && uBad++ == 0)
+				uFirst = i / 4;
+			iWorst = std::max(iWorst, c_iDiff);
+		}
+		if (uBad != 0)
+			return ::testing::AssertionFailure() << uBad << " channel values of " << c_szName << " differ by more than " << iTolerance
+			                                     << " (up to " << iWorst << "), the first at (" << uFirst % w << ", " << uFirst / w << ")";
+		return ::testing::AssertionSuccess();
+	}
 }

@@ -45,4 +45,9 @@ namespace client_test
 	// The shot at that path, quarter-sized, against its golden: every colour channel of every
 	// pixel within iTolerance (the golden is written instead under K4_UPDATE_GOLDEN=1).
 	::testing::AssertionResult QuarterShotMatchesGolden(const std::string& c_strShotPath, const char* c_szName, int iTolerance);
+	// The rectangle (x, y, w, h) of the saved shot at full size against tests/app/golden/<name>.png
+	// of that size, every colour channel within iTolerance (written instead under
+	// K4_UPDATE_GOLDEN=1): for a part of the screen the script draws over the game entirely.
+	::testing::AssertionResult ShotRectMatchesGolden(const std::string& c_strShotPath, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+	                                                 const char* c_szName, int iTolerance);
 }

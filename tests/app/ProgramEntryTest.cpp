@@ -268,7 +268,7 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 {
 	const std::string c_strRoot = std::string(K4_SOURCE_DIR) + "/data/packsrc/root/";
 	std::vector<std::pair<std::string, std::string>> kFiles = {{"title.py", ReadText(c_strRoot + "title.py")}};
-	for (const std::string c_strPart : {"races", "screens", "login", "map", "music", "effects", "characters", "quests"})
+	for (const std::string c_strPart : {"races", "screens", "login", "map", "music", "effects", "characters", "quests", "inventory"})
 	{
 		ASSERT_TRUE(Exists(c_strRoot + c_strPart + ".py")) << c_strPart;
 		kFiles.push_back({c_strPart + ".py",
@@ -290,11 +290,11 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 
 	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 2"), 0) << ReadText("run.out") << ReadText("syserr.txt");
 	EXPECT_EQ(ReadText("parts.txt"),
-		"races Open\nscreens Open\nlogin Open\nmap Open\nmusic Open\neffects Open\ncharacters Open\nquests Open\n"
-		"races Update\nscreens Update\nlogin Update\nmap Update\nmusic Update\neffects Update\ncharacters Update\nquests Update\n"
-		"races Render\nscreens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\ncharacters Render\nquests Render\n"
-		"races Render\nscreens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\ncharacters Render\nquests Render\n"
-		"quests Close\ncharacters Close\neffects Close\nmusic Close\nmap Close\nlogin Close\nscreens Close\nraces Close\n") << ReadText("syserr.txt");
+		"races Open\nscreens Open\nlogin Open\nmap Open\nmusic Open\neffects Open\ncharacters Open\nquests Open\ninventory Open\n"
+		"races Update\nscreens Update\nlogin Update\nmap Update\nmusic Update\neffects Update\ncharacters Update\nquests Update\ninventory Update\n"
+		"races Render\nscreens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\ncharacters Render\nquests Render\ninventory Render\n"
+		"races Render\nscreens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\ncharacters Render\nquests Render\ninventory Render\n"
+		"inventory Close\nquests Close\ncharacters Close\neffects Close\nmusic Close\nmap Close\nlogin Close\nscreens Close\nraces Close\n") << ReadText("syserr.txt");
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "");
 }
 

@@ -6,6 +6,7 @@ import app
 import dbg
 import effect
 import grp
+import wndMgr
 
 RING = "effect/ring.mse"
 
@@ -19,6 +20,28 @@ def Open():
 		ringIndex = 0
 
 def Render():
+	if not frameWindow:
+		RenderFrame()
+
+# The game's frame as the bottom window of the interface, for a part that shows interface windows
+# over the game (the window manager draws them after it); from then on the window draws the frame.
+class FrameWindow:
+	def OnRender(self):
+		RenderFrame()
+
+frameWindow = None
+frameHandler = FrameWindow()	# the window manager borrows its windows' handlers
+
+def DrawAsWindow():
+	global frameWindow
+	if frameWindow:
+		return
+	frameWindow = wndMgr.Register(frameHandler, "UI")
+	wndMgr.SetWindowSize(frameWindow, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+	wndMgr.AddFlag(frameWindow, "not_pick")
+	wndMgr.Show(frameWindow)
+
+def RenderFrame():
 	app.RenderGame()
 	# The game frame pushed its view: the characters point and place their name tags in it
 	# before it is given back; the map's mini-map goes over them.
@@ -31,7 +54,10 @@ def Render():
 	grp.PopState()
 
 def Close():
-	global ringIndex
+	global ringIndex, frameWindow
+	if frameWindow:
+		wndMgr.Destroy(frameWindow)
+		frameWindow = None
 	if ringIndex:
 		effect.DeleteEffect(ringIndex)
 		ringIndex = 0

@@ -1,9 +1,11 @@
 # The quests of the sample flow. The GAME window's dialog, quest-list, prompt and poll calls (the
 # login stage hands them over) open the sample quest box (questwindow.py) for each dialog the
 # server sends, answer what it asks (the first answer, the input "Kurt", the quest buttons, the
-# confirmation and the poll's last option) and print the quest list. Given "--quest-dialog" the
-# box shows the dialog of the packs over the game frame once the map is open and its own picture
-# taken, and a run with a frame limit saves a picture of the dialog mid-text ("quest-").
+# confirmation and the poll's last option) and print the quest list. A box answers a few frames
+# after its dialog waits, and a run with a frame limit saves pictures of the server's first dialog
+# mid-text ("quest-") and at its first wait ("quest-wait-"). Given "--quest-dialog" the box shows
+# the dialog of the packs over the game frame once the map is open and its own picture taken, and
+# a run with a frame limit saves a picture of that dialog mid-text ("quest-").
 import sys
 import dbg
 import event
@@ -16,9 +18,12 @@ questwindow = sys.modules.get("questwindow") or main.LoadModule("questwindow")
 INPUT_ANSWER = "Kurt"
 BOX = (40, 420, 420, 190)
 SHOT_AFTER_FRAMES = 24
+ANSWER_AFTER_FRAMES = 6		# frames a box waits before it answers or goes on
+WAIT_SHOT_FRAME = 2			# the frame of the first wait the picture of a server dialog is asked in
 
 boxes = []
 packDialog = []		# frames the dialog of the packs has been shown
+serverShots = []	# the server's first dialog box, whose pictures a run with a frame limit saves
 interface = None
 
 def Note(text):
@@ -54,7 +59,9 @@ def OpenBox(index):
 # The GAME window's calls that concern quests (from login.py's game window).
 def OnGameCall(method, args):
 	if method == "OpenQuestWindow":
-		OpenBox(args[1])
+		box = OpenBox(args[1])
+		if not serverShots:
+			serverShots.append(box)
 	elif method == "RefreshQuest":
 		for line in questwindow.QuestListLines():
 			Note("quest " + line)
@@ -87,23 +94,44 @@ def Update():
 		if box.done or box.closed:
 			box.Close()
 			boxes.remove(box)
-		elif box.answers and getattr(box, "answer", True):
+			continue
+		if not getattr(box, "answer", True) or not (box.answers or box.button is not None or box.IsWaiting()):
+			continue
+		box.held = getattr(box, "held", 0) + 1
+		if box.held < ANSWER_AFTER_FRAMES:
+			continue
+		box.held = 0
+		if box.answers:
 			box.Answer(0)
-		elif box.button is not None and getattr(box, "answer", True):
+		elif box.button is not None:
 			box.Next()
-		elif box.IsWaiting() and getattr(box, "answer", True):
+		else:
 			event.Skip(box.index)
+
+def SaveShot(prefix):
+	if "--frames" not in CommandLineWords():
+		return
+	success, path = grp.SaveScreenShotToPath(prefix)
+	if success:
+		dbg.Tracen("quest screen shot: %s" % path)
+		print("quest screen shot: %s" % path, flush=True)
 
 def Render():
 	for box in boxes:
 		box.Render()
 	if packDialog and packDialog[0] >= 0:
 		packDialog[0] += 1
-		if packDialog[0] == SHOT_AFTER_FRAMES and "--frames" in CommandLineWords():
-			success, path = grp.SaveScreenShotToPath("quest-")
-			if success:
-				dbg.Tracen("quest screen shot: %s" % path)
-				print("quest screen shot: %s" % path, flush=True)
+		if packDialog[0] == SHOT_AFTER_FRAMES:
+			SaveShot("quest-")
+	for box in serverShots:
+		if box not in boxes:
+			continue
+		box.frames = getattr(box, "frames", 0) + 1
+		if box.frames == SHOT_AFTER_FRAMES:
+			SaveShot("quest-")
+		if getattr(box, "held", 0) == WAIT_SHOT_FRAME and not getattr(box, "waitShot", False):
+			box.waitShot = True
+			SaveShot("quest-wait-")
 
 def Close():
 	for box in boxes:

@@ -5,6 +5,7 @@
 import dbg
 import event
 import grp
+import grpImage
 import grpText
 import net
 import quest
@@ -23,6 +24,7 @@ class QuestWindow:
 		self.input = None		# the text the box answers an input with, or None
 		self.texts = []
 		self.used = 0
+		self.icons = {}		# the quest list's icons: image instances by the quest's icon handle
 		event.SetEventHandler(index, self)
 		event.SetEventSetWidth(index, width - 20)
 		event.SetRestrictedCount(index, 40)
@@ -91,7 +93,7 @@ class QuestWindow:
 	def Render(self):
 		self.used = 0
 		grp.SetInterfaceRenderState()
-		grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.85))
+		grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 1.0))
 		grp.RenderBar(self.x, self.y, self.width, self.height)
 		grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
 		grp.RenderBox(self.x, self.y, self.width, self.height)
@@ -104,17 +106,36 @@ class QuestWindow:
 		for number, answer in enumerate(self.answers):
 			self.__Text(self.x + 20, bottom - 24 - 16 * (len(self.answers) - 1 - number), b"%d. " % (number + 1) + answer.encode("cp1254", "replace"),
 				0xFF90D0FF)
-		# The quest list under the box: title, counter and the clock's seconds left.
-		for position in range(min(quest.GetQuestCount(), quest.QUEST_MAX_NUM)):
+		# The quest list under the box, on a bar of its own: the icon, title, counter and the
+		# clock's seconds left.
+		count = min(quest.GetQuestCount(), quest.QUEST_MAX_NUM)
+		if count:
+			grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 1.0))
+			grp.RenderBar(self.x, bottom + 2, self.width, 18 * count + 6)
+		for position in range(count):
 			title, icon, counterName, counterValue = quest.GetQuestData(position)
 			clockName, left = quest.GetQuestLastTime(position)
 			line = title + (" - %s %d" % (counterName, counterValue) if counterName else "") + (" (%s %d)" % (clockName, left) if clockName else "")
-			self.__Text(self.x, bottom + 6 + 16 * position, line.encode("cp1254", "replace"), 0xFFE0E0E0)
+			top = bottom + 6 + 18 * position
+			self.__Icon(icon, self.x + 4, top)
+			self.__Text(self.x + 24, top, line.encode("cp1254", "replace"), 0xFFE0E0E0)
+
+	# A quest's icon (an image-resource handle of the quest list; 0 draws nothing).
+	def __Icon(self, icon, x, y):
+		if not icon:
+			return
+		if icon not in self.icons:
+			self.icons[icon] = grpImage.GenerateFromHandle(icon)
+		grpImage.SetPosition(self.icons[icon], x, y)
+		grpImage.Render(self.icons[icon])
 
 	def Close(self):
 		for text in self.texts:
 			grpText.Destroy(text)
 		self.texts = []
+		for image in self.icons.values():
+			grpImage.Delete(image)
+		self.icons = {}
 		event.ClearEventSet(self.index)
 
 # The quest list as lines of text (the sample flow prints it).

@@ -1,0 +1,86 @@
+# The sample's cube window: the recipes the cube_renewal module holds (the server sends them), one
+# line each with the item it makes, and the chosen recipe's item, materials, cost and chance over
+# slots of the window manager; "Yap" asks the server to make it, closing the window tells the server.
+# The window is the module's handler: the end of a recipe list ("BINARY_CUBE_RENEWAL_LOADING")
+# shows the new list. A recipe's 38 values, as the sample reads them: the item made and its count,
+# a third value, then 15 pairs of a material and its count (vnum 0 ends them), the cost and the
+# chance, the recipe's group text and two more values.
+import sys
+import cube_renewal
+import wndMgr
+
+main = sys.modules.get("__main__")
+inventorywindow = sys.modules.get("inventorywindow") or main.LoadModule("inventorywindow")
+CELL = inventorywindow.CELL
+TOP = inventorywindow.TITLE_HEIGHT + 8
+MAX_MATERIALS = 5
+MAX_LINES = 6
+
+def Recipe(index):
+	values = cube_renewal.GetDates(index)
+	materials = []
+	for number in range(15):
+		vnum, count = values[3 + 2 * number], values[4 + 2 * number]
+		if not vnum:
+			break
+		materials.append((vnum, count))
+	return {"vnum": values[0], "count": values[1], "materials": materials, "cost": values[33], "chance": values[34], "group": values[35]}
+
+class CubeWindow(inventorywindow.Board):
+	RESULT = 0	# the slot of the item made; the materials follow
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "K\u00fcp", x, y, 232, 270)
+		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, 0, self.width, self.height)
+		wndMgr.AppendSlot(self.slots, self.RESULT, 16, TOP + 110, CELL, CELL * 3)
+		for number in range(MAX_MATERIALS):
+			wndMgr.AppendSlot(self.slots, 1 + number, self.MaterialLeft(number), TOP + 140, CELL, CELL)
+		self.recipes = []
+		self.chosen = -1
+
+	def MaterialLeft(self, number):
+		return 60 + 34 * number
+
+	def Open(self):
+		cube_renewal.SetCubeRenewalHandler(self)
+		self.Refresh()
+		self.Show()
+
+	def BINARY_CUBE_RENEWAL_LOADING(self):
+		self.Refresh()
+
+	def Refresh(self):
+		self.recipes = [Recipe(index) for index in range(cube_renewal.CountDates())]
+		self.Choose(0 if self.recipes else -1)
+
+	def Choose(self, index):
+		self.chosen = index if 0 <= index < len(self.recipes) else -1
+		recipe = self.recipes[self.chosen] if self.chosen >= 0 else {"vnum": 0, "count": 0, "materials": []}
+		inventorywindow.ShowItem(self.slots, self.RESULT, recipe["vnum"], recipe["count"])
+		for number in range(MAX_MATERIALS):
+			vnum, count = recipe["materials"][number] if number < len(recipe["materials"]) else (0, 0)
+			inventorywindow.ShowItem(self.slots, 1 + number, vnum, count)
+
+	def Make(self, count=1):
+		if self.chosen >= 0:
+			cube_renewal.CubeRenewalMakeItem(self.chosen, count, 0)
+
+	def Close(self):
+		cube_renewal.CubeRenewalClose()
+		cube_renewal.SetCubeRenewalHandler(None)
+		self.Hide()
+
+	def RenderContent(self):
+		if not self.recipes:
+			self.Text(self.width // 2, TOP + 40, "Tarif yok", 0xFFA0A0A0, True)
+		for line, recipe in enumerate(self.recipes[:MAX_LINES]):
+			color = 0xFFF0D070 if line == self.chosen else 0xFFE0E0E0
+			self.Text(16, TOP + 4 + 16 * line, "%s x%d  (%s)" % (inventorywindow.ItemName(recipe["vnum"]), recipe["count"], recipe["group"]), color)
+		self.Cell(16, TOP + 110, 3)
+		for number in range(MAX_MATERIALS):
+			self.Cell(self.MaterialLeft(number), TOP + 140)
+		if self.chosen >= 0:
+			recipe = self.recipes[self.chosen]
+			self.Text(60, TOP + 114, "\u00dccret: %d Yang   \u015eans: %%%d" % (recipe["cost"], recipe["chance"]))
+		self.Button(40, "Yap")
+		self.Button(128, "Kapat")

@@ -1,0 +1,58 @@
+# The sample's refine window: the item of an inventory cell, what refining it gives, the materials
+# it takes with their counts, the cost and the chance, and the two buttons. The sample opens it for
+# a cell with a refine it knows; the server's refine requests are not read yet. Slots of the window
+# manager over a board of inventorywindow.py.
+import sys
+import player
+import wndMgr
+
+main = sys.modules.get("__main__")
+inventorywindow = sys.modules.get("inventorywindow") or main.LoadModule("inventorywindow")
+CELL = inventorywindow.CELL
+TOP = inventorywindow.TITLE_HEIGHT + 10
+MAX_MATERIALS = 5
+
+class RefineWindow(inventorywindow.Board):
+	TARGET, RESULT = 0, 1	# the slots of the item and of what it becomes; the materials follow
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "Geli\u015ftirme", x, y, 232, 236)
+		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, 0, self.width, self.height)
+		wndMgr.AppendSlot(self.slots, self.TARGET, 24, TOP, CELL, CELL * 3)
+		wndMgr.AppendSlot(self.slots, self.RESULT, 176, TOP, CELL, CELL * 3)
+		for number in range(MAX_MATERIALS):
+			wndMgr.AppendSlot(self.slots, 2 + number, self.MaterialLeft(number), TOP + 110, CELL, CELL)
+		self.cell = -1
+		self.result = 0
+		self.materials = []
+		self.cost = 0
+		self.chance = 0
+
+	def MaterialLeft(self, number):
+		return 24 + 38 * number
+
+	# The refine of the item in the inventory cell into the result vnum, with its materials
+	# ((vnum, count), at most five), cost and chance in percent.
+	def Open(self, cell, result, materials, cost, chance):
+		self.cell, self.result, self.cost, self.chance = cell, result, cost, chance
+		self.materials = list(materials)[:MAX_MATERIALS]
+		inventorywindow.ShowItem(self.slots, self.TARGET, player.GetItemIndex(cell))
+		inventorywindow.ShowItem(self.slots, self.RESULT, result)
+		for number in range(MAX_MATERIALS):
+			vnum, count = self.materials[number] if number < len(self.materials) else (0, 0)
+			inventorywindow.ShowItem(self.slots, 2 + number, vnum, count)
+		self.Show()
+
+	def RenderContent(self):
+		self.Cell(24, TOP, 3)
+		self.Cell(176, TOP, 3)
+		self.Text(self.width // 2, TOP + 34, "->", 0xFFF0D070, True)
+		self.Text(self.width // 2, TOP + 4, inventorywindow.ItemName(player.GetItemIndex(self.cell)) if self.cell >= 0 else "", centred=True)
+		self.Text(self.width // 2, TOP + 70, inventorywindow.ItemName(self.result), 0xFF90FF90, True)
+		self.Text(24, TOP + 94, "Malzemeler", 0xFFF0D070)
+		for number in range(len(self.materials)):
+			self.Cell(self.MaterialLeft(number), TOP + 110)
+		self.Text(24, TOP + 148, "\u00dccret: %d Yang   \u015eans: %%%d" % (self.cost, self.chance))
+		self.Button(40, "Geli\u015ftir")
+		self.Button(128, "\u0130ptal")
+
