@@ -230,7 +230,7 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	EXPECT_EQ(Character(10)->GetActorInstanceRef().GetNetworkValue(), 4242u);
 
 	// The main character's update gives its guild to the slots of its name.
-	m_kGuild.SetGuildName(9, "Kurt");
+	m_kGuild.RegisterGuildName(9, "Kurt");
 	kUpdate.dwVID     = MAIN_VID;
 	kUpdate.dwGuildID = 9;
 	Calls();
