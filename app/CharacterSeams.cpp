@@ -7,6 +7,7 @@
 #include "graphics/Camera.h"
 #include "graphics/GraphicMath.h"
 #include "graphics/StateManager.h"
+#include "social/PythonGuild.h"
 
 #include <memory>
 
@@ -171,4 +172,9 @@ float CCharacterMiniMapSource::GetCameraRotation()
 {
 	const CCamera* c_pkCamera = CCameraManager::IsInstance() ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
 	return c_pkCamera ? c_pkCamera->GetRoll() : 0.0f;
+}
+
+bool CCharacterMiniMapSource::GetGuildName(uint32_t dwGuildID, std::string* pstrName)
+{
+	return CPythonGuild::IsInstance() && CPythonGuild::Instance().GetGuildNameByID(dwGuildID, pstrName);
 }

@@ -2,7 +2,7 @@
 // The character code's answers to the floors below it, published while the application lives:
 // where an effect of the effect module goes (the selected character, else the main one), the
 // preview models of the render targets (an always-visible character instance of the asked race)
-// and the characters the mini-map marks (guild names stay empty until the guilds answer).
+// and the characters the mini-map marks with the guilds' names.
 #include "effect/EffectCharacterSource.h"
 #include "graphics/RenderTargetModel.h"
 #include "world/MiniMapCharacterSource.h"
@@ -31,7 +31,7 @@ public:
 	void     GetCharacters(std::vector<SCharacter>* pvecOut) override;	// VID order, the main one included
 	bool     GetCharacter(uint32_t dwVID, SCharacter* pkOut) override;
 	uint32_t GetIndexedNameColor(uint32_t dwIndex) override;				// the characters' name colours
-	bool     GetGuildName(uint32_t, std::string*) override { return false; }
+	bool     GetGuildName(uint32_t dwGuildID, std::string* pstrName) override;	// the guild's known name
 	float    GetCameraRotation() override;								// the current camera's
 
 	// One character as the mini-map sees it (positions relative to the map's base).

@@ -21,6 +21,8 @@
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 #include "social/PythonChatModule.h"
+#include "social/PythonGuildModule.h"
+#include "social/PythonMessengerModule.h"
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
@@ -31,7 +33,7 @@ void RegisterBuiltinModules()
 {
 	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange"};
 	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
-	static const char* const c_aszEmptyLast[] = {"safebox", "guild"};
+	static const char* const c_aszEmptyLast[] = {"safebox"};
 	initpack();
 	initdbg();
 	initime();
@@ -66,10 +68,11 @@ void RegisterBuiltinModules()
 	// software-tiling switch there, the mini-map reads the locale folder.
 	static CClientWorldSettings s_kWorldSettings;
 	initbackground();
-	InitEmptyScriptModule("messenger");
+	InitMessengerModule();
 	InitCubeRenewalModule();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);
+	InitGuildModule();
 	initServerStateChecker();
 	initrenderTarget();
 	InitTouchModule();

@@ -3,6 +3,7 @@
 
 #include "app/Locale.h"
 #include "game/PythonPlayer.h"
+#include "social/PythonGuild.h"
 #include "platform/Time.h"
 #include "script/PythonUtils.h"
 
@@ -84,7 +85,11 @@ platform::SPresenceActivity CDiscordPresence::BuildActivity(bool bDetails) const
 	{
 		const CPythonPlayer& c_rkPlayer = CPythonPlayer::Instance();
 		std::string strState = "Seviye: " + std::to_string(c_rkPlayer.GetStatus(1));
-		// The guild's name is known only for a guild id the guild data holds; none is held yet.
+		std::string strGuild;
+		const int32_t c_iGuildID = c_rkPlayer.GetGuildID();
+		if (c_iGuildID > 0 && CPythonGuild::IsInstance() && CPythonGuild::Instance().GetGuildNameByID(uint32_t(c_iGuildID), &strGuild) &&
+		    !strGuild.empty())
+			strState += " Lonca: " + strGuild;
 		kActivity.strState   = Utf8(strState);
 		kActivity.strDetails = Utf8("Isim: " + c_rkPlayer.GetName());
 		kActivity.bSecrets   = true;

@@ -620,6 +620,10 @@ private:
 	int32_t               m_iServerTimeStamp  = 0;	// header 106, when no application keeps it
 	int64_t               m_qwServerTimeEpoch = 0;
 
+	// The messenger and the guild.
+	bool RecvMessengerPacket(CByteReader& rkPacket);
+	bool RecvGuildPacket(CByteReader& rkPacket);
+
 	// Quests and dialogs.
 	bool RecvScriptPacket(CByteReader& rkPacket);
 	bool RecvQuestConfirmPacket(CByteReader& rkPacket);

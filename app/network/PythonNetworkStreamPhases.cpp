@@ -588,6 +588,16 @@ namespace
 
 namespace
 {
+	// The messenger and guild headers (app/network/PythonNetworkStreamPhaseGameGuild.cpp).
+	enum
+	{
+		HEADER_GC_MESSENGER = 74,
+		HEADER_GC_GUILD     = 75,
+	};
+}
+
+namespace
+{
 	// The quest and dialog headers (app/network/PythonNetworkStreamPhaseGameQuest.cpp).
 	enum
 	{
@@ -723,6 +733,9 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_CUBE_RENEWAL:        return RecvCubeRenewalPacket(rkPacket);
 	case HEADER_GC_CHEST_DROP_INFO:     return RecvChestDropInfoPacket(rkPacket);
 	case HEADER_GC_EVENT_HUD:           return RecvEventHudPacket(rkPacket);
+	// The messenger and the guild.
+	case HEADER_GC_MESSENGER:           return RecvMessengerPacket(rkPacket);
+	case HEADER_GC_GUILD:               return RecvGuildPacket(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }

@@ -5,8 +5,11 @@
 // comes into view half-way along its move, the cap on the records.
 #include "GameStreamTestSupport.h"
 
+#include "app/CharacterSeams.h"
+#include "app/network/DiscordPresence.h"
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
+#include "graphics/GraphicTextInstance.h"
 #include "tests/app/GamePhaseFuzzInput.h"
 #include "game/PythonPlayer.h"
 #include "net/PairKey.h"
@@ -196,7 +199,7 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	EXPECT_EQ(Character(10)->GetActorInstanceRef().GetNetworkValue(), 4242u);
 
 	// The main character's update gives its guild to the slots of its name.
-	m_kGuild.SetGuildName(9, "Kurt");
+	m_kGuild.RegisterGuildName(9, "Kurt");
 	kUpdate.dwVID     = MAIN_VID;
 	kUpdate.dwGuildID = 9;
 	Calls();
@@ -204,6 +207,19 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	EXPECT_EQ(Calls(), "game.SetApplicationText2|game.RefreshAlignment");
 	EXPECT_TRUE(m_kStream.IsRefreshRaised(CPythonNetworkStream::REFRESH_EQUIPMENT));
 	EXPECT_TRUE(m_kStream.IsRefreshRaised(CPythonNetworkStream::REFRESH_INVENTORY));
+
+	// The guild's name where the player sees it: the name tag, the presence, the mini-map.
+	const CPythonTextTail::STextTail* c_pkTail = m_kWorld.TextTails().FindCharacterTextTail(MAIN_VID);
+	ASSERT_NE(c_pkTail, nullptr);
+	ASSERT_NE(c_pkTail->pGuildNameTextInstance, nullptr);
+	EXPECT_EQ(c_pkTail->pGuildNameTextInstance->GetValueRef(), "Kurt");
+	const std::string c_strState = CDiscordPresence::Instance().BuildActivity(true).strState;
+	EXPECT_EQ(c_strState, "Seviye: " + std::to_string(m_kPlayer.GetStatus(1)) + " Lonca: Kurt");
+	CCharacterMiniMapSource kMiniMap;
+	std::string strGuild;
+	EXPECT_TRUE(kMiniMap.GetGuildName(9, &strGuild));
+	EXPECT_EQ(strGuild, "Kurt");
+	EXPECT_FALSE(kMiniMap.GetGuildName(5, &strGuild)) << "a guild nobody named";
 }
 
 TEST_F(CGameCharactersTest, StunAndDeathByCharacterAndDuelState)

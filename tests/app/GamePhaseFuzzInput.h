@@ -60,11 +60,14 @@ namespace gamephasefuzz
 		return BuildPackets(c_pbData, uSize, c_abyHeaders, sizeof(c_abyHeaders));
 	}
 
-	// One run: the stream enters Game with VID 1 as its main character and takes the packets
-	// built with the header table.
-	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, const uint8_t* c_pbyHeaders, size_t uHeaders)
+	// The headers of the messenger and guild packets, with the character packets that bring and
+	// take characters whose guild text tails the guild wars refresh.
+	inline const uint8_t c_abyGuildHeaders[] = {74, 75, 1, 2};
+
+	// One run over the packets built from a header table: the stream enters Game with VID 1 as
+	// its main character and takes them.
+	inline void RunOver(CPythonNetworkStream& rkStream, const std::vector<uint8_t>& c_kPackets)
 	{
-		const std::vector<uint8_t> c_kPackets = BuildPackets(c_pbData, uSize, c_pbyHeaders, uHeaders);
 		const uint8_t c_abyEnter[] = {253, 4, 253, 5};
 		rkStream.ProcessPacketBytes(c_abyEnter, sizeof(c_abyEnter));
 		if (CPythonPlayer::IsInstance())
@@ -72,6 +75,13 @@ namespace gamephasefuzz
 		rkStream.GetNetworkActorManager().SetMainVID(1);
 		rkStream.ProcessPacketBytes(c_kPackets.data(), c_kPackets.size());
 		rkStream.GetNetworkActorManager().Update();
+	}
+
+	// One run: the stream enters Game with VID 1 as its main character and takes the packets
+	// built with the header table.
+	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, const uint8_t* c_pbyHeaders, size_t uHeaders)
+	{
+		RunOver(rkStream, BuildPackets(c_pbData, uSize, c_pbyHeaders, uHeaders));
 	}
 
 	inline void Run(CPythonNetworkStream& rkStream, const uint8_t* c_pbData, size_t uSize, bool bPlayerHeaders = false)

@@ -1,0 +1,3 @@
+#pragma once
+// The `guild` script module over the one CPythonGuild.
+void InitGuildModule();

@@ -1,0 +1,3 @@
+#pragma once
+// The `messenger` script module over the one CPythonMessenger.
+void InitMessengerModule();
