@@ -88,6 +88,20 @@ TEST(SampleMap, WithoutDeformThreadsThePicturesAreTheSame)
 	}
 	ExpectTheSampleFlowWithCharacters();
 }
+// The game window's interface over the sample's own world: after the map's picture the run walks
+// by the arrow key, presses on the wolf (the target line shows it) and uses the skill of the quick
+// bar's first slot; its picture, taken while the skill cools down, shows the quick bar's shade and
+// seconds, the target line, the chat window's lines, the smith's words over his head and his
+// whisper in the whisper box.
+TEST(SampleMap, TheGameWindowShowsTheQuickBarTargetLineAndChat)
+{
+	EXPECT_EQ(RunSampleClient("--frames 150"), 0) << Log();
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_NE(c_strOut.find("game player screen shot: "), std::string::npos) << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-player-", "sample_player", 4)) << Log();
+}
+
 // The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
 // it snows (the snowy run shows the weather without characters). The map part's shot waits 120
 // frames after the map opened (at the 52nd), so that the flakes fill the air before the camera.
