@@ -32,6 +32,49 @@ namespace
 		return strCalls;
 	}
 
+	// The sample packs and locale here, the test server program playing the login and then the
+	// scenario (tools/testserver/scenarios/), the client on the fixed frame clock logging in
+	// there: the client's exit code, the server's in *piServer (its output in "server.out").
+	int RunSampleAgainstTestServer(const char* c_szScenario, int* piServer)
+	{
+		fs::create_directories("home");
+		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+		// The account server listens on the build's account port; the game server on one of the
+		// system's choosing, which the client is told.
+		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string();
+		std::thread kServer([&] {
+			*piServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
+			                         c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
+		});
+		std::string strGamePort;
+		for (int i = 0; i < 500 && strGamePort.empty(); ++i)
+		{
+			const std::string c_strOut = ReadText("server.out");
+			const size_t uAt = c_strOut.find("GAME ");
+			if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
+				strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		int iClient = -1;
+		if (!strGamePort.empty())
+			iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
+			                     " --frames 900 --test-server 127.0.0.1 " + strGamePort);
+		kServer.join();
+		return iClient;
+	}
+
+	// The one JPEG here whose name starts with c_szPrefix, or "".
+	std::string ShotNamed(const char* c_szPrefix)
+	{
+		std::string strShot;
+		for (const auto& c_rkEntry : fs::directory_iterator("."))
+			if (c_rkEntry.path().filename().string().rfind(c_szPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
+				strShot = c_rkEntry.path().string();
+		return strShot;
+	}
+
 	// Against the golden text, or writes it under K4_UPDATE_GOLDEN=1.
 	::testing::AssertionResult TextMatchesGolden(const std::string& c_strText, const char* c_szName)
 	{
@@ -56,31 +99,8 @@ namespace
 // picture is the same in every run.
 TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 {
-	fs::create_directories("home");
-	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
-	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
-	// The account server listens on the build's account port; the game server on one of the
-	// system's choosing, which the client is told.
 	int iServer = -1;
-	const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios/game_world.scenario").string();
-	std::thread kServer([&] {
-		iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " + c_strScenario +
-		                       " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
-	});
-	std::string strGamePort;
-	for (int i = 0; i < 500 && strGamePort.empty(); ++i)
-	{
-		const std::string c_strOut = ReadText("server.out");
-		const size_t uAt = c_strOut.find("GAME ");
-		if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
-			strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
-		else
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	ASSERT_FALSE(strGamePort.empty()) << ReadText("server.out");
-	const int c_iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-	                                 " --frames 900 --test-server 127.0.0.1 " + strGamePort);
-	kServer.join();
+	const int c_iClient = RunSampleAgainstTestServer("game_world.scenario", &iServer);
 	const std::string c_strOut = ReadText("run.out");
 	EXPECT_EQ(c_iClient, 0) << c_strOut << ReadText("syserr.txt");
 	const std::string c_strServer = ReadText("server.out");
@@ -92,14 +112,31 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	          ReadText(Golden("login_flow_packets.txt").string()) + "game scenario fefe030a00002f7175697400\nPASS\n");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 36200)"), std::string::npos) << c_strOut;
 	EXPECT_TRUE(TextMatchesGolden(GameWindowCalls(c_strOut), "game_world_calls.txt"));
-	std::string strShot;
-	for (const auto& c_rkEntry : fs::directory_iterator("."))
-		if (c_rkEntry.path().filename().string().rfind("game-", 0) == 0 && c_rkEntry.path().extension() == ".jpg")
-			strShot = c_rkEntry.path().string();
+	const std::string strShot = ShotNamed("game-");
 	ASSERT_FALSE(strShot.empty()) << c_strOut;
 	EXPECT_TRUE(QuarterShotMatchesGolden(strShot, "game_world", 4)) << c_strOut;
 	// The lines the world's packets give: the unknown command, and nothing else unexpected.
 	const std::string c_strErrors = ReadText("syserr.txt");
 	EXPECT_NE(c_strErrors.find("Unknown Server Command Kutlama 777 | Kutlama"), std::string::npos) << c_strErrors;
+}
+
+// The sample's chat window against the test server's "sample_chat": a player beside the main
+// character speaks (his line in the chat window, his bubble over his head), the server gives a
+// notice and the player whispers (the whisper box opens); asked by the server, the window says
+// "hello all" and answers "got it", which the server checks byte for byte, saves its picture and
+// leaves.
+TEST(ClientLogin, SampleChatWindowTalksWithTheTestServerProgram)
+{
+	int iServer = -1;
+	const int c_iClient = RunSampleAgainstTestServer("sample_chat.scenario", &iServer);
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_EQ(c_iClient, 0) << c_strOut << ReadText("syserr.txt");
+	const std::string c_strServer = ReadText("server.out");
+	EXPECT_EQ(iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("PASS\n"), std::string::npos) << c_strServer;
+	const std::string c_strShot = ShotNamed("chat-");
+	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_chat", 4)) << c_strOut;
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << ReadText("syserr.txt");
 }
 #endif
