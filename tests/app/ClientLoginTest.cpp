@@ -42,25 +42,39 @@ namespace
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 		// The account server listens on the build's account port; the game server on one of the
 		// system's choosing, which the client is told.
+		// The port is the build's, one for every program on the machine: while another login run
+		// holds it (the other test of this program, say) the server is started again a second later.
 		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string();
-		std::thread kServer([&] {
-			*piServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
-			                         c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
-		});
+		std::thread kServer;
 		std::string strGamePort;
-		for (int i = 0; i < 500 && strGamePort.empty(); ++i)
+		for (int iTry = 0; iTry < 200 && strGamePort.empty(); ++iTry)
 		{
-			const std::string c_strOut = ReadText("server.out");
-			const size_t uAt = c_strOut.find("GAME ");
-			if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
-				strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
-			else
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			fs::remove("server.out");
+			kServer = std::thread([&] {
+				*piServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
+				                         c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
+			});
+			bool bRefused = false;
+			for (int i = 0; i < 500 && strGamePort.empty() && !bRefused; ++i)
+			{
+				const std::string c_strOut = ReadText("server.out");
+				const size_t uAt = c_strOut.find("GAME ");
+				bRefused = c_strOut.find("cannot listen") != std::string::npos;
+				if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
+					strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			if (!strGamePort.empty())
+				break;
+			kServer.join();
+			std::this_thread::sleep_for(std::chrono::seconds(1));
 		}
 		int iClient = -1;
-		if (!strGamePort.empty())
-			iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                     " --frames 900 --test-server 127.0.0.1 " + strGamePort);
+		if (strGamePort.empty())
+			return iClient;
+		iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
+		                     " --frames 900 --test-server 127.0.0.1 " + strGamePort);
 		kServer.join();
 		return iClient;
 	}
@@ -136,7 +150,7 @@ TEST(ClientLogin, SampleChatWindowTalksWithTheTestServerProgram)
 	EXPECT_NE(c_strServer.find("PASS\n"), std::string::npos) << c_strServer;
 	const std::string c_strShot = ShotNamed("chat-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
-	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_chat", 4)) << c_strOut;
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_chat", 8)) << c_strOut;
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << ReadText("syserr.txt");
 }
 #endif

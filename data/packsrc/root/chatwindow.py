@@ -37,6 +37,7 @@ SMITH_WHISPER = "K\u0131l\u0131\xe7lar\u0131n haz\u0131r, gel al."
 opened = False
 typing = False
 typed = ""
+sentByReturn = False
 inputText = None
 conversations = []		# names, the newest last
 
@@ -128,10 +129,19 @@ def OnIMEUpdate():
 		typed = ime.GetText()
 
 def OnIMEReturn():
+	global sentByReturn
 	if not typing:
 		return
 	Send(typed)
 	CloseInput()
+	sentByReturn = True
+
+# The Enter that sent a line reaches the game window's keys after the input method: it opens no
+# new line.
+def TakeSentByReturn():
+	global sentByReturn
+	taken, sentByReturn = sentByReturn, False
+	return taken
 
 # Says the line or whispers it.
 def Send(line):

@@ -77,7 +77,8 @@ class GameWindow:
 			if quickbar:
 				quickbar.Use(QUICK_KEYS[key])
 		elif key == app.DIK_RETURN and chatwindow:
-			chatwindow.OpenInput()
+			if not chatwindow.TakeSentByReturn():
+				chatwindow.OpenInput()
 		else:
 			return 0
 		return 1
