@@ -7,10 +7,10 @@
 # (player.SetGameWindow) and are noted.
 # Without a test server the sample's own main character takes two of the sample's skills in its
 # skill slots 1 and 2 (the quick bar shows them), enough SP to use them, and no level limit: the
-# server that teaches skills is missing. A run with a frame limit then plays by itself once the map's picture is
-# taken: it walks up by the arrow key, presses on the wolf (the player walks to it and attacks),
+# server that teaches skills is missing. A run with a frame limit then plays by itself once the map
+# is open: it walks up by the arrow key, presses on the wolf (the player walks to it and attacks),
 # uses the first skill through the quick bar and saves a picture mid cool-down
-# ("game-player-...jpg").
+# ("game-player-...jpg", after the map part's own).
 import sys
 import app
 import dbg
@@ -26,8 +26,8 @@ SAMPLE_SP = 500
 WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
 QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
 
-# The run by itself, counted in frames after the map's own picture.
-AUTO_STEPS = ((2, "walk"), (14, "stop"), (18, "press wolf"), (20, "release"), (30, "skill"), (40, "picture"))
+# The run by itself, counted in frames from the map's opening (its own picture is taken at 40).
+AUTO_STEPS = ((6, "walk"), (18, "stop"), (20, "press wolf"), (22, "release"), (30, "skill"), (44, "picture"))
 
 NOTES = []
 
@@ -137,7 +137,7 @@ class GameWindow:
 
 window = None
 notifications = None
-framesSincePicture = -1
+autoRun = False
 
 def Open():
 	global notifications
@@ -154,14 +154,14 @@ def PrepareOfflinePlayer():
 		player.ToggleLevelLimit()	# it answers the new value: off is 0
 
 def Update():
-	global window, framesSincePicture
+	global window, autoRun
 	game = Part("map")
 	if window or not game or not game.opened or not player.GetMainCharacterIndex():
 		return
 	window = GameWindow()
 	if not IsOnline():
 		PrepareOfflinePlayer()
-		framesSincePicture = 0 if "--frames" in CommandLineWords() else -1
+		autoRun = "--frames" in CommandLineWords()
 	Note("main character %d" % player.GetMainCharacterIndex())
 
 def Step(step):
@@ -185,15 +185,12 @@ def Step(step):
 			dbg.Tracen("game player screen shot: %s" % path)
 			print("game player screen shot: %s" % path, flush=True)
 
-# The run by itself starts once the map part has taken its picture.
 def Render():
-	global framesSincePicture
 	game = Part("map")
-	if framesSincePicture < 0 or not game or game.framesSinceOpen <= game.SHOT_AFTER_FRAMES:
+	if not autoRun or not game:
 		return
-	framesSincePicture += 1
 	for frame, step in AUTO_STEPS:
-		if frame == framesSincePicture:
+		if frame == game.framesSinceOpen:
 			Note("auto run: " + step)
 			Step(step)
 
