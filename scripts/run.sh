@@ -113,6 +113,23 @@ if [ $server -eq 1 ]; then
   desk_stop
   trap - EXIT
   wait; tail -1 testserver.out
+  # Then the chat ("sample_chat"): a second login, the server's lines, a bubble over a player and
+  # a whisper; the sample says a line and answers the whisper (the server checks both), saves
+  # "chat-*.jpg" and leaves.
+  if [ $rc -eq 0 ]; then
+    "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
+      --game-scenario "$root/tools/testserver/scenarios/sample_chat.scenario" --timeout-ms 240000 > testserver_chat.out 2>&1 &
+    for _ in $(seq 100); do grep -q '^GAME ' testserver_chat.out 2>/dev/null && break; sleep 0.05; done
+    chat_args=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver_chat.out)")
+    chat_client=("$root/build/app/ruvak2")
+    if [ $headless -eq 1 ]; then
+      chat_args=(--frames 900 "${chat_args[@]}")
+      chat_client=(env SDL_VIDEODRIVER=offscreen "${chat_client[@]}")
+    fi
+    "${chat_client[@]}" "${chat_args[@]}" | tee run_chat.out || rc=${PIPESTATUS[0]}
+    grep -h "^chat screen shot: " run_chat.out 2>/dev/null | sed "s|: |: $PWD/|" || true
+    wait; tail -1 testserver_chat.out
+  fi
 fi
 echo "exit code $rc"
 exit $rc

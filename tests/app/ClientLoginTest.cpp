@@ -212,5 +212,23 @@ TEST(ClientLogin, SampleFlowShowsTheServersDialogAndAnswersIt)
 	// The box (40, 420, 420 x 190) and the three quests' bar under it.
 	EXPECT_TRUE(ShotRectMatchesGolden(strMid, 40, 420, 420, 252, "quest_server_dialog_mid", 8)) << c_strOut;
 	EXPECT_TRUE(ShotRectMatchesGolden(strWait, 40, 420, 420, 252, "quest_server_dialog_wait", 8)) << c_strOut;
+
+// The sample's chat window against the test server's "sample_chat": a player beside the main
+// character speaks (his line in the chat window, his bubble over his head), the server gives a
+// notice and the player whispers (the whisper box opens); asked by the server, the window says
+// "hello all" and answers "got it", which the server checks byte for byte, saves its picture and
+// leaves.
+TEST(ClientLogin, SampleChatWindowTalksWithTheTestServerProgram)
+{
+	const SLoginRun c_kRun = RunSampleAgainstServer("sample_chat");
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_EQ(c_kRun.iClient, 0) << c_strOut << ReadText("syserr.txt");
+	const std::string c_strServer = ReadText("server.out");
+	EXPECT_EQ(c_kRun.iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("PASS\n"), std::string::npos) << c_strServer;
+	const std::string c_strShot = ShotNamed("chat-");
+	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_chat", 8)) << c_strOut;
+	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << ReadText("syserr.txt");
 }
 #endif

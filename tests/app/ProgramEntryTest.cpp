@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace client_test;
 namespace fs = std::filesystem;
@@ -268,7 +269,9 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 {
 	const std::string c_strRoot = std::string(K4_SOURCE_DIR) + "/data/packsrc/root/";
 	std::vector<std::pair<std::string, std::string>> kFiles = {{"title.py", ReadText(c_strRoot + "title.py")}};
-	for (const std::string c_strPart : {"races", "screens", "login", "map", "music", "effects", "characters", "quests", "inventory"})
+	const std::vector<std::string> c_vecParts = {"races", "screens", "login", "map", "music", "effects", "characters", "quests",
+		"inventory", "gamewindow", "quickbar", "targetline", "chatwindow"};
+	for (const std::string& c_strPart : c_vecParts)
 	{
 		ASSERT_TRUE(Exists(c_strRoot + c_strPart + ".py")) << c_strPart;
 		kFiles.push_back({c_strPart + ".py",
@@ -289,12 +292,14 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 	WriteText("etc/info.txt", "flow");	// the sample's own is in its archive "etc"
 
 	EXPECT_EQ(RunCommand(std::string(K4_CLIENT_PROGRAM) + " --frames 2"), 0) << ReadText("run.out") << ReadText("syserr.txt");
-	EXPECT_EQ(ReadText("parts.txt"),
-		"races Open\nscreens Open\nlogin Open\nmap Open\nmusic Open\neffects Open\ncharacters Open\nquests Open\ninventory Open\n"
-		"races Update\nscreens Update\nlogin Update\nmap Update\nmusic Update\neffects Update\ncharacters Update\nquests Update\ninventory Update\n"
-		"races Render\nscreens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\ncharacters Render\nquests Render\ninventory Render\n"
-		"races Render\nscreens Render\nlogin Render\nmap Render\nmusic Render\neffects Render\ncharacters Render\nquests Render\ninventory Render\n"
-		"inventory Close\nquests Close\ncharacters Close\neffects Close\nmusic Close\nmap Close\nlogin Close\nscreens Close\nraces Close\n") << ReadText("syserr.txt");
+	// Open, the first Update, two frames' Render in the parts' order; Close in reverse.
+	std::string strExpected;
+	for (const char* c_szStep : {"Open", "Update", "Render", "Render"})
+		for (const std::string& c_strPart : c_vecParts)
+			strExpected += c_strPart + " " + c_szStep + "\n";
+	for (auto it = c_vecParts.rbegin(); it != c_vecParts.rend(); ++it)
+		strExpected += *it + " Close\n";
+	EXPECT_EQ(ReadText("parts.txt"), strExpected) << ReadText("syserr.txt");
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "");
 }
 

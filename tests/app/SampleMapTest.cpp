@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +41,7 @@ namespace
 		                  c_strArguments);
 	}
 
-	// The one shot whose name starts with c_szPrefix, box-averaged 4 x 4 (1024 x 768 to
+	// The one shot whose name is c_szPrefix and its time stamp, box-averaged 4 x 4 (1024 x 768 to
 	// 256 x 192), against tests/app/golden/<name>.png; K4_UPDATE_GOLDEN=1 writes the golden. Every
 	// channel of every pixel within iTolerance (llvmpipe draws the same bytes each run; the
 	// tolerance is for other drivers).
@@ -47,8 +49,14 @@ namespace
 	{
 		std::string strShot;
 		for (const auto& c_rkEntry : fs::directory_iterator("."))
-			if (c_rkEntry.path().filename().string().rfind(c_szPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
+		{
+			// The prefix and then the time stamp ("game-" is not "game-player-").
+			const std::string c_strName = c_rkEntry.path().filename().string();
+			const size_t c_uLength = std::strlen(c_szPrefix);
+			if (c_strName.rfind(c_szPrefix, 0) == 0 && c_strName.size() > c_uLength && std::isdigit(static_cast<unsigned char>(c_strName[c_uLength])) &&
+			    c_rkEntry.path().extension() == ".jpg")
 				strShot = c_rkEntry.path().string();
+		}
 		if (strShot.empty())
 			return ::testing::AssertionFailure() << "no " << c_szPrefix << " shot was saved";
 		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
@@ -63,7 +71,7 @@ namespace
 {
 void ExpectTheSampleFlowWithCharacters()
 {
-	EXPECT_EQ(RunSampleClient("--frames 100"), 0) << Log();
+	EXPECT_EQ(RunSampleClient("--frames 110"), 0) << Log();
 	const std::string c_strOut = ReadText("run.out");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 31600)"), std::string::npos) << Log();
 	EXPECT_NE(c_strOut.find("characters: picked VID 3; Actor: Container - Live 4, Dead 0"), std::string::npos) << Log();
@@ -72,6 +80,12 @@ void ExpectTheSampleFlowWithCharacters()
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("select-", "select_preview", 4)) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map", 4)) << Log();
+	// The game window's interface: the run walks by the arrow key, presses on the wolf (the target
+	// line shows it) and uses the skill of the quick bar's first slot; its picture, taken while the
+	// skill cools down, shows the quick bar's shade and seconds, the target line, the chat window's
+	// lines, the smith's words over his head and his whisper in the whisper box.
+	EXPECT_NE(c_strOut.find("game player screen shot: "), std::string::npos) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-player-", "sample_player", 4)) << Log();
 }
 }
 

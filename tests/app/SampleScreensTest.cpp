@@ -134,7 +134,9 @@ namespace
 	std::string Log() { return s_strErrors + ReadText("run.out"); }
 
 	// The entry's steps in this program: returns the exit code the client would give.
-	int RunSampleFlow(const std::string& c_strSteps, const std::string& c_strPrelude = "")
+	// With bWholeSample the run has every sample archive and the sample's locale (the map, the
+	// characters and the game tables), else those of the screens.
+	int RunSampleFlow(const std::string& c_strSteps, const std::string& c_strPrelude = "", bool bWholeSample = false)
 	{
 		fs::create_directories("run/shots");
 		fs::current_path("run");
@@ -156,6 +158,15 @@ namespace
 		for (const char* c_szArchive : {"etc.pck", "ui.pck", "sound.pck", "model.pck", "effect.pck", "Index"})
 			fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive,
 			              fs::copy_options::overwrite_existing);
+#if defined(K4_SAMPLE_LOCALE)
+		if (bWholeSample)
+		{
+			for (const char* c_szArchive : {"map.pck", "property.pck", "pc.pck", "monster.pck", "locale.pck"})
+				fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive,
+				              fs::copy_options::overwrite_existing);
+			fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg", fs::copy_options::overwrite_existing);
+		}
+#endif
 
 		bool bResult = false, bCreateFailed = true;
 		testing::internal::CaptureStderr();
@@ -195,8 +206,8 @@ namespace
 		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
 	}
 
-	// The scan codes of Tab, Enter and Escape.
-	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1";
+	// The scan codes of Tab, Enter, Escape and the key "1".
+	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szOne[] = "2";
 }
 
 // Click the ID line, type, Tab, type, Enter, pick the second character, Escape back and on
@@ -239,6 +250,61 @@ TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
 {
 	EXPECT_EQ(RunSampleFlow("4: \"k4test.push('close')\", 40: \"note('still running'); app.Exit()\""), 0) << Log();
 	EXPECT_FALSE(Exists("screens.txt")) << ReadText("screens.txt");
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
+#endif
+
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
+// The game window over the sample's own map, driven by pushed input: the key "1" uses the quick
+// bar's first slot (the skill cools down), Enter opens the chat's input line, typed text and Enter
+// say it (a chat line more), Escape with the line open closes it unsent, and a press of the left
+// button on the wolf makes it the target (the target line's character).
+TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
+{
+	const std::string c_strSteps = std::string() +
+		"2: 'KeepWolfPosition()', "
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"40: \"note('main %d window %d' % (player.GetMainCharacterIndex() != 0, sys.modules['gamewindow'].window is not None))\", "
+		"42: 'key(" + c_szOne + ")', "
+		"46: \"note('cool time %d' % (player.GetSkillCoolTime(1)[0] > 0.0))\", "
+		"48: \"LINES.append(chat.GetLineCount(0))\", "
+		"50: 'key(" + c_szEnter + ")', "
+		"52: \"note('typing %d' % sys.modules['chatwindow'].IsTyping())\", "
+		"54: \"k4test.push('text', 0, 0, 0, 'merhaba')\", "
+		"56: 'key(" + c_szEnter + ")', "
+		"58: \"note('typing %d, lines +%d' % (sys.modules['chatwindow'].IsTyping(), chat.GetLineCount(0) - LINES[0]))\", "
+		"60: 'key(" + c_szEnter + ")', "
+		"62: \"k4test.push('text', 0, 0, 0, 'vazgec')\", "
+		"64: 'key(" + c_szEscape + ")', "
+		"66: \"note('typing %d, lines +%d' % (sys.modules['chatwindow'].IsTyping(), chat.GetLineCount(0) - LINES[0]))\", "
+		"68: 'point(); click(*WOLF[0])', 69: 'point()', 70: 'point()', 71: 'point()', "
+		"76: \"note('target %d' % player.GetTargetVID())\", "
+		"80: 'app.Exit()'";
+	// The first wolf's place on the screen is taken while the game's view is set (the characters'
+	// part draws in it). A headless pointer never moves the game's cursor ray: the steps put it
+	// where the press is, as the system's pointer would.
+	const std::string c_strPrelude =
+		"import chat, chr, player\n"
+		"LINES = []\n"
+		"WOLF = [(-100, -100)]\n"
+		"def KeepWolfPosition():\n"
+		"\tcharacters = sys.modules['characters']\n"
+		"\tdraw = characters.RenderOverGame\n"
+		"\tdef RenderOverGame():\n"
+		"\t\tWOLF[0] = chr.GetProjectPosition(3, 40) if chr.HasInstance(3) else (-100, -100)\n"
+		"\t\tdraw()\n"
+		"\tcharacters.RenderOverGame = RenderOverGame\n"
+		"def point():\n"
+		"\tgrp.SetCursorPosition(*WOLF[0])\n";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"main 1 window 1\n"
+		"cool time 1\n"
+		"typing 1\n"
+		"typing 0, lines +1\n"
+		"typing 0, lines +1\n"
+		"target 3\n") << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif

@@ -35,6 +35,11 @@ class Window:
 			quests = sys.modules.get("quests")
 			if quests and self.name == "game":
 				quests.OnGameCall(method, args)
+			if self.name in ("game", "handler"):
+				for name in GAME_CALL_PARTS:
+					part = sys.modules.get(name)
+					if part:
+						part.OnGameCall(method, args)
 		return Call
 
 	# A failed connection or a refused login, from the account link or the game stream: the
@@ -72,6 +77,10 @@ class Handler(Window):
 	def On_SetLoginPhase(self):
 		LoginFailed("The connection to the server was closed.")
 
+# The parts of the game window's interface that hear the GAME window's calls (and the handler's
+# pending whispers).
+GAME_CALL_PARTS = ("targetline", "chatwindow")
+
 # The GAME window: its calls are noted; of the server's commands it takes only its own.
 PICTURE_COMMAND = "sample_picture"
 PICTURE_AFTER_FRAMES = 90	# the world at rest: the walks ended, the fallen wolf lies
@@ -80,6 +89,9 @@ QUIT_AFTER_PICTURE_FRAMES = 3
 class GameWindow(Window):
 	def BINARY_ServerCommand_Run(self, text):
 		Note("%s.BINARY_ServerCommand_Run(%r,)" % (self.name, text))
+		chatwindow = sys.modules.get("chatwindow")
+		if chatwindow and chatwindow.OnServerCommand(text):
+			return 1
 		if text != PICTURE_COMMAND:
 			return 0
 		picture.append(0)

@@ -1,0 +1,202 @@
+# The game window of the sample flow: once the map is open, a window over the whole screen on the
+# game layer ("game", the window the window manager gives the game's focus back to) takes the
+# keys and mouse buttons that no interface window takes and hands them to the player: the arrow
+# keys walk (Ctrl with them), Space attacks, the left and right buttons run their mouse functions
+# (a press on the ground walks there, on a monster attacks it), 1 to 8 use the quick bar's slots
+# and Enter opens the chat's input line. The player's notifications come to this part
+# (player.SetGameWindow) and are noted.
+# Without a test server the sample's own main character takes two of the sample's skills in its
+# skill slots 1 and 2 (the quick bar shows them), enough SP to use them, and no level limit: the
+# server that teaches skills is missing. A run with a frame limit then plays by itself once the map
+# is open: it walks up by the arrow key, presses on the wolf (the player walks to it and attacks),
+# uses the first skill through the quick bar and saves a picture mid cool-down
+# ("game-player-...jpg", after the map part's own).
+import sys
+import app
+import dbg
+import grp
+import player
+import wndMgr
+
+# The sample's skills by skill slot (the quick bar shows these slots in its first slots): the
+# standing toggle "Ofke" and the melee "Uclu Kesik" (it needs its target within reach).
+SKILLS = ((1, 3), (2, 1))
+SAMPLE_SP = 500
+
+WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
+QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
+
+# The run by itself, counted in frames from the map's opening (its own picture is taken at 40).
+AUTO_STEPS = ((6, "walk"), (18, "stop"), (20, "press wolf"), (22, "release"), (30, "skill"), (44, "picture"))
+
+NOTES = []
+
+def Note(text):
+	NOTES.append(text)
+	del NOTES[:-64]
+	dbg.Tracen("game window: " + text)
+
+def Part(name):
+	return sys.modules.get(name)
+
+def IsOnline():
+	login = Part("login")
+	return bool(login and login.IsOnline())
+
+def CommandLineWords():
+	main = sys.modules.get("__main__")
+	return (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
+
+class Notifications:
+	# The player's calls (cannot shoot, cool times cleared, the target boards ...): noted.
+	def __getattr__(self, name):
+		if name.startswith("__"):
+			raise AttributeError(name)
+		return lambda *args: Note("%s%r" % (name, args))
+
+class GameWindow:
+	# The handler of the window over the game: what no interface window takes.
+	def __init__(self):
+		self.hWnd = wndMgr.Register(self, "GAME")
+		wndMgr.SetName(self.hWnd, "game")
+		wndMgr.SetWindowSize(self.hWnd, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+		wndMgr.SetWindowPosition(self.hWnd, 0, 0)
+		wndMgr.Show(self.hWnd)
+		wndMgr.SetFocus(self.hWnd)
+
+	def OnKeyDown(self, key):
+		chatwindow = Part("chatwindow")
+		if chatwindow and chatwindow.IsTyping():
+			return 1
+		if key in WALK_KEYS:
+			player.SetSingleDIKKeyState(key, True)
+		elif key == app.DIK_SPACE:
+			player.SetAttackKeyState(True)
+		elif key in QUICK_KEYS:
+			quickbar = Part("quickbar")
+			if quickbar:
+				quickbar.Use(QUICK_KEYS[key])
+		elif key == app.DIK_RETURN and chatwindow:
+			if not chatwindow.TakeSentByReturn():
+				chatwindow.OpenInput()
+		else:
+			return 0
+		return 1
+
+	def OnKeyUp(self, key):
+		if key in WALK_KEYS:
+			player.SetSingleDIKKeyState(key, False)
+		elif key == app.DIK_SPACE:
+			player.SetAttackKeyState(False)
+		else:
+			return 0
+		return 1
+
+	def OnMouseLeftButtonDown(self):
+		player.SetMouseState(player.MBT_LEFT, player.MBS_PRESS)
+		return 1
+
+	def OnMouseLeftButtonUp(self):
+		player.SetMouseState(player.MBT_LEFT, player.MBS_CLICK)
+		return 1
+
+	def OnMouseRightButtonDown(self):
+		player.SetMouseState(player.MBT_RIGHT, player.MBS_PRESS)
+		return 1
+
+	def OnMouseRightButtonUp(self):
+		player.SetMouseState(player.MBT_RIGHT, player.MBS_CLICK)
+		return 1
+
+	# The chat's input line types through the input method while it is open.
+	def OnIMEUpdate(self):
+		chatwindow = Part("chatwindow")
+		if chatwindow:
+			chatwindow.OnIMEUpdate()
+
+	def OnIMEReturn(self):
+		chatwindow = Part("chatwindow")
+		if chatwindow:
+			chatwindow.OnIMEReturn()
+		return 1
+
+	def OnPressEscapeKey(self):
+		chatwindow = Part("chatwindow")
+		if chatwindow and chatwindow.IsTyping():
+			chatwindow.CloseInput()
+			return 1
+		return 0
+
+	def Focus(self):
+		wndMgr.SetFocus(self.hWnd)
+
+	def Destroy(self):
+		if self.hWnd:
+			wndMgr.Destroy(self.hWnd)
+		self.hWnd = 0
+
+window = None
+notifications = None
+autoRun = False
+
+def Open():
+	global notifications
+	notifications = Notifications()
+	player.SetGameWindow(notifications)
+
+# The sample's own main character has what the server would otherwise give.
+def PrepareOfflinePlayer():
+	for slot, index in SKILLS:
+		player.SetSkill(slot, index)
+	player.SetStatus(player.SP, SAMPLE_SP)
+	player.SetStatus(player.MAX_SP, SAMPLE_SP)
+	if player.ToggleLevelLimit():
+		player.ToggleLevelLimit()	# it answers the new value: off is 0
+
+def Update():
+	global window, autoRun
+	game = Part("map")
+	if window or not game or not game.opened or not player.GetMainCharacterIndex():
+		return
+	window = GameWindow()
+	if not IsOnline():
+		PrepareOfflinePlayer()
+		autoRun = "--frames" in CommandLineWords()
+	Note("main character %d" % player.GetMainCharacterIndex())
+
+def Step(step):
+	characters = Part("characters")
+	if step == "walk":
+		player.SetSingleDIKKeyState(app.DIK_UP, True)
+	elif step == "stop":
+		player.SetSingleDIKKeyState(app.DIK_UP, False)
+	elif step == "press wolf" and characters:
+		characters.PointAtWolf()
+		player.SetMouseState(player.MBT_LEFT, player.MBS_PRESS)
+	elif step == "release":
+		player.SetMouseState(player.MBT_LEFT, player.MBS_CLICK)
+	elif step == "skill":
+		quickbar = Part("quickbar")
+		if quickbar:
+			quickbar.Use(0)
+	elif step == "picture":
+		success, path = grp.SaveScreenShotToPath("game-player-")
+		if success:
+			dbg.Tracen("game player screen shot: %s" % path)
+			print("game player screen shot: %s" % path, flush=True)
+
+def Render():
+	game = Part("map")
+	if not autoRun or not game:
+		return
+	for frame, step in AUTO_STEPS:
+		if frame == game.framesSinceOpen:
+			Note("auto run: " + step)
+			Step(step)
+
+def Close():
+	global window, notifications
+	if window:
+		window.Destroy()
+		window = None
+	notifications = None
