@@ -21,6 +21,10 @@
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 #include "social/PythonChatModule.h"
+#include "social/PythonExchangeModule.h"
+#include "social/PythonSafeBoxModule.h"
+#include "social/PythonShopModule.h"
+#include "social/PythonSwitchbotModule.h"
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
@@ -29,9 +33,7 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange"};
-	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
-	static const char* const c_aszEmptyLast[] = {"safebox", "guild"};
+	static const char* const c_aszEmptyLast[] = {"guild"};
 	initpack();
 	initdbg();
 	initime();
@@ -46,8 +48,7 @@ void RegisterBuiltinModules()
 	InitPlayerModule();
 	InitItemModule();
 	initnonplayer();
-	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
-		InitEmptyScriptModule(c_szName);
+	InitExchangeModule();
 	InitChatModule();
 	InitTextTailModule();
 	initnet();
@@ -58,8 +59,7 @@ void RegisterBuiltinModules()
 	InitFlyModule();
 	initsnd();
 	initeventMgr();
-	for (const char* c_szName : c_aszEmptyBeforeWorld)
-		InitEmptyScriptModule(c_szName);
+	InitShopModule();
 	InitSkillModule();
 	InitQuestModule();
 	// The world's view of the client's settings: the background module stores its
@@ -68,11 +68,12 @@ void RegisterBuiltinModules()
 	initbackground();
 	InitEmptyScriptModule("messenger");
 	InitCubeRenewalModule();
+	InitSafeBoxModule();
 	for (const char* c_szName : c_aszEmptyLast)
 		InitEmptyScriptModule(c_szName);
 	initServerStateChecker();
 	initrenderTarget();
 	InitTouchModule();
-	InitEmptyScriptModule("switchbot");
+	InitSwitchbotModule();
 	PyErr_Clear();	// the inits' results are not checked
 }

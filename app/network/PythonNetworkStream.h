@@ -329,6 +329,12 @@ public:
 	bool SendImpWarSubPacket(uint8_t byValue);								// 220
 	bool SendPollAnswerPacket(uint8_t byAnswer);							// 221
 
+	// ---- The trade windows' requests (PythonNetworkStreamShopSenders.cpp) ----
+	bool SendBuildPrivateShopPacket(const char* c_szTitle, const char* c_szSecondText, const uint8_t* c_pbyEntries,
+	                                size_t uCount) override;											// 55
+	bool SendSwitchbotStartPacket(uint8_t bySlot, const uint8_t* c_pbyRecords, size_t uCount) override;	// 171, sub 0
+	bool SendSwitchbotStopPacket(uint8_t bySlot) override;												// 171, sub 1
+
 protected:
 	void OnConnectSuccess() override;
 	void OnConnectFailure() override;
