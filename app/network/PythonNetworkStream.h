@@ -585,6 +585,11 @@ private:
 	bool __SendBindSmsRecord(uint8_t bySub, uint32_t dwValue, uint8_t byFirstWindow, uint16_t wFirstCell, uint8_t bySecondWindow,
 	                         uint16_t wSecondCell);
 	bool __SendMinorRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord);
+
+	// Shops and trades (PythonNetworkStreamPhaseGameTrade.cpp).
+	bool RecvShopPacket(CByteReader& rkPacket);		// 38
+	bool RecvShopSignPacket(CByteReader& rkPacket);	// 39
+	bool RecvExchangePacket(CByteReader& rkPacket);	// 42
 	std::string m_strScriptBuffer;	// the last dialog script, kept for the whole run
 	// The character-state filter: the last state sent and the states of the last 500 ms.
 	struct SCharacterStateFilter

@@ -603,6 +603,14 @@ namespace
 		HEADER_GC_CAMPAIGN        = 223,
 	};
 
+	// The shop and trade packets.
+	enum
+	{
+		HEADER_GC_SHOP      = 38,
+		HEADER_GC_SHOP_SIGN = 39,
+		HEADER_GC_EXCHANGE  = 42,
+	};
+
 	// The player's packets.
 	enum
 	{
@@ -693,6 +701,10 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_ITEM_OWNERSHIP:      return RecvItemOwnershipPacket(rkPacket);
 	case HEADER_GC_SKILL_LEVEL:         return RecvSkillLevel(rkPacket);
 	case HEADER_GC_SKILL_LEVEL_NEW:     return RecvSkillLevelNew(rkPacket);
+	// Shops and trades.
+	case HEADER_GC_SHOP:                return RecvShopPacket(rkPacket);
+	case HEADER_GC_SHOP_SIGN:           return RecvShopSignPacket(rkPacket);
+	case HEADER_GC_EXCHANGE:            return RecvExchangePacket(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }
