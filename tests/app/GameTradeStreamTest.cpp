@@ -162,7 +162,7 @@ TEST(GameTradeShop, TheShopOpensWithAndWithoutTabsAndUpdates)
 	}
 	s.Feed(Shop(0, kStart));
 	EXPECT_EQ(s.Calls(), "StartShop(9001, 'Demirci', 3, 77, '" + std::string(24, 'x') + "')");
-	EXPECT_EQ(s.kShop.GetItemDataByPos(39)->vnum, 11u);
+	EXPECT_EQ(+(s.kShop.GetItemDataByPos(39)->vnum), 11u);
 	EXPECT_EQ(s.kShop.GetDisplayedCount(), 12u);
 
 	std::vector<uint8_t> kUpdate = {45};
@@ -170,7 +170,7 @@ TEST(GameTradeShop, TheShopOpensWithAndWithoutTabsAndUpdates)
 	kUpdate.insert(kUpdate.end(), c_kItem.begin(), c_kItem.end());
 	s.Feed(Shop(2, kUpdate));
 	EXPECT_EQ(s.Calls(), "RefreshShop");
-	EXPECT_EQ(s.kShop.GetTabItemData(1, 5)->vnum, 27001u) << "position 45 is tab 1, slot 5";
+	EXPECT_EQ(+(s.kShop.GetTabItemData(1, 5)->vnum), 27001u) << "position 45 is tab 1, slot 5";
 
 	std::vector<uint8_t> kPrice;
 	U32(kPrice, 0xFFFFFFFFu);
@@ -201,8 +201,8 @@ TEST(GameTradeShop, TheShopOpensWithAndWithoutTabsAndUpdates)
 	EXPECT_EQ(s.kShop.GetTabCount(), 3);
 	EXPECT_EQ(*s.kShop.GetTabName(2), "Sekme2");
 	EXPECT_EQ(s.kShop.GetTabCoinType(1), 1);
-	EXPECT_EQ(s.kShop.GetTabItemData(2, 0)->vnum, 102u);
-	EXPECT_EQ(s.kShop.GetTabItemData(1, 5)->vnum, 0u) << "the shop was cleared";
+	EXPECT_EQ(+(s.kShop.GetTabItemData(2, 0)->vnum), 102u);
+	EXPECT_EQ(+(s.kShop.GetTabItemData(1, 5)->vnum), 0u) << "the shop was cleared";
 
 	// A count of 255 with one block: one tab is read, the count stays three, StartShop still runs.
 	std::vector<uint8_t> kFew;
@@ -217,7 +217,7 @@ TEST(GameTradeShop, TheShopOpensWithAndWithoutTabsAndUpdates)
 		EXPECT_TRUE(Has(c_strLog, "tab 1 is not in the body")) << c_strLog;
 	}
 	EXPECT_EQ(s.Calls(), "StartShop(21,)");
-	EXPECT_EQ(s.kShop.GetTabItemData(0, 0)->vnum, 55u);
+	EXPECT_EQ(+(s.kShop.GetTabItemData(0, 0)->vnum), 55u);
 }
 
 TEST(GameTradeShop, ShortBodiesAndUnknownSubheadersAreConsumed)
@@ -282,10 +282,10 @@ TEST(GameTradeExchange, EverySubheaderUpdatesTheHolder)
 	EXPECT_EQ(s.kExchange.Self().item_vnum[3], 19u);
 	EXPECT_EQ(s.kExchange.Self().item_count[3], 2);
 	EXPECT_EQ(s.kExchange.Self().item_metin[3][0], 28001u);
-	EXPECT_EQ(s.kExchange.Self().item_attr[3][0].sValue, -5);
+	EXPECT_EQ(+(s.kExchange.Self().item_attr[3][0].sValue), -5);
 	EXPECT_EQ(s.kExchange.Target().item_vnum[0], 0u) << "position 48 stores nothing";
 	EXPECT_EQ(s.kExchange.Target().elk, 0x80000000u);
-	EXPECT_EQ(s.kExchange.Self().cheque, 9u);
+	EXPECT_EQ(+(s.kExchange.Self().cheque), 9u);
 	EXPECT_EQ(s.kExchange.Self().accept, 1);
 	EXPECT_EQ(s.kExchange.Target().accept, 0) << "accept 256: the low byte is 0";
 

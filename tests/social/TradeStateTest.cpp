@@ -82,7 +82,7 @@ TEST(Exchange, ClearEmptiesBothSidesAndKeepsTheFlags)
 	EXPECT_FALSE(kExchange.SetItemSocket(true, 0, 3, 1));
 	EXPECT_FALSE(kExchange.SetItemAttribute(true, 0, 7, 1, 1));
 	EXPECT_FALSE(kExchange.SetItemBlood(true, 0, 2, 1, 1));
-	EXPECT_EQ(kExchange.Target().item_attr[47][6].sValue, -5);
+	EXPECT_EQ(+(kExchange.Target().item_attr[47][6].sValue), -5);
 
 	EXPECT_TRUE(kExchange.DelItem(false, 47));
 	EXPECT_EQ(kExchange.Target().item_vnum[47], 0u);
@@ -105,8 +105,8 @@ TEST(Shop, PositionsAddressThreeTabsOfFortyAndTheRestIsOutOfIndex)
 	kItem.vnum          = 27001;
 	kShop.SetShopItemData(119, kItem);
 	ASSERT_NE(kShop.GetItemDataByPos(119), nullptr);
-	EXPECT_EQ(kShop.GetTabItemData(2, 39)->vnum, 27001u) << "position 119 is tab 2, slot 39";
-	EXPECT_EQ(kShop.GetTabItemData(256 + 2, 39)->vnum, 27001u) << "the tab's low byte counts";
+	EXPECT_EQ(+(kShop.GetTabItemData(2, 39)->vnum), 27001u) << "position 119 is tab 2, slot 39";
+	EXPECT_EQ(+(kShop.GetTabItemData(256 + 2, 39)->vnum), 27001u) << "the tab's low byte counts";
 
 	struct SCase
 	{
@@ -161,7 +161,7 @@ TEST(Shop, TabsBeyondTheCountAreRefusedAndClearKeepsNamesAndCoins)
 	EXPECT_EQ(kShop.GetDisplayedCount(), 0u);
 	EXPECT_EQ(kShop.GetTabCount(), 1);
 	EXPECT_EQ(kShop.GetPrivateShopStockCount(), 0u);
-	EXPECT_EQ(kShop.GetTabItemData(1, 1)->vnum, 0u);
+	EXPECT_EQ(+(kShop.GetTabItemData(1, 1)->vnum), 0u);
 	kShop.SetTabCount(3);
 	EXPECT_EQ(*kShop.GetTabName(0), "Silahlar") << "names and coin types stay";
 	EXPECT_EQ(kShop.GetTabCoinType(1), 1);
@@ -176,7 +176,7 @@ TEST(Shop, TheStockIsKeyedByPositionAndBuiltByDisplayPosition)
 	kShop.SetPrivateShopItemStock({1, 4}, 2, 200, 3);	// the same cell again: only this one stays
 	kShop.SetPrivateShopItemStock({2, 0}, 5, 500, 0);
 	EXPECT_EQ(kShop.GetPrivateShopStockCount(), 3u);
-	EXPECT_EQ(kShop.GetPrivateShopItemStock({1, 4})->price, 200u);
+	EXPECT_EQ(+(kShop.GetPrivateShopItemStock({1, 4})->price), 200u);
 	kShop.SetPrivateShopItemVitrin(5, 1);
 	kShop.SetPrivateShopItemVitrin(6, 1);	// no entry there: nothing
 
@@ -184,12 +184,12 @@ TEST(Shop, TheStockIsKeyedByPositionAndBuiltByDisplayPosition)
 	ASSERT_EQ(kStream.m_kEntries.size(), 3u);
 	const uint8_t c_abyOrder[] = {2, 5, 7};
 	for (size_t i = 0; i < 3; ++i)
-		EXPECT_EQ(kStream.m_kEntries[i].display_pos, c_abyOrder[i]) << i;
-	EXPECT_EQ(kStream.m_kEntries[0].cell, 4);
-	EXPECT_EQ(kStream.m_kEntries[0].cheque, 3u);
-	EXPECT_EQ(kStream.m_kEntries[1].vitrin, 1);
-	EXPECT_EQ(kStream.m_kEntries[1].window_type, 2);
-	EXPECT_EQ(kStream.m_kEntries[2].vnum, 0u);
+		EXPECT_EQ(+(kStream.m_kEntries[i].display_pos), c_abyOrder[i]) << i;
+	EXPECT_EQ(+(kStream.m_kEntries[0].cell), 4);
+	EXPECT_EQ(+(kStream.m_kEntries[0].cheque), 3u);
+	EXPECT_EQ(+(kStream.m_kEntries[1].vitrin), 1);
+	EXPECT_EQ(+(kStream.m_kEntries[1].window_type), 2);
+	EXPECT_EQ(+(kStream.m_kEntries[2].vnum), 0u);
 	EXPECT_EQ(kStream.m_strTitle, "Dukkan");
 	EXPECT_EQ(kShop.GetPrivateShopStockCount(), 3u) << "building keeps the stock";
 
@@ -234,10 +234,10 @@ TEST(Shop, SearchResultsAreReadTenToAPage)
 	{
 		kShop.SetSearchPage(c.iPage);
 		const SShopItemData* c_pkItem = kShop.GetItemData(c.iIndex);
-		EXPECT_EQ(c_pkItem ? int(c_pkItem->vnum) : -1, c.iVnum) << "page " << c.iPage << " index " << c.iIndex;
+		EXPECT_EQ(c_pkItem ? int(+c_pkItem->vnum) : -1, c.iVnum) << "page " << c.iPage << " index " << c.iIndex;
 	}
 	kShop.SetSearchPage(3);
-	EXPECT_EQ(kShop.GetSearchResultItemData(2)->dwValue1, 22u) << "the entry is kept whole";
+	EXPECT_EQ(+(kShop.GetSearchResultItemData(2)->dwValue1), 22u) << "the entry is kept whole";
 
 	for (int i = 23; i < 99; ++i)
 		EXPECT_TRUE(kShop.AppendSearchResult({}));
@@ -277,7 +277,7 @@ TEST(SafeBox, TheBoxesAreSizedByRowsAndEverySlotIsChecked)
 	kBox.SetItemData(14, kItem);
 	SStoredItemData kRead = {};
 	ASSERT_TRUE(kBox.GetItemData(14, &kRead));
-	EXPECT_EQ(kRead.aAttr[6].sValue, -300);
+	EXPECT_EQ(+(kRead.aAttr[6].sValue), -300);
 	uint32_t dwVnum = 0;
 	EXPECT_TRUE(kBox.GetSlotItemID(14, &dwVnum));
 	EXPECT_EQ(dwVnum, 27001u);
@@ -317,16 +317,16 @@ TEST(SafeBox, TheBoxesAreSizedByRowsAndEverySlotIsChecked)
 	EXPECT_EQ(kBox.GetMoney(), 1234u);
 	kBox.SetMallItemData(1274, kItem);
 	EXPECT_TRUE(kBox.GetMallItemData(1274, &kRead));
-	EXPECT_EQ(kRead.vnum, 27001u);
+	EXPECT_EQ(+(kRead.vnum), 27001u);
 	kBox.OpenSafebox(0);
 	EXPECT_EQ(kBox.GetCurrentSafeboxSize(), 0u);
 	kBox.OpenSafebox(1);
 	EXPECT_TRUE(kBox.GetItemData(4, &kRead));
-	EXPECT_EQ(kRead.vnum, 0u) << "reopening empties the slots";
+	EXPECT_EQ(+(kRead.vnum), 0u) << "reopening empties the slots";
 	kBox.SetItemData(4, kItem);
 	kBox.DelItemData(4);
 	EXPECT_TRUE(kBox.GetItemData(4, &kRead));
-	EXPECT_EQ(kRead.count, 0);
+	EXPECT_EQ(+(kRead.count), 0);
 }
 
 namespace
@@ -407,13 +407,13 @@ TEST_F(CSwitchbotTest, WishesAreLocalUntilStartAndClearSlotKeepsFinished)
 	kTable.adwItemCell[4]  = 3;
 	m_kSwitchbot.Update(kTable);
 	m_kSwitchbot.SetAttribute(0, 1, 4, 12, int16_t(70000));
-	EXPECT_EQ(m_kSwitchbot.GetAttribute(0, 1, 4).sValue, 4464);
-	EXPECT_EQ(m_kSwitchbot.GetAttribute(0, 1, 4).bType, 12);
+	EXPECT_EQ(+(m_kSwitchbot.GetAttribute(0, 1, 4).sValue), 4464);
+	EXPECT_EQ(+(m_kSwitchbot.GetAttribute(0, 1, 4).bType), 12);
 	m_kSwitchbot.SetAttribute(0, 2, 0, 1, 1);
 	m_kSwitchbot.SetAttribute(5, 0, 0, 1, 1);
 	m_kSwitchbot.SetAttribute(0, 0, 5, 1, 1);
-	EXPECT_EQ(m_kSwitchbot.GetAttribute(0, 2, 0).bType, 0);
-	EXPECT_EQ(m_kSwitchbot.GetAttribute(5, 0, 0).bType, 0);
+	EXPECT_EQ(+(m_kSwitchbot.GetAttribute(0, 2, 0).bType), 0);
+	EXPECT_EQ(+(m_kSwitchbot.GetAttribute(5, 0, 0).bType), 0);
 
 	EXPECT_TRUE(m_kSwitchbot.Start(0));
 	ASSERT_EQ(m_kStream.m_kRecords.size(), 30u);
@@ -428,7 +428,7 @@ TEST_F(CSwitchbotTest, WishesAreLocalUntilStartAndClearSlotKeepsFinished)
 	m_kSwitchbot.ClearSlot(4);
 	EXPECT_EQ(m_kSwitchbot.IsActive(4), 0);
 	EXPECT_EQ(m_kSwitchbot.IsFinished(4), 1) << "the finished flag stays";
-	EXPECT_EQ(m_kSwitchbot.GetTable().adwItemCell[4], 0u);
-	EXPECT_EQ(m_kSwitchbot.GetAttribute(4, 0, 0).bType, 0);
+	EXPECT_EQ(+(m_kSwitchbot.GetTable().adwItemCell[4]), 0u);
+	EXPECT_EQ(+(m_kSwitchbot.GetAttribute(4, 0, 0).bType), 0);
 	EXPECT_EQ(m_kSwitchbot.IsActive(5), 0);
 }
