@@ -21,8 +21,12 @@
 #include "script/PythonModules.h"
 #include "script/PythonUtils.h"
 #include "social/PythonChatModule.h"
+#include "social/PythonExchangeModule.h"
 #include "social/PythonGuildModule.h"
 #include "social/PythonMessengerModule.h"
+#include "social/PythonSafeBoxModule.h"
+#include "social/PythonShopModule.h"
+#include "social/PythonSwitchbotModule.h"
 #include "sound/PythonSoundModule.h"
 #include "ui/PythonWindowManagerModule.h"
 #include "ui/TouchControls.h"
@@ -31,9 +35,6 @@
 
 void RegisterBuiltinModules()
 {
-	static const char* const c_aszEmptyAfterNonPlayer[] = {"exchange"};
-	static const char* const c_aszEmptyBeforeWorld[] = {"shop"};
-	static const char* const c_aszEmptyLast[] = {"safebox"};
 	initpack();
 	initdbg();
 	initime();
@@ -48,8 +49,7 @@ void RegisterBuiltinModules()
 	InitPlayerModule();
 	InitItemModule();
 	initnonplayer();
-	for (const char* c_szName : c_aszEmptyAfterNonPlayer)
-		InitEmptyScriptModule(c_szName);
+	InitExchangeModule();
 	InitChatModule();
 	InitTextTailModule();
 	initnet();
@@ -60,8 +60,7 @@ void RegisterBuiltinModules()
 	InitFlyModule();
 	initsnd();
 	initeventMgr();
-	for (const char* c_szName : c_aszEmptyBeforeWorld)
-		InitEmptyScriptModule(c_szName);
+	InitShopModule();
 	InitSkillModule();
 	InitQuestModule();
 	// The world's view of the client's settings: the background module stores its
@@ -70,12 +69,11 @@ void RegisterBuiltinModules()
 	initbackground();
 	InitMessengerModule();
 	InitCubeRenewalModule();
-	for (const char* c_szName : c_aszEmptyLast)
-		InitEmptyScriptModule(c_szName);
+	InitSafeBoxModule();
 	InitGuildModule();
 	initServerStateChecker();
 	initrenderTarget();
 	InitTouchModule();
-	InitEmptyScriptModule("switchbot");
+	InitSwitchbotModule();
 	PyErr_Clear();	// the inits' results are not checked
 }

@@ -90,4 +90,15 @@ public:
 	{ (void)bySubHeader; (void)c_pbyWindows; (void)c_pwCells; return false; }
 	virtual bool CubeRenewalMakeItem(int32_t iFirst, int32_t iSecond, int32_t iThird) { (void)iFirst; (void)iSecond; (void)iThird; return false; }
 	virtual bool CubeRenewalClose()                                                { return false; }
+
+	// ---- the trade windows' requests; false: not sent ----
+	// The built private shop (header 55): the title (32 characters at most), the second text (24 at
+	// most) and uCount stock entries of 18 bytes each, in the order they go out.
+	virtual bool SendBuildPrivateShopPacket(const char* c_szTitle, const char* c_szSecondText, const uint8_t* c_pbyEntries, size_t uCount)
+	{ (void)c_szTitle; (void)c_szSecondText; (void)c_pbyEntries; (void)uCount; return false; }
+	// The switchbot's start of a slot with uCount wanted-attribute records of 15 bytes, and its
+	// stop (header 171).
+	virtual bool SendSwitchbotStartPacket(uint8_t bySlot, const uint8_t* c_pbyRecords, size_t uCount)
+	{ (void)bySlot; (void)c_pbyRecords; (void)uCount; return false; }
+	virtual bool SendSwitchbotStopPacket(uint8_t bySlot)                           { (void)bySlot; return false; }
 };

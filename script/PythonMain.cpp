@@ -10,8 +10,6 @@
 
 namespace
 {
-	PyMethodDef s_akNoMethods[] = {{nullptr, nullptr, 0, nullptr}};
-
 	// Valid UTF-8 (what Linux passes) is taken as such; anything else as code page 1254 bytes.
 	PyObject* CommandLineToPyString(const std::string& strText)
 	{
@@ -30,11 +28,6 @@ namespace
 		while ((c = std::getchar()) != EOF && c != '\n')
 			;
 	}
-}
-
-void InitEmptyScriptModule(const char* c_szName)
-{
-	K4Py_InitModule(c_szName, s_akNoMethods);
 }
 
 void RegisterScriptHostModules()

@@ -4,5 +4,4 @@
 void initdbg();
 void initpack();
 void initprofiler();
-void InitEmptyScriptModule(const char* c_szName);	// a module without methods, so that importing it works
 void RegisterScriptHostModules();					// pack, dbg and profiler: the headless host's set

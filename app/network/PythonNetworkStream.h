@@ -364,6 +364,11 @@ public:
 	// when no map holds the position or its map did not load (the world then holds the map it
 	// had before, where it was).
 	bool __WarpToPosition(int32_t lX, int32_t lY);
+	// ---- The trade windows' requests (PythonNetworkStreamShopSenders.cpp) ----
+	bool SendBuildPrivateShopPacket(const char* c_szTitle, const char* c_szSecondText, const uint8_t* c_pbyEntries,
+	                                size_t uCount) override;											// 55
+	bool SendSwitchbotStartPacket(uint8_t bySlot, const uint8_t* c_pbyRecords, size_t uCount) override;	// 171, sub 0
+	bool SendSwitchbotStopPacket(uint8_t bySlot) override;												// 171, sub 1
 
 protected:
 	void OnConnectSuccess() override;
@@ -639,6 +644,11 @@ private:
 	bool __SendBindSmsRecord(uint8_t bySub, uint32_t dwValue, uint8_t byFirstWindow, uint16_t wFirstCell, uint8_t bySecondWindow,
 	                         uint16_t wSecondCell);
 	bool __SendMinorRecord(const CByteWriter& c_rkWriter, const uint8_t* c_pbRecord);
+
+	// Shops and trades (PythonNetworkStreamPhaseGameTrade.cpp).
+	bool RecvShopPacket(CByteReader& rkPacket);		// 38
+	bool RecvShopSignPacket(CByteReader& rkPacket);	// 39
+	bool RecvExchangePacket(CByteReader& rkPacket);	// 42
 	std::string m_strScriptBuffer;	// the last dialog script, kept for the whole run
 	// The character-state filter: the last state sent and the states of the last 500 ms.
 	struct SCharacterStateFilter

@@ -613,6 +613,14 @@ namespace
 		HEADER_GC_CAMPAIGN        = 223,
 	};
 
+	// The shop and trade packets.
+	enum
+	{
+		HEADER_GC_SHOP      = 38,
+		HEADER_GC_SHOP_SIGN = 39,
+		HEADER_GC_EXCHANGE  = 42,
+	};
+
 	// The player's packets.
 	enum
 	{
@@ -736,6 +744,10 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	// The messenger and the guild.
 	case HEADER_GC_MESSENGER:           return RecvMessengerPacket(rkPacket);
 	case HEADER_GC_GUILD:               return RecvGuildPacket(rkPacket);
+	// Shops and trades.
+	case HEADER_GC_SHOP:                return RecvShopPacket(rkPacket);
+	case HEADER_GC_SHOP_SIGN:           return RecvShopSignPacket(rkPacket);
+	case HEADER_GC_EXCHANGE:            return RecvExchangePacket(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }

@@ -1,0 +1,3 @@
+#pragma once
+// The `exchange` script module over the one CPythonExchange.
+void InitExchangeModule();

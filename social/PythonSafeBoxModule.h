@@ -1,0 +1,3 @@
+#pragma once
+// The `safebox` script module over the one CPythonSafeBox.
+void InitSafeBoxModule();

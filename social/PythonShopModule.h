@@ -1,0 +1,3 @@
+#pragma once
+// The `shop` script module over the one CPythonShop.
+void InitShopModule();

@@ -1,0 +1,3 @@
+#pragma once
+// The `switchbot` script module over the one CPythonSwitchbot.
+void InitSwitchbotModule();
