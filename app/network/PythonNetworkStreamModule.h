@@ -7,3 +7,7 @@ PyObject* initnet();
 // The methods of quests, events and minor packets (PythonNetworkStreamModuleQuest.cpp), added
 // after the module's own table; false when they could not be added.
 bool AddNetQuestMethods(PyObject* poModule);
+
+// The guild-mark methods (PythonNetworkStreamModuleMarks.cpp), added after the module's own
+// table; false when they could not be added.
+bool AddNetGuildMarkMethods(PyObject* poModule);
