@@ -130,16 +130,19 @@ bool CGuildMarkDownloader::__StateProcess()
 	}
 }
 
-void CGuildMarkDownloader::ProcessBytes(int iWork, bool bPhase2, const uint8_t* c_pbData, size_t uSize)
+void CGuildMarkDownloader::ProcessBytes(int iWork, bool bPhase2, const uint8_t* c_pbData, size_t uSize, int iMaxMessages,
+                                        const std::vector<uint32_t>& c_rkGuildIDs)
 {
 	__Initialize();
+	m_kVecGuildID = c_rkGuildIDs;
+	m_kSetAskedGuildID.insert(c_rkGuildIDs.begin(), c_rkGuildIDs.end());
 	m_iWork      = iWork;
 	m_iState     = STATE_CONNECTED;
 	m_bSkipZeros = !bPhase2;
 	ClearRecvBuffer();
 	if (!__AppendRecvBytes(c_pbData, uSize > size_t(RECV_BUFFER_SIZE) ? int(RECV_BUFFER_SIZE) : int(uSize)))
 		return;
-	for (int i = 0; i < 4096 && m_iState == STATE_CONNECTED && GetRecvBufferSize() > 0; ++i)
+	for (int i = 0; i < iMaxMessages && m_iState == STATE_CONNECTED && GetRecvBufferSize() > 0; ++i)
 	{
 		const int iBefore = GetRecvBufferSize();
 		if (!__ProcessPackets())

@@ -53,9 +53,11 @@ public:
 	uint32_t                     GetSymbolRequestCount() const { return m_dwSymbolRequests; }
 
 	// The message step over bytes that did not come from the socket, as if connected for that
-	// work with phase 2 reached or not (fuzzing and table tests); runs until it stops taking
-	// messages. Sent bytes stay in the output buffer.
-	void ProcessBytes(int iWork, bool bPhase2, const uint8_t* c_pbData, size_t uSize);
+	// work (symbols: asked for these guilds) with phase 2 reached or not (fuzzing and table
+	// tests); at most iMaxMessages steps, fewer when one takes nothing. Sent bytes stay in the
+	// output buffer.
+	void ProcessBytes(int iWork, bool bPhase2, const uint8_t* c_pbData, size_t uSize, int iMaxMessages = 4096,
+	                  const std::vector<uint32_t>& c_rkGuildIDs = {});
 
 protected:
 	void OnConnectSuccess() override;
