@@ -4,6 +4,8 @@
 // masked), the GAME window's calls and the game's picture with theirs.
 #include "ClientTestSupport.h"
 
+#include "social/GuildMarkManager.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,19 +69,25 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 		iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " + c_strScenario +
 		                       " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
 	});
-	std::string strGamePort;
-	for (int i = 0; i < 500 && strGamePort.empty(); ++i)
+	std::string strGamePort, strMarkPort;
+	for (int i = 0; i < 500 && strMarkPort.empty(); ++i)
 	{
 		const std::string c_strOut = ReadText("server.out");
 		const size_t uAt = c_strOut.find("GAME ");
-		if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
+		const size_t uMark = c_strOut.find("MARK ");
+		if (uAt != std::string::npos && uMark != std::string::npos && c_strOut.find('\n', uMark) != std::string::npos)
+		{
 			strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+			strMarkPort = c_strOut.substr(uMark + 5, c_strOut.find('\n', uMark) - uMark - 5);
+		}
 		else
+		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
 	}
-	ASSERT_FALSE(strGamePort.empty()) << ReadText("server.out");
+	ASSERT_FALSE(strMarkPort.empty()) << ReadText("server.out");
 	const int c_iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-	                                 " --frames 900 --test-server 127.0.0.1 " + strGamePort);
+	                                 " --frames 900 --test-server 127.0.0.1 " + strGamePort + " --mark-port " + strMarkPort);
 	kServer.join();
 	const std::string c_strOut = ReadText("run.out");
 	EXPECT_EQ(c_iClient, 0) << c_strOut << ReadText("syserr.txt");
@@ -91,6 +99,14 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	EXPECT_EQ(c_strServer.substr(c_uFirst),
 	          ReadText(Golden("login_flow_packets.txt").string()) + "game scenario fefe030a00002f7175697400\nPASS\n");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 36200)"), std::string::npos) << c_strOut;
+	// Entering the selection downloaded the marks: guild 1's mark (id 0) in image 0's top left.
+	std::vector<uint32_t> kPage;
+	uint32_t dwWidth = 0, dwHeight = 0;
+	ASSERT_TRUE(LoadImageRGBA("mark/10_0.tga", kPage, dwWidth, dwHeight)) << c_strServer;
+	EXPECT_EQ(kPage[0], 0xFF2040C0u);
+	EXPECT_EQ(kPage[1], 0xFFE0C020u);
+	EXPECT_EQ(kPage[16], 0u) << "beside the mark the page is blank";
+	EXPECT_NE(c_strServer.find("mark 1 connections, 1 index lists, 1 blocks"), std::string::npos) << c_strServer;
 	EXPECT_TRUE(TextMatchesGolden(GameWindowCalls(c_strOut), "game_world_calls.txt"));
 	std::string strShot;
 	for (const auto& c_rkEntry : fs::directory_iterator("."))
