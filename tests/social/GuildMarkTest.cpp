@@ -245,3 +245,25 @@ TEST(GuildMarkNames, ScriptNamesStayInsideTheMarkFolder)
 	EXPECT_EQ(GetGuildSymbolFileName(7), "mark/big/007.jpg");
 	ASSERT_TRUE(SetGuildSymbolPath("10"));
 }
+
+TEST(GuildMarkImage, APageOfTheImageWriterHoldsItsMarksAtTheirIds)
+{
+	SRGBAImage kRed(16, 12), kBlue(16, 12);
+	for (uint32_t y = 0; y < 12; ++y)
+		for (uint32_t x = 0; x < 16; ++x)
+		{
+			kRed.Set(x, y, 0xFFFF0000u | (y << 8) | x);
+			kBlue.Set(x, y, 0xFF0000FFu);
+		}
+	SRGBAImage kPage;
+	ASSERT_TRUE(MakeMarkPage({{1279, kRed}, {1280 + 33, kBlue}}, &kPage));
+	EXPECT_FALSE(MakeMarkPage({{0, SRGBAImage(17, 12)}}, &kPage));
+	ASSERT_TRUE(MakeMarkPage({{1279, kRed}, {1280 + 33, kBlue}}, &kPage));
+	ASSERT_TRUE(WriteImageFile("page.tga", kPage, IMAGE_WRITE_TGA));
+	CGuildMarkImage kImage;
+	ASSERT_TRUE(kImage.Load("page.tga"));
+	EXPECT_EQ(kImage.GetPixels()[size_t(468) * 512 + 496], 0xFFFF0000u) << "mark 1279's first pixel";
+	EXPECT_EQ(kImage.GetPixels()[size_t(479) * 512 + 511], 0xFFFF0000u | (11u << 8) | 15u) << "and its last";
+	EXPECT_EQ(kImage.GetPixels()[size_t(12) * 512 + 16], 0xFF0000FFu) << "mark 33 of the next page: x 16, y 12";
+	EXPECT_EQ(kImage.GetPixels()[0], 0u);
+}
