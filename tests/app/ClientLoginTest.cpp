@@ -106,7 +106,8 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	EXPECT_EQ(kPage[0], 0xFF2040C0u);
 	EXPECT_EQ(kPage[1], 0xFFE0C020u);
 	EXPECT_EQ(kPage[16], 0u) << "beside the mark the page is blank";
-	EXPECT_NE(c_strServer.find("mark 1 connections, 1 index lists, 1 blocks"), std::string::npos) << c_strServer;
+	// Two connections: the selection's mark download and the guild areas' symbol request.
+	EXPECT_NE(c_strServer.find("mark 2 connections, 1 index lists, 1 blocks, 0 uploads"), std::string::npos) << c_strServer;
 	EXPECT_TRUE(TextMatchesGolden(GameWindowCalls(c_strOut), "game_world_calls.txt"));
 	std::string strShot;
 	for (const auto& c_rkEntry : fs::directory_iterator("."))
