@@ -754,7 +754,7 @@ namespace
 		if (!__GetTupleStringArgument(poArgs, 0, &c_szPath))
 			return K4Py_BuildException();
 		if (CGuildMarkManager* pkManager = CGuildMarkManager::InstancePtr())
-			pkManager->SetPath(TrimGuildMarkPath(c_szPath).c_str());
+			pkManager->SetMarkImageName(TrimGuildMarkPath(c_szPath).c_str());
 		return K4Py_BuildNone();
 	}
 

@@ -46,8 +46,8 @@ if [ $server -eq 1 ]; then
   # asks and leave, and the server's "quit" ends the client.
   "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
     --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
-  for _ in $(seq 100); do grep -q '^GAME ' testserver.out 2>/dev/null && break; sleep 0.05; done
-  args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)")
+  for _ in $(seq 100); do grep -q '^MARK ' testserver.out 2>/dev/null && break; sleep 0.05; done
+  args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)" --mark-port "$(sed -n 's/^MARK //p' testserver.out)")
 fi
 
 # --- the desktop: the news page and the map's notification (with the test server) ---------------

@@ -137,6 +137,7 @@ bool CPythonNetworkStream::OnProcess()
 		m_dwSetGamePhase = 0;
 		__CallHandler("SetGamePhase", "()");
 	}
+	ProcessMarkDownloadRetry(ElapsedMSec());
 	m_kNetworkActorManager.Update();
 	ReceiveOnce();
 	return true;

@@ -133,6 +133,21 @@ public:
 	uint32_t                     GetBettingMoney() const      { return m_dwBettingMoney; }
 	uint32_t                     GetMarkHandle() const        { return m_dwMarkHandle; }
 	uint32_t                     GetMarkRandomKey() const     { return m_dwMarkRandomKey; }
+	// Guild marks (app/network/PythonNetworkStreamMarks.cpp). The mark server's address as
+	// ConnectTCP resolves it; false (address kept) when it names none.
+	bool                         SetMarkServer(const char* c_szAddress, int iPort);
+	const platform::SSocketAddress& GetMarkServer() const     { return m_kMarkServer; }
+	// A mark download at most once per MARK_DOWNLOAD_SPACING_MS (true when one was started); the
+	// retry an upload scheduled runs from OnProcess when its time comes.
+	bool                         StartMarkDownload(uint32_t dwNow);
+	void                         ProcessMarkDownloadRetry(uint32_t dwNow);
+	bool                         IsMarkDownloadRetryPending() const { return m_bMarkRetry; }
+	// net.UploadMark and net.UploadSymbol: the net module's ERROR_ codes.
+	int                          UploadMark(const char* c_szFileName, uint32_t dwNow);
+	int                          UploadSymbol(const char* c_szFileName);
+	// net.SendGuildSymbol and net.RecvGuildSymbol: another mark server, login values 0.
+	void                         SendGuildSymbol(const char* c_szAddress, int iPort, const char* c_szFileName, uint32_t dwGuildID);
+	void                         RecvGuildSymbol(const char* c_szAddress, int iPort, uint32_t dwGuildID);
 	bool                         IsDirectEnter() const        { return m_dwDirectEnter != 0; }
 	int                          GetSelectedSlot() const      { return int(m_dwSelectedSlot); }
 	const std::string&           GetFieldMusicFileName() const { return m_strFieldMusic; }
@@ -307,6 +322,7 @@ public:
 	void ShutdownDiscordPresence();
 
 	enum { LOGIN_ANSWER_TIMEOUT_MS = 15000 };
+	enum { MARK_DOWNLOAD_SPACING_MS = 180000, MARK_DOWNLOAD_RETRY_MS = 1500 };
 
 	// ---- Quests and dialogs (PythonNetworkStreamPhaseGameQuest.cpp, PythonNetworkStreamSendersQuest.cpp) ----
 	// The GAME window's "OpenQuestWindow" (skin, event set index).
@@ -587,10 +603,13 @@ private:
 	uint32_t              m_adwGuildID[PLAYER_PER_ACCOUNT] = {};
 	std::string           m_astrGuildName[PLAYER_PER_ACCOUNT];
 
-	uint32_t m_dwMarkAddress   = 0;
-	uint16_t m_wMarkPort       = 0;
 	uint32_t m_dwMarkHandle    = 0;
 	uint32_t m_dwMarkRandomKey = 0;
+	platform::SSocketAddress m_kMarkServer;
+	bool     m_bMarkSpacing           = false;	// a download was started: none before m_dwMarkDownloadNextTime
+	uint32_t m_dwMarkDownloadNextTime = 0;
+	bool     m_bMarkRetry             = false;	// an upload asked for a download at m_dwMarkRetryTime
+	uint32_t m_dwMarkRetryTime        = 0;
 
 	uint32_t m_dwDirectEnter     = 0;
 	uint32_t m_dwDirectEnterSlot = 0;

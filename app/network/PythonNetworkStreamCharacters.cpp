@@ -323,6 +323,7 @@ bool CPythonNetworkStream::RecvActorValuePacket(CByteReader& rkPacket)
 
 void CPythonNetworkStream::__SetMainCharacterGuild(uint32_t dwGuildID)
 {
+	m_dwGuildID = dwGuildID;	// the guild whose mark and symbol the uploads send
 	if (dwGuildID == m_dwMainCharacterGuildID)
 		return;
 	m_dwMainCharacterGuildID = dwGuildID;

@@ -546,5 +546,5 @@ bool CPythonNetworkStream::RecvGuildAreaListPacket(CByteReader& rkPacket)
 void CPythonNetworkStream::__DownloadGuildSymbols(const std::vector<uint32_t>& c_rkGuildIDs)
 {
 	if (CGuildMarkDownloader::IsInstance())
-		CGuildMarkDownloader::Instance().StartSymbolDownload(m_dwMarkAddress, m_wMarkPort, c_rkGuildIDs);
+		CGuildMarkDownloader::Instance().ConnectToRecvSymbol(m_kMarkServer, m_dwMarkHandle, m_dwMarkRandomKey, c_rkGuildIDs);
 }

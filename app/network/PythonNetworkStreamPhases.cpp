@@ -120,6 +120,7 @@ void CPythonNetworkStream::EnterPhaseSelect()
 {
 	__SetPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase);
 	m_kPendingWhispers.clear();
+	StartMarkDownload(ElapsedMSec());
 	if (m_dwDirectEnter)
 		__CallHandler("SetLoadingPhase", "()");
 	else if (m_dwEmpireID)

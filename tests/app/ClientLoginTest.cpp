@@ -4,6 +4,8 @@
 // masked), the GAME window's calls and the game's picture with theirs.
 #include "ClientTestSupport.h"
 
+#include "social/GuildMarkManager.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,9 +51,9 @@ namespace
 		return ::testing::AssertionFailure() << c_szName << " differs:\n" << c_strText;
 	}
 
-	// The sample packs in the test's folder, the test server program playing the login and then
-	// the game scenario of that name, and the client logging in there on the fixed frame clock
-	// (--frames 900); the client's and the server's exit codes.
+	// The sample packs in the test's folder, the test server program playing the login (with its
+	// mark server) and then the game scenario of that name, and the client logging in there on
+	// the fixed frame clock (--frames 900); the client's and the server's exit codes.
 	struct SLoginRun
 	{
 		int iClient = -1;
@@ -104,8 +106,8 @@ namespace
 		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
 		std::thread       kServer;
 		std::atomic<bool> bEnded{false};
-		std::string       strGamePort;
-		for (int iTry = 0; iTry < 30 && strGamePort.empty(); ++iTry)
+		std::string       strGamePort, strMarkPort;
+		for (int iTry = 0; iTry < 30 && strMarkPort.empty(); ++iTry)
 		{
 			if (kServer.joinable())
 			{
@@ -119,21 +121,25 @@ namespace
 				                            c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
 				bEnded = true;
 			});
-			for (int i = 0; i < 500 && strGamePort.empty() && !bEnded; ++i)
+			// The game server's port, then the mark server's.
+			for (int i = 0; i < 500 && strMarkPort.empty() && !bEnded; ++i)
 			{
 				const std::string c_strOut = ReadText("server.out");
-				const size_t uAt = c_strOut.find("GAME ");
-				if (uAt != std::string::npos && c_strOut.find('\n', uAt) != std::string::npos)
+				const size_t uAt = c_strOut.find("GAME "), uMark = c_strOut.find("MARK ");
+				if (uAt != std::string::npos && uMark != std::string::npos && c_strOut.find('\n', uMark) != std::string::npos)
+				{
 					strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+					strMarkPort = c_strOut.substr(uMark + 5, c_strOut.find('\n', uMark) - uMark - 5);
+				}
 				else
 					std::this_thread::sleep_for(std::chrono::milliseconds(10));
 			}
 			if (!bEnded)
 				break;	// the port, or neither a port nor an end (the run fails below)
 		}
-		if (!strGamePort.empty())
+		if (!strMarkPort.empty())
 			kRun.iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                          " --frames 900 --test-server 127.0.0.1 " + strGamePort);
+			                          " --frames 900 --test-server 127.0.0.1 " + strGamePort + " --mark-port " + strMarkPort);
 		if (kServer.joinable())
 			kServer.join();
 		return kRun;
@@ -168,6 +174,15 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	EXPECT_EQ(c_strServer.substr(c_uFirst),
 	          ReadText(Golden("login_flow_packets.txt").string()) + "game scenario fefe030a00002f7175697400\nPASS\n");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 36200)"), std::string::npos) << c_strOut;
+	// Entering the selection downloaded the marks: guild 1's mark (id 0) in image 0's top left.
+	std::vector<uint32_t> kPage;
+	uint32_t dwWidth = 0, dwHeight = 0;
+	ASSERT_TRUE(LoadImageRGBA("mark/10_0.tga", kPage, dwWidth, dwHeight)) << c_strServer;
+	EXPECT_EQ(kPage[0], 0xFF2040C0u);
+	EXPECT_EQ(kPage[1], 0xFFE0C020u);
+	EXPECT_EQ(kPage[16], 0u) << "beside the mark the page is blank";
+	// Two connections: the selection's mark download and the guild areas' symbol request.
+	EXPECT_NE(c_strServer.find("mark 2 connections, 1 index lists, 1 blocks, 0 uploads"), std::string::npos) << c_strServer;
 	EXPECT_TRUE(TextMatchesGolden(GameWindowCalls(c_strOut), "game_world_calls.txt"));
 	const std::string strShot = ShotNamed("game-");
 	ASSERT_FALSE(strShot.empty()) << c_strOut;

@@ -6,6 +6,9 @@
 #include "net/AccountConnector.h"
 #include "net/ServerStateChecker.h"
 #include "platform/Socket.h"
+#include "social/GuildMarkDownloader.h"
+#include "social/GuildMarkManager.h"
+#include "social/GuildMarkUploader.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,9 @@ TEST(NetModule, ScriptSuiteCallsEveryMethod)
 	CPythonNetworkStream kStream;
 	CAccountConnector    kConnector;
 	CServerStateChecker  kChecker;
+	CGuildMarkManager    kMarks;
+	CGuildMarkDownloader kMarkDownloader;
+	CGuildMarkUploader   kMarkUploader;
 	const platform::TSocket hListen = platform::ListenLoopback(0);
 	const uint16_t c_wClosed = platform::GetSocketPort(hListen);
 	platform::CloseSocket(hListen);
@@ -38,6 +44,8 @@ TEST(NetModule, ScriptSuiteCallsEveryMethod)
 	const std::string c_strResult = k4test::Global("RESULT");
 	EXPECT_NE(c_strResult.find(" passed, 0 failed"), std::string::npos) << c_strResult << "\n" << k4test::Global("FAILURES");
 	EXPECT_EQ(k4test::Global("MISSING"), "") << "methods the suite never called";
+	EXPECT_EQ(kStream.GetMarkServer().wPort, c_wClosed) << "net.SetMarkServer's address is kept";
+	EXPECT_EQ(kMarkDownloader.GetSymbolRequest(), std::vector<uint32_t>{5}) << "net.RecvGuildSymbol's guild";
 	kStream.ResetScriptObjects();
 	kChecker.ResetScriptObjects();
 	k4test::Run("net.SetAccountConnectorHandler(None)");

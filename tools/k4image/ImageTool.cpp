@@ -6,6 +6,9 @@
 //   k4image atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2]
 //   k4image digits PREFIX W H COLOR FORMAT [--mips]   the damage-number glyphs PREFIX0 .. PREFIX9 and
 //       PREFIXdot, each ending in the format's extension (".dds" for the DDS formats)
+//   k4image mark-page OUT ID=MARK...                  a guild mark page (TGA): the 16 x 12 pictures MARK at
+//                                                   their mark ids ID
+//   k4image symbol KIND OUT                           a 64 x 128 JPEG guild symbol of a pattern KIND
 // FORMAT is png, tga, bmp, jpg, dds-dxt1, dds-dxt3, dds-dxt5, dds-argb, ktx-etc2 or ktx-astc.
 #include "tools/k4image/ImageWriter.h"
 #include "tools/k4image/ImagePatterns.h"
@@ -22,7 +25,7 @@ namespace
 	{
 		std::fprintf(stderr, "usage: k4image convert IN OUT FORMAT [--mips] | pattern KIND W H OUT FORMAT [--mips] |\n"
 		                     "       sub OUT IMAGE L T R B [--v2] | atlas OUT FORMAT WIDTH SUBPREFIX IMAGE_NAME IN... [--v2] |\n"
-		                     "       digits PREFIX W H COLOR FORMAT [--mips]\n");
+		                     "       digits PREFIX W H COLOR FORMAT [--mips] | mark-page OUT ID=MARK... | symbol KIND OUT\n");
 		return 2;
 	}
 
@@ -92,6 +95,38 @@ int main(int argc, char** argv)
 				return 1;
 		}
 		return 0;
+	}
+	if (vecArgs[0] == "mark-page" && vecArgs.size() >= 2)
+	{
+		std::vector<std::pair<uint32_t, SRGBAImage>> vecMarks;
+		for (size_t i = 2; i < vecArgs.size(); ++i)
+		{
+			const size_t c_uAt = vecArgs[i].find('=');
+			int32_t      iID   = 0;
+			SRGBAImage   k;
+			if (c_uAt == std::string::npos || !ParseInt(vecArgs[i].substr(0, c_uAt), &iID) || iID < 0 || iID > 6399)
+				return Usage();
+			if (!ReadImageFile(vecArgs[i].substr(c_uAt + 1), &k))
+			{
+				std::fprintf(stderr, "k4image: cannot read %s\n", vecArgs[i].substr(c_uAt + 1).c_str());
+				return 1;
+			}
+			vecMarks.emplace_back(uint32_t(iID), std::move(k));
+		}
+		SRGBAImage kPage;
+		if (!MakeMarkPage(vecMarks, &kPage))
+		{
+			std::fprintf(stderr, "k4image: a mark is not 16 x 12\n");
+			return 1;
+		}
+		return WriteImageFile(vecArgs[1], kPage, IMAGE_WRITE_TGA) ? 0 : 1;
+	}
+	if (vecArgs[0] == "symbol" && vecArgs.size() == 3)
+	{
+		SRGBAImage k;
+		if (!MakePattern(vecArgs[1], 64, 128, &k))
+			return Usage();
+		return WriteImageFile(vecArgs[2], k, IMAGE_WRITE_JPEG) ? 0 : 1;
 	}
 	if (vecArgs[0] == "sub" && vecArgs.size() == 7)
 	{

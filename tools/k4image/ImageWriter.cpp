@@ -361,3 +361,20 @@ SRGBAImage PackAtlas(const std::vector<SRGBAImage>& c_rvecImages, uint32_t uWidt
 	}
 	return kAtlas;
 }
+
+bool MakeMarkPage(const std::vector<std::pair<uint32_t, SRGBAImage>>& c_rvecMarks, SRGBAImage* pkOut)
+{
+	*pkOut = SRGBAImage(512, 512);
+	for (const auto& c_rkMark : c_rvecMarks)
+	{
+		const SRGBAImage& c_rk = c_rkMark.second;
+		if (c_rk.uWidth != 16 || c_rk.uHeight != 12)
+			return false;
+		const uint32_t c_uIndex = c_rkMark.first % 1280;
+		const uint32_t c_uX = (c_uIndex % 32) * 16, c_uY = (c_uIndex / 32) * 12;
+		for (uint32_t y = 0; y < 12; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+				std::copy(c_rk.At(x, y), c_rk.At(x, y) + 4, pkOut->At(c_uX + x, c_uY + y));
+	}
+	return true;
+}

@@ -2,6 +2,7 @@
 // Writers of the image files the client reads. Pixels are RGBA8, top row first.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SRGBAImage
@@ -44,3 +45,7 @@ std::string WriteSubImage(const std::string& c_strImage, int32_t iLeft, int32_t 
 // Pictures packed into one atlas, in rows; the rectangle of each in the atlas.
 struct SAtlasRect { int32_t iLeft, iTop, iRight, iBottom; };
 SRGBAImage PackAtlas(const std::vector<SRGBAImage>& c_rvecImages, uint32_t uWidth, std::vector<SAtlasRect>* pvecRects);
+
+// A guild mark page: 512 x 512, blank but for the 16 x 12 pictures placed at their mark ids
+// (32 a row, id mod 1280). False for a picture of another size.
+bool MakeMarkPage(const std::vector<std::pair<uint32_t, SRGBAImage>>& c_rvecMarks, SRGBAImage* pkOut);

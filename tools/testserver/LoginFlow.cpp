@@ -133,7 +133,7 @@ void CLoginFlowServers::Pump()
 		kSlot.strName = "Kahraman";
 		kSlot.byLevel = 12;
 		kSlot.wPort   = GetGamePort();
-		Send(m_kGame, fake::LoginSuccess({kSlot, {}, {}, {}}, {0, 0, 0, 0}, {}, 5, 6));
+		Send(m_kGame, fake::LoginSuccess({kSlot, {}, {}, {}}, {0, 0, 0, 0}, {}, MARK_HANDLE, MARK_RANDOM_KEY));
 		Send(m_kGame, fake::Empire(1));
 		Send(m_kGame, fake::Phase(3));
 		m_iStep = STEP_GAME_SELECT;

@@ -24,6 +24,9 @@ public:
 		bool        bKvkk          = true;	// the client set a consent value
 	};
 
+	// The mark handle and random key the character list gives (the mark server's login).
+	enum : uint32_t { MARK_HANDLE = 5, MARK_RANDOM_KEY = 6 };
+
 	CLoginFlowServers();
 	bool Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort = 0, uint16_t wGamePort = 0);
 	void Pump();

@@ -18,6 +18,7 @@
 #include "base/PackKeyFile.h"
 #include "tools/testserver/HttpTestServer.h"
 #include "tools/testserver/LoginFlow.h"
+#include "tools/testserver/MarkServer.h"
 #include "tools/testserver/NotificationService.h"
 #include "tools/testserver/Scenario.h"
 
@@ -81,6 +82,20 @@ namespace
 		if (kKeys.bHasHelloBuild)
 			kServers.SetExpectedBuild(uint32_t(kKeys.abyHelloBuild[0]) << 24 | uint32_t(kKeys.abyHelloBuild[1]) << 16 |
 			                          uint32_t(kKeys.abyHelloBuild[2]) << 8 | uint32_t(kKeys.abyHelloBuild[3]));
+		// The mark server of the same login: its handle and key are the character list's; one
+		// guild (1) has a mark (id 0) for the selection's download to bring.
+		CMarkServer kMarks;
+		if (!kMarks.Start(kKeys.abyServerSeed))
+		{
+			WipePackKeySet(kKeys);
+			std::fprintf(stderr, "cannot listen for the mark server on 127.0.0.1\n");
+			return 1;
+		}
+		kMarks.SetLogin(CLoginFlowServers::MARK_HANDLE, CLoginFlowServers::MARK_RANDOM_KEY);
+		std::vector<uint32_t> kMark(16 * 12);
+		for (uint32_t i = 0; i < kMark.size(); ++i)
+			kMark[i] = (i % 16 + i / 16) % 2 ? 0xFFE0C020u : 0xFF2040C0u;
+		kMarks.SetMark(1, 0, kMark.data());
 		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort));
 		WipePackKeySet(kKeys);
 		if (!bStarted)
@@ -88,20 +103,26 @@ namespace
 			std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", iAccountPort, iGamePort);
 			return 1;
 		}
-		std::printf("ACCOUNT %u\nGAME %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()));
+		std::printf("ACCOUNT %u\nGAME %u\nMARK %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()),
+		            unsigned(kMarks.GetPort()));
 		std::fflush(stdout);
 		const uint32_t dwStart = platform::TimeGetTime();
 		while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < dwTimeoutMs)
 		{
 			kServers.Pump();
+			kMarks.Pump();
 			platform::SleepMs(1);
 		}
 		// The last phase packet leaves before the program ends.
 		for (int i = 0; i < 200; ++i)
 		{
 			kServers.Pump();
+			kMarks.Pump();
 			platform::SleepMs(1);
 		}
+		if (kMarks.Stats().iConnections > 0)
+			std::printf("mark %d connections, %d index lists, %d blocks, %d uploads\n", kMarks.Stats().iConnections,
+			            kMarks.Stats().iIndexLists, kMarks.Stats().iBlocksSent, kMarks.Stats().iMarkUploads + kMarks.Stats().iSymbolUploads);
 		for (const std::string& c_rstrLine : kServers.GetTranscript())
 			std::printf("%s\n", c_rstrLine.c_str());
 		if (kServers.IsFinished())

@@ -288,6 +288,23 @@ void CTestServer::CloseClient()
 	m_uCloseMark    = m_kWire.size();
 }
 
+void CTestServer::AcceptNext()
+{
+	if (m_hClient != platform::INVALID_SOCKET_HANDLE)
+		__DropClient();
+	m_eState         = STATE_IDLE;
+	m_isClientClosed = false;
+	m_isCloseQueued  = false;
+	m_uCloseMark     = 0;
+	m_isReplyHeld    = false;
+	m_kIn.clear();
+	m_kWire.clear();
+	m_kBreaks.clear();
+	m_kQueuedPlain.clear();
+	m_kReceived.clear();
+	m_kFrameSizes.clear();
+}
+
 void CTestServer::__OpenFrames()
 {
 	size_t uPos = 0;

@@ -61,6 +61,9 @@ public:
 	void ReplayLastFrame();			// the last sealed frame's bytes once more
 	void SendRaw(const void* c_pvData, size_t uSize);
 	void CloseClient();				// the peer closing once what is queued now has left; later sends are dropped
+	// Forgets the last client (closing it when still there) so that the next connection is served
+	// as the first was: servers that take one short connection after another.
+	void AcceptNext();
 
 	size_t GetPendingWire() const { return m_kWire.size(); }
 

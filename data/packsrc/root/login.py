@@ -3,8 +3,11 @@
 # account connection first, then the game stream through its phases, writing each call its
 # windows get to the log ("login: ..."). The selection lists the server's characters, the map opens
 # where the server's main character stands, and the game runs on the server's packets. Without it
-# nothing connects and the flow runs on the sample's own characters as before.
+# nothing connects and the flow runs on the sample's own characters as before. With
+# "--mark-port PORT" as well the guild marks come from the mark server at that port of the same
+# address (into mark/10_*.tga, on entering the selection).
 import sys
+import app
 import dbg
 import net
 
@@ -130,6 +133,17 @@ enterGame = []
 picture = []	# frames since the server asked for the picture
 server = None
 
+# The mark server's port of "--mark-port PORT", or 0.
+def GetMarkPort(commandLine):
+	words = commandLine.replace('"', " ").split()
+	for i in range(len(words) - 1):
+		if words[i] == "--mark-port":
+			try:
+				return int(words[i + 1])
+			except ValueError:
+				dbg.TraceError("login: --mark-port needs a port")
+	return 0
+
 def IsOnline():
 	return server is not None
 
@@ -151,6 +165,11 @@ def Start(address, gamePort, loginID, password):
 	net.SetTCPSendBufferSize(4096)
 	net.SetLoginInfo(loginID, password, "")
 	net.SetKvkk(1)
+	main = sys.modules.get("__main__")
+	markPort = GetMarkPort(getattr(main, "__COMMAND_LINE__", "") if main else "")
+	if markPort:
+		app.SetGuildMarkPath("10.tga")
+		net.SetMarkServer(address, markPort)
 	Note("connecting to %s" % address)
 	net.ConnectToAccountServer(address, gamePort, address, 0, 1)
 

@@ -265,6 +265,20 @@ check("SendPartyUseSkillPacket bad", bad(net, "SendPartyUseSkillPacket", 3), Non
 check("SendPartyParameterPacket", call(net, "SendPartyParameterPacket", 2), None)
 check("SendPartyParameterPacket bad", bad(net, "SendPartyParameterPacket", []), None)
 
+# Guild marks: the mark server's address, the uploads' result codes (no guild: 6; a symbol that
+# cannot be read: 3), the symbol exchanges with another server (their streams: GuildMarkStreamTest).
+check("SetMarkServer", call(net, "SetMarkServer", "127.0.0.1", CLOSED_PORT), None)
+check("SetMarkServer bad", bad(net, "SetMarkServer", "127.0.0.1"), None)
+check("UploadMark no guild", call(net, "UploadMark", "mark/none.png"), net.ERROR_MARK_UPLOAD_NEED_RECONNECT)
+check("UploadMark bad", bad(net, "UploadMark", 5), None)
+check("UploadSymbol unreadable", call(net, "UploadSymbol", "mark/none.jpg"), net.ERROR_LOAD_MARK)
+check("UploadSymbol bad", bad(net, "UploadSymbol"), None)
+check("SendGuildSymbol unreadable", call(net, "SendGuildSymbol", "127.0.0.1", CLOSED_PORT, "mark/none.jpg", 5), None)
+check("SendGuildSymbol bad", bad(net, "SendGuildSymbol", "127.0.0.1", CLOSED_PORT, "mark/none.jpg"), None)
+check("RecvGuildSymbol", call(net, "RecvGuildSymbol", "127.0.0.1", CLOSED_PORT, 5), None)
+check("RecvGuildSymbol bad", bad(net, "RecvGuildSymbol", "127.0.0.1", "x", 5), None)
+check("DisconnectUploader", call(net, "DisconnectUploader"), None)
+
 # Quests, events and minor packets (their bytes are checked in NetQuestMethodsTest).
 check("SendAnswerBindSmsPacket", call(net, "SendAnswerBindSmsPacket", 5, 6), None)
 check("SendAnswerBindSmsPacket long", net.SendAnswerBindSmsPacket(2, 5, 1, 6), None)
