@@ -227,6 +227,7 @@ TEST(ClientLogin, SampleFlowShowsTheServersDialogAndAnswersIt)
 	// The box (40, 420, 420 x 190) and the three quests' bar under it.
 	EXPECT_TRUE(ShotRectMatchesGolden(strMid, 40, 420, 420, 252, "quest_server_dialog_mid", 8)) << c_strOut;
 	EXPECT_TRUE(ShotRectMatchesGolden(strWait, 40, 420, 420, 252, "quest_server_dialog_wait", 8)) << c_strOut;
+}
 
 // The sample's chat window against the test server's "sample_chat": a player beside the main
 // character speaks (his line in the chat window, his bubble over his head), the server gives a
