@@ -40,6 +40,11 @@ set(K4_UNITY_ALONE
   tests/app/ChatModuleTest.cpp tests/app/FlyModuleTest.cpp tests/app/GameStreamTest.cpp tests/app/GameWorldStreamTest.cpp tests/app/GoldenSceneTest.cpp
   tests/app/NonPlayerModuleTest.cpp tests/app/PlayerModuleTest.cpp tests/app/PythonIMETest.cpp tests/app/PythonSystemTest.cpp tests/app/QuestSuitesTest.cpp
   tests/app/SampleMapTest.cpp tests/app/TextTailSuiteTest.cpp
+  app/network/PythonNetworkStreamModuleChat.cpp app/network/PythonNetworkStreamModuleQuest.cpp app/network/PythonNetworkStreamPhaseGameChat.cpp
+  app/network/PythonNetworkStreamPhaseGamePlayer.cpp app/network/PythonNetworkStreamPhaseGameQuest.cpp app/network/PythonNetworkStreamPlayerSenders.cpp
+  game/PythonItemModule.cpp tools/testserver/ChatPackets.cpp tools/testserver/GameWorldPackets.cpp tools/testserver/PlayerPackets.cpp tools/testserver/QuestPackets.cpp
+  tests/app/GameChatTest.cpp tests/app/GamePlayerStreamTest.cpp tests/app/GameQuestStreamTest.cpp tests/app/ItemModuleTest.cpp
+  tests/game/GroundItemTest.cpp tests/game/PlayerItemTest.cpp
 )
 
 # k4_unity(TARGET BATCH_SIZE): marks a target for batching; the batches are made by

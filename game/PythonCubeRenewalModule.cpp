@@ -92,7 +92,7 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	PyMethodDef s_akMethods[] = {
+	PyMethodDef s_akCubeRenewalMethods[] = {
 		{"CountDates",            cubeCountDates,            METH_VARARGS, nullptr},
 		{"GetDates",              cubeGetDates,              METH_VARARGS, nullptr},
 		{"SetCubeRenewalHandler", cubeSetCubeRenewalHandler, METH_VARARGS, nullptr},
@@ -104,5 +104,5 @@ namespace
 
 void InitCubeRenewalModule()
 {
-	K4Py_InitModule("cube_renewal", s_akMethods);
+	K4Py_InitModule("cube_renewal", s_akCubeRenewalMethods);
 }
