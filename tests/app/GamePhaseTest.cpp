@@ -73,12 +73,12 @@ game_window = Recorder('game')
 
 	std::vector<std::vector<uint8_t>> Pings(size_t uCount) { return std::vector<std::vector<uint8_t>>(uCount, fake::Ping()); }
 
-	// Header 233 of 1029 bytes (its 16-bit total after the header), a handler still to come:
+	// Header 239 of 1029 bytes (its 16-bit total after the header), a handler still to come:
 	// skipped and counted.
 	std::vector<uint8_t> LaterPacket()
 	{
 		std::vector<uint8_t> k(1029, 0);
-		k[0] = 233;
+		k[0] = 239;
 		k[1] = uint8_t(1029 & 0xFF);
 		k[2] = uint8_t(1029 >> 8);
 		return k;

@@ -262,7 +262,7 @@ TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
 TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 {
 	const std::string c_strSteps = std::string() +
-		"2: 'KeepWolfPosition()', "
+		"2: 'KeepWolfPosition(); KeepItemWindowsClosed()', "
 		"4: 'screens().OpenSelection()', "
 		"6: 'screens().select.Start()', "
 		"40: \"note('main %d window %d' % (player.GetMainCharacterIndex() != 0, sys.modules['gamewindow'].window is not None))\", "
@@ -296,7 +296,9 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"\t\tdraw()\n"
 		"\tcharacters.RenderOverGame = RenderOverGame\n"
 		"def point():\n"
-		"\tgrp.SetCursorPosition(*WOLF[0])\n";
+		"\tgrp.SetCursorPosition(*WOLF[0])\n"
+		"def KeepItemWindowsClosed():\n"	// the item windows the sample opens after the map's picture would take the press
+		"\tsys.modules['inventory'].Update = lambda: None\n";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"main 1 window 1\n"

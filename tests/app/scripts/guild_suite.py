@@ -36,7 +36,10 @@ check("the constants", sorted((name, value) for name, value in vars(guild).items
 check("IsGuildEnable", call("IsGuildEnable"), 0)
 check("GuildIDToMarkID of a guild without a mark", call("GuildIDToMarkID", 5), -1)
 check_bad("GuildIDToMarkID")
-check("GetMarkImageFilenameByMarkID without marks", call("GetMarkImageFilenameByMarkID", 10), "")
+app.SetGuildMarkPath("10.tga")
+check("GetMarkImageFilenameByMarkID: the image of mark 10", call("GetMarkImageFilenameByMarkID", 10), "mark/10_0.tga")
+check("GetMarkImageFilenameByMarkID: the last image's last mark", call("GetMarkImageFilenameByMarkID", 6399), "mark/10_4.tga")
+check("GetMarkImageFilenameByMarkID: past the last image", call("GetMarkImageFilenameByMarkID", 6400), "")
 check("GetMarkImageFilenameByMarkID negative", call("GetMarkImageFilenameByMarkID", -1), "")
 check_bad("GetMarkImageFilenameByMarkID")
 for mark, index in ((0, 0), (1279, 1279), (1280, 0), (6399, 1279), (-1, 0), (-1281, 0)):
