@@ -2,7 +2,7 @@
 // messenger and the guild, the GAME window's calls and the refresh flags; the
 // main player's own removal; short packets that cost only themselves; names bounded by their
 // fields; and the subheaders that carry nothing the client reads.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/ByteReader.h"
@@ -21,20 +21,10 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s.%s%s' % (self.name, attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 guild_game = Recorder('game')
 guild_messenger = Recorder('messenger')
 )";
-
-	PyObject* MainObject(const char* c_szName) { return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName); }
 
 	// A packet of header 74 or 75: the head with its total size, then the body.
 	class CPacket
@@ -82,12 +72,12 @@ guild_messenger = Recorder('messenger')
 			platform::AdvanceFixedFrameClock();
 			SetTimerBase();
 			platform::SetFixedFrameStep(100);
-			ASSERT_TRUE(k4test::Run(c_szRecorder));
+			ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
 			m_kStream.SetRecvBufferSize(65536);
 			m_kStream.SetSendBufferSize(65536);
 			m_kStream.EnterPhaseGame();
-			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("guild_game"));
-			m_kMessenger.SetMessengerHandler(MainObject("guild_messenger"));
+			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("guild_game"));
+			m_kMessenger.SetMessengerHandler(k4test::MainObject("guild_messenger"));
 			m_kPlayer.SetName("hero");
 			Feed(Guild(21).U32(1).Bytes());	// one refresh pass now: the next waits on the standing clock
 			Calls();

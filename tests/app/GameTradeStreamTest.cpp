@@ -1,7 +1,7 @@
 // The game phase's shop, shop sign and exchange packets through the stream's packet path: framed
 // bytes in, the shop and exchange holders and the GAME window's calls out, with the refresh flags
 // the exchange raises served by the refresh step.
-#include "ScriptTestEnvironment.h"
+#include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
 #include "base/ByteReader.h"
@@ -19,19 +19,9 @@
 
 namespace
 {
-	const char c_szRecorder[] = R"(
-calls = []
-class Recorder:
-    def __init__(self, name):
-        self.name = name
-    def __getattr__(self, attr):
-        if attr.startswith('__'):
-            raise AttributeError(attr)
-        return lambda *args: calls.append('%s%s' % (attr, repr(args) if args else ''))
+	const char c_szRecorders[] = R"(
 game = Recorder('game')
 )";
-
-	PyObject* MainObject(const char* c_szName) { return PyDict_GetItemString(k4test::Launcher().GetMainDict(), c_szName); }
 
 	std::vector<uint8_t> Item(uint32_t dwVnum, uint8_t byCount)
 	{
@@ -108,10 +98,10 @@ game = Recorder('game')
 		SStream()
 		{
 			platform::SetFixedFrameStep(1000);
-			EXPECT_TRUE(k4test::Run(c_szRecorder));
+			EXPECT_TRUE(k4test::RunRecorders(c_szRecorders));
 			kStream.SetRecvBufferSize(65536 * 2);
 			kStream.SetSendBufferSize(65536);
-			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, MainObject("game"));
+			kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("game"));
 			Feed(fake::Phase(5));
 			Serve();
 			Calls();
@@ -130,10 +120,16 @@ game = Recorder('game')
 		}
 
 		void Feed(const std::vector<uint8_t>& c_rkBytes) { kStream.ProcessPacketBytes(c_rkBytes.data(), c_rkBytes.size()); }
+		// The GAME window's calls, the one recorder here, without its name.
 		std::string Calls()
 		{
-			k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()");
-			return k4test::Global("calls_text");
+			std::string str = k4test::TakeCalls();
+			for (size_t u = 0; (u = str.find("game.", u)) != std::string::npos;)
+				if (u == 0 || str[u - 1] == '|')
+					str.erase(u, 5);
+				else
+					u += 5;
+			return str;
 		}
 	};
 

@@ -33,42 +33,7 @@ namespace
 	// K4_UPDATE_GOLDEN=1 writes the golden instead.
 	::testing::AssertionResult ShotMatchesGolden(const std::string& c_strShot, const char* c_szName, int iTolerance)
 	{
-		constexpr uint32_t c_uW = 320, c_uH = 240;
-		const std::string c_strJpeg = ReadText(c_strShot);
-		SDecodedImage kShot;
-		const char* c_szReason = nullptr;
-		if (c_strJpeg.empty() || !DecodeImage(c_strJpeg.data(), uint32_t(c_strJpeg.size()), 0, &kShot, &c_szReason))
-			return ::testing::AssertionFailure() << c_strShot << " does not decode";
-		if (kShot.uWidth < c_uW || kShot.uHeight < c_uH)
-			return ::testing::AssertionFailure() << "the shot is " << kShot.uWidth << "x" << kShot.uHeight;
-		std::vector<uint8_t> vecCut(size_t(c_uW) * c_uH * 4);
-		for (uint32_t y = 0; y < c_uH; ++y)
-			std::copy_n(kShot.vecLevels[0].begin() + std::ptrdiff_t(size_t(y) * kShot.uWidth * 4), c_uW * 4,
-			            vecCut.begin() + std::ptrdiff_t(size_t(y) * c_uW * 4));
-		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/" + c_szName + ".png";
-		const char* c_szUpdate = std::getenv("K4_UPDATE_GOLDEN");
-		if (c_szUpdate && c_szUpdate[0] == '1')
-		{
-			std::vector<uint8_t> vecRGBA(vecCut), vecPng;
-			for (size_t i = 0; i < vecRGBA.size(); i += 4)
-				std::swap(vecRGBA[i], vecRGBA[i + 2]);
-			EncodePicture(IMAGE_FILE_PNG, vecRGBA.data(), c_uW, c_uH, 4, 0, &vecPng);
-			WriteText(c_strGolden, std::string(vecPng.begin(), vecPng.end()));
-			return ::testing::AssertionSuccess();
-		}
-		const std::string c_strPng = ReadText(c_strGolden);
-		SDecodedImage kGolden;
-		if (!DecodeImage(c_strPng.data(), uint32_t(c_strPng.size()), 0, &kGolden, &c_szReason))
-			return ::testing::AssertionFailure() << "no golden " << c_strGolden << " (run with K4_UPDATE_GOLDEN=1)";
-		if (kGolden.uWidth != c_uW || kGolden.uHeight != c_uH)
-			return ::testing::AssertionFailure() << "the golden is " << kGolden.uWidth << "x" << kGolden.uHeight;
-		size_t uBad = 0;
-		for (size_t i = 0; i < vecCut.size(); ++i)
-			if (i % 4 != 3 && std::abs(int(vecCut[i]) - int(kGolden.vecLevels[0][i])) > iTolerance)
-				++uBad;
-		if (uBad)
-			return ::testing::AssertionFailure() << uBad << " channel values differ from " << c_szName;
-		return ::testing::AssertionSuccess();
+		return ShotRectMatchesGolden(c_strShot, 0, 0, 320, 240, c_szName, iTolerance);
 	}
 
 	// The sample quest box over a dialog of the root archive reached through RUN_CINEMA: a shot
