@@ -63,9 +63,10 @@ void SNetworkActorRecord::AdvanceMovement(uint32_t dwNow)
 	const uint32_t c_dwElapsed = dwNow - m_dwClientSrcTime;	// wrapping clock
 	if (c_dwElapsed < m_dwDuration)
 	{
+		// The way is taken in double: the server's two ends may lie further apart than an int holds.
 		const double c_dRate = double(c_dwElapsed) / double(m_dwDuration);
-		m_lCurX = int32_t(double(m_lSrcX) + double(m_lDstX - m_lSrcX) * c_dRate);
-		m_lCurY = int32_t(double(m_lSrcY) + double(m_lDstY - m_lSrcY) * c_dRate);
+		m_lCurX = int32_t(double(m_lSrcX) + (double(m_lDstX) - double(m_lSrcX)) * c_dRate);
+		m_lCurY = int32_t(double(m_lSrcY) + (double(m_lDstY) - double(m_lSrcY)) * c_dRate);
 	}
 	else
 	{

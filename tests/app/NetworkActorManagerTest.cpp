@@ -167,6 +167,14 @@ TEST(NetworkActorRecordTest, CopiesAndMovesAlongItsPath)
 	EXPECT_EQ(kRecord.m_lCurX, 1100);
 	EXPECT_EQ(kRecord.m_lCurY, 900);
 	EXPECT_EQ(kRecord.m_lSrcX, 100) << "the move keeps its start";
+
+	// Ends further apart than an int holds (a server's word): halfway is the middle.
+	kRecord.m_lCurX = -2000000000;
+	kRecord.m_lCurY = 2000000000;
+	kRecord.StartMovement(5000, 2000000000, -2000000000, 1000);
+	kRecord.AdvanceMovement(kRecord.m_dwClientSrcTime + 500);
+	EXPECT_EQ(kRecord.m_lCurX, 0);
+	EXPECT_EQ(kRecord.m_lCurY, 0);
 }
 
 TEST(GameStreamMapLink, EveryEntryIntoLoadingLinksTheMapAgain)

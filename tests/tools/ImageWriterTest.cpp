@@ -131,7 +131,7 @@ TEST(ImageWriter, ContainersReadBackThroughTheClientsImageEntry)
 }
 
 // JPEG to BGRA: the colour key's pixels become 0, a frame wider than a picture may be is refused
-// from its header, and a file cut inside its header is refused.
+// from its header, a file cut inside its header and a Huffman table of too many codes are refused.
 TEST(ImageWriter, JpegDecodesToBgraWithTheColourKeyAndItsLimits)
 {
 	SRGBAImage k(64, 32);
@@ -169,6 +169,19 @@ TEST(ImageWriter, JpegDecodesToBgraWithTheColourKeyAndItsLimits)
 	c_szReason = nullptr;
 	EXPECT_FALSE(DecodeImage(c_vec.data(), 24, 0, &kRefused, &c_szReason));
 	EXPECT_NE(c_szReason, nullptr);
+
+	// A Huffman table stating more than 256 codes (the decoder has room for 256) is refused.
+	std::vector<uint8_t> kHuffman = c_vec;
+	size_t uTable = 0;
+	for (size_t i = 2; i + 21 < kHuffman.size() && !uTable; ++i)
+		if (kHuffman[i] == 0xFF && kHuffman[i + 1] == 0xC4)
+			uTable = i;
+	ASSERT_NE(uTable, 0u);
+	for (size_t i = 0; i < 16; ++i)
+		kHuffman[uTable + 5 + i] = 0xFF;
+	c_szReason = nullptr;
+	EXPECT_FALSE(DecodeImage(kHuffman.data(), uint32_t(kHuffman.size()), 0, &kRefused, &c_szReason));
+	EXPECT_STREQ(c_szReason, "JPEG Huffman tablosu bozuk");
 }
 
 TEST(ImageWriter, SubImagesAndAtlases)
