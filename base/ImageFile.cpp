@@ -121,6 +121,64 @@ namespace
 			return IMAGE_FILE_GIF;
 		return IMAGE_FILE_TGA;	// the one format without a magic
 	}
+
+	// stb_image builds a Huffman table of as many codes as a DHT segment states, with room for
+	// 256: every table of every DHT segment, before the first scan and between scans, is walked
+	// as stb_image reads it (bytes past the end read as 0) and must hold at most 256 codes.
+	// Bytes stb_image would not read as a JPEG pass.
+	bool JpegHuffmanTablesFit(const uint8_t* c_pby, size_t uSize)
+	{
+		auto At = [c_pby, uSize](size_t u) -> uint32_t { return u < uSize ? c_pby[u] : 0u; };
+		// Its start-of-image marker, after the 0xFF fill bytes stb_image skips before it.
+		if (uSize < 2 || c_pby[0] != 0xFF)
+			return true;
+		size_t uAt = 1;
+		while (uAt < uSize && c_pby[uAt] == 0xFF)
+			++uAt;
+		if (uAt >= uSize || c_pby[uAt] != 0xD8)
+			return true;
+		++uAt;
+		while (uAt + 1 < uSize)
+		{
+			if (c_pby[uAt] != 0xFF || c_pby[uAt + 1] == 0xFF)
+			{
+				++uAt;
+				continue;
+			}
+			const uint8_t c_byMarker = c_pby[uAt + 1];
+			if (c_byMarker == 0x00 || c_byMarker == 0x01 || c_byMarker == 0xD8 || (c_byMarker >= 0xD0 && c_byMarker <= 0xD7))
+			{
+				uAt += 2;	// no length follows
+				continue;
+			}
+			if (c_byMarker == 0xD9)
+				return true;
+			const int64_t c_iLength = int64_t(At(uAt + 2) << 8 | At(uAt + 3));
+			if (c_byMarker == 0xC4)
+			{
+				size_t  uTable = uAt + 4;
+				int64_t iLeft  = c_iLength - 2;
+				while (iLeft > 0 && uTable < uSize)
+				{
+					uint32_t uCodes = 0;
+					for (size_t i = 1; i <= 16; ++i)
+						uCodes += At(uTable + i);
+					if (uCodes > 256)
+						return false;
+					uTable += 17 + uCodes;
+					iLeft  -= 17 + int64_t(uCodes);
+				}
+				uAt = uTable;
+				continue;
+			}
+			uAt += 2 + size_t(c_iLength);
+			if (c_byMarker == 0xDA)
+				// The scan's coded data: a 0xFF in it is followed by 0 or a restart marker.
+				while (uAt + 1 < uSize && !(c_pby[uAt] == 0xFF && c_pby[uAt + 1] != 0 && (c_pby[uAt + 1] < 0xD0 || c_pby[uAt + 1] > 0xD7)))
+					++uAt;
+		}
+		return true;
+	}
 }
 
 namespace
@@ -410,6 +468,8 @@ bool GetPictureInfo(const void* c_pvData, size_t uSize, SImageFileInfo* pkOut)
 		return false;
 	int iW = 0, iH = 0, iN = 0;
 	const stbi_uc* c_pby = static_cast<const stbi_uc*>(c_pvData);
+	if (!JpegHuffmanTablesFit(c_pby, uSize))
+		return false;
 	if (!stbi_info_from_memory(c_pby, int(std::min<size_t>(uSize, INT_MAX)), &iW, &iH, &iN))
 	{
 		SRleBitmap kRle;
@@ -549,58 +609,6 @@ bool DecodeDDS(const void* c_pvData, size_t uSize, uint32_t dwColorKey, uint32_t
 	return true;
 }
 
-namespace
-{
-	// stb_image builds a Huffman table of as many codes as a DHT segment states, with room for
-	// 256: every table of every DHT segment, before the first scan and between scans, is walked
-	// as stb_image reads it (bytes past the end read as 0) and must hold at most 256 codes.
-	bool JpegHuffmanTablesFit(const uint8_t* c_pby, size_t uSize)
-	{
-		auto At = [c_pby, uSize](size_t u) -> uint32_t { return u < uSize ? c_pby[u] : 0u; };
-		size_t uAt = 2;	// after the start-of-image marker
-		while (uAt + 1 < uSize)
-		{
-			if (c_pby[uAt] != 0xFF || c_pby[uAt + 1] == 0xFF)
-			{
-				++uAt;
-				continue;
-			}
-			const uint8_t c_byMarker = c_pby[uAt + 1];
-			if (c_byMarker == 0x00 || c_byMarker == 0x01 || c_byMarker == 0xD8 || (c_byMarker >= 0xD0 && c_byMarker <= 0xD7))
-			{
-				uAt += 2;	// no length follows
-				continue;
-			}
-			if (c_byMarker == 0xD9)
-				return true;
-			const int64_t c_iLength = int64_t(At(uAt + 2) << 8 | At(uAt + 3));
-			if (c_byMarker == 0xC4)
-			{
-				size_t  uTable = uAt + 4;
-				int64_t iLeft  = c_iLength - 2;
-				while (iLeft > 0 && uTable < uSize)
-				{
-					uint32_t uCodes = 0;
-					for (size_t i = 1; i <= 16; ++i)
-						uCodes += At(uTable + i);
-					if (uCodes > 256)
-						return false;
-					uTable += 17 + uCodes;
-					iLeft  -= 17 + int64_t(uCodes);
-				}
-				uAt = uTable;
-				continue;
-			}
-			uAt += 2 + size_t(c_iLength);
-			if (c_byMarker == 0xDA)
-				// The scan's coded data: a 0xFF in it is followed by 0 or a restart marker.
-				while (uAt + 1 < uSize && !(c_pby[uAt] == 0xFF && c_pby[uAt + 1] != 0 && (c_pby[uAt + 1] < 0xD0 || c_pby[uAt + 1] > 0xD7)))
-					++uAt;
-		}
-		return true;
-	}
-}
-
 bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDecodedImage* pkOut, const char** pc_szReason)
 {
 	int w = 0, h = 0, n = 0;
@@ -621,7 +629,7 @@ bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDec
 			*pc_szReason = c_szWhy;
 		return c_bOk;
 	}
-	if (c_eFormat == IMAGE_FILE_JPEG && !JpegHuffmanTablesFit(c_pbyData, uSize))
+	if (!JpegHuffmanTablesFit(c_pbyData, uSize))
 	{
 		if (pc_szReason)
 			*pc_szReason = "JPEG Huffman tablosu bozuk";

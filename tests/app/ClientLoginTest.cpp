@@ -60,29 +60,37 @@ namespace
 		int iServer = -1;
 	};
 	// The account port is the build's, one for the whole machine: the runs against it take turns
-	// through a lock folder (one a dead run left behind is taken over after ten minutes).
+	// through a lock folder naming its owner's process. One left behind by a run that was ended
+	// (its process gone), or older than ten minutes, is taken over.
 	class CAccountPortTurn
 	{
 	public:
 		CAccountPortTurn() : m_kLock(fs::temp_directory_path() / "k4_account_port_12142.lock")
 		{
+			std::error_code kError;
+			const std::string c_strSelf = fs::read_symlink("/proc/self", kError).string();
 			for (int i = 0; i < 3000 && !m_bHeld; ++i)
 			{
-				std::error_code kError;
 				m_bHeld = fs::create_directory(m_kLock, kError);
 				if (m_bHeld)
+				{
+					std::ofstream(m_kLock / "owner") << c_strSelf;
 					break;
-				const auto c_kWritten = fs::last_write_time(m_kLock, kError);
-				if (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10))
-					fs::remove(m_kLock, kError);
-				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				}
+				const std::string c_strOwner = ReadText((m_kLock / "owner").string());
+				const auto        c_kWritten = fs::last_write_time(m_kLock, kError);
+				const bool c_bOwnerGone = !c_strOwner.empty() && !fs::exists(fs::path("/proc") / c_strOwner, kError);
+				if (c_bOwnerGone || (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10)))
+					fs::remove_all(m_kLock, kError);
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
 			}
 		}
 		~CAccountPortTurn()
 		{
 			std::error_code kError;
 			if (m_bHeld)
-				fs::remove(m_kLock, kError);
+				fs::remove_all(m_kLock, kError);
 		}
 		CAccountPortTurn(const CAccountPortTurn&)            = delete;
 		CAccountPortTurn& operator=(const CAccountPortTurn&) = delete;
