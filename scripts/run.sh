@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the client on the bundled sample data (headless
-# when there is no display: SDL's offscreen video, null audio, and 120 frames, then it ends).
+# when there is no display: SDL's offscreen video, null audio, 200 frames (900 with the test
+# server), then it ends).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
