@@ -64,16 +64,7 @@ game_window = Recorder('game')
 			m_kStream.SetRecvBufferSize(65536);
 			m_kStream.SetSendBufferSize(65536);
 			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "game_window"));
-			Feed(fake::Phase(4));
-			Feed(fake::MainCharacter(MAIN_VID, PLAYER_RACE, "hero", 0, 0, 1, 0));
-			Feed(fake::Phase(5));
-			// The main character as its detail packet would complete it.
-			SNetworkActorRecord kMain;
-			kMain.m_dwVID  = MAIN_VID;
-			kMain.m_bType  = CActorInstance::TYPE_PC;
-			kMain.m_dwRace = PLAYER_RACE;
-			kMain.m_stName = "hero";
-			Actors().AppendActor(kMain);
+			k4test::EnterGameAs(m_kStream, MAIN_VID, PLAYER_RACE, "hero");
 			ASSERT_NE(Character(MAIN_VID), nullptr);
 			Feed(fake::Ping());	// the first refresh pass: the clock stands, the next one waits
 			Calls();
@@ -486,13 +477,7 @@ TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
 		for (uint32_t dwVID : {2u, 3u})
 		{
 			if (!Character(dwVID))
-			{
-				SNetworkActorRecord kRecord;
-				kRecord.m_dwVID  = dwVID;
-				kRecord.m_bType  = CActorInstance::TYPE_ENEMY;
-				kRecord.m_dwRace = WOLF;
-				Actors().AppendActor(kRecord);
-			}
+				k4test::AppendActor(m_kStream, dwVID, WOLF, "", CActorInstance::TYPE_ENEMY);
 		}
 		gamephasefuzz::Run(m_kStream, c_rkInput.data(), c_rkInput.size());
 		m_pkClock->Step();

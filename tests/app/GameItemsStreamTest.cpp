@@ -57,18 +57,8 @@ items_cube = Recorder('cube')
 			m_kStream.SetSendBufferSize(65536);
 			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("items_game_window"));
 			m_kStream.SetHandler(k4test::MainObject("items_handler"));
-			Feed(fake::Phase(4));
-			Feed(fake::MainCharacter(MAIN_VID, PLAYER_RACE, "hero", 0, 0, 1, 0));
-			Feed(fake::Phase(5));
-			for (uint32_t dwVID : {uint32_t(MAIN_VID), uint32_t(OTHER_VID)})
-			{
-				SNetworkActorRecord kRecord;
-				kRecord.m_dwVID  = dwVID;
-				kRecord.m_bType  = CActorInstance::TYPE_PC;
-				kRecord.m_dwRace = PLAYER_RACE;
-				kRecord.m_stName = dwVID == MAIN_VID ? "hero" : "pal";
-				m_kStream.GetNetworkActorManager().AppendActor(kRecord);
-			}
+			k4test::EnterGameAs(m_kStream, MAIN_VID, PLAYER_RACE, "hero");
+			k4test::AppendActor(m_kStream, OTHER_VID, PLAYER_RACE, "pal");
 			ASSERT_NE(Character(MAIN_VID), nullptr);
 			ASSERT_NE(Character(OTHER_VID), nullptr);
 			Calls();
@@ -582,12 +572,7 @@ TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 			kStream.GetNetworkActorManager().SetMainVID(MAIN_VID);
 			kPlayer.SetMainCharacterIndex(MAIN_VID);
 			kPlayer.SetName("hero");	// the bag's owner
-			SNetworkActorRecord kMain;
-			kMain.m_dwVID  = MAIN_VID;
-			kMain.m_bType  = CActorInstance::TYPE_PC;
-			kMain.m_dwRace = PLAYER_RACE;
-			kMain.m_stName = "hero";
-			kStream.GetNetworkActorManager().AppendActor(kMain);
+			k4test::AppendActor(kStream, MAIN_VID, PLAYER_RACE, "hero");
 			bMainShown = true;
 		}
 		// The sword came after the first ping: its pong went first.

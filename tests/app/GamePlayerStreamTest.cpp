@@ -65,15 +65,7 @@ player_handler = Recorder('handler')
 			m_kStream.SetRecvBufferSize(65536);
 			m_kStream.SetSendBufferSize(65536);
 			m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, PyDict_GetItemString(k4test::Launcher().GetMainDict(), "player_game_window"));
-			Feed(fake::Phase(4));
-			Feed(fake::MainCharacter(MAIN_VID, PLAYER_RACE, "hero", 0, 0, 1, 0));
-			Feed(fake::Phase(5));
-			SNetworkActorRecord kMain;
-			kMain.m_dwVID  = MAIN_VID;
-			kMain.m_bType  = CActorInstance::TYPE_PC;
-			kMain.m_dwRace = PLAYER_RACE;
-			kMain.m_stName = "hero";
-			m_kStream.GetNetworkActorManager().AppendActor(kMain);
+			k4test::EnterGameAs(m_kStream, MAIN_VID, PLAYER_RACE, "hero");
 			ASSERT_NE(Main(), nullptr);
 			Raised();
 			Calls();
@@ -663,12 +655,7 @@ TEST(PlayerScenario, TheClientPassesThePlayerScenario)
 			// loading packet would also send the client's reports, which differ by build).
 			kStream.GetNetworkActorManager().SetMainVID(MAIN_VID);
 			kPlayer.SetMainCharacterIndex(MAIN_VID);
-			SNetworkActorRecord kMain;
-			kMain.m_dwVID  = MAIN_VID;
-			kMain.m_bType  = CActorInstance::TYPE_PC;
-			kMain.m_dwRace = PLAYER_RACE;
-			kMain.m_stName = "hero";
-			kStream.GetNetworkActorManager().AppendActor(kMain);
+			k4test::AppendActor(kStream, MAIN_VID, PLAYER_RACE, "hero");
 			bMainShown = true;
 		}
 		// Once the quick slot is there (the ping came before it, so its pong goes first), the player acts.

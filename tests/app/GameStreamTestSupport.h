@@ -3,11 +3,14 @@
 // a clock that moves only when told, and a scenario of the test server played over loopback.
 #include "ScriptTestEnvironment.h"
 
+#include "actor/ActorInstance.h"
+#include "app/network/NetworkActorManager.h"
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
 #include "tests/net/TrustedServer.h"
+#include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +87,27 @@ class Recorder:
 			kInputs.push_back(std::move(kBytes));
 		}
 		return kInputs;
+	}
+
+	// A character the stream knows as a detail packet would give it (a player by default).
+	inline void AppendActor(CPythonNetworkStream& rkStream, uint32_t dwVID, uint32_t dwRace, const char* c_szName = "",
+	                        uint8_t byType = CActorInstance::TYPE_PC)
+	{
+		SNetworkActorRecord kRecord;
+		kRecord.m_dwVID  = dwVID;
+		kRecord.m_bType  = byType;
+		kRecord.m_dwRace = dwRace;
+		kRecord.m_stName = c_szName;
+		rkStream.GetNetworkActorManager().AppendActor(kRecord);
+	}
+
+	// The stream through Loading into Game with the main character the loading packet names,
+	// completed as its detail packet would complete it.
+	inline void EnterGameAs(CPythonNetworkStream& rkStream, uint32_t dwVID, uint16_t wRace, const char* c_szName)
+	{
+		for (const std::vector<uint8_t>& c_rk : {fake::Phase(4), fake::MainCharacter(dwVID, wRace, c_szName, 0, 0, 1, 0), fake::Phase(5)})
+			rkStream.ProcessPacketBytes(c_rk.data(), c_rk.size());
+		AppendActor(rkStream, dwVID, wRace, c_szName);
 	}
 
 	inline PyObject* MainObject(const char* c_szName) { return PyDict_GetItemString(Launcher().GetMainDict(), c_szName); }
