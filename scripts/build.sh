@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh DIR [cmake options...]: configures (once) and builds one build tree; K4_BUILD_TARGETS
-# (space separated) limits the build to those targets. With ccache installed the compiles go
+# (space separated) limits the build to those targets and K4_JOBS the parallel jobs (default: the
+# cores this process may use). With ccache installed the compiles go
 # through it (scripts/cache.sh); without it the build is the same, only slower.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,5 +17,5 @@ fi
 targets=()
 for t in ${K4_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
 stage begin "compile-$name"
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$dir" --parallel "${K4_JOBS:-$(nproc)}" "${targets[@]}"
 stage end "compile-$name"
