@@ -43,6 +43,11 @@ set(K4_UNITY_ALONE
   app/network/PythonNetworkStreamModuleChat.cpp app/network/PythonNetworkStreamModuleQuest.cpp app/network/PythonNetworkStreamPhaseGameChat.cpp
   app/network/PythonNetworkStreamPhaseGamePlayer.cpp app/network/PythonNetworkStreamPhaseGameQuest.cpp app/network/PythonNetworkStreamPlayerSenders.cpp
   game/PythonItemModule.cpp tools/testserver/ChatPackets.cpp tools/testserver/GameWorldPackets.cpp tools/testserver/PlayerPackets.cpp tools/testserver/QuestPackets.cpp
+  social/GuildMarkUploader.cpp social/PythonExchangeModule.cpp social/PythonGuildModule.cpp social/PythonMessengerModule.cpp social/PythonSafeBoxModule.cpp
+  social/PythonShopModule.cpp social/PythonSwitchbotModule.cpp app/network/PythonNetworkStreamItemSenders.cpp app/network/PythonNetworkStreamModuleItems.cpp
+  app/network/PythonNetworkStreamModuleMarks.cpp tools/testserver/ScenarioPackets.cpp
+  tests/app/GameGuildTest.cpp tests/app/GameItemsStreamTest.cpp tests/app/GameTradeStreamTest.cpp tests/app/SampleCubeWindowTest.cpp
+  tests/app/SampleItemWindowsTest.cpp tests/app/SocialSuitesTest.cpp tests/app/TradeSuitesTest.cpp tests/social/GuildMarkTest.cpp
   tests/app/GameChatTest.cpp tests/app/GamePlayerStreamTest.cpp tests/app/GameQuestStreamTest.cpp tests/app/ItemModuleTest.cpp
   tests/game/GroundItemTest.cpp tests/game/PlayerItemTest.cpp
 )
