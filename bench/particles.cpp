@@ -3,7 +3,11 @@
 // the machine's processor count of threads; compare Cached with Locked at the same thread count.
 // (2) 200 particle systems updated and prepared for drawing on the effect worker pool (Pool)
 // against the main thread alone (Main); compare Pool with Main of one run (wall time: the shared
-// machine's load shows in it).
+// machine's load shows in it). (3) The same systems' update and vertex output on the main thread
+// (MainCpu, its "ns_per_particle", CPU time) against a plain struct-of-arrays loop doing the same work for as
+// many live particles (PlainArrays): age, the scale and alpha ramps, gravity, the move, the
+// view-sphere test and the four corners written into one vertex array; compare the two
+// "ns_per_particle" of one run.
 #include "base/TextFileLoader.h"
 #include "effect/EffectThreadPool.h"
 #include "effect/ParticleInstance.h"
@@ -11,12 +15,16 @@
 #include "effect/ParticleRender.h"
 #include "effect/ParticleSystemData.h"
 #include "effect/ParticleSystemInstance.h"
+#include "graphics/Frustum.h"
 #include "graphics/GraphicImageInstance.h"
+#include "graphics/Screen.h"
 #include "tools/k4effect/EffectWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -139,6 +147,15 @@ namespace
 		return *s_pkSystems;
 	}
 
+	// "live": particles per iteration; "ns_per_particle": the iteration's time over them.
+	void SetPerParticleCounters(benchmark::State& rkState, uint64_t qwLive)
+	{
+		if (rkState.iterations() == 0 || qwLive == 0)
+			return;
+		rkState.counters["live"]            = double(qwLive) / double(rkState.iterations());
+		rkState.counters["ns_per_particle"] = benchmark::Counter(double(qwLive) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+
 	void UpdateAndPrepare(void* pvContext, size_t i)
 	{
 		CParticleSystemInstance& rkSystem = *(*static_cast<std::vector<std::unique_ptr<CParticleSystemInstance>>*>(pvContext))[i];
@@ -172,13 +189,126 @@ namespace
 			rkState.SkipWithError("the particle data did not load");
 			return;
 		}
+		uint64_t qwLive = 0;
 		for (auto _ : rkState)
 		{
 			RaiseParticlePrepareGeneration();
 			for (size_t i = 0; i < s.vecSystems.size(); ++i)
 				UpdateAndPrepare(&s.vecSystems, i);
+			for (const auto& c_rkSystem : s.vecSystems)
+				qwLive += c_rkSystem->GetParticleCount();
 		}
 		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * SYSTEM_COUNT);
+		SetPerParticleCounters(rkState, qwLive);
+	}
+
+	// The same on CPU time, beside the baseline.
+	void MainCpu(benchmark::State& rkState)
+	{
+		Main(rkState);
+	}
+
+	// The baseline: the same fountains' particles as parallel arrays, one loop over them, writing
+	// a vertex of the particle layout (24 bytes).
+	struct SPlainVertex
+	{
+		float    x, y, z;
+		uint32_t dwColor;
+		float    u, v;
+	};
+	struct SPlainParticles
+	{
+		std::vector<float>    afX, afY, afZ, afVX, afVY, afVZ, afLife, afLast, afScale;
+		std::vector<uint32_t> adwColor;
+		std::vector<SPlainVertex> vecVertices;
+		uint32_t dwRandom = 1;
+		bool     bIgnoreFrustum = true;	// as the systems: tested, never cut
+
+		float Random()
+		{
+			dwRandom = uint32_t((uint64_t(dwRandom) * 16807u) % 2147483647u);
+			return float(dwRandom) * (1.0f / 2147483648.0f);
+		}
+		void Spawn(size_t i)
+		{
+			const float x = Random() - 0.5f, y = Random() - 0.5f, z = Random() - 0.5f;
+			const float c_fInv = 20.0f / std::max(1e-6f, std::sqrt(x * x + y * y + z * z));
+			afX[i] = float(i % 20) * 30.0f + x * c_fInv;
+			afY[i] = float(i / 20 % 20) * 30.0f + y * c_fInv;
+			afZ[i] = z * c_fInv;
+			afVX[i] = 0.0f;
+			afVY[i] = 0.0f;
+			afVZ[i] = 10.0f;
+			afLife[i] = 2.0f;
+			afLast[i] = 2.0f * Random();	// spread over the lifetime, like a steady fountain
+			afScale[i] = 1.0f;
+			adwColor[i] = 0xFFFFFFFF;
+		}
+		explicit SPlainParticles(size_t uCount)
+		{
+			for (auto* pvec : {&afX, &afY, &afZ, &afVX, &afVY, &afVZ, &afLife, &afLast, &afScale})
+				pvec->resize(uCount);
+			adwColor.resize(uCount);
+			vecVertices.resize(uCount * 4);
+			for (size_t i = 0; i < uCount; ++i)
+				Spawn(i);
+		}
+		void Step(float e)
+		{
+			const SVector3 c_v3Up(0.0f, 0.0f, 1.0f), c_v3Right(-1.0f, 0.0f, 0.0f);
+			SPlainVertex*    pkOut = vecVertices.data();
+			const CFrustum&  c_rkFrustum = CScreen::GetFrustum();
+			const size_t     c_uCount = afX.size();
+			for (size_t i = 0; i < c_uCount; ++i)
+			{
+				afLast[i] -= e;
+				if (afLast[i] < 0.0f)
+				{
+					afLast[i] += afLife[i];	// a birth for every death keeps the count
+					afX[i] = float(i % 20) * 30.0f;
+				}
+				const float c_fAge = (afLife[i] - afLast[i]) / afLife[i];
+				afScale[i]  = 1.0f + c_fAge;
+				adwColor[i] = (uint32_t(255.0f * (1.0f - c_fAge)) << 24) | 0x00FFFFFFu;
+				afVZ[i] -= 3.0f * e;
+				afX[i] += afVX[i] * e;
+				afY[i] += afVY[i] * e;
+				afZ[i] += afVZ[i] * e;
+				// The view test of the same volume the systems are tested against.
+				const SVector3 P(afX[i], afY[i], afZ[i]);
+				if (c_rkFrustum.ViewVolumeTest(P, afScale[i]) == CFrustum::VIEW_OUTSIDE && !bIgnoreFrustum)
+					break;
+				const SVector3 X = c_v3Right * (-afScale[i]), Y = c_v3Up * afScale[i];
+				const SVector3 c_av3[4] = {P - Y + X, P - Y - X, P + Y + X, P + Y - X};
+				static constexpr float c_afU[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+				static constexpr float c_afV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+				for (int c = 0; c < 4; ++c)
+					*pkOut++ = SPlainVertex{c_av3[c].x, c_av3[c].y, c_av3[c].z, adwColor[i], c_afU[c], c_afV[c]};
+			}
+			benchmark::DoNotOptimize(vecVertices.data());
+			benchmark::ClobberMemory();
+		}
+	};
+
+	void PlainArrays(benchmark::State& rkState)
+	{
+		SSystems& s = Systems();
+		size_t    uLive = 0;
+		for (const auto& c_rkSystem : s.vecSystems)
+			uLive += c_rkSystem->GetParticleCount();
+		if (uLive == 0)
+		{
+			rkState.SkipWithError("the particle data did not load");
+			return;
+		}
+		SPlainParticles kPlain(uLive);
+		uint64_t qwLive = 0;
+		for (auto _ : rkState)
+		{
+			kPlain.Step(1.0f / 60.0f);
+			qwLive += uLive;
+		}
+		SetPerParticleCounters(rkState, qwLive);
 	}
 
 	int ThreadCount()
@@ -191,6 +321,8 @@ BENCHMARK(Cached)->ThreadRange(1, ThreadCount())->UseRealTime();
 BENCHMARK(Locked)->ThreadRange(1, ThreadCount())->UseRealTime();
 BENCHMARK(Main)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Pool)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(MainCpu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainArrays)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);

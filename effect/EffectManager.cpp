@@ -469,7 +469,7 @@ void CEffectManager::GetInfo(std::string* pstInfo) const
 	std::snprintf(szLine, sizeof(szLine), "Effect: Inst - ED %d, EI %d Pool - PSI %d, MI %d, LI %d, PI %d, EI %d, ED %d, PSD %d, EM %d, LD %d",
 	              int(m_kEffectDataMap.size()), int(m_kEffectInstanceMap.size()), int(CParticleSystemInstance::GetPool().GetCreatedCount()),
 	              int(CEffectMeshInstance::GetPool().GetCreatedCount()), int(CLightInstance::GetPool().GetCreatedCount()),
-	              int(GetParticlePool().GetCreatedCount()), int(CEffectInstance::GetPool().GetCreatedCount()),
+	              int(CParticleSystemInstance::GetHeldParticleRecordCount()), int(CEffectInstance::GetPool().GetCreatedCount()),
 	              int(CEffectData::GetPool().GetCreatedCount()), int(CParticleSystemData::GetPool().GetCreatedCount()),
 	              int(CEffectData::GetMeshScriptPool().GetCreatedCount()), int(CEffectData::GetLightDataPool().GetCreatedCount()));
 	*pstInfo += szLine;

@@ -92,3 +92,5 @@ private:
 	void __ComputeAxes(const SMatrix* c_pkMatrix, SVector3* pv3A, SVector3* pv3B) const;
 	void __Corners(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SVector3* pv3Corners) const;
 };
+
+#include "effect/ParticleInstanceInline.h"

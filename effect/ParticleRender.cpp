@@ -205,14 +205,13 @@ void FlushParticleVertices()
 
 void AppendParticleQuad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor)
 {
-	static constexpr float c_afU[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-	static constexpr float c_afV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
 	if (TParticleVertexBlock* pkTarget = t_pkTarget)
 	{
 		SEffectThreadStatsSlot* pkSlot = EffectThreadStatsSlot();
 		const uint64_t c_qwStart = pkSlot ? platform::ReadCycleCounter() : 0;
-		for (int i = 0; i < 4; ++i)
-			pkTarget->push_back(SParticleVertex{c_pv3Corners[i], dwColor, c_afU[i], c_afV[i]});
+		const size_t   c_uAt     = pkTarget->size();
+		pkTarget->resize(c_uAt + 4);
+		WriteParticleQuad(pkTarget->data() + c_uAt, c_pv3Corners, dwColor);
 		if (pkSlot)
 		{
 			pkSlot->aqwCounter[STAT_VERTEX_WRITE_CYCLES] += platform::ReadCycleCounter() - c_qwStart;
@@ -220,16 +219,29 @@ void AppendParticleQuad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor)
 		}
 		return;
 	}
-	TParticleVertexBlock& rkBuffer = ImmediateBuffer();
-	if (rkBuffer.size() > PARTICLE_DRAW_VERTICES - 1)
+	size_t                uUsed    = 0;
+	TParticleVertexBlock& rkBuffer = BeginImmediateParticleWrites(&uUsed);
+	if (uUsed > PARTICLE_DRAW_VERTICES - 1)
 	{
 		ProfileScope kZone("EffectR::ParticleDraw");
-		DrawParticleQuads(rkBuffer.data(), uint32_t(rkBuffer.size()));
-		rkBuffer.clear();
+		DrawParticleQuads(rkBuffer.data(), uint32_t(uUsed));
+		uUsed = 0;
 	}
-	rkBuffer.reserve(PARTICLE_BUFFER_RESERVE);
-	for (int i = 0; i < 4; ++i)
-		rkBuffer.push_back(SParticleVertex{c_pv3Corners[i], dwColor, c_afU[i], c_afV[i]});
+	WriteParticleQuad(rkBuffer.data() + uUsed, c_pv3Corners, dwColor);
+	EndImmediateParticleWrites(uUsed + 4);
+}
+
+TParticleVertexBlock& BeginImmediateParticleWrites(size_t* puUsed)
+{
+	TParticleVertexBlock& rkBuffer = ImmediateBuffer();
+	*puUsed = std::min<size_t>(rkBuffer.size(), PARTICLE_BUFFER_RESERVE - 4);
+	rkBuffer.resize(PARTICLE_BUFFER_RESERVE);	// within the reserve: no move, nothing written
+	return rkBuffer;
+}
+
+void EndImmediateParticleWrites(size_t uUsed)
+{
+	ImmediateBuffer().resize(std::min<size_t>(uUsed, PARTICLE_BUFFER_RESERVE));
 }
 
 TParticleVertexBlock* SelectParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k)
@@ -355,6 +367,69 @@ void CParticleSystemInstance::OnRender()
 	__EndRenderStates(kStates);
 }
 
+namespace
+{
+	// Where a system's quads go: the thread's target block, sized once per list for every quad
+	// the list can give and cut back to what was written; or the immediate buffer, drawn each
+	// time it holds more than 16383 vertices.
+	class CParticleQuadSink
+	{
+	public:
+		explicit CParticleQuadSink(TParticleVertexBlock* pkTarget) : m_pkTarget(pkTarget)
+		{
+			if (!m_pkTarget)
+				m_pkImmediate = &BeginImmediateParticleWrites(&m_uUsed);
+			else
+				m_uUsed = m_pkTarget->size();
+		}
+		~CParticleQuadSink()
+		{
+			if (m_pkTarget)
+				m_pkTarget->resize(m_uUsed);
+			else
+				EndImmediateParticleWrites(m_uUsed);
+		}
+		CParticleQuadSink(const CParticleQuadSink&)            = delete;
+		CParticleQuadSink& operator=(const CParticleQuadSink&) = delete;
+
+		void Reserve(size_t uQuads)	// the one size check of a list
+		{
+			if (m_pkTarget)
+				m_pkTarget->resize(m_uUsed + 4 * uQuads);
+		}
+		__attribute__((always_inline)) void Quad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor)
+		{
+			if (!m_pkTarget)
+			{
+				if (m_uUsed > PARTICLE_DRAW_VERTICES - 1)
+				{
+					ProfileScope kZone("EffectR::ParticleDraw");
+					DrawParticleQuads(m_pkImmediate->data(), uint32_t(m_uUsed));
+					m_uUsed = 0;
+				}
+				WriteParticleQuad(m_pkImmediate->data() + m_uUsed, c_pv3Corners, dwColor);
+			}
+			else
+				WriteParticleQuad(m_pkTarget->data() + m_uUsed, c_pv3Corners, dwColor);
+			m_uUsed += 4;
+		}
+		void Flush()	// the immediate buffer drawn and emptied
+		{
+			if (m_pkTarget)
+				return;
+			EndImmediateParticleWrites(m_uUsed);
+			FlushParticleVertices();
+			m_pkImmediate = &BeginImmediateParticleWrites(&m_uUsed);
+		}
+		size_t Used() const { return m_uUsed; }
+
+	private:
+		TParticleVertexBlock* m_pkTarget    = nullptr;
+		TParticleVertexBlock* m_pkImmediate = nullptr;
+		size_t                m_uUsed       = 0;
+	};
+}
+
 void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 {
 	const CParticleProperty& P        = *m_pParticleProperty;
@@ -366,8 +441,8 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 	const SVector3 c_v3Shift  = c_pkMatrix ? SVector3(c_pkMatrix->m[3][0], c_pkMatrix->m[3][1], c_pkMatrix->m[3][2]) : SVector3(0.0f, 0.0f, 0.0f);
 	const CFrustum& c_rkFrustum = CScreen::GetFrustum();
 	SEffectThreadStatsSlot* pkSlot = c_bPrepare ? EffectThreadStatsSlot() : nullptr;
-	const size_t D           = size_t(GetParticlePrefetchDistance());
 	const size_t c_uTextures = std::min(P.GetTextureCount(), m_kVec_kParticleList.size());
+	const size_t c_uQuadsPerParticle = c_byType == CParticleProperty::BILLBOARD_TYPE_2FACE ? 2 : c_byType == CParticleProperty::BILLBOARD_TYPE_3FACE ? 3 : 1;
 
 	for (size_t k = 0; k < c_uTextures; ++k)
 	{
@@ -376,12 +451,14 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 		else if (m_bMerged)
 			SelectParticleMergeBucket(m_pData, uint32_t(k));
 
-		const std::vector<CParticleInstance*>& c_rkList = m_kVec_kParticleList[k];
-		for (size_t j = 0; j < c_rkList.size(); ++j)
+		const TParticleList&  c_rkList = m_kVec_kParticleList[k];
+		TParticleVertexBlock* pkTarget = c_bPrepare ? GetParticleVertexTarget() : nullptr;
+		CParticleQuadSink     kSink(pkTarget);
+		kSink.Reserve(c_rkList.size() * c_uQuadsPerParticle);
+		// The end marks count the own block (a merged run writes a bucket and leaves it empty).
+		auto OwnCount = [&] { return int32_t(pkTarget == &m_kVec_kPreparedVertex ? kSink.Used() : m_kVec_kPreparedVertex.size()); };
+		for (const CParticleInstance& c_rkParticle : c_rkList)
 		{
-			if (D && j + D < c_rkList.size())
-				__builtin_prefetch(c_rkList[j + D]);
-			const CParticleInstance& c_rkParticle = *c_rkList[j];
 			const uint64_t c_qwTest = pkSlot ? platform::ReadCycleCounter() : 0;
 			const CFrustum::EViewState c_eState = c_rkFrustum.ViewVolumeTest(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius());
 			const uint64_t c_qwQuad = pkSlot ? platform::ReadCycleCounter() : 0;
@@ -394,40 +471,53 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 			if (c_eState == CFrustum::VIEW_OUTSIDE && !m_bIgnoreFrustum)
 			{
 				if (c_bPrepare)
-					m_kVec_iEndMark.push_back(int32_t(m_kVec_kPreparedVertex.size()));
+					m_kVec_iEndMark.push_back(OwnCount());
 				else
-					FlushParticleVertices();
+					kSink.Flush();
 				return;
 			}
 			SVector3 av3Corners[4];
+			uint64_t qwWrite = 0;	// the vertex writes' cycles, measured
+			auto Emit = [&](const SVector3* c_pv3) __attribute__((always_inline)) {
+				const uint64_t c_qwStart = pkSlot ? platform::ReadCycleCounter() : 0;
+				kSink.Quad(c_pv3, c_rkParticle.m_dcColor);
+				if (pkSlot)
+				{
+					qwWrite += platform::ReadCycleCounter() - c_qwStart;
+					++pkSlot->aqwCounter[STAT_QUADS_WRITTEN];
+				}
+			};
 			switch (c_byType)
 			{
 			case CParticleProperty::BILLBOARD_TYPE_2FACE:
 				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, -30.0f, av3Corners);
-				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				Emit(av3Corners);
 				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, 30.0f, av3Corners);
-				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				Emit(av3Corners);
 				break;
 			case CParticleProperty::BILLBOARD_TYPE_3FACE:
 				c_rkParticle.ComputeQuad(c_pkMatrix, av3Corners);
-				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				Emit(av3Corners);
 				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, -60.0f, av3Corners);
-				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				Emit(av3Corners);
 				c_rkParticle.ComputeTurnedQuad(c_pkMatrix, 60.0f, av3Corners);
-				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				Emit(av3Corners);
 				break;
 			default:
 				c_rkParticle.ComputeQuad(c_pkMatrix, av3Corners);
-				AppendParticleQuad(av3Corners, c_rkParticle.m_dcColor);
+				Emit(av3Corners);
 				break;
 			}
 			if (pkSlot)
+			{
+				pkSlot->aqwCounter[STAT_VERTEX_WRITE_CYCLES] += qwWrite;
 				pkSlot->aqwCounter[STAT_QUAD_CYCLES] += platform::ReadCycleCounter() - c_qwQuad;
+			}
 		}
 		if (c_bPrepare)
-			m_kVec_iEndMark.push_back(int32_t(m_kVec_kPreparedVertex.size()));
+			m_kVec_iEndMark.push_back(OwnCount());
 		else
-			FlushParticleVertices();
+			kSink.Flush();
 	}
 }
 

@@ -6,19 +6,58 @@
 #include "graphics/GraphicMath.h"
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class CParticleSystemData;
 
 // Position, diffuse colour (A8R8G8B8), one texture coordinate pair: the layout handed to the draw.
+// No member has a default, so a block grows without writing what the quads write next.
 struct SParticleVertex
 {
-	SVector3   v3Position;
-	DWORDCOLOR dwColor = 0;
-	float      u = 0.0f, v = 0.0f;
+	float      x, y, z;
+	DWORDCOLOR dwColor;
+	float      u, v;
 };
 static_assert(sizeof(SParticleVertex) == 24, "the particle vertex is 24 bytes");
-using TParticleVertexBlock = std::vector<SParticleVertex>;
+static_assert(std::is_trivially_default_constructible_v<SParticleVertex>, "a vertex block grows without clearing");
+
+// The allocator of the vertex blocks: resize leaves the new vertices unwritten (every caller
+// writes them before they are drawn or read).
+template <typename T>
+struct SParticleVertexAllocator : std::allocator<T>
+{
+	template <typename U>
+	struct rebind
+	{
+		using other = SParticleVertexAllocator<U>;
+	};
+	SParticleVertexAllocator() = default;
+	template <typename U>
+	SParticleVertexAllocator(const SParticleVertexAllocator<U>&) noexcept {}
+	template <typename U>
+	void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+	{
+		::new (static_cast<void*>(p)) U;
+	}
+	template <typename U, typename... TArgs>
+	void construct(U* p, TArgs&&... args)
+	{
+		::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+	}
+};
+using TParticleVertexBlock = std::vector<SParticleVertex, SParticleVertexAllocator<SParticleVertex>>;
+
+// Writes one quad (corners 0 to 3, the colour) at pkOut: (u, v) = (0, 1), (0, 0), (1, 1), (1, 0).
+inline void WriteParticleQuad(SParticleVertex* pkOut, const SVector3* c_pv3Corners, DWORDCOLOR dwColor)
+{
+	static constexpr float c_afU[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+	static constexpr float c_afV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+	for (int i = 0; i < 4; ++i)
+		pkOut[i] = SParticleVertex{c_pv3Corners[i].x, c_pv3Corners[i].y, c_pv3Corners[i].z, dwColor, c_afU[i], c_afV[i]};
+}
 
 enum
 {
@@ -53,6 +92,10 @@ TParticleVertexBlock* GetParticleVertexTarget();
 // buffer, which is drawn and emptied first when it holds more than 16383 vertices.
 void AppendParticleQuad(const SVector3* c_pv3Corners, DWORDCOLOR dwColor);
 void FlushParticleVertices();	// draws the immediate buffer (nothing when empty) and empties it
+// The immediate buffer for a system's direct writes (main thread): sized to its full reserve, its
+// vertices from *puUsed on are unwritten; EndImmediateParticleWrites cuts it to uUsed.
+TParticleVertexBlock& BeginImmediateParticleWrites(size_t* puUsed);
+void                  EndImmediateParticleWrites(size_t uUsed);
 void DrawParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount);	// at most 16384
 void DrawFrameLivedParticleQuads(const SParticleVertex* c_pkVertices, uint32_t uCount);	// the same of vertices alive until the frame is translated
 size_t GetImmediateParticleVertexCount();

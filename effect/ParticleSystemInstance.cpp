@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -24,10 +25,46 @@ namespace
 		return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 	}
 
-	inline void Prefetch(const void* c_pv)
-	{
-		__builtin_prefetch(c_pv);
-	}
+	std::atomic<uint32_t> s_dwHeldParticleRecords{0};	// room of every system's lists
+}
+
+uint32_t CParticleSystemInstance::GetHeldParticleRecordCount()
+{
+	return s_dwHeldParticleRecords.load(std::memory_order_relaxed);
+}
+
+size_t CParticleSystemInstance::GetParticleRecordCapacity() const
+{
+	size_t uRoom = 0;
+	for (const TParticleList& c_rkList : m_kVec_kParticleList)
+		uRoom += c_rkList.capacity();
+	return uRoom;
+}
+
+void CParticleSystemInstance::__Grow(TParticleList& rkList, size_t uNeeded)
+{
+	const size_t c_uBefore = rkList.capacity();
+	if (uNeeded <= c_uBefore)
+		return;
+	const size_t c_uLimit = m_pEmitterProperty ? size_t(m_pEmitterProperty->m_dwMaxEmissionCount) : 0;
+	size_t uRoom = std::max<size_t>(uNeeded, std::max<size_t>(16, 2 * c_uBefore));
+	if (uRoom > c_uLimit)
+		uRoom = std::max(uNeeded, c_uLimit);
+	rkList.Reserve(uRoom);
+	s_dwHeldParticleRecords.fetch_add(uint32_t(rkList.capacity() - c_uBefore), std::memory_order_relaxed);
+}
+
+void CParticleSystemInstance::__Append(TParticleList& rkList, const CParticleInstance& c_rkParticle)
+{
+	if (!rkList.HasRoom())
+		__Grow(rkList, rkList.size() + 1);
+	rkList.PushBack(c_rkParticle);
+}
+
+void CParticleSystemInstance::__ReleaseLists()
+{
+	s_dwHeldParticleRecords.fetch_sub(uint32_t(GetParticleRecordCapacity()), std::memory_order_relaxed);
+	m_kVec_kParticleList.clear();
 }
 
 CParticleSystemInstance::~CParticleSystemInstance()
@@ -80,6 +117,7 @@ void CParticleSystemInstance::OnSetDataPointer(const CEffectElementBase* c_pkEle
 
 	// A property without textures still walks one list, so its particles age and die.
 	const size_t c_uPrimary = std::max<size_t>(m_pParticleProperty->GetTextureCount(), 1);
+	__ReleaseLists();
 	m_kVec_kParticleList.resize(2 * c_uPrimary + 2);
 	for (CGraphicImage* pkImage : m_pParticleProperty->m_ImageVector)
 	{
@@ -102,10 +140,7 @@ void CParticleSystemInstance::OnInitialize()
 
 void CParticleSystemInstance::OnDestroy()
 {
-	for (std::vector<CParticleInstance*>& rkList : m_kVec_kParticleList)
-		for (CParticleInstance* pkParticle : rkList)
-			pkParticle->DeleteThis();
-	m_kVec_kParticleList.clear();
+	__ReleaseLists();
 	for (CGraphicImageInstance* pkImage : m_kVec_pkImageInstance)
 		CGraphicImageInstance::Delete(pkImage);
 	m_kVec_pkImageInstance.clear();
@@ -162,36 +197,45 @@ bool CParticleSystemInstance::OnUpdate(float e)
 	if (fAngularVelocity != 0.0f && !m_pParticleProperty->IsAttached() && m_pkGlobalMatrix)
 		Vec3TransformNormal(&v3Axis, SVector3(0.0f, 0.0f, 1.0f), *m_pkGlobalMatrix);
 
-	// 3. Every particle moves; those whose frame changed wait in the second half of the lists.
+	// 3. Every particle moves in one walk of its list; those whose frame changed wait in the
+	// second half of the lists.
 	const size_t c_uPrimary = m_kVec_kParticleList.size() >= 2 ? (m_kVec_kParticleList.size() - 2) / 2 : 0;
-	const size_t D          = size_t(GetParticlePrefetchDistance());
 	for (size_t k = 0; k < c_uPrimary; ++k)
 	{
-		std::vector<CParticleInstance*>& rkList = m_kVec_kParticleList[k];
-		size_t uKept = 0;
-		for (size_t j = 0; j < rkList.size(); ++j)
+		// The kept particles close up behind the dead ones before the first survivor, which
+		// are dropped by moving the list's start.
+		TParticleList&     rkList   = m_kVec_kParticleList[k];
+		CParticleInstance* pkFirst  = rkList.data();
+		const size_t       c_uCount = rkList.size();
+		size_t             uSkipped = 0, uKept = 0;
+		for (size_t j = 0; j < c_uCount; ++j)
 		{
-			if (D && j + D < rkList.size())
-				Prefetch(rkList[j + D]);
-			CParticleInstance* pkParticle = rkList[j];
-			if (!pkParticle->Update(e, fAngularVelocity, v3Axis))
+			CParticleInstance& rkParticle = pkFirst[j];
+			if (!rkParticle.Update(e, fAngularVelocity, v3Axis))
 			{
 				if (pkSlot)
 					++pkSlot->aqwCounter[STAT_PARTICLES_REMOVED];
-				pkParticle->DeleteThis();
 				--m_dwCurrentEmissionCount;
+				if (uKept == 0)
+					++uSkipped;
 				continue;
 			}
-			const size_t c_uFrame = pkParticle->m_byFrameIndex;
+			const size_t c_uFrame = rkParticle.m_byFrameIndex;
 			if (c_uFrame == k || c_uFrame >= c_uPrimary)
 			{
-				pkParticle->m_byFrameIndex = uint8_t(k);
-				rkList[uKept++] = pkParticle;
+				rkParticle.m_byFrameIndex = uint8_t(k);
+				if (uSkipped + uKept != j)
+					pkFirst[uSkipped + uKept] = rkParticle;
+				++uKept;
 			}
 			else
-				m_kVec_kParticleList[c_uPrimary + c_uFrame].push_back(pkParticle);
+			{
+				__Append(m_kVec_kParticleList[c_uPrimary + c_uFrame], rkParticle);
+				if (uKept == 0)
+					++uSkipped;
+			}
 		}
-		rkList.resize(uKept);
+		rkList.Keep(uSkipped, uKept);
 	}
 
 	// 4. The emission.
@@ -219,10 +263,12 @@ bool CParticleSystemInstance::OnUpdate(float e)
 	// 6. The particles whose frame changed join their frame's list.
 	for (size_t k = 0; k < c_uPrimary; ++k)
 	{
-		std::vector<CParticleInstance*>& rkMoved = m_kVec_kParticleList[c_uPrimary + k];
+		TParticleList& rkMoved = m_kVec_kParticleList[c_uPrimary + k];
 		if (rkMoved.empty())
 			continue;
-		m_kVec_kParticleList[k].insert(m_kVec_kParticleList[k].end(), rkMoved.begin(), rkMoved.end());
+		TParticleList& rkList = m_kVec_kParticleList[k];
+		__Grow(rkList, rkList.size() + rkMoved.size());
+		rkList.Append(rkMoved);
 		rkMoved.clear();
 	}
 	return true;
@@ -293,12 +339,16 @@ void CParticleSystemInstance::Update(float e)
 	SVector3       v3Direction(dx, dy, dz);
 	if (c_bTransform)
 		Vec3TransformNormal(&v3Direction, v3Direction, *m_pkGlobalMatrix);
-	CDynamicPool<CParticleInstance>& rkPool = GetParticlePool();
-	CParticleInstance* pkFirst = nullptr;
+	const size_t c_uPrimary = (m_kVec_kParticleList.size() - 2) / 2;
+	if (c_uPrimary <= 1)	// every new particle goes to list 0: room for them all at once
+		__Grow(m_kVec_kParticleList[0], m_kVec_kParticleList[0].size() + size_t(c_iCreate));
+	CParticleInstance kFirst;	// the steps of the call's first particle
+	bool              bFirst = true;
 
 	for (int64_t i = 0; i < c_iCreate; ++i)
 	{
-		CParticleInstance* p = rkPool.Alloc();
+		CParticleInstance  kNew;
+		CParticleInstance* p = &kNew;
 		p->m_pParticleProperty = &P;
 		p->m_pEmitterProperty  = &E;
 		p->m_fLifeTime         = fLife;
@@ -388,18 +438,18 @@ void CParticleSystemInstance::Update(float e)
 		p->m_v2Scale.y = P.m_TimeEventScaleY.empty() ? 0.0f : P.m_TimeEventScaleY.front().m_Value;
 		p->m_dcColor   = P.m_TimeEventColor.empty() ? 0 : P.m_TimeEventColor.front().m_Value;
 
-		if (!pkFirst)
+		if (bFirst)
 		{
 			p->SetupSteps();
-			pkFirst = p;
+			kFirst = kNew;
+			bFirst = false;
 		}
 		else
-			p->CopySteps(*pkFirst);
+			p->CopySteps(kFirst);
 
-		const size_t c_uPrimary = (m_kVec_kParticleList.size() - 2) / 2;
-		const size_t c_uList    = p->m_byFrameIndex < c_uPrimary ? p->m_byFrameIndex : 0;
-		p->m_byFrameIndex       = uint8_t(c_uList);
-		m_kVec_kParticleList[c_uList].push_back(p);
+		const size_t c_uList = p->m_byFrameIndex < c_uPrimary ? p->m_byFrameIndex : 0;
+		p->m_byFrameIndex    = uint8_t(c_uList);
+		__Append(m_kVec_kParticleList[c_uList], kNew);
 		++m_dwCurrentEmissionCount;
 	}
 }

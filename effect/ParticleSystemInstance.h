@@ -2,23 +2,87 @@
 // The running form of one particle element: its emission cycle, the live particles grouped by
 // texture frame (list k holds the particles showing frame k; lists T to 2T - 1 collect those
 // whose frame changed during an update), and its drawing, immediate or prepared on a worker.
+// A list holds its particles by value, one contiguous array walked in order: an update touches
+// each particle once, with no pointer to follow and no pool call per birth or death.
 #include "base/Pool.h"
 #include "effect/EffectElementBaseInstance.h"
+#include "effect/ParticleInstance.h"
 #include "effect/ParticleRender.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class CEmitterProperty;
 class CGraphicImageInstance;
-class CParticleInstance;
 class CParticleProperty;
 class CParticleSystemData;
 class CStateSaveGuard;
 
+// One list's particles by value in one array, in order. The oldest die first, so a death at the
+// front moves the list's start instead of every later particle; the dead room is taken back when
+// the array would otherwise grow.
+class CParticleList
+{
+public:
+	size_t                   size() const     { return m_vecRecords.size() - m_uHead; }
+	bool                     empty() const    { return size() == 0; }
+	size_t                   capacity() const { return m_vecRecords.capacity(); }
+	CParticleInstance*       data()           { return m_vecRecords.data() + m_uHead; }
+	const CParticleInstance* data() const     { return m_vecRecords.data() + m_uHead; }
+	CParticleInstance*       begin()          { return data(); }
+	CParticleInstance*       end()            { return data() + size(); }
+	const CParticleInstance* begin() const    { return data(); }
+	const CParticleInstance* end() const      { return data() + size(); }
+	CParticleInstance&       operator[](size_t i)       { return data()[i]; }
+	const CParticleInstance& operator[](size_t i) const { return data()[i]; }
+
+	bool HasRoom() const { return m_vecRecords.size() < m_vecRecords.capacity() || m_uHead != 0; }
+	void Reserve(size_t uRecords) { __Compact(); m_vecRecords.reserve(uRecords); }	// room for that many records
+	void PushBack(const CParticleInstance& c_rkParticle)	// within the room (HasRoom or Reserve first)
+	{
+		if (m_vecRecords.size() == m_vecRecords.capacity())
+			__Compact();
+		m_vecRecords.push_back(c_rkParticle);
+	}
+	void Append(const CParticleList& c_rkOther)	// within the room
+	{
+		if (m_vecRecords.capacity() - m_vecRecords.size() < c_rkOther.size())
+			__Compact();
+		m_vecRecords.insert(m_vecRecords.end(), c_rkOther.begin(), c_rkOther.end());
+	}
+	// Keeps particles [uFirst, uFirst + uCount) of the list.
+	void Keep(size_t uFirst, size_t uCount)
+	{
+		m_uHead += uFirst;
+		m_vecRecords.resize(m_uHead + uCount);
+		if (uCount == 0)
+			clear();
+	}
+	void clear()
+	{
+		m_vecRecords.clear();
+		m_uHead = 0;
+	}
+
+private:
+	void __Compact()
+	{
+		if (m_uHead == 0)
+			return;
+		m_vecRecords.erase(m_vecRecords.begin(), m_vecRecords.begin() + std::ptrdiff_t(m_uHead));
+		m_uHead = 0;
+	}
+
+	std::vector<CParticleInstance> m_vecRecords;
+	size_t                         m_uHead = 0;	// records before it are dead
+};
+
 class CParticleSystemInstance : public CEffectElementBaseInstance
 {
 public:
+	using TParticleList = CParticleList;
+
 	CParticleSystemInstance() = default;
 	~CParticleSystemInstance() override;
 
@@ -26,6 +90,8 @@ public:
 	static CParticleSystemInstance* New();
 	static void                     Delete(CParticleSystemInstance* pkInstance);	// Destroy, then back to the pool
 	static void                     DestroyPool();	// every system, then every particle
+	// The particle records every system's lists hold room for (the statistics line's count).
+	static uint32_t                 GetHeldParticleRecordCount();
 
 	// The emission step at the current local time, after the particles moved (it hides the
 	// element's Update, which callers reach as CEffectElementBaseInstance::Update).
@@ -46,7 +112,9 @@ public:
 	const CParticleProperty*   GetParticleProperty() const   { return m_pParticleProperty; }
 	const CEmitterProperty*    GetEmitterProperty() const    { return m_pEmitterProperty; }
 	size_t GetListCount() const { return m_kVec_kParticleList.size(); }
-	const std::vector<CParticleInstance*>& GetParticleList(size_t k) const { return m_kVec_kParticleList[k]; }
+	const TParticleList& GetParticleList(size_t k) const { return m_kVec_kParticleList[k]; }
+	TParticleList&       GetParticleList(size_t k) { return m_kVec_kParticleList[k]; }	// tests
+	size_t               GetParticleRecordCapacity() const;	// room held by this system's lists
 	size_t GetTextureInstanceCount() const { return m_kVec_pkImageInstance.size(); }
 
 	// Drawing (on the main thread unless said otherwise).
@@ -70,13 +138,18 @@ private:
 	void __SetTexture(size_t k) const;
 	static void __BeginRenderStates(CStateSaveGuard& rkStates, const CParticleProperty& c_rkProperty);
 	static void __EndRenderStates(CStateSaveGuard& rkStates);
+	// Appends to a list, growing it (doubling, from 16, at most to the emitter's maximum when
+	// that covers the need) and counting the room in the process-wide figure.
+	void __Append(TParticleList& rkList, const CParticleInstance& c_rkParticle);
+	void __Grow(TParticleList& rkList, size_t uNeeded);
+	void __ReleaseLists();
 
 	bool                                         m_bMerged          = false;
 	float                                        m_fEmissionResidue = 0.0f;
 	float                                        m_fParticleScale   = 1.0f;
 	uint32_t                                     m_dwCurrentEmissionCount = 0;
 	int32_t                                      m_iLoopCount       = 0;
-	std::vector<std::vector<CParticleInstance*>> m_kVec_kParticleList;
+	std::vector<TParticleList>                   m_kVec_kParticleList;
 	std::vector<CGraphicImageInstance*>          m_kVec_pkImageInstance;
 	TParticleVertexBlock                         m_kVec_kPreparedVertex;
 	uint32_t                                     m_dwDrawnFrame     = 0;	// bridge frame + 1 of the last draw of the block

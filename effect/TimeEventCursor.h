@@ -3,6 +3,8 @@
 // evaluation costs constant time on average as a particle ages.
 #include "effect/TimeEvent.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +20,84 @@ using TTimeEventTableColor = std::vector<STimeEventColor>;
 // The cursor indexes the table; -1 (or an index past the end) means finished and leaves *pOut as
 // it is, as does a time that is not a number. Before the cursor point: that point's value. The
 // cursor then advances over every point at or before the time; between two points the value is
-// interpolated, past the last it is the last value and the cursor becomes -1.
-void EvaluateTimeEventWithCursor(const TTimeEventTableFloat& c_rkTable, int32_t* piCursor, float fTime, float* pfOut);
+// interpolated, past the last it is the last value and the cursor becomes -1. (Inline: every
+// live particle walks several tables per update.)
+inline void EvaluateTimeEventWithCursor(const TTimeEventTableFloat& c_rkTable, int32_t* piCursor, float fTime, float* pfOut);
 // The same walk with the integer blend of packed colours (weights of 256ths per point).
-void EvaluateTimeEventWithCursor(const TTimeEventTableColor& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut);
+inline void EvaluateTimeEventWithCursor(const TTimeEventTableColor& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut);
 // w1 parts of c1 plus w2 parts of c2, in 256ths, per channel.
-DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2, uint32_t w2);
+inline DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2, uint32_t w2);
+
+namespace NTimeEventCursor
+{
+	// Shared by both tables: advances the cursor and gives the pair to blend, or the value to
+	// take. Returns 0 to keep the output, 1 for a single point (iFirst), 2 to blend iFirst with
+	// iFirst + 1 by *pfFraction.
+	template <typename TTable>
+	inline int WalkCursor(const TTable& c_rkTable, int32_t* piCursor, float fTime, size_t* puFirst, float* pfFraction)
+	{
+		const int32_t c_iCursor = *piCursor;
+		if (c_iCursor < 0 || size_t(c_iCursor) >= c_rkTable.size() || std::isnan(fTime))
+			return 0;
+		size_t i = size_t(c_iCursor);
+		if (fTime < c_rkTable[i].m_fTime)
+		{
+			*puFirst = i;
+			return 1;
+		}
+		while (i + 1 < c_rkTable.size() && fTime >= c_rkTable[i + 1].m_fTime)
+			++i;
+		*puFirst = i;
+		if (i + 1 < c_rkTable.size())
+		{
+			*piCursor   = int32_t(i);
+			// fTime lies in [t(i), t(i + 1)) here, so the span is above 0.
+			*pfFraction = (fTime - c_rkTable[i].m_fTime) / (c_rkTable[i + 1].m_fTime - c_rkTable[i].m_fTime);
+			return 2;
+		}
+		*piCursor = -1;
+		return 1;
+	}
+}
+
+__attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTimeEventTableFloat& c_rkTable, int32_t* piCursor, float fTime, float* pfOut)
+{
+	size_t uFirst = 0;
+	float  f      = 0.0f;
+	switch (NTimeEventCursor::WalkCursor(c_rkTable, piCursor, fTime, &uFirst, &f))
+	{
+	case 1:
+		*pfOut = c_rkTable[uFirst].m_Value;
+		break;
+	case 2:
+		*pfOut = c_rkTable[uFirst].m_Value * (1.0f - f) + c_rkTable[uFirst + 1].m_Value * f;
+		break;
+	default:
+		break;
+	}
+}
+
+inline DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2, uint32_t w2)
+{
+	auto Part = [](DWORDCOLOR c, uint32_t w) -> DWORDCOLOR {
+		return ((((c >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u) + ((((c & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu);
+	};
+	return Part(c1, w1) + Part(c2, w2);
+}
+
+__attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTimeEventTableColor& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut)
+{
+	size_t uFirst = 0;
+	float  f      = 0.0f;
+	switch (NTimeEventCursor::WalkCursor(c_rkTable, piCursor, fTime, &uFirst, &f))
+	{
+	case 1:
+		*pdwOut = c_rkTable[uFirst].m_Value;
+		break;
+	case 2:
+		*pdwOut = BlendTimeEventColor(c_rkTable[uFirst].m_Value, uint32_t((1.0f - f) * 256.0f), c_rkTable[uFirst + 1].m_Value, uint32_t(f * 256.0f));
+		break;
+	default:
+		break;
+	}
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,21 @@ namespace platform
 		if (r < 0 || !WIFEXITED(iStatus))
 			return -1;
 		return WEXITSTATUS(iStatus);
+	}
+
+	int WaitProgramPeakMemory(int iProcessId, uint64_t* pqwPeakResidentBytes)
+	{
+		*pqwPeakResidentBytes = 0;
+		int           iStatus = 0;
+		struct rusage kUsage  = {};
+		pid_t         r;
+		do
+			r = wait4(static_cast<pid_t>(iProcessId), &iStatus, 0, &kUsage);
+		while (r < 0 && errno == EINTR);
+		if (r < 0)
+			return -1;
+		*pqwPeakResidentBytes = uint64_t(kUsage.ru_maxrss > 0 ? kUsage.ru_maxrss : 0) * 1024u;	// kilobytes on Linux
+		return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
 	}
 
 	int ExitCodeOfCommandStatus(int iStatus)

@@ -1,5 +1,6 @@
 #pragma once
 // Starting other programs: by absolute path, with an argument list, never through a shell.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace platform
 	// system's error in *piError when given).
 	int  SpawnProgram(const std::string& c_strPath, const std::vector<std::string>& c_rkArgs, int* piError = nullptr);
 	int  WaitProgram(int iProcessId);				// the exit code; -1 when it did not exit normally
+	// The same, with the program's peak resident set in bytes (the kernel's count; 0 when unknown).
+	int  WaitProgramPeakMemory(int iProcessId, uint64_t* pqwPeakResidentBytes);
 	// The exit code in a status as std::system returns it: the program's own code, 128 plus the
 	// signal when a signal ended it, -1 when no command ran.
 	int  ExitCodeOfCommandStatus(int iStatus);

@@ -127,7 +127,8 @@ namespace
 	// fuzz/, tests/): only the platform layer's tests and the few tests below may include them,
 	// each because it must make the condition it tests.
 	constexpr std::array<std::string_view, 4> c_akSystemHeaderFolders = {"tools/", "bench/", "fuzz/", "tests/"};
-	constexpr std::array<std::string_view, 7> c_akSystemHeaderExceptions = {
+	constexpr std::array<std::string_view, 8> c_akSystemHeaderExceptions = {
+		"bench/startup.cpp",						// the trivial SDL + GL program its ratio is taken against
 		"tests/TestMain.cpp",						// the test programs' entry: working folder, environment
 		"tests/app/ProgramEntryTest.cpp",			// a child that crashes (fork, wait)
 		"tests/render_bridge/CrashReportTest.cpp",	// a child that crashes (fork, wait)
@@ -300,8 +301,9 @@ namespace
 	};
 
 	// Files outside the back end that use GL on purpose.
-	constexpr std::array<SGLAllowance, 1> c_akGLAllowed = {{
+	constexpr std::array<SGLAllowance, 2> c_akGLAllowed = {{
 		{"bench/gfx_layer.cpp", "draws the layer's scene straight through GL in the same context: the baseline of its ratio"},
+		{"bench/startup.cpp", "a trivial SDL + GL 3.3 program (clear, blit, swap): the baseline of the client's start-up"},
 	}};
 
 	constexpr std::string_view c_kGLBackEndPrefix = "platform/gfx/GfxRendererGL";

@@ -149,6 +149,94 @@ TEST_F(CDrawTest, QuadsPerParticleByType)
 	}
 }
 
+// The quads written straight into the prepared block and into the immediate buffer are each
+// particle's corners in list order, with the particle's colour and the corner's (u, v); the
+// block holds nothing beyond them.
+TEST_F(CDrawTest, PreparedAndImmediateVerticesAreTheParticlesQuadsInListOrder)
+{
+	const struct { int iType; float afTurn[3]; size_t uQuads; } c_akCases[] = {
+		{CParticleProperty::BILLBOARD_TYPE_ALL, {0.0f}, 1}, {CParticleProperty::BILLBOARD_TYPE_2FACE, {-30.0f, 30.0f}, 2},
+		{CParticleProperty::BILLBOARD_TYPE_3FACE, {0.0f, -60.0f, 60.0f}, 3}};
+	const float c_afU[4] = {0.0f, 0.0f, 1.0f, 1.0f}, c_afV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+	for (const auto& c_rkCase : c_akCases)
+	{
+		Load(c_rkCase.iType);
+		m_kSystem.SetIgnoreFrustum(true);
+		m_kData.GetEmitterPropertyPointer()->m_TimeEventEmissionCountPerSecond = {{0.0f, 100.0f}};
+		m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount             = 5;
+		m_kSystem.CEffectElementBaseInstance::Update(0.05f);
+		CParticleSystemInstance::TParticleList& rkList = m_kSystem.GetParticleList(0);
+		ASSERT_EQ(rkList.size(), 5u);
+		for (size_t j = 0; j < rkList.size(); ++j)
+		{
+			rkList[j].m_v3Position = SVector3(float(j) * 7.0f, float(j) * -3.0f, 1.0f);
+			rkList[j].m_v2Scale    = SVector2{1.0f + float(j), 2.0f};
+			rkList[j].m_v2HalfSize = SVector2{2.0f, 3.0f};
+			rkList[j].m_fRotation  = float(j) * 10.0f;
+			rkList[j].m_dcColor    = 0x80402010u + uint32_t(j);
+		}
+		std::vector<SParticleVertex> vecExpected;
+		for (const CParticleInstance& c_rkParticle : rkList)
+			for (size_t q = 0; q < c_rkCase.uQuads; ++q)
+			{
+				SVector3 av3[4];
+				if (c_rkCase.afTurn[q] == 0.0f)
+					c_rkParticle.ComputeQuad(nullptr, av3);
+				else
+					c_rkParticle.ComputeTurnedQuad(nullptr, c_rkCase.afTurn[q], av3);
+				for (int c = 0; c < 4; ++c)
+					vecExpected.push_back(SParticleVertex{av3[c].x, av3[c].y, av3[c].z, c_rkParticle.m_dcColor, c_afU[c], c_afV[c]});
+			}
+		auto ExpectVertices = [&](const SParticleVertex* c_pkActual, size_t uCount, const char* c_szPath) {
+			ASSERT_EQ(uCount, vecExpected.size()) << c_rkCase.iType << " " << c_szPath;
+			for (size_t i = 0; i < uCount; ++i)
+			{
+				ExpectNear(SVector3(c_pkActual[i].x, c_pkActual[i].y, c_pkActual[i].z), SVector3(vecExpected[i].x, vecExpected[i].y, vecExpected[i].z), c_szPath);
+				EXPECT_EQ(c_pkActual[i].dwColor, vecExpected[i].dwColor) << c_rkCase.iType << " " << c_szPath << " " << i;
+				EXPECT_EQ(c_pkActual[i].u, vecExpected[i].u) << c_rkCase.iType << " " << c_szPath << " " << i;
+				EXPECT_EQ(c_pkActual[i].v, vecExpected[i].v) << c_rkCase.iType << " " << c_szPath << " " << i;
+			}
+		};
+		m_kSystem.PrepareRender();
+		ExpectVertices(m_kSystem.GetPreparedVertices().data(), m_kSystem.GetPreparedVertices().size(), "prepared");
+		// Drawn at once, the same quads wait in the immediate buffer until it is flushed.
+		FlushParticleVertices();
+		for (const CParticleInstance& c_rkParticle : rkList)
+			for (size_t q = 0; q < c_rkCase.uQuads; ++q)
+			{
+				SVector3 av3[4];
+				if (c_rkCase.afTurn[q] == 0.0f)
+					c_rkParticle.ComputeQuad(nullptr, av3);
+				else
+					c_rkParticle.ComputeTurnedQuad(nullptr, c_rkCase.afTurn[q], av3);
+				AppendParticleQuad(av3, c_rkParticle.m_dcColor);
+			}
+		size_t uUsed = 0;
+		const TParticleVertexBlock& c_rkBuffer = BeginImmediateParticleWrites(&uUsed);
+		ExpectVertices(c_rkBuffer.data(), uUsed, "immediate");
+		EndImmediateParticleWrites(uUsed);
+		EXPECT_EQ(GetImmediateParticleVertexCount(), vecExpected.size());
+		FlushParticleVertices();
+	}
+}
+
+// The room the systems' lists hold is what the statistics line counts; it goes when they go.
+TEST_F(CDrawTest, TheHeldParticleRecordsFollowTheListsRoom)
+{
+	const uint32_t c_dwBefore = CParticleSystemInstance::GetHeldParticleRecordCount();
+	Load(0);
+	m_kData.GetEmitterPropertyPointer()->m_TimeEventEmissionCountPerSecond = {{0.0f, 1000.0f}};
+	m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount             = 40;
+	for (int i = 0; i < 5; ++i)
+		m_kSystem.CEffectElementBaseInstance::Update(0.01f);
+	ASSERT_EQ(m_kSystem.GetParticleCount(), 40u);
+	EXPECT_GE(m_kSystem.GetParticleRecordCapacity(), 40u);
+	EXPECT_LE(m_kSystem.GetParticleRecordCapacity(), 40u) << "the room stops at the emitter's maximum";
+	EXPECT_EQ(CParticleSystemInstance::GetHeldParticleRecordCount() - c_dwBefore, m_kSystem.GetParticleRecordCapacity());
+	m_kSystem.Destroy();
+	EXPECT_EQ(CParticleSystemInstance::GetHeldParticleRecordCount(), c_dwBefore);
+}
+
 TEST_F(CDrawTest, TheFirstParticleOutsideEndsTheSystemsDrawingUnlessTheTestIsOff)
 {
 	Load(0);
@@ -156,8 +244,8 @@ TEST_F(CDrawTest, TheFirstParticleOutsideEndsTheSystemsDrawingUnlessTheTestIsOff
 	m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount             = 3;
 	m_kSystem.CEffectElementBaseInstance::Update(0.03f);
 	ASSERT_EQ(m_kSystem.GetParticleCount(), 3u);
-	const std::vector<CParticleInstance*>& c_rkList = m_kSystem.GetParticleList(0);
-	c_rkList[0]->m_v3Position = SVector3(500, 0, 0);	// outside; the later ones are seen
+	CParticleSystemInstance::TParticleList& rkList = m_kSystem.GetParticleList(0);
+	rkList[0].m_v3Position = SVector3(500, 0, 0);	// outside; the later ones are seen
 	m_kSystem.PrepareRender();
 	EXPECT_TRUE(m_kSystem.GetPreparedVertices().empty());
 	EXPECT_EQ(m_kSystem.GetEndMarks(), std::vector<int32_t>{0});
@@ -166,8 +254,8 @@ TEST_F(CDrawTest, TheFirstParticleOutsideEndsTheSystemsDrawingUnlessTheTestIsOff
 	EXPECT_EQ(m_kSystem.GetPreparedVertices().size(), 12u);
 	// A particle further on outside: the ones before it are kept.
 	m_kSystem.SetIgnoreFrustum(false);
-	c_rkList[0]->m_v3Position = SVector3(0, 0, 0);
-	c_rkList[2]->m_v3Position = SVector3(0, 500, 0);
+	rkList[0].m_v3Position = SVector3(0, 0, 0);
+	rkList[2].m_v3Position = SVector3(0, 500, 0);
 	m_kSystem.PrepareRender();
 	EXPECT_EQ(m_kSystem.GetPreparedVertices().size(), 8u);
 }

@@ -85,7 +85,7 @@ TEST_F(CParticleEffectTest, TheSelectedEffectsParticleValueScalesNewParticles)
 	const CParticleSystemInstance* c_pkSystem = m_kManager.GetInstance(c_dwIndex)->GetParticleInstance(0);
 	EXPECT_EQ(c_pkSystem->GetParticleScale(), 3.0f);
 	ASSERT_GT(c_pkSystem->GetParticleCount(), 0u);
-	EXPECT_FLOAT_EQ(c_pkSystem->GetParticleList(0)[0]->m_v2HalfSize.x, 4.0f * 3.0f);
+	EXPECT_FLOAT_EQ(c_pkSystem->GetParticleList(0)[0].m_v2HalfSize.x, 4.0f * 3.0f);
 }
 
 TEST_F(CParticleEffectTest, MergeTestOfSystemsAndInstances)
@@ -139,6 +139,7 @@ TEST_F(CParticleEffectTest, TheStatisticsLineCountsTheParticlePools)
 	Step(2, 0.1f);
 	std::string strInfo;
 	m_kManager.GetInfo(&strInfo);
-	EXPECT_NE(strInfo.find("Pool - PSI 2, MI 0, LI 0, PI 64,"), std::string::npos) << strInfo;
+	// PI: the particle records the two systems' lists hold room for (16 each, their first growth).
+	EXPECT_NE(strInfo.find("Pool - PSI 2, MI 0, LI 0, PI 32,"), std::string::npos) << strInfo;
 	EXPECT_NE(strInfo.find("PSD 3,"), std::string::npos) << strInfo;
 }

@@ -272,10 +272,10 @@ TEST_F(CSystemTest, CircleOfRadiusZeroStartsOnTheEmittingSizeInThePlane)
 	Load(kGroup);
 	Step(6, 0.05f);
 	ASSERT_GT(m_kSystem.GetParticleCount(), 5u);
-	for (const CParticleInstance* c_pkParticle : m_kSystem.GetParticleList(0))
+	for (const CParticleInstance& c_rkParticle : m_kSystem.GetParticleList(0))
 	{
-		EXPECT_NEAR(Vec3Length(c_pkParticle->m_v3StartPosition - c_pkParticle->m_v3Position), 7.0f, 1e-3f);
-		EXPECT_EQ(c_pkParticle->m_v3StartPosition.z, c_pkParticle->m_v3Position.z);
+		EXPECT_NEAR(Vec3Length(c_rkParticle.m_v3StartPosition - c_rkParticle.m_v3Position), 7.0f, 1e-3f);
+		EXPECT_EQ(c_rkParticle.m_v3StartPosition.z, c_rkParticle.m_v3Position.z);
 	}
 }
 
@@ -288,8 +288,8 @@ TEST_F(CSystemTest, OutwardFromAPointGivesRandomVelocitiesUpToAHundred)
 	Advance(0.1f);	// every particle made in one call has not moved yet
 	ASSERT_EQ(m_kSystem.GetParticleCount(), 20u);
 	float fMax = 0.0f;
-	for (const CParticleInstance* c_pkParticle : m_kSystem.GetParticleList(0))
-		for (float f : {c_pkParticle->m_v3Velocity.x, c_pkParticle->m_v3Velocity.y, c_pkParticle->m_v3Velocity.z})
+	for (const CParticleInstance& c_rkParticle : m_kSystem.GetParticleList(0))
+		for (float f : {c_rkParticle.m_v3Velocity.x, c_rkParticle.m_v3Velocity.y, c_rkParticle.m_v3Velocity.z})
 		{
 			EXPECT_LE(std::fabs(f), 200.0f);
 			fMax = std::max(fMax, std::fabs(f));
@@ -330,8 +330,8 @@ TEST_F(CSystemTest, FramesKeepParticlesGroupedAndRandomStartsSpreadThem)
 	size_t uTotal = 0;
 	for (size_t k = 0; k < 3; ++k)
 	{
-		for (const CParticleInstance* c_pkParticle : m_kSystem.GetParticleList(k))
-			EXPECT_EQ(c_pkParticle->m_byFrameIndex, k);
+		for (const CParticleInstance& c_rkParticle : m_kSystem.GetParticleList(k))
+			EXPECT_EQ(c_rkParticle.m_byFrameIndex, k);
 		EXPECT_FALSE(m_kSystem.GetParticleList(k).empty()) << k;
 		uTotal += m_kSystem.GetParticleList(k).size();
 	}
@@ -371,10 +371,9 @@ TEST(ParticlePool, ThreadCachesTakeSixtyFourAndGiveBackHalfAtTheHighWater)
 
 // A script asking for two thousand million particles at a thousand million a second: the count
 // is cut to what a system may hold at load, with a line naming the script, and a second of
-// updates never holds more.
+// updates never holds more, nor room for more.
 TEST_F(CSystemTest, HugeEmissionCountsAreCutAtLoadWithALine)
 {
-	const uint32_t c_dwCreatedBefore = GetParticlePool().GetCreatedCount();
 	testing::internal::CaptureStderr();
 	Load(Endless(1e9f, 10.0f, 2147483647u));
 	const std::string c_strErrors = testing::internal::GetCapturedStderr();
@@ -387,7 +386,8 @@ TEST_F(CSystemTest, HugeEmissionCountsAreCutAtLoadWithALine)
 		ASSERT_LE(m_kSystem.GetParticleCount(), PARTICLE_SYSTEM_MAX_PARTICLES);
 	}
 	EXPECT_EQ(m_kSystem.GetParticleCount(), PARTICLE_SYSTEM_MAX_PARTICLES);
-	EXPECT_LE(GetParticlePool().GetCreatedCount() - c_dwCreatedBefore, PARTICLE_SYSTEM_MAX_PARTICLES + 256u);
+	// The lists never hold room for more than the cap.
+	EXPECT_LE(m_kSystem.GetParticleRecordCapacity(), size_t(PARTICLE_SYSTEM_MAX_PARTICLES));
 
 	// At the cap itself nothing is said.
 	testing::internal::CaptureStderr();

@@ -1,0 +1,221 @@
+#pragma once
+// The per-particle work of an update and of a quad, inline so that a system's walk over its
+// contiguous particles compiles into one loop: the steps, the move and turn, the quad's axes and
+// corners. Included at the end of ParticleInstance.h.
+#include "effect/ParticleInstance.h"
+#include "effect/ParticleRender.h"
+#include "effect/ParticleSystemData.h"
+
+#include <cmath>
+
+namespace NParticleInstanceInline
+{
+	constexpr float c_fDegToRadian = 0.017453292519943295f;
+
+	// More frame steps than this in one update are counted, not walked one by one (a tiny delay
+	// with a long step would otherwise loop for millions of rounds).
+	constexpr float c_fMaxWalkedSteps = 256.0f;
+}
+
+inline void CParticleInstance::UpdateSteps(float fAgeRatio, float e)
+{
+	const CParticleProperty& P = *m_pParticleProperty;
+
+	// NEffectUpdateDecorator::CRotationDecorator
+	if (m_bRotating)
+	{
+		EvaluateTimeEventWithCursor(P.m_TimeEventRotation, &m_aiCursor[CURSOR_ROTATION], fAgeRatio, &m_fRotationSpeed);
+		m_fRotation += e * m_fRotationSpeed;
+	}
+
+	// The texture animation decorators: forward, reverse, random frame.
+	if (m_byAnimationMode != ANIMATION_NONE)
+	{
+		const uint32_t c_uCount = uint32_t(P.GetTextureCount());
+		const float    d        = P.m_fTexAniDelay;
+		m_fTextureTimer -= e;
+		if (m_fTextureTimer < 0.0f && c_uCount != 0 && d > 0.0f)
+		{
+			uint32_t uSteps = 0;
+			if (-m_fTextureTimer / d > NParticleInstanceInline::c_fMaxWalkedSteps)
+			{
+				const float c_fSteps = std::ceil(-m_fTextureTimer / d);
+				uSteps               = uint32_t(std::fmod(c_fSteps, float(c_uCount)));
+				m_fTextureTimer += c_fSteps * d;
+				if (m_fTextureTimer < 0.0f)
+					m_fTextureTimer = 0.0f;
+			}
+			else
+				while (m_fTextureTimer < 0.0f)
+				{
+					m_fTextureTimer += d;
+					++uSteps;
+				}
+			switch (m_byAnimationMode)
+			{
+			case ANIMATION_CW:
+				m_byFrameIndex = uint8_t((uint32_t(m_byFrameIndex) + uSteps) % c_uCount);
+				break;
+			case ANIMATION_CCW:
+				for (uint32_t s = 0; s < uSteps % c_uCount; ++s)
+				{
+					m_byFrameIndex = uint8_t(m_byFrameIndex - 1);
+					if (m_byFrameIndex >= c_uCount)
+						m_byFrameIndex = uint8_t(c_uCount - 1);
+				}
+				break;
+			case ANIMATION_RANDOM:
+				m_byFrameIndex = uint8_t(ParticleRandom() % c_uCount);
+				break;
+			default:
+				break;
+			}
+		}
+	}
+
+	// NEffectUpdateDecorator::CTimeEventDecorator<float>, scale y then x, and <DWORDCOLOR>.
+	EvaluateTimeEventWithCursor(P.m_TimeEventScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
+	EvaluateTimeEventWithCursor(P.m_TimeEventScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &m_v2Scale.x);
+	EvaluateTimeEventWithCursor(P.m_TimeEventColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
+
+	// NEffectUpdateDecorator::CGravityDecorator
+	if (m_bGravity)
+	{
+		EvaluateTimeEventWithCursor(P.m_TimeEventGravity, &m_aiCursor[CURSOR_GRAVITY], fAgeRatio, &m_fGravity);
+		m_v3Velocity.z -= e * m_fGravity;
+	}
+	// NEffectUpdateDecorator::CAirResistanceDecorator: once per update, whatever the step.
+	if (m_bAirResistance)
+	{
+		EvaluateTimeEventWithCursor(P.m_TimeEventAirResistance, &m_aiCursor[CURSOR_AIR_RESISTANCE], fAgeRatio, &m_fAirResistance);
+		m_v3Velocity = m_v3Velocity * (1.0f - m_fAirResistance);
+	}
+}
+
+inline bool CParticleInstance::Update(float e, float fAngularVelocity, const SVector3& c_rv3Axis)
+{
+	m_fLastLifeTime -= e;
+	if (m_fLastLifeTime < 0.0f)
+		return false;
+
+	const float c_fAgeRatio = m_fLifeTime > 0.0f ? (m_fLifeTime - m_fLastLifeTime) / m_fLifeTime : 1.0f;
+	UpdateSteps(c_fAgeRatio, e);
+
+	m_v3LastPosition = m_v3Position;
+	m_v3Position += m_v3Velocity * e;
+
+	if (fAngularVelocity == 0.0f)
+		return true;
+	// Turned about the origin by -ω.
+	const float c_fRadian = fAngularVelocity * NParticleInstanceInline::c_fDegToRadian;
+	const float c_fCos = std::cos(c_fRadian), c_fSin = std::sin(c_fRadian);
+	const SVector3 c_v3Offset = m_v3Position - m_v3StartPosition;
+	if (m_pParticleProperty->IsAttached())
+	{
+		m_v3Position.x = m_v3StartPosition.x + c_v3Offset.x * c_fCos + c_v3Offset.y * c_fSin;
+		m_v3Position.y = m_v3StartPosition.y - c_v3Offset.x * c_fSin + c_v3Offset.y * c_fCos;
+		return true;
+	}
+	SVector3 v3Axis = Vec3Normalized(c_rv3Axis);
+	if (Vec3LengthSq(v3Axis) == 0.0f || !IsFiniteVector(v3Axis))
+		v3Axis = SVector3(0.0f, 0.0f, 1.0f);	// a degenerate axis turns about the vertical
+	m_v3Position = m_v3StartPosition + RotateVectorAroundAxis(c_v3Offset, v3Axis, -fAngularVelocity);
+	return true;
+}
+
+inline void CParticleInstance::__ComputeAxes(const SMatrix* c_pkMatrix, SVector3* pv3A, SVector3* pv3B) const
+{
+	const SParticleBillboardVectors& c_rkVectors = GetParticleBillboardVectors();
+	const CParticleProperty&         P           = *m_pParticleProperty;
+	if (P.m_bStretchFlag)
+	{
+		SVector3 d = m_v3Position - m_v3LastPosition;
+		if (c_pkMatrix)
+			Vec3TransformNormal(&d, d, *c_pkMatrix);
+		const float L = Vec3Length(d);
+		if (L != 0.0f && std::isfinite(L))
+			d = d * ((std::log(L + 1.0f) + 1.0f) / L);
+		else
+			d = SVector3(0.0f, 0.0f, 1.0f);
+		SVector3 v3A = Vec3Normalized(Vec3Cross(d, c_rkVectors.v3View));
+		if (Vec3LengthSq(v3A) == 0.0f)
+			v3A = c_rkVectors.v3Cross;	// moving along the view: the camera's right keeps the width
+		*pv3A = v3A;
+		*pv3B = d;
+		return;
+	}
+	const float fTheta = m_fRotation;
+	switch (P.m_byBillboardType)
+	{
+	case CParticleProperty::BILLBOARD_TYPE_Y:
+	case CParticleProperty::BILLBOARD_TYPE_2FACE:
+	case CParticleProperty::BILLBOARD_TYPE_3FACE:
+		if (fTheta == 0.0f)
+		{
+			*pv3A = c_rkVectors.v3Right;
+			*pv3B = c_rkVectors.v3WorldUp;
+		}
+		else
+		{
+			float s, c;
+			GetCachedSinCos(fTheta, &s, &c);
+			*pv3A = c_rkVectors.v3WorldUp * c - c_rkVectors.v3Right * s;
+			*pv3B = c_rkVectors.v3WorldUp * (-s) - c_rkVectors.v3Right * c;
+		}
+		break;
+	case CParticleProperty::BILLBOARD_TYPE_LIE:
+	{
+		float s, c;
+		GetCachedSinCos(fTheta, &s, &c);
+		*pv3A = SVector3(s, c, 0.0f);
+		*pv3B = SVector3(c, -s, 0.0f);
+		break;
+	}
+	default:
+		if (fTheta == 0.0f)
+		{
+			*pv3A = c_rkVectors.v3Up;
+			*pv3B = -c_rkVectors.v3Cross;
+		}
+		else
+		{
+			*pv3A = RotateVectorAroundAxis(c_rkVectors.v3Up, c_rkVectors.v3View, fTheta);
+			*pv3B = RotateVectorAroundAxis(-c_rkVectors.v3Cross, c_rkVectors.v3View, fTheta);
+		}
+		break;
+	}
+}
+
+inline void CParticleInstance::__Corners(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SVector3* pv3Corners) const
+{
+	const SVector3 X = c_rv3A * (-(m_v2Scale.x * m_v2HalfSize.x));
+	const SVector3 Y = c_rv3B * (m_v2Scale.y * m_v2HalfSize.y);
+	SVector3       P = m_v3Position;
+	if (c_pkMatrix && m_pParticleProperty->IsAttached())
+		Vec3TransformCoord(&P, m_v3Position, *c_pkMatrix);
+	pv3Corners[0] = P - Y + X;
+	pv3Corners[1] = P - Y - X;
+	pv3Corners[2] = P + Y + X;
+	pv3Corners[3] = P + Y - X;
+}
+
+inline void CParticleInstance::ComputeQuad(const SMatrix* c_pkMatrix, SVector3* pv3Corners) const
+{
+	SVector3 A, B;
+	__ComputeAxes(c_pkMatrix, &A, &B);
+	__Corners(c_pkMatrix, A, B, pv3Corners);
+}
+
+inline void CParticleInstance::ComputeTurnedQuad(const SMatrix* c_pkMatrix, float fTurnDegrees, SVector3* pv3Corners) const
+{
+	SVector3 A, B;
+	__ComputeAxes(c_pkMatrix, &A, &B);
+	if (fTurnDegrees != 0.0f)
+	{
+		float s, c;
+		GetCachedSinCos(fTurnDegrees, &s, &c);
+		A = SVector3(A.x * c - A.y * s, A.x * s + A.y * c, A.z);
+		B = SVector3(B.x * c - B.y * s, B.x * s + B.y * c, B.z);
+	}
+	__Corners(c_pkMatrix, A, B, pv3Corners);
+}
