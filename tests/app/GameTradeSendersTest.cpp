@@ -246,9 +246,20 @@ trade_scenario_window = TradeScenarioWindow('game')
 	const std::string c_strCalls = k4test::Global("calls_text");
 	for (const char* c_sz : {"game.OpenSafeboxWindow(3,)", "game.RefreshSafeboxMoney", "game.OpenMallWindow(2,)",
 	                         "game.RefreshPShopSearchDialog(3, 1)", "game.RefreshPShopShowDialog", "game.RefreshSwitchbotWindow",
-	                         "game.RefreshSwitchbotItem(0,)", "game.OnRecvFavoriteSummary([(1, 2, 3, 4, 5, 6, 7, 8, 9)],)",
-	                         "game.RefreshSafebox", "game.RefreshMall", "game.RefreshInventory"})
+	                         "game.RefreshSwitchbotItem(0,)", "game.OnRecvFavoriteSummary([(1, 2, 3, 4, 5, 6, 7, 8, 9)],)"})
 		EXPECT_NE(c_strCalls.find(c_sz), std::string::npos) << c_sz << "\n" << c_strCalls;
+	// The slot and cell changes' refreshes: served, or still waiting for the refresh step's hold-off.
+	const struct
+	{
+		int         iFlag;
+		const char* c_szCall;
+	} c_akRefreshes[] = {
+		{CPythonNetworkStream::REFRESH_SAFEBOX, "game.RefreshSafebox|"},
+		{CPythonNetworkStream::REFRESH_MALL, "game.RefreshMall"},
+		{CPythonNetworkStream::REFRESH_INVENTORY, "game.RefreshInventory"},
+	};
+	for (const auto& c : c_akRefreshes)
+		EXPECT_TRUE(kStream.IsRefreshRaised(c.iFlag) || (c_strCalls + "|").find(c.c_szCall) != std::string::npos) << c.c_szCall;
 	kStream.ResetScriptObjects();
 	kStream.GetNetworkActorManager().Destroy();
 	kWorld.Manager().Destroy();
