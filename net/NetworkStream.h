@@ -40,6 +40,8 @@ public:
 	void Close();
 
 	bool Send(int iLen, const void* c_pvData);		// false when fewer than iLen + 1 bytes are free
+	// Whether Send(iLen, ...) would append now: for records a sender checks in pieces.
+	bool CanSend(int iLen) const { return iLen >= 0 && m_pbOutBuf && m_iOutCap - m_iOutWrite >= iLen + 1; }
 	bool Peek(int iLen, void* pvDst) const;
 	bool Recv(int iLen, void* pvDst);
 	bool RecvSkip(int iLen);

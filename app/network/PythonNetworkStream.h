@@ -385,6 +385,49 @@ public:
 	                                size_t uCount) override;											// 55
 	bool SendSwitchbotStartPacket(uint8_t bySlot, const uint8_t* c_pbyRecords, size_t uCount) override;	// 171, sub 0
 	bool SendSwitchbotStopPacket(uint8_t bySlot) override;												// 171, sub 1
+	// ---- Shops, trade, storage, search, favourites and change-look (PythonNetworkStreamTradeSenders.cpp) ----
+	// Headers 50, 36 and 27 answer true and send nothing while the main character cannot act. A
+	// shop slot or inventory cell above 255 does not fit header 50's 8-bit field: a line, false,
+	// nothing sent.
+	bool SendShopEndPacket();													// 50, 0
+	bool SendShopBuyPacket(uint32_t dwSlot);									// 50, 1
+	bool SendShopSellPacket(uint32_t dwCell);									// 50, 2
+	bool SendShopSellPacketNew(uint32_t dwCell, uint8_t byCount);				// 50, 3
+	bool SendMyShopEditPacket(uint8_t byFirst, uint8_t bySecond, uint8_t byThird, uint16_t wFourth, uint32_t dwPrice,
+	                          uint32_t dwLast);								// 36
+	bool SendExchangeStartPacket(uint32_t dwVID);								// 27, 0
+	bool SendExchangeItemAddPacket(uint8_t byWindow, uint16_t wCell, uint8_t byDisplaySlot);	// 27, 1
+	bool SendExchangeElkAddPacket(uint32_t dwGold);								// 27, 3
+	bool SendExchangeChequeAddPacket(uint32_t dwAmount);						// 27, 4
+	bool SendExchangeAcceptPacket();											// 27, 5
+	bool SendExchangeExitPacket();												// 27, 6
+	// The storage requests play the drop sound of the item they move before they send.
+	bool SendMallCheckoutPacket(uint32_t dwMallSlot, uint8_t byWindow, uint16_t wCell);		// 69
+	bool SendSafeboxCheckinPacket(uint8_t byWindow, uint16_t wCell, uint32_t dwSafeboxSlot);	// 70
+	bool SendSafeboxCheckoutPacket(uint32_t dwSafeboxSlot, uint8_t byWindow, uint16_t wCell);	// 71
+	bool SendSafeboxItemMovePacket(uint16_t wFrom, uint16_t wTo, uint8_t byCount);			// 77
+	// Header 216: the ten values of net.SendPrivateShopSearchInfo in their order.
+	struct SPrivateShopSearchInfo
+	{
+		uint8_t  abyFirst[2] = {};
+		uint32_t adwValues[4] = {};
+		uint8_t  abyLast[3] = {};
+		bool     bFlag = false;
+	};
+	bool SendPrivateShopSearchInfoPacket(const SPrivateShopSearchInfo& c_rkInfo);	// 216
+	bool SendPrivateShopSearchClosePacket();									// 217, then the results are cleared
+	// Header 218 for the result at iSlot of the current page; false, nothing sent, when there is none.
+	bool SendPrivateShopSearchBuyPacket(int iSlot);
+	bool SendFavoritePacket(uint8_t bySubHeader, uint32_t dwID);				// 219
+	bool SendChangeLookCheckInPacket(uint8_t byWindow, uint16_t wCell, uint8_t bySlot);	// 228, 0
+	bool SendChangeLookCheckOutPacket(uint8_t bySlot);							// 228, 1
+	bool SendChangeLookCheckInFreeYangItemPacket(uint8_t byWindow, uint16_t wCell);	// 228, 2
+	bool SendChangeLookCheckOutFreeYangItemPacket();							// 228, 3
+	bool SendChangeLookAcceptPacket();											// 228, 4
+	bool SendChangeLookCancelPacket();											// 228, 5
+	// net.SendPrivateShopSearchInfoSub: the shop data's page, then the handler's
+	// "RefreshPShopSearchDialog" with the two values the last search result stored. No packet.
+	void SetPrivateShopSearchPage(int iPage);
 
 protected:
 	void OnConnectSuccess() override;
@@ -668,6 +711,33 @@ private:
 	bool RecvShopPacket(CByteReader& rkPacket);		// 38
 	bool RecvShopSignPacket(CByteReader& rkPacket);	// 39
 	bool RecvExchangePacket(CByteReader& rkPacket);	// 42
+	// The safebox and the mall (PythonNetworkStreamPhaseGameStorage.cpp).
+	bool RecvSafeboxMoneyChangePacket(CByteReader& rkPacket);	// 84
+	bool RecvSafeboxSetPacket(CByteReader& rkPacket);			// 85
+	bool RecvSafeboxDelPacket(CByteReader& rkPacket);			// 86
+	bool RecvSafeboxWrongPasswordPacket(CByteReader& rkPacket);	// 87
+	bool RecvSafeboxSizePacket(CByteReader& rkPacket);			// 88
+	bool RecvMallOpenPacket(CByteReader& rkPacket);				// 122
+	bool RecvMallItemSetPacket(CByteReader& rkPacket);			// 128
+	bool RecvMallItemDelPacket(CByteReader& rkPacket);			// 129
+	// The switchbot and the change-look window (PythonNetworkStreamPhaseGameStorage.cpp).
+	bool RecvSwitchbotPacket(CByteReader& rkPacket);			// 171
+	bool RecvChangeLookItemSetPacket(CByteReader& rkPacket);	// 228
+	bool RecvChangeLookItemDelPacket(CByteReader& rkPacket);	// 229
+	bool RecvChangeLookFreeItemSetPacket(CByteReader& rkPacket);	// 230
+	bool RecvChangeLookFreeItemDelPacket(CByteReader& rkPacket);	// 231
+	// The private-shop search and the favourites (PythonNetworkStreamPhaseGameSearch.cpp).
+	bool RecvPrivateShopSearchPacket(CByteReader& rkPacket);		// 216
+	bool RecvPrivateShopSearchOpenCashPacket(CByteReader& rkPacket);	// 217
+	bool RecvShopShowListPacket(CByteReader& rkPacket);			// 232
+	bool RecvFavoriteListPacket(CByteReader& rkPacket);			// 218
+	bool RecvFavoriteSummaryPacket(CByteReader& rkPacket);		// 219
+	bool RecvFavoriteNotifyPacket(CByteReader& rkPacket);		// 235
+	bool __SendShopRecord(const uint8_t* c_pbyRecord, int iSize, const char* c_szHeadFailure, const char* c_szSlotFailure);
+	bool __SendTradeRecord(uint8_t bySubHeader, uint32_t dwValue, uint8_t byDisplaySlot, uint8_t byWindow, uint16_t wCell,
+	                       const char* c_szFailure);
+	bool __SendChangeLookRecord(uint8_t bySubHeader, uint8_t bySlot, uint8_t byWindow, uint16_t wCell, const char* c_szFailure);
+	bool __SendStorageRecord(uint8_t byHeader, uint32_t dwSlot, uint8_t byWindow, uint16_t wCell);
 	std::string m_strScriptBuffer;	// the last dialog script, kept for the whole run
 	// The character-state filter: the last state sent and the states of the last 500 ms.
 	struct SCharacterStateFilter

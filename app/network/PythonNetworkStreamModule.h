@@ -18,3 +18,7 @@ inline int NetArgumentCount(PyObject* poArgs)
 // The guild-mark methods (PythonNetworkStreamModuleMarks.cpp), added after the module's own
 // table; false when they could not be added.
 bool AddNetGuildMarkMethods(PyObject* poModule);
+
+// The methods of shops, trade and storage (PythonNetworkStreamModuleTrade.cpp), added after the
+// module's own table; false when they could not be added.
+bool AddNetTradeMethods(PyObject* poModule);

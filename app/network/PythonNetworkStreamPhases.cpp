@@ -620,6 +620,25 @@ namespace
 		HEADER_GC_SHOP      = 38,
 		HEADER_GC_SHOP_SIGN = 39,
 		HEADER_GC_EXCHANGE  = 42,
+		HEADER_GC_SAFEBOX_MONEY_CHANGE = 84,
+		HEADER_GC_SAFEBOX_SET          = 85,
+		HEADER_GC_SAFEBOX_DEL          = 86,
+		HEADER_GC_SAFEBOX_WRONG_PASSWORD = 87,
+		HEADER_GC_SAFEBOX_SIZE         = 88,
+		HEADER_GC_MALL_OPEN            = 122,
+		HEADER_GC_MALL_SET             = 128,
+		HEADER_GC_MALL_DEL             = 129,
+		HEADER_GC_SWITCHBOT            = 171,
+		HEADER_GC_PSHOP_SEARCH         = 216,
+		HEADER_GC_PSHOP_SEARCH_CASH    = 217,
+		HEADER_GC_FAVORITE_LIST        = 218,
+		HEADER_GC_FAVORITE_SUMMARY     = 219,
+		HEADER_GC_CHANGE_LOOK_SET      = 228,
+		HEADER_GC_CHANGE_LOOK_DEL      = 229,
+		HEADER_GC_CHANGE_LOOK_FREE_SET = 230,
+		HEADER_GC_CHANGE_LOOK_FREE_DEL = 231,
+		HEADER_GC_SHOP_SHOW_LIST       = 232,
+		HEADER_GC_FAVORITE_NOTIFY      = 235,
 	};
 
 	// The player's packets.
@@ -749,6 +768,25 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_SHOP:                return RecvShopPacket(rkPacket);
 	case HEADER_GC_SHOP_SIGN:           return RecvShopSignPacket(rkPacket);
 	case HEADER_GC_EXCHANGE:            return RecvExchangePacket(rkPacket);
+	case HEADER_GC_SAFEBOX_MONEY_CHANGE: return RecvSafeboxMoneyChangePacket(rkPacket);
+	case HEADER_GC_SAFEBOX_SET:         return RecvSafeboxSetPacket(rkPacket);
+	case HEADER_GC_SAFEBOX_DEL:         return RecvSafeboxDelPacket(rkPacket);
+	case HEADER_GC_SAFEBOX_WRONG_PASSWORD: return RecvSafeboxWrongPasswordPacket(rkPacket);
+	case HEADER_GC_SAFEBOX_SIZE:        return RecvSafeboxSizePacket(rkPacket);
+	case HEADER_GC_MALL_OPEN:           return RecvMallOpenPacket(rkPacket);
+	case HEADER_GC_MALL_SET:            return RecvMallItemSetPacket(rkPacket);
+	case HEADER_GC_MALL_DEL:            return RecvMallItemDelPacket(rkPacket);
+	case HEADER_GC_SWITCHBOT:           return RecvSwitchbotPacket(rkPacket);
+	case HEADER_GC_PSHOP_SEARCH:        return RecvPrivateShopSearchPacket(rkPacket);
+	case HEADER_GC_PSHOP_SEARCH_CASH:   return RecvPrivateShopSearchOpenCashPacket(rkPacket);
+	case HEADER_GC_FAVORITE_LIST:       return RecvFavoriteListPacket(rkPacket);
+	case HEADER_GC_FAVORITE_SUMMARY:    return RecvFavoriteSummaryPacket(rkPacket);
+	case HEADER_GC_CHANGE_LOOK_SET:     return RecvChangeLookItemSetPacket(rkPacket);
+	case HEADER_GC_CHANGE_LOOK_DEL:     return RecvChangeLookItemDelPacket(rkPacket);
+	case HEADER_GC_CHANGE_LOOK_FREE_SET: return RecvChangeLookFreeItemSetPacket(rkPacket);
+	case HEADER_GC_CHANGE_LOOK_FREE_DEL: return RecvChangeLookFreeItemDelPacket(rkPacket);
+	case HEADER_GC_SHOP_SHOW_LIST:      return RecvShopShowListPacket(rkPacket);
+	case HEADER_GC_FAVORITE_NOTIFY:     return RecvFavoriteNotifyPacket(rkPacket);
 	default:                            return __SkipGamePacket(byHeader);
 	}
 }
