@@ -147,7 +147,7 @@ def Update():
 # run with a frame limit saves it mid-fall ("game-items-fall-*.jpg") and landed ("game-items-*.jpg").
 GROUND_VID = 9001
 GROUND_VNUM = 27001
-GROUND_OFFSET = (120.0, 40.0)
+GROUND_OFFSET = (-150.0, 40.0)
 DROP_AFTER_OPEN_FRAMES = 8
 FALL_SHOT_AFTER_DROP_FRAMES = 4
 LANDED_SHOT_AFTER_DROP_FRAMES = 28
