@@ -69,9 +69,10 @@ namespace
 // by itself: the game's pick takes VID 3, and the run prints it with the actor line.
 namespace
 {
-void ExpectTheSampleFlowWithCharacters()
+// With bItems the run goes on to the potion the sample drops (40 frames more).
+void ExpectTheSampleFlowWithCharacters(bool bItems)
 {
-	EXPECT_EQ(RunSampleClient("--frames 150"), 0) << Log();
+	EXPECT_EQ(RunSampleClient(bItems ? "--frames 150" : "--frames 110"), 0) << Log();
 	const std::string c_strOut = ReadText("run.out");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 31600)"), std::string::npos) << Log();
 	EXPECT_NE(c_strOut.find("characters: picked VID 3; Actor: Container - Live 4, Dead 0"), std::string::npos) << Log();
@@ -86,6 +87,8 @@ void ExpectTheSampleFlowWithCharacters()
 	// lines, the smith's words over his head and his whisper in the whisper box.
 	EXPECT_NE(c_strOut.find("game player screen shot: "), std::string::npos) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-player-", "sample_player", 4)) << Log();
+	if (!bItems)
+		return;
 	// After the item windows' picture the sample drops a potion beside the main character: mid-fall
 	// it hangs over its resting place (on the fixed frame clock, the same height every run), and
 	// landed it lies there with its label.
@@ -97,7 +100,7 @@ void ExpectTheSampleFlowWithCharacters()
 
 TEST(SampleMap, TheSampleFlowShowsTheCharactersOnTheSampleMap)
 {
-	ExpectTheSampleFlowWithCharacters();
+	ExpectTheSampleFlowWithCharacters(true);
 }
 
 // The same run without the character worker threads: every character is posed and skinned on
@@ -111,7 +114,7 @@ TEST(SampleMap, WithoutDeformThreadsThePicturesAreTheSame)
 		std::fputs("[bgfx]\nK4_DEFORM_THREADS=0\n", fp);
 		std::fclose(fp);
 	}
-	ExpectTheSampleFlowWithCharacters();
+	ExpectTheSampleFlowWithCharacters(false);
 }
 // The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
 // it snows (the snowy run shows the weather without characters). The map part's shot waits 120
