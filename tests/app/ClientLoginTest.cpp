@@ -255,4 +255,43 @@ TEST(ClientLogin, SampleChatWindowTalksWithTheTestServerProgram)
 	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_chat", 8)) << c_strOut;
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << ReadText("syserr.txt");
 }
+
+// The sample flow against the server's "items": the server's inventory and equipment packets fill
+// the sample's item windows (the GAME window's refreshes), the sample uses the sword and the
+// server equips it, a bag falls beside the character, the refine dialogs and the cube's recipes
+// open their windows; the sample pictures them, picks the bag up (15 and 35) and makes the
+// recipe's item (207), each checked byte for byte. Then two transfers (header 65): a server that
+// puts the main character outside the atlas and one that puts it on the sample's broken map. The
+// client stays on its map through both, answers each new server's pings, and the last server's
+// "quit" ends it.
+TEST(ClientLogin, SampleItemWindowsFollowTheServerAndTransfersKeepTheMap)
+{
+	const SLoginRun c_kRun = RunSampleAgainstServer("items");
+	const std::string c_strOut = ReadText("run.out");
+	const std::string c_strErrors = ReadText("syserr.txt");
+	EXPECT_EQ(c_kRun.iClient, 0) << c_strOut << c_strErrors;
+	const std::string c_strServer = ReadText("server.out");
+	EXPECT_EQ(c_kRun.iServer, 0) << c_strServer;
+	// The items' requests after the pongs, then each transfer's login, selection, entry and pong.
+	EXPECT_NE(c_strServer.find("game scenario fefe0b010000fe0ff401000023080001f4010000cf04000000000100000000000000fe\n"), std::string::npos)
+		<< c_strServer;
+	for (const char* c_szSide : {"transfer1", "transfer2"})
+		for (const char* c_szLine : {" 255 ff03000000cc0b000000000000\n", " 109 ", " 6 0600\n", " 10 0a\n", " 254 fe\n"})
+			EXPECT_NE(c_strServer.find(std::string(c_szSide) + c_szLine), std::string::npos) << c_szSide << c_szLine << c_strServer;
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer;
+	for (const char* c_szLine : {"inventory: using the sword of cell 0", "inventory: 1 recipes", "inventory: picking up and making the first recipe",
+	                             "map: sample_a1 stays at (6000, 36200); the server's (900000, 900000) did not open",
+	                             "map: sample_a1 stays at (6000, 36200); the server's (115200, 12800) did not open"})
+		EXPECT_NE(c_strOut.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strOut;
+	EXPECT_NE(c_strErrors.find("NOT_FOUND_GLOBAL_POSITION(900000, 900000)"), std::string::npos) << c_strErrors;
+	EXPECT_NE(c_strErrors.find("CPythonBackground::Warp - the map sample_a1_broken did not load at (115200, 12800)"), std::string::npos)
+		<< c_strErrors;
+	EXPECT_EQ(c_strErrors.find("previous map"), std::string::npos) << "the sample map came back: " << c_strErrors;
+	// The windows as the server filled them, over the game with the bag falling beside the
+	// character: the sword in the weapon cell, the potions, the refine of the sword into the
+	// sword +9 with its five materials, the cube's recipe.
+	const std::string c_strShot = ShotNamed("inventory-");
+	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "items_server", 8)) << c_strOut;
+}
 #endif

@@ -546,16 +546,20 @@ TEST_F(CGameItemsStreamTest, NetWarpWithoutAMapAnswersZero)
 // The test server's "items" scenario against the client over a real loopback connection: the
 // sword is used and equipped, the bag falls and is picked up (one and many), the refine dialogs,
 // the recipes and a chest list reach the GAME window, the arrow and fly targets are taken, the
-// runs with bad values change nothing, and every request leaves byte for byte.
+// runs with bad values change nothing, and every request leaves byte for byte. The scenario is
+// the one the client program plays after its login: the stream stands in Game with the login's
+// main character (777, "Kahraman") before the server starts; race 0 is the wolf here.
 TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 {
 	k4test::Launcher();
 	chartest::CCharacterWorld kWorld;
 	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	kWorld.Actors().Races().RegisterRaceName(0, "wolf");
 	ASSERT_TRUE(k4test::RunRecorders(c_szRecorders));
+	enum { LOGIN_MAIN_VID = 777, BAG_VID = 500 };
 	CItemManager kItems;
 	kItems.FindOrCreateItemData(SWORD)->SetRecord(ProtoWriter::MakeItem(SWORD, "sword", "Kilic", 1, 0));
-	kItems.FindOrCreateItemData(12)->SetRecord(ProtoWriter::MakeItem(12, "arrow", "Ok", 1, 2));
+	kItems.FindOrCreateItemData(POTION)->SetRecord(ProtoWriter::MakeItem(POTION, "potion", "Iksir", 3, 0));
 	CPythonPlayer        kPlayer;
 	CPythonItem          kGround;
 	CPythonCubeRenewal   kCube;
@@ -564,48 +568,50 @@ TEST(ItemsScenario, TheClientPassesTheItemsScenario)
 	kStream.SetRecvBufferSize(65536);
 	kStream.SetSendBufferSize(65536);
 	kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("items_game_window"));
-	bool bMainShown = false, bUsed = false, bPicked = false, bLanded = false;
+	for (const std::vector<uint8_t>& c_rk : {fake::Phase(4), fake::Phase(5)})
+		kStream.ProcessPacketBytes(c_rk.data(), c_rk.size());
+	kStream.GetNetworkActorManager().SetMainVID(LOGIN_MAIN_VID);
+	kPlayer.SetMainCharacterIndex(LOGIN_MAIN_VID);
+	kPlayer.SetName("Kahraman");	// the bag's owner
+	bool bUsed = false, bPicked = false, bLanded = false;
 	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "items.scenario", [&]
 	{
-		if (!bMainShown && kStream.GetPhaseName() == "Game")
-		{
-			kStream.GetNetworkActorManager().SetMainVID(MAIN_VID);
-			kPlayer.SetMainCharacterIndex(MAIN_VID);
-			kPlayer.SetName("hero");	// the bag's owner
-			k4test::AppendActor(kStream, MAIN_VID, PLAYER_RACE, "hero");
-			bMainShown = true;
-		}
-		// The sword came after the first ping: its pong went first.
-		if (bMainShown && !bUsed && kPlayer.GetItemIndex(SItemPos(1, 0)) == SWORD)
+		// The sword came after the second ping: its pong went first.
+		if (!bUsed && kPlayer.GetItemIndex(SItemPos(1, 0)) == SWORD)
 		{
 			bUsed = true;
 			kStream.SendItemUsePacket(1, 0);
 		}
-		if (!bLanded && kGround.GetItemVnum(500) == 12)
+		if (!bLanded && kGround.GetItemVnum(BAG_VID) == POTION)
 			bLanded = true;
-		// The recipe came after the second ping.
+		// The recipe came after the third ping: the bag beside the character is picked up by
+		// the close-item search, as the sample picks it.
 		if (bUsed && !bPicked && kCube.GetRecipeCount() == 1)
 		{
 			bPicked = true;
-			kPlayer.SendClickItemPacket(500);
+			kPlayer.PickCloseItem();
 			kPlayer.PickCloseItemVector();
-			kStream.CubeRenewalMakeItem(7, 1, 0);
+			kStream.CubeRenewalMakeItem(0, 1, 0);
 		}
-	}, {8000, 0, true});
+	}, {30000, 0, true});
 	const std::string& c_strErrors = c_kRun.strErrors;
 	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_strErrors;
 	EXPECT_EQ(kStream.GetPhaseName(), "Game");
 	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 274)), uint32_t(SWORD)) << "the sword in the weapon cell";
 	EXPECT_EQ(kPlayer.GetItemIndex(SItemPos(1, 0)), 0u);
 	EXPECT_TRUE(bLanded) << "the bag lay on the ground";
-	EXPECT_EQ(kGround.GetItemVnum(500), 0u) << "and was taken away";
+	EXPECT_EQ(kGround.GetItemVnum(BAG_VID), 0u) << "and was taken away";
 	EXPECT_NE(c_strErrors.find("9 materials announced"), std::string::npos);
 	EXPECT_NE(c_strErrors.find("3 bytes after the last whole entry"), std::string::npos);
 	ASSERT_TRUE(k4test::Run("calls_text = '|'.join(c for c in calls if not c.startswith('game.Refresh'))\ncalls.clear()"));
 	const std::string c_strCalls = k4test::Global("calls_text");
-	for (const char* c_sz : {"game.OpenRefineDialog(274, 1, 2, 3, 4)|game.AppendMaterialToRefineDialog(12, 3)|game.AppendMaterialToRefineDialog(10, 1)",
-	                         "game.OpenRefineDialog(274, 0, 0, 0, 0, 1)", "game.AppendMaterialToRefineDialog(12, 5)|game.OpenRefineDialog(274, 0, 0, 0, 0)",
-	                         "game.BINARY_CUBE_RENEWAL_OPEN", "game.BINARY_AddChestDropInfo(50001, 1, 2, 3, 4)|game.BINARY_RefreshChestDropInfo(50001,)",
+	for (const char* c_sz : {"game.OpenRefineDialog(274, 0, 0, 0, 0)|game.AppendMaterialToRefineDialog(27001, 1)|"
+	                         "game.AppendMaterialToRefineDialog(0, 0)|game.AppendMaterialToRefineDialog(0, 0)|"
+	                         "game.AppendMaterialToRefineDialog(0, 0)|game.AppendMaterialToRefineDialog(0, 0)|"
+	                         "game.OpenRefineDialog(274, 19, 1000, 50, 0)|game.AppendMaterialToRefineDialog(27001, 3)|"
+	                         "game.AppendMaterialToRefineDialog(10, 1)|game.OpenRefineDialog(274, 19, 2000, 40, 0, 1)",
+	                         "game.AppendMaterialToRefineDialog(27001, 5)|game.BINARY_CUBE_RENEWAL_OPEN",
+	                         "game.BINARY_AddChestDropInfo(50001, 1, 2, 3, 4)|game.BINARY_RefreshChestDropInfo(50001,)",
 	                         "game.BINARY_AddChestDropInfo(50002, 1, 2, 3, 4)|game.BINARY_RefreshChestDropInfo(50002,)"})
 		EXPECT_NE(c_strCalls.find(c_sz), std::string::npos) << c_sz << "\n" << c_strCalls;
 	CInstanceBase* pkSecond = kWorld.Manager().GetInstancePtr(20);

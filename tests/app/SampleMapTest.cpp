@@ -69,9 +69,10 @@ namespace
 // by itself: the game's pick takes VID 3, and the run prints it with the actor line.
 namespace
 {
-void ExpectTheSampleFlowWithCharacters()
+// With bItems the run goes on to the potion the sample drops (40 frames more).
+void ExpectTheSampleFlowWithCharacters(bool bItems)
 {
-	EXPECT_EQ(RunSampleClient("--frames 110"), 0) << Log();
+	EXPECT_EQ(RunSampleClient(bItems ? "--frames 150" : "--frames 110"), 0) << Log();
 	const std::string c_strOut = ReadText("run.out");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 31600)"), std::string::npos) << Log();
 	EXPECT_NE(c_strOut.find("characters: picked VID 3; Actor: Container - Live 4, Dead 0"), std::string::npos) << Log();
@@ -86,12 +87,20 @@ void ExpectTheSampleFlowWithCharacters()
 	// lines, the smith's words over his head and his whisper in the whisper box.
 	EXPECT_NE(c_strOut.find("game player screen shot: "), std::string::npos) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-player-", "sample_player", 4)) << Log();
+	if (!bItems)
+		return;
+	// After the item windows' picture the sample drops a potion beside the main character: mid-fall
+	// it hangs over its resting place (on the fixed frame clock, the same height every run), and
+	// landed it lies there with its label.
+	EXPECT_NE(c_strOut.find("inventory: dropped 27001 beside the main character"), std::string::npos) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-items-fall-", "sample_item_falling", 4)) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-items-", "sample_item_landed", 4)) << Log();
 }
 }
 
 TEST(SampleMap, TheSampleFlowShowsTheCharactersOnTheSampleMap)
 {
-	ExpectTheSampleFlowWithCharacters();
+	ExpectTheSampleFlowWithCharacters(true);
 }
 
 // The same run without the character worker threads: every character is posed and skinned on
@@ -105,7 +114,7 @@ TEST(SampleMap, WithoutDeformThreadsThePicturesAreTheSame)
 		std::fputs("[bgfx]\nK4_DEFORM_THREADS=0\n", fp);
 		std::fclose(fp);
 	}
-	ExpectTheSampleFlowWithCharacters();
+	ExpectTheSampleFlowWithCharacters(false);
 }
 // The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
 // it snows (the snowy run shows the weather without characters). The map part's shot waits 120
@@ -116,6 +125,28 @@ TEST(SampleMap, TheSnowyRunShowsTheTexturedSkyAndSnow)
 	EXPECT_NE(ReadText("run.out").find("game screen shot: "), std::string::npos) << Log();
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-", "sample_map_snow", 4)) << Log();
+}
+
+// The sample map's archive written again without the map's property file: the first map does not
+// open, so there is no map; the sample says so and ends the run at once (no picture of the game).
+TEST(SampleMap, AFirstMapThatDoesNotOpenEndsTheRun)
+{
+	const int c_iExit = RunSampleClient("--frames 150", []
+	{
+		const fs::path c_kSource = fs::path(K4_SAMPLE_PACKS).parent_path() / "mapsrc";
+		ASSERT_TRUE(fs::is_directory(c_kSource)) << c_kSource;
+		fs::copy(c_kSource, "mapsrc", fs::copy_options::recursive);
+		ASSERT_TRUE(fs::remove("mapsrc/sample_a1/mapproperty.txt") || fs::remove("mapsrc/sample_a1/MapProperty.txt"));
+		ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/map.pck mapsrc > pack.out 2>&1"), 0)
+			<< ReadText("pack.out");
+	});
+	EXPECT_EQ(c_iExit, 0) << Log();
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_NE(c_strOut.find("map: sample_a1 did not open at (6000, 31600)"), std::string::npos) << Log();
+	EXPECT_NE(ReadText("syserr.txt").find("map: sample_a1 did not open at (6000, 31600)"), std::string::npos) << Log();
+	EXPECT_EQ(c_strOut.find("opened at"), std::string::npos) << Log();
+	EXPECT_EQ(c_strOut.find("game screen shot: "), std::string::npos) << Log();
+	EXPECT_EQ(c_strOut.find("inventory screen shot: "), std::string::npos) << Log();
 }
 
 // The sample map's archive written again from the map writer's files with a water frame taken

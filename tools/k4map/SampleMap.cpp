@@ -454,7 +454,14 @@ namespace MapWriter
 			vecPoints[i].fX      = c_afPoint[i][0];
 			vecPoints[i].fY      = c_afPoint[i][1];
 		}
-		if (!WriteFile(c_rstrOutDir + "/locale/vesk/AtlasInfo.txt", AtlasInfoText({kAtlasEntry}), pstrError) ||
+		// A second map of the atlas, east of the first, whose files are broken (its property file
+		// names no map type): a position there finds the map, and the map does not load.
+		SAtlasEntry kBrokenEntry;
+		kBrokenEntry.strName = c_rstrName + "_broken";
+		kBrokenEntry.iBaseX  = 4 * 25600;
+		if (!WriteFile(c_rstrOutDir + "/" + kBrokenEntry.strName + "/MapProperty.txt", "broken map property\r\n", pstrError))
+			return false;
+		if (!WriteFile(c_rstrOutDir + "/locale/vesk/AtlasInfo.txt", AtlasInfoText({kAtlasEntry, kBrokenEntry}), pstrError) ||
 		    !WriteFile(c_rstrOutDir + "/locale/vesk/map/" + c_rstrName + "_point.txt", AtlasPointText(vecPoints), pstrError))
 			return false;
 		return LowerCaseTree(c_rstrOutDir, pstrError);

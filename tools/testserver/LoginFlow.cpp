@@ -1,5 +1,6 @@
 #include "tools/testserver/LoginFlow.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/ItemPackets.h"
 
 #include "platform/Time.h"
 
@@ -9,6 +10,15 @@ bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountP
 {
 	m_kAccount.SetSigningSeed(c_rabSeed);
 	m_kGame.SetSigningSeed(c_rabSeed);
+	if (m_pkGameScenario && m_pkGameScenario->bTransfer)
+	{
+		// Past the atlas's every map, then the middle of the sample's broken map (east of the first).
+		m_kOutsideAtlas.SetMainPosition(900000, 900000);
+		m_kBrokenMap.SetMainPosition(4 * 25600 + 12800, 12800);
+		if (!m_kOutsideAtlas.Start(c_rabSeed) || !m_kBrokenMap.Start(c_rabSeed))
+			return false;
+		m_kOutsideAtlas.SetNextPort(m_kBrokenMap.GetPort());
+	}
 	return m_kAccount.Start(wAccountPort) && m_kGame.Start(wGamePort);
 }
 
@@ -50,6 +60,12 @@ void CLoginFlowServers::Pump()
 {
 	m_kAccount.Pump();
 	m_kGame.Pump();
+	// The transfer servers keep writing after the flow is done: the last one's "quit" leaves then.
+	if (m_bTransferred)
+	{
+		m_kOutsideAtlas.Pump(m_kTranscript);
+		m_kBrokenMap.Pump(m_kTranscript);
+	}
 	if (HasFailed() || m_kAccount.HasFailed() || m_kGame.HasFailed())
 	{
 		__Fail("channel: " + m_kAccount.GetError() + m_kGame.GetError());
@@ -190,7 +206,24 @@ void CLoginFlowServers::Pump()
 		if (!m_pkGameRunner->IsFinished())
 			return;
 		m_kTranscript.push_back("game scenario " + fake::Hex(m_kGame.Received()));
-		m_iStep = STEP_DONE;
+		m_kGame.Received().clear();
+		if (!m_pkGameScenario->bTransfer)
+		{
+			m_iStep = STEP_DONE;
+			return;
+		}
+		// On to the first transfer server, by the login the account gave.
+		m_kOutsideAtlas.SetLogin(m_kExpect.strLoginID, m_kExpect.dwLoginKey, m_kRandom);
+		m_kBrokenMap.SetLogin(m_kExpect.strLoginID, m_kExpect.dwLoginKey, m_kRandom);
+		Send(m_kGame, fake::Transfer(0x0100007Fu, m_kOutsideAtlas.GetPort()));
+		m_bTransferred = true;
+		m_iStep        = STEP_TRANSFERS;
+		return;
+	case STEP_TRANSFERS:
+		if (m_kOutsideAtlas.HasFailed() || m_kBrokenMap.HasFailed())
+			return __Fail(m_kOutsideAtlas.HasFailed() ? m_kOutsideAtlas.GetError() : m_kBrokenMap.GetError());
+		if (m_kBrokenMap.IsFinished())
+			m_iStep = STEP_DONE;
 		return;
 	case STEP_SILENT:
 		if (m_kGame.HasClientClosed())

@@ -4,9 +4,13 @@
 // link's phases 1 to 5 with the time handshake, the login by key, the character list and the
 // empire, the selection, the main character, the reports and the game entry. Each step waits
 // for what the client must send, checks its named fields, masks the random bytes and keeps
-// every client packet as a hex line for a byte-for-byte comparison.
+// every client packet as a hex line for a byte-for-byte comparison. A game scenario with the option
+// "transfer" is followed by two transfers (header 65): to a server that puts the main character
+// outside the atlas, and from there to one that puts it on the sample's broken map; the client
+// keeps its map and its run, and the last server ends the game (TransferServer.h).
 #include "tools/testserver/Scenario.h"
 #include "tools/testserver/TestServer.h"
+#include "tools/testserver/TransferServer.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +39,13 @@ public:
 	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
 	SExpect& Expect()               { return m_kExpect; }
 	// The build constant both servers expect in the client's channel hello.
-	void     SetExpectedBuild(uint32_t dwBuild) { m_kAccount.SetExpectedBuild(dwBuild); m_kGame.SetExpectedBuild(dwBuild); }
+	void     SetExpectedBuild(uint32_t dwBuild)
+	{
+		for (CTestServer* pk : {&m_kAccount, &m_kGame})
+			pk->SetExpectedBuild(dwBuild);
+		m_kOutsideAtlas.SetExpectedBuild(dwBuild);
+		m_kBrokenMap.SetExpectedBuild(dwBuild);
+	}
 	// A game server alone that takes the client's login packet (by password or by key) and
 	// then says nothing: the flow is done when the client closes the link.
 	void     SetSilentGameLogin()     { m_iStep = STEP_GAME_WAIT; m_bSilentLogin = true; }
@@ -55,7 +65,7 @@ private:
 	{
 		STEP_ACCOUNT_WAIT, STEP_ACCOUNT_HANDSHAKE, STEP_ACCOUNT_PONG, STEP_ACCOUNT_LOGIN, STEP_ACCOUNT_CLOSED,
 		STEP_GAME_WAIT, STEP_GAME_HANDSHAKE, STEP_GAME_LOGIN, STEP_GAME_SELECT, STEP_GAME_REPORTS, STEP_GAME_ENTER,
-		STEP_GAME_SCENARIO, STEP_SILENT, STEP_DONE,
+		STEP_GAME_SCENARIO, STEP_TRANSFERS, STEP_SILENT, STEP_DONE,
 	};
 
 	bool __Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket);
@@ -68,8 +78,11 @@ private:
 	int                      m_iStep = STEP_ACCOUNT_WAIT;
 	int                      m_iReports = 0;
 	bool                     m_bSilentLogin = false;
+	bool                     m_bTransferred = false;	// the client was sent on to the transfer servers
 	const CTestScenario*     m_pkGameScenario = nullptr;
 	std::unique_ptr<CScenarioRunner> m_pkGameRunner;
+	CTransferServer          m_kOutsideAtlas{"transfer1"};
+	CTransferServer          m_kBrokenMap{"transfer2"};
 	std::vector<uint8_t>     m_kAccountIn;
 	std::vector<uint8_t>     m_kGameIn;
 	std::vector<uint8_t>     m_kRandom;

@@ -96,6 +96,7 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			else if (strName == "trickle-ms" && bHasValue && dwValue <= 1000) kFaults.iTrickleMs = int(dwValue);
 			else if (strName == "timeout-ms" && bHasValue && dwValue >= 1 && dwValue <= 60000) dwTimeoutMs = dwValue;
 			else if (strName == "build" && bHasValue)        dwBuild = dwValue;
+			else if (strName == "transfer")                  bTransfer = true;
 			else return Fail("unknown option or bad value");
 			continue;
 		}

@@ -3,6 +3,7 @@
 // One step a line, '#' starts a comment (not inside a "quoted text"), times in milliseconds
 // after the channel is up:
 //   option bad-signature | join-reply | reply-pieces N | segment N | trickle-ms N | timeout-ms N | build N
+//          | transfer (the login flow then sends the client on to its transfer servers, LoginFlow.h)
 //   at MS send HEX..        data frames        at MS frame FLAGS HEX..  one frame, flags byte in hex
 //   at MS tamper HEX..      flipped tag bit    at MS replay             the last frame again
 //   at MS raw HEX..         bytes as they are  at MS close              the server closes
@@ -35,6 +36,7 @@ public:
 	STestServerFaults          kFaults;
 	uint32_t                   dwTimeoutMs = 10000;	// every run is bounded (at most 60000)
 	uint32_t                   dwBuild     = 0x4B340001u;
+	bool                       bTransfer   = false;
 	std::vector<SScenarioStep> kSteps;				// in file order; times must not decrease
 	std::vector<uint8_t>       kExpected;
 };

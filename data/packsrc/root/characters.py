@@ -78,6 +78,10 @@ def ArrangeTextTails():
 	for vid in vids:
 		if chr.HasInstance(vid):
 			textTail.ShowCharacterTextTail(vid)
+	# The labels of the items the sample dropped (the inventory part's).
+	inventory = sys.modules.get("inventory")
+	for vid in getattr(inventory, "groundVIDs", ()):
+		textTail.ShowItemTextTail(vid)
 	textTail.UpdateShowingTextTail()
 	textTail.ArrangeTextTail()
 

@@ -37,6 +37,7 @@ class CubeWindow(inventorywindow.Board):
 			wndMgr.AppendSlot(self.slots, 1 + number, self.MaterialLeft(number), TOP + 140, CELL, CELL)
 		self.recipes = []
 		self.chosen = -1
+		self.onLoaded = None	# called when a recipe list has come
 
 	def MaterialLeft(self, number):
 		return 60 + 34 * number
@@ -48,6 +49,8 @@ class CubeWindow(inventorywindow.Board):
 
 	def BINARY_CUBE_RENEWAL_LOADING(self):
 		self.Refresh()
+		if self.onLoaded:
+			self.onLoaded()
 
 	def Refresh(self):
 		self.recipes = [Recipe(index) for index in range(cube_renewal.CountDates())]

@@ -3,11 +3,19 @@
 # (refinewindow.py, the sword in the first cell into the sword +9) and the cube window
 # (cubewindow.py, the recipes the server sent) beside them; a run with a frame limit saves a
 # picture of them ("inventory-"). Without a test server the sample fills the cells itself
-# (player.SetItemData); with one the windows stay closed, the server's item packets not being read.
+# (player.SetItemData) and then drops a potion beside the main character (below).
+# With a test server the GAME window's calls drive them: the first inventory refresh that finds an
+# item opens the inventory and equipment windows, every refresh fills them again, the server's
+# refine dialog opens the refine window with the materials it appends, and the cube's open call
+# the cube window. The sample uses the sword the server gives once (the server equips it), and
+# when the cube's recipes have come it pictures the windows 30 frames later ("inventory-*.jpg", a
+# run with a frame limit) and then picks up the item lying beside the character (the close one,
+# then the list of the close ones) and makes the first recipe.
 import sys
 import dbg
 import grp
 import item
+import net
 import player
 
 main = sys.modules.get("__main__")
@@ -48,6 +56,80 @@ def OpenWindows():
 	windows["cube"].Open()
 	framesOpen.append(0)
 
+# ---- with a test server: the GAME window's calls ----------------------------------------------------
+SWORD = 10
+SHOT_AFTER_RECIPES_FRAMES = 30
+PICK_AFTER_FRAMES = 33
+swordUsed = []
+online = {"pick": 0}
+
+def Note(text):
+	dbg.Tracen("inventory: " + text)
+	if sys.stdout:
+		print("inventory: " + text, flush=True)
+
+def HasItems():
+	cells = list(range(player.INVENTORY_PAGE_SIZE)) + [cell for cell, left, top, cells in inventorywindow.EquipmentWindow.CELLS]
+	return any(player.GetItemIndex(cell) for cell in cells)
+
+def OpenOnlineWindows():
+	effects = sys.modules.get("effects")
+	if effects and hasattr(effects, "DrawAsWindow"):
+		effects.DrawAsWindow()
+	windows["equipment"] = inventorywindow.EquipmentWindow(632, 150)
+	windows["inventory"] = inventorywindow.InventoryWindow(816, 150)
+	windows["refine"] = refinewindow.RefineWindow(520, 500)
+	windows["cube"] = cubewindow.CubeWindow(760, 490)
+	windows["cube"].onLoaded = OnRecipes
+	for name in ("equipment", "inventory"):
+		windows[name].Show()
+
+def RefreshOnline():
+	if not windows:
+		if not HasItems():
+			return
+		OpenOnlineWindows()
+	for name in ("equipment", "inventory"):
+		windows[name].Refresh()
+	# The sword of an inventory cell is worn once: the server moves it into the weapon cell.
+	for cell in range(player.INVENTORY_PAGE_SIZE):
+		if player.GetItemIndex(cell) == SWORD and not swordUsed:
+			swordUsed.append(cell)
+			Note("using the sword of cell %d" % cell)
+			net.SendItemUsePacket(cell)
+
+# The recipes came with the rest of the server's burst: the windows' picture first, once the
+# stream's held-off refresh (300 ms of the frame clock) has shown the server's cell moves and the
+# bag has landed (the server waits for what follows), then the pick-up and the make request.
+def OnRecipes():
+	Note("%d recipes" % len(windows["cube"].recipes))
+	online["pick"] = 1
+
+def PickUpAndMake():
+	Note("picking up and making the first recipe")
+	player.PickCloseItem()
+	player.PickCloseItemVector()
+	windows["cube"].Make()
+
+def OnGameCall(method, args):
+	if not IsOnline():
+		return
+	if method in ("RefreshInventory", "RefreshEquipment"):
+		RefreshOnline()
+	elif not windows:
+		return
+	elif method == "OpenRefineDialog" and len(args) >= 4:
+		cell, result, cost, chance = args[:4]
+		windows["refine"].Open(cell, result, (), cost, chance)
+	elif method == "AppendMaterialToRefineDialog" and len(args) == 2:
+		windows["refine"].AppendMaterial(*args)
+	elif method == "BINARY_CUBE_RENEWAL_OPEN":
+		windows["cube"].Open()
+
+def IsOnline():
+	map = sys.modules.get("map")
+	return bool(map and map.IsOnline())
+
 def MapPictureTaken(map):
 	shot = map.SNOW_SHOT_AFTER_FRAMES if map.IsSnowy() else map.SHOT_AFTER_FRAMES
 	return getattr(map, "framesSinceOpen", 0) > shot + OPEN_AFTER_MAP_SHOT_FRAMES
@@ -59,18 +141,66 @@ def Update():
 	FillSampleItems()
 	OpenWindows()
 
+# ---- without a test server: an item dropped beside the main character --------------------------------
+# A couple of frames after the windows' picture the sample drops a potion (item.CreateItem) beside
+# the main character: it falls for 300 ms (about 19 frames of 16 ms) and lands with its label; a
+# run with a frame limit saves it mid-fall ("game-items-fall-*.jpg") and landed ("game-items-*.jpg").
+GROUND_VID = 9001
+GROUND_VNUM = 27001
+GROUND_OFFSET = (-150.0, 40.0)
+DROP_AFTER_OPEN_FRAMES = 8
+FALL_SHOT_AFTER_DROP_FRAMES = 4
+LANDED_SHOT_AFTER_DROP_FRAMES = 28
+groundVIDs = []
+
+def DropSampleItem():
+	x, y, z = player.GetMainCharacterPosition()
+	item.CreateItem(GROUND_VID, GROUND_VNUM, x + GROUND_OFFSET[0], y + GROUND_OFFSET[1], z, 1)
+	groundVIDs.append(GROUND_VID)
+	Note("dropped %d beside the main character" % GROUND_VNUM)
+
+def SaveGroundShot(prefix):
+	success, path = grp.SaveScreenShotToPath(prefix)
+	if success:
+		dbg.Tracen("items screen shot: %s" % path)
+		print("items screen shot: %s" % path, flush=True)
+
+def RenderOffline():
+	frame = framesOpen[0]
+	if frame == DROP_AFTER_OPEN_FRAMES:
+		DropSampleItem()
+	if "--frames" not in (getattr(main, "__COMMAND_LINE__", "") if main else "").split():
+		return
+	if frame == DROP_AFTER_OPEN_FRAMES + FALL_SHOT_AFTER_DROP_FRAMES:
+		SaveGroundShot("game-items-fall-")
+	elif frame == DROP_AFTER_OPEN_FRAMES + LANDED_SHOT_AFTER_DROP_FRAMES:
+		SaveGroundShot("game-items-")
+
 def Render():
+	if online["pick"]:
+		online["pick"] += 1
+		if online["pick"] == SHOT_AFTER_RECIPES_FRAMES and "--frames" in (getattr(main, "__COMMAND_LINE__", "") if main else "").split():
+			SaveShot()
+		elif online["pick"] == PICK_AFTER_FRAMES:
+			PickUpAndMake()
 	if not framesOpen:
 		return
 	framesOpen[0] += 1
+	RenderOffline()
 	if framesOpen[0] == SHOT_AFTER_FRAMES and "--frames" in (getattr(main, "__COMMAND_LINE__", "") if main else "").split():
-		success, path = grp.SaveScreenShotToPath("inventory-")
-		if success:
-			dbg.Tracen("inventory screen shot: %s" % path)
-			print("inventory screen shot: %s" % path, flush=True)
+		SaveShot()
+
+def SaveShot():
+	success, path = grp.SaveScreenShotToPath("inventory-")
+	if success:
+		dbg.Tracen("inventory screen shot: %s" % path)
+		print("inventory screen shot: %s" % path, flush=True)
 
 def Close():
-	if "cube" in windows:
+	for vid in groundVIDs:
+		item.DeleteItem(vid)
+	del groundVIDs[:]
+	if "cube" in windows and windows["cube"].shown:
 		windows["cube"].Close()
 	for window in windows.values():
 		window.Destroy()

@@ -80,9 +80,14 @@ class Handler(Window):
 	def On_SetLoginPhase(self):
 		LoginFailed("The connection to the server was closed.")
 
+	# A transfer to another server (direct enter): the account's character goes on there at once.
+	def On_SetLoadingPhase(self):
+		characters = ServerCharacters()
+		net.SendSelectCharacterPacket(characters[0][3] if characters else 0)
+
 # The parts of the game window's interface that hear the GAME window's calls (and the handler's
 # pending whispers).
-GAME_CALL_PARTS = ("targetline", "chatwindow")
+GAME_CALL_PARTS = ("targetline", "chatwindow", "inventory")
 
 # The GAME window: its calls are noted; of the server's commands it takes only its own.
 PICTURE_COMMAND = "sample_picture"

@@ -10,13 +10,16 @@
 # characters near it (the wolves red, the smith an NPC's colour), its arrow and the camera's cone.
 # With a test server the map opens where the server's main character stands, the server's
 # characters walk on it, and the picture waits for the server's word (SavePicture, from the login
-# part's game window).
+# part's game window); a later position of the server's (after a transfer to another server) warps
+# the world there (net.Warp), and a position no map holds or whose map does not load leaves the
+# map as it is. A first map that does not open leaves no map: the part says so and the run ends.
 import sys
 import app
 import background
 import dbg
 import grp
 import miniMap
+import net
 import player
 import wndMgr
 
@@ -76,6 +79,8 @@ def IsOnline():
 def Enter(character=None, serverPosition=None):
 	global opened, position, framesSinceOpen
 	if opened:
+		if serverPosition:
+			Warp(serverPosition)
 		return
 	background.Initialize()
 	startX, startY = serverPosition if serverPosition else (START_X, START_Y)
@@ -97,8 +102,15 @@ def Enter(character=None, serverPosition=None):
 	background.SetShadowLevel(background.SHADOW_GROUND)
 	background.Update(float(localX), float(localY), 0.0)
 	height = background.GetHeight(float(localX), float(localY))
-	if height <= 0.0:
-		dbg.TraceError("map: %s did not open at (%d, %d)" % (MAP_NAME, localX, localY))
+	if height <= 0.0 or (name == MAP_NAME and background.GetCurrentMapName() != MAP_NAME):
+		# No map: nothing to show or to play on.
+		line = "map: %s did not open at (%d, %d)" % (MAP_NAME, localX, localY)
+		dbg.TraceError(line)
+		if sys.stdout:
+			print(line, flush=True)
+		background.Destroy()
+		app.Exit()
+		return
 	position = (float(localX), float(localY), height)
 	# The camera takes the engine's orientation: y negated.
 	app.SetCenterPosition(position[0], -position[1], position[2] + (SNOW_CAMERA_RISE if IsSnowy() else 0.0))
@@ -124,6 +136,22 @@ def Enter(character=None, serverPosition=None):
 		background.SetShadowLevel(background.SHADOW_ALL)
 	OpenMiniMap()
 	Notify()
+
+# The server's main character at another global position: the world goes there when a map of the
+# atlas holds it and opens; otherwise the map stays as it is (the warp says why in syserr.txt).
+def Warp(serverPosition):
+	global position
+	x, y = serverPosition
+	if net.Warp(x, y):
+		name, baseX, baseY = background.GlobalPositionToMapInfo(x, y)
+		localX, localY = x - baseX, y - baseY
+		position = (float(localX), float(localY), background.GetHeight(float(localX), float(localY)))
+		line = "map: %s opened at (%d, %d)" % (name, localX, localY)
+	else:
+		line = "map: %s stays at (%d, %d); the server's (%d, %d) did not open" % (MAP_NAME, position[0], position[1], x, y)
+	dbg.Tracen(line)
+	if sys.stdout:
+		print(line, flush=True)
 
 def Update():
 	if opened:

@@ -1,7 +1,7 @@
 # The sample's refine window: the item of an inventory cell, what refining it gives, the materials
 # it takes with their counts, the cost and the chance, and the two buttons. The sample opens it for
-# a cell with a refine it knows; the server's refine requests are not read yet. Slots of the window
-# manager over a board of inventorywindow.py.
+# a cell with a refine it knows; with a test server the GAME window's refine dialog opens it and
+# its appended materials fill it. Slots of the window manager over a board of inventorywindow.py.
 import sys
 import player
 import wndMgr
@@ -42,6 +42,14 @@ class RefineWindow(inventorywindow.Board):
 			vnum, count = self.materials[number] if number < len(self.materials) else (0, 0)
 			inventorywindow.ShowItem(self.slots, 2 + number, vnum, count)
 		self.Show()
+
+	# One more material of the open refine (the server's AppendMaterialToRefineDialog); a sixth is
+	# not shown.
+	def AppendMaterial(self, vnum, count):
+		if len(self.materials) >= MAX_MATERIALS:
+			return
+		self.materials.append((vnum, count))
+		inventorywindow.ShowItem(self.slots, 1 + len(self.materials), vnum, count)
 
 	def RenderContent(self):
 		self.Cell(24, TOP, 3)
