@@ -1,5 +1,6 @@
 // The test server's scenario reader over arbitrary text: it must accept or refuse with a
 // reason, never crash, and keep what it accepts within its stated limits.
+#include "tools/testserver/ClientScenarioPackets.h"
 #include "tools/testserver/Scenario.h"
 
 #include <cstdint>
@@ -15,6 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 		std::abort();
 	if (bOk && (kScenario.dwTimeoutMs == 0 || kScenario.dwTimeoutMs > 60000 || kScenario.kFaults.iReplyPieces < 1))
 		std::abort();
+	// Every expected byte has its mask; the expected lines begin in order inside the bytes; a
+	// skipped header is a client packet of a known size.
+	if (bOk && kScenario.kExpectedMask.size() != kScenario.kExpected.size())
+		std::abort();
+	for (size_t i = 0; bOk && i < kScenario.kLineStarts.size(); ++i)
+		if (kScenario.kLineStarts[i] >= kScenario.kExpected.size() || (i > 0 && kScenario.kLineStarts[i] <= kScenario.kLineStarts[i - 1]))
+			std::abort();
+	for (uint8_t byHeader : kScenario.kSkippedHeaders)
+		if (ClientScenarioPacketSize(byHeader) == 0)
+			std::abort();
 	// Times never decrease between awaits; each await waits for more of the expected bytes.
 	uint32_t dwLast = 0;
 	size_t   uAwaited = 0;

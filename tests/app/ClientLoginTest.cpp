@@ -8,14 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 using namespace client_test;
 namespace fs = std::filesystem;
@@ -59,97 +55,17 @@ namespace
 		int iClient = -1;
 		int iServer = -1;
 	};
-	// The account port is the build's, one for the whole machine: the runs against it take turns
-	// through a lock folder naming its owner's process. One left behind by a run that was ended
-	// (its process gone), or older than ten minutes, is taken over.
-	class CAccountPortTurn
-	{
-	public:
-		CAccountPortTurn() : m_kLock(fs::temp_directory_path() / "k4_account_port_12142.lock")
-		{
-			std::error_code kError;
-			const std::string c_strSelf = fs::read_symlink("/proc/self", kError).string();
-			for (int i = 0; i < 3000 && !m_bHeld; ++i)
-			{
-				m_bHeld = fs::create_directory(m_kLock, kError);
-				if (m_bHeld)
-				{
-					std::ofstream(m_kLock / "owner") << c_strSelf;
-					break;
-				}
-				const std::string c_strOwner = ReadText((m_kLock / "owner").string());
-				const auto        c_kWritten = fs::last_write_time(m_kLock, kError);
-				const bool c_bOwnerGone = !c_strOwner.empty() && !fs::exists(fs::path("/proc") / c_strOwner, kError);
-				if (c_bOwnerGone || (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10)))
-					fs::remove_all(m_kLock, kError);
-				else
-					std::this_thread::sleep_for(std::chrono::milliseconds(100));
-			}
-		}
-		~CAccountPortTurn()
-		{
-			std::error_code kError;
-			if (m_bHeld)
-				fs::remove_all(m_kLock, kError);
-		}
-		CAccountPortTurn(const CAccountPortTurn&)            = delete;
-		CAccountPortTurn& operator=(const CAccountPortTurn&) = delete;
-
-	private:
-		fs::path m_kLock;
-		bool     m_bHeld = false;
-	};
-
 	SLoginRun RunSampleAgainstServer(const char* c_szScenario)
 	{
-		const CAccountPortTurn c_kTurn;
 		SLoginRun kRun;
 		fs::create_directories("home");
 		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
-		// The account server listens on the build's account port; the game server on one of the
-		// system's choosing, which the client is told.
-		// A run of another tree that takes no turns may hold the port: the server then ends at once
-		// ("cannot listen") and is started again a while later.
-		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
-		std::thread       kServer;
-		std::atomic<bool> bEnded{false};
-		std::string       strGamePort, strMarkPort;
-		for (int iTry = 0; iTry < 30 && strMarkPort.empty(); ++iTry)
-		{
-			if (kServer.joinable())
-			{
-				kServer.join();
-				std::this_thread::sleep_for(std::chrono::seconds(2));
-			}
-			bEnded = false;
-			fs::remove("server.out");
-			kServer = std::thread([&kRun, &bEnded, c_strScenario] {
-				kRun.iServer = std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS + " --game-scenario " +
-				                            c_strScenario + " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str());
-				bEnded = true;
-			});
-			// The game server's port, then the mark server's.
-			for (int i = 0; i < 500 && strMarkPort.empty() && !bEnded; ++i)
-			{
-				const std::string c_strOut = ReadText("server.out");
-				const size_t uAt = c_strOut.find("GAME "), uMark = c_strOut.find("MARK ");
-				if (uAt != std::string::npos && uMark != std::string::npos && c_strOut.find('\n', uMark) != std::string::npos)
-				{
-					strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
-					strMarkPort = c_strOut.substr(uMark + 5, c_strOut.find('\n', uMark) - uMark - 5);
-				}
-				else
-					std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			}
-			if (!bEnded)
-				break;	// the port, or neither a port nor an end (the run fails below)
-		}
-		if (!strMarkPort.empty())
+		CLoginFlowServer kServer(c_szScenario);
+		if (!kServer.MarkPort().empty())
 			kRun.iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                          " --frames 900 --test-server 127.0.0.1 " + strGamePort + " --mark-port " + strMarkPort);
-		if (kServer.joinable())
-			kServer.join();
+			                          " --frames 900 --test-server 127.0.0.1 " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
+		kRun.iServer = kServer.Wait();
 		return kRun;
 	}
 

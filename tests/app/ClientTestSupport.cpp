@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,3 +249,83 @@ namespace client_test
 		return ::testing::AssertionSuccess();
 	}
 }
+
+#if defined(K4_TESTSERVER_PROGRAM) && defined(K4_PACK_KEYS)
+namespace client_test
+{
+	namespace fs = std::filesystem;
+
+	CLoginFlowServer::CLoginFlowServer(const char* c_szScenario)
+		: m_strLock((fs::temp_directory_path() / "k4_account_port_12142.lock").string())
+	{
+		std::error_code   kError;
+		const fs::path    c_kLock(m_strLock);
+		const std::string c_strSelf = fs::read_symlink("/proc/self", kError).string();
+		for (int i = 0; i < 3000 && !m_bHeld; ++i)
+		{
+			m_bHeld = fs::create_directory(c_kLock, kError);
+			if (m_bHeld)
+			{
+				std::ofstream(c_kLock / "owner") << c_strSelf;
+				break;
+			}
+			const std::string c_strOwner = ReadText((c_kLock / "owner").string());
+			const auto        c_kWritten = fs::last_write_time(c_kLock, kError);
+			const bool c_bOwnerGone = !c_strOwner.empty() && !fs::exists(fs::path("/proc") / c_strOwner, kError);
+			if (c_bOwnerGone || (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10)))
+				fs::remove_all(c_kLock, kError);
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		// The account server listens on the build's account port; the game server on one of the
+		// system's choosing, which the client is told.
+		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
+		for (int iTry = 0; iTry < 30 && m_strMarkPort.empty(); ++iTry)
+		{
+			if (m_kThread.joinable())
+			{
+				m_kThread.join();
+				std::this_thread::sleep_for(std::chrono::seconds(2));
+			}
+			m_bEnded = false;
+			fs::remove("server.out", kError);
+			m_kThread = std::thread([this, c_strScenario] {
+				m_iExit = platform::ExitCodeOfCommandStatus(std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS +
+				                                                         " --game-scenario " + c_strScenario +
+				                                                         " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str()));
+				m_bEnded = true;
+			});
+			// The game server's port, then the mark server's.
+			for (int i = 0; i < 500 && m_strMarkPort.empty() && !m_bEnded; ++i)
+			{
+				const std::string c_strOut = ReadText("server.out");
+				const size_t uAt = c_strOut.find("GAME "), uMark = c_strOut.find("MARK ");
+				if (uAt != std::string::npos && uMark != std::string::npos && c_strOut.find('\n', uMark) != std::string::npos)
+				{
+					m_strGamePort = c_strOut.substr(uAt + 5, c_strOut.find('\n', uAt) - uAt - 5);
+					m_strMarkPort = c_strOut.substr(uMark + 5, c_strOut.find('\n', uMark) - uMark - 5);
+				}
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			if (!m_bEnded)
+				break;	// the port, or neither a port nor an end (the run fails on its own)
+		}
+	}
+
+	int CLoginFlowServer::Wait()
+	{
+		if (m_kThread.joinable())
+			m_kThread.join();
+		return m_iExit;
+	}
+
+	CLoginFlowServer::~CLoginFlowServer()
+	{
+		Wait();
+		std::error_code kError;
+		if (m_bHeld)
+			fs::remove_all(m_strLock, kError);
+	}
+}
+#endif

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,4 +53,34 @@ namespace client_test
 	// K4_UPDATE_GOLDEN=1): for a part of the screen the script draws over the game entirely.
 	::testing::AssertionResult ShotRectMatchesGolden(const std::string& c_strShotPath, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
 	                                                 const char* c_szName, int iTolerance);
+
+#if defined(K4_TESTSERVER_PROGRAM) && defined(K4_PACK_KEYS)
+	// The test server program (on a thread of its own) playing the fake account server on the
+	// build's account port, the fake game server with its mark server, and then the game scenario
+	// tools/testserver/scenarios/<name>.scenario, its output in "server.out". The machine has one
+	// account port: the runs against it take turns through a lock folder naming its owner's
+	// process (one left by a run that was ended, or older than ten minutes, is taken over); a run
+	// of another tree that takes no turns may hold it, and the server is started again a while
+	// later. The game and mark ports are empty when the server never came up.
+	class CLoginFlowServer
+	{
+	public:
+		explicit CLoginFlowServer(const char* c_szScenario);
+		~CLoginFlowServer();
+		CLoginFlowServer(const CLoginFlowServer&)            = delete;
+		CLoginFlowServer& operator=(const CLoginFlowServer&) = delete;
+
+		const std::string& GamePort() const { return m_strGamePort; }
+		const std::string& MarkPort() const { return m_strMarkPort; }
+		int                Wait();			// the program's exit code once it ended
+
+	private:
+		std::string       m_strLock;
+		bool              m_bHeld = false;
+		std::thread       m_kThread;
+		std::atomic<bool> m_bEnded{false};
+		int               m_iExit = -1;
+		std::string       m_strGamePort, m_strMarkPort;
+	};
+#endif
 }

@@ -5,11 +5,14 @@
 // golden (box-averaged to a quarter of its size, so that the files stay small).
 #include "ClientTestSupport.h"
 
+#include "app/FrameLimiter.h"
 #include "app/PythonApplication.h"
 #include "app/PythonBuiltinModules.h"
 #include "base/ImageFile.h"
 #include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
+#include "platform/Env.h"
+#include "platform/Time.h"
 #include "platform/Window.h"
 #include "script/PythonExceptionSender.h"
 #include "script/PythonLauncher.h"
@@ -27,7 +30,7 @@ namespace fs = std::filesystem;
 #if defined(K4_SAMPLE_PACKS)
 namespace
 {
-	// k4test.push(kind, x, y, button or scan code, text): one event into the platform queue.
+	// k4test.push(kind, x, y, button, scan code or finger, text): one event into the platform queue.
 	PyObject* PushEvent(PyObject*, PyObject* poArgs)
 	{
 		const char* c_szKind = nullptr;
@@ -67,6 +70,13 @@ namespace
 		{
 			kEvent.eType = platform::WINDOW_EVENT_TEXT_INPUT;
 			std::strncpy(kEvent.szText, c_szText, sizeof(kEvent.szText) - 1);
+		}
+		else if (c_strKind == "fdown" || c_strKind == "fmove" || c_strKind == "fup")
+		{
+			// A finger (its system id the third value) at client pixels.
+			kEvent.eType = c_strKind == "fdown" ? platform::WINDOW_EVENT_TOUCH_DOWN
+			             : c_strKind == "fup"   ? platform::WINDOW_EVENT_TOUCH_UP : platform::WINDOW_EVENT_TOUCH_MOVE;
+			kEvent.llSystemFinger = ai[2];
 		}
 		else if (c_strKind == "close")
 			kEvent.eType = platform::WINDOW_EVENT_CLOSE_REQUESTED;
@@ -206,8 +216,8 @@ namespace
 		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
 	}
 
-	// The scan codes of Tab, Enter, Escape and the key "1".
-	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szOne[] = "2";
+	// The scan codes of Tab, Enter, Escape and the key "2".
+	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szTwo[] = "3";
 }
 
 // Click the ID line, type, Tab, type, Enter, pick the second character, Escape back and on
@@ -255,8 +265,8 @@ TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
 #endif
 
 #if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
-// The game window over the sample's own map, driven by pushed input: the key "1" uses the quick
-// bar's first slot (the skill cools down), Enter opens the chat's input line, typed text and Enter
+// The game window over the sample's own map, driven by pushed input: the key "2" uses the quick
+// bar's second slot (the standing skill cools down), Enter opens the chat's input line, typed text and Enter
 // say it (a chat line more), Escape with the line open closes it unsent, and a press of the left
 // button on the wolf makes it the target (the target line's character).
 TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
@@ -266,8 +276,8 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"4: 'screens().OpenSelection()', "
 		"6: 'screens().select.Start()', "
 		"40: \"note('main %d window %d' % (player.GetMainCharacterIndex() != 0, sys.modules['gamewindow'].window is not None))\", "
-		"42: 'key(" + c_szOne + ")', "
-		"46: \"note('cool time %d' % (player.GetSkillCoolTime(1)[0] > 0.0))\", "
+		"42: 'key(" + c_szTwo + ")', "
+		"46: \"note('cool time %d' % (player.GetSkillCoolTime(2)[0] > 0.0))\", "
 		"48: \"LINES.append(chat.GetLineCount(0))\", "
 		"50: 'key(" + c_szEnter + ")', "
 		"52: \"note('typing %d' % sys.modules['chatwindow'].IsTyping())\", "
@@ -337,5 +347,137 @@ TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 		"\"\"\"\n";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strWait), 0) << Log();
 	EXPECT_EQ(ReadText("screens.txt"), "then: login, Cannot connect to the server., id hero_id\n") << Log();
+}
+#endif
+
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE) && defined(K4_TESTSERVER_PROGRAM) && defined(K4_PACK_KEYS)
+// A person plays the test server's "sample_player" through the sample screens, on the fixed frame
+// clock: the typed lines log in, the Start button starts the server's character, the arrow key
+// walks it (it moves from where it stood), the touch stick walks it, a press on the wolf walks to it, targets
+// and attacks it, the touch button of quick slot 1 uses the melee skill on it (the button shows
+// the skill's cool time: the golden), and a press on the smith walks to him and clicks him. The
+// server checks each of those packets, passes over the state packets the input makes between
+// them, sends the packets that must change nothing and ends the client after its last pong: PASS.
+// Not run by default yet: on a shared machine its frames (1024 x 768 on llvmpipe) come too slowly
+// for the server's 240 s; run it with --gtest_also_run_disabled_tests on a quiet one.
+TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTouch)
+{
+	client_test::CLoginFlowServer kServer("sample_player");
+	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
+	struct SWallClockAgain
+	{
+		~SWallClockAgain()
+		{
+			platform::SetFixedFrameStep(0);
+			platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+		}
+	} kWallClockAgain;
+	platform::SetEnv("K4_FIXED_FRAME_MS", "16");
+	ASSERT_EQ(ApplyFixedFrameSwitch(), 16u);
+
+	const std::string c_strSteps = std::string() +
+		"2: \"sys.modules['login'].server = ('127.0.0.1', " + kServer.GamePort() + "); KeepPositions()\", "
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero_id')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: 'key(" + c_szEnter + ")', "
+		"14: 'Run()'";
+	// The steps in order, each after the one before it: a count of frames, or a condition checked
+	// every frame. While a character is pointed at, the game's cursor ray goes through it every
+	// frame (a headless pointer never moves it).
+	const std::string c_strPrelude =
+		"import chr, player, touch\n"
+		"UP = 200\n"
+		"JOYSTICK = (192, 614)\n"			// the touch stick's and quick slot 1's centres on 1024 x 768
+		"SLOT1 = (891, 502)\n"
+		"SEEN = {}\n"
+		"POINTED = [0]\n"
+		"START = [None]\n"
+		"def KeepPositions():\n"
+		"\tcharacters = sys.modules['characters']\n"
+		"\tdraw = characters.RenderOverGame\n"
+		"\tdef RenderOverGame():\n"
+		"\t\tfor vid in (20, 21):\n"
+		"\t\t\tSEEN[vid] = chr.GetProjectPosition(vid, 40) if chr.HasInstance(vid) else (-100, -100)\n"
+		"\t\tdraw()\n"
+		"\tcharacters.RenderOverGame = RenderOverGame\n"
+		"def InGame():\n"
+		"\treturn sys.modules['gamewindow'].window is not None and chr.HasInstance(20) and chr.HasInstance(21) and \\\n"
+		"\t\tplayer.GetLocalQuickSlot(0)[0] == player.SLOT_TYPE_SKILL and player.GetItemIndex(player.EQUIPMENT_SLOT_START + 4) == 10\n"
+		"def Moved():\n"
+		"\tx, y, z = player.GetMainCharacterPosition()\n"
+		"\treturn ((x - START[0][0]) ** 2 + (y - START[0][1]) ** 2) ** 0.5\n"
+		"def Enter():\n"
+		"\ttouch.SetEnabled(1)\n"
+		"\tSTART[0] = player.GetMainCharacterPosition()\n"
+		"\tnote('in game')\n"
+		"def PressOn(vid):\n"
+		"\tPOINTED[0] = vid\n"
+		"\tgrp.SetCursorPosition(*SEEN[vid])\n"
+		"\tclick(*SEEN[vid])\n"
+		"def Tap(x, y):\n"
+		"\tk4test.push('fdown', x, y, 5)\n"
+		"\tk4test.push('fup', x, y, 5)\n"
+		"SEQUENCE = [\n"
+		"\t(lambda: screens().current is screens().select, lambda: click(552, 516)),\n"
+		"\t(InGame, Enter),\n"
+		"\t(10, lambda: k4test.push('key', 0, 0, UP)),\n"
+		"\t(20, lambda: k4test.push('keyup', 0, 0, UP)),\n"
+		"\t(10, lambda: note('walked by the key %d' % (Moved() > 50.0))),\n"
+		"\t(1, lambda: START.__setitem__(0, player.GetMainCharacterPosition())),\n"
+		"\t(1, lambda: k4test.push('fdown', JOYSTICK[0], JOYSTICK[1], 7)),\n"
+		"\t(1, lambda: k4test.push('fmove', JOYSTICK[0], JOYSTICK[1] - 50, 7)),\n"
+		"\t(20, lambda: k4test.push('fup', JOYSTICK[0], JOYSTICK[1] - 50, 7)),\n"
+		"\t(10, lambda: note('walked by the stick %d' % (Moved() > 50.0))),\n"
+		"\t(1, lambda: PressOn(20)),\n"
+		"\t(lambda: player.GetTargetVID() == 20, lambda: note('target 20')),\n"
+		"\t(90, lambda: Tap(*SLOT1)),\n"
+		"\t(lambda: player.GetSkillCoolTime(1)[0] > 0.0, lambda: note('skill cools down')),\n"
+		"\t(30, lambda: shot('touch')),\n"
+		"\t(2, lambda: PressOn(21)),\n"
+		"]\n"
+		"WAITED = [0]\n"
+		"def Run():\n"
+		"\tSTEPS[frames + 1] = 'Run()'\n"
+		"\tif POINTED[0] and POINTED[0] in SEEN:\n"
+		"\t\tgrp.SetCursorPosition(*SEEN[POINTED[0]])\n"
+		"\tif frames > 1500:\n"
+		"\t\tnote('stopped waiting with %d steps left; the game window heard %r' % (len(SEQUENCE), sys.modules['gamewindow'].NOTES[-6:]))\n"
+		"\t\tapp.Exit()\n"
+		"\t\treturn\n"
+		"\tif not SEQUENCE:\n"
+		"\t\treturn\n"
+		"\twhen, action = SEQUENCE[0]\n"
+		"\tif isinstance(when, int):\n"
+		"\t\tWAITED[0] += 1\n"
+		"\t\tif WAITED[0] < when:\n"
+		"\t\t\treturn\n"
+		"\telif not when():\n"
+		"\t\treturn\n"
+		"\tWAITED[0] = 0\n"
+		"\tdel SEQUENCE[0]\n"
+		"\taction()\n";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
+	const int c_iServer = kServer.Wait();
+	const std::string c_strServer = ReadText("../server.out");
+	EXPECT_EQ(c_iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << Log();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"in game\n"
+		"walked by the key 1\n"
+		"walked by the stick 1\n"
+		"target 20\n"
+		"skill cools down\n"
+		"shot touch 1\n") << Log();
+	// Quick slot 1's touch button (at 891, 502 with a radius of 41) mid cool time.
+	std::string strShot;
+	for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+		if (c_rkEntry.path().filename().string().rfind("touch-", 0) == 0)
+			strShot = c_rkEntry.path().string();
+	ASSERT_FALSE(strShot.empty()) << Log();
+	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 844, 455, 94, 94, "sample_touch_quick_slot", 8)) << Log();
+	// The packets that change nothing are refused with their lines, and the client ran on.
+	EXPECT_NE(s_strErrors.find("Failed to item data"), std::string::npos) << s_strErrors;
 }
 #endif

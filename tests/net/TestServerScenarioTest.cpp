@@ -154,6 +154,100 @@ TEST(TestServerScenario, AnAwaitHoldsTheStepsBehindItUntilTheClientsBytesCame)
 	EXPECT_EQ(kClient.kGot, (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+namespace
+{
+	// The scenario played against the echoing client until it finishes, mismatches or 3 s pass:
+	// "finished", "mismatch" or "stalled: <state>".
+	std::string PlayEchoed(const std::string& c_strScenario)
+	{
+		CTestScenario kScenario;
+		std::string   strError;
+		if (!kScenario.Parse(c_strScenario, strError))
+			return "parse: " + strError;
+		SLoopback       k;
+		CEchoStream     kClient;
+		CScenarioRunner kRunner(k.kServer, kScenario);
+		platform::SSocketAddress kAddress{platform::LoopbackAddress(), k.kServer.GetPort()};
+		if (!kClient.Connect(kAddress, 3))
+			return "no connection";
+		const uint32_t c_dwStart = platform::TimeGetTime();
+		while (!kRunner.IsFinished() && !kRunner.HasMismatch() && platform::TimeGetTime() - c_dwStart < 3000)
+		{
+			kClient.Process();
+			k.kServer.Pump();
+			kRunner.Tick(platform::TimeGetTime());
+		}
+		return kRunner.IsFinished() ? "finished" : kRunner.HasMismatch() ? "mismatch" : "stalled: " + kRunner.Describe();
+	}
+}
+
+// Typed client lines check a packet's header and the fields they name and let the others (the
+// state's time stamp) be anything; skipped headers let the state packets of real input come
+// between the checked ones, while every other byte still has to be the expected one.
+TEST(TestServerScenario, TypedClientLinesAndSkippedStatePacketsMatchLoosely)
+{
+	// Echoed back, so these are the "client's" packets: two states (move, then wait) with their
+	// time stamps, a target of VID 20 and an attack of it.
+	const std::string c_strStates =
+		"at 0 send 07 01 00 12 10270000 20a10000 78563412\n"
+		"at 0 send 07 00 00 12 10270000 20a10000 79563412\n";
+	const std::string c_strTarget = "at 0 send 3d 14000000\n";
+	const std::string c_strAttack = "at 0 send 02 00 14000000 0000\n";
+	struct SCase { const char* c_szName; std::string strScenario; const char* c_szResult; };
+	const SCase c_akCases[] = {
+		{"a typed state skips its time stamp", c_strStates + "client state func=1 dir=18 x=10000 y=41248\nclient state func=0\n", "finished"},
+		{"a named field must match", c_strStates + "client state func=1 dir=19\nclient state\n", "mismatch"},
+		{"states between the checked packets are passed over", "option skip-client 7\n" + c_strStates + c_strTarget + c_strAttack +
+			"client target vid=20\nclient attack type=0 vid=20\n", "finished"},
+		{"without the option they are a mismatch", c_strStates + c_strTarget + "client target vid=20\n", "mismatch"},
+		{"an expected state is the first that fits", "option skip-client 7\n" + c_strStates + c_strTarget +
+			"client state func=0\nclient target vid=20\n", "finished"},
+		{"a state that never fits leaves the line waiting", "option skip-client 7\n" + c_strStates + "client state func=3\n", "stalled"},
+		{"other packets are not passed over", "option skip-client 7\n" + c_strAttack + c_strTarget + "client target vid=20\n", "mismatch"},
+		{"bytes no field covers are checked", "at 0 send 02 00 14000000 0001\nclient attack vid=20\n", "mismatch"},
+		{"hex lines stay exact beside typed ones", "option skip-client 7\n" + c_strTarget + c_strStates + "expect 3d 14000000\n"
+			"client state func=1\nexpect 07 00 00 12 10270000 20a10000 79563412\n", "finished"},
+		{"an await waits for the typed packet", "option skip-client 7\n" + c_strStates + "await-client state func=0\n" + c_strTarget +
+			"client target vid=20\n", "finished"},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		const std::string c_strResult = PlayEchoed(c_rk.strScenario);
+		EXPECT_EQ(c_strResult.rfind(c_rk.c_szResult, 0), 0u) << c_rk.c_szName << ": " << c_strResult;
+	}
+}
+
+TEST(TestServerScenario, BadTypedClientLinesNameTheirFault)
+{
+	struct SCase { const char* c_szText; const char* c_szError; };
+	const SCase c_akCases[] = {
+		{"client", "line 1: expected a client packet name"},
+		{"client walk", "line 1: unknown client packet walk"},
+		{"client state speed=1", "line 1: state has no field speed"},
+		{"client state func=256", "line 1: bad value for state.func"},
+		{"client target vid=-1", "line 1: bad value for target.vid"},
+		{"client state x=-2147483649", "line 1: bad value for state.x"},
+		{"client state func", "line 1: expected name=value"},
+		{"option skip-client 3", "line 1: unknown option or bad value"},
+		{"option skip-client 300", "line 1: unknown option or bad value"},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		CTestScenario kScenario;
+		std::string   strError;
+		EXPECT_FALSE(kScenario.Parse(c_rk.c_szText, strError)) << c_rk.c_szText;
+		EXPECT_EQ(strError.rfind(c_rk.c_szError, 0), 0u) << c_rk.c_szText << " gave " << strError;
+	}
+	// A good one: the bytes and which of them are checked.
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse("option skip-client 7\nclient state func=2 x=-1\nexpect fe\n", strError)) << strError;
+	EXPECT_EQ(kScenario.kExpected, (std::vector<uint8_t>{7, 2, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0xfe}));
+	EXPECT_EQ(kScenario.kExpectedMask, (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+	EXPECT_EQ(kScenario.kLineStarts, (std::vector<size_t>{0, 16}));
+	EXPECT_EQ(kScenario.kSkippedHeaders, (std::vector<uint8_t>{7}));
+}
+
 // The program: it reports its port and key, plays the file and exits 0 when the client did
 // what the file expects.
 TEST(TestServerScenario, ProgramPlaysAFile)

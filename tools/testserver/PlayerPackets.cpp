@@ -179,7 +179,8 @@ namespace
 	const SScenarioPacketType c_akPlayerTypes[] = {
 		// Points 1 (level), 5 (HP) and 11 (gold); the others 0.
 		{"points", 16, false,
-		 {{"", ZEROS, 4}, {"level", I32}, {"", ZEROS, 12}, {"hp", I32}, {"", ZEROS, 20}, {"gold", I32}, {"", ZEROS, 4 * 243}}},
+		 {{"", ZEROS, 4}, {"level", I32}, {"", ZEROS, 12}, {"hp", I32}, {"", ZEROS, 4}, {"sp", I32}, {"max_sp", I32}, {"", ZEROS, 8},
+		  {"gold", I32}, {"", ZEROS, 4 * 243}}},
 		{"point_change", 17, false, {{"", ZEROS, 3}, {"vid", U32}, {"type", U8}, {"amount", I32}, {"value", I32}}},
 		{"item_set", 20, false,
 		 {{"window", U8, 0, "1"}, {"cell", U16}, {"vnum", U32}, {"count", U8, 0, "1"}, {"bind", U32}, {"", ZEROS, ITEM_TAIL_SIZE}}},

@@ -1,6 +1,8 @@
 #include "tools/testserver/Scenario.h"
+#include "tools/testserver/ClientScenarioPackets.h"
 #include "tools/testserver/ScenarioPackets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,14 +99,33 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			else if (strName == "timeout-ms" && bHasValue && dwValue >= 1 && dwValue <= 60000) dwTimeoutMs = dwValue;
 			else if (strName == "build" && bHasValue)        dwBuild = dwValue;
 			else if (strName == "transfer")                  bTransfer = true;
+			else if (strName == "skip-client" && bHasValue && dwValue <= 255 && ClientScenarioPacketSize(uint8_t(dwValue)))
+				kSkippedHeaders.push_back(uint8_t(dwValue));
 			else return Fail("unknown option or bad value");
 			continue;
 		}
-		if (strWord == "expect" || strWord == "await")
+		if (strWord == "expect" || strWord == "await" || strWord == "client" || strWord == "await-client")
 		{
-			if (!ParseHex(kIn, kExpected))
+			const size_t c_uLineStart = kExpected.size();
+			if (strWord == "client" || strWord == "await-client")
+			{
+				std::string strName, strRest, strWhy;
+				std::vector<std::pair<std::string, std::string>> kFields;
+				std::vector<uint8_t> kBytes, kMask;
+				if (!(kIn >> strName))
+					return Fail("expected a client packet name");
+				std::getline(kIn, strRest);
+				if (!SplitScenarioFields(strRest, kFields, strWhy) || !EncodeClientScenarioPacket(strName, kFields, kBytes, kMask, strWhy))
+					return Fail(strWhy.c_str());
+				kExpected.insert(kExpected.end(), kBytes.begin(), kBytes.end());
+				kExpectedMask.insert(kExpectedMask.end(), kMask.begin(), kMask.end());
+			}
+			else if (!ParseHex(kIn, kExpected))
 				return Fail("bad hex");
-			if (strWord == "await")
+			kExpectedMask.resize(kExpected.size(), 1);
+			if (kExpected.size() > c_uLineStart)
+				kLineStarts.push_back(c_uLineStart);
+			if (strWord == "await" || strWord == "await-client")
 			{
 				SScenarioStep kAwait;
 				kAwait.eKind  = SScenarioStep::AWAIT;
@@ -189,7 +210,8 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 		const SScenarioStep& c_rkStep = m_rkScenario.kSteps[m_uNextStep];
 		if (c_rkStep.eKind == SScenarioStep::AWAIT)
 		{
-			if (m_rkServer.Received().size() < c_rkStep.uUntil || HasMismatch())
+			__Match();
+			if (m_uMatched < c_rkStep.uUntil || m_bMismatch)
 				return;
 			m_dwStartMs = dwNowMs;	// the next steps' times count from here
 		}
@@ -207,18 +229,55 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 	}
 }
 
-bool CScenarioRunner::HasMismatch() const
+// The received bytes against the expected ones, from where the last call stopped: a byte the mask
+// checks must be the same; at the start of an expected line a whole packet of a skipped header
+// that is not the one expected there is passed over (one that has not all arrived is waited for).
+void CScenarioRunner::__Match() const
 {
 	const std::vector<uint8_t>& c_rkGot  = m_rkServer.Received();
-	const std::vector<uint8_t>& c_rkWant = m_rkScenario.kExpected;
-	const size_t uCommon = c_rkGot.size() < c_rkWant.size() ? c_rkGot.size() : c_rkWant.size();
-	return c_rkGot.size() > c_rkWant.size() || (uCommon > 0 && std::memcmp(c_rkGot.data(), c_rkWant.data(), uCommon) != 0);
+	const CTestScenario&        c_rk     = m_rkScenario;
+	const size_t                c_uWant  = c_rk.kExpected.size();
+	while (!m_bMismatch && m_uTaken < c_rkGot.size())
+	{
+		const uint8_t c_byHeader = c_rkGot[m_uTaken];
+		const bool    c_bLineStart =
+			m_uMatched == c_uWant || std::binary_search(c_rk.kLineStarts.begin(), c_rk.kLineStarts.end(), m_uMatched);
+		if (c_bLineStart && std::find(c_rk.kSkippedHeaders.begin(), c_rk.kSkippedHeaders.end(), c_byHeader) != c_rk.kSkippedHeaders.end())
+		{
+			const size_t c_uSize = ClientScenarioPacketSize(c_byHeader);
+			if (c_rkGot.size() - m_uTaken < c_uSize)
+				return;
+			const auto   c_itNext   = std::upper_bound(c_rk.kLineStarts.begin(), c_rk.kLineStarts.end(), m_uMatched);
+			const size_t c_uLineEnd = c_itNext == c_rk.kLineStarts.end() ? c_uWant : *c_itNext;
+			bool bExpected = m_uMatched < c_uWant && c_uLineEnd - m_uMatched == c_uSize;
+			for (size_t i = 0; bExpected && i < c_uSize; ++i)
+				bExpected = !c_rk.kExpectedMask[m_uMatched + i] || c_rkGot[m_uTaken + i] == c_rk.kExpected[m_uMatched + i];
+			m_uTaken += c_uSize;
+			if (bExpected)
+				m_uMatched += c_uSize;
+			continue;
+		}
+		if (m_uMatched >= c_uWant || (c_rk.kExpectedMask[m_uMatched] && c_byHeader != c_rk.kExpected[m_uMatched]))
+		{
+			m_bMismatch = true;
+			return;
+		}
+		++m_uTaken;
+		++m_uMatched;
+	}
+}
+
+bool CScenarioRunner::HasMismatch() const
+{
+	__Match();
+	return m_bMismatch;
 }
 
 bool CScenarioRunner::IsFinished() const
 {
+	__Match();
 	return m_isStarted && m_uNextStep == m_rkScenario.kSteps.size() && m_rkServer.GetPendingWire() == 0 &&
-	       m_rkServer.Received().size() == m_rkScenario.kExpected.size() && !HasMismatch();
+	       m_uMatched == m_rkScenario.kExpected.size() && m_uTaken == m_rkServer.Received().size() && !m_bMismatch;
 }
 
 std::string CScenarioRunner::Describe() const

@@ -11,6 +11,15 @@
 //   expect HEX..            bytes the client must send next (all expects joined, in order)
 //   await HEX..             the same, and the steps after it wait for those bytes: their times
 //                           count from the moment the client's bytes arrived
+//   client NAME field=value ..        one typed client packet expected next: its header and the
+//                           fields named are checked, the others (time stamps) skipped
+//                           (tools/testserver/ClientScenarioPackets.h)
+//   await-client NAME field=value ..  the same, awaited
+//   option skip-client HEADER         the client's packets of that header (one of the typed
+//                           client packets) that come where an expected line begins are passed
+//                           over unless they are the one expected there: the state packets real
+//                           input makes between the packets a scenario checks
+// Scenarios without typed lines and skipped headers compare the client's bytes exactly, in order.
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
@@ -39,6 +48,9 @@ public:
 	bool                       bTransfer   = false;
 	std::vector<SScenarioStep> kSteps;				// in file order; times must not decrease
 	std::vector<uint8_t>       kExpected;
+	std::vector<uint8_t>       kExpectedMask;		// per expected byte: 1 checked, 0 any
+	std::vector<size_t>        kLineStarts;			// where each expected line's bytes begin, rising
+	std::vector<uint8_t>       kSkippedHeaders;		// option skip-client
 };
 
 // Plays a scenario against a server, one Tick per loop turn.
@@ -53,9 +65,14 @@ public:
 	std::string Describe() const;		// a one-line state for the program's output
 
 private:
+	void __Match() const;				// takes what arrived since the last call
+
 	CTestServer&         m_rkServer;
 	const CTestScenario& m_rkScenario;
 	size_t               m_uNextStep     = 0;
 	bool                 m_isStarted     = false;
 	uint32_t             m_dwStartMs     = 0;
+	mutable size_t       m_uTaken        = 0;		// received bytes matched or passed over
+	mutable size_t       m_uMatched      = 0;		// expected bytes matched
+	mutable bool         m_bMismatch     = false;
 };

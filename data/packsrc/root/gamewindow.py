@@ -5,12 +5,13 @@
 # (a press on the ground walks there, on a monster attacks it), 1 to 8 use the quick bar's slots
 # and Enter opens the chat's input line. The player's notifications come to this part
 # (player.SetGameWindow) and are noted.
-# Without a test server the sample's own main character takes two of the sample's skills in its
-# skill slots 1 and 2 (the quick bar shows them), enough SP to use them, and no level limit: the
-# server that teaches skills is missing. A run with a frame limit then plays by itself once the map
-# is open: it walks up by the arrow key, presses on the wolf (the player walks to it and attacks),
-# uses the first skill through the quick bar and saves a picture mid cool-down
-# ("game-player-...jpg", after the map part's own).
+# The main character's skill slots 1 and 2 hold two of the sample's skills (the interface gives a
+# character its skills by slot; a server teaches their levels). Without a test server the sample's
+# own main character also takes a sword, enough SP to use them and no level limit (the quick bar
+# shows the skill slots), and a run with a frame limit plays by itself once the map is open: it walks up by
+# the arrow key, presses on the wolf (the player walks to it and attacks), uses the melee skill
+# through the quick bar (it waits until the wolf is within its reach) and saves a picture mid
+# cool-down ("game-player-...jpg", after the map part's own).
 import sys
 import app
 import dbg
@@ -19,9 +20,12 @@ import player
 import wndMgr
 
 # The sample's skills by skill slot (the quick bar shows these slots in its first slots): the
-# standing toggle "Ofke" and the melee "Uclu Kesik" (it needs its target within reach).
-SKILLS = ((1, 3), (2, 1))
+# melee "Uclu Kesik" (it needs its target within reach) and the standing toggle "Ofke".
+SKILLS = ((1, 1), (2, 3))
 SAMPLE_SP = 500
+# The melee skill takes a sword in the hand: the sample's sword (vnum 10) in the weapon cell.
+SAMPLE_SWORD = 10
+WEAPON_CELL = player.EQUIPMENT_SLOT_START + 4
 
 WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
 QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
@@ -144,10 +148,13 @@ def Open():
 	notifications = Notifications()
 	player.SetGameWindow(notifications)
 
-# The sample's own main character has what the server would otherwise give.
-def PrepareOfflinePlayer():
+def PrepareSkills():
 	for slot, index in SKILLS:
 		player.SetSkill(slot, index)
+
+# The sample's own main character has what the server would otherwise give.
+def PrepareOfflinePlayer():
+	player.SetItemData(WEAPON_CELL, SAMPLE_SWORD, 1)
 	player.SetStatus(player.SP, SAMPLE_SP)
 	player.SetStatus(player.MAX_SP, SAMPLE_SP)
 	if player.ToggleLevelLimit():
@@ -156,7 +163,12 @@ def PrepareOfflinePlayer():
 def Update():
 	global window, autoRun
 	game = Part("map")
-	if window or not game or not game.opened or not player.GetMainCharacterIndex():
+	if window or not game or not game.opened:
+		return
+	# The skills take their slots as soon as the map is open: a server's levels, which come with
+	# the main character, find their slots by the skill.
+	PrepareSkills()
+	if not player.GetMainCharacterIndex():
 		return
 	window = GameWindow()
 	if not IsOnline():
