@@ -10,6 +10,7 @@
 #include "base/ImageFile.h"
 #include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
+#include "platform/Time.h"
 #include "platform/Window.h"
 #include "script/PythonExceptionSender.h"
 #include "script/PythonLauncher.h"
@@ -449,6 +450,82 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"typing 0, lines +1\n"
 		"typing 0, lines +1\n"
 		"target 3\n") << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
+#endif
+
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
+// The selection's keys over the whole sample: the down arrow picks the second character and
+// Enter starts the game with it. In the game the frame-rate line shows in the top left corner
+// once the first second has been counted (SHOW_FPS is on when "ruvak2.cfg" does not say), and
+// goes when the setting is switched off. The run is on the fixed frame clock, so that the scene
+// beside the line stands still between the two pictures.
+TEST(SampleScreens, EnterStartsThePickedCharacterAndTheGameShowsItsFrameRate)
+{
+	struct SWallClockAgain
+	{
+		SWallClockAgain() { platform::SetFixedFrameStep(16); }
+		~SWallClockAgain() { platform::SetFixedFrameStep(0); }
+	} kFixedClock;
+	const std::string c_strSteps = std::string() +
+		"2: 'KeepItemWindowsClosed()', "
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: 'key(" + c_szEnter + ")', "
+		"16: 'key(" + c_szDown + ")', "
+		"18: 'key(" + c_szEnter + ")', "
+		"22: \"note('game %d, main %s' % (sys.modules['map'].opened, chr.GetNameByVID(player.GetMainCharacterIndex())))\", "
+		"24: 'exec(WAIT_FOR_RATE)'";
+	// The rate comes a second after the start: the check comes again each frame until then.
+	const std::string c_strPrelude =
+		"import chr, player, systemSetting\n"
+		"def KeepItemWindowsClosed():\n"	// the item windows the sample opens over the game
+		"\tsys.modules['inventory'].Update = lambda: None\n"
+		"def Later(step, text):\n"
+		"\tSTEPS[frames + step] = text\n"
+		"WAIT_FOR_RATE = \"\"\"\n"
+		"line = sys.modules['framerate'].line\n"
+		"if not line and frames < 3000:\n"
+		"\tLater(1, STEPS[frames])\n"
+		"else:\n"
+		"\tnote('line %s' % ('FPS n / n' if line.startswith('FPS ') else repr(line)))\n"
+		"\tLater(2, \\\"shot('rate')\\\")\n"
+		"\tLater(4, \\\"systemSetting.SetGraphicOption('SHOW_FPS', 0)\\\")\n"
+		"\tLater(6, \\\"note('then %r' % sys.modules['framerate'].line); shot('norate')\\\")\n"
+		"\tLater(10, 'app.Exit()')\n"
+		"\"\"\"\n";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"), "game 1, main Baran\nline FPS n / n\nshot rate 1\nthen ''\nshot norate 1\n") << Log();
+	// The line's corner (8, 8), 112 x 18, changed; a piece of the sky beside it hardly did.
+	std::vector<uint8_t> vecRate, vecNoRate;
+	std::string strWhy;
+	auto Shot = [](const char* c_szName) {
+		for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+			if (c_rkEntry.path().filename().string().rfind(std::string(c_szName) + "-", 0) == 0)
+				return c_rkEntry.path().string();
+		return std::string();
+	};
+	ASSERT_TRUE(QuarterShot(Shot("rate"), &vecRate, &strWhy)) << strWhy;
+	ASSERT_TRUE(QuarterShot(Shot("norate"), &vecNoRate, &strWhy)) << strWhy;
+	auto Changed = [&](uint32_t u0, uint32_t v0, uint32_t u1, uint32_t v1) {
+		int iChanged = 0;
+		for (uint32_t v = v0; v < v1; ++v)
+			for (uint32_t u = u0; u < u1; ++u)
+			{
+				int iMost = 0;
+				for (size_t c = 0; c < 3; ++c)
+				{
+					const size_t i = (size_t(v) * kShotW + u) * 4 + c;
+					iMost = std::max(iMost, std::abs(int(vecRate[i]) - int(vecNoRate[i])));
+				}
+				iChanged += iMost > 24;
+			}
+		return iChanged;
+	};
+	EXPECT_GT(Changed(2, 2, 30, 6), 28);	// of 112
+	EXPECT_LT(Changed(40, 2, 68, 6), 12);
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif
