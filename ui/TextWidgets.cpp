@@ -43,7 +43,9 @@ namespace UI
 		int32_t x = 0, y = 0;
 		if (CWindowManager::IsInstance())
 			CWindowManager::Instance().GetMousePosition(x, y);
-		return m_kTextInstance.PixelPositionToCharacterPosition(x - m_rect.left, y - m_rect.top, true);
+		// A line of one row answers by the pointer's x alone, wherever in its field the press
+		// fell; only a multi-line text has rows to choose from.
+		return m_kTextInstance.PixelPositionToCharacterPosition(x - m_rect.left, y - m_rect.top, m_kTextInstance.IsMultiLine());
 	}
 
 	bool CTextLine::GetCaretRect(int* piX, int* piY, int* piHeight)

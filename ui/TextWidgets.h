@@ -40,7 +40,7 @@ namespace UI
 		void GetTextSize(int* piWidth, int* piHeight) const { m_kTextInstance.GetTextSize(piWidth, piHeight); }
 		void ShowCursor()                      { m_kTextInstance.ShowCursor(); }
 		void HideCursor()                      { m_kTextInstance.HideCursor(); }
-		int  GetCursorPosition();     			// the character under the pointer
+		int  GetCursorPosition();     			// the character under the pointer (the glyph count past the end)
 		// The caret of the shared editing text while this line shows it: its top left corner and
 		// height in logical screen pixels, where the text instance draws it. False while the
 		// line shows no caret.

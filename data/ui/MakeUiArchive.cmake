@@ -24,6 +24,12 @@ k4image(pattern gradient 80 24 "${work}/button.png" png)
 k4image(pattern disc 24 24 "${work}/radio.png" png)
 k4image(pattern logo 24 24 "${work}/radio_down.png" png)
 k4image(atlas "${select}/atlas.png" png 128 "${select}/" atlas.png "${work}/button.png" "${work}/radio.png" "${work}/radio_down.png" --v2)
+# The buttons' faces under the pointer and pressed, and the radio's under the pointer, on an
+# atlas of their own.
+k4image(pattern gradient_over 80 24 "${work}/button_over.png" png)
+k4image(pattern gradient_down 80 24 "${work}/button_down.png" png)
+k4image(pattern disc_over 24 24 "${work}/radio_over.png" png)
+k4image(atlas "${select}/faces.png" png 128 "${select}/" faces.png "${work}/button_over.png" "${work}/button_down.png" "${work}/radio_over.png" --v2)
 # The mini-map and the atlas: the round mask (opaque inside its rim), the camera's faint view
 # cone, and an atlas of the marks (the player's arrow, the white mark the characters' colours
 # tint, the waypoint, mini-waypoint and target frames, the guild area).

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -216,8 +217,56 @@ namespace
 		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
 	}
 
-	// The scan codes of Tab, Enter, Escape and the key "2".
+	// The scan codes of Tab, Enter, Escape, the key "2", the left Shift and the arrows.
 	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szTwo[] = "3";
+	const char c_szShift[] = "42", c_szUp[] = "200", c_szDown[] = "208";
+
+	// The mean of every colour channel over the rectangle (x, y, w, h, full-size pixels) of the one
+	// shot of that name under shots/, box-averaged to a quarter as the goldens are.
+	double ShotMean(const char* c_szName, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+	{
+		std::string strShot;
+		for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+			if (c_rkEntry.path().filename().string().rfind(std::string(c_szName) + "-", 0) == 0)
+				strShot = c_rkEntry.path().string();
+		std::vector<uint8_t> vecSmall;
+		std::string strWhy;
+		if (strShot.empty() || !QuarterShot(strShot, &vecSmall, &strWhy))
+		{
+			ADD_FAILURE() << "no shot " << c_szName << " " << strWhy;
+			return 0.0;
+		}
+		double dSum = 0.0;
+		uint32_t uCount = 0;
+		for (uint32_t v = y / 4; v < (y + h) / 4; ++v)
+			for (uint32_t u = x / 4; u < (x + w) / 4; ++u, ++uCount)
+				for (int c = 0; c < 3; ++c)
+					dSum += vecSmall[(size_t(v) * kShotW + u) * 4 + size_t(c)];
+		return uCount ? dSum / (3.0 * uCount) : 0.0;
+	}
+
+	// The login screen's edit lines: their text starts at x 468 (the ID line at y 335, the
+	// password line at y 375) in fields 200 wide and 24 high; measure(text) is the width of a
+	// text in their font, from a text of the graphics module.
+	const char c_szLinePrelude[] =
+		"import grpText\n"
+		"ID_X, ID_Y = 468, 344\n"
+		"def measure(text):\n"
+		"\tt = grpText.Generate()\n"
+		"\tgrpText.SetFontName(t, 'Arial:16')\n"
+		"\tgrpText.SetText(t, text)\n"
+		"\tgrpText.Update(t)\n"
+		"\twidth = grpText.GetSize(t)[0]\n"
+		"\tgrpText.Destroy(t)\n"
+		"\treturn width\n"
+		"def login():\n"
+		"\treturn screens().login\n"
+		"def lines():\n"
+		"\tl = login()\n"
+		"\treturn 'id %s password %s focus %s' % (wndMgr.GetText(l.idLine.hWnd), wndMgr.GetText(l.passwordLine.hWnd),\n"
+		"\t\t'id' if wndMgr.IsFocus(l.idLine.hWnd) else 'password' if wndMgr.IsFocus(l.passwordLine.hWnd) else 'none')\n"
+		"def typed(text):\n"
+		"\tk4test.push('text', 0, 0, 0, text)\n";
 }
 
 // Click the ID line, type, Tab, type, Enter, pick the second character, Escape back and on
@@ -252,6 +301,99 @@ TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
 		"after escape: login\n") << Log();
 	EXPECT_TRUE(ShotMatchesGolden("login", 8)) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("select", 8)) << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
+
+// The edit lines through the window manager's input path: a press puts the caret at the
+// character under the pointer, one right of the text at the end, one low in the field by its x
+// alone; each line keeps its own caret while the other has the focus (typing after Tab and Tab
+// again goes where the line's caret was, not where the other line's was); Tab goes from line to
+// line in the order the screen focused them and Shift+Tab back. Text typed on the selection
+// reaches neither line, and the arrows step through the characters, staying at the ends.
+TEST(SampleScreens, EditLinesPutTheCaretWherePressedAndKeepTheirOwn)
+{
+	const std::string c_strSteps = std::string() +
+		"2: \"note(lines())\", "
+		"4: 'click(ID_X + 32, ID_Y)', "
+		"6: \"typed('hero')\", "
+		"8: 'click(ID_X + measure(\"he\") + 1, ID_Y)', "	// between the e and the r
+		"10: \"typed('X')\", "
+		"12: \"note(lines())\", "
+		"14: 'click(650, ID_Y)', "							// right of the text
+		"16: \"typed('Y')\", "
+		"18: 'click(ID_X + 1, ID_Y + 11)', "				// the field's lower edge, below the text's row
+		"20: \"typed('Z')\", "
+		"22: \"note(lines())\", "
+		"24: 'key(" + c_szTab + ")', "
+		"26: \"typed('secret')\", "
+		"28: \"note(lines())\", "
+		"30: 'key(" + c_szTab + ")', "
+		"32: \"typed('W')\", "								// at the ID line's own caret, after the Z
+		"34: \"note(lines())\", "
+		"36: \"k4test.push('key', 0, 0, " + c_szShift + ")\", "
+		"38: 'key(" + c_szTab + ")', "
+		"40: \"k4test.push('keyup', 0, 0, " + c_szShift + ")\", "
+		"42: \"typed('!')\", "
+		"44: \"note(lines())\", "
+		"46: 'key(" + c_szTab + ")', "
+		"48: \"typed('V')\", "
+		"50: \"note(lines())\", "
+		"52: 'key(" + c_szEnter + ")', "
+		"56: \"typed('abc')\", "
+		"58: \"note('on %s, %s' % ('select' if screens().current is screens().select else 'login', lines()))\", "
+		"60: 'key(" + c_szDown + ")', "
+		"62: \"note('selected %d' % screens().select.selected)\", "
+		"64: 'key(" + c_szDown + ")', 66: 'key(" + c_szDown + ")', "
+		"68: \"note('selected %d' % screens().select.selected)\", "
+		"70: 'key(" + c_szUp + ")', "
+		"72: \"note('selected %d' % screens().select.selected)\", "
+		"74: 'key(" + c_szEscape + ")', "
+		"76: \"note('after escape: %s' % ('select' if screens().current is screens().select else 'login'))\", "
+		"78: \"typed('U')\", "								// the ID line has the focus again, its caret kept (after the V)
+		"80: \"note(lines())\", "
+		"82: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szLinePrelude), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"id  password  focus id\n"
+		"id heXro password  focus id\n"
+		"id ZheXroY password  focus id\n"
+		"id ZheXroY password secret focus password\n"
+		"id ZWheXroY password secret focus id\n"
+		"id ZWheXroY password secret! focus password\n"
+		"id ZWVheXroY password secret! focus id\n"
+		"on select, id ZWVheXroY password secret! focus none\n"
+		"selected 1\n"
+		"selected 2\n"
+		"selected 1\n"
+		"after escape: login\n"
+		"id ZWVUheXroY password secret! focus id\n") << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
+
+// The login button's face: lighter with the pointer over it than without, darker while it is
+// pressed; a press that leaves the button before its release does not log in.
+TEST(SampleScreens, ButtonsLightUpUnderThePointerAndDarkenPressed)
+{
+	const std::string c_strSteps = std::string() +
+		"4: \"k4test.push('move', 300, 200)\", "
+		"8: \"shot('up')\", "
+		"10: \"k4test.push('move', 450, 446)\", "
+		"14: \"shot('over')\", "
+		"16: \"k4test.push('down', 450, 446, 1)\", "
+		"20: \"shot('pressed')\", "
+		"22: \"k4test.push('move', 300, 200)\", "
+		"24: \"k4test.push('up', 300, 200, 1)\", "
+		"28: \"shot('left')\", "
+		"30: \"note('on %s' % ('select' if screens().current is screens().select else 'login'))\", "
+		"32: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"), "shot up 1\nshot over 1\nshot pressed 1\nshot left 1\non login\n") << Log();
+	// The button's face at (412, 434), 80 x 24: a part inside its rim, left of its caption.
+	const double c_dUp = ShotMean("up", 416, 436, 16, 20), c_dOver = ShotMean("over", 416, 436, 16, 20);
+	const double c_dPressed = ShotMean("pressed", 416, 436, 16, 20), c_dLeft = ShotMean("left", 416, 436, 16, 20);
+	EXPECT_GT(c_dOver, c_dUp + 20.0) << c_dUp << " " << c_dOver;
+	EXPECT_LT(c_dPressed, c_dUp - 15.0) << c_dUp << " " << c_dPressed;
+	EXPECT_NEAR(c_dLeft, c_dUp, 2.0);
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
@@ -317,6 +459,82 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"typing 0, lines +1\n"
 		"typing 0, lines +1\n"
 		"target 3\n") << Log();
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
+#endif
+
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
+// The selection's keys over the whole sample: the down arrow picks the second character and
+// Enter starts the game with it. In the game the frame-rate line shows in the top left corner
+// once the first second has been counted (SHOW_FPS is on when "ruvak2.cfg" does not say), and
+// goes when the setting is switched off. The run is on the fixed frame clock, so that the scene
+// beside the line stands still between the two pictures.
+TEST(SampleScreens, EnterStartsThePickedCharacterAndTheGameShowsItsFrameRate)
+{
+	struct SWallClockAgain
+	{
+		SWallClockAgain() { platform::SetFixedFrameStep(16); }
+		~SWallClockAgain() { platform::SetFixedFrameStep(0); }
+	} kFixedClock;
+	const std::string c_strSteps = std::string() +
+		"2: 'KeepItemWindowsClosed()', "
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: 'key(" + c_szEnter + ")', "
+		"16: 'key(" + c_szDown + ")', "
+		"18: 'key(" + c_szEnter + ")', "
+		"22: \"note('game %d, main %s' % (sys.modules['map'].opened, chr.GetNameByVID(player.GetMainCharacterIndex())))\", "
+		"24: 'exec(WAIT_FOR_RATE)'";
+	// The rate comes a second after the start: the check comes again each frame until then.
+	const std::string c_strPrelude =
+		"import chr, player, systemSetting\n"
+		"def KeepItemWindowsClosed():\n"	// the item windows the sample opens over the game
+		"\tsys.modules['inventory'].Update = lambda: None\n"
+		"def Later(step, text):\n"
+		"\tSTEPS[frames + step] = text\n"
+		"WAIT_FOR_RATE = \"\"\"\n"
+		"line = sys.modules['framerate'].line\n"
+		"if not line and frames < 3000:\n"
+		"\tLater(1, STEPS[frames])\n"
+		"else:\n"
+		"\tnote('line %s' % ('FPS n / n' if line.startswith('FPS ') else repr(line)))\n"
+		"\tLater(2, \\\"shot('rate')\\\")\n"
+		"\tLater(4, \\\"systemSetting.SetGraphicOption('SHOW_FPS', 0)\\\")\n"
+		"\tLater(6, \\\"note('then %r' % sys.modules['framerate'].line); shot('norate')\\\")\n"
+		"\tLater(10, 'app.Exit()')\n"
+		"\"\"\"\n";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
+	EXPECT_EQ(ReadText("screens.txt"), "game 1, main Baran\nline FPS n / n\nshot rate 1\nthen ''\nshot norate 1\n") << Log();
+	// The line's corner (8, 8), 112 x 18, changed; a piece of the sky beside it hardly did.
+	std::vector<uint8_t> vecRate, vecNoRate;
+	std::string strWhy;
+	auto Shot = [](const char* c_szName) {
+		for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+			if (c_rkEntry.path().filename().string().rfind(std::string(c_szName) + "-", 0) == 0)
+				return c_rkEntry.path().string();
+		return std::string();
+	};
+	ASSERT_TRUE(QuarterShot(Shot("rate"), &vecRate, &strWhy)) << strWhy;
+	ASSERT_TRUE(QuarterShot(Shot("norate"), &vecNoRate, &strWhy)) << strWhy;
+	auto Changed = [&](uint32_t u0, uint32_t v0, uint32_t u1, uint32_t v1) {
+		int iChanged = 0;
+		for (uint32_t v = v0; v < v1; ++v)
+			for (uint32_t u = u0; u < u1; ++u)
+			{
+				int iMost = 0;
+				for (size_t c = 0; c < 3; ++c)
+				{
+					const size_t i = (size_t(v) * kShotW + u) * 4 + c;
+					iMost = std::max(iMost, std::abs(int(vecRate[i]) - int(vecNoRate[i])));
+				}
+				iChanged += iMost > 24;
+			}
+		return iChanged;
+	};
+	EXPECT_GT(Changed(2, 2, 30, 6), 28);	// of 112
+	EXPECT_LT(Changed(40, 2, 68, 6), 12);
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif

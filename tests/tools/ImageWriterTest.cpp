@@ -203,3 +203,43 @@ TEST(ImageWriter, SubImagesAndAtlases)
 	EXPECT_EQ(vecRects[2].iLeft, 30);
 	EXPECT_EQ(c_kAtlas.At(0, 10)[0], 0x12);
 }
+
+// A button's faces against its up face: pointed at, every inner pixel is lighter in each channel
+// and the rim is light; pressed, every inner pixel is darker, the top and left edges dark and the
+// bottom and right ones light. The lit radio disc is paler and at least as opaque everywhere.
+TEST(ImageWriter, ButtonFacesAreLighterPointedAtAndDarkerPressed)
+{
+	SRGBAImage kUp, kOver, kDown;
+	ASSERT_TRUE(MakePattern("gradient", 80, 24, &kUp));
+	ASSERT_TRUE(MakePattern("gradient_over", 80, 24, &kOver));
+	ASSERT_TRUE(MakePattern("gradient_down", 80, 24, &kDown));
+	int iLighter = 0, iDarker = 0;
+	for (uint32_t y = 1; y + 1 < 24; ++y)
+		for (uint32_t x = 1; x + 1 < 80; ++x)
+			for (int c = 0; c < 3; ++c)
+			{
+				ASSERT_GE(kOver.At(x, y)[c], kUp.At(x, y)[c]) << x << "," << y;
+				ASSERT_LE(kDown.At(x, y)[c], kUp.At(x, y)[c]) << x << "," << y;
+				iLighter += kOver.At(x, y)[c] > kUp.At(x, y)[c];
+				iDarker  += kDown.At(x, y)[c] < kUp.At(x, y)[c];
+			}
+	EXPECT_EQ(iLighter, 78 * 22 * 3);	// no channel of the gradient is white already
+	EXPECT_GT(iDarker, 78 * 22 * 3 * 9 / 10);	// nor all black
+	for (uint32_t x : {0u, 40u, 79u})
+	{
+		EXPECT_EQ(kOver.At(x, 0)[0], 0xF0);
+		EXPECT_EQ(kOver.At(x, 23)[1], 0xF0);
+		EXPECT_EQ(kDown.At(x, 0)[0], 0x10);
+		EXPECT_EQ(kDown.At(x == 0 ? 1 : x, 23)[0], 0xA0);
+	}
+	EXPECT_EQ(kDown.At(0, 12)[2], 0x10);
+	EXPECT_EQ(kDown.At(79, 12)[2], 0xA0);
+	SRGBAImage kDisc, kLitDisc;
+	ASSERT_TRUE(MakePattern("disc", 24, 24, &kDisc));
+	ASSERT_TRUE(MakePattern("disc_over", 24, 24, &kLitDisc));
+	for (uint32_t y = 0; y < 24; ++y)
+		for (uint32_t x = 0; x < 24; ++x)
+			ASSERT_GE(kLitDisc.At(x, y)[3], kDisc.At(x, y)[3]) << x << "," << y;
+	EXPECT_GT(kLitDisc.At(12, 12)[0], kDisc.At(12, 12)[0]);
+	EXPECT_FALSE(MakePattern("gradient_sideways", 8, 8, &kDisc));
+}

@@ -3,6 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+	// A face in its pointed-at or pressed tone: lifted a third of the way to white inside a light
+	// rim, or darkened by a third with a dark top and left edge (pushed in) and a light bottom and
+	// right one.
+	uint32_t ButtonTone(bool bDown, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t dwARGB)
+	{
+		const bool c_bTopLeft = x == 0 || y == 0, c_bBottomRight = x + 1 == w || y + 1 == h;
+		if (!bDown && (c_bTopLeft || c_bBottomRight))
+			return 0xFFF0F0F0u;
+		if (bDown && c_bTopLeft)
+			return 0xFF101010u;
+		if (bDown && c_bBottomRight)
+			return 0xFFA0A0A0u;
+		uint32_t dwOut = dwARGB & 0xFF000000u;
+		for (int iShift = 0; iShift < 24; iShift += 8)
+		{
+			const uint32_t c = (dwARGB >> iShift) & 0xFF;
+			dwOut |= (bDown ? c * 2 / 3 : c + (255 - c) / 3) << iShift;
+		}
+		return dwOut;
+	}
+}
+
 bool MakePattern(const std::string& c_strKind, uint32_t w, uint32_t h, SRGBAImage* pkOut)
 {
 	SRGBAImage k(w, h);
@@ -16,6 +40,13 @@ bool MakePattern(const std::string& c_strKind, uint32_t w, uint32_t h, SRGBAImag
 				k.Set(x, y, ((x / 8 + y / 8) & 1) ? 0xFFE0E0E0 : 0xFF303080);
 			else if (c_strKind == "gradient")
 				k.Set(x, y, 0xFF000000 | r << 16 | g << 8 | 0x40);
+			else if (c_strKind == "gradient_over" || c_strKind == "gradient_down")
+				k.Set(x, y, ButtonTone(c_strKind == "gradient_down", x, y, w, h, 0xFF000000 | r << 16 | g << 8 | 0x40));
+			else if (c_strKind == "disc_over")	// the disc lit: paler and fuller
+			{
+				const uint32_t a = d >= 1.0f ? 0 : std::min(255u, uint32_t((1.0f - d) * 400.0f));
+				k.Set(x, y, a << 24 | 0xB0E0FFu);
+			}
 			else if (c_strKind == "key")
 				k.Set(x, y, (x == w / 2 || y == h / 2) ? 0xFFFF00FF : (0xFF000000 | r << 16 | g << 8 | 0x80));
 			else if (c_strKind == "logo")

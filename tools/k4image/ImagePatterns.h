@@ -6,7 +6,10 @@
 
 // "checker" (8-pixel cells), "gradient" (red across, green down), "key" (a gradient with an
 // opaque magenta cross), "logo" (a ring with a bar, transparent outside), "disc" (a soft blue
-// disc), "puff" (a soft white disc, for particles that take their colour from the effect).
+// disc), "puff" (a soft white disc, for particles that take their colour from the effect);
+// a button's other faces: "gradient_over" (the gradient lighter, in a light rim: the pointer is
+// over it), "gradient_down" (darker, with a dark top and left edge: pressed) and "disc_over"
+// (the disc paler and fuller).
 // False for another kind.
 bool MakePattern(const std::string& c_strKind, uint32_t uWidth, uint32_t uHeight, SRGBAImage* pkOut);
 

@@ -1,9 +1,12 @@
 # The interface of the sample flow: the login screen and the character-selection screen, built as
 # window trees with wndMgr over the pictures of the "ui" archive. Login: an ID and a password line
-# (the password shown secret), typed through the IME, Tab between them, Enter or the button to go
-# on once both are filled. Selection: the characters of "etc/characters.txt" as radio buttons, a
-# preview window showing a render target, start, back and exit buttons. Escape and the close
-# request reach the screens' boards. A run with a frame limit goes through both screens by itself
+# (the password shown secret), typed through the IME; a press puts the caret at the character
+# under the pointer (at the end past the text), each line keeps its own caret while the other
+# has the focus, Tab and Shift+Tab go from one to the other, Enter or the button goes on once
+# both are filled. Selection: the characters of "etc/characters.txt" as radio buttons (the arrow
+# keys step through them), a preview window showing a render target, start (Enter), back
+# (Escape) and exit buttons. The buttons light up under the pointer and look pushed in while
+# pressed. Escape and the close request reach the screens' boards. A run with a frame limit goes through both screens by itself
 # and saves a screenshot of each in the current folder ("login-...jpg", "select-...jpg"), then
 # starts the game with the picked character (the map part opens the sample map). With a test
 # server named (the login part) the ID and password log in there: the selection lists the
@@ -52,11 +55,16 @@ class Picture(Window):
 		wndMgr.SetScale(self.hWnd, scaleX, scaleY)
 
 class Board(Window):
-	# A filled panel that hands the Escape key and the close request to its screen.
+	# A filled panel that hands the Escape key, the close request and the keys no window with the
+	# focus took to its screen.
 	def __init__(self, screen, color):
 		Window.__init__(self, wndMgr.RegisterBar, None)
 		self.screen = screen
 		wndMgr.SetColor(self.hWnd, color)
+
+	def OnKeyDown(self, key):
+		onKey = getattr(self.screen, "OnKey", None)
+		return 1 if onKey and onKey(key) else 0
 
 	def OnPressEscapeKey(self):
 		self.screen.OnEscape()
@@ -76,12 +84,25 @@ class Text(Window):
 	def SetText(self, text):
 		wndMgr.SetText(self.hWnd, text)
 
+def IsShiftDown():
+	return app.IsPressed(app.DIK_LSHIFT) or app.IsPressed(app.DIK_RSHIFT)
+
+# The visible characters of the IME's text before its caret: a typed '|' is kept as "||", one
+# character on the screen (the caret's index counts what the line shows).
+def ImeCaret():
+	return len(ime.GetTextBeforeCursor(1024).replace("||", "|"))
+
 class EditLine(Text):
-	# A text line fed by the IME while it has the focus; Tab and Enter go to its screen.
+	# A text line fed by the IME while it has the focus. The IME holds one text and one caret for
+	# every line: a line that gets the focus gives the IME its own text and the caret it had when
+	# it lost the focus (at the end of a text set from outside). Tab goes on to the next line the
+	# window manager has in its focus order (the order the screen first focused its lines in);
+	# Shift+Tab goes back along the screen's own order. Enter goes to the screen.
 	MAX = 16
 	def __init__(self, screen, parent, secret=False):
 		Text.__init__(self, parent, "")
 		self.screen = screen
+		self.caret = 0
 		wndMgr.SetSecret(self.hWnd, 1 if secret else 0)
 		wndMgr.SetMax(self.hWnd, self.MAX)
 		wndMgr.SetFocusable(self.hWnd, 1)
@@ -89,37 +110,64 @@ class EditLine(Text):
 	def GetText(self):
 		return wndMgr.GetText(self.hWnd)
 
+	def SetText(self, text):
+		wndMgr.SetText(self.hWnd, text)
+		self.caret = len(text.replace("||", "|"))
+		if wndMgr.IsFocus(self.hWnd):
+			ime.SetText(text)
+			ime.MoveEnd()
+
 	def Focus(self):
 		wndMgr.SetFocus(self.hWnd)
+
+	# A press on the line or its field: the focus, and the caret at the character under the
+	# pointer (the end when the press is right of the text).
+	def FocusAtPointer(self):
+		self.Focus()
+		self.caret = wndMgr.GetCursorPosition(self.hWnd)
+		ime.SetCursorPosition(self.caret)
 
 	def OnSetFocus(self):
 		ime.SetMax(self.MAX)
 		ime.SetUserMax(self.MAX)
 		ime.SetText(self.GetText())
+		ime.SetCursorPosition(self.caret)
 		ime.EnableCaptureInput()
 		wndMgr.ShowCursor(self.hWnd)
 
 	def OnKillFocus(self):
+		self.caret = ImeCaret()
 		ime.DisableCaptureInput()
 		wndMgr.HideCursor(self.hWnd)
 
 	def OnIMEUpdate(self):
 		wndMgr.SetText(self.hWnd, ime.GetText())
 
+	# Not taken without Shift: the window manager hands the focus on.
 	def OnIMETab(self):
-		self.screen.NextLine(self)
+		if not IsShiftDown():
+			return 0
+		self.screen.PreviousLine(self)
 		return 1
 
+	# The IME's Enter is left to the key: the key that goes on to the selection must not reach
+	# the selection as well, which it would once the screens had changed under the IME's Enter.
 	def OnIMEReturn(self):
-		self.screen.Accept()
 		return 1
+
+	def OnKeyDown(self, key):
+		if key in (app.DIK_RETURN, app.DIK_NUMPADENTER):
+			self.screen.Accept()
+			return 1
+		return 0
 
 	def OnMouseLeftButtonDown(self):
-		self.Focus()
+		self.FocusAtPointer()
 		return 1
 
 class Field(Window):
-	# The box an edit line sits in: a press anywhere on it gives the line the focus.
+	# The box an edit line sits in: a press anywhere on it gives the line the focus and puts its
+	# caret under the pointer.
 	def __init__(self, parent):
 		Window.__init__(self, wndMgr.RegisterBar, parent)
 		wndMgr.SetColor(self.hWnd, 0xFF101828)
@@ -131,15 +179,17 @@ class Field(Window):
 
 	def OnMouseLeftButtonDown(self):
 		if self.line:
-			self.line.Focus()
+			self.line.FocusAtPointer()
 		return 1
 
 class Button(Window):
-	def __init__(self, parent, text, event, register=wndMgr.RegisterButton, image=SELECT + "button.sub", down=None):
+	# Up, under the pointer and pressed: three faces of one size.
+	def __init__(self, parent, text, event, register=wndMgr.RegisterButton, image=SELECT + "button.sub",
+			over=SELECT + "button_over.sub", down=SELECT + "button_down.sub"):
 		Window.__init__(self, register, parent)
-		for setter in (wndMgr.SetUpVisual, wndMgr.SetOverVisual):
-			setter(self.hWnd, image)
-		wndMgr.SetDownVisual(self.hWnd, down or image)
+		wndMgr.SetUpVisual(self.hWnd, image)
+		wndMgr.SetOverVisual(self.hWnd, over)
+		wndMgr.SetDownVisual(self.hWnd, down)
 		self.event = event
 		self.label = Text(self, text) if text else None
 		if self.label:
@@ -181,18 +231,29 @@ class LoginScreen:
 		self.windows.append(window)
 		return window
 
+	# The lines are focused last to first: the window manager's focus order (the one Tab follows)
+	# then starts with the ID line's successor.
 	def Show(self):
 		for window in (self.background, self.board):
 			wndMgr.Show(window.hWnd)
-		self.idLine.Focus()
+		for line in reversed(self.Lines()):
+			line.Focus()
 
+	# No line keeps the focus (the window manager would hand it to the other line, which would
+	# take the keys typed on the next screen).
 	def Hide(self):
-		wndMgr.KillFocus()
+		for attempt in range(2):
+			for line in self.Lines():
+				wndMgr.KillFocus(line.hWnd)
 		for window in (self.background, self.board):
 			wndMgr.Hide(window.hWnd)
 
-	def NextLine(self, line):
-		self.line = self.passwordLine if line is self.idLine else self.idLine
+	def Lines(self):
+		return (self.idLine, self.passwordLine)
+
+	def PreviousLine(self, line):
+		lines = self.Lines()
+		self.line = lines[(lines.index(line) - 1) % len(lines)]
 		self.line.Focus()
 
 	def SetNotice(self, text):
@@ -259,7 +320,7 @@ class SelectScreen:
 		self.selected = -1
 		for index, (name, level, race) in enumerate(character[:3] for character in characters):
 			radio = self.Keep(Button(self.board, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
-				SELECT + "radio.sub", SELECT + "radio_down.sub"))
+				SELECT + "radio.sub", SELECT + "radio_over.sub", SELECT + "radio_down.sub"))
 			radio.Place(30, 56 + 44 * index)
 			self.Keep(Text(self.board, "%s   Lv. %d" % (name, level))).Place(64, 60 + 44 * index)
 			self.radios.append(radio)
@@ -309,6 +370,19 @@ class SelectScreen:
 
 	def Back(self):
 		self.flow.OpenLogin()
+
+	# The up and left arrows pick the character before, the down and right arrows the one after
+	# (staying at the ends); Enter starts with the picked one. Escape goes back (OnEscape).
+	def OnKey(self, key):
+		if key in (app.DIK_RETURN, app.DIK_NUMPADENTER):
+			self.Start()
+			return True
+		step = {app.DIK_UP: -1, app.DIK_LEFT: -1, app.DIK_DOWN: 1, app.DIK_RIGHT: 1}.get(key, 0)
+		if not step:
+			return False
+		if self.radios:
+			self.Select(max(0, min(len(self.radios) - 1, self.selected + step)))
+		return True
 
 	def OnEscape(self):
 		self.Back()

@@ -100,6 +100,46 @@ namespace
 		EXPECT_EQ(iEmptyWidth, 0);
 	}
 
+	// The character under the pointer, for an edit line's caret: left of the text 0, between two
+	// letters the second, right of the text the glyph count. A line of one row answers by x alone
+	// (a press low in its field still lands in its text); a multi-line text takes the rows: below
+	// every row is past the end.
+	TEST_F(TextWidgetRender, TheCharacterUnderThePointerFollowsTheRowsOnlyOfMultiLineText)
+	{
+		SetTextCodePage(1254);
+		UI::CTextLine* pkText = m_pkManager->RegisterTextLine(nullptr, "UI");
+		ASSERT_NE(pkText, nullptr);
+		pkText->SetFontName("arial:12");
+		pkText->SetText("Ka");
+		int iPrefix = 0, iHeight = 0;
+		pkText->GetTextSize(&iPrefix, &iHeight);
+		pkText->SetText("Kamer");
+		int iWidth = 0;
+		pkText->GetTextSize(&iWidth, nullptr);
+		ASSERT_GT(iPrefix, 0);
+		ASSERT_GT(iHeight, 0);
+		pkText->SetPosition(8, 8);
+		pkText->Show();
+		struct { const char* c_szWhere; int x, y; int iOneRow, iMultiLine; } const c_akCases[] = {
+			{"left of the text", 2, 12, 0, 0},
+			{"on the first letter's left half", 9, 12, 0, 0},
+			{"between the a and the m", 8 + iPrefix + 1, 12, 2, 2},
+			{"right of the text", 8 + iWidth + 20, 12, 5, 5},
+			{"below the row, at its start", 9, 8 + iHeight + 4, 0, 5},
+			{"below the row, between the a and the m", 8 + iPrefix + 1, 8 + iHeight + 4, 2, 5},
+			{"above the row", 8 + iPrefix + 1, 2, 2, 2},
+		};
+		for (bool bMultiLine : {false, true})
+		{
+			pkText->SetMultiLine(bMultiLine);
+			for (const auto& c : c_akCases)
+			{
+				m_pkManager->HandleMouseMove(c.x, c.y);
+				EXPECT_EQ(pkText->GetCursorPosition(), bMultiLine ? c.iMultiLine : c.iOneRow) << c.c_szWhere << (bMultiLine ? ", multi-line" : "");
+			}
+		}
+	}
+
 	TEST_F(TextWidgetRender, GoldenNumberLine)
 	{
 		UI::CNumberLine* pkNumber = m_pkManager->RegisterNumberLine(nullptr, "UI");
