@@ -704,6 +704,8 @@ PyObject* initnet()
 	PyObject* poModule = K4Py_InitModule("net", s_akMethods);
 	if (!poModule)
 		return nullptr;
+	if (!AddNetGuildMethods(poModule))
+		return nullptr;
 	if (!AddNetGuildMarkMethods(poModule))
 		return nullptr;
 	if (!AddNetQuestMethods(poModule))

@@ -48,6 +48,7 @@ namespace
 		&g_kPlayerScenarioPackets,
 		&g_kGameWorldScenarioPackets,
 		&g_kItemScenarioPackets,
+		&g_kSocialScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)

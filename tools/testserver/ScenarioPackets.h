@@ -76,6 +76,8 @@ extern const SScenarioPacketTable g_kPlayerScenarioPackets;
 extern const SScenarioPacketTable g_kGameWorldScenarioPackets;
 // The ground items, flying objects and item windows (tools/testserver/ItemPackets.h).
 extern const SScenarioPacketTable g_kItemScenarioPackets;
+// The party, lover, guild war and imperial war packets (tools/testserver/SocialPackets.h).
+extern const SScenarioPacketTable g_kSocialScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
