@@ -204,10 +204,12 @@ uint8_t CPythonPlayer::GetPKMode() const
 
 // ---- party ---------------------------------------------------------------------------------
 
+// A PID already listed keeps its whole record (name, state, VID) unchanged.
 void CPythonPlayer::AppendPartyMember(uint32_t dwPID, const char* c_szName)
 {
+	if (m_kMap_kPartyMemberInfo.count(dwPID))
+		return;
 	SPartyMemberInfo& rk = m_kMap_kPartyMemberInfo[dwPID];
-	rk = SPartyMemberInfo();
 	rk.dwPID   = dwPID;
 	rk.strName = c_szName ? c_szName : "";
 }

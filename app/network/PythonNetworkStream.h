@@ -318,6 +318,29 @@ public:
 	// player knows none.
 	bool SendPartyExitPacket();
 
+	// ---- The guild's requests (PythonNetworkStreamSendersGuild.cpp): header 80 by subheader,
+	// header 81; each writes its success trace line, none has a failure line but 81's. ----
+	bool SendGuildAddMemberPacket(uint32_t dwVID);								// 0
+	bool SendGuildRemoveMemberPacket(uint32_t dwPID);							// 1
+	bool SendGuildChangeGradeNamePacket(uint8_t byGrade, const char* c_szName);	// 2, a field of 9
+	bool SendGuildChangeGradeAuthorityPacket(uint8_t byGrade, uint8_t byAuthority);	// 3
+	bool SendGuildOfferPacket(uint32_t dwExperience);							// 4
+	// 5: the length byte counts the text and its zero byte; a text is cut at 254 characters.
+	bool SendGuildPostCommentPacket(const char* c_szText);
+	bool SendGuildDeleteCommentPacket(uint32_t dwCommentID);					// 6
+	// 7: at most one a second of ElapsedMSec (the first always goes); another within the second
+	// answers true and sends nothing. The argument only reaches the trace line.
+	bool SendGuildRefreshCommentsPacket(uint32_t dwHighestIndex);
+	bool SendGuildChangeMemberGradePacket(uint32_t dwPID, uint8_t byGrade);		// 8
+	bool SendGuildUseSkillPacket(uint32_t dwSkillID, uint32_t dwTargetVID);		// 9
+	bool SendGuildChangeMemberGeneralPacket(uint32_t dwPID, uint8_t byFlag);	// 10
+	bool SendGuildChangeMemberTournamentPacket(uint32_t dwPID, uint8_t byFlag);	// 11
+	bool SendGuildInviteAnswerPacket(uint32_t dwGuildID, uint8_t byAnswer);		// 12
+	bool SendGuildChargeGSPPacket(uint32_t dwAmount);							// 13
+	bool SendGuildDepositMoneyPacket(uint32_t dwAmount);						// 14
+	bool SendGuildWithdrawMoneyPacket(uint32_t dwAmount);						// 15
+	bool SendAnswerMakeGuildPacket(const char* c_szName);						// 81, a field of 21
+
 	void StartDiscordPresence();		// start-up set-up of the presence (last server name)
 	void ShutdownDiscordPresence();
 
@@ -690,6 +713,27 @@ private:
 	// The messenger and the guild.
 	bool RecvMessengerPacket(CByteReader& rkPacket);
 	bool RecvGuildPacket(CByteReader& rkPacket);
+	// The party and the lover (PythonNetworkStreamPhaseGameParty.cpp).
+	bool RecvPartyInvite(CByteReader& rkPacket);				// 77
+	bool RecvPartyAddPacket(CByteReader& rkPacket);				// 78
+	bool RecvPartyUpdatePacket(CByteReader& rkPacket);			// 79
+	bool RecvPartyRemovePacket(CByteReader& rkPacket);			// 80
+	bool RecvPartyParameterPacket(CByteReader& rkPacket);		// 83
+	bool RecvPartyLinkPacket(CByteReader& rkPacket);			// 91
+	bool RecvPartyUnlinkPacket(CByteReader& rkPacket);			// 92
+	bool RecvLoverInfoPacket(CByteReader& rkPacket);			// 131
+	bool RecvLovePointUpdatePacket(CByteReader& rkPacket);		// 132
+	// Guild creation, the guild war and the imperial war (PythonNetworkStreamPhaseGameGuildWar.cpp).
+	bool RecvRequestMakeGuild(CByteReader& rkPacket);			// 82
+	bool RecvGuildWarRankingPacket(CByteReader& rkPacket);		// 233
+	bool RecvGuildWarTargetStatsPacket(CByteReader& rkPacket);	// 236
+	bool RecvGuildWarMarkerPacket(CByteReader& rkPacket);		// 237
+	bool RecvImpWarStatSelfPacket(CByteReader& rkPacket);		// 238
+	bool RecvImpWarStatPagePacket(CByteReader& rkPacket);		// 239
+	bool __SendGuildValueRecord(uint8_t bySub, uint32_t dwValue);
+	bool __SendGuildValueFlagRecord(uint8_t bySub, uint32_t dwValue, uint8_t byFlag);
+	bool     m_bGuildCommentsRefreshed    = false;	// a refresh request went at m_dwGuildCommentsRefreshTime
+	uint32_t m_dwGuildCommentsRefreshTime = 0;
 
 	// Quests and dialogs.
 	bool RecvScriptPacket(CByteReader& rkPacket);

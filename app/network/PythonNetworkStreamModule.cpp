@@ -706,6 +706,8 @@ PyObject* initnet()
 		return nullptr;
 	if (!AddNetTradeMethods(poModule))
 		return nullptr;
+	if (!AddNetGuildMethods(poModule))
+		return nullptr;
 	if (!AddNetGuildMarkMethods(poModule))
 		return nullptr;
 	if (!AddNetQuestMethods(poModule))

@@ -15,6 +15,10 @@ inline int NetArgumentCount(PyObject* poArgs)
 	return poArgs && PyTuple_Check(poArgs) ? int(PyTuple_GET_SIZE(poArgs)) : 0;
 }
 
+// The guild methods (PythonNetworkStreamModuleGuild.cpp), added after the module's own table
+// and before the guild-mark methods; false when they could not be added.
+bool AddNetGuildMethods(PyObject* poModule);
+
 // The guild-mark methods (PythonNetworkStreamModuleMarks.cpp), added after the module's own
 // table; false when they could not be added.
 bool AddNetGuildMarkMethods(PyObject* poModule);

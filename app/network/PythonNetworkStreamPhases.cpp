@@ -595,6 +595,27 @@ namespace
 		HEADER_GC_MESSENGER = 74,
 		HEADER_GC_GUILD     = 75,
 	};
+
+	// The party, lover, guild war and imperial war headers
+	// (app/network/PythonNetworkStreamPhaseGameParty.cpp, ...PhaseGameGuildWar.cpp).
+	enum
+	{
+		HEADER_GC_PARTY_INVITE       = 77,
+		HEADER_GC_PARTY_ADD          = 78,
+		HEADER_GC_PARTY_UPDATE       = 79,
+		HEADER_GC_PARTY_REMOVE       = 80,
+		HEADER_GC_REQUEST_MAKE_GUILD = 82,
+		HEADER_GC_PARTY_PARAMETER    = 83,
+		HEADER_GC_PARTY_LINK         = 91,
+		HEADER_GC_PARTY_UNLINK       = 92,
+		HEADER_GC_LOVER_INFO         = 131,
+		HEADER_GC_LOVE_POINT_UPDATE  = 132,
+		HEADER_GC_GUILD_WAR_RANKING  = 233,
+		HEADER_GC_GUILD_WAR_TARGET   = 236,
+		HEADER_GC_GUILD_WAR_MARKER   = 237,
+		HEADER_GC_IMPWAR_STAT_SELF   = 238,
+		HEADER_GC_IMPWAR_STAT_PAGE   = 239,
+	};
 }
 
 namespace
@@ -764,6 +785,22 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	// The messenger and the guild.
 	case HEADER_GC_MESSENGER:           return RecvMessengerPacket(rkPacket);
 	case HEADER_GC_GUILD:               return RecvGuildPacket(rkPacket);
+	// The party, the lover, the guild war and the imperial war.
+	case HEADER_GC_PARTY_INVITE:        return RecvPartyInvite(rkPacket);
+	case HEADER_GC_PARTY_ADD:           return RecvPartyAddPacket(rkPacket);
+	case HEADER_GC_PARTY_UPDATE:        return RecvPartyUpdatePacket(rkPacket);
+	case HEADER_GC_PARTY_REMOVE:        return RecvPartyRemovePacket(rkPacket);
+	case HEADER_GC_PARTY_PARAMETER:     return RecvPartyParameterPacket(rkPacket);
+	case HEADER_GC_PARTY_LINK:          return RecvPartyLinkPacket(rkPacket);
+	case HEADER_GC_PARTY_UNLINK:        return RecvPartyUnlinkPacket(rkPacket);
+	case HEADER_GC_LOVER_INFO:          return RecvLoverInfoPacket(rkPacket);
+	case HEADER_GC_LOVE_POINT_UPDATE:   return RecvLovePointUpdatePacket(rkPacket);
+	case HEADER_GC_REQUEST_MAKE_GUILD:  return RecvRequestMakeGuild(rkPacket);
+	case HEADER_GC_GUILD_WAR_RANKING:   return RecvGuildWarRankingPacket(rkPacket);
+	case HEADER_GC_GUILD_WAR_TARGET:    return RecvGuildWarTargetStatsPacket(rkPacket);
+	case HEADER_GC_GUILD_WAR_MARKER:    return RecvGuildWarMarkerPacket(rkPacket);
+	case HEADER_GC_IMPWAR_STAT_SELF:    return RecvImpWarStatSelfPacket(rkPacket);
+	case HEADER_GC_IMPWAR_STAT_PAGE:    return RecvImpWarStatPagePacket(rkPacket);
 	// Shops and trades.
 	case HEADER_GC_SHOP:                return RecvShopPacket(rkPacket);
 	case HEADER_GC_SHOP_SIGN:           return RecvShopSignPacket(rkPacket);

@@ -41,6 +41,18 @@ namespace gamephasefuzz
 			SPacketHeaderEntry kEntry;
 			if (!s_kMap.Get(c_byHeader, kEntry))
 				continue;
+			if (c_byHeader == 233)
+			{
+				// The guild war ranking carries a count and a 32-bit total: the two are made to fit
+				// the 44-byte grid (the framing throws away every other), 0 to 3 records.
+				const uint32_t c_dwCount = c_byLength % 4;
+				const uint32_t c_dwTotal = 7 + 44 * c_dwCount;
+				const uint8_t  c_abyHead[] = {233, uint8_t(c_dwCount), 0, uint8_t(c_dwTotal), uint8_t(c_dwTotal >> 8), 0, 0};
+				kOut.insert(kOut.end(), c_abyHead, c_abyHead + sizeof(c_abyHead));
+				for (uint32_t i = 7; i < c_dwTotal; ++i)
+					kOut.push_back(uAt < uSize ? c_pbData[uAt++] : 0);
+				continue;
+			}
 			const size_t c_uTotal = kEntry.isDynamic ? kEntry.dwSize + c_byLength : kEntry.dwSize;
 			const size_t c_uHead  = kEntry.isDynamic ? 3 : 1;
 			kOut.push_back(c_byHeader);
@@ -61,8 +73,9 @@ namespace gamephasefuzz
 	}
 
 	// The headers of the messenger and guild packets, with the character packets that bring and
-	// take characters whose guild text tails the guild wars refresh.
-	inline const uint8_t c_abyGuildHeaders[] = {74, 75, 1, 2};
+	// take characters whose guild text tails the guild wars refresh; then the party, lover, guild
+	// creation, guild war and imperial war packets.
+	inline const uint8_t c_abyGuildHeaders[] = {74, 75, 1, 2, 77, 78, 79, 80, 82, 83, 91, 92, 131, 132, 233, 236, 237, 238, 239};
 
 	// One run over the packets built from a header table: the stream enters Game with VID 1 as
 	// its main character and takes them.

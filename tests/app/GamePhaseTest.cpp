@@ -73,14 +73,11 @@ game_window = Recorder('game')
 
 	std::vector<std::vector<uint8_t>> Pings(size_t uCount) { return std::vector<std::vector<uint8_t>>(uCount, fake::Ping()); }
 
-	// Header 239 of 1029 bytes (its 16-bit total after the header), a handler still to come:
-	// skipped and counted.
+	// Header 114 (6 bytes), a handler still to come: skipped and counted.
 	std::vector<uint8_t> LaterPacket()
 	{
-		std::vector<uint8_t> k(1029, 0);
-		k[0] = 239;
-		k[1] = uint8_t(1029 & 0xFF);
-		k[2] = uint8_t(1029 >> 8);
+		std::vector<uint8_t> k(6, 0);
+		k[0] = 114;
 		return k;
 	}
 
@@ -112,12 +109,13 @@ TEST(GamePhaseBound, ThirtyNinePacketsACallUnlessABacklogWaits)
 	}
 
 	// A backlog: the call goes on past 39 while 8192 bytes or more wait, and stops at the first
-	// packet that finds fewer waiting (8 packets of 1029 bytes are 8232, 7 are 7203).
+	// packet that finds fewer waiting (2000 packets of 6 bytes: after 634 of them 8196 bytes wait,
+	// after 635 8190).
 	SGameStream s;
-	s.Queue(std::vector<std::vector<uint8_t>>(100, LaterPacket()));
+	s.Queue(std::vector<std::vector<uint8_t>>(2000, LaterPacket()));
 	s.kStream.ReceiveOnce();
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 93u);
-	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 7 * 1029);
+	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 635u);
+	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 8190);
 }
 
 TEST(GamePhaseBound, LoadingHandlesEveryWholePacketInOneCall)

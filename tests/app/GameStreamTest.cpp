@@ -134,14 +134,12 @@ TEST(GameStreamPhases, LoadingPassesGamePacketsToTheGamePhase)
 	std::vector<uint8_t> kGame(47, 0);
 	kGame[0] = 1;	// a character comes into view: handled by the game phase
 	kGame[1] = 9;
-	std::vector<uint8_t> kLater(1029, 0);
-	kLater[0] = 239;	// a game packet whose handler comes later: skipped, counted
-	kLater[1] = uint8_t(1029 & 0xFF);
-	kLater[2] = uint8_t(1029 >> 8);
+	std::vector<uint8_t> kLater(6, 0);
+	kLater[0] = 114;	// a game packet whose handler comes later: skipped, counted
 	StartErrors();
 	s.Feed({kGame, kLater, fake::Ping()});
 	EXPECT_EQ(Errors().find("does not handle"), std::string::npos);
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 1u) << "header 1 handled, header 239 counted";
+	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 1u) << "header 1 handled, header 114 counted";
 	EXPECT_EQ(s.Sent(), std::vector<uint8_t>{254});
 }
 

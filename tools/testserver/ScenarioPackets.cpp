@@ -49,6 +49,7 @@ namespace
 		&g_kGameWorldScenarioPackets,
 		&g_kItemScenarioPackets,
 		&g_kTradeScenarioPackets,
+		&g_kSocialScenarioPackets,
 	};
 
 	void Put(std::vector<uint8_t>& r, uint64_t v, int iBytes)

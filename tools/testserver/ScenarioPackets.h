@@ -78,6 +78,8 @@ extern const SScenarioPacketTable g_kGameWorldScenarioPackets;
 extern const SScenarioPacketTable g_kItemScenarioPackets;
 // The trade windows' packets (tools/testserver/TradePackets.cpp).
 extern const SScenarioPacketTable g_kTradeScenarioPackets;
+// The party, lover, guild war and imperial war packets (tools/testserver/SocialPackets.h).
+extern const SScenarioPacketTable g_kSocialScenarioPackets;
 
 // The type of that name in any table; null when none has it.
 const SScenarioPacketType* FindScenarioPacketType(const std::string& c_rstrName);
