@@ -19,7 +19,8 @@ export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
 export K4_FIXED_FRAME_MS=16 K4_HEAP_TRACE="$interval"
 rc=0
 "$root/build/app/ruvak2" --frames "$frames" > run.out 2>&1 || rc=$?	# the log goes to syserr.txt
-grep -a '^heap: ' syserr.txt | awk '
+# A run stopped before its first traced frame has no heap lines: the table is empty, the exit code still printed.
+{ grep -a '^heap: ' syserr.txt || echo "no heap lines (stopped before frame $interval)" >&2; } | awk '
   { f = $3; sub(":", "", f); a = $5; sub(",", "", a); r = $9;
     if (n++) { da = a - pa; dr = r - pr; printf "frame %6d  allocated %10d (%+9d)  resident %10d (%+9d)\n", f, a, da, r, dr;
                steps[n] = sprintf("%+9d resident, %+9d allocated between frames %d and %d", dr, da, pf, f); step[n] = dr }
