@@ -332,7 +332,7 @@ public:
 	// answers true and sends nothing. The argument only reaches the trace line.
 	bool SendGuildRefreshCommentsPacket(uint32_t dwHighestIndex);
 	bool SendGuildChangeMemberGradePacket(uint32_t dwPID, uint8_t byGrade);		// 8
-	bool SendGuildUseSkillPacket(uint32_t dwSkillID, uint32_t dwTargetVID);		// 9
+	bool SendGuildUseSkillPacket(uint32_t dwSkillID, uint32_t dwTargetVID) override;	// 9
 	bool SendGuildChangeMemberGeneralPacket(uint32_t dwPID, uint8_t byFlag);	// 10
 	bool SendGuildChangeMemberTournamentPacket(uint32_t dwPID, uint8_t byFlag);	// 11
 	bool SendGuildInviteAnswerPacket(uint32_t dwGuildID, uint8_t byAnswer);		// 12
