@@ -31,6 +31,20 @@ inline bool ReadPacketText(CByteReader& rkReader, size_t uField, std::string* ps
 	return true;
 }
 
+// A field whose text may fill it to the last byte (the game's guild, party and lover names): the
+// bytes up to the first zero, or the whole field when it holds none.
+inline bool ReadPacketTextWhole(CByteReader& rkReader, size_t uField, std::string* pstrOut)
+{
+	pstrOut->clear();
+	const uint8_t* c_pby = nullptr;
+	if (!rkReader.ReadView(uField, &c_pby))
+		return false;
+	const void*  c_pvNul  = uField ? std::memchr(c_pby, 0, uField) : nullptr;
+	const size_t uLength = c_pvNul ? size_t(static_cast<const uint8_t*>(c_pvNul) - c_pby) : uField;
+	pstrOut->assign(reinterpret_cast<const char*>(c_pby), uLength);
+	return true;
+}
+
 // Wipes a secret text (a password) before it is emptied.
 inline void WipeText(std::string& rstrText)
 {

@@ -92,24 +92,11 @@ namespace
 		return CPythonPlayer::IsInstance() ? CPythonPlayer::Instance().GetName() : s_strNone;
 	}
 
-	// A name field of uField bytes that may fill it whole: the bytes up to the first zero.
-	bool ReadFieldName(CByteReader& rkReader, size_t uField, std::string* pstrOut)
-	{
-		pstrOut->clear();
-		const uint8_t* c_pby = nullptr;
-		if (!rkReader.ReadView(uField, &c_pby))
-			return false;
-		size_t uLength = 0;
-		while (uLength < uField && c_pby[uLength] != 0)
-			++uLength;
-		pstrOut->assign(reinterpret_cast<const char*>(c_pby), uLength);
-		return true;
-	}
 
 	// A counted messenger name: its length byte, then that many bytes (terminated at a zero).
 	bool ReadCountedName(CByteReader& rkReader, uint8_t byLength, std::string* pstrOut)
 	{
-		return ReadFieldName(rkReader, byLength, pstrOut);
+		return ReadPacketTextWhole(rkReader, byLength, pstrOut);
 	}
 
 	bool ReadLengthAndName(CByteReader& rkReader, std::string* pstrOut)
@@ -348,7 +335,7 @@ bool CPythonNetworkStream::RecvGuildPacket(CByteReader& rkPacket)
 		std::string strName;
 		if (!rkPacket.ReadU16(&wMemberCount) || !rkPacket.ReadU16(&wMaxMemberCount) || !rkPacket.ReadU32(&dwGuildID) ||
 		    !rkPacket.ReadU32(&dwMasterPID) || !rkPacket.ReadU32(&dwExp) || !rkPacket.ReadU8(&byLevel) ||
-		    !ReadFieldName(rkPacket, GUILD_NAME_FIELD, &strName) || !rkPacket.Skip(1) || !rkPacket.ReadU32(&dwMoney) ||
+		    !ReadPacketTextWhole(rkPacket, GUILD_NAME_FIELD, &strName) || !rkPacket.Skip(1) || !rkPacket.ReadU32(&dwMoney) ||
 		    !rkPacket.ReadU8(&byFlag))
 			return false;
 		if (pkGuild)
@@ -455,7 +442,7 @@ bool CPythonNetworkStream::RecvGuildPacket(CByteReader& rkPacket)
 	{
 		uint32_t dwGuildID = 0;
 		std::string strName;
-		if (!rkPacket.ReadU32(&dwGuildID) || !ReadFieldName(rkPacket, GUILD_NAME_FIELD, &strName))
+		if (!rkPacket.ReadU32(&dwGuildID) || !ReadPacketTextWhole(rkPacket, GUILD_NAME_FIELD, &strName))
 			return false;
 		__CallPhaseWindow(PHASE_WINDOW_GAME, "RecvGuildInviteQuestion", "(is)", int(dwGuildID), strName.c_str());
 		Tracef(" <Guild Invite> %d, %s\n", int(dwGuildID), strName.c_str());
@@ -509,7 +496,7 @@ bool CPythonNetworkStream::RecvGuildPacket(CByteReader& rkPacket)
 		{
 			uint32_t dwGuildID = 0;
 			std::string strName;
-			if (!rkPacket.ReadU32(&dwGuildID) || !ReadFieldName(rkPacket, GUILD_NAME_FIELD, &strName))
+			if (!rkPacket.ReadU32(&dwGuildID) || !ReadPacketTextWhole(rkPacket, GUILD_NAME_FIELD, &strName))
 				return false;
 			if (pkGuild)
 				pkGuild->RegisterGuildName(dwGuildID, strName.c_str());

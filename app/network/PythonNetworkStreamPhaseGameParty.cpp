@@ -24,19 +24,6 @@ namespace
 
 	CPythonPlayer* PartyPlayer() { return CPythonPlayer::IsInstance() ? &CPythonPlayer::Instance() : nullptr; }
 
-	// A name field that may fill its whole width: the bytes up to the first zero, never past it.
-	bool ReadWholeFieldName(CByteReader& rkReader, size_t uField, std::string* pstrOut)
-	{
-		pstrOut->clear();
-		const uint8_t* c_pby = nullptr;
-		if (!rkReader.ReadView(uField, &c_pby))
-			return false;
-		size_t uLength = 0;
-		while (uLength < uField && c_pby[uLength] != 0)
-			++uLength;
-		pstrOut->assign(reinterpret_cast<const char*>(c_pby), uLength);
-		return true;
-	}
 }
 
 // Header 77: a party leader invites the player; only a leader in view can be named.
@@ -159,7 +146,7 @@ bool CPythonNetworkStream::RecvLoverInfoPacket(CByteReader& rkPacket)
 {
 	std::string strName;
 	uint8_t     byLovePoint = 0;
-	if (!rkPacket.Skip(1) || !ReadWholeFieldName(rkPacket, LOVER_NAME_FIELD, &strName) || !rkPacket.ReadU8(&byLovePoint))
+	if (!rkPacket.Skip(1) || !ReadPacketTextWhole(rkPacket, LOVER_NAME_FIELD, &strName) || !rkPacket.ReadU8(&byLovePoint))
 		return false;
 	__CallPhaseWindow(PHASE_WINDOW_GAME, "BINARY_LoverInfo", "(si)", strName.c_str(), int(byLovePoint));
 	return true;

@@ -41,7 +41,7 @@ def FillSampleItems():
 
 # The four windows, filled from the player module, and the sample's refine. The game's frame
 # becomes the interface's bottom window first, so that these windows are drawn over it.
-def OpenWindows():
+def MakeWindows():
 	effects = sys.modules.get("effects")
 	if effects and hasattr(effects, "DrawAsWindow"):
 		effects.DrawAsWindow()
@@ -49,6 +49,9 @@ def OpenWindows():
 	windows["inventory"] = inventorywindow.InventoryWindow(816, 150)
 	windows["refine"] = refinewindow.RefineWindow(520, 500)
 	windows["cube"] = cubewindow.CubeWindow(760, 490)
+
+def OpenWindows():
+	MakeWindows()
 	for name in ("equipment", "inventory"):
 		windows[name].Refresh()
 		windows[name].Show()
@@ -73,13 +76,7 @@ def HasItems():
 	return any(player.GetItemIndex(cell) for cell in cells)
 
 def OpenOnlineWindows():
-	effects = sys.modules.get("effects")
-	if effects and hasattr(effects, "DrawAsWindow"):
-		effects.DrawAsWindow()
-	windows["equipment"] = inventorywindow.EquipmentWindow(632, 150)
-	windows["inventory"] = inventorywindow.InventoryWindow(816, 150)
-	windows["refine"] = refinewindow.RefineWindow(520, 500)
-	windows["cube"] = cubewindow.CubeWindow(760, 490)
+	MakeWindows()
 	windows["cube"].onLoaded = OnRecipes
 	for name in ("equipment", "inventory"):
 		windows[name].Show()
