@@ -20,7 +20,8 @@ namespace
 	void Empty(std::vector<SStoredItemData>& rkSlots, uint8_t byRows)
 	{
 		rkSlots.assign(size_t(byRows) * CPythonSafeBox::SAFEBOX_SLOT_X_COUNT, SStoredItemData());
-		std::memset(static_cast<void*>(rkSlots.data()), 0, rkSlots.size() * sizeof(SStoredItemData));
+		if (!rkSlots.empty())	// a box of no rows has no storage to clear
+			std::memset(static_cast<void*>(rkSlots.data()), 0, rkSlots.size() * sizeof(SStoredItemData));
 	}
 
 	void PlayDropSound(const SStoredItemData* c_pkSlot)
