@@ -17,15 +17,14 @@ jobs=$(nproc)
 werror=OFF; [ "${CI:-}" = "true" ] && werror=ON
 fuzz_runs=${K4_FUZZ_RUNS:-20000}
 # Unity batches of the test programs and the subsystem libraries (cmake/Unity.cmake) in the
-# trees K4_UNITY_TREES names (asan, tsan, main; "asan tsan main" turns them on in all three; by
-# default none, every source compiled alone, until the sources merged since the last clash check
-# pass scripts/unity-clashes.sh). The main tree batches only the test programs: its libraries are
-# compiled at -O2, where a batch gains less than in the -O0 and -O1 trees (docs/testing.md).
-unity_trees=${K4_UNITY_TREES-}
-# K4_TEST_OPTIMIZE=-O0 compiles the test programs' own code at -O0 in the sanitizer and main trees
-# (the product at the tree's level); by default empty, the build type's own level, until the main
-# suite has been run so.
-test_optimize=${K4_TEST_OPTIMIZE-}
+# trees K4_UNITY_TREES names (asan, tsan, main; by default all three; K4_UNITY_TREES= compiles
+# every source alone). A merge that adds sources runs scripts/unity-clashes.sh first. The main
+# tree batches only the test programs: its libraries are compiled at -O2, where a batch gains
+# less than in the -O0 and -O1 trees (docs/testing.md).
+unity_trees=${K4_UNITY_TREES-asan tsan main}
+# The test programs' own code at -O0 in the sanitizer and main trees (the product at the tree's
+# level); K4_TEST_OPTIMIZE= keeps the build type's level for them too.
+test_optimize=${K4_TEST_OPTIMIZE--O0}
 unity() { case " $unity_trees " in *" $1 "*) echo ON ;; *) echo OFF ;; esac; }
 # Every test has a bound: ctest's own (300 s per test case, from cmake/K4.cmake; --timeout
 # for any test without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input
