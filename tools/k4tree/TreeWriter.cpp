@@ -1,13 +1,12 @@
 #include "tools/k4tree/TreeWriter.h"
 
 #include "tools/k4image/ImageWriter.h"
+#include "tools/toolfile/ToolFile.h"
 #include "world/treekit/SpeedTreeRT.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace
 {
@@ -624,26 +623,5 @@ bool TreeWriter::WriteSampleTrees(const std::string& c_rstrOutDir, std::string* 
 
 bool TreeWriter::WriteFile(const std::string& c_rstrPath, const std::string& c_rstrText, std::string* pstrError)
 {
-	const std::filesystem::path c_kPath(c_rstrPath);
-	std::error_code kError;
-	if (c_kPath.has_parent_path())
-		std::filesystem::create_directories(c_kPath.parent_path(), kError);
-	const std::string c_strTemporary = c_rstrPath + ".tmp";
-	{
-		std::ofstream kOut(c_strTemporary, std::ios::binary | std::ios::trunc);
-		kOut.write(c_rstrText.data(), std::streamsize(c_rstrText.size()));
-		if (!kOut)
-		{
-			*pstrError = "cannot write " + c_strTemporary;
-			return false;
-		}
-	}
-	std::filesystem::rename(c_strTemporary, c_kPath, kError);
-	if (kError)
-	{
-		*pstrError = "cannot rename " + c_strTemporary + ": " + kError.message();
-		std::filesystem::remove(c_strTemporary, kError);
-		return false;
-	}
-	return true;
+	return ToolFile::WriteFile(c_rstrPath, c_rstrText, pstrError);
 }
