@@ -162,7 +162,7 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 bool CPythonApplication::CreateDevice(int32_t iWidth, int32_t iHeight)
 {
 	const CPythonSystem::SConfig& c_rkConfig = m_kSystem.GetConfig();
-	m_kGraphicDevice.SetAntiAliasLevel(c_rkConfig.iAntiAlias);
+	m_kGraphicDevice.SetAntiAliasLevel(c_rkConfig.iAntiAlias, c_rkConfig.bAntiAliasChosen);
 	CGraphicDevice::SetGameOptions(c_rkConfig.iVsync != 0, c_rkConfig.iAniso != 0, c_rkConfig.iGpuSkin != 0, c_rkConfig.iSharpen,
 		c_rkConfig.iIconSharp != 0);
 

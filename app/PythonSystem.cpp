@@ -231,6 +231,7 @@ void CPythonSystem::SetDefaultConfig()
 	c.iVisibility = 3;
 	c.iShadowLevel = 1;
 	c.iAntiAlias = 4;
+	c.bAntiAliasChosen = false;	// the device may pick its own level until a value is set
 	c.dwToastMask = 4095;
 
 	c.iVsync = 1;
@@ -434,7 +435,10 @@ bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 	else if (EqualsNoCase(key, "PRE_LOADING_DELAY_TIME"))
 		s_iPreLoadingDelayTime = n;
 	else if (EqualsNoCase(key, "ANTI_ALIAS"))
+	{
 		c.iAntiAlias = n >= 4 ? 4 : n >= 2 ? 2 : 0;
+		c.bAntiAliasChosen = true;
+	}
 	else if (int32_t* field = FindExtendedKey(key, &iMax))
 		*field = CheckedSetting(key, n, 0, iMax, Clamp(n, 0, iMax));
 	else if (EqualsNoCase(key, "TOAST_MASK"))
@@ -559,7 +563,10 @@ std::string CPythonSystem::MakeConfigText() const
 		AppendFormat(text, "%s\t\t%d\n", c_aszEffectKeys[i], c.abEffect[i] ? 1 : 0);
 	AppendFormat(text, "SOFTWARE_TILING\t\t%d\n", c.bySoftwareTiling);
 	AppendFormat(text, "SHADOW_LEVEL\t\t\t%d\n", c.iShadowLevel);
-	AppendFormat(text, "ANTI_ALIAS\t\t\t%d\n", c.iAntiAlias);
+	// The default level is not written: the file keeps only a level someone set, so that a
+	// device that picks its own level without one (a software rasteriser) keeps doing so.
+	if (c.bAntiAliasChosen)
+		AppendFormat(text, "ANTI_ALIAS\t\t\t%d\n", c.iAntiAlias);
 	for (const SWrittenExtendedKey& k : c_akWrittenExtendedKeys)
 		AppendFormat(text, k.c_szFormat, c.*k.pkField);
 	AppendFormat(text, "TOAST_MASK\t\t\t%d\n", static_cast<int>(c.dwToastMask));
@@ -595,6 +602,7 @@ void CPythonSystem::CheckCrashGuard()
 		m_kConfig.dwWidth    = 1024;
 		m_kConfig.dwHeight   = 768;
 		m_kConfig.iAntiAlias = 0;
+		m_kConfig.bAntiAliasChosen = true;	// the safe level is kept in the file
 		m_kConfig.iSharpen   = 0;
 		m_kConfig.iVsync     = 1;
 		m_iGraphicReset      = 1;

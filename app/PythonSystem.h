@@ -73,6 +73,7 @@ public:
 		int32_t  iVisibility;			// VISIBILITY
 		int32_t  iShadowLevel;			// SHADOW_LEVEL
 		int32_t  iAntiAlias;			// ANTI_ALIAS: 0, 2 or 4
+		bool     bAntiAliasChosen;		// ANTI_ALIAS came from the file or a script (written only then)
 		uint32_t dwToastMask;			// TOAST_MASK, 12 bits
 
 		// The extended settings: set by name, clamped to 0..their maximum when set by name.

@@ -374,6 +374,7 @@ namespace
 			return K4Py_BuildException();
 		K4_SYSTEM_OR_FAIL();
 		sys->GetConfig().iAntiAlias = value >= 4 ? 4 : value >= 2 ? 2 : 0;
+		sys->GetConfig().bAntiAliasChosen = true;
 		return K4Py_BuildNone();
 	}
 

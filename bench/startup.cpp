@@ -6,6 +6,15 @@
 // on the offscreen video driver; the time is the wall time from the start to the exit, the
 // "peak_rss_mib" counter the kernel's peak resident set of that process. Compare
 // ClientFirstFrame's time and both clients' peak_rss_mib with TrivialFrame's of one run.
+//
+// GameFrameCpu: the CPU time (the process's user and system time, the rasteriser's threads
+// included) of one game frame of the sample map, as the difference between a run to frame 140
+// and a run to frame 110 over those 30 frames, on the fixed frame clock. Its cases differ in the
+// "ruvak2.cfg" the client starts with: none (a first start), "ANTI_ALIAS 0" and "ANTI_ALIAS 4";
+// compare "fresh" and "aa4" with "aa0" of one run. K4_BENCH_CLIENT names another build tree's
+// client program ("TREE/app/ruvak2") to measure, the same tree before a change say; its own
+// sample data ("TREE/data/pack", "TREE/data/locale.cfg") go with it, since every tree has keys of
+// its own.
 #include "bench/BenchSupport.h"
 #include "platform/Env.h"
 #include "platform/Spawn.h"
@@ -14,8 +23,11 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +103,26 @@ namespace
 		return c_iCode == 0;
 	}
 
+	// The CPU time the finished children of this process have used so far, in seconds.
+	double ChildrenCpuSeconds()
+	{
+		struct rusage kUsage = {};
+		getrusage(RUSAGE_CHILDREN, &kUsage);
+		return double(kUsage.ru_utime.tv_sec + kUsage.ru_stime.tv_sec) + double(kUsage.ru_utime.tv_usec + kUsage.ru_stime.tv_usec) * 1e-6;
+	}
+
+	// The client this program measures: K4_BENCH_CLIENT when set, else the tree's own.
+	std::string ClientProgram()
+	{
+		if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
+			return c_szOther;
+#if defined(K4_CLIENT_PROGRAM)
+		return K4_CLIENT_PROGRAM;
+#else
+		return std::string();
+#endif
+	}
+
 	// The sample packs and locale in a scratch folder of their own, made once; each client run
 	// starts without "ruvak2.cfg".
 	bool EnterSampleFolder()
@@ -101,12 +133,19 @@ namespace
 		std::error_code kError;
 		if (!s_bReady)
 		{
+			fs::path kPacks = K4_SAMPLE_PACKS, kLocale = K4_SAMPLE_LOCALE;
+			if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
+			{
+				const fs::path c_kTree = fs::path(c_szOther).parent_path().parent_path();
+				kPacks = c_kTree / "data" / "pack";
+				kLocale = c_kTree / "data" / "locale.cfg";
+			}
 			s_kFolder = benchsupport::EnterScratchFolder("k4_bench_startup", true);
 			fs::create_directories(s_kFolder / "home", kError);
-			fs::copy(K4_SAMPLE_PACKS, s_kFolder / "pack", fs::copy_options::recursive, kError);
+			fs::copy(kPacks, s_kFolder / "pack", fs::copy_options::recursive, kError);
 			if (kError)
 				return false;
-			fs::copy_file(K4_SAMPLE_LOCALE, s_kFolder / "locale.cfg", fs::copy_options::overwrite_existing, kError);
+			fs::copy_file(kLocale, s_kFolder / "locale.cfg", fs::copy_options::overwrite_existing, kError);
 			if (kError)
 				return false;
 			s_bReady = true;
@@ -141,7 +180,7 @@ namespace
 			}
 			double   dSeconds = 0.0;
 			uint64_t qwPeak   = 0;
-			if (!RunTimed(std::string(K4_CLIENT_PROGRAM) + " --frames " + c_szFrames, &dSeconds, &qwPeak))
+			if (!RunTimed(ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak))
 			{
 				rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
 				return;
@@ -164,6 +203,63 @@ namespace
 	void ClientGameFrame(benchmark::State& rkState)
 	{
 		RunClient(rkState, "110");
+	}
+
+	// The settings files of GameFrameCpu's cases, by its argument: none, then the two levels.
+	const char* const c_aszFrameSettings[] = {nullptr, "ANTI_ALIAS 0\n", "ANTI_ALIAS 4\n"};
+	const char* const c_aszFrameLabels[]   = {"fresh", "aa0", "aa4"};
+	constexpr int FRAME_FIRST = 110, FRAME_LAST = 140;
+
+	void GameFrameCpu(benchmark::State& rkState)
+	{
+#if defined(K4_CLIENT_PROGRAM)
+		SetHeadlessEnvironment();
+		platform::SetEnv("K4_FIXED_FRAME_MS", "16");
+		const int c_iCase = int(rkState.range(0));
+		rkState.SetLabel(c_aszFrameLabels[c_iCase]);
+		double dCpuSum = 0.0;
+		int64_t iRuns = 0;
+		for (auto _ : rkState)
+		{
+			double adCpu[2] = {};
+			const int c_aiFrames[2] = {FRAME_FIRST, FRAME_LAST};
+			for (int i = 0; i < 2; ++i)
+			{
+				if (!EnterSampleFolder())
+				{
+					rkState.SkipWithError("the sample data could not be laid out");
+					return;
+				}
+				if (const char* c_szSettings = c_aszFrameSettings[c_iCase])
+				{
+					FILE* pkFile = std::fopen("ruvak2.cfg", "wb");
+					if (!pkFile || std::fputs(c_szSettings, pkFile) < 0 || std::fclose(pkFile) != 0)
+					{
+						rkState.SkipWithError("ruvak2.cfg could not be written");
+						return;
+					}
+				}
+				double dSeconds = 0.0;
+				uint64_t qwPeak = 0;
+				const double c_dBefore = ChildrenCpuSeconds();
+				if (!RunTimed(ClientProgram() + " --frames " + std::to_string(c_aiFrames[i]), &dSeconds, &qwPeak))
+				{
+					rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
+					return;
+				}
+				adCpu[i] = ChildrenCpuSeconds() - c_dBefore;
+			}
+			const double c_dPerFrame = (adCpu[1] - adCpu[0]) / double(FRAME_LAST - FRAME_FIRST);
+			rkState.SetIterationTime(c_dPerFrame > 0.0 ? c_dPerFrame : 1e-9);
+			dCpuSum += c_dPerFrame;
+			++iRuns;
+		}
+		if (iRuns > 0)
+			rkState.counters["cpu_ms_per_frame"] = dCpuSum / double(iRuns) * 1000.0;
+		platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+#else
+		rkState.SkipWithError("this tree has no client program");
+#endif
 	}
 
 	void TrivialFrameRun(benchmark::State& rkState)
@@ -191,6 +287,7 @@ namespace
 BENCHMARK(TrivialFrameRun)->Name("TrivialFrame")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClientFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClientGameFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(GameFrameCpu)->DenseRange(0, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

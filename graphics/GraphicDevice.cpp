@@ -74,7 +74,7 @@ int CGraphicDevice::Create(void* pvWindow, int iWidth, int iHeight)
 	ms_pvWindow = pvWindow;
 	ms_pvDeviceContext = pvWindow;
 	Bgfx::LogRenderers();
-	Bgfx::SetMSAAOption(m_iAntiAliasLevel);
+	Bgfx::SetMSAAOption(m_iAntiAliasLevel, m_bAntiAliasChosen);
 	if (!Bgfx::Init(pvWindow, iWidth, iHeight, true))
 		return CREATE_BRIDGE_FAILED;
 	m_bCreated = true;

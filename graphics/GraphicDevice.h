@@ -27,7 +27,12 @@ public:
 	void Destroy();
 	bool IsCreated() const { return m_bCreated; }
 
-	void SetAntiAliasLevel(int iLevel) { m_iAntiAliasLevel = iLevel; }	// 0, 2 or 4, before Create
+	// 0, 2 or 4, before Create; a level not chosen (a default) is not used on a software rasteriser.
+	void SetAntiAliasLevel(int iLevel, bool bChosen = true)
+	{
+		m_iAntiAliasLevel = iLevel;
+		m_bAntiAliasChosen = bChosen;
+	}
 	void RegisterWarningString(uint32_t dwFlag, const char* c_szText) { m_mapWarnings[dwFlag] = c_szText ? c_szText : ""; }
 	CStateManager* GetStateManager() const { return m_pkStateManager; }
 
@@ -94,6 +99,7 @@ private:
 	void __CreateDebugMeshes();
 
 	int                             m_iAntiAliasLevel = 0;
+	bool                            m_bAntiAliasChosen = true;
 	std::map<uint32_t, std::string> m_mapWarnings;
 	CStateManager*                  m_pkStateManager  = nullptr;
 	bool                            m_bCreated        = false;

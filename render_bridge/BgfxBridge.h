@@ -13,7 +13,9 @@ namespace Bgfx
 {
 	// ---- settings, start-up and shutdown ----
 	void LogRenderers();
-	void SetMSAAOption(int iSamples);
+	// The multisampling of the back buffer: 0, 2 or 4 samples. A level nobody chose (the default
+	// of a settings file that does not name one) is not used on a software rasteriser.
+	void SetMSAAOption(int iSamples, bool bChosen = true);
 	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen);
 	void SetSharpenLevel(int iLevel);										// sharpen level, clamped to 0..3
 	// The display's scale factor and the window's client size (before Init and on resizes): a

@@ -46,6 +46,7 @@ namespace Bgfx
 		int      iGameHeight         = 0;
 		uint32_t dwResetFlags        = 0;
 		int      iMSAAOption         = 0;
+		bool     bMSAAChosen         = true;	// false: a default level, off on a software rasteriser
 		int      iSharpenLevel       = 0;
 		bool     bOptVSync           = true;
 		bool     bOptAniso           = true;

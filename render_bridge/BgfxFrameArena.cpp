@@ -36,7 +36,9 @@ namespace Bgfx
 			if (m_uBlocks >= MAX_BLOCKS || uSize > (size_t(1) << 28))
 				return 0;
 			const size_t uBlockBytes = std::max<size_t>(MIN_BLOCK_BYTES, uSize);
-			uint8_t* p = static_cast<uint8_t*>(std::calloc(uBlockBytes, 1));
+			// Not cleared: every byte handed out is written (Copy) before it is read, and a block
+			// the heap reuses would otherwise be touched whole at once.
+			uint8_t* p = static_cast<uint8_t*>(std::malloc(uBlockBytes));
 			if (!p)
 				return 0;
 			m_apBlocks[m_uBlocks] = p;

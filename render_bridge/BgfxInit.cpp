@@ -63,7 +63,11 @@ namespace Bgfx
 		TraceDebugError("[BGFX] linked (API %d): %u renderer: %s", 166, unsigned(uCount), strNames.c_str());
 	}
 
-	void SetMSAAOption(int iSamples) { State().iMSAAOption = iSamples; }
+	void SetMSAAOption(int iSamples, bool bChosen)
+	{
+		State().iMSAAOption = iSamples;
+		State().bMSAAChosen = bChosen;
+	}
 	void SetSharpenLevel(int iLevel) { State().iSharpenLevel = std::clamp(iLevel, 0, 3); }
 
 	void SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen)
@@ -104,7 +108,6 @@ namespace Bgfx
 			s.dwResetFlags |= BGFX_RESET_MSAA_X2;
 			c_szMSAA = "2x";
 		}
-		TraceDebugError("[BGFX] kenar yumusatma (MSAA): %s", c_szMSAA);
 
 		bgfx::Init kInit;
 		kInit.type = bgfx::RendererType::OpenGL;
@@ -161,6 +164,17 @@ namespace Bgfx
 		bgfx::setViewRect(0, 0, 0, uint16_t(BackBufferWidth()), uint16_t(BackBufferHeight()));
 
 		const bgfx::Caps* c_pkCaps = bgfx::getCaps();
+		// A software rasteriser pays for every sample on the CPU: a level the user did not set
+		// is dropped there before the back buffer is made (at the first frame).
+		if ((s.dwResetFlags & BGFX_RESET_MSAA_MASK) && !s.bMSAAChosen && c_pkCaps && c_pkCaps->softwareRasterizer)
+		{
+			s.dwResetFlags &= ~BGFX_RESET_MSAA_MASK;
+			bgfx::reset(BackBufferWidth(), BackBufferHeight(), BackBufferFlags());
+			TraceDebugError("[BGFX] kenar yumusatma (MSAA): kapali (yazilim rasterlestirici %s; ruvak2.cfg ANTI_ALIAS 2 veya 4 ile acilir)",
+			                c_pkCaps->deviceName ? c_pkCaps->deviceName : "?");
+		}
+		else
+			TraceDebugError("[BGFX] kenar yumusatma (MSAA): %s", c_szMSAA);
 		s.uMaxTextureSize = c_pkCaps ? c_pkCaps->limits.maxTextureSize : 2048;
 		s.bOriginBottomLeft = c_pkCaps && c_pkCaps->originBottomLeft;
 		ResetTargetState();

@@ -11,7 +11,9 @@
 #include "platform/FaultHandler.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace Bgfx
 {
@@ -144,8 +146,20 @@ namespace Bgfx
 			TraceDebugError("[BGFX] ceviri thread'i kapali (K4_XLAT_THREAD=0): ceviri ana thread'de");
 			return;
 		}
+		// Neither cleared nor constructed: a slot is written (its kind and what that kind reads)
+		// before it is published, so the ring's pages are touched only as far as the frames
+		// reach. A slot is a plain aggregate, whose life begins in the storage itself; the ring
+		// lives to the end of the process.
+		static_assert(std::is_aggregate_v<SXlatRingSlot> && std::is_trivially_destructible_v<SXlatRingSlot>, "a slot must need no construction");
 		if (!r.m_pkSlots)
-			r.m_pkSlots = new SXlatRingSlot[CXlatRing::SLOTS]();
+		{
+			r.m_pkSlots = static_cast<SXlatRingSlot*>(std::malloc(sizeof(SXlatRingSlot) * CXlatRing::SLOTS));
+			if (!r.m_pkSlots)
+			{
+				TraceError("[BGFX] ceviri halkasi icin bellek yok: ceviri ana thread'de");
+				return;
+			}
+		}
 		// The counts go on from the last run (all three are equal after a stop): stamps that
 		// buffers and textures kept from it are already passed.
 		r.m_bStop.store(false);

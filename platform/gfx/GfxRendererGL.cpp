@@ -172,6 +172,7 @@ namespace gfx
 		c.limits.transientIbSize = kInit.limits.transientIbSize;
 		c.vendorName = m_strVendor.c_str();
 		c.deviceName = m_strRenderer.c_str();
+		c.softwareRasterizer = IsSoftwareRenderer(m_strRenderer);
 
 		using TF = bgfx::TextureFormat;
 		const uint16_t wPlain = BGFX_CAPS_FORMAT_TEXTURE_2D | BGFX_CAPS_FORMAT_TEXTURE_VERTEX | BGFX_CAPS_FORMAT_TEXTURE_FRAMEBUFFER;
@@ -197,11 +198,9 @@ namespace gfx
 		glGenBuffers(1, &m_uTibGL);
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		CreateBackBuffer();
-		if (!CreateInternalPrograms())
-		{
-			d.Error("internal programs failed to build");
-		}
+		// The back buffer is made at the first frame (a reset before it changes only its size and
+		// samples), the debug text's program at the first frame that shows text.
+		m_bBackBufferStale = true;
 		return true;
 	}
 
@@ -278,7 +277,15 @@ namespace gfx
 		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uBackDepth);
 		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
 			m_rkDevice.Error("back buffer %ux%u (MSAA %u) is incomplete", d.m_uWidth, d.m_uHeight, m_uBackSamples);
-		// The resolved copy that screen shots read and the window receives.
+		m_bBackBufferStale = false;
+		// The resolved copy that screen shots read and the window receives; a single-sampled
+		// back buffer is its own.
+		if (m_uBackSamples == 0)
+		{
+			m_uResolveFBO = m_uBackFBO;
+			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			return;
+		}
 		glGenRenderbuffers(1, &m_uResolveColor);
 		glBindRenderbuffer(GL_RENDERBUFFER, m_uResolveColor);
 		glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
@@ -290,13 +297,20 @@ namespace gfx
 
 	void CGfxRendererGL::DestroyBackBuffer()
 	{
-		GLuint auFBO[] = {m_uBackFBO, m_uResolveFBO};
-		GLuint auRB[] = {m_uBackColor, m_uBackDepth, m_uResolveColor};
+		if (m_uResolveFBO && m_uResolveFBO != m_uBackFBO)
+			glDeleteFramebuffers(1, &m_uResolveFBO);
 		if (m_uBackFBO)
-			glDeleteFramebuffers(2, auFBO);
-		if (m_uBackColor)
-			glDeleteRenderbuffers(3, auRB);
+			glDeleteFramebuffers(1, &m_uBackFBO);
+		for (GLuint* puRB : {&m_uBackColor, &m_uBackDepth, &m_uResolveColor})
+			if (*puRB)
+				glDeleteRenderbuffers(1, puRB);
 		m_uBackFBO = m_uResolveFBO = m_uBackColor = m_uBackDepth = m_uResolveColor = 0;
+	}
+
+	void CGfxRendererGL::EnsureBackBuffer()
+	{
+		if (m_bBackBufferStale)
+			CreateBackBuffer();
 	}
 
 	void CGfxRendererGL::Reset()
@@ -308,7 +322,8 @@ namespace gfx
 		m_bVsync = bVsync;
 		if (m_bOwnWindow)
 			SDL_SetWindowSize(static_cast<SDL_Window*>(m_pvWindow), int(d.m_uWidth), int(d.m_uHeight));
-		CreateBackBuffer();
+		DestroyBackBuffer();
+		m_bBackBufferStale = true;	// made again at the next frame
 		for (auto& kv : m_mapSamplers)
 			glDeleteSamplers(1, &kv.second);	// anisotropy may have changed
 		m_mapSamplers.clear();

@@ -81,6 +81,7 @@ namespace gfx
 		// GfxRendererGL.cpp
 		void   CreateBackBuffer();
 		void   DestroyBackBuffer();
+		void   EnsureBackBuffer();	// made when a reset (or the start) left none
 		// GfxRendererGLResources.cpp
 		void   ResolveProgramUniforms(SProgramGL& rkProg);
 		GLuint SamplerFor(uint32_t dwFlags);
@@ -131,10 +132,12 @@ namespace gfx
 		GLuint                 m_uBackFBO = 0, m_uBackColor = 0, m_uBackDepth = 0;
 		GLuint                 m_uResolveFBO = 0, m_uResolveColor = 0;
 		uint32_t               m_uBackSamples = 0;
+		bool                   m_bBackBufferStale = false;	// to be made before the next frame draws
 
 		// debug text
 		GLuint                 m_uFontTex = 0, m_uTextProgram = 0, m_uTextVBO = 0;
 		GLint                  m_iTextScaleLoc = -1;
+		bool                   m_bTextProgramTried = false;	// made at the first text, once
 
 		// rectangle read-backs: a single-sampled copy target, the reads of the last frame on
 		// their way, the pack buffers free for the next ones

@@ -55,7 +55,13 @@ namespace gfx
 			"void main() { float g = texture(s_font, v_uv).r; o_color = mix(v_bg, v_fg, g); }\n";
 		GLuint vs = CompileInternal(GL_VERTEX_SHADER, s_szVS), fs = CompileInternal(GL_FRAGMENT_SHADER, s_szFS);
 		if (!vs || !fs)
+		{
+			if (vs)
+				glDeleteShader(vs);
+			if (fs)
+				glDeleteShader(fs);
 			return false;
+		}
 		m_uTextProgram = glCreateProgram();
 		glAttachShader(m_uTextProgram, vs);
 		glAttachShader(m_uTextProgram, fs);
@@ -69,13 +75,18 @@ namespace gfx
 		GLint iOk = 0;
 		glGetProgramiv(m_uTextProgram, GL_LINK_STATUS, &iOk);
 		if (!iOk)
+		{
+			glDeleteProgram(m_uTextProgram);
+			m_uTextProgram = 0;
 			return false;
+		}
 		m_iTextScaleLoc = glGetUniformLocation(m_uTextProgram, "u_scale");
 		glUseProgram(m_uTextProgram);
 		glUniform1i(glGetUniformLocation(m_uTextProgram, "s_font"), 0);
 		glUseProgram(0);
 		std::vector<uint8_t> vecAtlas;
 		BuildDebugFont(vecAtlas);
+		glActiveTexture(GL_TEXTURE0);	// the unit the text binds its font to next
 		glGenTextures(1, &m_uFontTex);
 		glBindTexture(GL_TEXTURE_2D, m_uFontTex);
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 128, 256, 0, GL_RED, GL_UNSIGNED_BYTE, vecAtlas.data());
@@ -573,7 +584,7 @@ namespace gfx
 
 	void CGfxRendererGL::DrawDebugText(const SRenderFrame& f)
 	{
-		if (!f.m_bDebugText || !m_uTextProgram)
+		if (!f.m_bDebugText)
 			return;
 		const uint32_t c_uWidth = m_rkDevice.m_uWidth, c_uHeight = m_rkDevice.m_uHeight;
 		struct SVertex { float x, y, u, v; uint8_t fg[4], bg[4]; };
@@ -609,6 +620,14 @@ namespace gfx
 					vecVerts.push_back(q[k]);
 			}
 		if (vecVerts.empty())
+			return;
+		if (!m_uTextProgram && !m_bTextProgramTried)
+		{
+			m_bTextProgramTried = true;
+			if (!CreateInternalPrograms())
+				m_rkDevice.Error("internal programs failed to build");
+		}
+		if (!m_uTextProgram)
 			return;
 		glBindFramebuffer(GL_FRAMEBUFFER, m_uBackFBO);
 		glViewport(0, 0, GLsizei(c_uWidth), GLsizei(c_uHeight));
@@ -786,11 +805,15 @@ namespace gfx
 	{
 		const GLint c_iW = GLint(m_rkDevice.m_uWidth), c_iH = GLint(m_rkDevice.m_uHeight);
 		DeliverReads();
+		EnsureBackBuffer();
 		ExecuteFrame(f);
 		DrawDebugText(f);
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uBackFBO);
-		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uResolveFBO);
-		glBlitFramebuffer(0, 0, c_iW, c_iH, 0, 0, c_iW, c_iH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		if (m_uResolveFBO != m_uBackFBO)
+		{
+			glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uBackFBO);
+			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uResolveFBO);
+			glBlitFramebuffer(0, 0, c_iW, c_iH, 0, 0, c_iW, c_iH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		}
 		CaptureScreenShots(f);
 		int iDW = 0, iDH = 0;
 		SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_pvWindow), &iDW, &iDH);

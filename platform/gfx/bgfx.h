@@ -355,6 +355,7 @@ namespace bgfx
 		uint16_t formats[TextureFormat::Count];
 		const char* vendorName;		// GL_VENDOR
 		const char* deviceName;		// GL_RENDERER
+		bool     softwareRasterizer;	// the renderer draws on the CPU (llvmpipe, softpipe, ...)
 	};
 
 	struct ViewStats

@@ -129,8 +129,8 @@ TEST_F(PythonSystemTest, EachLineSetsItsSettingWithItsConversion)
 	EXPECT_EQ(GetPreLoadingDelayTime(), 7);
 }
 
-// The whole file of the default record: the optional lines (WINDOWED, VIEW_CHAT, ...) are
-// absent, an empty saved ID is its key and tabs alone, and the file ends with an empty line.
+// The whole file of the default record: the optional lines (WINDOWED, VIEW_CHAT, ...,
+// ANTI_ALIAS) are absent, an empty saved ID is its key and tabs alone, and the file ends with an empty line.
 TEST_F(PythonSystemTest, DefaultsWriteOnlyTheirLinesAndReadBackEqual)
 {
 	const std::string c_strDefaults =
@@ -173,7 +173,6 @@ TEST_F(PythonSystemTest, DefaultsWriteOnlyTheirLinesAndReadBackEqual)
 		"RANK_EFFECT\t\t1\n"
 		"SOFTWARE_TILING\t\t0\n"
 		"SHADOW_LEVEL\t\t\t1\n"
-		"ANTI_ALIAS\t\t\t4\n"
 		"VSYNC\t\t\t\t1\n"
 		"ANISO\t\t\t\t1\n"
 		"GPU_SKIN\t\t\t1\n"
@@ -209,6 +208,41 @@ TEST_F(PythonSystemTest, DefaultsWriteOnlyTheirLinesAndReadBackEqual)
 	EXPECT_EQ(k4test::ReadText("ruvak2.cfg"), c_strDefaults);
 }
 
+// The anti-alias level counts as set only when a file or a script gave it: the file a client
+// wrote from its defaults leaves it unset at the next start too, and a level read is written back.
+TEST_F(PythonSystemTest, AntiAliasIsSetOnlyByAFileOrAScript)
+{
+	struct SCase { const char* c_szName; const char* c_szFile; bool bChosen; int iLevel; const char* c_szWritten; };
+	const SCase c_akCases[] = {
+		{"no file", nullptr, false, 4, nullptr},
+		{"other keys only", "WIDTH 800\n", false, 4, nullptr},
+		{"four", "ANTI_ALIAS 4\n", true, 4, "ANTI_ALIAS\t\t\t4\n"},
+		{"off", "ANTI_ALIAS 0\n", true, 0, "ANTI_ALIAS\t\t\t0\n"},
+		{"three is two", "ANTI_ALIAS 3\n", true, 2, "ANTI_ALIAS\t\t\t2\n"},
+	};
+	for (const SCase& test : c_akCases)
+	{
+		SCOPED_TRACE(test.c_szName);
+		platform::RemoveFile("ruvak2.cfg");
+		auto system = test.c_szFile ? StartWithConfig(test.c_szFile) : std::make_unique<CPythonSystem>();
+		CPythonSystem::RemoveCrashGuard();
+		EXPECT_EQ(system->GetConfig().bAntiAliasChosen, test.bChosen);
+		EXPECT_EQ(system->GetConfig().iAntiAlias, test.iLevel);
+		ASSERT_TRUE(system->SaveConfig());
+		const std::string c_strSaved = k4test::ReadText("ruvak2.cfg");
+		if (test.c_szWritten)
+			EXPECT_NE(c_strSaved.find(test.c_szWritten), std::string::npos) << c_strSaved;
+		else
+			EXPECT_EQ(c_strSaved.find("ANTI_ALIAS"), std::string::npos) << c_strSaved;
+		// The next start reads what this one saved.
+		system.reset();
+		CPythonSystem again;
+		CPythonSystem::RemoveCrashGuard();
+		EXPECT_EQ(again.GetConfig().bAntiAliasChosen, test.bChosen);
+		EXPECT_EQ(again.GetConfig().iAntiAlias, test.iLevel);
+	}
+}
+
 TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
 {
 	platform::SDisplayOverride desktop;
@@ -222,7 +256,7 @@ TEST_F(PythonSystemTest, EveryWrittenSettingReadsBackAsWritten)
 		CPythonSystem::RemoveCrashGuard();
 		SConfig& c = system.GetConfig();
 		c.dwWidth = 1600; c.dwHeight = 900; c.dwBPP = 16; c.dwFrequency = 75;
-		c.bSoftwareCursor = true; c.bObjectCulling = false; c.iVisibility = 1; c.iShadowLevel = 4; c.iAntiAlias = 2;
+		c.bSoftwareCursor = true; c.bObjectCulling = false; c.iVisibility = 1; c.iShadowLevel = 4; c.iAntiAlias = 2; c.bAntiAliasChosen = true;
 		c.dwToastMask = 0x123;
 		int32_t* extended[] = {&c.iVsync, &c.iAniso, &c.iGpuSkin, &c.iSharpen, &c.iIconSharp, &c.iFps30, &c.iBgFps,
 			&c.iCoolTimeText, &c.iTexQuality, &c.iPreset, &c.iCameraDistance, &c.iDpiNative, &c.iVibrateNotify,
@@ -381,6 +415,7 @@ TEST_F(PythonSystemTest, CrashGuardFallsBackOverConsecutiveEarlyDeaths)
 			EXPECT_EQ(c.iSharpen, 0);
 			EXPECT_EQ(c.iVsync, 1);
 			EXPECT_NE(k4test::ReadText("ruvak2.cfg").find("WINDOWED"), std::string::npos);	// the safe settings are saved
+			EXPECT_NE(k4test::ReadText("ruvak2.cfg").find("ANTI_ALIAS\t\t\t0\n"), std::string::npos);
 		}
 		else
 			EXPECT_EQ(c.dwWidth, 1920u);

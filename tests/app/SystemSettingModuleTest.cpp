@@ -100,6 +100,7 @@ TEST_F(SystemSettingModuleTest, FlagsRangesAndVolumes)
 		"assert s.IsSoftwareCursor() == 0\n"
 		"assert (s.SetViewChatFlag(), s.SetNight('x'), s.SetMusicVolume('x')) == (None, None, None)\n"));
 	const CPythonSystem::SConfig& c = m_pkSystem->GetConfig();
+	EXPECT_TRUE(c.bAntiAliasChosen);	// a script's level is kept in the file
 	EXPECT_FALSE(c.bViewChat);
 	EXPECT_TRUE(c.bOutline);
 	EXPECT_EQ(c.iShadowLevel, 5);

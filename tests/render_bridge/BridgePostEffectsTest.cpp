@@ -1,7 +1,8 @@
 // Sharpening and windowed upscaling on a running layer: no extra pass at level 0, a plain copy
 // at level 0 with upscaling, the world's screen draws before the pass, goldens of level 3 and of
 // upscaling (tests/render_bridge/golden,
-// K4_UPDATE_GOLDEN=1 rewrites them), and a multisampled scene target the driver refuses.
+// K4_UPDATE_GOLDEN=1 rewrites them), a multisampled scene target the driver refuses, and the
+// multisampling a software rasteriser keeps only when it was chosen.
 #include "render_bridge/BgfxBridgeState.h"
 
 #include "base/Debug.h"
@@ -201,5 +202,32 @@ namespace
 		testing::internal::CaptureStderr();
 		DrawScene(false);
 		EXPECT_NE(testing::internal::GetCapturedStderr().find("48x48 MSAA 4x (renk HATA"), std::string::npos);
+	}
+
+	// A level the settings only defaulted to costs a software rasteriser every sample on the CPU:
+	// it is dropped there, from the back buffer and the sharpening's scene target alike; a chosen
+	// level stays. The picture is the same scene either way.
+	TEST_F(BridgePostEffects, ADefaultMultisampleLevelIsDroppedOnASoftwareRasteriser)
+	{
+		struct SCase { int iLevel; bool bChosen; uint32_t uSamples; };
+		const SCase c_akCases[] = {{4, false, 0}, {2, false, 0}, {4, true, 4}, {2, true, 2}, {0, false, 0}, {0, true, 0}};
+		for (const SCase& c : c_akCases)
+		{
+			SCOPED_TRACE(std::to_string(c.iLevel) + (c.bChosen ? " chosen" : " default"));
+			Bgfx::SetMSAAOption(c.iLevel, c.bChosen);
+			Bgfx::SetSharpenLevel(1);
+			ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+			const bgfx::Caps* c_pkCaps = bgfx::getCaps();
+			ASSERT_NE(c_pkCaps, nullptr);
+			if (!c_pkCaps->softwareRasterizer)
+				GTEST_SKIP() << "the renderer is not a software rasteriser: " << c_pkCaps->deviceName;
+			DrawScene(false);
+			const uint32_t c_dwMSAA = Bgfx::State().dwResetFlags & BGFX_RESET_MSAA_MASK;
+			EXPECT_EQ(c_dwMSAA, c.uSamples == 4 ? BGFX_RESET_MSAA_X4 : c.uSamples == 2 ? BGFX_RESET_MSAA_X2 : 0u);
+			EXPECT_EQ(Bgfx::Bridge().m_kPost.uSceneSamples, c.uSamples);
+			EXPECT_TRUE(IsColor(8, 8, 255, 0, 0));
+			EXPECT_TRUE(IsColor(56, 56, 0, 0, 255));
+			Bgfx::Shutdown();
+		}
 	}
 }
