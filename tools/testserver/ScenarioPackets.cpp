@@ -231,6 +231,35 @@ namespace
 			*puRecords = uCount;
 			return true;
 		}
+		case SCENARIO_SHOP_ITEMS:
+		{
+			enum { SHOP_ITEM_SIZE = 104 };
+			const size_t c_uStart = rkOut.size();
+			rkOut.insert(rkOut.end(), size_t(c_rkField.uSize) * SHOP_ITEM_SIZE, uint8_t(0));
+			std::vector<long long> kValues;
+			size_t uAt = 0;
+			while (uAt < c_rstrValue.size())
+			{
+				const size_t c_uComma = c_rstrValue.find(',', uAt);
+				const size_t c_uEnd   = c_uComma == std::string::npos ? c_rstrValue.size() : c_uComma;
+				std::string strItem = c_rstrValue.substr(uAt, c_uEnd - uAt);
+				for (char& c : strItem)
+					c = c == '/' ? ',' : c;
+				if (!ParseIntegerList(strItem, 0, 0xFFFFFFFFll, 5, kValues) || kValues.size() < 4 || kValues[0] >= c_rkField.uSize ||
+				    kValues[3] > 0xFF)
+					return false;
+				uint8_t* pby = rkOut.data() + c_uStart + size_t(kValues[0]) * SHOP_ITEM_SIZE;
+				for (int i = 0; i < 4; ++i)
+				{
+					pby[i]     = uint8_t(uint64_t(kValues[1]) >> (8 * i));
+					pby[4 + i] = uint8_t(uint64_t(kValues[2]) >> (8 * i));
+					pby[8 + i] = kValues.size() > 4 ? uint8_t(uint64_t(kValues[4]) >> (8 * i)) : 0;
+				}
+				pby[12] = uint8_t(kValues[3]);
+				uAt = c_uEnd + 1;
+			}
+			return true;
+		}
 		case SCENARIO_COUNT:
 			if (c_rstrValue.empty())
 			{
@@ -317,7 +346,8 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 			continue;
 		const bool c_isTextKind = c_rkField.eKind == SCENARIO_TEXT || c_rkField.eKind == SCENARIO_AFFECTS || c_rkField.eKind == SCENARIO_LIST ||
 		                          c_rkField.eKind == SCENARIO_TAIL || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES ||
-		                          c_rkField.eKind == SCENARIO_MARKS || c_rkField.eKind == SCENARIO_COUNT;
+		                          c_rkField.eKind == SCENARIO_MARKS || c_rkField.eKind == SCENARIO_COUNT ||
+		                          c_rkField.eKind == SCENARIO_SHOP_ITEMS;
 		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_isTextKind ? "" : "0");
 		if (c_rkField.eKind == SCENARIO_FLAGS)
 			strValue = std::to_string(uFlags);
