@@ -406,6 +406,13 @@ TEST(TestServerScenario, ShopItemRecordsSitAtTheirPositions)
 	for (size_t i = HEAD; i < kBytes.size(); ++i)
 		uNonZero += kBytes[i] != 0;
 	EXPECT_EQ(uNonZero, 6u + 3u) << "only the two named records carry values";
+	// A search result: the item's fields, then its seller's name after the item's 104 bytes.
+	ASSERT_TRUE(SplitScenarioFields("count=2 results=1/27001/30/20/Mehmet", kFields, strError)) << strError;
+	ASSERT_TRUE(EncodeScenarioPacket("pshop_results", kFields, kBytes, strError)) << strError;
+	ASSERT_EQ(kBytes.size(), size_t(1 + 12 + 99 * 137));
+	EXPECT_EQ(kBytes[13 + 137], 0x79);
+	EXPECT_EQ(kBytes[13 + 137 + 12], 20);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(kBytes.data()) + 13 + 137 + RECORD), "Mehmet");
 	ASSERT_TRUE(SplitScenarioFields("tabs=255", kFields, strError));
 	ASSERT_TRUE(EncodeScenarioPacket("shop_tabs", kFields, kBytes, strError)) << strError;
 	EXPECT_EQ(kBytes.size(), size_t(4 + 5 + 3 * (32 + 1 + 40 * RECORD)));
@@ -440,6 +447,8 @@ TEST(TestServerScenario, BadTypedPacketLinesNameTheirFault)
 		{"at 0 packet shop_start items=0/10/1", "line 1: bad value for items: 0/10/1"},
 		{"at 0 packet shop_start items=0/10/1/256", "line 1: bad value for items: 0/10/1/256"},
 		{"at 0 packet shop_tabs items2=0/10/1/1/2/3", "line 1: bad value for items2: 0/10/1/1/2/3"},
+		{"at 0 packet pshop_results results=99/10/1/1/Ali", "line 1: bad value for results: 99/10/1/1/Ali"},
+		{"at 0 packet pshop_results results=0/10/1/Ali", "line 1: bad value for results: 0/10/1/Ali"},
 		{"at 0 packet server_command text=\"quit", "line 1: open quote"},
 		{"await 0g", "line 1: bad hex"},
 	};

@@ -2,16 +2,16 @@
 // its three tabs, an item and a price update, the bare subheaders of the end, the errors and the
 // bodies that are too short), the shop sign (39), the exchange (42), the storage box and the mall
 // (84 to 88, 122, 128, 129), the switchbot (171), the private-shop search with one filled result
-// (216, 217), its shop list (232), the favourites (218, 219, 235) and the change-look cells (228 to
-// 231). The 32-bit totals of 171 and 232 are fields of their lines, so the failure runs can give
-// one that differs from the packet's length.
+// or with any (216, 217), its shop list (232), the favourites (218, 219, 235) and the change-look
+// cells (228 to 231). The 32-bit totals of 171 and 232 are fields of their lines, so the failure
+// runs can give one that differs from the packet's length.
 #include "tools/testserver/ScenarioPackets.h"
 
 namespace
 {
 	constexpr EScenarioFieldKind T_U8 = SCENARIO_U8, T_U16 = SCENARIO_U16, T_U32 = SCENARIO_U32, T_I32 = SCENARIO_I32;
 	constexpr EScenarioFieldKind T_ZEROS = SCENARIO_ZEROS, T_TEXT = SCENARIO_TEXT, T_BYTES = SCENARIO_BYTES;
-	constexpr EScenarioFieldKind T_ITEMS = SCENARIO_SHOP_ITEMS;
+	constexpr EScenarioFieldKind T_ITEMS = SCENARIO_SHOP_ITEMS, T_RESULTS = SCENARIO_SEARCH_RESULTS;
 
 	enum
 	{
@@ -56,6 +56,8 @@ namespace
 		{"pshop_search", 216, false,
 		 {{"count", T_U32}, {"p1", T_I32}, {"p2", T_I32}, {"vnum", T_U32}, {"", T_ZEROS, 9}, {"b13", T_U8}, {"", T_ZEROS, 90},
 		  {"seller", T_TEXT, 25}, {"r1", T_U32}, {"r2", T_U32}, {"", T_ZEROS, SEARCH_RESULT_SIZE * (SEARCH_RESULT_COUNT - 1)}}},
+		// The same with any results filled: "pos/vnum/price/count/seller".
+		{"pshop_results", 216, false, {{"count", T_U32}, {"p1", T_I32}, {"p2", T_I32}, {"results", T_RESULTS, SEARCH_RESULT_COUNT}}},
 		{"pshop_search_cash", 217, false, {}},
 		{"favorite_list", 218, true, {{"count", T_U8}, {"entries", T_BYTES}}},
 		{"favorite_summary", 219, true, {{"count", T_U8}, {"entries", T_BYTES}}},
