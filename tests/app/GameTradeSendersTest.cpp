@@ -6,6 +6,7 @@
 
 #include "app/network/PythonNetworkStream.h"
 #include "game/PythonPlayer.h"
+#include "social/PythonExchange.h"
 #include "social/PythonSafeBox.h"
 #include "social/PythonShop.h"
 #include "social/PythonSwitchbot.h"
@@ -169,10 +170,12 @@ net.SendExchangeExitPacket()
 	EXPECT_EQ(fake::Hex(Sent()), fake::Hex(c_kExpected));
 }
 
-// The test server's "trade" scenario against the client over a real loopback connection: the
-// storage box, the mall, the search, the shop list, the switchbot and the change-look window are
-// filled, the failure runs change nothing, and on the favourite list the client's requests leave
-// byte for byte (the server compares them).
+// The test server's "trade" scenario against the client over a real loopback connection: the NPC
+// shop (plain, then with tabs), the signs, a trade with a second character up to both accepts,
+// the storage box, the mall, the search, the shop list, the switchbot and the change-look window
+// are filled, the failure runs change nothing but their lines, and on the favourite list the
+// client's requests leave byte for byte (the server compares them); then the trade ends and the
+// main character's sign goes down.
 TEST(TradeScenario, TheClientPassesTheTradeScenario)
 {
 	k4test::Launcher();
@@ -187,6 +190,7 @@ class TradeScenarioWindow(Recorder):
 trade_scenario_window = TradeScenarioWindow('game')
 )"));
 	CPythonPlayer        kPlayer;
+	CPythonExchange      kExchange;
 	CPythonShop          kShop;
 	CPythonSafeBox       kSafeBox;
 	CPythonSwitchbot     kSwitchbot;
@@ -195,6 +199,14 @@ trade_scenario_window = TradeScenarioWindow('game')
 	kStream.SetSendBufferSize(65536);
 	kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, k4test::MainObject("trade_scenario_window"));
 	bool bMainShown = false, bAsked = false;
+	// What the first burst left, taken when the favourites come (before the client's requests).
+	CPythonExchange::SExchangeSideData kSelf, kTarget;
+	bool     bTradingThen = false, bShopSignThen = false;
+	size_t   uResultsThen = 0;
+	uint8_t  byTabsThen = 0;
+	std::string astrTabNames[3];
+	uint8_t  abyCoinTypes[3] = {};
+	std::vector<std::pair<uint32_t, uint32_t>> kShopItems;	// vnum, second-currency price
 	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "trade.scenario", [&]
 	{
 		if (!bMainShown && kStream.GetPhaseName() == "Game")
@@ -207,15 +219,48 @@ trade_scenario_window = TradeScenarioWindow('game')
 		if (bMainShown && !bAsked && k4test::Global("trade_scenario_favorites") == "2")
 		{
 			bAsked = true;
+			kSelf         = kExchange.Self();
+			kTarget       = kExchange.Target();
+			bTradingThen  = kExchange.IsTrading();
+			bShopSignThen = kPlayer.IsOpenPrivateShop();
+			uResultsThen  = kShop.GetSearchResultCount();
+			byTabsThen    = kShop.GetTabCount();
+			for (uint32_t i = 0; i < 3; ++i)
+			{
+				const std::string* c_pstrName = kShop.GetTabName(i);
+				astrTabNames[i] = c_pstrName ? *c_pstrName : "?";
+				abyCoinTypes[i] = kShop.GetTabCoinType(i);
+			}
+			for (uint32_t dwPos : {0u, 5u, 6u, 40u, 45u, 80u})
+			{
+				const SShopItemData* c_pkItem = kShop.GetItemDataByPos(dwPos);
+				kShopItems.emplace_back(c_pkItem ? c_pkItem->vnum : 1u, c_pkItem ? c_pkItem->cheque : 1u);
+			}
 			kStream.SendSafeboxCheckoutPacket(2, 1, 5);
 			kStream.SendMallCheckoutPacket(1, 1, 6);
+			kStream.SendSafeboxCheckinPacket(1, 8, 7);
 			kStream.SendSafeboxItemMovePacket(2, 4, 1);
 			kStream.SendShopBuyPacket(5);
 			kStream.SendShopSellPacket(3);
+			kStream.SendMyShopEditPacket(1, 2, 3, 0x0405, 1000, 6);
+			kShop.ClearPrivateShopStock();
+			kShop.SetPrivateShopItemStock({1, 2}, 0, 5000, 3);
+			kShop.BuildPrivateShop("Dukkan", "Ikinci");
 			kStream.SendExchangeStartPacket(20);
 			kStream.SendExchangeElkAddPacket(1000);
 			kStream.SendExchangeAcceptPacket();
+			CPythonNetworkStream::SPrivateShopSearchInfo kInfo;
+			kInfo.abyFirst[0] = 1;
+			kInfo.abyFirst[1] = 2;
+			for (uint32_t i = 0; i < 4; ++i)
+				kInfo.adwValues[i] = 10 * (i + 1);
+			kInfo.abyLast[0] = 3;
+			kInfo.abyLast[1] = 4;
+			kInfo.abyLast[2] = 5;
+			kInfo.bFlag      = true;
+			kStream.SendPrivateShopSearchInfoPacket(kInfo);
 			kStream.SendPrivateShopSearchBuyPacket(0);
+			kStream.SendPrivateShopSearchClosePacket();
 			kStream.SendFavoritePacket(2, 0);
 			kStream.SendChangeLookAcceptPacket();
 		}
@@ -230,7 +275,29 @@ trade_scenario_window = TradeScenarioWindow('game')
 	EXPECT_EQ(dwVnum, 0u) << "the server cleared the slot at the end";
 	EXPECT_TRUE(kSafeBox.GetMallSlotItemID(1, &dwVnum));
 	EXPECT_EQ(dwVnum, 50300u);
-	EXPECT_EQ(kShop.GetSearchResultCount(), 23u);
+	EXPECT_EQ(uResultsThen, 23u);
+	EXPECT_EQ(kShop.GetSearchResultCount(), 0u) << "closing the search cleared its results";
+	// The shop with tabs the last start left (position 45: tab 1, slot 5, from the item update).
+	EXPECT_EQ(int(byTabsThen), 3);
+	EXPECT_EQ(astrTabNames[0] + "|" + astrTabNames[1] + "|" + astrTabNames[2], "Silahlar|Zirhlar|Iksirler");
+	EXPECT_EQ(int(abyCoinTypes[0]) * 100 + int(abyCoinTypes[1]) * 10 + int(abyCoinTypes[2]), 10);
+	const std::vector<std::pair<uint32_t, uint32_t>> c_kShopExpected = {{10, 0}, {2000, 0}, {0, 0}, {11200, 40}, {73001, 3}, {27001, 0}};
+	EXPECT_EQ(kShopItems, c_kShopExpected);
+	// The trade at both accepts: the item of each side (48 not kept), gold, cheques, the trader.
+	EXPECT_TRUE(bTradingThen);
+	EXPECT_EQ(kSelf.item_vnum[0], 27001u);
+	EXPECT_EQ(int(kSelf.item_count[0]), 3);
+	EXPECT_EQ(kTarget.item_vnum[2], 10u);
+	EXPECT_EQ(kSelf.elk * 10000 + kTarget.elk, 1000u * 10000 + 2500u);
+	EXPECT_EQ(kSelf.cheque * 100 + kTarget.cheque, 205u);
+	EXPECT_EQ(int(kSelf.accept) + int(kTarget.accept), 2);
+	EXPECT_EQ(kTarget.name, "Tuccar");
+	EXPECT_EQ(kTarget.level, 30u);
+	EXPECT_EQ(kTarget.race, 1u);
+	EXPECT_FALSE(kExchange.IsTrading()) << "the server ended the trade";
+	// The main character's sign went up, then down again with the empty text.
+	EXPECT_TRUE(bShopSignThen);
+	EXPECT_FALSE(kPlayer.IsOpenPrivateShop());
 	EXPECT_EQ(kShop.GetChildShopCount(), 1u) << "the refused list changed nothing, the long one kept its whole shop";
 	EXPECT_EQ(kSwitchbot.IsActive(1), 1) << "the refused tables stored nothing";
 	EXPECT_EQ(kSwitchbot.IsFinished(3), 1);
@@ -238,13 +305,25 @@ trade_scenario_window = TradeScenarioWindow('game')
 	CPythonPlayer::SChangeLookEntry kEntry;
 	ASSERT_TRUE(kPlayer.GetChangeLookEntry(0, &kEntry));
 	EXPECT_EQ(kEntry.wCell, 7);
-	for (const char* c_szLine : {"SetItemData(dwSlotIndex=65535) - Strange slot index", "total size 65541, but the packet is 5 bytes",
+	for (const char* c_szLine : {"SetItemData(dwSlotIndex=65535) - Strange slot index", "SetItemData(dwSlotIndex=1) - Strange slot index",
+	                             "RecvShopPacket: 255 tabs, the shop keeps 3", "RecvShopPacket: 4 tabs, the shop keeps 3",
+	                             "RecvShopPacket: subheader 0 with a body of 0 bytes, ignored", "RecvShopPacket: subheader 2 with a body of 0 bytes",
+	                             "RecvShopPacket: subheader 3 with a body of 0 bytes", "RecvShopPacket: subheader 10 with a body of 0 bytes",
+	                             "RecvShopPacket: Unknown subheader", "RecvPrivateShopSearchPacket: 120 results, the record holds 99",
+	                             "total size 65541, but the packet is 5 bytes",
 	                             "30 bytes after the last whole shop skipped", "a table of 183 bytes", "an item of 13 bytes",
 	                             "total size 65727, but the packet is 191 bytes"})
 		EXPECT_NE(c_strErrors.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strErrors;
 	ASSERT_TRUE(k4test::Run("calls_text = '|'.join(calls)\ncalls.clear()"));
 	const std::string c_strCalls = k4test::Global("calls_text");
-	for (const char* c_sz : {"game.OpenSafeboxWindow(3,)", "game.RefreshSafeboxMoney", "game.OpenMallWindow(2,)",
+	for (const char* c_sz : {"game.StartShop(21, 'Demirci', 1, 77, 'Usta')", "game.StartShop(21,)", "game.RefreshShop",
+	                         "game.SetShopSellingPrice(750,)", "game.OnShopError('NOT_ENOUGH_MONEY',)", "game.OnShopError('SOLDOUT',)",
+	                         "game.OnShopError('INVENTORY_FULL',)", "game.OnShopError('INVALID_POS',)",
+	                         "game.OnShopError('NOT_ENOUGH_MONEY_EX',)", "game.EndShop",
+	                         "game.BINARY_PrivateShop_Appear(20, 'Tuccarin Dukkani', 2, 9)", "game.BINARY_PrivateShop_Appear(1, 'Benim Dukkanim', 0, 0)",
+	                         "game.BINARY_PrivateShop_Disappear(1,)", "game.StartExchange", "game.ExChangeSetSlot(0, 1)",
+	                         "game.ExChangeSetSlot(2, 0)", "game.ExChangeSetSlot(48, 1)", "game.EndExchange",
+	                         "game.OpenSafeboxWindow(3,)", "game.RefreshSafeboxMoney", "game.OpenMallWindow(2,)",
 	                         "game.RefreshPShopSearchDialog(3, 1)", "game.RefreshPShopShowDialog", "game.RefreshSwitchbotWindow",
 	                         "game.RefreshSwitchbotItem(0,)", "game.OnRecvFavoriteSummary([(1, 2, 3, 4, 5, 6, 7, 8, 9)],)"})
 		EXPECT_NE(c_strCalls.find(c_sz), std::string::npos) << c_sz << "\n" << c_strCalls;

@@ -387,6 +387,38 @@ TEST(TestServerScenario, TypedPacketLinesMatchThePacketWriters)
 	}
 }
 
+// A shop's item records: each named position gets its vnum, price, count and second price in
+// its 104 bytes, every other record stays zero; the start with tabs always holds three blocks.
+TEST(TestServerScenario, ShopItemRecordsSitAtTheirPositions)
+{
+	std::vector<std::pair<std::string, std::string>> kFields;
+	std::vector<uint8_t> kBytes;
+	std::string          strError;
+	ASSERT_TRUE(SplitScenarioFields("vid=7 items=5/27001/300/4/9,0/10/1/1", kFields, strError)) << strError;
+	ASSERT_TRUE(EncodeScenarioPacket("shop_start", kFields, kBytes, strError)) << strError;
+	enum { HEAD = 4 + 63, RECORD = 104 };
+	ASSERT_EQ(kBytes.size(), size_t(HEAD + 40 * RECORD));
+	EXPECT_EQ(kBytes[1] | (kBytes[2] << 8), int(kBytes.size()));
+	const std::vector<uint8_t> c_kFifth = {0x79, 0x69, 0, 0, 0x2C, 1, 0, 0, 9, 0, 0, 0, 4};
+	EXPECT_EQ(std::vector<uint8_t>(kBytes.begin() + HEAD + 5 * RECORD, kBytes.begin() + HEAD + 5 * RECORD + 13), c_kFifth);
+	EXPECT_EQ(kBytes[HEAD], 10);
+	size_t uNonZero = 0;
+	for (size_t i = HEAD; i < kBytes.size(); ++i)
+		uNonZero += kBytes[i] != 0;
+	EXPECT_EQ(uNonZero, 6u + 3u) << "only the two named records carry values";
+	// A search result: the item's fields, then its seller's name after the item's 104 bytes.
+	ASSERT_TRUE(SplitScenarioFields("count=2 results=1/27001/30/20/Mehmet", kFields, strError)) << strError;
+	ASSERT_TRUE(EncodeScenarioPacket("pshop_results", kFields, kBytes, strError)) << strError;
+	ASSERT_EQ(kBytes.size(), size_t(1 + 12 + 99 * 137));
+	EXPECT_EQ(kBytes[13 + 137], 0x79);
+	EXPECT_EQ(kBytes[13 + 137 + 12], 20);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(kBytes.data()) + 13 + 137 + RECORD), "Mehmet");
+	ASSERT_TRUE(SplitScenarioFields("tabs=255", kFields, strError));
+	ASSERT_TRUE(EncodeScenarioPacket("shop_tabs", kFields, kBytes, strError)) << strError;
+	EXPECT_EQ(kBytes.size(), size_t(4 + 5 + 3 * (32 + 1 + 40 * RECORD)));
+	EXPECT_EQ(kBytes[8], 255);
+}
+
 TEST(TestServerScenario, BadTypedPacketLinesNameTheirFault)
 {
 	struct SCase
@@ -411,6 +443,12 @@ TEST(TestServerScenario, BadTypedPacketLinesNameTheirFault)
 		{"at 0 packet atlas_marks marks=1/Demirci/10/20/30", "line 1: bad value for marks: 1/Demirci/10/20/30"},
 		{"at 0 packet atlas_marks count= marks=1/a/1/2", "line 1: bad value for count: "},
 		{"at 0 packet atlas_marks count=65536", "line 1: bad value for count: 65536"},
+		{"at 0 packet shop_start items=40/10/1/1", "line 1: bad value for items: 40/10/1/1"},
+		{"at 0 packet shop_start items=0/10/1", "line 1: bad value for items: 0/10/1"},
+		{"at 0 packet shop_start items=0/10/1/256", "line 1: bad value for items: 0/10/1/256"},
+		{"at 0 packet shop_tabs items2=0/10/1/1/2/3", "line 1: bad value for items2: 0/10/1/1/2/3"},
+		{"at 0 packet pshop_results results=99/10/1/1/Ali", "line 1: bad value for results: 99/10/1/1/Ali"},
+		{"at 0 packet pshop_results results=0/10/1/Ali", "line 1: bad value for results: 0/10/1/Ali"},
 		{"at 0 packet server_command text=\"quit", "line 1: open quote"},
 		{"await 0g", "line 1: bad hex"},
 	};

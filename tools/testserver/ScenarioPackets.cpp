@@ -231,6 +231,51 @@ namespace
 			*puRecords = uCount;
 			return true;
 		}
+		case SCENARIO_SHOP_ITEMS:
+		case SCENARIO_SEARCH_RESULTS:
+		{
+			// An item's first fields: vnum, price, second price (offset 8), count (offset 12); a
+			// search result's seller follows its 104-byte item.
+			enum { SHOP_ITEM_SIZE = 104, SEARCH_RESULT_SIZE = 137, SELLER_FIELD = 25 };
+			const bool   c_isSearch = c_rkField.eKind == SCENARIO_SEARCH_RESULTS;
+			const size_t c_uRecord  = c_isSearch ? SEARCH_RESULT_SIZE : SHOP_ITEM_SIZE;
+			const size_t c_uStart   = rkOut.size();
+			rkOut.insert(rkOut.end(), size_t(c_rkField.uSize) * c_uRecord, uint8_t(0));
+			size_t uAt = 0;
+			while (uAt < c_rstrValue.size())
+			{
+				const size_t c_uComma = c_rstrValue.find(',', uAt);
+				const size_t c_uEnd   = c_uComma == std::string::npos ? c_rstrValue.size() : c_uComma;
+				std::string strItem = c_rstrValue.substr(uAt, c_uEnd - uAt);
+				std::string strSeller;
+				if (c_isSearch)
+				{
+					const size_t c_uSlash = strItem.rfind('/');
+					if (c_uSlash == std::string::npos)
+						return false;
+					strSeller = strItem.substr(c_uSlash + 1);
+					strItem.resize(c_uSlash);
+				}
+				for (char& c : strItem)
+					c = c == '/' ? ',' : c;
+				std::vector<long long> kValues;
+				if (!ParseIntegerList(strItem, 0, 0xFFFFFFFFll, c_isSearch ? 4 : 5, kValues) || kValues.size() < 4 ||
+				    kValues[0] >= c_rkField.uSize || kValues[3] > 0xFF)
+					return false;
+				uint8_t* pby = rkOut.data() + c_uStart + size_t(kValues[0]) * c_uRecord;
+				for (int i = 0; i < 4; ++i)
+				{
+					pby[i]     = uint8_t(uint64_t(kValues[1]) >> (8 * i));
+					pby[4 + i] = uint8_t(uint64_t(kValues[2]) >> (8 * i));
+					pby[8 + i] = kValues.size() > 4 ? uint8_t(uint64_t(kValues[4]) >> (8 * i)) : 0;
+				}
+				pby[12] = uint8_t(kValues[3]);
+				for (size_t i = 0; i + 1 < SELLER_FIELD && i < strSeller.size(); ++i)
+					pby[SHOP_ITEM_SIZE + i] = uint8_t(strSeller[i]);
+				uAt = c_uEnd + 1;
+			}
+			return true;
+		}
 		case SCENARIO_COUNT:
 			if (c_rstrValue.empty())
 			{
@@ -317,7 +362,8 @@ bool EncodeScenarioPacket(const std::string& c_rstrName, const std::vector<std::
 			continue;
 		const bool c_isTextKind = c_rkField.eKind == SCENARIO_TEXT || c_rkField.eKind == SCENARIO_AFFECTS || c_rkField.eKind == SCENARIO_LIST ||
 		                          c_rkField.eKind == SCENARIO_TAIL || c_rkField.eKind == SCENARIO_TEXTS || c_rkField.eKind == SCENARIO_BYTES ||
-		                          c_rkField.eKind == SCENARIO_MARKS || c_rkField.eKind == SCENARIO_COUNT;
+		                          c_rkField.eKind == SCENARIO_MARKS || c_rkField.eKind == SCENARIO_COUNT ||
+		                          c_rkField.eKind == SCENARIO_SHOP_ITEMS || c_rkField.eKind == SCENARIO_SEARCH_RESULTS;
 		std::string strValue = c_rkField.c_szDefault ? c_rkField.c_szDefault : (c_isTextKind ? "" : "0");
 		if (c_rkField.eKind == SCENARIO_FLAGS)
 			strValue = std::to_string(uFlags);

@@ -10,7 +10,9 @@
 //   4096); fill: that many 'x' bytes; texts: "a|b|c", each text followed by a zero byte; bytes:
 //   hex "0a0b0c" as they are; marks: atlas marks "type/name/x/y,..." (a byte, 25 text bytes, two
 //   32-bit values each); count: the 16-bit number of the records of the list after it, unless the
-//   line gives one. A field with a flag bit is written only when the line names it, and the
+//   line gives one; shop items: "5/27001/100/3/2" puts at record 5 vnum 27001, price 100, count 3
+//   and the second currency's price 2 (records the line does not name are zero); search results:
+//   "0/10/1500/1/Ayse" the same with the seller's name (cut to 24 letters) after the item. A field with a flag bit is written only when the line names it, and the
 //   packet's flags field (unless named) is the OR of the bits of the fields the line names.
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,8 @@ enum EScenarioFieldKind
 	SCENARIO_FILL,		// a count (0 to 65535) of 'x' bytes, not terminated (long texts)
 	SCENARIO_MARKS,		// atlas mark records (at most SCENARIO_LIST_MAX)
 	SCENARIO_COUNT,		// 16 bits: the next field's number of records unless given
+	SCENARIO_SHOP_ITEMS,	// uSize shop item records of 104 bytes: "pos/vnum/price/count[/cheque],...", the rest zero
+	SCENARIO_SEARCH_RESULTS,	// uSize search results of 137 bytes (an item and its seller): "pos/vnum/price/count/seller,..."
 };
 
 struct SScenarioField

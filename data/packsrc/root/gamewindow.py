@@ -12,12 +12,16 @@
 # the arrow key, presses on the wolf (the player walks to it and attacks), uses the melee skill
 # through the quick bar (it waits until the wolf is within its reach) and saves a picture mid
 # cool-down ("game-player-...jpg", after the map part's own).
+# The trade windows (tradewindow.py) go with the game window: it loads them and hands them its frames.
 import sys
 import app
 import dbg
 import grp
 import player
 import wndMgr
+
+main = sys.modules.get("__main__")
+tradewindow = sys.modules.get("tradewindow") or main.LoadModule("tradewindow")
 
 # The sample's skills by skill slot (the quick bar shows these slots in its first slots): the
 # melee "Uclu Kesik" (it needs its target within reach) and the standing toggle "Ofke".
@@ -198,6 +202,7 @@ def Step(step):
 			print("game player screen shot: %s" % path, flush=True)
 
 def Render():
+	tradewindow.Render()
 	game = Part("map")
 	if not autoRun or not game:
 		return
@@ -208,6 +213,7 @@ def Render():
 
 def Close():
 	global window, notifications
+	tradewindow.Close()
 	if window:
 		window.Destroy()
 		window = None

@@ -87,7 +87,7 @@ class Handler(Window):
 
 # The parts of the game window's interface that hear the GAME window's calls (and the handler's
 # pending whispers).
-GAME_CALL_PARTS = ("targetline", "chatwindow", "inventory")
+GAME_CALL_PARTS = ("targetline", "chatwindow", "inventory", "tradewindow")
 
 # The GAME window: its calls are noted; of the server's commands it takes only its own.
 PICTURE_COMMAND = "sample_picture"

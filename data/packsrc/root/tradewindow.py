@@ -1,0 +1,365 @@
+# The sample's trade windows, boards of inventorywindow.py over the game frame with the window
+# manager's slots for the items: the NPC shop (its tabs, a tab's 40 items with their icons and the
+# price of the one to buy), the trade (both sides' items, gold, cheques and accepts), the storage
+# box and the mall (their grids and the box's money), a page of the private-shop search and the
+# switchbot's slots (the items of the switchbot's window, their state and the first wanted
+# attribute). The GAME window's calls feed them (login hands them over, gamewindow its frames).
+#
+# With a test server the sample plays a trade by itself: when a shop opens it is pictured
+# ("trade-shop-*.jpg", a run with a frame limit), then the sample buys slot 5 and sells cell 3;
+# when a trade starts it puts the potion of cell 2 on the first place, 1000 Yang and 2 cheques,
+# accepts once the other trader has, and at both accepts pictures the trade ("trade-exchange-")
+# and asks for a search. When the search's page has come, the storage box and the mall are
+# pictured with it ("trade-storage-"), then the search's second page ("trade-search-"), and the
+# sample leaves ("/quit"). Counted in drawn frames.
+import sys
+import dbg
+import exchange
+import grp
+import net
+import player
+import safebox
+import shop
+import switchbot
+import wndMgr
+
+main = sys.modules.get("__main__")
+inventorywindow = sys.modules.get("inventorywindow") or main.LoadModule("inventorywindow")
+CELL = inventorywindow.CELL
+TOP = inventorywindow.TITLE_HEIGHT + 6
+GREEN = 0xFF90FF90
+GOLDEN = 0xFFF0D070
+
+def Name(vnum):
+	return inventorywindow.ItemName(vnum)
+
+def CoinName(coinType):
+	return "\u00c7ek" if coinType == 1 else "Yang"
+
+class ShopWindow(inventorywindow.Board):
+	COLUMNS, ROWS = 5, 8
+	LEFT = 8
+	GRID_TOP = TOP + 28
+	BUY_SLOT = 5
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "D\u00fckkan", x, y, self.LEFT * 2 + CELL * self.COLUMNS, self.GRID_TOP + CELL * self.ROWS + 52)
+		self.grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, self.LEFT, self.GRID_TOP, CELL * self.COLUMNS, CELL * self.ROWS)
+		wndMgr.ArrangeSlot(self.grid, 0, self.COLUMNS, self.ROWS, CELL, CELL, 0, 0)
+		self.tab = 0
+
+	def TabCount(self):
+		return max(1, min(3, shop.GetTabCount()))
+
+	# The shown tab's 40 items; the shop's positions count tab by tab.
+	def Refresh(self):
+		base = self.tab * self.COLUMNS * self.ROWS
+		for slot in range(self.COLUMNS * self.ROWS):
+			inventorywindow.ShowItem(self.grid, slot, shop.GetItemID(base + slot), shop.GetItemCount(base + slot))
+
+	def ShowTab(self, tab):
+		self.tab = tab
+		self.Refresh()
+
+	def RenderContent(self):
+		count = self.TabCount()
+		width = (self.width - 2 * self.LEFT) // 3
+		for tab in range(count):
+			left = self.LEFT + width * tab
+			grp.SetColor(grp.GenerateColor(0.3, 0.24, 0.12, 1.0) if tab == self.tab else grp.GenerateColor(0.12, 0.11, 0.09, 1.0))
+			grp.RenderBar(self.x + left, self.y + TOP, width - 2, 20)
+			grp.SetColor(grp.GenerateColor(*inventorywindow.GOLD))
+			grp.RenderBox(self.x + left, self.y + TOP, width - 2, 20)
+			name = shop.GetTabName(tab) if shop.GetTabCount() > 1 else "Mallar"
+			self.Text(left + width // 2 - 1, TOP + 3, name or "", GOLDEN if tab == self.tab else 0xFFC0C0C0, True)
+		for cell in range(self.COLUMNS * self.ROWS):
+			self.Cell(self.LEFT + CELL * (cell % self.COLUMNS), self.GRID_TOP + CELL * (cell // self.COLUMNS))
+		position = self.tab * self.COLUMNS * self.ROWS + self.BUY_SLOT
+		vnum = shop.GetItemID(position)
+		if vnum:
+			coin = shop.GetTabCoinType(self.tab) if shop.GetTabCount() > 1 else 0
+			price = shop.GetItemCheque(position) if coin == 1 else shop.GetItemPrice(position)
+			self.Text(self.LEFT, self.GRID_TOP + CELL * self.ROWS + 4, "%s: %d %s" % (Name(vnum), price, CoinName(coin)))
+		self.Button(self.width // 2 - 32, "Sat\u0131n Al")
+
+class TradeWindow(inventorywindow.Board):
+	COLUMNS, ROWS = 4, 3
+	SIDE_WIDTH = CELL * COLUMNS
+	LEFTS = (8, 8 + CELL * COLUMNS + 24)	# the own side, the other trader's
+	GRID_TOP = TOP + 20
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "Ticaret", x, y, self.LEFTS[1] + self.SIDE_WIDTH + 8, self.GRID_TOP + CELL * self.ROWS + 100)
+		self.grids = []
+		for left in self.LEFTS:
+			grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, left, self.GRID_TOP, self.SIDE_WIDTH, CELL * self.ROWS)
+			wndMgr.ArrangeSlot(grid, 0, self.COLUMNS, self.ROWS, CELL, CELL, 0, 0)
+			self.grids.append(grid)
+
+	def State(self):
+		places = range(self.COLUMNS * self.ROWS)
+		return (tuple((exchange.GetItemVnumFromSelf(p), exchange.GetItemCountFromSelf(p)) for p in places),
+			tuple((exchange.GetItemVnumFromTarget(p), exchange.GetItemCountFromTarget(p)) for p in places),
+			exchange.GetElkFromSelf(), exchange.GetElkFromTarget(), exchange.GetChequeFromSelf(), exchange.GetChequeFromTarget(),
+			exchange.GetAcceptFromSelf(), exchange.GetAcceptFromTarget())
+
+	def Refresh(self):
+		for place in range(self.COLUMNS * self.ROWS):
+			inventorywindow.ShowItem(self.grids[0], place, exchange.GetItemVnumFromSelf(place), exchange.GetItemCountFromSelf(place))
+			inventorywindow.ShowItem(self.grids[1], place, exchange.GetItemVnumFromTarget(place), exchange.GetItemCountFromTarget(place))
+
+	def RenderContent(self):
+		sides = ((exchange.GetNameFromSelf() or player.GetName(), exchange.GetElkFromSelf(), exchange.GetChequeFromSelf(), exchange.GetAcceptFromSelf()),
+			("%s (Sv. %d)" % (exchange.GetNameFromTarget(), exchange.GetLevelFromTarget()), exchange.GetElkFromTarget(),
+			 exchange.GetChequeFromTarget(), exchange.GetAcceptFromTarget()))
+		bottom = self.GRID_TOP + CELL * self.ROWS
+		for left, (name, gold, cheque, accepted) in zip(self.LEFTS, sides):
+			self.Text(left, TOP, name, GOLDEN)
+			for place in range(self.COLUMNS * self.ROWS):
+				self.Cell(left + CELL * (place % self.COLUMNS), self.GRID_TOP + CELL * (place // self.COLUMNS))
+			self.Text(left, bottom + 6, "Yang: %d" % gold)
+			self.Text(left, bottom + 22, "\u00c7ek: %d" % cheque)
+			self.Text(left, bottom + 40, "Onaylad\u0131" if accepted else "Bekliyor", GREEN if accepted else 0xFFC0C0C0)
+		self.Button(self.width // 2 - 32, "Onayla")
+
+class StorageWindow(inventorywindow.Board):
+	# The storage box (money shown) or the mall: five cells a row, the rows the server opened.
+	COLUMNS = 5
+	LEFT = 8
+
+	def __init__(self, title, x, y, rows, mall):
+		self.rows = max(1, min(9, rows))
+		self.mall = mall
+		inventorywindow.Board.__init__(self, title, x, y, self.LEFT * 2 + CELL * self.COLUMNS, TOP + CELL * self.rows + (30 if mall else 46))
+		self.grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, self.LEFT, TOP, CELL * self.COLUMNS, CELL * self.rows)
+		wndMgr.ArrangeSlot(self.grid, 0, self.COLUMNS, self.rows, CELL, CELL, 0, 0)
+
+	def Refresh(self):
+		for slot in range(self.COLUMNS * self.rows):
+			if self.mall:
+				inventorywindow.ShowItem(self.grid, slot, safebox.GetMallItemID(slot), safebox.GetMallItemCount(slot))
+			else:
+				inventorywindow.ShowItem(self.grid, slot, safebox.GetItemID(slot), safebox.GetItemCount(slot))
+
+	def RenderContent(self):
+		for slot in range(self.COLUMNS * self.rows):
+			self.Cell(self.LEFT + CELL * (slot % self.COLUMNS), TOP + CELL * (slot // self.COLUMNS))
+		bottom = TOP + CELL * self.rows
+		if not self.mall:
+			self.Text(self.LEFT, bottom + 6, "Yang: %d" % safebox.GetMoney())
+		self.Text(self.LEFT, bottom + (24 if not self.mall else 8), "%d yuva" % (safebox.GetMallSize() if self.mall else safebox.GetCurrentSafeboxSize()),
+			0xFFA0A0A0)
+
+class SearchWindow(inventorywindow.Board):
+	# The search's current page: ten results (item, count, seller, price) and the page line.
+	LINES = 10
+	LEFT = 8
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "Pazar Arama", x, y, 296, TOP + 18 * self.LINES + 30)
+
+	def RenderContent(self):
+		for line in range(self.LINES):
+			name, seller, count, price, cheque = shop.GetPrivateShopSearchResult(line)
+			if not name:
+				continue
+			text = "%s x%d  %s" % (name, count, seller)
+			self.Text(self.LEFT, TOP + 18 * line, text)
+			self.Text(self.width - 60, TOP + 18 * line, "%d Yang" % price if not cheque else "%d \u00c7ek" % cheque, GOLDEN)
+		page = shop.GetPrivateShopSearchResultPage()
+		results = shop.GetPrivateShopSearchResultMaxCount()
+		pages = max(1, (results + self.LINES - 1) // self.LINES)
+		self.Text(self.width // 2, TOP + 18 * self.LINES + 6, "Sayfa %d / %d  (%d sonu\u00e7)" % (page, pages, results), 0xFFA0A0A0, True)
+
+class SwitchbotWindow(inventorywindow.Board):
+	# The switchbot's slots: the item of the switchbot's window, its state, the first wanted attribute.
+	WINDOW = 8	# the player's switchbot window
+	SPACING = 64
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "Efsun Botu", x, y, 16 + self.SPACING * switchbot.SLOT_COUNT - (self.SPACING - CELL) + 8 * 2 + 32,
+			TOP + CELL + 48)
+		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, 0, self.width, self.height)
+		for slot in range(switchbot.SLOT_COUNT):
+			wndMgr.AppendSlot(self.slots, slot, self.Left(slot), TOP, CELL, CELL)
+
+	def Left(self, slot):
+		return 16 + self.SPACING * slot
+
+	def Refresh(self):
+		for slot in range(switchbot.SLOT_COUNT):
+			inventorywindow.ShowItem(self.slots, slot, player.GetItemIndex(self.WINDOW, slot), player.GetItemCount(self.WINDOW, slot))
+
+	def RenderContent(self):
+		for slot in range(switchbot.SLOT_COUNT):
+			left = self.Left(slot)
+			self.Cell(left, TOP)
+			state = "Bitti" if switchbot.IsFinished(slot) else ("Aktif" if switchbot.IsActive(slot) else "Bo\u015fta")
+			self.Text(left + CELL // 2, TOP + CELL + 4, state, GREEN if switchbot.IsActive(slot) else 0xFFA0A0A0, True)
+			kind, value = switchbot.GetAttribute(slot, 0, 0)
+			if kind:
+				self.Text(left + CELL // 2, TOP + CELL + 22, "%d: +%d" % (kind, value), GOLDEN, True)
+
+# ---- the windows and the GAME window's calls -------------------------------------------------------
+windows = {}
+steps = {}			# a step's name: frames since it began
+done = set()
+
+def Note(text):
+	dbg.Tracen("trade: " + text)
+	if sys.stdout:
+		print("trade: " + text, flush=True)
+
+def Window(name):
+	if name not in windows:
+		effects = sys.modules.get("effects")
+		if effects and hasattr(effects, "DrawAsWindow"):
+			effects.DrawAsWindow()
+		if name == "shop":
+			windows[name] = ShopWindow(16, 40)
+		elif name == "trade":
+			windows[name] = TradeWindow(208, 40)
+		elif name == "search":
+			windows[name] = SearchWindow(208, 306)
+		elif name == "switchbot":
+			windows[name] = SwitchbotWindow(520, 40)
+	return windows.get(name)
+
+def OpenStorage(name, rows, mall):
+	if name in windows:
+		windows[name].Destroy()
+	windows[name] = StorageWindow("Nesne Market" if mall else "Depo", 712 if mall else 520, 490, rows, mall)
+	windows[name].Refresh()
+	windows[name].Show()
+
+def Begin(step):
+	if step not in done:
+		done.add(step)
+		steps[step] = 0
+
+def OnGameCall(method, args):
+	if method == "StartShop":
+		shop.Open(0, 0)
+		window = Window("shop")
+		window.ShowTab(0)
+		window.Show()
+		Begin("shop")
+	elif method == "RefreshShop" and "shop" in windows:
+		windows["shop"].Refresh()
+	elif method == "EndShop":
+		shop.Close()
+		if "shop" in windows:
+			windows["shop"].Hide()
+	elif method == "StartExchange":
+		window = Window("trade")
+		window.Refresh()
+		window.Show()
+		Begin("trade")
+	elif method == "RefreshExchange" and "trade" in windows:
+		windows["trade"].Refresh()
+	elif method == "EndExchange" and "trade" in windows:
+		windows["trade"].Hide()
+	elif method == "OpenSafeboxWindow" and args:
+		OpenStorage("safebox", args[0], False)
+	elif method == "RefreshSafebox" and "safebox" in windows:
+		windows["safebox"].Refresh()
+	elif method == "OpenMallWindow" and args:
+		OpenStorage("mall", args[0], True)
+	elif method == "RefreshMall" and "mall" in windows:
+		windows["mall"].Refresh()
+	elif method == "RefreshPShopSearchDialog" and len(args) == 2:
+		Window("search").Show()
+		Begin("storage" if "storage" not in done else "search")
+	elif method in ("RefreshSwitchbotWindow", "RefreshSwitchbotItem"):
+		window = Window("switchbot")
+		window.Refresh()
+		window.Show()
+
+def IsOnline():
+	login = sys.modules.get("login")
+	return bool(login and login.IsOnline())
+
+def HasFrameLimit():
+	return "--frames" in (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
+
+def SaveShot(prefix):
+	if not HasFrameLimit():
+		return
+	success, path = grp.SaveScreenShotToPath(prefix)
+	if success:
+		dbg.Tracen("trade screen shot: %s" % path)
+		print("trade screen shot: %s" % path, flush=True)
+
+# The sample's own trade, frame by frame after each step began.
+SHOT_AFTER_FRAMES = 6
+STORAGE_SHOT_AFTER_FRAMES = 30	# the box's and the mall's held-off refreshes have come
+SEARCH_REQUEST = (1, 0, 0, 0, 0, 0, 0, 0, 0, False)
+INVENTORY_WINDOW = 1
+TRADE_CELL = 2
+SELL_CELL = 3
+TRADE_GOLD = 1000
+TRADE_CHEQUES = 2
+
+def Step(step, frame):
+	if step == "shop":
+		if frame == SHOT_AFTER_FRAMES:
+			SaveShot("trade-shop-")
+		elif frame == SHOT_AFTER_FRAMES + 2:
+			Note("buying slot %d and selling cell %d" % (ShopWindow.BUY_SLOT, SELL_CELL))
+			net.SendShopBuyPacket(ShopWindow.BUY_SLOT)
+			net.SendShopSellPacket(SELL_CELL)
+			return False
+	elif step == "trade":
+		if frame == 1:
+			Note("offering cell %d, %d Yang and %d cheques" % (TRADE_CELL, TRADE_GOLD, TRADE_CHEQUES))
+			net.SendExchangeItemAddPacket(INVENTORY_WINDOW, TRADE_CELL, 0)
+			net.SendExchangeElkAddPacket(TRADE_GOLD)
+			net.SendExchangeChequeAddPacket(TRADE_CHEQUES)
+		window = windows.get("trade")
+		state = window.State() if window else None
+		if window and state != getattr(window, "shown_state", None):
+			window.shown_state = state
+			window.Refresh()
+		if exchange.GetAcceptFromTarget() and not exchange.GetAcceptFromSelf() and "accept" not in done:
+			done.add("accept")
+			Note("accepting the trade")
+			net.SendExchangeAcceptPacket()
+		if exchange.GetAcceptFromTarget() and exchange.GetAcceptFromSelf():
+			Begin("accepted")
+		return exchange.isTrading() or frame < 2
+	elif step == "accepted":
+		if frame == SHOT_AFTER_FRAMES:
+			SaveShot("trade-exchange-")
+		elif frame == SHOT_AFTER_FRAMES + 2:
+			Note("asking for a search")
+			net.SendPrivateShopSearchInfo(*SEARCH_REQUEST)
+			return False
+	elif step == "storage":
+		if frame == STORAGE_SHOT_AFTER_FRAMES:
+			SaveShot("trade-storage-")
+		elif frame == STORAGE_SHOT_AFTER_FRAMES + 2:
+			net.SendPrivateShopSearchInfoSub(2)
+			return False
+	elif step == "search":
+		if frame == SHOT_AFTER_FRAMES:
+			SaveShot("trade-search-")
+		elif frame == SHOT_AFTER_FRAMES + 3:
+			Note("leaving the game")
+			net.ExitApplication()
+			return False
+	return True
+
+def Render():
+	if not IsOnline():
+		return
+	for step in list(steps):
+		steps[step] += 1
+		if not Step(step, steps[step]):
+			del steps[step]
+
+def Close():
+	for window in windows.values():
+		window.Destroy()
+	windows.clear()
+	steps.clear()
+	done.clear()
