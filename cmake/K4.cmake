@@ -121,11 +121,13 @@ if(NOT K4_TEST_SHARDS MATCHES "^[1-9][0-9]?$")
   message(FATAL_ERROR "K4_TEST_SHARDS must be a number from 1 to 99, not ${K4_TEST_SHARDS}")
 endif()
 
-# k4_add_tests(NAME [LABELS label...] [ENVIRONMENT VAR=value...]): the ctest tests of the test
-# program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either way; a grouped test's
-# own bound (ctest's TIMEOUT) is an hour, for all its cases.
+# k4_add_tests(NAME [LONG] [LABELS label...] [ENVIRONMENT VAR=value...]): the ctest tests of the
+# test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either way; a grouped
+# test's own bound (ctest's TIMEOUT) is an hour, for all its cases. LONG: a program whose cases
+# take minutes (the client runs); grouped, it gets twice the shards and they start first (COST),
+# so that they do not end the run alone on a core.
 function(k4_add_tests name)
-  cmake_parse_arguments(A "" "" "ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "" "ENVIRONMENT;LABELS" ${ARGN})
   set(props TIMEOUT 300)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
@@ -139,28 +141,39 @@ function(k4_add_tests name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
     return()
   endif()
-  math(EXPR last "${K4_TEST_SHARDS} - 1")
+  set(shards ${K4_TEST_SHARDS})
+  if(A_LONG)
+    math(EXPR shards "${shards} * 2")
+  endif()
+  math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
-    set(test ${name}.${n}of${K4_TEST_SHARDS})
+    set(test ${name}.${n}of${shards})
     add_test(NAME ${test} COMMAND ${name})
-    set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${K4_TEST_SHARDS} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT})
+    set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT})
     set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "${env}")
+    if(A_LONG)
+      set_tests_properties(${test} PROPERTIES COST 1000)
+    endif()
     if(A_LABELS)
       set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}")
     endif()
   endforeach()
 endfunction()
 
-# k4_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value...] [LABELS label...]): a GoogleTest
-# program, its cases run as k4_add_tests says, each in a fresh temporary working folder (see
-# tests/TestMain.cpp).
+# k4_test(NAME SOURCES ... LIBS ... [LONG] [ENVIRONMENT VAR=value...] [LABELS label...]): a
+# GoogleTest program, its cases run as k4_add_tests says, each in a fresh temporary working
+# folder (see tests/TestMain.cpp).
 function(k4_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   k4_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  k4_add_tests(${name} ENVIRONMENT ${A_ENVIRONMENT} LABELS ${A_LABELS})
+  set(long)
+  if(A_LONG)
+    set(long LONG)
+  endif()
+  k4_add_tests(${name} ${long} ENVIRONMENT ${A_ENVIRONMENT} LABELS ${A_LABELS})
 endfunction()
 
 # k4_fuzz(NAME source LIBS ...): a libFuzzer target.

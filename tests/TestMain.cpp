@@ -401,7 +401,7 @@ int main(int argc, char** argv)
 	const char* fork_cases = std::getenv("K4_TEST_FORK_CASES");
 	if (fork_cases && std::strcmp(fork_cases, "1") == 0 && !GTEST_FLAG_GET(list_tests))
 	{
-		const int code = RunCasesForked(argc > 0 ? argv[0] : "test program");
+		const int code = RunCasesForked(argc > 0 ? std::filesystem::path(argv[0]).filename().c_str() : "test program");
 		if (code >= 0)
 			return code;
 		// A case's child: its one case runs below, as in a program start of its own.
