@@ -105,8 +105,8 @@ endfunction()
 # program start that forks a child per case (tests/TestMain.cpp): each case still starts from the
 # program's fresh state in a fresh working folder, bounded by K4_TEST_CASE_TIMEOUT (300 s) in the
 # parent, but a sanitized program's start is paid once a shard instead of once a case. The
-# ThreadSanitizer tree runs a case per start: its runtime has a thread of its own that a forked
-# child would lose.
+# ThreadSanitizer tree runs a case per start: its tests are few and about threads, and a forked
+# child would carry the runtime's own state (its background thread, its locks) into them.
 set(K4_TEST_GROUPING "case" CACHE STRING "How ctest runs a test program's cases: case (a test each) or program (a few tests a program, a forked child per case)")
 set_property(CACHE K4_TEST_GROUPING PROPERTY STRINGS case program)
 set(K4_TEST_SHARDS 4 CACHE STRING "ctest tests for each test program when K4_TEST_GROUPING is program")
