@@ -99,23 +99,81 @@ function(k4_test_settings name)
   k4_unity(${name} ${K4_UNITY_BATCH_SIZE})
 endfunction()
 
-# k4_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value...] [LABELS label...]): a GoogleTest program whose cases each run as their own
-# ctest test, in a fresh temporary working folder (see tests/TestMain.cpp).
+# How ctest runs the cases of a test program: "case", a ctest test for every case, each its own
+# program start (gtest_discover_tests, after each link); "program", K4_TEST_SHARDS ctest tests for
+# every program ("NAME.1of4" ...), each running its share of the cases (gtest's sharding) in one
+# program start that forks a child per case (tests/TestMain.cpp): each case still starts from the
+# program's fresh state in a fresh working folder, bounded by K4_TEST_CASE_TIMEOUT (300 s) in the
+# parent, but a sanitized program's start is paid once a shard instead of once a case. The
+# ThreadSanitizer tree runs a case per start: its tests are few and about threads, and a forked
+# child would carry the runtime's own state (its background thread, its locks) into them.
+set(K4_TEST_GROUPING "case" CACHE STRING "How ctest runs a test program's cases: case (a test each) or program (a few tests a program, a forked child per case)")
+set_property(CACHE K4_TEST_GROUPING PROPERTY STRINGS case program)
+set(K4_TEST_SHARDS 4 CACHE STRING "ctest tests for each test program when K4_TEST_GROUPING is program")
+set(K4_TEST_GROUPING_USED "${K4_TEST_GROUPING}")
+if(K4_TSAN)
+  set(K4_TEST_GROUPING_USED case)
+endif()
+if(NOT K4_TEST_GROUPING_USED MATCHES "^(case|program)$")
+  message(FATAL_ERROR "K4_TEST_GROUPING must be case or program, not ${K4_TEST_GROUPING}")
+endif()
+if(NOT K4_TEST_SHARDS MATCHES "^[1-9][0-9]?$")
+  message(FATAL_ERROR "K4_TEST_SHARDS must be a number from 1 to 99, not ${K4_TEST_SHARDS}")
+endif()
+
+# k4_add_tests(NAME [LONG] [LABELS label...] [ENVIRONMENT VAR=value...]): the ctest tests of the
+# test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either way; a grouped
+# test's own bound (ctest's TIMEOUT) is an hour, for all its cases. LONG: a program whose cases
+# take minutes (the client runs); grouped, it gets twice the shards and they start first (COST),
+# so that they do not end the run alone on a core.
+function(k4_add_tests name)
+  cmake_parse_arguments(A "LONG" "" "ENVIRONMENT;LABELS" ${ARGN})
+  set(props TIMEOUT 300)
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
+  if(K4_TEST_GROUPING_USED STREQUAL "case")
+    # The settings go through env: gtest_discover_tests would split a list of them into
+    # further property names, so only the first would reach the test.
+    if(A_ENVIRONMENT)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${A_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    return()
+  endif()
+  set(shards ${K4_TEST_SHARDS})
+  if(A_LONG)
+    math(EXPR shards "${shards} * 2")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    set(test ${name}.${n}of${shards})
+    add_test(NAME ${test} COMMAND ${name})
+    set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "${env}")
+    if(A_LONG)
+      set_tests_properties(${test} PROPERTIES COST 1000)
+    endif()
+    if(A_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}")
+    endif()
+  endforeach()
+endfunction()
+
+# k4_test(NAME SOURCES ... LIBS ... [LONG] [ENVIRONMENT VAR=value...] [LABELS label...]): a
+# GoogleTest program, its cases run as k4_add_tests says, each in a fresh temporary working
+# folder (see tests/TestMain.cpp).
 function(k4_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   k4_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  # The settings go through env: gtest_discover_tests would split a list of them into
-  # further property names, so only the first would reach the test.
-  if(A_ENVIRONMENT)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${A_ENVIRONMENT}")
+  set(long)
+  if(A_LONG)
+    set(long LONG)
   endif()
-  if(A_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${A_LABELS}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  endif()
+  k4_add_tests(${name} ${long} ENVIRONMENT ${A_ENVIRONMENT} LABELS ${A_LABELS})
 endfunction()
 
 # k4_fuzz(NAME source LIBS ...): a libFuzzer target.

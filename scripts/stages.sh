@@ -2,9 +2,10 @@
 # stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] [--rev REV]: runs the test
 # command as CI does (a fresh clone of HEAD, or of REV; CI=true) on the cores LIST names (default 0,1: a two-core machine)
 # and prints how long each stage took, where the build time went (the slowest steps of each
-# tree's ninja log) and the slowest tests. --cache DIR runs with the compiler cache in DIR (an
-# empty or new folder: a cold run; the folder of an earlier run: a warm one) and prints its hit
-# rates for this run. stages.sh --report DIR prints the same for a clone that has run already.
+# tree's ninja log) and the slowest tests (and cases, in a tree that runs its tests grouped).
+# --cache DIR runs with the compiler cache in DIR (an empty or new folder: a cold run; the folder
+# of an earlier run: a warm one) and prints its hit rates for this run. stages.sh --report DIR
+# prints the same for a clone that has run already.
 # While it runs, the machine is sampled every 30 s (DIR/src/load.log): the report gives each
 # stage's busy cores among those LIST names and among the others, and the load average, since a
 # run on a shared machine shares memory bandwidth and may share its cores with unpinned work.
@@ -57,6 +58,11 @@ print_report() {
     echo; echo "slowest tests of $(basename "$tree") (seconds):"
     awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^Test time = / { printf "%8.1f  %s\n", $4, name }' \
       "$tests" | sort -rn | head -n "$slowest"
+    # A grouped tree's tests are shards of a program: its cases' own lines give their times.
+    grep -q '^k4 case ' "$tests" || continue
+    echo; echo "slowest cases of $(basename "$tree")'s grouped tests (seconds):"
+    awk '/^k4 case (PASSED |SKIPPED|FAILED )/ && match($0, /[0-9.]+ s\)/) {
+           printf "%8.1f  %s\n", substr($0, RSTART, RLENGTH - 3), $4 }' "$tests" | sort -rn | head -n "$slowest"
   done
 }
 

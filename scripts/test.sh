@@ -26,9 +26,10 @@ unity_trees=${K4_UNITY_TREES-asan tsan main}
 # level); K4_TEST_OPTIMIZE= keeps the build type's level for them too.
 test_optimize=${K4_TEST_OPTIMIZE--O0}
 unity() { case " $unity_trees " in *" $1 "*) echo ON ;; *) echo OFF ;; esac; }
-# Every test has a bound: ctest's own (300 s per test case, from cmake/K4.cmake; --timeout
-# for any test without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input
-# per input), so a hang fails in minutes.
+# Every test has a bound: 300 s per test case (ctest's TIMEOUT of a case's test, or the bound
+# the test entry gives each forked case of a grouped test, cmake/K4.cmake; --timeout for any test
+# without one), and each fuzz target's run (fuzz_bound seconds in all, fuzz_input per input), so
+# a hang fails in minutes.
 test_timeout=300
 fuzz_bound=${K4_FUZZ_TIMEOUT:-600}
 fuzz_input=60
@@ -36,17 +37,20 @@ status=0
 
 # Sanitizer tree: clang with ASan and UBSan (-O1: sanitizer runs at a usable speed, stack traces
 # keep file:line), the whole suite and the fuzz targets (libFuzzer's instrumentation added), so
-# that the product is compiled once for both; warnings are errors here as in the g++ trees.
+# that the product is compiled once for both; warnings are errors here as in the g++ trees. Its
+# suite runs grouped (K4_TEST_GROUPING=program, K4_TEST_GROUPING_ASAN to change it): a few ctest
+# tests a program, each forking a child per case from one start, since a sanitized program's
+# start costs more than most of its cases.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DK4_SANITIZE=ON -DK4_FUZZ=ON -DK4_BENCH=OFF \
-  -DK4_WERROR=$werror -DK4_UNITY="$(unity asan)" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
+  -DK4_TEST_GROUPING="${K4_TEST_GROUPING_ASAN:-program}" -DK4_WERROR=$werror -DK4_UNITY="$(unity asan)" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
 stage begin test-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp \
   ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs" \
   > "$root/build-asan/ctest.log" 2>&1
 rc=$?; stage end test-asan; tail -3 "$root/build-asan/ctest.log"
-[ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*" "$root/build-asan/ctest.log" | head -40; status=1; }
+[ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*|k4 test: FAILED" "$root/build-asan/ctest.log" | head -40; status=1; }
 
 # Fuzz runs: every target for a bounded number of runs, from its seed corpus when it has one,
 # with the options fuzz/options.txt gives it; as many targets at a time as there are cores.
