@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 #if defined(K4_SAMPLE_PACKS) && defined(K4_TESTSERVER_PROGRAM)
 namespace
 {
-	std::string ShotNamed(const std::string& c_strPrefix)
+	std::string GuildShotNamed(const std::string& c_strPrefix)
 	{
 		for (const auto& c_rkEntry : fs::directory_iterator("."))
 			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
@@ -28,7 +28,7 @@ namespace
 	}
 
 	// The pixels of the mark at that id of a loaded page, row by row.
-	std::vector<uint32_t> MarkPixels(const std::vector<uint32_t>& c_rkPage, uint32_t dwWidth, uint32_t dwMarkID)
+	std::vector<uint32_t> GuildMarkPixels(const std::vector<uint32_t>& c_rkPage, uint32_t dwWidth, uint32_t dwMarkID)
 	{
 		std::vector<uint32_t> kMark;
 		const uint32_t c_dwLeft = dwMarkID % 32 * 16, c_dwTop = dwMarkID / 32 * 12;
@@ -68,12 +68,12 @@ TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServe
 	ASSERT_TRUE(LoadImageRGBA("mark/10_0.tga", kPage, dwWidth, dwHeight)) << c_strServer;
 	ASSERT_TRUE(LoadImageRGBA("pack/guildmark.tga", kUploaded, dwMarkWidth, dwMarkHeight));
 	ASSERT_EQ(dwWidth, 512u);
-	EXPECT_EQ(MarkPixels(kPage, dwWidth, 1), kUploaded);
+	EXPECT_EQ(GuildMarkPixels(kPage, dwWidth, 1), kUploaded);
 	EXPECT_EQ(kPage[0], 0xFF2040C0u);
 	EXPECT_EQ(kPage[1], 0xFFE0C020u);
 	EXPECT_EQ(OtherErrorLines(c_strErrors), "") << c_strErrors;
 
-	const std::string c_strShot = ShotNamed("guild-");
+	const std::string c_strShot = GuildShotNamed("guild-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
 	// The guild window with a mark box before the guild's line and each member's (the uploaded
 	// mark) and the friends' and party's board under it, the name tags of Kahraman (guild 17, the
