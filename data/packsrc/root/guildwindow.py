@@ -229,10 +229,6 @@ def OnGameCall(method, args):
 	elif method == "RemovePartyMember" and args and args[0] in party:
 		del party[args[0]]
 		partyOrder.remove(args[0])
-	elif method in ("DeleteGuild", "ExitParty"):
-		if method == "ExitParty":
-			party.clear()
-			del partyOrder[:]
 
 # The guild's mark came with a download: the boxes show it, and a run with a frame limit pictures
 # the screen a while later (the blocks follow the mark ids) and leaves.
