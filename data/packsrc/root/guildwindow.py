@@ -246,7 +246,9 @@ def Render():
 	if state["mark"] == SHOT_AFTER_MARK_FRAMES:
 		success, path = grp.SaveScreenShotToPath("guild-")
 		if success:
-			Note("screen shot: %s" % path)
+			dbg.Tracen("guild screen shot: %s" % path)
+			if sys.stdout:
+				print("guild screen shot: %s" % path, flush=True)
 	elif state["mark"] == SHOT_AFTER_MARK_FRAMES + QUIT_AFTER_SHOT_FRAMES:
 		Note("leaving the game")
 		net.ExitApplication()
