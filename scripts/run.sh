@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 args=()
 server=0
 # The test server's game scenario (tools/testserver/scenarios/NAME.scenario): "--game-scenario
-# game_quests" plays the quests instead of the game world.
+# game_quests" plays the quests instead of the game world, "--game-scenario sample_guild" the
+# guild (the guild window, the mark upload and download, "guild-*.jpg").
 scenario=game_world
 next_scenario=0
 for a in "$@"; do

@@ -1,7 +1,9 @@
 // The test server's "guild" scenario against the game stream over a real loopback connection:
-// the party's steps, the lover, the guild name request, the rankings, the guild war's statistics
-// and the imperial war's pages reach the GAME window as the golden transcript gives them, the
-// window's answers (73, 81) leave byte for byte, and what the packets store is checked after.
+// the messenger's lists, the guild's subheaders, the party's steps, the lover, the guild name
+// request, the rankings, the guild war's statistics and the imperial war's pages reach the GAME
+// window and the messenger's handler as the golden transcript gives them (with what the guild
+// module answers once the guild's packets are in), the window's answers (80, 73, 81) leave byte
+// for byte, and what the packets store is checked after.
 #include "GameStreamTestSupport.h"
 
 #include "app/network/PythonNetworkStream.h"
@@ -10,6 +12,7 @@
 #include "game/PythonPlayer.h"
 #include "platform/Time.h"
 #include "social/PythonGuild.h"
+#include "social/PythonMessenger.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +20,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace
 {
-	// The GAME window: every call noted, the invitation accepted and the guild named.
+	// The GAME window: every call noted, the guild's invitation refused (after a note of what the
+	// guild module answers by then), the party's accepted and the guild named. The messenger's
+	// handler notes its calls in the same list.
 	const char c_szGuildScenarioWindow[] = R"(
+import guild
+import messenger
 import net
+def GuildAnswers():
+    members = [guild.GetMemberData(i) for i in range(guild.GetMemberCount())]
+    return 'guild %r %s %r %r %r %r %r %r %r %r' % (guild.GetGuildName(), guild.GetGuildMasterName(), guild.GetGuildLevel(),
+        guild.GetGuildMoney(), guild.GetGuildMemberCount(), [guild.GetGradeName(g) for g in (1, 2)],
+        [guild.GetGuildSkillLevel(i) for i in (0, 1, 2, 11)], guild.GetGuildBoardCommentData(0),
+        (guild.GetGuildName(18), guild.GetGuildName(19), guild.GetGuildName(20)), members)
 class GuildScenarioGame:
     def __init__(self):
         self.calls = []
@@ -32,12 +46,22 @@ class GuildScenarioGame:
             raise AttributeError(attr)
         def noted(*args):
             self.calls.append('%s%s' % (attr, repr(args) if args else ''))
-            if attr == 'RecvPartyInviteQuestion':
+            if attr == 'RecvGuildInviteQuestion':
+                self.calls.append(GuildAnswers())
+                net.SendGuildInviteAnswerPacket(args[0], 0)
+            elif attr == 'RecvPartyInviteQuestion':
                 net.SendPartyInviteAnswerPacket(args[0], 1)
             elif attr == 'AskGuildName':
                 net.SendAnswerMakeGuildPacket('Kurtlar')
         return noted
+class GuildScenarioMessenger:
+    def __getattr__(self, attr):
+        if attr.startswith('__'):
+            raise AttributeError(attr)
+        return lambda *args: guild_scenario_game.calls.append('messenger.%s%r' % (attr, args))
 guild_scenario_game = GuildScenarioGame()
+guild_scenario_messenger = GuildScenarioMessenger()
+messenger.SetMessengerHandler(guild_scenario_messenger)
 )";
 
 	enum { GUILD_SCENARIO_MAIN_VID = 1, GUILD_SCENARIO_LEADER_VID = 20 };
@@ -64,11 +88,12 @@ guild_scenario_game = GuildScenarioGame()
 TEST(GuildScenario, TheClientPassesTheGuildScenario)
 {
 	k4test::Launcher();
-	ASSERT_TRUE(k4test::Run(c_szGuildScenarioWindow));
 	CPythonCharacterManager kCharacters;
 	CPythonPlayer           kPlayer;
 	CPythonGuild            kGuild;
+	CPythonMessenger        kMessenger;
 	CPythonNetworkStream    kStream;
+	ASSERT_TRUE(k4test::Run(c_szGuildScenarioWindow));
 	CInstanceBase* pkLeader = kCharacters.RegisterInstance(GUILD_SCENARIO_LEADER_VID);
 	ASSERT_NE(pkLeader, nullptr);
 	pkLeader->SetNameString("Lider", 5);
@@ -81,6 +106,7 @@ TEST(GuildScenario, TheClientPassesTheGuildScenario)
 		if (!bMainSet && kStream.GetPhaseName() == "Game")
 		{
 			kPlayer.SetMainCharacterIndex(GUILD_SCENARIO_MAIN_VID);
+			kPlayer.SetName("Kahraman");
 			bMainSet = true;
 		}
 	}, {8000, 0, true});
@@ -93,6 +119,18 @@ TEST(GuildScenario, TheClientPassesTheGuildScenario)
 	                        "(not c.startswith('Refresh') or c.startswith(('RefreshTargetBoardByVID', 'RefreshGuildWarRanking'))))"));
 	EXPECT_TRUE(MatchesGuildGolden(k4test::Global("guild_scenario_text"), "guild_scenario_calls.txt"));
 	EXPECT_NE(c_strErrors.find("RecvImpWarStatPagePacket - page 3 counts 2 entries"), std::string::npos) << c_strErrors;
+	// The friend of 25 letters is skipped with its line.
+	EXPECT_NE(c_strErrors.find("OnFriendLogin: a name of 25 characters (at most 24) skipped"), std::string::npos) << c_strErrors;
+
+	// The messenger's lists: Burcu removed, Erol offline; list 0 and the blocked name stay; the
+	// guild members went with the player's own removal.
+	EXPECT_EQ(kMessenger.GetFriends(), (std::set<std::string>{"Erol"}));
+	EXPECT_EQ(kMessenger.GetList0(), (std::set<std::string>{"Liza"}));
+	EXPECT_EQ(kMessenger.GetBlocked(), (std::set<std::string>{"Coku"}));
+	EXPECT_TRUE(kMessenger.GetGuildMembers().empty());
+	// The player's removal deleted the guild; the war pair it began has ended.
+	EXPECT_EQ(kGuild.GetMemberCount(), 0u);
+	EXPECT_FALSE(CInstanceBase::FindGVGKey(17, 18));
 
 	// The party list: the first name of PID 10 kept, PID 11 out of view with its last state.
 	const CPythonPlayer::SPartyMemberInfo* c_pkAyse = nullptr;
@@ -107,6 +145,7 @@ TEST(GuildScenario, TheClientPassesTheGuildScenario)
 	// The last ranking holds its one guild.
 	ASSERT_EQ(kGuild.GetWarRankingCount(), 1u);
 	EXPECT_EQ(std::string(kGuild.GetWarRankingPtr(0)->szGuildName), "Ayilar");
+	ASSERT_TRUE(k4test::Run("messenger.SetMessengerHandler(None)"));
 	kStream.ResetScriptObjects();
 	kCharacters.Destroy();
 }

@@ -66,6 +66,13 @@ TEST(TestServerScenario, ParsesStepsAndOptions)
 	EXPECT_EQ(kScenario.kSteps[2].eKind, SScenarioStep::FRAME);
 	EXPECT_EQ(kScenario.kSteps[2].byFlags, 0x80);
 	EXPECT_EQ(kScenario.kExpected, (std::vector<uint8_t>{1, 2, 3, 10, 11, 12, 13}));
+	EXPECT_FALSE(kScenario.bMarkChecked);
+	// The mark server's work a login flow's scenario asks for.
+	CTestScenario kMarks;
+	ASSERT_TRUE(kMarks.Parse("option mark-uploads 1\noption mark-index-lists 2\n", strError)) << strError;
+	EXPECT_TRUE(kMarks.bMarkChecked);
+	EXPECT_EQ(kMarks.dwMarkUploads, 1u);
+	EXPECT_EQ(kMarks.dwMarkIndexLists, 2u);
 }
 
 TEST(TestServerScenario, RefusesBadLines)
@@ -75,6 +82,7 @@ TEST(TestServerScenario, RefusesBadLines)
 		{"at x send 00", "line 1: expected 'at MS KIND'"},
 		{"\noption nope", "line 2: unknown option"},
 		{"option timeout-ms 999999", "line 1: unknown option or bad value"},
+		{"option mark-uploads", "line 1: unknown option or bad value"},
 		{"at 10 send", "line 1: nothing to send"},
 		{"at 10 send 0g", "line 1: bad hex"},
 		{"at 10 send 012", "line 1: bad hex"},

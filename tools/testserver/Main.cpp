@@ -125,10 +125,27 @@ namespace
 			            kMarks.Stats().iIndexLists, kMarks.Stats().iBlocksSent, kMarks.Stats().iMarkUploads + kMarks.Stats().iSymbolUploads);
 		for (const std::string& c_rstrLine : kServers.GetTranscript())
 			std::printf("%s\n", c_rstrLine.c_str());
-		if (kServers.IsFinished())
+		// A scenario that names the mark server's work passes only when it was done, unrefused.
+		std::string strMarkFault;
+		if (c_szGameScenario && kGameScenario.bMarkChecked)
+		{
+			const CMarkServer::SStats& c_rkStats = kMarks.Stats();
+			if (c_rkStats.iRefused > 0 || c_rkStats.iLoginRefused > 0 || !kMarks.GetError().empty())
+				strMarkFault = "the mark server refused a message " + kMarks.GetError();
+			else if (uint32_t(c_rkStats.iMarkUploads) < kGameScenario.dwMarkUploads)
+				strMarkFault = "the mark server took " + std::to_string(c_rkStats.iMarkUploads) + " uploads";
+			else if (uint32_t(c_rkStats.iIndexLists) < kGameScenario.dwMarkIndexLists)
+				strMarkFault = "the mark server sent " + std::to_string(c_rkStats.iIndexLists) + " index lists";
+		}
+		if (kServers.IsFinished() && strMarkFault.empty())
 		{
 			std::printf("PASS\n");
 			return 0;
+		}
+		if (!strMarkFault.empty())
+		{
+			std::printf("FAIL %s\n", strMarkFault.c_str());
+			return 1;
 		}
 		std::printf("FAIL %s\n", kServers.HasFailed() ? kServers.GetError().c_str() : "time limit");
 		return 1;

@@ -148,6 +148,15 @@ void CMarkServer::__Refuse(const char* c_szWhy)
 	m_eStep    = STEP_WAIT;
 }
 
+// An upload is the connection's one message: once it is applied the server closes it, so that
+// the client's next connection (a download) is served.
+void CMarkServer::__CloseAfterUpload()
+{
+	m_kServer.CloseClient();
+	m_bClosing = true;
+	m_eStep    = STEP_WAIT;
+}
+
 void CMarkServer::__Serve()
 {
 	std::vector<uint8_t>& rkIn = m_kServer.Received();
@@ -266,7 +275,8 @@ bool CMarkServer::__Message(std::vector<uint8_t>& rkIn)
 		}
 		SetMark(dwGuildID, dwMarkID, adwPixels);
 		++m_kStats.iMarkUploads;
-		return true;
+		__CloseAfterUpload();
+		return false;
 	}
 	case 112:
 	{
@@ -285,7 +295,8 @@ bool CMarkServer::__Message(std::vector<uint8_t>& rkIn)
 		m_kMapSymbol[dwGuildID].assign(rkIn.begin() + 7, rkIn.begin() + long(dwTotal));
 		take(dwTotal);
 		++m_kStats.iSymbolUploads;
-		return true;
+		__CloseAfterUpload();
+		return false;
 	}
 	default:
 		rkIn.clear();

@@ -4,9 +4,9 @@
 // game login's mark handle and key (0 and 0 serve symbol requests only), announces phase 2, and
 // then answers: 104 with its guild -> mark index list, each CRC list (101) with the blocks of
 // that page whose CRC differs, 113 with the symbol file when the client's CRC differs; uploads
-// of marks (102) and symbols (112) are checked and applied to its pages and symbols. Its pages
-// are 512 x 512 pixels of 0xAARRGGBB, 80 blocks of 64 x 48 each, as the client keeps them; the
-// blocks go out LZO1X compressed. Written apart from the client's code.
+// of marks (102) and symbols (112) are checked and applied to its pages and symbols, and the
+// server then closes that connection. Its pages are 512 x 512 pixels of 0xAARRGGBB, 80 blocks of
+// 64 x 48 each, as the client keeps them; the blocks go out LZO1X compressed. Written apart from the client's code.
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
@@ -64,6 +64,7 @@ private:
 	void __Serve();
 	bool __Message(std::vector<uint8_t>& rkIn);	// false: wait for more
 	void __Refuse(const char* c_szWhy);
+	void __CloseAfterUpload();
 	void __SendIndexList();
 	void __SendBlocks(uint8_t byPage, const uint32_t* c_pdwCRC);
 	void __PutMark(uint32_t dwMarkID, const uint32_t* c_pdwPixels);

@@ -99,6 +99,8 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			else if (strName == "timeout-ms" && bHasValue && dwValue >= 1 && dwValue <= 60000) dwTimeoutMs = dwValue;
 			else if (strName == "build" && bHasValue)        dwBuild = dwValue;
 			else if (strName == "transfer")                  bTransfer = true;
+			else if (strName == "mark-uploads" && bHasValue && dwValue <= 1000) { dwMarkUploads = dwValue; bMarkChecked = true; }
+			else if (strName == "mark-index-lists" && bHasValue && dwValue <= 1000) { dwMarkIndexLists = dwValue; bMarkChecked = true; }
 			else if (strName == "skip-client" && bHasValue && dwValue <= 255 && ClientScenarioPacketSize(uint8_t(dwValue)))
 				kSkippedHeaders.push_back(uint8_t(dwValue));
 			else return Fail("unknown option or bad value");

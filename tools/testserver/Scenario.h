@@ -4,6 +4,8 @@
 // after the channel is up:
 //   option bad-signature | join-reply | reply-pieces N | segment N | trickle-ms N | timeout-ms N | build N
 //          | transfer (the login flow then sends the client on to its transfer servers, LoginFlow.h)
+//          | mark-uploads N | mark-index-lists N (the login flow's mark server must have taken
+//            that many uploads and sent that many index lists by the end, and refused nothing)
 //   at MS send HEX..        data frames        at MS frame FLAGS HEX..  one frame, flags byte in hex
 //   at MS tamper HEX..      flipped tag bit    at MS replay             the last frame again
 //   at MS raw HEX..         bytes as they are  at MS close              the server closes
@@ -46,6 +48,9 @@ public:
 	uint32_t                   dwTimeoutMs = 10000;	// every run is bounded (at most 60000)
 	uint32_t                   dwBuild     = 0x4B340001u;
 	bool                       bTransfer   = false;
+	uint32_t                   dwMarkUploads    = 0;	// option mark-uploads
+	uint32_t                   dwMarkIndexLists = 0;	// option mark-index-lists
+	bool                       bMarkChecked     = false;	// either option given
 	std::vector<SScenarioStep> kSteps;				// in file order; times must not decrease
 	std::vector<uint8_t>       kExpected;
 	std::vector<uint8_t>       kExpectedMask;		// per expected byte: 1 checked, 0 any

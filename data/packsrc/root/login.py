@@ -87,7 +87,7 @@ class Handler(Window):
 
 # The parts of the game window's interface that hear the GAME window's calls (and the handler's
 # pending whispers).
-GAME_CALL_PARTS = ("targetline", "chatwindow", "inventory", "tradewindow")
+GAME_CALL_PARTS = ("targetline", "chatwindow", "inventory", "tradewindow", "guildwindow")
 
 # The GAME window: its calls are noted; of the server's commands it takes only its own.
 PICTURE_COMMAND = "sample_picture"
@@ -99,6 +99,9 @@ class GameWindow(Window):
 		Note("%s.BINARY_ServerCommand_Run(%r,)" % (self.name, text))
 		chatwindow = sys.modules.get("chatwindow")
 		if chatwindow and chatwindow.OnServerCommand(text):
+			return 1
+		guildwindow = sys.modules.get("guildwindow")
+		if guildwindow and guildwindow.OnServerCommand(text):
 			return 1
 		if text != PICTURE_COMMAND:
 			return 0

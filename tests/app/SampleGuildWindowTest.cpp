@@ -1,0 +1,85 @@
+// The sample's guild window (data/packsrc/root/guildwindow.py) against the test server's
+// "sample_guild", drawn by the real client headless on the fixed frame clock: the selection's
+// download brings guild 1's mark, the game's packets fill the guild, the messenger and the party,
+// the sample uploads its own mark for guild 17 and the next download brings it (the one block
+// that holds it). The picture shows the guild window's mark boxes, the name tags with their marks
+// and guild names, and the atlas with guild 17's named area, each against its golden; the page on
+// disk holds both marks, and the server's PASS says every game and mark-server message came.
+#include "ClientTestSupport.h"
+
+#include "social/GuildMarkManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace client_test;
+namespace fs = std::filesystem;
+
+#if defined(K4_SAMPLE_PACKS) && defined(K4_TESTSERVER_PROGRAM)
+namespace
+{
+	std::string GuildShotNamed(const std::string& c_strPrefix)
+	{
+		for (const auto& c_rkEntry : fs::directory_iterator("."))
+			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
+				return c_rkEntry.path().string();
+		return "";
+	}
+
+	// The pixels of the mark at that id of a loaded page, row by row.
+	std::vector<uint32_t> GuildMarkPixels(const std::vector<uint32_t>& c_rkPage, uint32_t dwWidth, uint32_t dwMarkID)
+	{
+		std::vector<uint32_t> kMark;
+		const uint32_t c_dwLeft = dwMarkID % 32 * 16, c_dwTop = dwMarkID / 32 * 12;
+		for (uint32_t y = 0; y < 12; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+				kMark.push_back(c_rkPage[(c_dwTop + y) * dwWidth + c_dwLeft + x]);
+		return kMark;
+	}
+}
+
+TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServerAndTheUploadGave)
+{
+	fs::create_directories("home");
+	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+	int iClient = -1;
+	CLoginFlowServer kServer("sample_guild");
+	if (!kServer.MarkPort().empty())
+		iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
+		                     " --frames 900 --test-server 127.0.0.1 " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
+	const int iServer = kServer.Wait();
+	const std::string c_strOut = ReadText("run.out"), c_strErrors = ReadText("syserr.txt"), c_strServer = ReadText("server.out");
+	EXPECT_EQ(iClient, 0) << c_strOut << c_strErrors;
+	EXPECT_EQ(iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer;
+	// The selection's download, the upload and the download after it (the guild area asks for
+	// its guild's symbol on a connection of its own); the second download moved one block.
+	EXPECT_NE(c_strServer.find("mark 4 connections, 2 index lists, 2 blocks, 1 uploads"), std::string::npos) << c_strServer;
+	// The guild had no mark: the upload asks for the next download, which brings mark 1.
+	for (const char* c_szLine : {"guild window: opened; uploading pack/guildmark.tga: 7", "guild window: guild 17 has mark 1",
+	                             "guild window: the atlas names guild 17's area Kurtlar at (128, 388)"})
+		EXPECT_NE(c_strOut.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strOut;
+
+	// The page on disk: guild 1's mark from the server, guild 17's the uploaded picture.
+	std::vector<uint32_t> kPage, kUploaded;
+	uint32_t dwWidth = 0, dwHeight = 0, dwMarkWidth = 0, dwMarkHeight = 0;
+	ASSERT_TRUE(LoadImageRGBA("mark/10_0.tga", kPage, dwWidth, dwHeight)) << c_strServer;
+	ASSERT_TRUE(LoadImageRGBA("pack/guildmark.tga", kUploaded, dwMarkWidth, dwMarkHeight));
+	ASSERT_EQ(dwWidth, 512u);
+	EXPECT_EQ(GuildMarkPixels(kPage, dwWidth, 1), kUploaded);
+	EXPECT_EQ(kPage[0], 0xFF2040C0u);
+	EXPECT_EQ(kPage[1], 0xFFE0C020u);
+	EXPECT_EQ(OtherErrorLines(c_strErrors), "") << c_strErrors;
+
+	const std::string c_strShot = GuildShotNamed("guild-");
+	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
+	// The guild window with a mark box before the guild's line and each member's (the uploaded
+	// mark) and the friends' and party's board under it, the name tags of Kahraman (guild 17, the
+	// uploaded mark) and Deniz (guild 1, the server's), the atlas with the guild area and its name.
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 30, 130, 300, 330, "sample_guild_window", 8)) << c_strOut;
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 470, 318, 240, 70, "sample_guild_name_tags", 8)) << c_strOut;
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 700, 160, 272, 294, "sample_guild_atlas", 8)) << c_strOut;
+}
+#endif
