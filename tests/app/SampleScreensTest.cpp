@@ -605,7 +605,7 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 	// every frame. While a character is pointed at, the game's cursor ray goes through it every
 	// frame (a headless pointer never moves it).
 	const std::string c_strPrelude =
-		"import chr, player, touch\n"
+		"import background, chr, player, touch\n"
 		"UP = 200\n"
 		"JOYSTICK = (192, 614)\n"			// the touch stick's and quick slot 1's centres on 1024 x 768
 		"SLOT1 = (891, 502)\n"
@@ -613,6 +613,7 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 		"POINTED = [0]\n"
 		"START = [None]\n"
 		"def KeepPositions():\n"
+		"\tsys.modules['inventory'].OnGameCall = lambda method, args: None\n"	// its item windows would cover the touch buttons
 		"\tcharacters = sys.modules['characters']\n"
 		"\tdraw = characters.RenderOverGame\n"
 		"\tdef RenderOverGame():\n"
@@ -628,11 +629,12 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 		"\treturn ((x - START[0][0]) ** 2 + (y - START[0][1]) ** 2) ** 0.5\n"
 		"def Enter():\n"
 		"\ttouch.SetEnabled(1)\n"
+		"\tbackground.SelectViewDistanceNum(background.DISTANCE4)\n"
+		"\tbackground.SetShadowLevel(background.SHADOW_NONE)\n"
 		"\tSTART[0] = player.GetMainCharacterPosition()\n"
 		"\tnote('in game')\n"
 		"def PressOn(vid):\n"
 		"\tPOINTED[0] = vid\n"
-		"\tgrp.SetCursorPosition(*SEEN[vid])\n"
 		"\tclick(*SEEN[vid])\n"
 		"def Tap(x, y):\n"
 		"\tk4test.push('fdown', x, y, 5)\n"
@@ -658,8 +660,8 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 		"WAITED = [0]\n"
 		"def Run():\n"
 		"\tSTEPS[frames + 1] = 'Run()'\n"
-		"\tif POINTED[0] and POINTED[0] in SEEN:\n"
-		"\t\tgrp.SetCursorPosition(*SEEN[POINTED[0]])\n"
+		"\tif POINTED[0] and POINTED[0] in SEEN and not clicks:\n"
+		"\t\tk4test.push('move', *SEEN[POINTED[0]])\n"
 		"\tif frames > 1500:\n"
 		"\t\tnote('stopped waiting with %d steps left; the game window heard %r' % (len(SEQUENCE), sys.modules['gamewindow'].NOTES[-6:]))\n"
 		"\t\tapp.Exit()\n"
