@@ -574,9 +574,9 @@ TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 // walks it (it moves from where it stood), the touch stick walks it, a press on the wolf (the
 // pointer moved over it until the game picks it) walks to it and targets it, Space beside it
 // attacks, the touch button of quick slot 1 uses the melee skill on it (the button shows the
-// skill's cool time: the golden), and Space again attacks once the picture is taken. The server checks each of those packets, passes over the state
-// packets the input makes between them, sends the packets that must change nothing and ends the
-// client after its last pong: PASS.
+// skill's cool time: the golden), and Space again attacks once the picture is taken. The server
+// checks each of those packets, passes over the state packets the input makes between them, sends
+// the packets that must change nothing and ends the client after its last pong: PASS.
 TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTouch)
 {
 	client_test::CLoginFlowServer kServer("sample_player");
@@ -601,18 +601,17 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"12: 'key(" + c_szEnter + ")', "
 		"14: 'Run()'";
 	// The steps in order, each after the one before it: a count of frames, or a condition checked
-	// every frame. While a character is pointed at, the game's cursor ray goes through it every
-	// frame (a headless pointer never moves it).
+	// every frame. The game's cursor ray follows the pointer the pushed moves put in the window
+	// manager; the characters' places on the screen are taken while the game frame is drawn.
 	const std::string c_strPrelude =
 		"import chr, player, touch\n"
 		"UP, SPACE = 200, 57\n"
 		"JOYSTICK = (192, 614)\n"			// the touch stick's and quick slot 1's centres on 1024 x 768
 		"SLOT1 = (891, 502)\n"
 		"SEEN = {}\n"
-		"POINTED = [0]\n"
 		"START = [None]\n"
 		"def KeepPositions():\n"
-		"\tsys.modules['inventory'].OnGameCall = lambda method, args: None\n"	// its item windows would cover the touch buttons
+		"\tsys.modules['inventory'].OnGameCall = lambda method, args: None\n"	// its windows would cover the touch buttons
 		"\tcharacters = sys.modules['characters']\n"
 		"\tdraw = characters.RenderOverGame\n"
 		"\tdef RenderOverGame():\n"
@@ -632,7 +631,6 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"\treturn ((x - vx) ** 2 + (y - vy) ** 2) ** 0.5 < 150.0\n"
 		"def Enter():\n"
 		"\ttouch.SetEnabled(1)\n"
-
 		"\tSTART[0] = player.GetMainCharacterPosition()\n"
 		"\tnote('in game')\n"
 		"AROUND = [(0, 0), (0, 15), (0, -15), (15, 0), (-15, 0), (0, 30), (0, -30), (0, 45), (0, -45), (20, 20), (-20, 20)]\n"
@@ -647,7 +645,6 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"\t\tk4test.push('move', x + dx, y + dy)\n"
 		"\treturn False\n"
 		"def PressOn(vid):\n"
-		"\tPOINTED[0] = vid\n"
 		"\tclick(*HOVER[1])\n"
 		"def Tap(x, y):\n"
 		"\tk4test.push('fdown', x, y, 5)\n"
@@ -671,12 +668,10 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"\t(lambda: player.GetSkillCoolTime(1)[0] > 0.0, lambda: note('skill cools down')),\n"
 		"\t(30, lambda: shot('touch')),\n"
 		"\t(2, lambda: k4test.push('key', 0, 0, SPACE)),\n"	// held: the server ends the run after its attack
-
 		"]\n"
 		"WAITED = [0]\n"
 		"def Run():\n"
 		"\tSTEPS[frames + 1] = 'Run()'\n"
-
 		"\tif frames > 1500:\n"
 		"\t\tnote('stopped waiting with %d steps left; the game window heard %r' % (len(SEQUENCE), sys.modules['gamewindow'].NOTES[-6:]))\n"
 		"\t\tapp.Exit()\n"
