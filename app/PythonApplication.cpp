@@ -126,6 +126,14 @@ bool CPythonApplication::Create(const char* c_szTitle, int32_t iWidth, int32_t i
 	m_bMinimized = m_kWindow.IsMinimized();
 
 	// The keyboard reaches the window through the video system's key events: nothing to register.
+	// The touch controls lay their default places out on the interface's size, which follows the
+	// client area until the scripts choose one: the window manager learns it now, not at the
+	// pointer's first move (else the places were those of the fallback size, stretched).
+	{
+		SScreenRect kClient;
+		GetClientRect(&kClient);
+		m_kWindowManager.SetClientSize(kClient.iRight - kClient.iLeft, kClient.iBottom - kClient.iTop);
+	}
 	m_kTouchControls.Create();
 	if (!m_kSystem.RefreshDisplayModes())
 		TraceError("CPythonApplication::Create - the display modes cannot be read");

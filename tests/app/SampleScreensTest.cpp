@@ -571,14 +571,13 @@ TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 #if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE) && defined(K4_TESTSERVER_PROGRAM) && defined(K4_PACK_KEYS)
 // A person plays the test server's "sample_player" through the sample screens, on the fixed frame
 // clock: the typed lines log in, the Start button starts the server's character, the arrow key
-// walks it (it moves from where it stood), the touch stick walks it, a press on the wolf walks to it, targets
-// and attacks it, the touch button of quick slot 1 uses the melee skill on it (the button shows
-// the skill's cool time: the golden), and a press on the smith walks to him and clicks him. The
-// server checks each of those packets, passes over the state packets the input makes between
-// them, sends the packets that must change nothing and ends the client after its last pong: PASS.
-// Not run by default yet: on a shared machine its frames (1024 x 768 on llvmpipe) come too slowly
-// for the server's 240 s; run it with --gtest_also_run_disabled_tests on a quiet one.
-TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTouch)
+// walks it (it moves from where it stood), the touch stick walks it, a press on the wolf (the
+// pointer moved over it until the game picks it) walks to it and targets it, Space beside it
+// attacks, the touch button of quick slot 1 uses the melee skill on it (the button shows the
+// skill's cool time: the golden), and Space again attacks once the picture is taken. The server
+// checks each of those packets, passes over the state packets the input makes between them, sends
+// the packets that must change nothing and ends the client after its last pong: PASS.
+TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTouch)
 {
 	client_test::CLoginFlowServer kServer("sample_player");
 	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
@@ -602,17 +601,17 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 		"12: 'key(" + c_szEnter + ")', "
 		"14: 'Run()'";
 	// The steps in order, each after the one before it: a count of frames, or a condition checked
-	// every frame. While a character is pointed at, the game's cursor ray goes through it every
-	// frame (a headless pointer never moves it).
+	// every frame. The game's cursor ray follows the pointer the pushed moves put in the window
+	// manager; the characters' places on the screen are taken while the game frame is drawn.
 	const std::string c_strPrelude =
 		"import chr, player, touch\n"
-		"UP = 200\n"
+		"UP, SPACE = 200, 57\n"
 		"JOYSTICK = (192, 614)\n"			// the touch stick's and quick slot 1's centres on 1024 x 768
 		"SLOT1 = (891, 502)\n"
 		"SEEN = {}\n"
-		"POINTED = [0]\n"
 		"START = [None]\n"
 		"def KeepPositions():\n"
+		"\tsys.modules['inventory'].OnGameCall = lambda method, args: None\n"	// its windows would cover the touch buttons
 		"\tcharacters = sys.modules['characters']\n"
 		"\tdraw = characters.RenderOverGame\n"
 		"\tdef RenderOverGame():\n"
@@ -626,14 +625,27 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 		"def Moved():\n"
 		"\tx, y, z = player.GetMainCharacterPosition()\n"
 		"\treturn ((x - START[0][0]) ** 2 + (y - START[0][1]) ** 2) ** 0.5\n"
+		"def Near(vid):\n"
+		"\tx, y, z = player.GetMainCharacterPosition()\n"
+		"\tvx, vy, vz = chr.GetPixelPosition(vid)\n"
+		"\treturn ((x - vx) ** 2 + (y - vy) ** 2) ** 0.5 < 150.0\n"
 		"def Enter():\n"
 		"\ttouch.SetEnabled(1)\n"
 		"\tSTART[0] = player.GetMainCharacterPosition()\n"
 		"\tnote('in game')\n"
+		"AROUND = [(0, 0), (0, 15), (0, -15), (15, 0), (-15, 0), (0, 30), (0, -30), (0, 45), (0, -45), (20, 20), (-20, 20)]\n"
+		"HOVER = [0, (0, 0), 0]\n"
+		"def Pointing(vid):\n"			// the pointer moved over the character until the game picks it
+		"\tif HOVER[2] == vid and frames - HOVER[0] >= 2 and chr.Pick() == vid:\n"
+		"\t\treturn True\n"
+		"\tif HOVER[2] != vid or frames - HOVER[0] >= 2:\n"
+		"\t\tdx, dy = AROUND[(frames // 2) % len(AROUND)]\n"
+		"\t\tx, y = SEEN[vid]\n"
+		"\t\tHOVER[:] = [frames, (x + dx, y + dy), vid]\n"
+		"\t\tk4test.push('move', x + dx, y + dy)\n"
+		"\treturn False\n"
 		"def PressOn(vid):\n"
-		"\tPOINTED[0] = vid\n"
-		"\tgrp.SetCursorPosition(*SEEN[vid])\n"
-		"\tclick(*SEEN[vid])\n"
+		"\tclick(*HOVER[1])\n"
 		"def Tap(x, y):\n"
 		"\tk4test.push('fdown', x, y, 5)\n"
 		"\tk4test.push('fup', x, y, 5)\n"
@@ -648,18 +660,18 @@ TEST(SampleScreens, DISABLED_APersonPlaysThePlayerScenarioOfTheTestServerByKeysM
 		"\t(1, lambda: k4test.push('fmove', JOYSTICK[0], JOYSTICK[1] - 50, 7)),\n"
 		"\t(20, lambda: k4test.push('fup', JOYSTICK[0], JOYSTICK[1] - 50, 7)),\n"
 		"\t(10, lambda: note('walked by the stick %d' % (Moved() > 50.0))),\n"
-		"\t(1, lambda: PressOn(20)),\n"
+		"\t(lambda: Pointing(20), lambda: PressOn(20)),\n"
 		"\t(lambda: player.GetTargetVID() == 20, lambda: note('target 20')),\n"
-		"\t(90, lambda: Tap(*SLOT1)),\n"
+		"\t(lambda: Near(20), lambda: k4test.push('key', 0, 0, SPACE)),\n"
+		"\t(40, lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
+		"\t(20, lambda: Tap(*SLOT1)),\n"
 		"\t(lambda: player.GetSkillCoolTime(1)[0] > 0.0, lambda: note('skill cools down')),\n"
 		"\t(30, lambda: shot('touch')),\n"
-		"\t(2, lambda: PressOn(21)),\n"
+		"\t(2, lambda: k4test.push('key', 0, 0, SPACE)),\n"	// held: the server ends the run after its attack
 		"]\n"
 		"WAITED = [0]\n"
 		"def Run():\n"
 		"\tSTEPS[frames + 1] = 'Run()'\n"
-		"\tif POINTED[0] and POINTED[0] in SEEN:\n"
-		"\t\tgrp.SetCursorPosition(*SEEN[POINTED[0]])\n"
 		"\tif frames > 1500:\n"
 		"\t\tnote('stopped waiting with %d steps left; the game window heard %r' % (len(SEQUENCE), sys.modules['gamewindow'].NOTES[-6:]))\n"
 		"\t\tapp.Exit()\n"

@@ -11,6 +11,7 @@ import chrmgr
 import dbg
 import item
 import player
+import sys
 
 SUITE = "player"
 SUITE_FILE = "player-suite.txt"
@@ -120,7 +121,13 @@ check_that("GetItemTypeBySlot bad", quiet("GetItemTypeBySlot", "a"))
 check_that("GetRamadanItem bad", quiet("GetRamadanItem"))
 check("PickCloseItem", call("PickCloseItem"), None)
 check("PickCloseItemVector", call("PickCloseItemVector"), None)
+# The player holds its game window until another replaces it.
+held = Window()
+before = sys.getrefcount(held)
+check("SetGameWindow", call("SetGameWindow", held), None)
+check("SetGameWindow holds the window", sys.getrefcount(held) - before, 1)
 check("SetGameWindow", call("SetGameWindow", window), None)
+check("SetGameWindow lets the replaced window go", sys.getrefcount(held) - before, 0)
 raises("SetGameWindow", TypeError, BAD)
 check("RegisterEffect pick", call("RegisterEffect", player.EFFECT_PICK, "d:/vesk work/effect/missing.mse"), None)
 raises("RegisterEffect", RuntimeError, "CPythonPlayer::RegisterEffect(eEft=1, szFileName=x.mse", 1, "x.mse")
