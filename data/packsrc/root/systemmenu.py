@@ -195,7 +195,8 @@ def Toggle():
 	else:
 		OpenMenu()
 
-# The game's parts let go of the world: the game window, the characters, the map.
+# The game's parts let go of the world: the game window, the chat window, the characters and the
+# map; the item windows hide and the loading screen goes.
 def LeaveGame():
 	global leaving
 	leaving = False
