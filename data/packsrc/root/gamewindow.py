@@ -133,6 +133,10 @@ class GameWindow:
 		if chatwindow and chatwindow.IsTyping():
 			chatwindow.CloseInput()
 			return 1
+		systemmenu = Part("systemmenu")
+		if systemmenu:
+			systemmenu.Toggle()
+			return 1
 		return 0
 
 	def Focus(self):
@@ -210,6 +214,15 @@ def Render():
 		if frame == game.framesSinceOpen:
 			Note("auto run: " + step)
 			Step(step)
+
+# The game is left (the system menu's way back to the selection): the window goes, and a later
+# game makes its own.
+def Leave():
+	global window, autoRun
+	if window:
+		window.Destroy()
+		window = None
+	autoRun = False
 
 def Close():
 	global window, notifications

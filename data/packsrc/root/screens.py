@@ -425,6 +425,10 @@ class Flow:
 
 	# The server's characters in place of the sample's.
 	def OpenServerSelection(self, characters):
+		# Back from the game (the server's selection phase): the game's parts let go of the world.
+		game, systemmenu = sys.modules.get("map"), sys.modules.get("systemmenu")
+		if game and game.opened and systemmenu:
+			systemmenu.LeaveGame()
 		self.select.Destroy()
 		self.select = SelectScreen(self, characters)
 		self.login.SetNotice("")
@@ -448,6 +452,9 @@ class Flow:
 		self.select.Hide()
 		self.current = None
 		game = sys.modules.get("map")
+		loadingscreen = sys.modules.get("loadingscreen")
+		if loadingscreen and game and not game.opened:
+			loadingscreen.Begin(game.MAP_NAME)
 		if game and hasattr(game, "Enter"):
 			game.Enter(character, position)
 
