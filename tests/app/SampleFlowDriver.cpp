@@ -142,7 +142,7 @@ namespace
 namespace client_test
 {
 	std::string s_strErrors;
-	std::string Log() { return s_strErrors + ReadText("run.out"); }
+	std::string SampleFlowLog() { return s_strErrors + ReadText("run.out"); }
 
 	// The entry's steps in this program: returns the exit code the client would give.
 	// With bWholeSample the run has every sample archive and the sample's locale (the map, the

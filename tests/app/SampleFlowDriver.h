@@ -10,7 +10,7 @@ namespace client_test
 {
 	// The standard error of the last RunSampleFlow, and that with the run's "run.out".
 	extern std::string s_strErrors;
-	std::string Log();
+	std::string SampleFlowLog();
 
 	// Runs the sample flow in this program with the driver's steps (a Python dict body: frame ->
 	// statement) after c_strPrelude; returns the exit code the client would give. With

@@ -119,16 +119,16 @@ TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
 		"42: 'key(" + c_szEnter + ")', "
 		"46: 'click(732, 516)', "
 		"90: \"note('still running'); app.Exit()\"";
-	EXPECT_EQ(RunSampleFlow(c_strSteps), 0) << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps), 0) << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"id hero password secret on login 1\n"
 		"shot login 1\n"
 		"after enter: select\n"
 		"selected 1\n"
 		"shot select 1\n"
-		"after escape: login\n") << Log();
-	EXPECT_TRUE(ShotMatchesGolden("login", 8)) << Log();
-	EXPECT_TRUE(ShotMatchesGolden("select", 8)) << Log();
+		"after escape: login\n") << SampleFlowLog();
+	EXPECT_TRUE(ShotMatchesGolden("login", 8)) << SampleFlowLog();
+	EXPECT_TRUE(ShotMatchesGolden("select", 8)) << SampleFlowLog();
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
@@ -180,7 +180,7 @@ TEST(SampleScreens, EditLinesPutTheCaretWherePressedAndKeepTheirOwn)
 		"78: \"typed('U')\", "								// the ID line has the focus again, its caret kept (after the V)
 		"80: \"note(lines())\", "
 		"82: 'app.Exit()'";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szLinePrelude), 0) << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szLinePrelude), 0) << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"id  password  focus id\n"
 		"id heXro password  focus id\n"
@@ -194,7 +194,7 @@ TEST(SampleScreens, EditLinesPutTheCaretWherePressedAndKeepTheirOwn)
 		"selected 2\n"
 		"selected 1\n"
 		"after escape: login\n"
-		"id ZWVUheXroY password secret! focus id\n") << Log();
+		"id ZWVUheXroY password secret! focus id\n") << SampleFlowLog();
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
@@ -214,8 +214,8 @@ TEST(SampleScreens, ButtonsLightUpUnderThePointerAndDarkenPressed)
 		"28: \"shot('left')\", "
 		"30: \"note('on %s' % ('select' if screens().current is screens().select else 'login'))\", "
 		"32: 'app.Exit()'";
-	EXPECT_EQ(RunSampleFlow(c_strSteps), 0) << Log();
-	EXPECT_EQ(ReadText("screens.txt"), "shot up 1\nshot over 1\nshot pressed 1\nshot left 1\non login\n") << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "shot up 1\nshot over 1\nshot pressed 1\nshot left 1\non login\n") << SampleFlowLog();
 	// The button's face at (412, 434), 80 x 24: a part inside its rim, left of its caption.
 	const double c_dUp = ShotMean("up", 416, 436, 16, 20), c_dOver = ShotMean("over", 416, 436, 16, 20);
 	const double c_dPressed = ShotMean("pressed", 416, 436, 16, 20), c_dLeft = ShotMean("left", 416, 436, 16, 20);
@@ -228,7 +228,7 @@ TEST(SampleScreens, ButtonsLightUpUnderThePointerAndDarkenPressed)
 // The close request reaches the login screen's board, which ends the client.
 TEST(SampleScreens, TheCloseRequestEndsTheClientFromTheLoginScreen)
 {
-	EXPECT_EQ(RunSampleFlow("4: \"k4test.push('close')\", 40: \"note('still running'); app.Exit()\""), 0) << Log();
+	EXPECT_EQ(RunSampleFlow("4: \"k4test.push('close')\", 40: \"note('still running'); app.Exit()\""), 0) << SampleFlowLog();
 	EXPECT_FALSE(Exists("screens.txt")) << ReadText("screens.txt");
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
@@ -279,14 +279,14 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"\tgrp.SetCursorPosition(*WOLF[0])\n"
 		"def KeepItemWindowsClosed():\n"	// the item windows the sample opens after the map's picture would take the press
 		"\tsys.modules['inventory'].Update = lambda: None\n";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"main 1 window 1\n"
 		"cool time 1\n"
 		"typing 1\n"
 		"typing 0, lines +1\n"
 		"typing 0, lines +1\n"
-		"target 3\n") << Log();
+		"target 3\n") << SampleFlowLog();
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif
@@ -333,8 +333,8 @@ TEST(SampleScreens, EnterStartsThePickedCharacterAndTheGameShowsItsFrameRate)
 		"\tLater(6, \\\"note('then %r' % sys.modules['framerate'].line); shot('norate')\\\")\n"
 		"\tLater(10, 'app.Exit()')\n"
 		"\"\"\"\n";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
-	EXPECT_EQ(ReadText("screens.txt"), "game 1, main Baran\nline FPS n / n\nshot rate 1\nthen ''\nshot norate 1\n") << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "game 1, main Baran\nline FPS n / n\nshot rate 1\nthen ''\nshot norate 1\n") << SampleFlowLog();
 	// The line's corner (8, 8), 112 x 18, changed; a piece of the sky beside it hardly did.
 	std::vector<uint8_t> vecRate, vecNoRate;
 	std::string strWhy;
@@ -391,8 +391,8 @@ TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 		"\t\twndMgr.GetText(screens().login.notice.hWnd), wndMgr.GetText(screens().login.idLine.hWnd)))\n"
 		"\tapp.Exit()\n"
 		"\"\"\"\n";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strWait), 0) << Log();
-	EXPECT_EQ(ReadText("screens.txt"), "then: login, Cannot connect to the server., id hero_id\n") << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strWait), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "then: login, Cannot connect to the server., id hero_id\n") << SampleFlowLog();
 }
 #endif
 
@@ -516,25 +516,25 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"\tWAITED[0] = 0\n"
 		"\tdel SEQUENCE[0]\n"
 		"\taction()\n";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << SampleFlowLog();
 	const int c_iServer = kServer.Wait();
 	const std::string c_strServer = ReadText("../server.out");
 	EXPECT_EQ(c_iServer, 0) << c_strServer;
-	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << Log();
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"in game\n"
 		"walked by the key 1\n"
 		"walked by the stick 1\n"
 		"target 20\n"
 		"skill cools down\n"
-		"shot touch 1\n") << Log();
+		"shot touch 1\n") << SampleFlowLog();
 	// Quick slot 1's touch button (at 891, 502 with a radius of 41) mid cool time.
 	std::string strShot;
 	for (const auto& c_rkEntry : fs::directory_iterator("shots"))
 		if (c_rkEntry.path().filename().string().rfind("touch-", 0) == 0)
 			strShot = c_rkEntry.path().string();
-	ASSERT_FALSE(strShot.empty()) << Log();
-	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 844, 455, 94, 94, "sample_touch_quick_slot", 8)) << Log();
+	ASSERT_FALSE(strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 844, 455, 94, 94, "sample_touch_quick_slot", 8)) << SampleFlowLog();
 	// The packets that change nothing are refused with their lines, and the client ran on.
 	EXPECT_NE(s_strErrors.find("Failed to item data"), std::string::npos) << s_strErrors;
 }

@@ -89,7 +89,7 @@ TEST(SampleSystemMenu, EscapeOpensTheMenuWhichGoesBackToTheSelectionAndOut)
 		"82: 'key(" + c_szEscape + ")', "
 		"84: 'note(menu()); click(*EXIT)', "
 		"120: \"note('still running'); app.Exit()\"";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szMenuPrelude, true), 0) << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szMenuPrelude, true), 0) << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"loading 1 'sample_a1' 'Opening the map'\n"
 		"loading 1 'sample_a1' 'Entering the game'\n"
@@ -108,7 +108,7 @@ TEST(SampleSystemMenu, EscapeOpensTheMenuWhichGoesBackToTheSelectionAndOut)
 		"loading 1 'sample_a1' 'Entering the game'\n"
 		"loading 0 'sample_a1' ''\n"
 		"game 1 'Ayla' window 1 characters 4\n"
-		"menu 1\n") << Log();
+		"menu 1\n") << SampleFlowLog();
 	// The client writes its settings when it ends: the menu changed none of them.
 	const std::string c_strSettings = ReadText("ruvak2.cfg");
 	for (const char* c_szLine : {"MUSIC_VOLUME\t\t\t\t1.000\n", "VOICE_VOLUME\t\t\t\t5\n", "SHOW_FPS\t\t\t1\n"})
@@ -135,14 +135,14 @@ TEST(SampleSystemMenu, TheMenusSettingsApplyAndAreSavedWhenChanged)
 		"58: \"note(' | '.join([l for l in open('ruvak2.cfg').read().splitlines() if l.split()[:1] in (['MUSIC_VOLUME'], ['VOICE_VOLUME'], ['SHOW_FPS'])]))\", "
 		"60: 'click(*EXIT)', "
 		"100: \"note('still running'); app.Exit()\"";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szMenuPrelude, true), 0) << Log();
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szMenuPrelude, true), 0) << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"music 1.0 sound 5 fps 1 saved 0\n"
 		"music 0.9 sound 5 fps 1 saved 1\n"
 		"music 0.9 sound 4 fps 1 saved 1\n"
 		"music 0.9 sound 4 fps 0 saved 1\n"
 		"fps line ''\n"
-		"MUSIC_VOLUME\t\t\t\t0.900 | VOICE_VOLUME\t\t\t\t4 | SHOW_FPS\t\t\t0\n") << Log();
+		"MUSIC_VOLUME\t\t\t\t0.900 | VOICE_VOLUME\t\t\t\t4 | SHOW_FPS\t\t\t0\n") << SampleFlowLog();
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif
