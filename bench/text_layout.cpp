@@ -225,12 +225,16 @@ namespace
 	{
 		FT_Library pkLibrary = nullptr;
 		FT_Face    pkFace    = nullptr;
+		bool       bMonochrome = false;
 		std::unordered_map<char32_t, SUserGlyph> kGlyphs;
 		std::vector<uint8_t> vecPage = std::vector<uint8_t>(size_t(CGraphicFontTexture::PAGE_SIZE) * CGraphicFontTexture::PAGE_SIZE);
 		int iPenX = 0, iPenY = 0, iRowHeight = 0;
 
-		bool Open(int iPixels)
+		// At the pixel size and in the mode the client's font of the face chose (the face's
+		// grid-fitting table asks for black-and-white glyphs at small sizes).
+		bool Open(int iPixels, bool bMono)
 		{
+			bMonochrome = bMono;
 			if (!pkLibrary && FT_Init_FreeType(&pkLibrary) != 0)
 				return false;
 			if (FT_New_Face(pkLibrary, c_szLiberationSansFile, 0, &pkFace) != 0)
@@ -251,7 +255,8 @@ namespace
 			auto it = kGlyphs.find(ch);
 			if (it != kGlyphs.end())
 				return &it->second;
-			if (FT_Load_Char(pkFace, ch, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(pkFace->glyph, FT_RENDER_MODE_NORMAL) != 0)
+			if (FT_Load_Char(pkFace, ch, bMonochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT) != 0
+				|| FT_Render_Glyph(pkFace->glyph, bMonochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
 				return nullptr;
 			const FT_Bitmap& c_rkBitmap = pkFace->glyph->bitmap;
 			const int c_iW = int(c_rkBitmap.width), c_iH = int(c_rkBitmap.rows), c_iPage = CGraphicFontTexture::PAGE_SIZE;
@@ -263,7 +268,15 @@ namespace
 			}
 			if (iPenY + c_iH < c_iPage)
 				for (int y = 0; y < c_iH; ++y)
-					std::memcpy(&vecPage[size_t(iPenY + y) * c_iPage + size_t(iPenX)], c_rkBitmap.buffer + ptrdiff_t(y) * c_rkBitmap.pitch, size_t(c_iW));
+				{
+					const uint8_t* c_pbySource = c_rkBitmap.buffer + ptrdiff_t(y) * c_rkBitmap.pitch;
+					uint8_t* pbyRow = &vecPage[size_t(iPenY + y) * c_iPage + size_t(iPenX)];
+					if (c_rkBitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+						for (int x = 0; x < c_iW; ++x)
+							pbyRow[x] = (c_pbySource[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+					else
+						std::memcpy(pbyRow, c_pbySource, size_t(c_iW));
+				}
 			iPenX += c_iW + 1;
 			iRowHeight = std::max(iRowHeight, c_iH);
 			SUserGlyph& rk = kGlyphs[ch];
@@ -307,7 +320,8 @@ namespace
 		if (!s_pkFont)
 		{
 			s_pkFont = new SUserFont;
-			if (!s_pkFont->Open(12))
+			const CGraphicFontTexture* c_pkClient = World().pkFont ? World().pkFont->GetFontTexture() : nullptr;
+			if (!c_pkClient || !s_pkFont->Open(c_pkClient->GetEmSize(), c_pkClient->IsMonochrome()))
 			{
 				rkState.SkipWithError("no font");
 				return;
@@ -383,10 +397,11 @@ namespace
 	void BM_UserLoopRasterised(benchmark::State& rkState)
 	{
 		const std::u16string c_strCharacters = CodePageCharacters();
+		const CGraphicFontTexture* c_pkClient = World().pkFont ? World().pkFont->GetFontTexture() : nullptr;
 		SUserFont kFont;
 		for (auto _ : rkState)
 		{
-			if (!kFont.Open(12))
+			if (!c_pkClient || !kFont.Open(c_pkClient->GetEmSize(), c_pkClient->IsMonochrome()))
 			{
 				rkState.SkipWithError("no font");
 				return;

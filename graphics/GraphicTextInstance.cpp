@@ -210,8 +210,11 @@ int64_t CTextLayoutBuilder::__AddGlyphRun(const char16_t* c_pwText, size_t uCoun
 {
 	std::vector<const SGlyphInfo*>& rvecGlyphs = m_rkText.m_vecGlyphs;
 	std::vector<uint32_t>&          rvecColors = m_rkText.m_vecColors;
-	rvecGlyphs.reserve(rvecGlyphs.size() + uCount);
-	rvecColors.reserve(rvecColors.size() + uCount);
+	// Room for the run at once, still growing by doubling over many short runs.
+	if (rvecGlyphs.size() + uCount > rvecGlyphs.capacity())
+		rvecGlyphs.reserve(std::max(rvecGlyphs.size() + uCount, rvecGlyphs.capacity() * 2));
+	if (rvecColors.size() + uCount > rvecColors.capacity())
+		rvecColors.reserve(std::max(rvecColors.size() + uCount, rvecColors.capacity() * 2));
 	int64_t  iAdvance = 0;
 	uint16_t wHeight  = m_rkText.m_wTextHeight;
 	for (size_t i = 0; i < uCount; ++i)
