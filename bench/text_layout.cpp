@@ -9,7 +9,8 @@
 //   the glyph and colour lists and the pen (`UserLoopLaidOut`);
 // - a new font of the face, 217 characters of code page 1254 rendered into its page and the page
 //   uploaded (`NewFontRasterised`) against FreeType opening the same file, loading, rendering and
-//   copying the same characters into a coverage page (`UserLoopRasterised`).
+//   copying the same characters into a coverage page at the client's pixel size and mode
+//   (`UserLoopRasterised`).
 #include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/TextCodePage.h"
