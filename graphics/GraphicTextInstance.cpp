@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -131,6 +132,11 @@ void CTextLayoutBuilder::Run(uint32_t dwCodePage)
 	uint32_t dwSegment = dwCodePage;
 	while (uPos < c_rstrValue.size())
 	{
+		// Only an '@' can start a marker.
+		const void* c_pvAt = std::memchr(c_rstrValue.data() + uPos, '@', c_rstrValue.size() - uPos);
+		if (!c_pvAt)
+			break;
+		uPos = size_t(static_cast<const char*>(c_pvAt) - c_rstrValue.data());
 		uint32_t dwNext = 0;
 		if (ReadCodePageMarker(c_rstrValue, uPos, &dwNext))
 		{
