@@ -8,8 +8,10 @@
 #include "base/ResourceManager.h"
 #include "platform/TextConvert.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -173,9 +175,59 @@ namespace
 		}
 	}
 
+	// The one-byte code pages whose system conversion is a byte-for-byte table (no composition
+	// of marks as in 1255 and 1258): the table is read from the converter once, a byte at a time.
+	struct SByteTable
+	{
+		uint32_t          dwCodePage;
+		std::once_flag    kOnce;
+		std::atomic<bool> bRead{false};	// set once the table is read (usable or not)
+		bool              bUsable = false;
+		char16_t       awCharacters[256] = {};
+	};
+	SByteTable s_akByteTables[] = {{874, {}}, {1250, {}}, {1251, {}}, {1252, {}}, {1253, {}}, {1254, {}}, {1256, {}}, {1257, {}}};
+
+	const SByteTable* FindByteTable(uint32_t dwCodePage)
+	{
+		for (SByteTable& rkTable : s_akByteTables)
+		{
+			if (rkTable.dwCodePage != dwCodePage)
+				continue;
+			if (rkTable.bRead.load(std::memory_order_acquire))
+				return rkTable.bUsable ? &rkTable : nullptr;
+			std::call_once(rkTable.kOnce, [&rkTable] {
+				struct SMarkRead
+				{
+					std::atomic<bool>& rbRead;
+					~SMarkRead() { rbRead.store(true, std::memory_order_release); }
+				} kMark{rkTable.bRead};
+				const std::string c_strName = CharsetName(rkTable.dwCodePage);
+				std::u16string strOne;
+				for (int i = 0; i < 256; ++i)
+				{
+					const char c_ch = static_cast<char>(i);
+					if (!platform::DecodeCharset(c_strName.c_str(), &c_ch, 1, strOne) || strOne.size() != 1)
+						return;	// not a plain table: every text goes through the converter
+					rkTable.awCharacters[i] = strOne[0];
+				}
+				rkTable.bUsable = true;
+			});
+			return rkTable.bUsable ? &rkTable : nullptr;
+		}
+		return nullptr;
+	}
+
 	bool Decode(uint32_t dwCodePage, const char* c_pcText, size_t uSize, std::u16string& rstrOut)
 	{
 		dwCodePage = EffectiveCodePage(dwCodePage);
+		if (const SByteTable* c_pkTable = FindByteTable(dwCodePage))
+		{
+			rstrOut.resize(uSize);
+			const uint8_t* c_pbyText = reinterpret_cast<const uint8_t*>(c_pcText);
+			for (size_t i = 0; i < uSize; ++i)
+				rstrOut[i] = c_pkTable->awCharacters[c_pbyText[i]];
+			return true;
+		}
 		if (dwCodePage == CP_UTF8_TEXT)
 		{
 			DecodeUtf8(c_pcText, uSize, rstrOut);

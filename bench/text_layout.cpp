@@ -2,6 +2,15 @@
 // again and drawn every frame, against the same glyph quads, made once, drawn alone with one
 // draw per line, in the same run. Headless, on llvmpipe with Debian's Liberation Sans found
 // through a fontconfig file of the run's own folder. Report the ratio.
+//
+// Two more pairs, with FreeType used directly as the baseline:
+// - laying out plain code page 1254 text of 10, 100 and 1000 characters (`TextLaidOut`) against a
+//   FreeType user's loop over the same bytes: a byte table to UTF-16, a hash-map glyph cache,
+//   the glyph and colour lists and the pen (`UserLoopLaidOut`);
+// - a new font of the face, 217 characters of code page 1254 rendered into its page and the page
+//   uploaded (`NewFontRasterised`) against FreeType opening the same file, loading, rendering and
+//   copying the same characters into a coverage page at the client's pixel size and mode
+//   (`UserLoopRasterised`).
 #include "bench/BenchSupport.h"
 #include "base/ResourceManager.h"
 #include "base/TextCodePage.h"
@@ -20,9 +29,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -169,4 +184,234 @@ namespace
 		rkState.SetItemsProcessed(rkState.iterations() * LINE_COUNT);
 	}
 	BENCHMARK(BM_TheirGlyphQuadsAlone)->Unit(benchmark::kMillisecond);
+}
+
+namespace
+{
+	const char c_szLiberationSansFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+	// Plain text of the code page (Turkish letters among ASCII), the given length, two variants.
+	std::string PlainText(size_t uLength, int iVariant)
+	{
+		static const char c_szWords[] = "ak\xFE" "am merhaba bug\xFC" "n K\xFDl\xFD\xE7 \xE7\xF0\xFD\xF6\xFE\xFC yolda ";
+		std::string str;
+		for (size_t i = 0; str.size() < uLength; ++i)
+			str += c_szWords[(i * 7 + size_t(iVariant) * 3) % (sizeof(c_szWords) - 1)];
+		return str;
+	}
+
+	// The 217 characters from 0x20 up that code page 1254 maps.
+	std::u16string CodePageCharacters()
+	{
+		std::u16string str;
+		for (int i = 0x20; i < 0x100; ++i)
+		{
+			const char ch = char(i);
+			std::u16string strOne;
+			if (ConvertCodePageToWide(1254, &ch, 1, strOne) && strOne.size() == 1 && strOne[0] != u'\xFFFD')
+				str += strOne[0];
+		}
+		return str;
+	}
+
+	struct SUserGlyph
+	{
+		float fAdvance = 0.0f;
+		int   iWidth = 0, iHeight = 0;
+	};
+
+	// A FreeType user's own glyph cache: code point to glyph in a hash map, the bitmaps copied
+	// into one coverage page.
+	struct SUserFont
+	{
+		FT_Library pkLibrary = nullptr;
+		FT_Face    pkFace    = nullptr;
+		bool       bMonochrome = false;
+		std::unordered_map<char32_t, SUserGlyph> kGlyphs;
+		std::vector<uint8_t> vecPage = std::vector<uint8_t>(size_t(CGraphicFontTexture::PAGE_SIZE) * CGraphicFontTexture::PAGE_SIZE);
+		int iPenX = 0, iPenY = 0, iRowHeight = 0;
+
+		// At the pixel size and in the mode the client's font of the face chose (the face's
+		// grid-fitting table asks for black-and-white glyphs at small sizes).
+		bool Open(int iPixels, bool bMono)
+		{
+			bMonochrome = bMono;
+			if (!pkLibrary && FT_Init_FreeType(&pkLibrary) != 0)
+				return false;
+			if (FT_New_Face(pkLibrary, c_szLiberationSansFile, 0, &pkFace) != 0)
+				return false;
+			FT_Select_Charmap(pkFace, FT_ENCODING_UNICODE);
+			return FT_Set_Pixel_Sizes(pkFace, 0, FT_UInt(iPixels)) == 0;
+		}
+		void Close()
+		{
+			if (pkFace)
+				FT_Done_Face(pkFace);
+			pkFace = nullptr;
+			kGlyphs.clear();
+			iPenX = iPenY = iRowHeight = 0;
+		}
+		const SUserGlyph* Get(char32_t ch)
+		{
+			auto it = kGlyphs.find(ch);
+			if (it != kGlyphs.end())
+				return &it->second;
+			if (FT_Load_Char(pkFace, ch, bMonochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT) != 0
+				|| FT_Render_Glyph(pkFace->glyph, bMonochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+				return nullptr;
+			const FT_Bitmap& c_rkBitmap = pkFace->glyph->bitmap;
+			const int c_iW = int(c_rkBitmap.width), c_iH = int(c_rkBitmap.rows), c_iPage = CGraphicFontTexture::PAGE_SIZE;
+			if (iPenX + c_iW + 1 >= c_iPage)
+			{
+				iPenX = 0;
+				iPenY += iRowHeight + 1;
+				iRowHeight = 0;
+			}
+			if (iPenY + c_iH < c_iPage)
+				for (int y = 0; y < c_iH; ++y)
+				{
+					const uint8_t* c_pbySource = c_rkBitmap.buffer + ptrdiff_t(y) * c_rkBitmap.pitch;
+					uint8_t* pbyRow = &vecPage[size_t(iPenY + y) * c_iPage + size_t(iPenX)];
+					if (c_rkBitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+						for (int x = 0; x < c_iW; ++x)
+							pbyRow[x] = (c_pbySource[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+					else
+						std::memcpy(pbyRow, c_pbySource, size_t(c_iW));
+				}
+			iPenX += c_iW + 1;
+			iRowHeight = std::max(iRowHeight, c_iH);
+			SUserGlyph& rk = kGlyphs[ch];
+			rk.fAdvance = float((pkFace->glyph->advance.x + 63) >> 6);
+			rk.iWidth = c_iW;
+			rk.iHeight = c_iH;
+			return &rk;
+		}
+	};
+
+	const std::vector<size_t> c_vecLengths = {10, 100, 1000};
+
+	void BM_TextLaidOut(benchmark::State& rkState)
+	{
+		SWorld& w = World();
+		if (!w.pkFont || w.pkFont->IsEmpty())
+		{
+			rkState.SkipWithError("no font");
+			return;
+		}
+		const size_t c_uLength = size_t(rkState.range(0));
+		const std::string c_astrTexts[2] = {PlainText(c_uLength, 0), PlainText(c_uLength, 1)};
+		CGraphicTextInstance* pk = CGraphicTextInstance::New();
+		pk->SetFont(w.pkFont);
+		pk->SetColor(0xFFFFFFFF);
+		int iRound = 0;
+		for (auto _ : rkState)
+		{
+			pk->SetValueString(c_astrTexts[++iRound & 1].c_str());
+			pk->Update();
+			benchmark::DoNotOptimize(pk->GetGlyphs().data());
+		}
+		CGraphicTextInstance::Delete(pk);
+		rkState.SetItemsProcessed(rkState.iterations() * int64_t(c_uLength));
+	}
+	BENCHMARK(BM_TextLaidOut)->Arg(10)->Arg(100)->Arg(1000);
+
+	void BM_UserLoopLaidOut(benchmark::State& rkState)
+	{
+		static SUserFont* s_pkFont = nullptr;
+		if (!s_pkFont)
+		{
+			s_pkFont = new SUserFont;
+			const CGraphicFontTexture* c_pkClient = World().pkFont ? World().pkFont->GetFontTexture() : nullptr;
+			if (!c_pkClient || !s_pkFont->Open(c_pkClient->GetEmSize(), c_pkClient->IsMonochrome()))
+			{
+				rkState.SkipWithError("no font");
+				return;
+			}
+		}
+		// The byte table a user makes once.
+		char16_t awTable[256];
+		for (int i = 0; i < 256; ++i)
+		{
+			const char ch = char(i);
+			std::u16string strOne;
+			awTable[i] = ConvertCodePageToWide(1254, &ch, 1, strOne) && strOne.size() == 1 ? strOne[0] : u'?';
+		}
+		const size_t c_uLength = size_t(rkState.range(0));
+		const std::string c_astrTexts[2] = {PlainText(c_uLength, 0), PlainText(c_uLength, 1)};
+		std::vector<const SUserGlyph*> vecGlyphs;
+		std::vector<uint32_t> vecColors;
+		int iRound = 0;
+		for (auto _ : rkState)
+		{
+			const std::string& c_rstr = c_astrTexts[++iRound & 1];
+			vecGlyphs.clear();
+			vecColors.clear();
+			float fPen = 0.0f;
+			int   iHeight = 0;
+			for (char ch : c_rstr)
+			{
+				const SUserGlyph* c_pk = s_pkFont->Get(awTable[uint8_t(ch)]);
+				if (!c_pk)
+					continue;
+				vecGlyphs.push_back(c_pk);
+				vecColors.push_back(0xFFFFFFFF);
+				fPen += c_pk->fAdvance;
+				iHeight = std::max(iHeight, c_pk->iHeight);
+			}
+			benchmark::DoNotOptimize(fPen);
+			benchmark::DoNotOptimize(iHeight);
+			benchmark::DoNotOptimize(vecGlyphs.data());
+		}
+		rkState.SetItemsProcessed(rkState.iterations() * int64_t(c_uLength));
+	}
+	BENCHMARK(BM_UserLoopLaidOut)->Arg(10)->Arg(100)->Arg(1000);
+
+	void BM_NewFontRasterised(benchmark::State& rkState)
+	{
+		World();	// the device and the fonts of the run
+		const std::u16string c_strCharacters = CodePageCharacters();
+		int iRound = 0;
+		for (auto _ : rkState)
+		{
+			CGraphicFontTexture kFont;
+			if (!kFont.Create("Liberation Sans", 12, false, false))
+			{
+				rkState.SkipWithError("no font");
+				return;
+			}
+			for (char16_t wch : c_strCharacters)
+				benchmark::DoNotOptimize(kFont.GetCharacterInfo(1254, wch));
+			kFont.UpdateTexture();
+			// The device frees released textures at a frame's end: one now and then, not timed.
+			if ((++iRound & 31) == 0)
+			{
+				rkState.PauseTiming();
+				World().BeginFrame();
+				World().EndFrame();
+				rkState.ResumeTiming();
+			}
+		}
+		rkState.counters["glyphs"] = double(c_strCharacters.size());
+	}
+	BENCHMARK(BM_NewFontRasterised)->Unit(benchmark::kMicrosecond);
+
+	void BM_UserLoopRasterised(benchmark::State& rkState)
+	{
+		const std::u16string c_strCharacters = CodePageCharacters();
+		const CGraphicFontTexture* c_pkClient = World().pkFont ? World().pkFont->GetFontTexture() : nullptr;
+		SUserFont kFont;
+		for (auto _ : rkState)
+		{
+			if (!c_pkClient || !kFont.Open(c_pkClient->GetEmSize(), c_pkClient->IsMonochrome()))
+			{
+				rkState.SkipWithError("no font");
+				return;
+			}
+			for (char16_t wch : c_strCharacters)
+				benchmark::DoNotOptimize(kFont.Get(wch));
+			kFont.Close();
+		}
+		rkState.counters["glyphs"] = double(c_strCharacters.size());
+	}
+	BENCHMARK(BM_UserLoopRasterised)->Unit(benchmark::kMicrosecond);
 }

@@ -103,6 +103,7 @@ void CGraphicFontTexture::Initialize()
 	m_iRequestedSize = 0;
 	m_iCurrentPage   = -1;
 	m_iPenX = m_iRowTop = m_iRowHeight = 0;
+	m_iClearedRows   = 0;
 	m_uRenderCount   = 0;
 }
 
@@ -114,8 +115,9 @@ void CGraphicFontTexture::Destroy()
 	DestroyDeviceObjects();
 	m_vecPages.clear();
 	m_vecCodePages.clear();
+	m_pkLastCodePage = nullptr;
 	m_kGlyphRecords.clear();
-	std::vector<uint8_t>().swap(m_vecPixels);
+	m_pbyPixels.reset();
 	Initialize();
 }
 
@@ -131,7 +133,8 @@ bool CGraphicFontTexture::Create(const char* c_szFaceName, int iSize, bool bItal
 		return false;
 	m_iPageWidth  = PAGE_SIZE;
 	m_iPageHeight = PAGE_SIZE;
-	m_vecPixels.assign(size_t(PAGE_SIZE) * PAGE_SIZE, 0);
+	// Rows are cleared as the cells reach them (__ClearRowsTo).
+	m_pbyPixels.reset(new uint8_t[size_t(PAGE_SIZE) * PAGE_SIZE]);
 	if (!__AppendPage())
 	{
 		Destroy();
@@ -196,14 +199,23 @@ bool CGraphicFontTexture::__AppendPage()
 		return false;
 	if (!m_vecPages.empty())
 		m_vecPages.back()->ReleaseCpuCopy();
-	std::fill(m_vecPixels.begin(), m_vecPixels.end(), uint8_t(0));
-	m_iDirtyTop    = 0;
-	m_iDirtyBottom = PAGE_SIZE;
-	m_bDirty       = true;
+	// A new page is clear on the device: only the rows its cells reach are sent.
+	m_iClearedRows = 0;
+	m_iDirtyTop    = PAGE_SIZE;
+	m_iDirtyBottom = 0;
 	m_vecPages.push_back(std::move(pkPage));
 	if (m_iCurrentPage < 0)
 		SelectTexture(0);
 	return true;
+}
+
+// The page's rows above iBottom hold coverage (0 where no cell is); the rest are not yet written.
+void CGraphicFontTexture::__ClearRowsTo(int32_t iBottom)
+{
+	if (iBottom <= m_iClearedRows)
+		return;
+	std::memset(m_pbyPixels.get() + size_t(m_iClearedRows) * PAGE_SIZE, 0, size_t(iBottom - m_iClearedRows) * PAGE_SIZE);
+	m_iClearedRows = iBottom;
 }
 
 // The place of the pair's record, its block made on first use.
@@ -221,19 +233,15 @@ const SGlyphInfo** CGraphicFontTexture::__GlyphSlot(uint16_t wCodePage, char16_t
 	else
 		std::swap(m_vecCodePages[uAt], m_vecCodePages.back());
 	SCodePageGlyphs* pkCodePage = m_vecCodePages.back().get();
+	m_pkLastCodePage = pkCodePage;
 	std::unique_ptr<SGlyphBlock>& rpkBlock = pkCodePage->apkBlocks[uint16_t(wch) >> 8];
 	if (!rpkBlock)
 		rpkBlock = std::make_unique<SGlyphBlock>();
 	return &rpkBlock->apkGlyphs[uint16_t(wch) & 0xFF];
 }
 
-const SGlyphInfo* CGraphicFontTexture::GetCharacterInfo(uint16_t wCodePage, char16_t wch)
+const SGlyphInfo* CGraphicFontTexture::__FindOrRenderCharacter(uint16_t wCodePage, char16_t wch)
 {
-	// The code page of the last look-up first: one text is in one code page.
-	if (!m_vecCodePages.empty() && m_vecCodePages.back()->wCodePage == wCodePage)
-		if (const SGlyphBlock* c_pkBlock = m_vecCodePages.back()->apkBlocks[uint16_t(wch) >> 8].get())
-			if (const SGlyphInfo* c_pkInfo = c_pkBlock->apkGlyphs[uint16_t(wch) & 0xFF])
-				return c_pkInfo;
 	const SGlyphInfo** ppkSlot = __GlyphSlot(wCodePage, wch);
 	if (!*ppkSlot)
 		*ppkSlot = __RenderGlyph(wch);
@@ -280,6 +288,7 @@ const SGlyphInfo* CGraphicFontTexture::__RenderGlyph(char16_t wch)
 
 	const int32_t c_iCellRight = std::min(m_iPenX + iCellWidth, m_iPageWidth);
 	const int32_t c_iCellBottom = std::min(m_iRowTop + c_iCellHeight, m_iPageHeight);
+	__ClearRowsTo(c_iCellBottom);
 	const int32_t c_iDestX = m_iPenX + c_iLeftPad, c_iDestY = m_iRowTop + m_iAscent - c_iT;
 	const uint8_t* c_pbyGamma = GetFontGammaTable();
 	for (int32_t y = 0; y < int32_t(c_rkBitmap.rows); ++y)
@@ -288,7 +297,7 @@ const SGlyphInfo* CGraphicFontTexture::__RenderGlyph(char16_t wch)
 		if (c_iRow < m_iRowTop || c_iRow >= c_iCellBottom)
 			continue;
 		const uint8_t* c_pbySource = c_rkBitmap.buffer + ptrdiff_t(y) * c_rkBitmap.pitch;
-		uint8_t* pbyRow = m_vecPixels.data() + size_t(c_iRow) * size_t(m_iPageWidth);
+		uint8_t* pbyRow = m_pbyPixels.get() + size_t(c_iRow) * size_t(m_iPageWidth);
 		for (int32_t x = 0; x < c_iW; ++x)
 		{
 			const int32_t c_iCol = c_iDestX + x;
@@ -303,7 +312,7 @@ const SGlyphInfo* CGraphicFontTexture::__RenderGlyph(char16_t wch)
 	if (m_bBold)
 		for (int32_t y = m_iRowTop; y < c_iCellBottom; ++y)
 		{
-			uint8_t* pbyRow = m_vecPixels.data() + size_t(y) * size_t(m_iPageWidth);
+			uint8_t* pbyRow = m_pbyPixels.get() + size_t(y) * size_t(m_iPageWidth);
 			for (int32_t x = c_iCellRight - 1; x >= m_iPenX + 1; --x)
 				pbyRow[x] = std::max(pbyRow[x], pbyRow[x - 1]);
 		}
@@ -348,7 +357,7 @@ bool CGraphicFontTexture::UpdateTexture()
 	for (int32_t y = m_iDirtyTop; y < m_iDirtyBottom; ++y)
 	{
 		uint32_t* pdwRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pvBits) + size_t(y - m_iDirtyTop) * size_t(iPitch));
-		const uint8_t* c_pbySource = m_vecPixels.data() + size_t(y) * PAGE_SIZE;
+		const uint8_t* c_pbySource = m_pbyPixels.get() + size_t(y) * PAGE_SIZE;
 		for (int32_t x = 0; x < PAGE_SIZE; ++x)
 			pdwRow[x] = uint32_t(c_pbySource[x]) * 0x01010101u;
 	}

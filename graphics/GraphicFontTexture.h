@@ -42,13 +42,21 @@ public:
 	bool IsEmpty() const override { return m_pkFace == nullptr; }
 
 	// The record of the pair, rendered on first request; null when it cannot be rendered.
-	const SGlyphInfo* GetCharacterInfo(uint16_t wCodePage, char16_t wch);
+	const SGlyphInfo* GetCharacterInfo(uint16_t wCodePage, char16_t wch)
+	{
+		// The code page of the last look-up first: one text is in one code page.
+		if (m_pkLastCodePage && m_pkLastCodePage->wCodePage == wCodePage)
+			if (const SGlyphBlock* c_pkBlock = m_pkLastCodePage->apkBlocks[uint16_t(wch) >> 8].get())
+				if (const SGlyphInfo* c_pkInfo = c_pkBlock->apkGlyphs[uint16_t(wch) & 0xFF])
+					return c_pkInfo;
+		return __FindOrRenderCharacter(wCodePage, wch);
+	}
 	bool UpdateTexture();				// the dirty rows of the page being filled
 	void SelectTexture(uint32_t uPage);	// that page becomes the bound base texture
 
 	size_t                GetPageCount() const { return m_vecPages.size(); }
 	CGraphicImageTexture* GetPage(size_t uIndex) const { return uIndex < m_vecPages.size() ? m_vecPages[uIndex].get() : nullptr; }
-	const uint8_t*        GetPixelBuffer() const { return m_vecPixels.data(); }	// the page being filled
+	const uint8_t*        GetPixelBuffer() const { return m_pbyPixels.get(); }	// the page being filled (its rows in use)
 	int32_t GetAscent() const       { return m_iAscent; }
 	int32_t GetLineHeight() const   { return m_iLineHeight; }
 	int32_t GetEmSize() const       { return m_iEmSize; }
@@ -62,8 +70,10 @@ public:
 private:
 	bool              __LoadFace();
 	bool              __AppendPage();
+	void              __ClearRowsTo(int32_t iBottom);
 	const SGlyphInfo* __RenderGlyph(char16_t wch);
 	const SGlyphInfo** __GlyphSlot(uint16_t wCodePage, char16_t wch);
+	const SGlyphInfo*  __FindOrRenderCharacter(uint16_t wCodePage, char16_t wch);
 
 	// The records of one code page by the character's high byte, then its low byte.
 	struct SGlyphBlock
@@ -76,7 +86,8 @@ private:
 		std::unique_ptr<SGlyphBlock> apkBlocks[256];
 	};
 
-	std::vector<uint8_t> m_vecPixels;
+	std::unique_ptr<uint8_t[]> m_pbyPixels;	// the coverage of the page being filled
+	int32_t  m_iClearedRows = 0;			// rows above are written (cleared at least)
 	int32_t  m_iPageWidth = 0, m_iPageHeight = 0;
 	int32_t  m_iDirtyTop = PAGE_SIZE, m_iDirtyBottom = 0;
 	bool     m_bDirty = false;
@@ -90,6 +101,7 @@ private:
 	int32_t  m_iCurrentPage = -1;
 	int32_t  m_iPenX = 0, m_iRowTop = 0, m_iRowHeight = 0;
 	std::vector<std::unique_ptr<SCodePageGlyphs>> m_vecCodePages;	// a text's code page is mostly the last one
+	SCodePageGlyphs*                              m_pkLastCodePage = nullptr;	// the last one, or null
 	std::deque<SGlyphInfo>                        m_kGlyphRecords;	// never move while the font lives
 	uint32_t m_uRenderCount = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -98,7 +99,7 @@ public:
 	void Run(uint32_t dwCodePage);
 
 private:
-	void  __Segment(uint32_t dwCodePage, const std::string& c_rstrBytes);
+	void  __Segment(uint32_t dwCodePage, const char* c_pcBytes, size_t uSize);
 	// A left-to-right run takes every tag; a forward run inside right-to-left text takes only
 	// colours and hyperlinks (their positions measured from the link's right end) and lays the
 	// other tags' text as plain glyphs.
@@ -106,6 +107,7 @@ private:
 	void  __LayRun(const char16_t* c_pwText, int iCount, ERunKind eKind);
 	void  __RightToLeft(const std::u16string& c_rstrText);
 	float __AddGlyph(char16_t wch, uint32_t dwColor);
+	int64_t __AddGlyphRun(const char16_t* c_pwText, size_t uCount, uint32_t dwColor);	// the advances' sum
 	void  __AddSpacer(int iWidth);
 	bool  __AddLineStart(char16_t wch);	// a newline under the enter token: true, a break recorded
 	void  __AddHyperlink(int64_t iStart, int64_t iEnd, const std::u16string& c_rstrData);
@@ -130,10 +132,15 @@ void CTextLayoutBuilder::Run(uint32_t dwCodePage)
 	uint32_t dwSegment = dwCodePage;
 	while (uPos < c_rstrValue.size())
 	{
+		// Only an '@' can start a marker.
+		const void* c_pvAt = std::memchr(c_rstrValue.data() + uPos, '@', c_rstrValue.size() - uPos);
+		if (!c_pvAt)
+			break;
+		uPos = size_t(static_cast<const char*>(c_pvAt) - c_rstrValue.data());
 		uint32_t dwNext = 0;
 		if (ReadCodePageMarker(c_rstrValue, uPos, &dwNext))
 		{
-			__Segment(dwSegment, c_rstrValue.substr(uStart, uPos - uStart));
+			__Segment(dwSegment, c_rstrValue.data() + uStart, uPos - uStart);
 			dwSegment = dwNext;
 			uPos += 5;
 			uStart = uPos;
@@ -141,16 +148,24 @@ void CTextLayoutBuilder::Run(uint32_t dwCodePage)
 		}
 		++uPos;
 	}
-	__Segment(dwSegment, c_rstrValue.substr(uStart));
+	__Segment(dwSegment, c_rstrValue.data() + uStart, c_rstrValue.size() - uStart);
 }
 
-void CTextLayoutBuilder::__Segment(uint32_t dwCodePage, const std::string& c_rstrBytes)
+void CTextLayoutBuilder::__Segment(uint32_t dwCodePage, const char* c_pcBytes, size_t uSize)
 {
-	if (c_rstrBytes.empty())
+	if (uSize == 0)
 		return;
-	std::u16string strWide;
+	// The converted text's buffer is kept for the next segment (taken, so a layout started
+	// while this one runs gets a buffer of its own).
+	thread_local std::u16string s_strScratch;
+	struct SScratch
+	{
+		std::u16string str = std::move(s_strScratch);
+		~SScratch() { s_strScratch = std::move(str); }
+	} kScratch;
+	std::u16string& strWide = kScratch.str;
 	// A code page the system cannot convert drops its segment.
-	if (!ConvertCodePageToWide(dwCodePage, c_rstrBytes.data(), c_rstrBytes.size(), strWide))
+	if (!ConvertCodePageToWide(dwCodePage, c_pcBytes, uSize, strWide))
 		return;
 	m_wCodePage = uint16_t(dwCodePage);
 	m_dwColor   = m_rkText.m_dwColor;
@@ -194,6 +209,34 @@ float CTextLayoutBuilder::__AddGlyph(char16_t wch, uint32_t dwColor)
 		}
 	}
 	return c_pkGlyph->fAdvance;
+}
+
+// Plain characters one after another, as __AddGlyph lays them one by one (no link is shifted).
+int64_t CTextLayoutBuilder::__AddGlyphRun(const char16_t* c_pwText, size_t uCount, uint32_t dwColor)
+{
+	std::vector<const SGlyphInfo*>& rvecGlyphs = m_rkText.m_vecGlyphs;
+	std::vector<uint32_t>&          rvecColors = m_rkText.m_vecColors;
+	// Room for the run at once, still growing by doubling over many short runs.
+	if (rvecGlyphs.size() + uCount > rvecGlyphs.capacity())
+		rvecGlyphs.reserve(std::max(rvecGlyphs.size() + uCount, rvecGlyphs.capacity() * 2));
+	if (rvecColors.size() + uCount > rvecColors.capacity())
+		rvecColors.reserve(std::max(rvecColors.size() + uCount, rvecColors.capacity() * 2));
+	int64_t  iAdvance = 0;
+	uint16_t wHeight  = m_rkText.m_wTextHeight;
+	for (size_t i = 0; i < uCount; ++i)
+	{
+		const SGlyphInfo* c_pkGlyph = m_rkFont.GetCharacterInfo(m_wCodePage, c_pwText[i]);
+		if (!c_pkGlyph)
+			continue;
+		rvecGlyphs.push_back(c_pkGlyph);
+		rvecColors.push_back(dwColor);
+		iAdvance += int64_t(c_pkGlyph->fAdvance);
+		wHeight = std::max(wHeight, c_pkGlyph->wCellHeight);
+	}
+	m_iPenX += iAdvance;
+	m_rkText.m_wTextWidth  = uint16_t(std::min<int64_t>(m_iPenX, TEXT_WIDTH_MAX));
+	m_rkText.m_wTextHeight = wHeight;
+	return iAdvance;
 }
 
 bool CTextLayoutBuilder::__AddLineStart(char16_t wch)
@@ -310,6 +353,18 @@ void CTextLayoutBuilder::__LayRun(const char16_t* c_pwText, int iCount, ERunKind
 					strEmoji += c_wch;
 				else if (c_eTag == TEXT_TAG_PLAIN && __AddLineStart(c_wch))
 					break;
+				else if (c_eTag == TEXT_TAG_PLAIN && !m_bShiftLinks)
+				{
+					// The plain characters up to the next bar (or line start) at once.
+					int iEnd = i + 1;
+					while (iEnd < iCount && c_pwText[iEnd] != u'|' && (c_pwText[iEnd] != u'\n' || !m_rkText.m_bEnterToken))
+						++iEnd;
+					const uint32_t c_dwColor = bMention ? uint32_t(bMentionMe ? CGraphicTextInstance::MENTION_ME_COLOR : CGraphicTextInstance::MENTION_OTHER_COLOR) : m_dwColor;
+					const int64_t  c_iAdvance = __AddGlyphRun(c_pwText + i, size_t(iEnd - i), c_dwColor);
+					if (eLink == LINK_VISIBLE)
+						iVisibleWidth += c_iAdvance;
+					iTagLength = iEnd - i;
+				}
 				else
 				{
 					const uint32_t c_dwColor = bMention ? uint32_t(bMentionMe ? CGraphicTextInstance::MENTION_ME_COLOR : CGraphicTextInstance::MENTION_OTHER_COLOR) : m_dwColor;

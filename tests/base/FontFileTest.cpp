@@ -164,3 +164,25 @@ TEST_F(CFontFileTest, InstalledFamiliesCountOnlyWhenTheyCoverTheCodePage)
 	EXPECT_TRUE(IsFontFaceAvailable("\xCE\xC4\xC8\xAA\xE6\xE4\xCE\xA2\xC3\xD7\xBA\xDA", 936));
 	EXPECT_FALSE(IsFontFaceAvailable("", 1254));
 }
+
+// Answers are kept per name until the configuration is read again: then a face that left the
+// folders is gone, and one that came is found.
+TEST_F(CFontFileTest, AReloadedConfigurationAnswersAnew)
+{
+	std::string strPath;
+	ASSERT_TRUE(FindInstalledFontFile("DejaVu Sans", false, strPath));
+	ASSERT_TRUE(FindInstalledFontFile("DejaVu Sans", false, strPath));	// a kept answer, the same
+	EXPECT_EQ(std::filesystem::path(strPath).filename().string(), "DejaVuSans.ttf");
+	EXPECT_FALSE(FindInstalledFontFile("No Such Face", false, strPath));
+
+	const std::string c_strFolder = std::filesystem::current_path().string();
+	const std::string c_strOnlyLiberation =
+		"<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+		"<cachedir>" + c_strFolder + "/fontcache</cachedir>\n</fontconfig>\n";
+	ASSERT_TRUE(platform::WriteFileAtomic("fonts.conf", c_strOnlyLiberation.data(), c_strOnlyLiberation.size()));
+	platform::ReloadFontRegistry();
+	EXPECT_FALSE(FindInstalledFontFile("DejaVu Sans", false, strPath));
+	EXPECT_TRUE(FindInstalledFontFile("Liberation Sans", false, strPath));
+	EXPECT_TRUE(IsFontFaceAvailable("Liberation Sans", 1254));
+	EXPECT_FALSE(IsFontFaceAvailable("DejaVu Sans", 1251));
+}

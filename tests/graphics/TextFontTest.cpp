@@ -223,6 +223,41 @@ TEST_F(FontTest, RowsWrapAndAFullPageOpensTheNextAndDropsTheOldCopy)
 	EXPECT_TRUE(rkTexture.UpdateTexture());
 }
 
+// The coverage buffer is reused page after page: what the next page sends holds its own cells
+// and nothing of the page before (200-pixel letters fill the first page's rows edge to edge).
+TEST_F(FontTest, ANewPageSendsOnlyItsOwnCells)
+{
+	MountSampleFonts();
+	CGraphicFontTexture& rkTexture = *Font("arial:200.fnt")->GetFontTexture();
+	const SGlyphInfo* c_pkFirstOnPageOne = nullptr;
+	for (char16_t wch = u'A'; wch <= u'Z' && !c_pkFirstOnPageOne; ++wch)
+	{
+		const SGlyphInfo* c_pk = rkTexture.GetCharacterInfo(1254, wch);
+		ASSERT_NE(c_pk, nullptr);
+		if (c_pk->wPage == 1)
+			c_pkFirstOnPageOne = c_pk;
+	}
+	ASSERT_NE(c_pkFirstOnPageOne, nullptr);
+	ASSERT_TRUE(rkTexture.UpdateTexture());
+	int32_t iPitch = 0;
+	void*   pvBits = nullptr;
+	ASSERT_TRUE(rkTexture.GetPage(1)->Lock(&iPitch, &pvBits));
+	const int32_t c_iCellRight = c_pkFirstOnPageOne->wCellWidth, c_iCellBottom = c_pkFirstOnPageOne->wCellHeight;
+	size_t uCovered = 0, uStray = 0;
+	for (int32_t y = 0; y < 512; ++y)
+	{
+		const uint32_t* c_pdwRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pvBits) + size_t(y) * size_t(iPitch));
+		for (int32_t x = 0; x < 512; ++x)
+		{
+			const bool c_bInCell = x < c_iCellRight && y < c_iCellBottom;
+			(c_bInCell ? uCovered : uStray) += c_pdwRow[x] != 0 ? 1 : 0;
+		}
+	}
+	rkTexture.GetPage(1)->Unlock();
+	EXPECT_GT(uCovered, 1000u);	// the letter itself
+	EXPECT_EQ(uStray, 0u);
+}
+
 TEST_F(FontTest, ClearingTheResourceFreesItsPagesAndGlyphs)
 {
 	MountSampleFonts();
