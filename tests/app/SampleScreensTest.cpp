@@ -667,7 +667,9 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"\t(20, lambda: Tap(*SLOT1)),\n"
 		"\t(lambda: player.GetSkillCoolTime(1)[0] > 0.0, lambda: note('skill cools down')),\n"
 		"\t(30, lambda: shot('touch')),\n"
-		"\t(2, lambda: k4test.push('key', 0, 0, SPACE)),\n"	// held: the server ends the run after its attack
+		"\t(2, lambda: k4test.push('key', 0, 0, SPACE)),\n"
+		"\t(20, lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
+		"\t(lambda: Pointing(21), lambda: PressOn(21)),\n"	// the server ends the run after the click
 		"]\n"
 		"WAITED = [0]\n"
 		"def Run():\n"
