@@ -357,6 +357,10 @@ public:
 	// attackable by the player, outside a safe zone (this one too) and overlapping this actor,
 	// the last one found becomes the nearby VID; otherwise it stays.
 	void UpdateNearbyOverlap();
+	// The attack step of the frame: the main character's attack (its attack window or its
+	// motion's timed hit positions) is tested against every other live instance the player may
+	// attack; each hit reaches the actor's event handler. Other characters' hits are the server's.
+	void ProcessAttackHits();
 	uint32_t GetNearbyVID() const { return m_dwNearbyVID; }
 	bool CheckAdvancing();
 	CInstanceBase* FindNearestTargetInFront(float fRange);

@@ -955,6 +955,21 @@ void CInstanceBase::Render()
 	rkState.RestoreRenderState(7);
 }
 
+void CInstanceBase::ProcessAttackHits()
+{
+	if (!IsMainInstance() || !CPythonCharacterManager::IsInstance())
+		return;
+	IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr();
+	if (!pkPlayer)
+		return;
+	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
+	{
+		if (pkOther == this || !pkOther->IsBuilt() || !pkPlayer->IsAttackableInstance(GetVirtualID(), pkOther->GetVirtualID()))
+			continue;
+		m_pkActor->TestAttack(*pkOther->m_pkActor);
+	}
+}
+
 void CInstanceBase::UpdateNearbyOverlap()
 {
 	if (!m_pkActor->IsSittingOrBusy() || !CPythonCharacterManager::IsInstance() || IsInSafe())

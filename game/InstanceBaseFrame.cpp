@@ -91,7 +91,7 @@ void CInstanceBase::FrameUpdate()
 		}
 	}
 	{ CFrameStep k(M::STEP_ADVPOINT);     rkActor.UpdateAdvancingPointInstance(); }
-	{ CFrameStep k(M::STEP_ATTACK); }
+	{ CFrameStep k(M::STEP_ATTACK);       ProcessAttackHits(); }
 	{ CFrameStep k(M::STEP_MOVEMENT);     UpdateMovement(); }
 	{ CFrameStep k(M::STEP_MOTION);       rkActor.MotionProcess(IsPC()); }
 	{

@@ -18,7 +18,7 @@ endfunction()
 run(${K4PROTO} sample --keys ${KEYS} "${OUT}")
 # Every item of the sample but 19 (which takes the icon of 10) has an icon of its own, a pattern
 # of its own, as many cells high as the item (the bow and the armour two).
-foreach(icon 00010:logo:32 02000:key:64 11200:checker:64 73001:gradient:32 41001:dot:32 27001:disc:32 27995:gradient:32)
+foreach(icon 00010:logo:32 02000:key:64 02010:dot:32 11200:checker:64 73001:gradient:32 41001:dot:32 27001:disc:32 27995:gradient:32)
   string(REPLACE ":" ";" icon "${icon}")
   list(GET icon 0 vnum)
   list(GET icon 1 pattern)

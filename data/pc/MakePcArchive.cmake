@@ -31,7 +31,7 @@ set(path "${root}pc/sample/")
 foreach(model body armour hair)
   run(${K4MODEL} build "${SOURCE}/${model}.txt" "${race}/${model}.gr2")
 endforeach()
-run(${K4ACTOR} race "${race}/shape.msm" "${path}body.gr2" "${path}" body.gr2 --shape 1 armour.gr2 --sphere 60 70
+run(${K4ACTOR} race "${race}/shape.msm" "${path}body.gr2" "${path}" body.gr2 --shape 1 armour.gr2 --sphere 60 70 --defend 60 70
     --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga)
 # Walking and running carry the character forward by their motion's root motion: their track
 # group has the accumulation mark and the way one play of the motion goes (forward is -y), the
@@ -63,7 +63,7 @@ foreach(mode "" onehand_ horse_)
   run(${K4ACTOR} motion "${race}/${mode}wait.msd" "${path}${mode}wait.msa" 2.0 --loop 0.0 2.0)
   run(${K4ACTOR} motion "${race}/${mode}walk.msd" "${path}${mode}walk.msa" 1.0 --loop 0.0 1.0)
   run(${K4ACTOR} motion "${race}/${mode}run.msd" "${path}${mode}run.msa" 0.8 --loop 0.0 0.8)
-  run(${K4ACTOR} motion "${race}/${mode}attack.msd" "${path}${mode}attack.msa" 1.0 --attack --hitbone hand)
+  run(${K4ACTOR} motion "${race}/${mode}attack.msd" "${path}${mode}attack.msa" 1.0 --attack --hitbone hand --hitreach 150)
   run(${K4ACTOR} motion "${race}/${mode}damage.msd" "${path}${mode}damage.msa" 0.5)
   run(${K4ACTOR} motion "${race}/${mode}die.msd" "${path}${mode}die.msa" 1.5)
 endforeach()

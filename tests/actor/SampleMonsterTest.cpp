@@ -31,7 +31,15 @@ TEST(SampleMonster, TheWolfLoadsFromTheSampleArchive)
 		ASSERT_TRUE(kRaces.GetRaceDataPointer(101, &pkRace));
 		ASSERT_NE(pkRace->GetShapeDataPointer(0), nullptr);
 		EXPECT_EQ(pkRace->GetShapeDataPointer(0)->m_stModelFileName, "d:/vesk work/monster/wolf/wolf.gr2");
-		EXPECT_EQ(pkRace->GetAttachingDataCount(), 1u);
+		// The body sphere and the defending sphere the player's attacks must meet.
+		ASSERT_EQ(pkRace->GetAttachingDataCount(), 2u);
+		for (uint32_t i = 0; i < 2; ++i)
+		{
+			const NRaceData::SAttachingData* c_pkData = pkRace->GetAttachingDataEntry(i);
+			ASSERT_TRUE(c_pkData && c_pkData->pCollisionData) << i;
+			EXPECT_EQ(c_pkData->pCollisionData->iCollisionType, i == 0 ? 1 : 3) << i;
+			EXPECT_EQ(c_pkData->pCollisionData->SphereDataVector.size(), 1u) << i;
+		}
 		for (uint16_t wIndex : {MOTION_WAIT, MOTION_RUN, MOTION_NORMAL_ATTACK, MOTION_DAMAGE, MOTION_SPAWN})
 		{
 			uint32_t dwKey = 0;

@@ -402,8 +402,9 @@ TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 // walks it (it moves from where it stood), the touch stick walks it, a press on the wolf (the
 // pointer moved over it until the game picks it) walks to it and targets it, Space beside it
 // attacks, the touch button of quick slot 1 uses the melee skill on it (the button shows the
-// skill's cool time: the golden), and Space again attacks once the picture is taken. The server
-// checks each of those packets, passes over the state packets the input makes between them, sends
+// skill's cool time: the golden), Space again attacks once the picture is taken, and a press on the
+// smith walks to him and clicks him. The server checks each of those packets (the attack's state
+// and its hit on the wolf among them), passes over the state packets the input makes between them, sends
 // the packets that must change nothing and ends the client after its last pong: PASS.
 TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTouch)
 {
@@ -495,7 +496,9 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 		"\t(20, lambda: Tap(*SLOT1)),\n"
 		"\t(lambda: player.GetSkillCoolTime(1)[0] > 0.0, lambda: note('skill cools down')),\n"
 		"\t(30, lambda: shot('touch')),\n"
-		"\t(2, lambda: k4test.push('key', 0, 0, SPACE)),\n"	// held: the server ends the run after its attack
+		"\t(2, lambda: k4test.push('key', 0, 0, SPACE)),\n"
+		"\t(20, lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
+		"\t(lambda: Pointing(21), lambda: PressOn(21)),\n"	// the server ends the run after the click
 		"]\n"
 		"WAITED = [0]\n"
 		"def Run():\n"

@@ -1,6 +1,7 @@
 // The player's actor event handler: the pacing of wait and move states, the move interval from
 // the round trip, hits that target their victim and queue pushed victims for the sync request,
-// the bow shot's handler that keeps VIDs, and states that are not finite.
+// the bow shot's handler that keeps VIDs, states that are not finite, and the hits of the
+// characters' frame that reach it.
 #include "tests/game/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +153,51 @@ TEST(PlayerEventHandler, MillisecondTimesCompareBySignedDifferenceAcrossTheWrap)
 	};
 	for (const SCase& c : c_akCases)
 		EXPECT_EQ(IsTimeReached(c.dwNow, c.dwTime), c.bReached) << c.dwNow << " " << c.dwTime;
+}
+
+// The characters' frame tests the main character's swing against the others: its normal attack,
+// turned to a wolf within the motion's reach, strikes it, and the hit goes out as an attack on it
+// (the victim becomes the target too); a wolf beyond the reach, a player (no fight with him) and
+// a main character that does not swing send no attack.
+TEST(PlayerEventHandler, TheCharactersFrameSendsTheMainCharactersHitsOnAttackableVictims)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        isWolf;
+		int32_t     lX;
+		bool        isSwinging;
+		bool        isHit;
+	};
+	const SCase c_akCases[] = {
+		{"a wolf in reach", true, 80, true, true},
+		{"a wolf beyond the reach", true, 400, true, false},
+		{"a player in reach", false, 80, true, false},
+		{"no swing", true, 80, false, false},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CInstanceBase* pkMain  = kWorld.SpawnMain();
+		CInstanceBase* pkOther = c.isWolf ? kWorld.SpawnWolf(7, c.lX, 0) : kWorld.SpawnPlayer(7, c.lX, 0);
+		ASSERT_TRUE(pkMain && pkOther) << c.c_szName;
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		rkManager.UpdateAll();
+		pkMain->LookAt(*pkOther);
+		if (c.isSwinging)
+			pkMain->AttackToward(pkMain->GetRotation());
+		kWorld.m_kStream.Take();
+		std::vector<std::string> vecAttacks;
+		for (int i = 0; i < 90; ++i)	// one and a half seconds: past the end of the motion
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rkManager.UpdateAll();
+			for (const std::string& c_rstr : kWorld.m_kStream.Take())
+				if (c_rstr.rfind("Attack ", 0) == 0)
+					vecAttacks.push_back(c_rstr);
+		}
+		EXPECT_EQ(vecAttacks, c.isHit ? std::vector<std::string>{"Attack 0 7"} : std::vector<std::string>{}) << c.c_szName;
+		EXPECT_EQ(kWorld.m_kPlayer.GetTargetVID(), c.isHit ? 7u : 0u) << c.c_szName;
+	}
 }

@@ -103,7 +103,7 @@ TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
 	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
 	CPythonPlayer& rk = kWorld.m_kPlayer;
 	CInstanceBase* pkMain = kWorld.SpawnMain();
-	ASSERT_TRUE(pkMain && kWorld.SpawnWolf(7, 2000, 0) && kWorld.SpawnWolf(8, 60, 0));
+	ASSERT_TRUE(pkMain && kWorld.SpawnWolf(7, 2000, 0) && kWorld.SpawnWolf(8, 1000, 0) && kWorld.SpawnWolf(9, 60, 0));
 	kWorld.Settle();
 	rk.__OnPressInstance(7, true, true);
 	EXPECT_EQ(rk.GetTargetVID(), 7u);
@@ -118,6 +118,11 @@ TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
 	rk.__OnPressInstance(8, false, true);
 	EXPECT_EQ(rk.GetTargetVID(), 8u) << "a press selects by force";
 	EXPECT_EQ(rk.GetReservedTargetVID(), 8u);
+	// A press on one within reach attacks it at once.
+	kWorld.m_kCharacters.Recorder().Take(1);
+	rk.__OnPressInstance(9, false, true);
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_NONE));
+	EXPECT_TRUE(NotesContain(kWorld, 1, "attack")) << "the near one is attacked";
 	// The auto-attack target that is gone ends the follow.
 	kWorld.m_kCharacters.Manager().UnregisterInstance(7);
 	rk.__UpdateAutoAttack();
@@ -135,6 +140,7 @@ TEST(PlayerInput, AnNPCClickedTwiceWithinASecondGetsOneRequest)
 	CPythonPlayer& rk = kWorld.m_kPlayer;
 	ASSERT_TRUE(kWorld.SpawnMain());
 	ASSERT_TRUE(kWorld.m_kCharacters.Spawn(chartest::CCharacterWorld::Record(9, 100, 0, CActorInstance::TYPE_NPC, 101)));
+	ASSERT_TRUE(kWorld.m_kCharacters.Spawn(chartest::CCharacterWorld::Record(10, 1000, 0, CActorInstance::TYPE_NPC, 101)));
 	kWorld.Settle();
 	CInstanceBase& rkNPC = *kWorld.m_kCharacters.Manager().GetInstancePtr(9);
 	kWorld.m_kStream.Take();
@@ -147,10 +153,17 @@ TEST(PlayerInput, AnNPCClickedTwiceWithinASecondGetsOneRequest)
 	kWorld.m_kCharacters.Actors().Timer().AdjustTime(1);
 	rk.__OnClickNPC(rkNPC);
 	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"OnClick 9"});
-	// A click on the NPC out of reach approaches it first.
-	rk.__OnClickInstance(9);
+	// A click on an NPC out of reach (500 units and its body) approaches it first; one within
+	// reach gets the request at once.
+	rk.__OnClickInstance(10);
 	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_ATTACK));
-	EXPECT_EQ(rk.GetReservedTargetVID(), 9u);
+	EXPECT_EQ(rk.GetReservedTargetVID(), 10u);
+	kWorld.m_kCharacters.Actors().Timer().AdjustTime(1000);
+	rk.__OnClickInstance(9);
+	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_NONE));
+	const std::vector<std::string> c_vecSent = kWorld.m_kStream.Take();	// the request, then the stop's state
+	ASSERT_FALSE(c_vecSent.empty());
+	EXPECT_EQ(c_vecSent[0], "OnClick 9");
 }
 
 TEST(PlayerInput, TheSmartButtonAttacksWithCtrlAndTheBowNeedsArrows)

@@ -51,6 +51,10 @@ TEST_F(CSampleLocaleTest, TheSampleTablesHoldWhatTheSamplePromises)
 		ASSERT_TRUE(kItems.GetItemDataPointer(2000, &pkData));
 		EXPECT_EQ(pkData->GetSubType(), 2);
 		EXPECT_EQ(pkData->GetModelFileName(), "d:/vesk work/item/weapon/bow.gr2");
+		ASSERT_TRUE(kItems.GetItemDataPointer(2010, &pkData));	// the arrows the bow shoots
+		EXPECT_EQ(pkData->GetType(), ITEM_TYPE_WEAPON);
+		EXPECT_EQ(pkData->GetSubType(), 6);
+		EXPECT_EQ(pkData->GetIconFileName(), "icon/item/02010.tga");
 		ASSERT_TRUE(kItems.GetItemDataPointer(11200, &pkData));
 		EXPECT_EQ(pkData->GetValue(3), 1);
 		EXPECT_FLOAT_EQ(pkData->GetSpecularPower(), 0.5f);

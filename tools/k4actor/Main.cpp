@@ -1,14 +1,17 @@
 // k4actor: writes the actor data files of a race.
 //   k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL [--smoke INDEX EFFECT] [--hair MODEL SOURCE TARGET]
-//                [--shape INDEX MODEL] [--sphere RADIUS HEIGHT]
+//                [--shape INDEX MODEL] [--sphere RADIUS HEIGHT] [--defend RADIUS HEIGHT]
 //       a race definition: the base model, shape 0 = PATH + SHAPEMODEL, one body sphere on "root";
 //       each --smoke adds a smoke pair, each --hair a hair under PATH (indices from 0; a SOURCE of
 //       "-" leaves the skin out), each --shape one more shape under PATH; --sphere sets the body
-//       sphere's radius and the height of its centre (default 30, 30)
+//       sphere's radius and the height of its centre (default 30, 30), --defend adds a defending
+//       sphere on "root" (the one an attack must meet to hit the race)
 //   k4actor motlist OUT MODE NAME FILE PERCENT [MODE NAME FILE PERCENT]...
 //   k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack] [--hitbone BONE]
+//                  [--hitreach LENGTH]
 //       a motion data file; --events adds one event of every type, --attack an attacking group whose
-//       hit follows BONE (default "tip")
+//       hit follows BONE (default "tip"); --hitreach makes that hit sweep, at 0.25 s, from 20 units
+//       before the attacker to LENGTH units before it (forward is -y)
 #include "tools/k4actor/ActorWriter.h"
 
 #include <cstdio>
@@ -22,7 +25,7 @@ namespace
 	{
 		std::fprintf(stderr, "usage: k4actor race OUT.msm BASEMODEL PATH SHAPEMODEL\n"
 		                     "       k4actor motlist OUT MODE NAME FILE PERCENT [...]\n"
-		                     "       k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack] [--hitbone BONE]\n");
+		                     "       k4actor motion OUT MOTIONFILE DURATION [--loop START END] [--events EFFECT FLY] [--attack] [--hitbone BONE] [--hitreach LENGTH]\n");
 		return 2;
 	}
 
@@ -101,6 +104,19 @@ int main(int argc, char** argv)
 				kRace.vecAttaching[0].kCollision.vecSpheres[0] = {c_fRadius, {0.0f, 0.0f, float(std::atof(argv[i + 2]))}};
 				i += 2;
 			}
+			else if (!std::strcmp(argv[i], "--defend") && i + 2 < argc)
+			{
+				const float c_fRadius = float(std::atof(argv[i + 1]));
+				if (!(c_fRadius > 0.0f))
+					return Usage();
+				ActorWriter::SAttaching kDefend;
+				kDefend.dwType            = 1;
+				kDefend.strBoneName       = "root";
+				kDefend.kCollision.iType  = 3;
+				kDefend.kCollision.vecSpheres.push_back({c_fRadius, {0.0f, 0.0f, float(std::atof(argv[i + 2]))}});
+				kRace.vecAttaching.push_back(kDefend);
+				i += 2;
+			}
 			else
 				return Usage();
 		}
@@ -148,6 +164,15 @@ int main(int argc, char** argv)
 				kHit.fWeaponLength = 20.0f;
 				kHit.vecHitPosition = {0.25f, 0, 0, 0, 0, 10, 0};
 				kMotion.kAttacking.vecHits.push_back(kHit);
+			}
+			else if (!std::strcmp(argv[i], "--hitreach") && i + 1 < argc && !kMotion.kAttacking.vecHits.empty())
+			{
+				const float c_fLength = float(std::atof(argv[++i]));
+				if (!(c_fLength > 20.0f) || c_fLength > 1000.0f)
+					return Usage();
+				// The weapon's tip, then its base, at the height of a body's middle.
+				for (ActorWriter::SHit& rkHit : kMotion.kAttacking.vecHits)
+					rkHit.vecHitPosition = {0.25f, 0, -c_fLength, 50, 0, -20, 50};
 			}
 			else if (!std::strcmp(argv[i], "--hitbone") && i + 1 < argc && *argv[i + 1])
 			{

@@ -10,11 +10,13 @@ namespace ProtoWriter
 		{
 			SAMPLE_WEAPON_SWORD = 0,
 			SAMPLE_WEAPON_BOW   = 2,
+			SAMPLE_WEAPON_ARROW = 6,
 			SAMPLE_COSTUME_BODY = 0,
 			SAMPLE_COSTUME_HAIR = 1,
 		};
 
-		// The locale folder's own items: the weapons, the armour and the costumes.
+		// The locale folder's own items: the weapons (with the arrows the bow shoots), the armour
+		// and the costumes.
 		std::vector<SItemTable> LocaleItems()
 		{
 			SItemTable kSword = MakeItem(10, "sword", "Kilic", ITEM_TYPE_WEAPON, SAMPLE_WEAPON_SWORD);
@@ -25,6 +27,7 @@ namespace ProtoWriter
 			kSword9.bRefineEffectBonus = 1;
 			SItemTable kBow = MakeItem(2000, "bow", "Yay", ITEM_TYPE_WEAPON, SAMPLE_WEAPON_BOW);
 			kBow.bSize = 2;
+			SItemTable kArrow = MakeItem(2010, "arrow", "Ok", ITEM_TYPE_WEAPON, SAMPLE_WEAPON_ARROW);
 			SItemTable kArmour = MakeItem(11200, "armour", "Zirh", ITEM_TYPE_ARMOR, 0);
 			kArmour.alValues[3] = 1;	// the body shape it gives
 			kArmour.bSpecular   = 50;
@@ -33,7 +36,7 @@ namespace ProtoWriter
 			kHair.alValues[3] = 2;
 			SItemTable kCostume = MakeItem(41001, "costume", "Kostum", ITEM_TYPE_COSTUME, SAMPLE_COSTUME_BODY);
 			kCostume.alValues[3] = 3;
-			return {kSword, kSword9, kBow, kArmour, kHair, kCostume};
+			return {kSword, kSword9, kBow, kArrow, kArmour, kHair, kCostume};
 		}
 
 		// The shared items of "locale/": a potion with a vnum range and the fallback icon's item.
@@ -78,6 +81,7 @@ namespace ProtoWriter
 		const std::vector<SItemListLine> c_kLocaleList = {
 			{10, "WEAPON", "icon/item/00010.tga", c_strModels + "weapon/sword.gr2"},
 			{2000, "WEAPON", "icon/item/02000.tga", c_strModels + "weapon/bow.gr2"},
+			{2010, "WEAPON", "icon/item/02010.tga", ""},
 			{11200, "ARMOR", "icon/item/11200.tga", ""},
 			{73001, "HAIR", "icon/item/73001.tga", ""},
 			{41001, "COSTUME", "icon/item/41001.tga", ""},
@@ -88,6 +92,7 @@ namespace ProtoWriter
 		const std::vector<SItemDescLine> c_kLocaleDesc = {
 			{10, "Kilic", "\"Keskin bir kilic.\"", "Tek elle kullanilir."},
 			{2000, "Yay", "Uzaktan vurur.", ""},
+			{2010, "Ok", "Yay ile atilir.", ""},
 			{11200, "Zirh", "\"Saglam bir zirh.\"", "\"Savascilar icin.\""},
 		};
 		const std::vector<SItemDescLine> c_kSharedDesc = {

@@ -10,7 +10,7 @@ namespace ProtoWriter
 {
 	enum
 	{
-		SAMPLE_ITEM_COUNT    = 8,
+		SAMPLE_ITEM_COUNT    = 9,
 		SAMPLE_MONSTER_COUNT = 2,
 		SAMPLE_CONVERT_TABLE_SIZE = 4752,
 	};

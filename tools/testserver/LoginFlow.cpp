@@ -236,3 +236,8 @@ void CLoginFlowServers::Pump()
 		return;
 	}
 }
+
+std::string CLoginFlowServers::DescribeGameScenario() const
+{
+	return m_pkGameRunner ? "game scenario: " + m_pkGameRunner->Describe() : "no game scenario under way";
+}

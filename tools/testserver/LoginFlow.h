@@ -56,6 +56,8 @@ public:
 	bool IsFinished() const         { return m_iStep == STEP_DONE; }
 	bool HasFailed() const          { return !m_strError.empty(); }
 	const std::string& GetError() const { return m_strError; }
+	// How far the game scenario came (its steps and bytes), for a run that ran out of time.
+	std::string DescribeGameScenario() const;
 	// "account 255 ..." / "game 232 ..." lines: the side, the header and the packet in hex
 	// (random bytes as "rr", the device text as its first entry).
 	const std::vector<std::string>& GetTranscript() const { return m_kTranscript; }

@@ -147,7 +147,7 @@ namespace
 			std::printf("FAIL %s\n", strMarkFault.c_str());
 			return 1;
 		}
-		std::printf("FAIL %s\n", kServers.HasFailed() ? kServers.GetError().c_str() : "time limit");
+		std::printf("FAIL %s\n", kServers.HasFailed() ? kServers.GetError().c_str() : ("time limit, " + kServers.DescribeGameScenario()).c_str());
 		return 1;
 	}
 }

@@ -170,9 +170,9 @@ raises("DeleteItem", TypeError, BAD, "501")
 check("LoadItemTable missing", call("LoadItemTable", "locale/vesk/no_such_proto"), None)
 raises("LoadItemTable", TypeError, BAD)
 names = call("GetItemNameMap")
-check("GetItemNameMap", sorted(names.items()), sorted([(SWORD, "Kilic"), (SWORD9, "Kilic+9"), (BOW, "Yay"), (POTION, "Iksir"),
+check("GetItemNameMap", sorted(names.items()), sorted([(SWORD, "Kilic"), (SWORD9, "Kilic+9"), (BOW, "Yay"), (2010, "Ok"), (POTION, "Iksir"),
 	(27995, "Bilinmeyen"), (COSTUME, "Kostum"), (ARMOUR, "Zirh"), (HAIR, "Sac")]))
-check("GetItemNameMap count", len(names), 8)
+check("GetItemNameMap count", len(names), 9)
 check("GetItemNameByVnum", call("GetItemNameByVnum", BOW), "Yay")
 check("GetItemNameByVnum in the potion's range", call("GetItemNameByVnum", POTION + 3), "Iksir")
 check("GetItemNameByVnum missing", call("GetItemNameByVnum", MISSING), None)
