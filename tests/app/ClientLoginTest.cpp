@@ -68,15 +68,6 @@ namespace
 		kRun.iServer = kServer.Wait();
 		return kRun;
 	}
-
-	// The saved JPEG whose name starts with the prefix, or "".
-	std::string ShotNamed(const std::string& c_strPrefix)
-	{
-		for (const auto& c_rkEntry : fs::directory_iterator("."))
-			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
-				return c_rkEntry.path().string();
-		return "";
-	}
 }
 
 // The sample flow by itself: the login screen's lines log in, the selection lists the server's
@@ -108,7 +99,7 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	// Two connections: the selection's mark download and the guild areas' symbol request.
 	EXPECT_NE(c_strServer.find("mark 2 connections, 1 index lists, 1 blocks, 0 uploads"), std::string::npos) << c_strServer;
 	EXPECT_TRUE(TextMatchesGolden(GameWindowCalls(c_strOut), "game_world_calls.txt"));
-	const std::string strShot = ShotNamed("game-");
+	const std::string strShot = SavedShotNamed("game-");
 	ASSERT_FALSE(strShot.empty()) << c_strOut;
 	EXPECT_TRUE(QuarterShotMatchesGolden(strShot, "game_world", 4)) << c_strOut;
 	// The lines the world's packets give: the unknown command, and nothing else unexpected.
@@ -166,7 +157,7 @@ TEST(ClientLogin, SampleChatWindowTalksWithTheTestServerProgram)
 	const std::string c_strServer = ReadText("server.out");
 	EXPECT_EQ(c_kRun.iServer, 0) << c_strServer;
 	EXPECT_NE(c_strServer.find("PASS\n"), std::string::npos) << c_strServer;
-	const std::string c_strShot = ShotNamed("chat-");
+	const std::string c_strShot = SavedShotNamed("chat-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
 	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_chat", 8)) << c_strOut;
 	EXPECT_EQ(client_test::OtherErrorLines(ReadText("syserr.txt")), "") << ReadText("syserr.txt");
@@ -206,7 +197,7 @@ TEST(ClientLogin, SampleItemWindowsFollowTheServerAndTransfersKeepTheMap)
 	// The windows as the server filled them, over the game with the bag falling beside the
 	// character: the sword in the weapon cell, the potions, the refine of the sword into the
 	// sword +9 with its five materials, the cube's recipe.
-	const std::string c_strShot = ShotNamed("inventory-");
+	const std::string c_strShot = SavedShotNamed("inventory-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
 	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "items_server", 8)) << c_strOut;
 }

@@ -49,6 +49,14 @@ namespace client_test
 		return ss.str();
 	}
 
+	std::string SavedShotNamed(const std::string& c_strPrefix)
+	{
+		for (const auto& c_rkEntry : std::filesystem::directory_iterator("."))
+			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
+				return c_rkEntry.path().string();
+		return "";
+	}
+
 	bool Exists(const std::string& c_strName)
 	{
 		std::error_code ec;

@@ -18,6 +18,9 @@ namespace client_test
 	void        WriteText(const std::string& c_strName, const std::string& c_strText);
 	std::string ReadText(const std::string& c_strName);
 	bool        Exists(const std::string& c_strName);
+	// The JPEG of the working folder whose name starts with c_strPrefix (a picture the sample
+	// saved), or "".
+	std::string SavedShotNamed(const std::string& c_strPrefix);
 	// A module suite of tests/app/scripts behind the checks all suites share (suite_checks.py).
 	std::string ReadSuiteScript(const std::string& c_strName);
 	// Runs a shell command with its output appended to "run.out"; the exit code, or 128 plus

@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 #if defined(K4_SAMPLE_PACKS) && defined(K4_TESTSERVER_PROGRAM)
 namespace
 {
-	std::string GuildShotNamed(const std::string& c_strPrefix)
-	{
-		for (const auto& c_rkEntry : fs::directory_iterator("."))
-			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
-				return c_rkEntry.path().string();
-		return "";
-	}
-
 	// The pixels of the mark at that id of a loaded page, row by row.
 	std::vector<uint32_t> GuildMarkPixels(const std::vector<uint32_t>& c_rkPage, uint32_t dwWidth, uint32_t dwMarkID)
 	{
@@ -73,7 +65,7 @@ TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServe
 	EXPECT_EQ(kPage[1], 0xFFE0C020u);
 	EXPECT_EQ(OtherErrorLines(c_strErrors), "") << c_strErrors;
 
-	const std::string c_strShot = GuildShotNamed("guild-");
+	const std::string c_strShot = SavedShotNamed("guild-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
 	// The guild window with a mark box before the guild's line and each member's (the uploaded
 	// mark) and the friends' and party's board under it, the name tags of Kahraman (guild 17, the

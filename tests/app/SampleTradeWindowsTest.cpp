@@ -14,18 +14,6 @@ using namespace client_test;
 namespace fs = std::filesystem;
 
 #if defined(K4_SAMPLE_PACKS) && defined(K4_TESTSERVER_PROGRAM)
-namespace
-{
-	// The saved JPEG whose name starts with the prefix, or "".
-	std::string TradeShotNamed(const std::string& c_strPrefix)
-	{
-		for (const auto& c_rkEntry : fs::directory_iterator("."))
-			if (c_rkEntry.path().filename().string().rfind(c_strPrefix, 0) == 0 && c_rkEntry.path().extension() == ".jpg")
-				return c_rkEntry.path().string();
-		return "";
-	}
-}
-
 TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 {
 	fs::create_directories("home");
@@ -50,12 +38,12 @@ TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 		EXPECT_NE(c_strOut.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strOut;
 	EXPECT_EQ(OtherErrorLines(c_strErrors), "") << c_strErrors;
 	for (const char* c_szPrefix : {"trade-storage-", "trade-search-"})
-		EXPECT_FALSE(TradeShotNamed(c_szPrefix).empty()) << c_szPrefix << "\n" << c_strOut;
+		EXPECT_FALSE(SavedShotNamed(c_szPrefix).empty()) << c_szPrefix << "\n" << c_strOut;
 	// The shop window (16, 40, 176 x 364) on its first tab, the trade window (208, 40, 296 x 244).
-	const std::string c_strShop = TradeShotNamed("trade-shop-");
+	const std::string c_strShop = SavedShotNamed("trade-shop-");
 	ASSERT_FALSE(c_strShop.empty()) << c_strOut;
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strShop, 16, 40, 176, 364, "sample_trade_shop", 8)) << c_strOut;
-	const std::string c_strTrade = TradeShotNamed("trade-exchange-");
+	const std::string c_strTrade = SavedShotNamed("trade-exchange-");
 	ASSERT_FALSE(c_strTrade.empty()) << c_strOut;
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strTrade, 208, 40, 296, 244, "sample_trade_exchange", 8)) << c_strOut;
 }
