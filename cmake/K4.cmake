@@ -122,10 +122,12 @@ if(NOT K4_TEST_SHARDS MATCHES "^[1-9][0-9]?$")
 endif()
 
 # k4_add_tests(NAME [LONG] [LABELS label...] [ENVIRONMENT VAR=value...]): the ctest tests of the
-# test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either way; a grouped
+# test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either way (but see LONG); a grouped
 # test's own bound (ctest's TIMEOUT) is an hour, for all its cases. LONG: a program whose cases
 # take minutes (the client runs); grouped, it gets twice the shards and they start first (COST),
-# so that they do not end the run alone on a core.
+# so that they do not end the run alone on a core, and its cases a bound of 600 s: they take turns
+# on the machine's one account port, and a case's bound holds its wait for another's turn too
+# (on two sanitized cores a client run and its wait came to 273 s).
 function(k4_add_tests name)
   cmake_parse_arguments(A "LONG" "" "ENVIRONMENT;LABELS" ${ARGN})
   set(props TIMEOUT 300)
@@ -151,6 +153,9 @@ function(k4_add_tests name)
     set(test ${name}.${n}of${shards})
     add_test(NAME ${test} COMMAND ${name})
     set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT})
+    if(A_LONG)
+      list(APPEND env K4_TEST_CASE_TIMEOUT=600)
+    endif()
     set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "${env}")
     if(A_LONG)
       set_tests_properties(${test} PROPERTIES COST 1000)
