@@ -262,8 +262,10 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"76: \"note('target %d' % player.GetTargetVID())\", "
 		"80: 'app.Exit()'";
 	// The first wolf's place on the screen is taken while the game's view is set (the characters'
-	// part draws in it). A headless pointer never moves the game's cursor ray: the steps put it
-	// where the press is, as the system's pointer would.
+	// part draws in it). A headless pointer never moves by itself: the steps move it there (the
+	// game frame's cursor ray follows the pointer), as the system's pointer would; a ray set by the
+	// script would take whatever view is set at that moment (the interface's, once the game frame
+	// is drawn under the interface's windows).
 	const std::string c_strPrelude =
 		"import chat, chr, player\n"
 		"LINES = []\n"
@@ -276,7 +278,7 @@ TEST(SampleScreens, PushedInputReachesThePlayerAndTheChatThroughTheGameWindow)
 		"\t\tdraw()\n"
 		"\tcharacters.RenderOverGame = RenderOverGame\n"
 		"def point():\n"
-		"\tgrp.SetCursorPosition(*WOLF[0])\n"
+		"\tk4test.push('move', *WOLF[0])\n"
 		"def KeepItemWindowsClosed():\n"	// the item windows the sample opens after the map's picture would take the press
 		"\tsys.modules['inventory'].Update = lambda: None\n";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << SampleFlowLog();

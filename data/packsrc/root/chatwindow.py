@@ -1,12 +1,14 @@
 # The chat window of the sample's game frame: the chat set of the chat window (the chat's newest
-# lines over the bottom left of the screen, older ones fading), its input line and a whisper box on
-# the right with the newest conversation. Enter (the game window hands it over) opens the input
-# line, which types through the input method; Enter sends the line and Escape closes it. A line
-# "/w NAME TEXT" whispers TEXT to NAME; any other line is said aloud. With a test server the lines
-# go to the server (net.SendChatPacketQRV, net.SendWhisperPacket) and the server's lines come back
-# through the chat; its whispers come to the GAME window ("OnRecvWhisper" and the system and error
-# forms, handed over by the login part) and open a conversation. Without one the sample shows its
-# own lines: a greeting in the chat, the smith's words over his head and his whisper.
+# lines over the bottom left of the screen, older ones fading) and its input line. Enter (the game
+# window hands it over) opens the input line, which types through the input method; Enter sends
+# the line and Escape closes it. A line "/w NAME TEXT" whispers TEXT to NAME and "/w NAME" opens
+# the whisper window of NAME with the focus on its input line (whisperwindow.py: one window per
+# conversation); any other line is said aloud. With a test server the lines go to the server
+# (net.SendChatPacketQRV; the whispers by the whisper windows, net.SendWhisperPacket) and the
+# server's lines come back through the chat; its whispers come to the GAME window ("OnRecvWhisper"
+# and the system and error forms, handed over by the login part) and open the window of their
+# name. Without one the sample shows its own lines: a greeting in the chat, the smith's words over
+# his head and his whisper.
 import sys
 import app
 import chat
@@ -19,16 +21,17 @@ import player
 import textTail
 import wndMgr
 
+main = sys.modules.get("__main__")
+whisperwindow = sys.modules.get("whisperwindow") or main.LoadModule("whisperwindow")
+
 SET = chat.CHAT_SET_CHAT_WINDOW
 SET_LEFT, SET_BOTTOM = 12, 96		# the newest line's place, from the screen's bottom left
 SET_HEIGHT = 120
 SET_STEP = 17
 INPUT_WIDTH = 360
 INPUT_MAX = 64
-WHISPER_SIZE = (240, 180)
-WHISPER_RIGHT, WHISPER_BOTTOM = 12, 70
 FONT = "Arial:14"
-NOTICE = 100			# a whisper line shown centred, without a bubble
+NOTICE = whisperwindow.NOTICE	# a whisper line shown centred, without a bubble
 
 GREETING = "Ruvak2'ye ho\u015f geldin!"
 SMITH_WORDS = "Demirci : Bir k\u0131l\u0131\xe7 ister misin?"
@@ -39,7 +42,6 @@ typing = False
 typed = ""
 sentByReturn = False
 inputText = None
-conversations = []		# names, the newest last
 
 def Part(name):
 	return sys.modules.get(name)
@@ -85,18 +87,9 @@ def GameClockLabel():
 	return "%02d:%02d" % (seconds // 3600 % 24, seconds // 60 % 60)
 
 # ---- whispers ----------------------------------------------------------------------------------
+# A line of the conversation with the name, in its whisper window.
 def OnWhisper(whisperType, name, text, mine=0, timeLabel=None):
-	if name not in conversations:
-		chat.CreateWhisper(name)
-		chat.SetWhisperBoxSize(name, float(WHISPER_SIZE[0]), float(WHISPER_SIZE[1]))
-	else:
-		conversations.remove(name)
-	conversations.append(name)
-	if timeLabel is None:
-		chat.AppendWhisper(whisperType, name, Encode(text), mine)
-	else:
-		chat.AppendWhisper(whisperType, name, Encode(text), mine, timeLabel)
-	chat.SetWhisperPosition(name, 1.0)
+	whisperwindow.Receive(whisperType, name, text, mine, timeLabel)
 
 # The GAME window's calls (from login.py's game window and handler).
 def OnGameCall(method, args):
@@ -132,9 +125,10 @@ def OnIMEReturn():
 	global sentByReturn
 	if not typing:
 		return
-	Send(typed)
+	line = typed
 	CloseInput()
-	sentByReturn = True
+	# A whisper window that took the focus takes the Enter key as well (an empty line it ignores).
+	sentByReturn = not Send(line)
 
 # The Enter that sent a line reaches the game window's keys after the input method: it opens no
 # new line.
@@ -143,22 +137,24 @@ def TakeSentByReturn():
 	taken, sentByReturn = sentByReturn, False
 	return taken
 
-# Says the line or whispers it.
+# Says the line, whispers it or opens a whisper window; true when a whisper window took the focus.
 def Send(line):
 	line = line.strip()
 	if not line:
-		return
+		return False
 	words = line.split(" ", 2)
-	if words[0] == "/w" and len(words) == 3 and words[1] and words[2]:
-		if IsOnline():
-			net.SendWhisperPacket(words[1], Encode(words[2]))
-		OnWhisper(chat.WHISPER_TYPE_CHAT, words[1], words[2], 1, None if IsOnline() else GameClockLabel())
-		return
+	if words[0] == "/w" and len(words) == 3 and words[1] and words[2].strip():
+		whisperwindow.Send(words[1], words[2].strip())
+		return False
+	if words[0] == "/w" and len(words) == 2 and words[1]:
+		whisperwindow.OpenWindow(words[1], focus=True)
+		return True
 	if IsOnline():
 		net.SendChatPacketQRV(Encode(line))
-		return
+		return False
 	chat.AppendChat(chat.CHAT_TYPE_TALKING, Encode("%s : %s" % (player.GetName(), line)))
 	textTail.RegisterChatTail(player.GetMainCharacterIndex(), Encode(line))
+	return False
 
 # ---- the server's chat run ---------------------------------------------------------------------
 # The test server's command "sample_chat": a while later the window says a line and answers the
@@ -185,8 +181,11 @@ def __StepChatRun():
 			continue
 		if step == "say":
 			Send(CHAT_LINE)
-		elif step == "answer" and conversations:
-			Send("/w %s %s" % (conversations[-1], CHAT_ANSWER))
+		elif step == "answer" and whisperwindow.newest:
+			# Typed on the newest conversation's window, and sent by its Enter.
+			window = whisperwindow.OpenWindow(whisperwindow.newest)
+			window.line.SetText(CHAT_ANSWER)
+			window.Accept()
 		elif step == "picture":
 			success, path = grp.SaveScreenShotToPath("chat-")
 			if success:
@@ -203,13 +202,6 @@ def Render():
 	grp.SetInterfaceRenderState()
 	chat.Update(SET)
 	chat.Render(SET)
-	if conversations:
-		width, height = WHISPER_SIZE
-		x = wndMgr.GetScreenWidth() - WHISPER_RIGHT - width
-		y = wndMgr.GetScreenHeight() - WHISPER_BOTTOM - height
-		grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.7))
-		grp.RenderBar(x - 4, y - 4, width + 8, height + 8)
-		chat.RenderWhisper(conversations[-1], float(x), float(y))
 	if typing:
 		top = wndMgr.GetScreenHeight() - SET_BOTTOM + 8
 		grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.85))
@@ -232,9 +224,7 @@ def Close():
 	if inputText is not None:
 		grpText.Destroy(inputText)
 		inputText = None
-	for name in conversations:
-		chat.ClearWhisper(name)
-	del conversations[:]
+	whisperwindow.CloseAll()
 	if opened:
 		chat.Close()
 		opened = False

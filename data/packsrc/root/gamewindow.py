@@ -13,6 +13,7 @@
 # through the quick bar (it waits until the wolf is within its reach) and saves a picture mid
 # cool-down ("game-player-...jpg", after the map part's own).
 # The trade windows (tradewindow.py) go with the game window: it loads them and hands them its frames.
+# C opens and closes the character window (characterwindow.py), K the skill window (skillwindow.py).
 import sys
 import app
 import dbg
@@ -27,12 +28,18 @@ tradewindow = sys.modules.get("tradewindow") or main.LoadModule("tradewindow")
 # melee "Uclu Kesik" (it needs its target within reach) and the standing toggle "Ofke".
 SKILLS = ((1, 1), (2, 3))
 SAMPLE_SP = 500
+# The rest of the points the server would give the sample's own main character (its level is the
+# picked character's): its HP, experience against the level's need, the four stats and the stat
+# points still to spend.
+SAMPLE_POINTS = ((player.HP, 420), (player.MAX_HP, 600), (player.EXP, 1250), (player.NEXT_EXP, 4000),
+	(player.ST, 12), (player.HT, 8), (player.DX, 6), (player.IQ, 4), (player.STAT, 3))
 # The melee skill takes a sword in the hand: the sample's sword (vnum 10) in the weapon cell.
 SAMPLE_SWORD = 10
 WEAPON_CELL = player.EQUIPMENT_SLOT_START + 4
 
 WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
 QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
+WINDOW_KEYS = {app.DIK_C: "characterwindow", app.DIK_K: "skillwindow"}
 
 # The run by itself, counted in frames from the map's opening (its own picture is taken at 40).
 AUTO_STEPS = ((6, "walk"), (18, "stop"), (20, "press wolf"), (22, "release"), (30, "skill"), (44, "picture"))
@@ -87,6 +94,8 @@ class GameWindow:
 		elif key == app.DIK_RETURN and chatwindow:
 			if not chatwindow.TakeSentByReturn():
 				chatwindow.OpenInput()
+		elif key in WINDOW_KEYS and Part(WINDOW_KEYS[key]):
+			Part(WINDOW_KEYS[key]).Toggle()
 		else:
 			return 0
 		return 1
@@ -100,7 +109,10 @@ class GameWindow:
 			return 0
 		return 1
 
+	# A press on the game takes the keys back from a whisper window's line.
 	def OnMouseLeftButtonDown(self):
+		if not wndMgr.IsFocus(self.hWnd):
+			wndMgr.SetFocus(self.hWnd)
 		player.SetMouseState(player.MBT_LEFT, player.MBS_PRESS)
 		return 1
 
@@ -165,6 +177,12 @@ def PrepareOfflinePlayer():
 	player.SetItemData(WEAPON_CELL, SAMPLE_SWORD, 1)
 	player.SetStatus(player.SP, SAMPLE_SP)
 	player.SetStatus(player.MAX_SP, SAMPLE_SP)
+	for point, value in SAMPLE_POINTS:
+		player.SetStatus(point, value)
+	screens = Part("screens")
+	select = getattr(getattr(screens, "flow", None), "select", None)
+	if select and 0 <= select.selected < len(select.characters):
+		player.SetStatus(player.LEVEL, select.characters[select.selected][1])
 	if player.ToggleLevelLimit():
 		player.ToggleLevelLimit()	# it answers the new value: off is 0
 

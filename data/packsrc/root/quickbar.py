@@ -1,5 +1,7 @@
-# The quick bar of the sample's game window: the eight slots of the player's quick-slot page along
-# the bottom of the screen, drawn over the game frame. A skill's slot shows the skill's icon and,
+# The taskbar of the sample's game window along the bottom of the screen, drawn over the game
+# frame: the gauges of the main character's HP, SP and experience (the player's points, read every
+# frame: HP against MAX_HP, SP against MAX_SP, EXP against NEXT_EXP, the experience the level
+# needs) and the quick bar, the eight slots of the player's quick-slot page. A skill's slot shows the skill's icon and,
 # while the skill cools down, a shade over the share of the cool time still to run with the seconds
 # left; an item's slot shows the item's icon and count. Keys 1 to 8 (the game window hands them
 # over) use a slot. With a test server the slots are the server's (player.GetLocalQuickSlot) and a
@@ -18,6 +20,12 @@ SLOT_COUNT = 8
 SLOT_SIZE = 32
 SLOT_GAP = 4
 BOTTOM = 12			# from the screen's bottom edge
+GAUGE_LABEL, GAUGE_WIDTH, GAUGE_VALUE = 30, 140, 84	# a gauge's label, bar and value columns
+GAUGE_ROW, GAUGE_HEIGHT = 14, 8
+GAUGE_GAP = 14			# between the gauges and the slots
+# The gauges: (label, point, its maximum's point, the bar's colour).
+GAUGES = (("HP", player.HP, player.MAX_HP, (0.8, 0.15, 0.12)), ("SP", player.SP, player.MAX_SP, (0.15, 0.35, 0.85)),
+	("EXP", player.EXP, player.NEXT_EXP, (0.85, 0.7, 0.2)))
 FONT = "Arial:12"
 LEFT, CENTER, RIGHT = 1, 2, 3	# the text alignments
 
@@ -73,6 +81,17 @@ def RenderIcon(handle, x, y):
 		grpImage.SetPosition(image, x, y)
 		grpImage.Render(image)
 
+# The shade of the share of a skill slot's cool time still to run over its icon at (x, y); the
+# seconds still to run (rounded up), 0 when the skill is not cooling down.
+def RenderCoolShade(position, x, y):
+	length, elapsed = player.GetSkillCoolTime(position)
+	if not (length > 0.0 and 0.0 <= elapsed < length):
+		return 0
+	shade = int(SLOT_SIZE * ((length - elapsed) / length) + 0.5)
+	grp.SetColor(grp.GenerateColor(0.0, 0.0, 0.0, 0.6))
+	grp.RenderBar(x, y + SLOT_SIZE - shade, SLOT_SIZE, shade)
+	return int(length - elapsed + 0.999)
+
 # The bar's texts come from a pool kept between frames.
 def RenderText(x, y, value, color=0xFFFFFFFF, align=CENTER):
 	global used
@@ -89,17 +108,42 @@ def RenderText(x, y, value, color=0xFFFFFFFF, align=CENTER):
 	grpText.Update(text)
 	grpText.Render(text)
 
+# The gauges' values: (label, value, maximum) each, as the player's points give them now.
+def GetGauges():
+	return [(label, player.GetStatus(point), player.GetStatus(maximum)) for label, point, maximum, color in GAUGES]
+
+# The gauges' column at (x, y): each a label, a bar filled by the value's share of its maximum
+# (empty while the maximum is 0) and "value / maximum".
+def RenderGauges(x, y):
+	for row, ((label, point, maximum, color), (name, value, most)) in enumerate(zip(GAUGES, GetGauges())):
+		top = y + row * GAUGE_ROW
+		RenderText(x, top, label.encode(), 0xFFD0D0D0, LEFT)
+		barTop = top + (GAUGE_ROW - GAUGE_HEIGHT) // 2 + 1
+		grp.SetColor(grp.GenerateColor(0.0, 0.0, 0.0, 0.9))
+		grp.RenderBar(x + GAUGE_LABEL, barTop, GAUGE_WIDTH, GAUGE_HEIGHT)
+		share = min(1.0, float(value) / most) if most > 0 and value > 0 else 0.0
+		filled = int(GAUGE_WIDTH * share + 0.5)
+		if filled:
+			grp.SetColor(grp.GenerateColor(color[0], color[1], color[2], 1.0))
+			grp.RenderBar(x + GAUGE_LABEL, barTop, filled, GAUGE_HEIGHT)
+		grp.SetColor(grp.GenerateColor(0.45, 0.38, 0.2, 1.0))
+		grp.RenderBox(x + GAUGE_LABEL - 1, barTop - 1, GAUGE_WIDTH + 2, GAUGE_HEIGHT + 2)
+		RenderText(x + GAUGE_LABEL + GAUGE_WIDTH + 6, top, b"%d / %d" % (value, most), 0xFFE0E0E0, LEFT)
+
 def Render():
 	global used
 	if not IsShown():
 		return
 	used = 0
 	grp.SetInterfaceRenderState()
+	gauges = GAUGE_LABEL + GAUGE_WIDTH + GAUGE_VALUE
 	width = SLOT_COUNT * SLOT_SIZE + (SLOT_COUNT - 1) * SLOT_GAP
-	left = (wndMgr.GetScreenWidth() - width) // 2
+	barLeft = (wndMgr.GetScreenWidth() - gauges - GAUGE_GAP - width) // 2
+	left = barLeft + gauges + GAUGE_GAP
 	top = wndMgr.GetScreenHeight() - BOTTOM - SLOT_SIZE
 	grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.8))
-	grp.RenderBar(left - 6, top - 6, width + 12, SLOT_SIZE + 12)
+	grp.RenderBar(barLeft - 6, top - 6, gauges + GAUGE_GAP + width + 12, SLOT_SIZE + 12)
+	RenderGauges(barLeft, top + (SLOT_SIZE - len(GAUGES) * GAUGE_ROW) // 2 - 1)
 	for number in range(SLOT_COUNT):
 		x = left + number * (SLOT_SIZE + SLOT_GAP)
 		grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
@@ -107,13 +151,9 @@ def Render():
 		slotType, position = GetSlot(number)
 		RenderIcon(GetIcon(slotType, position), x, top)
 		if slotType == player.SLOT_TYPE_SKILL:
-			length, elapsed = player.GetSkillCoolTime(position)
-			if length > 0.0 and 0.0 <= elapsed < length:
-				left_share = (length - elapsed) / length
-				shade = int(SLOT_SIZE * left_share + 0.5)
-				grp.SetColor(grp.GenerateColor(0.0, 0.0, 0.0, 0.6))
-				grp.RenderBar(x, top + SLOT_SIZE - shade, SLOT_SIZE, shade)
-				RenderText(x + SLOT_SIZE // 2, top + 9, b"%d" % int(length - elapsed + 0.999), 0xFFF0D070)
+			seconds = RenderCoolShade(position, x, top)
+			if seconds:
+				RenderText(x + SLOT_SIZE // 2, top + 9, b"%d" % seconds, 0xFFF0D070)
 		elif slotType == player.SLOT_TYPE_INVENTORY:
 			count = player.GetItemCount(position)
 			if count > 1:
