@@ -127,7 +127,8 @@ TEST(SampleGameWindows, TheTaskbarAndTheCharacterAndSkillWindowsShowThePlayersPo
 // that "/w NAME" on the chat line opens with its line focused; typed text and Enter send it by the
 // whisper sender into that window, the keys typed there reach no game window, and "Close" closes
 // it (the older ones stay where they are) and gives the keys back to the game (C opens the
-// character window again). A seventh conversation closes the oldest window.
+// character window again). A seventh conversation closes the oldest window; a whisper that comes
+// after "Close" was pressed, before the window went, keeps it.
 TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 {
 	const std::string c_strSteps = std::string() +
@@ -149,9 +150,13 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"68: \"note(whispers()); note('game focus %d' % wndMgr.IsFocus(part('gamewindow').window.hWnd))\", "
 		"70: 'key(" + c_szC + ")', "
 		"72: \"note(rows(('Name',)))\", "
-		"74: \"[part('chatwindow').OnGameCall('OnRecvWhisper', (chat.WHISPER_TYPE_CHAT, n, 'hey')) for n in ('Ece', 'Efe', 'Ege', 'Eda', 'Emre')]\", "
+		"74: \"[part('chatwindow').OnGameCall('OnRecvWhisper', (chat.WHISPER_TYPE_CHAT, n, 'hey')) "
+		"for n in ('Ece', 'Efe', 'Ege', 'Eda', 'Emre')]\", "
 		"76: \"note('names %r' % part('whisperwindow').Names())\", "
-		"78: 'app.Exit()'";
+		"78: \"part('whisperwindow').Find('Deniz').Close(); "
+		"part('chatwindow').OnGameCall('OnRecvWhisper', (chat.WHISPER_TYPE_CHAT, 'Deniz', 'geri'))\", "
+		"80: \"note('names %r, Deniz %r' % (part('whisperwindow').Names(), part('whisperwindow').Find('Deniz').lines))\", "
+		"82: 'app.Exit()'";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szPrelude, true), 0) << SampleFlowLog();
 	// The windows from the bottom right, each newer one 24 pixels up and left; the smith's line
 	// carries the game clock's label (no server), the lines of the player's are marked mine (1).
@@ -170,7 +175,8 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"('Deniz', 728, 458, [(0, 'selam')], False)]\n"
 		"game focus 1\n"
 		"character 1: Name Ayla\n"
-		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre']\n") << SampleFlowLog();
+		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre']\n"
+		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre'], Deniz [(0, 'selam'), (0, 'geri')]\n") << SampleFlowLog();
 	EXPECT_EQ(OtherErrorLines(s_strErrors), "");
 }
 #endif

@@ -188,6 +188,8 @@ def OpenWindow(name, focus=False):
 		windows.append(window)
 		Arrange()
 		Note("%s opened" % name)
+	if window.name in closing:	# closed and opened again before the next update: it stays
+		closing.remove(window.name)
 	window.Show()
 	if focus:
 		window.Focus()
