@@ -526,26 +526,26 @@ namespace
 
 	thread_local char t_szJpegReason[JMSG_LENGTH_MAX];
 
-	// Pixels (B, G, R, A in memory: the key's A R G B read as a little-endian word) equal to the
-	// key become 0, four at a time where the processor has SSE2.
-	void ClearColorKey(uint8_t* pbyPixels, size_t uPixels, uint32_t dwColorKey)
+	// The rows copied from where the decoder wrote them, pixels (B, G, R, A in memory: the key's
+	// A R G B read as a little-endian word) equal to the key made 0; four at a time where the
+	// processor has SSE2.
+	void CopyClearingColorKey(const uint8_t* c_pbySource, uint8_t* pbyTarget, size_t uPixels, uint32_t dwColorKey)
 	{
 		size_t i = 0;
 #if defined(__SSE2__)
 		const __m128i c_kKey = _mm_set1_epi32(int(dwColorKey));
 		for (; i + 4 <= uPixels; i += 4)
 		{
-			__m128i* pk = reinterpret_cast<__m128i*>(pbyPixels + i * 4);
-			const __m128i c_k = _mm_loadu_si128(pk);
-			_mm_storeu_si128(pk, _mm_andnot_si128(_mm_cmpeq_epi32(c_k, c_kKey), c_k));
+			const __m128i c_k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c_pbySource + i * 4));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(pbyTarget + i * 4), _mm_andnot_si128(_mm_cmpeq_epi32(c_k, c_kKey), c_k));
 		}
 #endif
 		for (; i < uPixels; ++i)
 		{
 			uint32_t dw;
-			std::memcpy(&dw, pbyPixels + i * 4, 4);
+			std::memcpy(&dw, c_pbySource + i * 4, 4);
 			dw = dw == dwColorKey ? 0u : dw;
-			std::memcpy(pbyPixels + i * 4, &dw, 4);
+			std::memcpy(pbyTarget + i * 4, &dw, 4);
 		}
 	}
 
@@ -562,7 +562,8 @@ namespace
 	// The jumps of the error manager land in this frame, which holds no object with a
 	// destructor; the level belongs to the caller, and it is sized once before any row is read.
 	EJpegResult DecodeJpeg(SJpegDecoder* pkDecoder, const uint8_t* c_pby, size_t uSize, uint32_t dwColorKey,
-	                       std::vector<uint8_t>* pvecPixels, uint32_t* puWidth, uint32_t* puHeight, const char** pc_szWhy)
+	                       std::vector<uint8_t>* pvecPixels, std::vector<uint8_t>* pvecRows, uint32_t* puWidth, uint32_t* puHeight,
+	                       const char** pc_szWhy)
 	{
 		std::memset(pkDecoder, 0, sizeof(*pkDecoder));
 		jpeg_decompress_struct& kInfo   = pkDecoder->kInfo;
@@ -602,18 +603,25 @@ namespace
 		pvecPixels->resize(c_uStride * c_uHeight);
 		uint8_t* const c_pbyPixels = pvecPixels->data();
 		const bool     c_bKey      = dwColorKey != 0 && (dwColorKey >> 24) == 0xFF;
+		// With a key the rows go through a small buffer first, four bytes off a 16-byte line: the
+		// decoder writes an aligned row past the cache, and the key's pass would read it back
+		// from memory; this way the pass reads it from the cache and writes the level once.
+		uint8_t* pbyRows = nullptr;
+		if (c_bKey)
+		{
+			pvecRows->resize(c_uStride * JPEG_ROWS_PER_READ + 16);
+			pbyRows = pvecRows->data() + (16 - (reinterpret_cast<uintptr_t>(pvecRows->data()) & 15)) % 16 + 4;
+		}
 		while (kInfo.output_scanline < c_uHeight)
 		{
 			const uint32_t c_uFirst = kInfo.output_scanline;
 			JSAMPROW       apkRows[JPEG_ROWS_PER_READ];
 			const uint32_t c_uWant = std::min<uint32_t>(JPEG_ROWS_PER_READ, c_uHeight - c_uFirst);
 			for (uint32_t i = 0; i < c_uWant; ++i)
-				apkRows[i] = c_pbyPixels + c_uStride * (c_uFirst + i);
+				apkRows[i] = (c_bKey ? pbyRows : c_pbyPixels + c_uStride * c_uFirst) + c_uStride * i;
 			const uint32_t c_uRead = jpeg_read_scanlines(&kInfo, apkRows, c_uWant);
 			if (c_bKey)
-			{
-				ClearColorKey(c_pbyPixels + c_uStride * c_uFirst, size_t(c_uRead) * c_uWidth, dwColorKey);
-			}
+				CopyClearingColorKey(pbyRows, c_pbyPixels + c_uStride * c_uFirst, size_t(c_uRead) * c_uWidth, dwColorKey);
 		}
 		jpeg_finish_decompress(&kInfo);
 		jpeg_destroy_decompress(&kInfo);
@@ -799,8 +807,9 @@ bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDec
 	{
 		std::vector<uint8_t> vecPixels;
 		uint32_t             uWidth = 0, uHeight = 0;
+		std::vector<uint8_t> vecRows;
 		SJpegDecoder         kDecoder;
-		switch (DecodeJpeg(&kDecoder, c_pbyData, uSize, dwColorKey, &vecPixels, &uWidth, &uHeight, &c_szWhy))
+		switch (DecodeJpeg(&kDecoder, c_pbyData, uSize, dwColorKey, &vecPixels, &vecRows, &uWidth, &uHeight, &c_szWhy))
 		{
 			case JPEG_DECODED:
 				pkOut->uWidth  = uWidth;
