@@ -1,7 +1,7 @@
-// The image entry: the uncompressed DDS reader, stb_image's picture decoding (compiled in this
-// file only) and the box filter that builds missing levels. Every size is checked in 64-bit
-// arithmetic against the largest side and against the bytes present before anything is
-// allocated or read.
+// The image entry: the uncompressed DDS reader, libjpeg-turbo for JPEG, stb_image's decoding of
+// the other pictures (compiled in this file only) and the box filter that builds missing levels.
+// Every size is checked in 64-bit arithmetic against the largest side and against the bytes
+// present before anything is allocated or read.
 #include "base/ImageFile.h"
 
 #include "base/ByteReader.h"
@@ -32,8 +32,17 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <jpeglib.h>
+#include <jerror.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -457,6 +466,171 @@ namespace
 	}
 }
 
+namespace
+{
+	enum : uint32_t
+	{
+		JPEG_MAX_SCANS       = 256,			// a progressive file of more scans is refused
+		JPEG_MAX_WORK_MEMORY = 512u << 20,	// the decoder's own buffers (the whole-image coefficients of a progressive file)
+		JPEG_ROWS_PER_READ   = 16,
+	};
+
+	enum EJpegResult
+	{
+		JPEG_DECODED,
+		JPEG_REFUSED,
+		JPEG_NOT_RGB,	// CMYK or YCCK: left to the other decoder
+	};
+
+	// The decoder's error manager: an error (or a file that ends before its picture does)
+	// jumps back to the frame of DecodeJpeg with the message kept; warnings about damaged but
+	// readable data are not printed.
+	struct SJpegErrors
+	{
+		jpeg_error_mgr         kManager;
+		jpeg_progress_mgr      kProgress;
+		std::jmp_buf           kJump;
+		char                   szMessage[JMSG_LENGTH_MAX];
+	};
+
+	[[noreturn]] void JpegErrorExit(j_common_ptr pkInfo)
+	{
+		SJpegErrors* pkErrors = reinterpret_cast<SJpegErrors*>(pkInfo->err);
+		if (pkInfo->err->msg_code == JERR_BAD_HUFF_TABLE)
+			std::snprintf(pkErrors->szMessage, sizeof(pkErrors->szMessage), "JPEG Huffman tablosu bozuk");
+		else
+			(*pkInfo->err->format_message)(pkInfo, pkErrors->szMessage);
+		std::longjmp(pkErrors->kJump, 1);
+	}
+
+	void JpegMessage(j_common_ptr pkInfo, int iLevel)
+	{
+		if (iLevel < 0 && pkInfo->err->msg_code == JWRN_JPEG_EOF)
+		{
+			SJpegErrors* pkErrors = reinterpret_cast<SJpegErrors*>(pkInfo->err);
+			std::snprintf(pkErrors->szMessage, sizeof(pkErrors->szMessage), "JPEG verisi eksik");
+			std::longjmp(pkErrors->kJump, 1);
+		}
+	}
+
+	void JpegProgress(j_common_ptr pkInfo)
+	{
+		const j_decompress_ptr c_pkInfo = reinterpret_cast<j_decompress_ptr>(pkInfo);
+		if (c_pkInfo->is_decompressor && c_pkInfo->input_scan_number > int(JPEG_MAX_SCANS))
+		{
+			SJpegErrors* pkErrors = reinterpret_cast<SJpegErrors*>(pkInfo->err);
+			std::snprintf(pkErrors->szMessage, sizeof(pkErrors->szMessage), "JPEG taramasi cok fazla");
+			std::longjmp(pkErrors->kJump, 1);
+		}
+	}
+
+	thread_local char t_szJpegReason[JMSG_LENGTH_MAX];
+
+	// The rows copied from where the decoder wrote them, pixels (B, G, R, A in memory: the key's
+	// A R G B read as a little-endian word) equal to the key made 0; four at a time where the
+	// processor has SSE2.
+	void CopyClearingColorKey(const uint8_t* c_pbySource, uint8_t* pbyTarget, size_t uPixels, uint32_t dwColorKey)
+	{
+		size_t i = 0;
+#if defined(__SSE2__)
+		const __m128i c_kKey = _mm_set1_epi32(int(dwColorKey));
+		for (; i + 4 <= uPixels; i += 4)
+		{
+			const __m128i c_k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c_pbySource + i * 4));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(pbyTarget + i * 4), _mm_andnot_si128(_mm_cmpeq_epi32(c_k, c_kKey), c_k));
+		}
+#endif
+		for (; i < uPixels; ++i)
+		{
+			uint32_t dw;
+			std::memcpy(&dw, c_pbySource + i * 4, 4);
+			dw = dw == dwColorKey ? 0u : dw;
+			std::memcpy(pbyTarget + i * 4, &dw, 4);
+		}
+	}
+
+	// A decoder's state, plain C data: it lives in the caller's frame, outside the one the error
+	// manager jumps back to.
+	struct SJpegDecoder
+	{
+		jpeg_decompress_struct kInfo;
+		SJpegErrors            kErrors;
+	};
+
+	// libjpeg-turbo writes the rows straight into the BGRA8 level, and the colour key (a JPEG
+	// pixel is opaque: only a key of alpha 255 can match) is cleared row by row as they come.
+	// The jumps of the error manager land in this frame, which holds no object with a
+	// destructor; the level belongs to the caller, and it is sized once before any row is read.
+	EJpegResult DecodeJpeg(SJpegDecoder* pkDecoder, const uint8_t* c_pby, size_t uSize, uint32_t dwColorKey,
+	                       std::vector<uint8_t>* pvecPixels, std::vector<uint8_t>* pvecRows, uint32_t* puWidth, uint32_t* puHeight,
+	                       const char** pc_szWhy)
+	{
+		std::memset(pkDecoder, 0, sizeof(*pkDecoder));
+		jpeg_decompress_struct& kInfo   = pkDecoder->kInfo;
+		SJpegErrors&            kErrors = pkDecoder->kErrors;
+		kInfo.err                          = jpeg_std_error(&kErrors.kManager);
+		kErrors.kManager.error_exit        = JpegErrorExit;
+		kErrors.kManager.emit_message      = JpegMessage;
+		kErrors.kProgress.progress_monitor = JpegProgress;
+		if (setjmp(kErrors.kJump))
+		{
+			jpeg_destroy_decompress(&pkDecoder->kInfo);
+			std::snprintf(t_szJpegReason, sizeof(t_szJpegReason), "%s", pkDecoder->kErrors.szMessage[0] ? pkDecoder->kErrors.szMessage : "JPEG bozuk");
+			*pc_szWhy = t_szJpegReason;
+			return JPEG_REFUSED;
+		}
+		jpeg_create_decompress(&kInfo);
+		kInfo.mem->max_memory_to_use = JPEG_MAX_WORK_MEMORY;
+		kInfo.progress = &kErrors.kProgress;
+		jpeg_mem_src(&kInfo, c_pby, static_cast<unsigned long>(uSize));
+		jpeg_read_header(&kInfo, TRUE);
+		if (kInfo.image_width == 0 || kInfo.image_height == 0 || kInfo.image_width > IMAGE_MAX_PICTURE_SIDE ||
+		    kInfo.image_height > IMAGE_MAX_PICTURE_SIDE)
+		{
+			jpeg_destroy_decompress(&kInfo);
+			*pc_szWhy = "boyut cok buyuk";
+			return JPEG_REFUSED;
+		}
+		if (kInfo.jpeg_color_space == JCS_CMYK || kInfo.jpeg_color_space == JCS_YCCK)
+		{
+			jpeg_destroy_decompress(&kInfo);
+			return JPEG_NOT_RGB;
+		}
+		kInfo.out_color_space = JCS_EXT_BGRA;
+		jpeg_start_decompress(&kInfo);
+		const uint32_t c_uWidth = kInfo.output_width, c_uHeight = kInfo.output_height;
+		const size_t   c_uStride = size_t(c_uWidth) * 4;
+		pvecPixels->resize(c_uStride * c_uHeight);
+		uint8_t* const c_pbyPixels = pvecPixels->data();
+		const bool     c_bKey      = dwColorKey != 0 && (dwColorKey >> 24) == 0xFF;
+		// With a key the rows go through a small buffer first, four bytes off a 16-byte line: the
+		// decoder writes an aligned row past the cache, and the key's pass would read it back
+		// from memory; this way the pass reads it from the cache and writes the level once.
+		uint8_t* pbyRows = nullptr;
+		if (c_bKey)
+		{
+			pvecRows->resize(c_uStride * JPEG_ROWS_PER_READ + 16);
+			pbyRows = pvecRows->data() + (16 - (reinterpret_cast<uintptr_t>(pvecRows->data()) & 15)) % 16 + 4;
+		}
+		while (kInfo.output_scanline < c_uHeight)
+		{
+			const uint32_t c_uFirst = kInfo.output_scanline;
+			JSAMPROW       apkRows[JPEG_ROWS_PER_READ];
+			const uint32_t c_uWant = std::min<uint32_t>(JPEG_ROWS_PER_READ, c_uHeight - c_uFirst);
+			for (uint32_t i = 0; i < c_uWant; ++i)
+				apkRows[i] = (c_bKey ? pbyRows : c_pbyPixels + c_uStride * c_uFirst) + c_uStride * i;
+			const uint32_t c_uRead = jpeg_read_scanlines(&kInfo, apkRows, c_uWant);
+			if (c_bKey)
+				CopyClearingColorKey(pbyRows, c_pbyPixels + c_uStride * c_uFirst, size_t(c_uRead) * c_uWidth, dwColorKey);
+		}
+		jpeg_finish_decompress(&kInfo);
+		jpeg_destroy_decompress(&kInfo);
+		*puWidth  = c_uWidth;
+		*puHeight = c_uHeight;
+		return JPEG_DECODED;
+	}
+}
+
 bool IsDDSFile(const void* c_pvData, size_t uSize)
 {
 	return c_pvData && uSize >= 4 && std::memcmp(c_pvData, "DDS ", 4) == 0;
@@ -628,6 +802,28 @@ bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDec
 		if (!c_bOk && pc_szReason)
 			*pc_szReason = c_szWhy;
 		return c_bOk;
+	}
+	if (c_eFormat == IMAGE_FILE_JPEG)
+	{
+		std::vector<uint8_t> vecPixels;
+		uint32_t             uWidth = 0, uHeight = 0;
+		std::vector<uint8_t> vecRows;
+		SJpegDecoder         kDecoder;
+		switch (DecodeJpeg(&kDecoder, c_pbyData, uSize, dwColorKey, &vecPixels, &vecRows, &uWidth, &uHeight, &c_szWhy))
+		{
+			case JPEG_DECODED:
+				pkOut->uWidth  = uWidth;
+				pkOut->uHeight = uHeight;
+				pkOut->vecLevels.clear();
+				pkOut->vecLevels.push_back(std::move(vecPixels));
+				return true;
+			case JPEG_REFUSED:
+				if (pc_szReason)
+					*pc_szReason = c_szWhy;
+				return false;
+			case JPEG_NOT_RGB:
+				break;	// stb_image converts CMYK itself
+		}
 	}
 	if (!JpegHuffmanTablesFit(c_pbyData, uSize))
 	{

@@ -1,8 +1,9 @@
 #pragma once
 // The one entry for image files in memory: the uncompressed DDS container read through our
-// bounded reader, and PNG, BMP, JPEG, TGA and GIF through stb_image (compiled here only). It answers
-// size and format from the header alone, and BGRA8 pixels with the limits textures have; the
-// decoding of block-compressed levels stays with the renderer.
+// bounded reader, JPEG through libjpeg-turbo, and PNG, BMP, TGA and GIF (and the rare CMYK JPEG)
+// through stb_image (compiled here only). It answers size and format from the header alone, and
+// BGRA8 pixels with the limits textures have; the decoding of block-compressed levels stays with
+// the renderer.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,7 +52,8 @@ bool DecodeDDS(const void* c_pvData, size_t uSize, uint32_t dwColorKey, uint32_t
                const char** pc_szReason);
 // PNG, BMP, JPEG, TGA or GIF (its first frame; stb_image's order) to one BGRA8 level, refused before
 // decoding when a side is above IMAGE_MAX_PICTURE_SIDE; pixels whose R, G, B and A equal the
-// colour key's bytes become 0. False with the decoder's reason.
+// colour key's bytes become 0. False with the decoder's reason (a JPEG that ends before its
+// last row is refused too).
 bool DecodeImage(const void* c_pvData, uint32_t uSize, uint32_t dwColorKey, SDecodedImage* pkOut, const char** pc_szReason);
 
 uint32_t FullChainLength(uint32_t uWidth, uint32_t uHeight);	// 256 gives 9, 1 gives 1

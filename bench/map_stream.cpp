@@ -1,8 +1,10 @@
-// A border crossing of the outdoor map: the player steps from block (1, 1) into (2, 1) of a 4 x 3
-// map, which loads the three terrain and area blocks of column 3 (heights with normals, tiles
-// with splats, attributes, water, shadow map; objects of the area). Against it: reading the same
-// blocks' files from the pack alone. Compare Cross with Read: the ratio is the cost of building
-// the blocks on top of the pack reads.
+// Map loading of the outdoor map. Load/N: the first load of an N x N map (2, 4, 8) at block
+// (1, 1), which builds the blocks around it (all four of the 2 x 2 map, nine of the others:
+// heights with normals, tiles with splats, attributes, water, shadow map; objects of the area)
+// after the map's setting. Cross: the player steps from block (1, 1) into (2, 1) of a 4 x 3 map,
+// which loads the three terrain and area blocks of column 3. Against each: reading the same
+// files from the pack alone (ReadLoad/N, Read). Compare Load/N with ReadLoad/N and Cross with
+// Read of one run: the ratio is the cost of building the blocks on top of the pack reads.
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "bench/BenchSupport.h"
@@ -16,8 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +29,58 @@
 namespace
 {
 	const std::string c_strMap = "maps/bench";
+	constexpr int     LOAD_SIZES[] = {2, 4, 8};
+
+	std::string LoadMap(int iSize) { return "maps/load" + std::to_string(iSize); }
+
+	// The setting, the texture set and every block of a map of iSizeX x iSizeY blocks.
+	bool WriteMap(const std::string& c_strFolder, int iSizeX, int iSizeY)
+	{
+		bool bOk = true;
+		MapWriter::SMapSetting kSetting;
+		kSetting.iMapSizeX     = iSizeX;
+		kSetting.iMapSizeY     = iSizeY;
+		kSetting.iViewRadius   = 64;
+		kSetting.strTextureSet = "bench.txt";
+		bOk = bOk && MapWriter::WriteFile("src/" + c_strFolder + "/setting.txt", MapWriter::SettingText(kSetting), nullptr);
+		for (int bx = 0; bx < iSizeX; ++bx)
+			for (int by = 0; by < iSizeY; ++by)
+			{
+				k4map::STerrainBlockDesc kBlock;
+				kBlock.fnHeight = [bx, by](int sx, int sy) { return uint16_t(1000 + 300 * std::sin(float(bx * 128 + sx) * 0.05f) + 200 * std::cos(float(by * 128 + sy) * 0.07f)); };
+				kBlock.vecTiles.push_back({20, 20, 90, 200, 2});
+				kBlock.vecWaterHeights = {1200};
+				kBlock.vecWater.push_back({10, 10, 30, 30, 0});
+				bOk = bOk && k4map::WriteTerrainBlock("src/" + c_strFolder, bx, by, kBlock);
+				K4Map::SAreaFile kArea;
+				for (int i = 0; i < 20; ++i)
+				{
+					K4Map::SAreaObject kObject;
+					kObject.afPosition[0] = float(bx * 25600 + 1000 * i);
+					kObject.afPosition[1] = float(by * 25600 + 500 * i);
+					kObject.dwPropertyCRC = 7000 + uint32_t(i);
+					kArea.vecObjects.push_back(kObject);
+				}
+				bOk = bOk && K4Map::SaveTextFile(k4map::GetBlockFolder("src/" + c_strFolder, bx, by) + "/AreaData.txt", K4Map::WriteAreaData(kArea));
+			}
+		return bOk;
+	}
+
+	// A packed name's block (its folder "XXXYYY" under the map's), or false for a file of the map itself.
+	bool BlockOfName(const std::string& c_strName, const std::string& c_strMapFolder, int* piX, int* piY)
+	{
+		const std::string c_strPrefix = c_strMapFolder + "/";
+		if (c_strName.compare(0, c_strPrefix.size(), c_strPrefix) != 0)
+			return false;
+		const std::string c_strRest = c_strName.substr(c_strPrefix.size());
+		const size_t c_uSlash = c_strRest.find('/');
+		if (c_uSlash != 6)
+			return false;
+		const int c_iNumber = std::atoi(c_strRest.substr(0, 6).c_str());
+		*piX = c_iNumber / 1000;
+		*piY = c_iNumber % 1000;
+		return true;
+	}
 
 	struct SWorld
 	{
@@ -32,6 +88,7 @@ namespace
 		std::unique_ptr<CUldaPackManager> pkPacks;
 		std::unique_ptr<CResourceManager> pkResources;
 		std::vector<std::string>          vecCrossFiles;	// the files of column 3
+		std::vector<std::string>          avecLoadFiles[3];	// the files a load of LOAD_SIZES[i] reads
 		bool                              bReady = false;
 
 		SWorld()
@@ -40,42 +97,29 @@ namespace
 			if (!benchsupport::MakePackKeys(kKeys))
 				return;
 
-			bool bOk = true;
-			MapWriter::SMapSetting kSetting;
-			kSetting.iMapSizeX     = 4;
-			kSetting.iMapSizeY     = 3;
-			kSetting.iViewRadius   = 64;
-			kSetting.strTextureSet = "bench.txt";
-			bOk = bOk && MapWriter::WriteFile("src/" + c_strMap + "/setting.txt", MapWriter::SettingText(kSetting), nullptr);
+			bool bOk = WriteMap(c_strMap, 4, 3);
+			for (int iSize : LOAD_SIZES)
+				bOk = bOk && WriteMap(LoadMap(iSize), iSize, iSize);
 			bOk = bOk && MapWriter::WriteFile("src/textureset/bench.txt", MapWriter::TextureSetText({}), nullptr);
-			for (int bx = 0; bx < 4; ++bx)
-				for (int by = 0; by < 3; ++by)
-				{
-					k4map::STerrainBlockDesc kBlock;
-					kBlock.fnHeight = [bx, by](int sx, int sy) { return uint16_t(1000 + 300 * std::sin(float(bx * 128 + sx) * 0.05f) + 200 * std::cos(float(by * 128 + sy) * 0.07f)); };
-					kBlock.vecTiles.push_back({20, 20, 90, 200, 2});
-					kBlock.vecWaterHeights = {1200};
-					kBlock.vecWater.push_back({10, 10, 30, 30, 0});
-					bOk = bOk && k4map::WriteTerrainBlock("src/" + c_strMap, bx, by, kBlock);
-					K4Map::SAreaFile kArea;
-					for (int i = 0; i < 20; ++i)
-					{
-						K4Map::SAreaObject kObject;
-						kObject.afPosition[0] = float(bx * 25600 + 1000 * i);
-						kObject.afPosition[1] = float(by * 25600 + 500 * i);
-						kObject.dwPropertyCRC = 7000 + uint32_t(i);
-						kArea.vecObjects.push_back(kObject);
-					}
-					bOk = bOk && K4Map::SaveTextFile(k4map::GetBlockFolder("src/" + c_strMap, bx, by) + "/AreaData.txt", K4Map::WriteAreaData(kArea));
-				}
 
 			CPackWriter kWriter(kKeys, 1);
 			std::string strError;
 			std::vector<std::string> vecNames;
 			bOk = bOk && benchsupport::AddFolderToPack(kWriter, "src", &vecNames, &strError);
 			for (const std::string& c_rstrName : vecNames)
-				if (c_rstrName.find("/003") != std::string::npos)
+			{
+				int iX = 0, iY = 0;
+				if (BlockOfName(c_rstrName, c_strMap, &iX, &iY) && iX == 3)
 					vecCrossFiles.push_back(c_rstrName);
+				for (size_t i = 0; i < std::size(LOAD_SIZES); ++i)
+				{
+					const std::string c_strFolder = LoadMap(LOAD_SIZES[i]);
+					if (c_rstrName == "textureset/bench.txt" ||
+					    (BlockOfName(c_rstrName, c_strFolder, &iX, &iY) ? iX <= 2 && iY <= 2
+					                                                    : c_rstrName.compare(0, c_strFolder.size() + 1, c_strFolder + "/") == 0))
+						avecLoadFiles[i].push_back(c_rstrName);
+				}
+			}
 			pkPacks     = std::make_unique<CUldaPackManager>();
 			pkResources = std::make_unique<CResourceManager>();
 			pkPacks->SetSearchMode(PACK_SEARCH_PACK_FIRST);
@@ -129,7 +173,57 @@ namespace
 		}
 		benchsupport::ReadPackedFiles(rkState, World().vecCrossFiles);
 	}
+
+	size_t LoadIndex(int iSize)
+	{
+		for (size_t i = 0; i < std::size(LOAD_SIZES); ++i)
+			if (LOAD_SIZES[i] == iSize)
+				return i;
+		return 0;
+	}
+
+	void Load(benchmark::State& rkState)
+	{
+		if (!World().bReady)
+		{
+			rkState.SkipWithError("the map pack could not be written");
+			return;
+		}
+		const int    c_iSize   = int(rkState.range(0));
+		const size_t c_uBlocks = c_iSize == 2 ? 4 : 9;
+		const std::string c_strName = "maps\\load" + std::to_string(c_iSize);
+		for (auto _ : rkState)
+		{
+			// A new map object each time, as a change of map makes one (made and dropped untimed).
+			rkState.PauseTiming();
+			auto pkMap = std::make_unique<CMapOutdoor>();
+			pkMap->SetName(c_strName.c_str());
+			rkState.ResumeTiming();
+			pkMap->Load(1.5f * 25600.0f, -1.5f * 25600.0f, 0.0f);
+			rkState.PauseTiming();
+			const size_t c_uLoaded = pkMap->GetLoadedTerrains().size();
+			pkMap.reset();
+			rkState.ResumeTiming();
+			if (c_uLoaded != c_uBlocks)
+			{
+				rkState.SkipWithError(("the load built " + std::to_string(c_uLoaded) + " blocks around the start").c_str());
+				break;
+			}
+		}
+	}
+
+	void ReadLoad(benchmark::State& rkState)
+	{
+		if (!World().bReady)
+		{
+			rkState.SkipWithError("the map pack could not be written");
+			return;
+		}
+		benchsupport::ReadPackedFiles(rkState, World().avecLoadFiles[LoadIndex(int(rkState.range(0)))]);
+	}
 }
 
+BENCHMARK(ReadLoad)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Load)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Cross)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,12 @@
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImageTexture.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -437,11 +442,50 @@ bool CTerrain::LoadHeightMapAndNormals(const char* c_szFileName)
 	return bOk;
 }
 
+// Row by row, four vertices at a time where the processor has SSE2: the same operations in the
+// same order as CalculateNormal (IEEE square root and division are exact in both), so the bytes
+// are the same.
 void CTerrain::CalculateNormals()
 {
 	for (int y = 0; y < NORMALMAP_YSIZE; ++y)
-		for (int x = 0; x < NORMALMAP_XSIZE; ++x)
+	{
+		int x = 0;
+#if defined(__SSE2__)
+		const uint16_t* c_pwRow  = &m_awHeightMap[(y + 1) * HEIGHTMAP_RAW_XSIZE + 1];	// sample of vertex (0, y)
+		const uint16_t* c_pwUp   = c_pwRow - HEIGHTMAP_RAW_XSIZE;
+		const uint16_t* c_pwDown = c_pwRow + HEIGHTMAP_RAW_XSIZE;
+		const __m128    c_kNegScale = _mm_set1_ps(-m_fHeightScale);
+		const __m128    c_k127 = _mm_set1_ps(127.0f), c_k160000 = _mm_set1_ps(160000.0f), c_k400 = _mm_set1_ps(400.0f);
+		auto Heights = [](const uint16_t* c_pw) {
+			__m128i k;
+			std::memcpy(&k, c_pw, 8);
+			return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_loadl_epi64(&k), _mm_setzero_si128()));
+		};
+		auto Floor = [](__m128 v) {
+			const __m128i c_kTruncated = _mm_cvttps_epi32(v);
+			return _mm_add_epi32(c_kTruncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(c_kTruncated), v)));
+		};
+		for (; x + 4 <= NORMALMAP_XSIZE; x += 4)
+		{
+			const __m128 c_kDx = _mm_mul_ps(_mm_sub_ps(Heights(c_pwRow + x - 1), Heights(c_pwRow + x + 1)), c_kNegScale);
+			const __m128 c_kDy = _mm_mul_ps(_mm_sub_ps(Heights(c_pwUp + x), Heights(c_pwDown + x)), c_kNegScale);
+			const __m128 c_kK  = _mm_div_ps(c_k127, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c_kDx, c_kDx), _mm_mul_ps(c_kDy, c_kDy)), c_k160000)));
+			alignas(16) int32_t aiX[4], aiY[4], aiZ[4];
+			_mm_store_si128(reinterpret_cast<__m128i*>(aiX), Floor(_mm_mul_ps(c_kDx, c_kK)));
+			_mm_store_si128(reinterpret_cast<__m128i*>(aiY), Floor(_mm_mul_ps(c_kDy, c_kK)));
+			_mm_store_si128(reinterpret_cast<__m128i*>(aiZ), Floor(_mm_mul_ps(c_k400, c_kK)));
+			int8_t* pc = &m_acNormalMap[(y * NORMALMAP_XSIZE + x) * 3];
+			for (int i = 0; i < 4; ++i, pc += 3)
+			{
+				pc[0] = int8_t(aiX[i]);
+				pc[1] = int8_t(aiY[i]);
+				pc[2] = int8_t(aiZ[i]);
+			}
+		}
+#endif
+		for (; x < NORMALMAP_XSIZE; ++x)
 			CalculateNormal(x, y);
+	}
 }
 
 void CTerrain::CalculateNormal(int x, int y)
@@ -505,35 +549,86 @@ void CTerrain::__DeleteSplat(uint32_t uTexture)
 	rkSplat = STerrainSplat();
 }
 
+namespace
+{
+	// Where a tile map row (or column) counts: its patch row, and the patch row next to it that
+	// its first and last lines also reach (-1 for none).
+	struct STileReach
+	{
+		int8_t iPatch;
+		int8_t iNeighbour;
+	};
+
+	const STileReach* TileReaches()
+	{
+		static const auto s_akReach = [] {
+			std::array<STileReach, TILEMAP_RAW_XSIZE> ak{};
+			for (int i = 0; i < TILEMAP_RAW_XSIZE; ++i)
+			{
+				const int iPatch = ClampInt((i - 1) / 32, 0, 7);
+				int       iNeighbour = -1;
+				if (i % 32 == 1 && i != 1 && i != 257)
+					iNeighbour = ClampInt(iPatch - 1, 0, 7);
+				else if (i % 32 == 0 && i != 0 && i != 256)
+					iNeighbour = ClampInt(iPatch + 1, 0, 7);
+				ak[size_t(i)] = {int8_t(iPatch), int8_t(iNeighbour)};
+			}
+			return ak;
+		}();
+		return s_akReach.data();
+	}
+}
+
 void CTerrain::RAW_CountTiles()
 {
+	static_assert(TILEMAP_RAW_XSIZE == TILEMAP_RAW_YSIZE, "rows and columns share their reach table");
 	std::memset(m_adwTileCount, 0, sizeof(m_adwTileCount));
 	std::memset(m_aadwPatchTileCount, 0, sizeof(m_aadwPatchTileCount));
+	const STileReach* c_pkReach = TileReaches();
+	// Along a row, equal tiles of one column reach are counted as a run: a map paints whole
+	// stretches with one texture.
 	for (int i = 0; i < TILEMAP_RAW_YSIZE; ++i)
 	{
-		const int iRow = ClampInt((i - 1) / 32, 0, 7);
-		int       iRowNeighbour = -1;
-		if (i % 32 == 1 && i != 1 && i != 257)
-			iRowNeighbour = ClampInt(iRow - 1, 0, 7);
-		else if (i % 32 == 0 && i != 0 && i != 256)
-			iRowNeighbour = ClampInt(iRow + 1, 0, 7);
-		for (int j = 0; j < TILEMAP_RAW_XSIZE; ++j)
+		const STileReach c_kRow = c_pkReach[i];
+		uint32_t (*padwRow)[MAXTERRAINTEXTURES] = &m_aadwPatchTileCount[c_kRow.iPatch * 8];
+		uint32_t (*padwNeighbourRow)[MAXTERRAINTEXTURES] = c_kRow.iNeighbour >= 0 ? &m_aadwPatchTileCount[c_kRow.iNeighbour * 8] : nullptr;
+		const uint8_t* c_pbyTiles = &m_abyTileMap[i * TILEMAP_RAW_XSIZE];
+		auto Count = [&](uint8_t t, STileReach kCol, uint32_t uRun)
 		{
-			const uint8_t t    = m_abyTileMap[i * TILEMAP_RAW_XSIZE + j];
-			const int     iCol = ClampInt((j - 1) / 32, 0, 7);
-			int           iColNeighbour = -1;
-			if (j % 32 == 1 && j != 1 && j != 257)
-				iColNeighbour = ClampInt(iCol - 1, 0, 7);
-			else if (j % 32 == 0 && j != 0 && j != 256)
-				iColNeighbour = ClampInt(iCol + 1, 0, 7);
-			++m_aadwPatchTileCount[iRow * 8 + iCol][t];
-			if (iRowNeighbour >= 0)
-				++m_aadwPatchTileCount[iRowNeighbour * 8 + iCol][t];
-			if (iColNeighbour >= 0)
-				++m_aadwPatchTileCount[iRow * 8 + iColNeighbour][t];
-			if (iRowNeighbour >= 0 && iColNeighbour >= 0)
-				++m_aadwPatchTileCount[iRowNeighbour * 8 + iColNeighbour][t];
-			++m_adwTileCount[t];
+			padwRow[kCol.iPatch][t] += uRun;
+			if (kCol.iNeighbour >= 0)
+				padwRow[kCol.iNeighbour][t] += uRun;
+			if (padwNeighbourRow)
+			{
+				padwNeighbourRow[kCol.iPatch][t] += uRun;
+				if (kCol.iNeighbour >= 0)
+					padwNeighbourRow[kCol.iNeighbour][t] += uRun;
+			}
+			m_adwTileCount[t] += uRun;
+		};
+		// The columns of one reach at a time; inside them the runs, eight tiles a step.
+		for (int j = 0; j < TILEMAP_RAW_XSIZE;)
+		{
+			const STileReach c_kCol = c_pkReach[j];
+			int iEnd = j + 1;
+			while (iEnd < TILEMAP_RAW_XSIZE && c_pkReach[iEnd].iPatch == c_kCol.iPatch && c_pkReach[iEnd].iNeighbour == c_kCol.iNeighbour)
+				++iEnd;
+			while (j < iEnd)
+			{
+				const uint8_t  t = c_pbyTiles[j];
+				const uint64_t c_qwEight = uint64_t(t) * 0x0101010101010101ull;
+				int            k = j + 1;
+				for (uint64_t qw; k + 8 <= iEnd; k += 8)
+				{
+					std::memcpy(&qw, c_pbyTiles + k, 8);
+					if (qw != c_qwEight)
+						break;
+				}
+				while (k < iEnd && c_pbyTiles[k] == t)
+					++k;
+				Count(t, c_kCol, uint32_t(k - j));
+				j = k;
+			}
 		}
 	}
 }
@@ -874,7 +969,7 @@ void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 		return float(m_awHeightMap[(iVY0 + r + 1) * HEIGHTMAP_RAW_XSIZE + (iVX0 + c + 1)]) * s;
 	};
 
-	std::vector<SPatchVertex> vecVertices(TERRAIN_PATCH_VERTEX_COUNT);
+	std::vector<SPatchVertex>& vecVertices = pkPatch->EditVertices();
 	float    fMinZ = 0.0f, fMaxZ = 0.0f;
 	uint32_t uSteep = 0, uMedium = 0, uFlat = 0;
 	for (int r = 0; r < TERRAIN_PATCH_VERTEX_SIDE; ++r)
@@ -901,7 +996,8 @@ void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 		}
 
 	// Water: two triangles per cell whose layer is below the layer count and whose depth shows.
-	std::vector<SWaterVertex> vecWater;
+	std::vector<SWaterVertex>& vecWater = m_vecBuildWater;
+	vecWater.clear();
 	const float D = m_fWaterDepthLimit > 0.0f ? m_fWaterDepthLimit : 400.0f;
 	for (int r = 0; r < TERRAIN_PATCH_SIZE; ++r)
 		for (int c = 0; c < TERRAIN_PATCH_SIZE; ++c)
@@ -934,7 +1030,7 @@ void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 	pkPatch->SetBounds(fMinX, fMinX + 3200.0f, fMinY, fMinY + 3200.0f, fMinZ, fMaxZ);
 	if (std::max(uSteep, uMedium) >= uFlat)
 		pkPatch->SetType(uSteep > uMedium ? CTerrainPatch::PATCH_TYPE_CLIFF : CTerrainPatch::PATCH_TYPE_HILL);
-	pkPatch->BuildVertexBuffer(vecVertices.data());
+	pkPatch->BuildVertexBuffer();
 	if (!vecWater.empty())
 		pkPatch->BuildWaterVertexBuffer(vecWater.data(), uint32_t(vecWater.size()));
 	pkPatch->NeedUpdate(false);

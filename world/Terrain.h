@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CGraphicImageInstance;
 class CGraphicImageTexture;
@@ -218,6 +219,9 @@ private:
 	CTerrainPatch          m_akPatches[TERRAIN_PATCH_PER_BLOCK];
 	bool                   m_bMarked         = false;
 	CGraphicImageTexture*  m_pkMarkedTexture = nullptr;
+	// The water vertices of the patch being built, kept between patches (and blocks: the pool
+	// reuses its terrains) so that a build allocates nothing.
+	std::vector<SWaterVertex> m_vecBuildWater;
 };
 
 // The texel of __CopyAlphaToARGB: each alpha byte b becomes the 32-bit texel b << 24.

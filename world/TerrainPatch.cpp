@@ -236,9 +236,17 @@ void CTerrainPatch::SetBounds(float fMinX, float fMaxX, float fMinY, float fMaxY
 	m_fMaxZ = fMaxZ;
 }
 
-bool CTerrainPatch::BuildVertexBuffer(const SPatchVertex* c_pkVertices)
+std::vector<SPatchVertex>& CTerrainPatch::EditVertices()
 {
-	m_vecVertices.assign(c_pkVertices, c_pkVertices + TERRAIN_PATCH_VERTEX_COUNT);
+	m_vecVertices.resize(TERRAIN_PATCH_VERTEX_COUNT);
+	return m_vecVertices;
+}
+
+bool CTerrainPatch::BuildVertexBuffer()
+{
+	const SPatchVertex* c_pkVertices = m_vecVertices.data();
+	if (m_vecVertices.size() != TERRAIN_PATCH_VERTEX_COUNT)
+		return false;
 	delete m_pkVertexBuffer;
 	m_pkVertexBuffer = new CGraphicVertexBuffer;
 	if (!m_pkVertexBuffer->Create(TERRAIN_PATCH_VERTEX_COUNT, D3DFVF_XYZ | D3DFVF_NORMAL, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED) ||

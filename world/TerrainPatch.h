@@ -36,8 +36,10 @@ public:
 
 	void Clear();	// both buffers released; bounds, heights, water 0; type flat; needs update
 
-	// The 289 vertices (row-major) become the device buffer; false when it cannot be made.
-	bool BuildVertexBuffer(const SPatchVertex* c_pkVertices);
+	// The patch's own 289 vertices (row-major), for the terrain to fill in place; they then
+	// become the device buffer (false when it cannot be made; the vertices stay either way).
+	std::vector<SPatchVertex>& EditVertices();
+	bool BuildVertexBuffer();
 	// The water triangles (a multiple of three vertices); the face count is count / 3.
 	bool BuildWaterVertexBuffer(const SWaterVertex* c_pkVertices, uint32_t uCount);
 

@@ -1,82 +1,33 @@
+// The web view's side in the client: it finds the game's X11 window, loads the web engine module
+// with the first page (the client itself links no part of WebKitGTK or GTK) and hands each call
+// to the module's table. Without the module, or without the libraries it needs, a show fails
+// with the reason in one line and every other call does nothing.
 #include "platform/webview/WebView.h"
 
+#include "platform/DynamicLibrary.h"
 #include "platform/FontRegistry.h"
+#include "platform/ProgramPath.h"
 #include "platform/Window.h"
+#include "platform/webview/WebEngine.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace platform
 {
 	namespace
 	{
-		enum
-		{
-			PUMP_DISPATCH_MAX = 64,		// toolkit events handled per frame at most
-		};
+		constexpr const char* WEB_ENGINE_FILE = "libk4webengine.so";
 
-		struct SWebView
-		{
-			bool              bToolkitStarted = false;
-			bool              bToolkitFailed  = false;
-			GtkWidget*        pkWindow        = nullptr;
-			WebKitWebContext* pkContext       = nullptr;
-			WebKitWebView*    pkView          = nullptr;
-			IWebViewSink*     pkSink          = nullptr;
-			bool              bShown          = false;
-			bool              bParentMinimised = false;
-			unsigned long     ulParent        = 0;		// the game's X11 window
-			int               iX = 0, iY = 0, iWidth = 0, iHeight = 0;	// client pixels of the game window
-			int               iParentX = 0, iParentY = 0;
-		};
-
-		SWebView s_kWeb;
-
-		enum
-		{
-			SNAPSHOT_WAIT_STEPS   = 600,		// times SNAPSHOT_WAIT_STEP_US: three seconds at most
-			SNAPSHOT_WAIT_STEP_US = 5000,
-		};
-
-		struct SSnapshotJob
-		{
-			std::string strPath;
-			bool        bDone      = false;
-			bool        bSaved     = false;
-			bool        bAbandoned = false;		// the caller stopped waiting: the answer frees the job
-		};
-
-		void OnSnapshot(GObject* pkSource, GAsyncResult* pkResult, gpointer pvJob)
-		{
-			SSnapshotJob* pkJob = static_cast<SSnapshotJob*>(pvJob);
-			GError* pkError = nullptr;
-			cairo_surface_t* pkSurface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(pkSource), pkResult, &pkError);
-			if (pkSurface)
-			{
-				// A temporary name first: a reader never sees half a file.
-				const std::string c_strTemp = pkJob->strPath + ".tmp";
-				pkJob->bSaved = cairo_surface_write_to_png(pkSurface, c_strTemp.c_str()) == CAIRO_STATUS_SUCCESS &&
-				                std::rename(c_strTemp.c_str(), pkJob->strPath.c_str()) == 0;
-				cairo_surface_destroy(pkSurface);
-			}
-			if (pkError)
-				g_error_free(pkError);
-			pkJob->bDone = true;
-			if (pkJob->bAbandoned)
-				delete pkJob;
-		}
+		const SWebEngineTable* s_pkEngine = nullptr;
+		std::string            s_strEngineFile;	// WebView_UseEngineFile's, else the search below
 
 		bool GetX11Window(const CWindow& c_rkParent, unsigned long* pulWindow, std::string* pstrWhy)
 		{
@@ -98,181 +49,61 @@ namespace platform
 			return true;
 		}
 
-		bool StartToolkit(std::string* pstrWhy)
+		// The module next to the program first (an installed client), else where the system's
+		// loader finds it (the build tree's programs carry its folder in their run path).
+		void* OpenEngineFile(std::string* pstrWhy)
 		{
-			if (s_kWeb.bToolkitStarted)
-				return true;
-			if (s_kWeb.bToolkitFailed)
+			if (!s_strEngineFile.empty())
+				return LoadDynamicLibrary(s_strEngineFile, pstrWhy);
+			const std::string c_strFolder = GetProgramFolder();
+			if (!c_strFolder.empty())
 			{
-				*pstrWhy = "the toolkit could not start before";
+				const std::string c_strBeside = c_strFolder + "/" + WEB_ENGINE_FILE;
+				struct stat kStat;
+				if (stat(c_strBeside.c_str(), &kStat) == 0 && S_ISREG(kStat.st_mode))
+					return LoadDynamicLibrary(c_strBeside, pstrWhy);
+			}
+			return LoadDynamicLibrary(WEB_ENGINE_FILE, pstrWhy);
+		}
+
+		// Loads the module once; a failed load is tried again at the next page (it costs a
+		// look-up of a file, and the module may have been put in place meanwhile).
+		bool LoadEngine(std::string* pstrWhy)
+		{
+			if (s_pkEngine)
+				return true;
+			std::string strWhy;
+			void* pvModule = OpenEngineFile(&strWhy);
+			using FEntry = const SWebEngineTable* (*)(uint32_t);
+			FEntry pfnEntry = pvModule ? reinterpret_cast<FEntry>(FindDynamicSymbol(pvModule, K4_WEB_ENGINE_ENTRY, &strWhy)) : nullptr;
+			const SWebEngineTable* c_pkTable = pfnEntry ? pfnEntry(WEB_ENGINE_TABLE_VERSION) : nullptr;
+			if (pfnEntry && !c_pkTable)
+				strWhy = "the module is of another build";
+			if (!c_pkTable)
+			{
+				*pstrWhy = std::string("the web engine module cannot be loaded: ") + strWhy;
 				return false;
 			}
 			// The toolkit's fonts come from the same font library as the game's, and it holds
 			// them to the process's end.
 			KeepFontLibraryAtExit();
-			// The process keeps the C locale: numbers and case rules of the game do not change.
-			gtk_disable_setlocale();
-			gdk_set_allowed_backends("x11");
-			if (!gtk_init_check(nullptr, nullptr))
-			{
-				s_kWeb.bToolkitFailed = true;
-				*pstrWhy = "GTK cannot open the X11 display";
-				return false;
-			}
-			s_kWeb.bToolkitStarted = true;
+			s_pkEngine = c_pkTable;
 			return true;
 		}
 
-		std::string UriOfDecision(WebKitPolicyDecision* pkDecision)
+		SWebEngineParent Parent(const CWindow& c_rkParent, unsigned long ulWindow)
 		{
-			WebKitNavigationAction* pkAction = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(pkDecision));
-			WebKitURIRequest* pkRequest = pkAction ? webkit_navigation_action_get_request(pkAction) : nullptr;
-			const gchar* c_szUri = pkRequest ? webkit_uri_request_get_uri(pkRequest) : nullptr;
-			return c_szUri ? c_szUri : "";
+			SWebEngineParent k;
+			k.ulWindow     = ulWindow;
+			k.bHasPosition = c_rkParent.GetPosition(&k.iX, &k.iY);
+			k.bMinimised   = c_rkParent.IsMinimized();
+			return k;
 		}
+	}
 
-		bool Allowed(const std::string& c_strUri)
-		{
-			if (!s_kWeb.pkSink || s_kWeb.pkSink->IsNavigationAllowed(c_strUri))
-				return true;
-			s_kWeb.pkSink->OnNavigationRefused(c_strUri);
-			return false;
-		}
-
-		gboolean OnDecidePolicy(WebKitWebView* pkView, WebKitPolicyDecision* pkDecision, WebKitPolicyDecisionType eType, gpointer)
-		{
-			switch (eType)
-			{
-				case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-					// Redirects come here as well, with their new address.
-					if (!Allowed(UriOfDecision(pkDecision)))
-					{
-						webkit_policy_decision_ignore(pkDecision);
-						return TRUE;
-					}
-					return FALSE;
-				case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-				{
-					// No second window: the address loads in this view (and is judged there).
-					const std::string c_strUri = UriOfDecision(pkDecision);
-					webkit_policy_decision_ignore(pkDecision);
-					if (!c_strUri.empty() && Allowed(c_strUri))
-						webkit_web_view_load_uri(pkView, c_strUri.c_str());
-					return TRUE;
-				}
-				case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-				{
-					WebKitResponsePolicyDecision* pkResponse = WEBKIT_RESPONSE_POLICY_DECISION(pkDecision);
-					if (!webkit_response_policy_decision_is_mime_type_supported(pkResponse))
-					{
-						webkit_policy_decision_ignore(pkDecision);	// it would be a download
-						if (s_kWeb.pkSink)
-							s_kWeb.pkSink->OnDownloadRefused();
-						return TRUE;
-					}
-					return FALSE;
-				}
-				default:
-					return FALSE;
-			}
-		}
-
-		void OnDownloadStarted(WebKitWebContext*, WebKitDownload* pkDownload, gpointer)
-		{
-			webkit_download_cancel(pkDownload);
-			if (s_kWeb.pkSink)
-				s_kWeb.pkSink->OnDownloadRefused();
-		}
-
-		void OnLoadChanged(WebKitWebView* pkView, WebKitLoadEvent eEvent, gpointer)
-		{
-			if (eEvent != WEBKIT_LOAD_FINISHED || !s_kWeb.pkSink)
-				return;
-			const gchar* c_szUri = webkit_web_view_get_uri(pkView);
-			s_kWeb.pkSink->OnPageLoaded(c_szUri ? c_szUri : "");
-		}
-
-		gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
-		{
-			return TRUE;	// no context menu
-		}
-
-		void PlaceWindow()
-		{
-			if (!s_kWeb.pkWindow)
-				return;
-			gtk_window_move(GTK_WINDOW(s_kWeb.pkWindow), s_kWeb.iParentX + s_kWeb.iX, s_kWeb.iParentY + s_kWeb.iY);
-			gtk_window_resize(GTK_WINDOW(s_kWeb.pkWindow), s_kWeb.iWidth > 0 ? s_kWeb.iWidth : 1, s_kWeb.iHeight > 0 ? s_kWeb.iHeight : 1);
-		}
-
-		void ReadParentPosition(const CWindow& c_rkParent)
-		{
-			int iX = 0, iY = 0;
-			if (c_rkParent.GetPosition(&iX, &iY))
-			{
-				s_kWeb.iParentX = iX;
-				s_kWeb.iParentY = iY;
-			}
-		}
-
-		void SetTransientFor(unsigned long ulParent)
-		{
-			GdkWindow* pkOwn = gtk_widget_get_window(s_kWeb.pkWindow);
-			GdkDisplay* pkDisplay = gdk_display_get_default();
-			if (!pkOwn || !pkDisplay || !GDK_IS_X11_DISPLAY(pkDisplay))
-				return;
-			GdkWindow* pkForeign = gdk_x11_window_foreign_new_for_display(pkDisplay, ulParent);
-			if (pkForeign)
-			{
-				gdk_window_set_transient_for(pkOwn, pkForeign);
-				g_object_unref(pkForeign);
-			}
-		}
-
-		void FocusParent()
-		{
-			GdkDisplay* pkDisplay = gdk_display_get_default();
-			if (!s_kWeb.ulParent || !pkDisplay || !GDK_IS_X11_DISPLAY(pkDisplay))
-				return;
-			GdkWindow* pkForeign = gdk_x11_window_foreign_new_for_display(pkDisplay, s_kWeb.ulParent);
-			if (!pkForeign)
-				return;
-			gdk_window_focus(pkForeign, GDK_CURRENT_TIME);
-			gdk_display_flush(pkDisplay);
-			g_object_unref(pkForeign);
-		}
-
-		bool CreateView(std::string* pstrWhy)
-		{
-			std::string strFolder;
-			WebKitWebsiteDataManager* pkData = nullptr;
-			if (GetWebViewDataFolder(strFolder, pstrWhy))
-				pkData = webkit_website_data_manager_new("base-data-directory", strFolder.c_str(), "base-cache-directory",
-				                                         strFolder.c_str(), nullptr);
-			else
-				pkData = webkit_website_data_manager_new_ephemeral();	// nothing kept on disk
-			s_kWeb.pkContext = webkit_web_context_new_with_website_data_manager(pkData);
-			g_object_unref(pkData);
-			g_signal_connect(s_kWeb.pkContext, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
-
-			s_kWeb.pkView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(s_kWeb.pkContext));
-			WebKitSettings* pkSettings = webkit_web_view_get_settings(s_kWeb.pkView);
-			webkit_settings_set_enable_developer_extras(pkSettings, FALSE);
-			webkit_settings_set_javascript_can_open_windows_automatically(pkSettings, FALSE);
-			g_signal_connect(s_kWeb.pkView, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
-			g_signal_connect(s_kWeb.pkView, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
-			g_signal_connect(s_kWeb.pkView, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
-
-			s_kWeb.pkWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-			gtk_window_set_title(GTK_WINDOW(s_kWeb.pkWindow), "k4WebBrowser");
-			gtk_window_set_decorated(GTK_WINDOW(s_kWeb.pkWindow), FALSE);
-			gtk_window_set_skip_taskbar_hint(GTK_WINDOW(s_kWeb.pkWindow), TRUE);
-			gtk_window_set_skip_pager_hint(GTK_WINDOW(s_kWeb.pkWindow), TRUE);
-			gtk_window_set_type_hint(GTK_WINDOW(s_kWeb.pkWindow), GDK_WINDOW_TYPE_HINT_UTILITY);
-			gtk_container_add(GTK_CONTAINER(s_kWeb.pkWindow), GTK_WIDGET(s_kWeb.pkView));
-			gtk_widget_realize(s_kWeb.pkWindow);
-			return true;
-		}
+	void WebView_UseEngineFile(const std::string& c_strPath)
+	{
+		s_strEngineFile = c_strPath;
 	}
 
 	bool GetWebViewDataFolder(std::string& rstrFolder, std::string* pstrWhy)
@@ -314,137 +145,53 @@ namespace platform
 	                  IWebViewSink* pkSink, std::string* pstrWhy)
 	{
 		std::string strWhy;
-		unsigned long ulParent = 0;
-		if (!GetX11Window(c_rkParent, &ulParent, &strWhy) || !StartToolkit(&strWhy))
+		unsigned long ulWindow = 0;
+		if (!GetX11Window(c_rkParent, &ulWindow, &strWhy) || !LoadEngine(&strWhy))
 		{
 			if (pstrWhy)
 				*pstrWhy = strWhy;
 			return false;
 		}
-		s_kWeb.pkSink = pkSink;
-		if (!s_kWeb.pkView && !CreateView(&strWhy))
-		{
-			if (pstrWhy)
-				*pstrWhy = strWhy;
-			return false;
-		}
-		if (s_kWeb.ulParent != ulParent)
-		{
-			s_kWeb.ulParent = ulParent;
-			SetTransientFor(ulParent);
-		}
-		s_kWeb.iX = iX;
-		s_kWeb.iY = iY;
-		s_kWeb.iWidth = iWidth;
-		s_kWeb.iHeight = iHeight;
-		ReadParentPosition(c_rkParent);
-		PlaceWindow();
-		gtk_widget_show_all(s_kWeb.pkWindow);
-		s_kWeb.bShown = true;
-		if (!c_strUri.empty())
-			webkit_web_view_load_uri(s_kWeb.pkView, c_strUri.c_str());
-		// The page takes the keyboard while it is shown.
-		gtk_window_present(GTK_WINDOW(s_kWeb.pkWindow));
-		gtk_widget_grab_focus(GTK_WIDGET(s_kWeb.pkView));
-		return true;
+		// The engine's data go to the user's own folder; without one nothing is kept on disk.
+		std::string strFolder;
+		if (!s_pkEngine->Exists() && !GetWebViewDataFolder(strFolder, nullptr))
+			strFolder.clear();
+		return s_pkEngine->Show(Parent(c_rkParent, ulWindow), c_strUri, iX, iY, iWidth, iHeight, strFolder, pkSink, pstrWhy);
 	}
 
 	void WebView_Move(int iX, int iY, int iWidth, int iHeight)
 	{
-		if (!s_kWeb.pkWindow)
-			return;
-		s_kWeb.iX = iX;
-		s_kWeb.iY = iY;
-		s_kWeb.iWidth = iWidth;
-		s_kWeb.iHeight = iHeight;
-		PlaceWindow();
+		if (s_pkEngine)
+			s_pkEngine->Move(iX, iY, iWidth, iHeight);
 	}
 
 	void WebView_Hide()
 	{
-		if (!s_kWeb.pkWindow)
-			return;
-		const bool c_bHadFocus = s_kWeb.bShown && gtk_window_has_toplevel_focus(GTK_WINDOW(s_kWeb.pkWindow));
-		gtk_widget_hide(s_kWeb.pkWindow);
-		s_kWeb.bShown = false;
-		// The keyboard goes back to the game window (the X server would give it to the root).
-		if (c_bHadFocus)
-			FocusParent();
+		if (s_pkEngine)
+			s_pkEngine->Hide();
 	}
 
-	bool WebView_IsShown() { return s_kWeb.bShown; }
-	bool WebView_Exists()  { return s_kWeb.pkView != nullptr; }
+	bool WebView_IsShown() { return s_pkEngine && s_pkEngine->IsShown(); }
+	bool WebView_Exists()  { return s_pkEngine && s_pkEngine->Exists(); }
 
 	void WebView_Pump(const CWindow& c_rkParent)
 	{
-		if (!s_kWeb.pkView)
+		if (!s_pkEngine || !s_pkEngine->Exists())
 			return;
-		for (int i = 0; i < PUMP_DISPATCH_MAX && g_main_context_iteration(nullptr, FALSE); ++i)
-		{
-		}
-		if (!s_kWeb.bShown)
-			return;
-		// The page follows the game window: moved with it, away while it is minimised.
-		const bool c_bMinimised = c_rkParent.IsMinimized();
-		if (c_bMinimised != s_kWeb.bParentMinimised)
-		{
-			s_kWeb.bParentMinimised = c_bMinimised;
-			if (c_bMinimised)
-				gtk_widget_hide(s_kWeb.pkWindow);
-			else
-				gtk_widget_show_all(s_kWeb.pkWindow);
-		}
-		const int c_iOldX = s_kWeb.iParentX, c_iOldY = s_kWeb.iParentY;
-		ReadParentPosition(c_rkParent);
-		if (c_iOldX != s_kWeb.iParentX || c_iOldY != s_kWeb.iParentY)
-			PlaceWindow();
+		s_pkEngine->Pump(Parent(c_rkParent, 0));	// the window's position and state only
 	}
 
-	bool WebView_HasFocus()
-	{
-		return s_kWeb.pkWindow && gtk_window_has_toplevel_focus(GTK_WINDOW(s_kWeb.pkWindow));
-	}
+	bool WebView_HasFocus() { return s_pkEngine && s_pkEngine->HasFocus(); }
 
 	bool WebView_SaveSnapshot(const std::string& c_strPath)
 	{
-		if (!s_kWeb.bShown || !s_kWeb.pkView)
-			return false;
-		// The engine draws the visible part of the page itself (a read-back of the window could
-		// come before its first paint). Its answer comes through the main context: wait for it,
-		// a bounded while; a late answer still writes the file and frees its job.
-		SSnapshotJob* pkJob = new SSnapshotJob;
-		pkJob->strPath = c_strPath;
-		webkit_web_view_get_snapshot(s_kWeb.pkView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, OnSnapshot, pkJob);
-		for (int i = 0; i < SNAPSHOT_WAIT_STEPS && !pkJob->bDone; ++i)
-			if (!g_main_context_iteration(nullptr, FALSE))
-				g_usleep(SNAPSHOT_WAIT_STEP_US);
-		if (!pkJob->bDone)
-		{
-			pkJob->bAbandoned = true;
-			return false;
-		}
-		const bool c_bSaved = pkJob->bSaved;
-		delete pkJob;
-		return c_bSaved;
+		return s_pkEngine && s_pkEngine->SaveSnapshot(c_strPath);
 	}
 
 	void WebView_Destroy()
 	{
-		if (s_kWeb.pkWindow)
-			gtk_widget_destroy(s_kWeb.pkWindow);	// takes the view with it
-		s_kWeb.pkWindow = nullptr;
-		s_kWeb.pkView = nullptr;
-		if (s_kWeb.pkContext)
-			g_object_unref(s_kWeb.pkContext);
-		s_kWeb.pkContext = nullptr;
-		s_kWeb.bShown = false;
-		s_kWeb.ulParent = 0;
-		s_kWeb.pkSink = nullptr;
-		// The web processes end with the context; what they still send is taken here.
-		if (s_kWeb.bToolkitStarted)
-			for (int i = 0; i < PUMP_DISPATCH_MAX && g_main_context_iteration(nullptr, FALSE); ++i)
-			{
-			}
+		if (s_pkEngine)
+			s_pkEngine->Destroy();
 	}
 
 	void WebView_Shutdown()

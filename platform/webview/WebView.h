@@ -4,6 +4,10 @@
 // web context and one view, made on the first show and reused across hide and show. GTK runs on
 // the main thread: the caller pumps its main context once a frame (WebView_Pump).
 //
+// The web engine is a module of its own ("libk4webengine.so", next to the program or in its run
+// path), loaded with the first show: the client starts without WebKitGTK and GTK. Without the
+// module or its libraries a show fails with the reason, and the other calls do nothing.
+//
 // Every navigation (redirects and new-window requests too) is judged by the sink on the
 // engine's canonical address; a new-window request loads in the same view, downloads are
 // cancelled, there is no context menu and no developer tools.
@@ -24,8 +28,9 @@ namespace platform
 	};
 
 	// Shows the page at the rectangle (client pixels of the window, physical) and loads the
-	// address (UTF-8). False with the cause in *pstrWhy when there is no X11 game window (another
-	// video driver, no display) or the toolkit cannot start.
+	// address (UTF-8). False with the cause in *pstrWhy (one line) when there is no X11 game
+	// window (another video driver, no display), the engine module cannot be loaded or the
+	// toolkit cannot start.
 	bool WebView_Show(const CWindow& c_rkParent, const std::string& c_strUri, int iX, int iY, int iWidth, int iHeight,
 	                  IWebViewSink* pkSink, std::string* pstrWhy);
 	void WebView_Move(int iX, int iY, int iWidth, int iHeight);
@@ -40,6 +45,10 @@ namespace platform
 	bool WebView_SaveSnapshot(const std::string& c_strPath);
 	void WebView_Destroy();				// the view, its window and the context go; a later show starts again
 	void WebView_Shutdown();			// after the client: no web process outlives it
+
+	// The engine module to load instead of the one the program finds (a test switch); used by
+	// the next show while no module is loaded.
+	void WebView_UseEngineFile(const std::string& c_strPath);
 
 	// The folder of the web view's own data: per user under the cache folder, made 0700; false
 	// when it is a link or belongs to another user.

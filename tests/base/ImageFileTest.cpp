@@ -423,3 +423,123 @@ TEST(ImageFile, CutAndDamagedPicturesAreRefused)
 		}
 	}
 }
+
+namespace
+{
+	// A 16 x 16 picture of four 8 x 8 quadrants (black, white above; red, blue below) as a JPEG of
+	// full chroma at quality 100: every quadrant is one block, so it decodes to its own colour.
+	std::vector<uint8_t> QuadrantJpeg()
+	{
+		const uint8_t c_aabyColors[4][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+		std::vector<uint8_t> vecRgb(16 * 16 * 3), vecJpeg;
+		for (uint32_t y = 0; y < 16; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+				std::memcpy(&vecRgb[(y * 16 + x) * 3], c_aabyColors[(y / 8) * 2 + x / 8], 3);
+		EncodePicture(IMAGE_FILE_JPEG, vecRgb.data(), 16, 16, 3, 100, &vecJpeg);
+		return vecJpeg;
+	}
+
+	// The offset of a JPEG's baseline frame header (its marker), or 0.
+	size_t FrameHeaderAt(const std::vector<uint8_t>& c_rkJpeg)
+	{
+		for (size_t i = 2; i + 9 < c_rkJpeg.size(); ++i)
+			if (c_rkJpeg[i] == 0xFF && c_rkJpeg[i + 1] == 0xC0)
+				return i;
+		return 0;
+	}
+}
+
+// A JPEG decodes into BGRA rows, top row first, opaque; the colour key clears the pixels of its
+// colour (only an opaque key can match a JPEG's pixels) and nothing else.
+TEST(ImageFile, JpegDecodesToBgraWithTheColourKey)
+{
+	const std::vector<uint8_t> c_kJpeg = QuadrantJpeg();
+	ASSERT_GT(c_kJpeg.size(), 100u);
+	SImageFileInfo kInfo;
+	ASSERT_TRUE(GetPictureInfo(c_kJpeg.data(), c_kJpeg.size(), &kInfo));
+	EXPECT_EQ(kInfo.eFormat, IMAGE_FILE_JPEG);
+	// B, G, R, A of each quadrant's pixels.
+	const uint8_t c_aabyBgra[4][4] = {{0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}};
+	struct SCase
+	{
+		const char* c_szName;
+		uint32_t    dwKey;
+		int         iClearedQuadrant;	// -1: none
+	} const c_akCases[] = {
+		{"no key", 0, -1},
+		{"opaque black key", 0xFF000000u, 0},
+		{"opaque white key", 0xFFFFFFFFu, 1},
+		{"black key of alpha 0x7F", 0x7F000000u, -1},
+		{"opaque key of a colour not there", 0xFF00FF00u, -1},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		SDecodedImage k;
+		const char*   c_szReason = nullptr;
+		ASSERT_TRUE(DecodeImage(c_kJpeg.data(), uint32_t(c_kJpeg.size()), c.dwKey, &k, &c_szReason)) << c_szReason;
+		ASSERT_EQ(k.uWidth, 16u);
+		ASSERT_EQ(k.uHeight, 16u);
+		ASSERT_EQ(k.vecLevels.size(), 1u);
+		ASSERT_EQ(k.vecLevels[0].size(), 16u * 16u * 4u);
+		int iWrong = 0;
+		for (uint32_t y = 0; y < 16; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+			{
+				const int      c_iQuadrant = int((y / 8) * 2 + x / 8);
+				const uint8_t* c_pbyPixel  = &k.vecLevels[0][(y * 16 + x) * 4];
+				for (int i = 0; i < 4; ++i)
+				{
+					const int c_iWant = c_iQuadrant == c.iClearedQuadrant ? 0 : c_aabyBgra[c_iQuadrant][i];
+					iWrong += std::abs(int(c_pbyPixel[i]) - c_iWant) > (c_iQuadrant == c.iClearedQuadrant || i == 3 ? 0 : 3);
+				}
+			}
+		EXPECT_EQ(iWrong, 0);
+	}
+}
+
+// Cut, damaged or oversized JPEGs are refused with their reason before any row is kept.
+TEST(ImageFile, BadJpegsAreRefusedWithTheirReason)
+{
+	const std::vector<uint8_t> c_kJpeg = QuadrantJpeg();
+	const size_t c_uFrame = FrameHeaderAt(c_kJpeg);
+	ASSERT_NE(c_uFrame, 0u);
+	std::vector<uint8_t> kTall = c_kJpeg;
+	kTall[c_uFrame + 5] = uint8_t((IMAGE_MAX_PICTURE_SIDE + 1) >> 8);
+	kTall[c_uFrame + 6] = uint8_t((IMAGE_MAX_PICTURE_SIDE + 1) & 0xFF);
+	std::vector<uint8_t> kNoSize = c_kJpeg;
+	kNoSize[c_uFrame + 7] = kNoSize[c_uFrame + 8] = 0;
+	std::vector<uint8_t> kJunk = {0xFF, 0xD8};
+	kJunk.insert(kJunk.end(), 64, 0x5A);
+	std::vector<uint8_t> kNoTables(c_kJpeg.begin(), c_kJpeg.begin() + 2);
+	kNoTables.insert(kNoTables.end(), c_kJpeg.begin() + std::ptrdiff_t(c_uFrame), c_kJpeg.end());	// the tables before the frame are gone
+	struct SCase
+	{
+		const char*          c_szName;
+		std::vector<uint8_t> kFile;
+		const char*          c_szReason;	// null: any reason
+	} const c_akCases[] = {
+		{"cut in its coded data", std::vector<uint8_t>(c_kJpeg.begin(), c_kJpeg.end() - 40), "JPEG verisi eksik"},
+		{"cut in its headers", std::vector<uint8_t>(c_kJpeg.begin(), c_kJpeg.begin() + std::ptrdiff_t(c_uFrame) + 4), nullptr},
+		{"taller than the limit", kTall, "boyut cok buyuk"},
+		{"a width of 0", kNoSize, nullptr},
+		{"junk after the start marker", kJunk, nullptr},
+		{"no quantisation or Huffman tables", kNoTables, nullptr},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		SDecodedImage k;
+		k.uWidth = 77;
+		const char* c_szReason = nullptr;
+		EXPECT_FALSE(DecodeImage(c.kFile.data(), uint32_t(c.kFile.size()), 0xFF000000u, &k, &c_szReason));
+		ASSERT_NE(c_szReason, nullptr);
+		EXPECT_GT(std::strlen(c_szReason), 0u);
+		if (c.c_szReason)
+		{
+			EXPECT_STREQ(c_szReason, c.c_szReason);
+		}
+		EXPECT_EQ(k.uWidth, 77u);
+		EXPECT_TRUE(k.vecLevels.empty());
+	}
+}

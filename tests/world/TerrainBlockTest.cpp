@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <vector>
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -262,6 +263,33 @@ TEST_F(TerrainBlock, NormalsOfFlatAndSlopedGround)
 	EXPECT_EQ(c_pc[2], 127);
 }
 
+// The block's normals, made row by row for the whole block, are those of the one-vertex
+// calculation at every vertex: steep random ground at two height scales (every edge column too).
+TEST_F(TerrainBlock, BlockNormalsMatchTheOneVertexCalculation)
+{
+	for (const float c_fScale : {0.5f, 3.0f})
+	{
+		SCOPED_TRACE(c_fScale);
+		k4map::STerrainBlockDesc kDesc;
+		kDesc.fnHeight = [](int sx, int sy) { return uint16_t((uint32_t(sx) * 2654435761u ^ uint32_t(sy) * 40503u) % 65536u); };
+		auto pkTerrain = k4test::LoadTestBlock(0, 0, kDesc, c_fScale);
+		ASSERT_TRUE(pkTerrain);
+		std::vector<int8_t> vecBlock(size_t(NORMALMAP_XSIZE) * NORMALMAP_YSIZE * 3);
+		std::memcpy(vecBlock.data(), pkTerrain->GetNormalBytes(0, 0), vecBlock.size());
+		int iWrong = 0, iSteep = 0;
+		for (int y = 0; y < NORMALMAP_YSIZE; ++y)
+			for (int x = 0; x < NORMALMAP_XSIZE; ++x)
+			{
+				pkTerrain->CalculateNormal(x, y);
+				const int8_t* c_pc = pkTerrain->GetNormalBytes(x, y);
+				iWrong += std::memcmp(c_pc, &vecBlock[size_t(y * NORMALMAP_XSIZE + x) * 3], 3) != 0;
+				iSteep += c_pc[2] < 64;
+			}
+		EXPECT_EQ(iWrong, 0);
+		EXPECT_GT(iSteep, 1000) << "the ground is steep enough to test the rounding of large slopes";
+	}
+}
+
 TEST_F(TerrainBlock, ShadowColoursTakeEachChannelFromItsOwnBits)
 {
 	k4map::STerrainBlockDesc kDesc;
@@ -327,8 +355,13 @@ TEST_F(TerrainBlock, TileCountsIncludeTheSharedBorderTiles)
 		ASSERT_TRUE(pkTerrain);
 		EXPECT_EQ(pkTerrain->GetTileCount(5), 1u);
 		EXPECT_EQ(pkTerrain->GetTileCount(0), 258u * 258u - 1u);
+		// Every patch counts its 32 x 32 tiles and the lines around them: 34 x 34, less the one
+		// tile of texture 5 where that reaches it.
 		for (int p = 0; p < 64; ++p)
+		{
 			EXPECT_EQ(pkTerrain->GetPatchTileCount(p, 5), c.setPatches.count(p) ? 1u : 0u) << c.i << "," << c.j << " patch " << p;
+			EXPECT_EQ(pkTerrain->GetPatchTileCount(p, 0), 34u * 34u - (c.setPatches.count(p) ? 1u : 0u)) << c.i << "," << c.j << " patch " << p;
+		}
 	}
 }
 

@@ -1,7 +1,8 @@
 // The web view in the test's own virtual display against the loopback HTTP server: the page
 // shows at its rectangle and follows MoveWebPage's, a same-site link loads, an off-site link, an
 // off-site redirect and a download are refused, hide and show reuse the view, and no web process
-// outlives the shutdown. Without an X11 game window the show fails with its cause.
+// outlives the shutdown. Without an X11 game window, or without the engine module, the show
+// fails with its cause.
 #include "platform/Window.h"
 #include "platform/webview/WebView.h"
 #include "tests/platform/DesktopTestSupport.h"
@@ -102,6 +103,56 @@ namespace
 		EXPECT_FALSE(platform::WebView_Show(kWindow, "http://127.0.0.1/", 0, 0, 10, 10, &kSink, &strWhy));
 		EXPECT_NE(strWhy.find("not an X11 window"), std::string::npos) << strWhy;
 		EXPECT_FALSE(platform::WebView_IsShown());
+		EXPECT_FALSE(platform::WebView_Exists());
+	}
+
+	// The web engine is a module loaded with the first page: a missing module, or a library
+	// that is not one, fails the show with one line naming the cause, and the other calls do
+	// nothing; once the module is found the next show loads it and the page opens.
+	TEST(WebViewTest, WithoutTheEngineModuleTheShowSaysSoInOneLine)
+	{
+		if (!desktop_test::ProgramExists("/usr/bin/Xvfb"))
+			GTEST_SKIP() << "Xvfb is not installed";
+		desktop_test::CVirtualDisplay kDisplay;
+		ASSERT_TRUE(kDisplay.Start());
+		setenv("SDL_VIDEODRIVER", "x11", 1);
+		unsetenv("K4_HEADLESS");
+		platform::CWindow kWindow;
+		ASSERT_TRUE(kWindow.Create("web", 320, 240, 0)) << platform::GetWindowError();
+		CRecordingSink kSink;
+		struct SCase
+		{
+			const char* c_szName;
+			std::string strFile;
+			const char* c_szCause;
+		} const c_akCases[] = {
+			{"no such file", "/nonexistent/libk4webengine.so", "/nonexistent/libk4webengine.so"},
+			{"a library without the engine's table", "libz.so.1", "k4WebEngineTable"},
+		};
+		for (const SCase& c : c_akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			platform::WebView_UseEngineFile(c.strFile);
+			std::string strWhy;
+			EXPECT_FALSE(platform::WebView_Show(kWindow, "about:blank", 0, 0, 100, 100, &kSink, &strWhy));
+			EXPECT_EQ(strWhy.rfind("the web engine module cannot be loaded: ", 0), 0u) << strWhy;
+			EXPECT_NE(strWhy.find(c.c_szCause), std::string::npos) << strWhy;
+			EXPECT_EQ(strWhy.find('\n'), std::string::npos) << strWhy;
+			platform::WebView_Move(1, 2, 3, 4);
+			platform::WebView_Hide();
+			platform::WebView_Pump(kWindow);
+			EXPECT_FALSE(platform::WebView_IsShown());
+			EXPECT_FALSE(platform::WebView_Exists());
+			EXPECT_FALSE(platform::WebView_HasFocus());
+			EXPECT_FALSE(platform::WebView_SaveSnapshot("none.png"));
+			platform::WebView_Shutdown();
+		}
+		platform::WebView_UseEngineFile("");
+		std::string strWhy;
+		ASSERT_TRUE(platform::WebView_Show(kWindow, "about:blank", 0, 0, 100, 100, &kSink, &strWhy)) << strWhy;
+		EXPECT_TRUE(platform::WebView_Exists());
+		EXPECT_TRUE(PumpUntil(kWindow, [&] { return !kSink.kLoaded.empty(); }));
+		platform::WebView_Shutdown();
 		EXPECT_FALSE(platform::WebView_Exists());
 	}
 
