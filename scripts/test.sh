@@ -53,27 +53,44 @@ rc=$?; stage end test-asan; tail -3 "$root/build-asan/ctest.log"
 [ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*|k4 test: FAILED" "$root/build-asan/ctest.log" | head -40; status=1; }
 
 # Fuzz runs: every target for a bounded number of runs, from its seed corpus when it has one,
-# with the options fuzz/options.txt gives it; as many targets at a time as there are cores.
+# with the options fuzz/options.txt gives it; as many targets at a time as there are cores. The
+# targets fuzz/options.txt names start first, in its order (the longest at its top), so that no
+# long one starts last and ends alone; each line of the output gives the target's seconds and
+# CPU seconds.
 stage begin fuzz-runs
 fuzz_one() {
-  local f=$1 name seeds work opts
+  local f=$1 name seeds work opts start took rc
   name=$(basename "$f"); seeds="$root/fuzz/corpus/${name#k4_fuzz_}"
   opts=$(awk -v t="${name#k4_fuzz_}" '$1 == t { $1 = ""; print }' "$root/fuzz/options.txt" 2>/dev/null)
   work=$(mktemp -d); [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+  start=$(date +%s.%N)
   # shellcheck disable=SC2086
   if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         timeout -k 10 "$fuzz_bound" "$f" -runs="$fuzz_runs" -max_len=4096 -timeout=$fuzz_input $opts "$work" \
         > "$work.log" 2>&1); then
-    echo "fuzz target $name: $fuzz_runs runs clean"
+    times > "$work.times"; took=$(fuzz_took "$start" "$work.times")
+    case $opts in *-runs=*) echo "fuzz target $name: clean (${opts# }; $took)" ;;
+                  *) echo "fuzz target $name: $fuzz_runs runs clean (${opts:+${opts# }; }$took)" ;; esac
   else
-    echo "fuzz target $name failed (exit code $?, 124: over $fuzz_bound s):"; tail -30 "$work.log"
+    rc=$?; times > "$work.times"
+    echo "fuzz target $name failed (exit code $rc, 124: over $fuzz_bound s; $(fuzz_took "$start" "$work.times")):"; tail -30 "$work.log"
   fi
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$work.times"
 }
-export -f fuzz_one; export root fuzz_runs fuzz_bound fuzz_input
+# fuzz_took START TIMES: "12.3 s, 11.9 CPU s", the seconds since START and the CPU seconds of the
+# children in the output of `times` that the file TIMES holds.
+fuzz_took() {
+  local cpu
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } printf "%.1f", t }' "$2")
+  awk -v s="$1" -v e="$(date +%s.%N)" -v c="$cpu" 'BEGIN { printf "%.1f s, %s CPU s", e - s, c }'
+}
+export -f fuzz_one fuzz_took; export root fuzz_runs fuzz_bound fuzz_input
 ls "$root"/build-asan/fuzz/k4_fuzz_* > /dev/null 2>&1 || { echo "no fuzz targets built"; status=1; }
-fuzz_out=$(find "$root/build-asan/fuzz" -maxdepth 1 -name 'k4_fuzz_*' -type f -executable | sort \
-  | xargs -r -P "$jobs" -I{} bash -c 'fuzz_one {}')
+# The targets fuzz/options.txt names in its order, then the others by name.
+fuzz_targets=$( (awk '!/^#/ && NF { print "k4_fuzz_" $1 }' "$root/fuzz/options.txt" 2>/dev/null
+                 find "$root/build-asan/fuzz" -maxdepth 1 -name 'k4_fuzz_*' -type f -executable -printf '%f\n' | sort) \
+  | awk '!seen[$0]++' | while read -r t; do [ -x "$root/build-asan/fuzz/$t" ] && echo "$root/build-asan/fuzz/$t"; done)
+fuzz_out=$(echo "$fuzz_targets" | grep . | xargs -r -P "$jobs" -I{} bash -c 'fuzz_one {}')
 echo "$fuzz_out"
 echo "$fuzz_out" | grep -q "failed" && status=1
 stage end fuzz-runs
