@@ -19,8 +19,7 @@ fuzz_runs=${K4_FUZZ_RUNS:-20000}
 # Unity batches of the test programs and the subsystem libraries (cmake/Unity.cmake) in the
 # trees K4_UNITY_TREES names (asan, tsan, main; by default all three; K4_UNITY_TREES= compiles
 # every source alone). A merge that adds sources runs scripts/unity-clashes.sh first. The main
-# tree batches only the test programs: its libraries are compiled at -O2, where a batch gains
-# less than in the -O0 and -O1 trees (docs/testing.md).
+# tree batches only the test programs (its libraries: below).
 unity_trees=${K4_UNITY_TREES-asan tsan main}
 # The test programs' own code at -O0 in the sanitizer and main trees (the product at the tree's
 # level); K4_TEST_OPTIMIZE= keeps the build type's level for them too.
@@ -106,9 +105,14 @@ LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
 rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 [ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
 
-# Main tree (g++), with the benchmarks built (not run) so they keep compiling.
+# Main tree (g++), with the benchmarks built (not run) so they keep compiling. Its libraries are
+# compiled one source at a time, as the user's build (scripts/run.sh) compiles them, so that the
+# main suite and g++'s warnings at -O2 see the product as it ships (and the cache shares the
+# objects with that build); K4_MAIN_LIBRARY_BATCH_SIZE=8 batches them too (about half their
+# compile time; docs/testing.md).
+main_library_batch=${K4_MAIN_LIBRARY_BATCH_SIZE:-1}
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
-  -DK4_UNITY_LIBRARY_BATCH_SIZE=1 -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
+  -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
 stage begin test-main
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?
