@@ -58,6 +58,15 @@ if(K4_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address)
 endif()
+# In a tree that builds the fuzz targets, libFuzzer's coverage instrumentation is needed by the
+# code the targets run (the product and the targets), not by the test programs' own code, which
+# no fuzzer runs: without it a test object compiles in about four fifths of the time and is a
+# third smaller. Their sanitizers stay. OFF instruments the tests too.
+option(K4_TEST_FUZZ_COVERAGE_OFF "No libFuzzer coverage instrumentation for the test programs' own code (K4_FUZZ trees)" ON)
+set(K4_TEST_EXTRA_OPTIONS)
+if(K4_FUZZ AND K4_TEST_FUZZ_COVERAGE_OFF)
+  list(APPEND K4_TEST_EXTRA_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 
 # k4_library(NAME folder DEPS ...): one static library per subsystem folder, made of every
 # source below that folder except its own tests (which live under tests/).
@@ -90,6 +99,7 @@ function(k4_test_settings name)
   if(K4_TEST_OPTIMIZE)
     target_compile_options(${name} PRIVATE ${K4_TEST_OPTIMIZE})
   endif()
+  target_compile_options(${name} PRIVATE ${K4_TEST_EXTRA_OPTIONS})
   if(K4_PCH_USED)
     target_precompile_headers(${name} REUSE_FROM k4_test_main)
   else()
@@ -121,15 +131,26 @@ if(NOT K4_TEST_SHARDS MATCHES "^[1-9][0-9]?$")
   message(FATAL_ERROR "K4_TEST_SHARDS must be a number from 1 to 99, not ${K4_TEST_SHARDS}")
 endif()
 
-# k4_add_tests(NAME [LONG] [LABELS label...] [ENVIRONMENT VAR=value...]): the ctest tests of the
-# test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either way (but see LONG); a grouped
-# test's own bound (ctest's TIMEOUT) is an hour, for all its cases. LONG: a program whose cases
-# take minutes (the client runs); grouped, it gets twice the shards and they start first (COST),
-# so that they do not end the run alone on a core, and its cases a bound of 600 s: they take turns
-# on the machine's one account port, and a case's bound holds its wait for another's turn too
-# (on two sanitized cores a client run and its wait came to 273 s).
+set(K4_TEST_LONG_SHARDS 16 CACHE STRING "ctest tests for each LONG test program when K4_TEST_GROUPING is program")
+if(NOT K4_TEST_LONG_SHARDS MATCHES "^[1-9][0-9]?$")
+  message(FATAL_ERROR "K4_TEST_LONG_SHARDS must be a number from 1 to 99, not ${K4_TEST_LONG_SHARDS}")
+endif()
+
+# k4_add_tests(NAME [LONG] [TURNS filter] [LABELS label...] [ENVIRONMENT VAR=value...]): the
+# ctest tests of the test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either
+# way (but see LONG); a grouped test's own bound (ctest's TIMEOUT) is an hour, for all its cases.
+# LONG: a program whose cases take minutes (the client runs); grouped, it gets K4_TEST_LONG_SHARDS
+# shards and they start first (COST), so that they do not end the run alone on a core, and its
+# cases a bound of 600 s: they take turns on the machine's one account port, and a case's bound
+# holds its wait for another's turn too (on two sanitized cores a client run and its wait came to
+# 273 s).
+# TURNS: a GoogleTest filter of the cases that take turns on something the machine has one of
+# (the account port). Grouped, they run one after another in a test of their own
+# (NAME.turns), started before every other; a test a case, ctest runs them one at a time
+# (RESOURCE_LOCK), the first of them before the other tests. Either way no job of ctest waits
+# idle for another job's turn; a case left out of the filter still passes, it only waits.
 function(k4_add_tests name)
-  cmake_parse_arguments(A "LONG" "" "ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "TURNS" "ENVIRONMENT;LABELS" ${ARGN})
   set(props TIMEOUT 300)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
@@ -140,43 +161,72 @@ function(k4_add_tests name)
     if(A_ENVIRONMENT)
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${A_ENVIRONMENT}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    if(A_TURNS)
+      # A case that takes turns may wait for a run of another tree on the machine: its bound
+      # holds that wait too, as a grouped LONG case's does.
+      set(turn_props TIMEOUT 300)
+      if(A_LONG)
+        set(turn_props TIMEOUT 600)
+      endif()
+      if(A_LABELS)
+        list(APPEND turn_props LABELS "${A_LABELS}")
+      endif()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_TURNS}" PROPERTIES ${props})
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_TURNS}" TEST_LIST ${name}_TURNS
+                           PROPERTIES ${turn_props} RESOURCE_LOCK k4_turns_${name} COST 1000)
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    endif()
     return()
   endif()
   set(shards ${K4_TEST_SHARDS})
+  set(extra)
   if(A_LONG)
-    math(EXPR shards "${shards} * 2")
+    set(shards ${K4_TEST_LONG_SHARDS})
+    set(extra K4_TEST_CASE_TIMEOUT=600)
+  endif()
+  set(tests)
+  if(A_TURNS)
+    set(test ${name}.turns)
+    add_test(NAME ${test} COMMAND ${name})
+    set(env K4_TEST_FORK_CASES=1 "GTEST_FILTER=${A_TURNS}" ${A_ENVIRONMENT} ${extra})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 3600 COST 2000 ENVIRONMENT "${env}")
+    list(APPEND tests ${test})
   endif()
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
     set(test ${name}.${n}of${shards})
     add_test(NAME ${test} COMMAND ${name})
-    set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT})
-    if(A_LONG)
-      list(APPEND env K4_TEST_CASE_TIMEOUT=600)
+    set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT} ${extra})
+    if(A_TURNS)
+      list(APPEND env "GTEST_FILTER=-${A_TURNS}")
     endif()
     set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "${env}")
     if(A_LONG)
       set_tests_properties(${test} PROPERTIES COST 1000)
     endif()
-    if(A_LABELS)
-      set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}")
-    endif()
+    list(APPEND tests ${test})
   endforeach()
+  if(A_LABELS)
+    set_tests_properties(${tests} PROPERTIES LABELS "${A_LABELS}")
+  endif()
 endfunction()
 
-# k4_test(NAME SOURCES ... LIBS ... [LONG] [ENVIRONMENT VAR=value...] [LABELS label...]): a
-# GoogleTest program, its cases run as k4_add_tests says, each in a fresh temporary working
-# folder (see tests/TestMain.cpp).
+# k4_test(NAME SOURCES ... LIBS ... [LONG] [TURNS filter] [ENVIRONMENT VAR=value...] [LABELS
+# label...]): a GoogleTest program, its cases run as k4_add_tests says, each in a fresh temporary
+# working folder (see tests/TestMain.cpp).
 function(k4_test name)
-  cmake_parse_arguments(A "LONG" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "TURNS" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   k4_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set(long)
   if(A_LONG)
     set(long LONG)
+  endif()
+  if(A_TURNS)
+    list(APPEND long TURNS "${A_TURNS}")
   endif()
   k4_add_tests(${name} ${long} ENVIRONMENT ${A_ENVIRONMENT} LABELS ${A_LABELS})
 endfunction()

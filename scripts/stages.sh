@@ -2,7 +2,8 @@
 # stages.sh [--cores LIST] [--clone DIR] [--slowest N] [--cache DIR] [--rev REV]: runs the test
 # command as CI does (a fresh clone of HEAD, or of REV; CI=true) on the cores LIST names (default 0,1: a two-core machine)
 # and prints how long each stage took, where the build time went (the slowest steps of each
-# tree's ninja log) and the slowest tests (and cases, in a tree that runs its tests grouped).
+# tree's ninja log), the slowest tests (and cases, in a tree that runs its tests grouped) and
+# the fuzz targets that took the most CPU time.
 # --cache DIR runs with the compiler cache in DIR (an empty or new folder: a cold run; the folder
 # of an earlier run: a warm one) and prints its hit rates for this run. stages.sh --report DIR
 # prints the same for a clone that has run already.
@@ -64,6 +65,16 @@ print_report() {
     awk '/^k4 case (PASSED |SKIPPED|FAILED )/ && match($0, /[0-9.]+ s\)/) {
            printf "%8.1f  %s\n", substr($0, RSTART, RLENGTH - 3), $4 }' "$tests" | sort -rn | head -n "$slowest"
   done
+  # The fuzz stage's line per target (scripts/test.sh): its seconds and CPU seconds.
+  local runlog=$dir/../run.log
+  if [ -f "$runlog" ] && grep -q '^fuzz target .*CPU s)' "$runlog"; then
+    echo; echo "slowest fuzz targets (CPU seconds, seconds; total of all targets):"
+    awk '/^fuzz target .*CPU s\)/ && match($0, /[0-9.]+ s, [0-9.]+ CPU s\)/) {
+           split(substr($0, RSTART, RLENGTH), a, " "); sub(/:$/, "", $3); cpu += a[3]; n++
+           printf "%8.1f %8.1f  %s\n", a[3], a[1], $3 }
+         END { printf "%8.1f total CPU seconds of %d targets\n", cpu, n > "/dev/stderr" }' "$runlog" 2>&1 \
+      | sort -rn | head -n $((slowest + 1))
+  fi
 }
 
 if [ -n "$report" ]; then print_report "$report"; exit $?; fi

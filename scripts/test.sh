@@ -19,8 +19,7 @@ fuzz_runs=${K4_FUZZ_RUNS:-20000}
 # Unity batches of the test programs and the subsystem libraries (cmake/Unity.cmake) in the
 # trees K4_UNITY_TREES names (asan, tsan, main; by default all three; K4_UNITY_TREES= compiles
 # every source alone). A merge that adds sources runs scripts/unity-clashes.sh first. The main
-# tree batches only the test programs: its libraries are compiled at -O2, where a batch gains
-# less than in the -O0 and -O1 trees (docs/testing.md).
+# tree batches only the test programs (its libraries: below).
 unity_trees=${K4_UNITY_TREES-asan tsan main}
 # The test programs' own code at -O0 in the sanitizer and main trees (the product at the tree's
 # level); K4_TEST_OPTIMIZE= keeps the build type's level for them too.
@@ -53,27 +52,44 @@ rc=$?; stage end test-asan; tail -3 "$root/build-asan/ctest.log"
 [ $rc -ne 0 ] && { echo "sanitizer tree failed:"; grep -E "Failed|\*\*\*|k4 test: FAILED" "$root/build-asan/ctest.log" | head -40; status=1; }
 
 # Fuzz runs: every target for a bounded number of runs, from its seed corpus when it has one,
-# with the options fuzz/options.txt gives it; as many targets at a time as there are cores.
+# with the options fuzz/options.txt gives it; as many targets at a time as there are cores. The
+# targets fuzz/options.txt names start first, in its order (the longest at its top), so that no
+# long one starts last and ends alone; each line of the output gives the target's seconds and
+# CPU seconds.
 stage begin fuzz-runs
 fuzz_one() {
-  local f=$1 name seeds work opts
+  local f=$1 name seeds work opts start took rc
   name=$(basename "$f"); seeds="$root/fuzz/corpus/${name#k4_fuzz_}"
   opts=$(awk -v t="${name#k4_fuzz_}" '$1 == t { $1 = ""; print }' "$root/fuzz/options.txt" 2>/dev/null)
   work=$(mktemp -d); [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+  start=$(date +%s.%N)
   # shellcheck disable=SC2086
   if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         timeout -k 10 "$fuzz_bound" "$f" -runs="$fuzz_runs" -max_len=4096 -timeout=$fuzz_input $opts "$work" \
         > "$work.log" 2>&1); then
-    echo "fuzz target $name: $fuzz_runs runs clean"
+    times > "$work.times"; took=$(fuzz_took "$start" "$work.times")
+    case $opts in *-runs=*) echo "fuzz target $name: clean (${opts# }; $took)" ;;
+                  *) echo "fuzz target $name: $fuzz_runs runs clean (${opts:+${opts# }; }$took)" ;; esac
   else
-    echo "fuzz target $name failed (exit code $?, 124: over $fuzz_bound s):"; tail -30 "$work.log"
+    rc=$?; times > "$work.times"
+    echo "fuzz target $name failed (exit code $rc, 124: over $fuzz_bound s; $(fuzz_took "$start" "$work.times")):"; tail -30 "$work.log"
   fi
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$work.times"
 }
-export -f fuzz_one; export root fuzz_runs fuzz_bound fuzz_input
+# fuzz_took START TIMES: "12.3 s, 11.9 CPU s", the seconds since START and the CPU seconds of the
+# children in the output of `times` that the file TIMES holds.
+fuzz_took() {
+  local cpu
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } printf "%.1f", t }' "$2")
+  awk -v s="$1" -v e="$(date +%s.%N)" -v c="$cpu" 'BEGIN { printf "%.1f s, %s CPU s", e - s, c }'
+}
+export -f fuzz_one fuzz_took; export root fuzz_runs fuzz_bound fuzz_input
 ls "$root"/build-asan/fuzz/k4_fuzz_* > /dev/null 2>&1 || { echo "no fuzz targets built"; status=1; }
-fuzz_out=$(find "$root/build-asan/fuzz" -maxdepth 1 -name 'k4_fuzz_*' -type f -executable | sort \
-  | xargs -r -P "$jobs" -I{} bash -c 'fuzz_one {}')
+# The targets fuzz/options.txt names in its order, then the others by name.
+fuzz_targets=$( (awk '!/^#/ && NF { print "k4_fuzz_" $1 }' "$root/fuzz/options.txt" 2>/dev/null
+                 find "$root/build-asan/fuzz" -maxdepth 1 -name 'k4_fuzz_*' -type f -executable -printf '%f\n' | sort) \
+  | awk '!seen[$0]++' | while read -r t; do [ -x "$root/build-asan/fuzz/$t" ] && echo "$root/build-asan/fuzz/$t"; done)
+fuzz_out=$(echo "$fuzz_targets" | grep . | xargs -r -P "$jobs" -I{} bash -c 'fuzz_one {}')
 echo "$fuzz_out"
 echo "$fuzz_out" | grep -q "failed" && status=1
 stage end fuzz-runs
@@ -89,9 +105,14 @@ LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
 rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 [ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
 
-# Main tree (g++), with the benchmarks built (not run) so they keep compiling.
+# Main tree (g++), with the benchmarks built (not run) so they keep compiling. Its libraries are
+# compiled one source at a time, as the user's build (scripts/run.sh) compiles them, so that the
+# main suite and g++'s warnings at -O2 see the product as it ships (and the cache shares the
+# objects with that build); K4_MAIN_LIBRARY_BATCH_SIZE=8 batches them too (about half their
+# compile time; docs/testing.md).
+main_library_batch=${K4_MAIN_LIBRARY_BATCH_SIZE:-1}
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
-  -DK4_UNITY_LIBRARY_BATCH_SIZE=1 -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
+  -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
 stage begin test-main
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?
