@@ -1,6 +1,7 @@
-// The per-frame update of 2000 ring-mesh effect instances: spread over the effect worker pool
-// (the machine's worker count, shown as "workers") against the same updates on the main thread
-// alone. Compare Pool with Main of one run. Then the recording of their meshes on a headless
+// The per-frame update of 2000 ring-mesh effect instances (and of 250 to 8000, for the size from
+// which the hand-over pays): spread over the effect worker pool (the machine's worker count,
+// shown as "workers") against the same updates on the main thread alone. Compare Pool/N with
+// Main/N of one run. Then the recording of their meshes on a headless
 // device: merged (EffectMeshRenderMerged, instanced where the device can) against drawn one by
 // one; compare MeshMerged with MeshOneByOne (main-thread time, the frame's end excluded).
 #include "base/ResourceManager.h"
@@ -29,7 +30,8 @@
 
 namespace
 {
-	constexpr int INSTANCE_COUNT = 2000;
+	constexpr int INSTANCE_COUNT = 2000;	// the meshes recorded
+	constexpr int WORLD_COUNT    = 16000;	// the instances made (the largest update)
 
 	void WriteFile(const std::string& c_rstrName, const std::string& c_rstrBytes)
 	{
@@ -85,14 +87,14 @@ namespace
 			uint32_t dwID = 0;
 			if (!pkManager->RegisterEffectWithID("ring.mse", &dwID))
 				return;
-			for (int i = 0; i < INSTANCE_COUNT; ++i)
+			for (int i = 0; i < WORLD_COUNT; ++i)
 			{
 				const uint32_t c_dwIndex = pkManager->CreateEffect(dwID, SVector3(float(i % 50) * 10.0f, float(i / 50) * 10.0f, 0.0f), {});
 				if (CEffectInstance* pkInstance = pkManager->GetInstance(c_dwIndex))
 				{
 					pkInstance->SetAlwaysUpdate(true);
 					vecInstances.push_back(pkInstance);
-					if (CEffectMeshInstance* pkMesh = pkInstance->GetMeshInstance(0))
+					if (CEffectMeshInstance* pkMesh = pkInstance->GetMeshInstance(0); pkMesh && vecMeshes.size() < INSTANCE_COUNT)
 						vecMeshes.push_back(pkMesh);
 				}
 			}
@@ -107,29 +109,35 @@ namespace
 		return s_kWorld;
 	}
 
+	// The first range(0) instances, on the pool (the manager's call) or on this thread.
 	void Pool(benchmark::State& rkState)
 	{
 		SWorld& w = World();
-		if (w.vecInstances.size() != INSTANCE_COUNT)
+		const size_t c_uCount = size_t(rkState.range(0));
+		if (w.vecInstances.size() != WORLD_COUNT)
 		{
 			rkState.SkipWithError("the sample effect did not load");
 			return;
 		}
 		CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
 		rkState.counters["workers"] = rkPool.Start();
+		struct SJob
+		{
+			CEffectInstance* const* c_ppk;
+		} kJob{w.vecInstances.data()};
 		for (auto _ : rkState)
 		{
 			w.fNow += w.fElapsed;
-			rkPool.ParallelFor(w.vecInstances.size(), [](void* pvContext, size_t i) { (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i]->OnUpdate(); },
-			                   &w.vecInstances);
+			rkPool.ParallelFor(c_uCount, [](void* pvContext, size_t i) { static_cast<SJob*>(pvContext)->c_ppk[i]->OnUpdate(); }, &kJob);
 		}
-		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * int64_t(c_uCount));
 	}
 
 	void Main(benchmark::State& rkState)
 	{
 		SWorld& w = World();
-		if (w.vecInstances.size() != INSTANCE_COUNT)
+		const size_t c_uCount = size_t(rkState.range(0));
+		if (w.vecInstances.size() != WORLD_COUNT)
 		{
 			rkState.SkipWithError("the sample effect did not load");
 			return;
@@ -137,10 +145,10 @@ namespace
 		for (auto _ : rkState)
 		{
 			w.fNow += w.fElapsed;
-			for (CEffectInstance* pkInstance : w.vecInstances)
-				pkInstance->OnUpdate();
+			for (size_t i = 0; i < c_uCount; ++i)
+				w.vecInstances[i]->OnUpdate();
 		}
-		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * int64_t(c_uCount));
 	}
 
 	// One frame of every mesh recorded merged or one by one; the frame's end (translation and
@@ -180,8 +188,8 @@ namespace
 	void MeshMerged(benchmark::State& rkState) { RecordMeshes(rkState, true); }
 }
 
-BENCHMARK(Main)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pool)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Main)->Arg(250)->Arg(1000)->Arg(INSTANCE_COUNT)->Arg(4000)->Arg(8000)->Arg(WORLD_COUNT)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Pool)->Arg(250)->Arg(1000)->Arg(INSTANCE_COUNT)->Arg(4000)->Arg(8000)->Arg(WORLD_COUNT)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(MeshOneByOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeshMerged)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

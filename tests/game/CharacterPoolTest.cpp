@@ -166,7 +166,7 @@ TEST_F(CPoolTest, AWorkerThatCannotStartLeavesThePoolWithTheOthers)
 		ASSERT_EQ(vecRuns[i].load(), 20) << i;
 }
 
-TEST_F(CPoolTest, JobsAreClaimedInBlocksOfSixteenAndEveryWorkerReportsEachTime)
+TEST_F(CPoolTest, JobsAreClaimedInBlocksAndEveryWorkerReportsEachTime)
 {
 	CCharacterWorkerPool kPool;
 	StartWith(&kPool, 3);
@@ -181,7 +181,7 @@ TEST_F(CPoolTest, JobsAreClaimedInBlocksOfSixteenAndEveryWorkerReportsEachTime)
 		std::atomic<int>             iNested{0};
 	} kRuns;
 	kRuns.pkPool = &kPool;
-	for (uint64_t u64Count : {1ull, 15ull, 16ull, 17ull, 100ull, 257ull})
+	for (uint64_t u64Count : {1ull, 3ull, 4ull, 5ull, 15ull, 16ull, 17ull, 100ull, 257ull})
 	{
 		for (int iRound = 0; iRound < 40; ++iRound)
 		{
@@ -200,14 +200,15 @@ TEST_F(CPoolTest, JobsAreClaimedInBlocksOfSixteenAndEveryWorkerReportsEachTime)
 			for (size_t i = 0; i < size_t(u64Count); ++i)
 			{
 				ASSERT_EQ(kRuns.vecCount[i], 1) << u64Count << " index " << i;
-				ASSERT_EQ(kRuns.vecThread[i], kRuns.vecThread[i - i % 16]) << u64Count << " index " << i << ": one block, one thread";
+				const size_t c_uBlock = CCharacterWorkerPool::CLAIM_BLOCK;
+				ASSERT_EQ(kRuns.vecThread[i], kRuns.vecThread[i - i % c_uBlock]) << u64Count << " index " << i << ": one block, one thread";
 			}
 			// Now and then the workers have gone to sleep on the hand-off before the next job.
 			if (iRound % 10 == 9)
 				std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 	}
-	EXPECT_EQ(kRuns.iNested.load(), 6 * 40 * 3);
+	EXPECT_EQ(kRuns.iNested.load(), 9 * 40 * 3);
 }
 
 TEST_F(CPoolTest, SixtyThreeCharactersTransformAndPoseSeriallySixtyFourOnThePool)

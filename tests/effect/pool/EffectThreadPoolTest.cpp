@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -132,6 +133,59 @@ TEST_F(CPoolTest, AWorkerThatCannotStartIsNotCounted)
 	std::atomic<int> iCount{0};
 	kPool.ParallelFor(1000, [](void* pv, size_t) { (*static_cast<std::atomic<int>*>(pv))++; }, &iCount);	// the wait ends
 	EXPECT_EQ(iCount.load(), 1000);
+}
+
+// A started worker the system has not run yet (held before its loop) is not waited for: jobs end
+// on the caller alone, and once the worker runs it joins the jobs again.
+TEST_F(CPoolTest, AWorkerThatHasNotRunIsNotWaitedFor)
+{
+	WriteIni("K4_EFFECT_THREADS=1\n");
+	platform::SetProcessorCountOverride(8);
+	static std::atomic<bool> s_bRelease;
+	s_bRelease = false;
+	CEffectThreadPool::SetWorkerStarter([](std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t) {
+		*pkOut = std::thread([pkPool] {
+			while (!s_bRelease.load())
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			pkPool->__WorkerMain();
+		});
+		return true;
+	});
+	CEffectThreadPool kPool;
+	ASSERT_EQ(kPool.Start(), 1);
+	struct SRuns
+	{
+		std::mutex                   kMutex;
+		std::vector<std::thread::id> vecThread = std::vector<std::thread::id>(4000);
+	} kRuns;
+	auto Job = [](void* pv, size_t i) {
+		SRuns& rk = *static_cast<SRuns*>(pv);
+		std::lock_guard<std::mutex> kLock(rk.kMutex);
+		rk.vecThread[i] = std::this_thread::get_id();
+	};
+	for (int iRound = 0; iRound < 20; ++iRound)
+	{
+		kPool.ParallelFor(kRuns.vecThread.size(), Job, &kRuns);
+		for (size_t i = 0; i < kRuns.vecThread.size(); ++i)
+			ASSERT_EQ(kRuns.vecThread[i], std::this_thread::get_id()) << "round " << iRound << " index " << i << ": the held worker took part";
+	}
+	s_bRelease = true;
+	bool bWorkerTookPart = false;
+	for (int iRound = 0; iRound < 2000 && !bWorkerTookPart; ++iRound)
+	{
+		kPool.ParallelFor(kRuns.vecThread.size(), [](void* pv, size_t i) {
+			SRuns& rk = *static_cast<SRuns*>(pv);
+			{
+				std::lock_guard<std::mutex> kLock(rk.kMutex);
+				rk.vecThread[i] = std::this_thread::get_id();
+			}
+			if (i % 64 == 0)
+				std::this_thread::yield();	// room for the worker to arrive
+		}, &kRuns);
+		for (const std::thread::id& c_rkThread : kRuns.vecThread)
+			bWorkerTookPart |= c_rkThread != std::this_thread::get_id();
+	}
+	EXPECT_TRUE(bWorkerTookPart) << "the released worker never joined a job";
 }
 
 TEST(EffectPoolUpdate, ThirtyTwoInstancesGoToThePoolThirtyOneDoNot)
