@@ -1,7 +1,8 @@
 // The per-frame update of 2000 ring-mesh effect instances (and of 250 to 8000, for the size from
 // which the hand-over pays): spread over the effect worker pool (the machine's worker count,
 // shown as "workers") against the same updates on the main thread alone. Compare Pool/N with
-// Main/N of one run. Then the recording of their meshes on a headless
+// Main/N of one run; HandOff (a job of 64 indices that do nothing on the pool) against Loop (the
+// same calls on this thread) is the cost of the hand-over itself. Then the recording of their meshes on a headless
 // device: merged (EffectMeshRenderMerged, instanced where the device can) against drawn one by
 // one; compare MeshMerged with MeshOneByOne (main-thread time, the frame's end excluded).
 #include "base/ResourceManager.h"
@@ -21,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,11 +127,14 @@ namespace
 		{
 			CEffectInstance* const* c_ppk;
 		} kJob{w.vecInstances.data()};
+		int64_t iHandedOver = 0;
 		for (auto _ : rkState)
 		{
 			w.fNow += w.fElapsed;
 			rkPool.ParallelFor(c_uCount, [](void* pvContext, size_t i) { static_cast<SJob*>(pvContext)->c_ppk[i]->OnUpdate(); }, &kJob);
+			iHandedOver += rkPool.WasLastJobHandedOver() ? 1 : 0;
 		}
+		rkState.counters["handed_over"] = double(iHandedOver) / double(std::max<int64_t>(rkState.iterations(), 1));
 		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * int64_t(c_uCount));
 	}
 
@@ -149,6 +154,26 @@ namespace
 				w.vecInstances[i]->OnUpdate();
 		}
 		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * int64_t(c_uCount));
+	}
+
+	void NoWork(void* pv, size_t) { benchmark::DoNotOptimize(pv); }
+
+	void HandOff(benchmark::State& rkState)
+	{
+		CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
+		rkState.counters["workers"] = rkPool.Start();
+		int iData = 0;
+		for (auto _ : rkState)
+			rkPool.ParallelFor(64, NoWork, &iData);
+	}
+
+	void Loop(benchmark::State& rkState)
+	{
+		CEffectThreadPool::TJob volatile pfnJob = NoWork;
+		int iData = 0;
+		for (auto _ : rkState)
+			for (size_t i = 0; i < 64; ++i)
+				pfnJob(&iData, i);
 	}
 
 	// One frame of every mesh recorded merged or one by one; the frame's end (translation and
@@ -190,6 +215,8 @@ namespace
 
 BENCHMARK(Main)->Arg(250)->Arg(1000)->Arg(INSTANCE_COUNT)->Arg(4000)->Arg(8000)->Arg(WORLD_COUNT)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Pool)->Arg(250)->Arg(1000)->Arg(INSTANCE_COUNT)->Arg(4000)->Arg(8000)->Arg(WORLD_COUNT)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(HandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Loop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(MeshOneByOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeshMerged)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -78,12 +78,6 @@ int CEffectThreadPool::Start()
 	return GetWorkerCount();
 }
 
-void CEffectThreadPool::__RunIndex(void* pvJob, uint64_t u64Index)
-{
-	const SJob& c_rkJob = *static_cast<const SJob*>(pvJob);
-	c_rkJob.pfnJob(c_rkJob.pvContext, size_t(u64Index));
-}
-
 void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
 {
 	if (m_bBusy.load(std::memory_order_acquire) || m_vecThreads.empty())
@@ -93,8 +87,7 @@ void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
 		return;
 	}
 	m_bBusy.store(true, std::memory_order_release);
-	SJob kJob{pfnJob, pvContext};
-	m_kShare.Run(n, CHUNK_SIZE, __RunIndex, &kJob);
+	m_kShare.Run(n, CHUNK_SIZE, pfnJob, pvContext);	// the same signature: no call in between
 	m_bBusy.store(false, std::memory_order_release);
 }
 

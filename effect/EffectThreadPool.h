@@ -17,6 +17,7 @@ class CEffectThreadPool
 {
 public:
 	using TJob           = void (*)(void* pvContext, size_t uIndex);
+	static_assert(std::is_same_v<TJob, platform::CWorkShare::TJob>, "jobs go to the work share as they are");
 	// Starts one worker into *pkOut; false when the thread cannot be started (it is not counted).
 	using TWorkerStarter = bool (*)(std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t uIndex);
 
@@ -43,6 +44,8 @@ public:
 	int  Start();
 	int  GetWorkerCount() const { return int(m_vecThreads.size()); }
 	bool IsBusy() const { return m_bBusy.load(std::memory_order_acquire); }
+	// The last job of the calling (posting) thread was handed over to the workers (benchmarks).
+	bool WasLastJobHandedOver() const { return m_kShare.GetLastReport().bWoken; }
 
 	// fn(context, i) for every i below n on the workers and this thread; a call from inside a job
 	// runs serially on its own thread. Only one thread starts jobs.
@@ -51,13 +54,6 @@ public:
 	void __WorkerMain();
 
 private:
-	struct SJob
-	{
-		TJob  pfnJob;
-		void* pvContext;
-	};
-	static void __RunIndex(void* pvJob, uint64_t u64Index);
-
 	bool                     m_bStarted = false;
 	std::vector<std::thread> m_vecThreads;
 	std::atomic<bool>        m_bBusy{false};

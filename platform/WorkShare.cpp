@@ -1,6 +1,7 @@
 #include "platform/WorkShare.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform
 {
@@ -42,6 +43,26 @@ namespace platform
 		}
 	}
 
+	uint64_t CWorkShare::__RunFirstBlock()
+	{
+		// A sixteenth of the job (at least a block, at most the poster's share): one block alone is
+		// too short a sample, a cache miss or two could double it.
+		SShare&        rkShare  = m_akShares[0];
+		const uint64_t c_u64Want = std::max<uint64_t>(m_u64Count / SAMPLE_PART, m_uBlock);
+		uint64_t       u64Ran   = 0;
+		while (u64Ran < c_u64Want)
+		{
+			const uint64_t c_u64Start = rkShare.u64Next.fetch_add(m_uBlock, std::memory_order_relaxed);
+			if (c_u64Start >= rkShare.u64End)
+				break;
+			const uint64_t c_u64Stop = std::min<uint64_t>(c_u64Start + m_uBlock, rkShare.u64End);
+			for (uint64_t i = c_u64Start; i < c_u64Stop; ++i)
+				m_pfnJob(m_pvData, i);
+			u64Ran += c_u64Stop - c_u64Start;
+		}
+		return u64Ran;
+	}
+
 	bool CWorkShare::__TryJoin()
 	{
 		uint32_t uState = m_uState.load(std::memory_order_relaxed);
@@ -60,7 +81,7 @@ namespace platform
 
 	void CWorkShare::Run(uint64_t u64Count, uint32_t uBlock, TJob pfnJob, void* pvData)
 	{
-		m_kReport = SJobReport{u64Count, 0};
+		m_kReport = SJobReport{u64Count, 0, false};
 		if (u64Count == 0 || !pfnJob)
 			return;
 		m_pfnJob   = pfnJob;
@@ -77,6 +98,18 @@ namespace platform
 			m_akShares[k].u64End = Bound(k + 1);
 		}
 		m_uJoined.store(0, std::memory_order_relaxed);
+
+		// The poster times its first blocks before anyone may join: a job shorter than
+		// WAKE_WORK_US on one thread is not handed over at all (no worker joins, none is woken).
+		const auto     c_kStart   = std::chrono::steady_clock::now();
+		const uint64_t c_u64First = __RunFirstBlock();	// none: fewer indices than shares
+		const double   c_dUs      = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - c_kStart).count();
+		m_kReport.bWoken          = IsWorthAWake(c_dUs, c_u64First, u64Count);
+		if (!m_kReport.bWoken)
+		{
+			__ClaimAndRun(0);
+			return;
+		}
 		m_uState.store(OPEN, std::memory_order_release);	// the fields above go with it
 
 		// Only sleeping workers need the wake: a worker counts itself before it looks at the

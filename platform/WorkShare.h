@@ -1,6 +1,7 @@
 #pragma once
 // The hand-over of a parallel loop between one posting thread and a set of worker threads. The
-// poster opens a job, wakes only the workers that sleep, and runs the job's blocks itself; a
+// poster runs the job's first blocks and, when they show the job long enough to share, opens it,
+// wakes one sleeping worker, and runs the job's blocks itself; a
 // worker that arrives while the job is open joins it and claims blocks beside the poster, one that
 // arrives after the poster has closed it stays out. The poster waits only for the workers that
 // joined (they hold claimed blocks), never for one the system has not run yet, so a job costs at
@@ -22,15 +23,24 @@ namespace platform
 
 		enum
 		{
-			SPIN_ROUNDS = 256,	// checks of the hand-over word before a side sleeps on it
-			MAX_SHARES  = 16,	// the poster and up to 15 workers own a share; more share the last
+			SPIN_ROUNDS  = 256,	// checks of the hand-over word before a side sleeps on it
+			MAX_SHARES   = 16,	// the poster and up to 15 workers own a share; more share the last
+			// A job is handed over (opened to the workers, a sleeping one woken) only when the
+			// poster's first blocks (SAMPLE_PART of it) show it to be at least this long on one thread: below it the
+			// hand-over and the items' move to other caches cost more than the workers save. Measured on 6 cores at a
+			// load of 26 (bench/effect_update, Pool/N against Main/N): the pool lost at 2000 ring
+			// effects (about 40 us on one thread, 1.01 / 1.26 of the loop) and won from 4000
+			// (about 130 us, 0.67 / 0.70).
+			WAKE_WORK_US = 100,
+			SAMPLE_PART  = 16,	// the part of a job the poster times before it decides
 		};
 
 		// Per job: the indices handed out, the workers that joined, for the statistics and tests.
 		struct SJobReport
 		{
 			uint64_t u64Indices = 0;
-			uint32_t uJoined    = 0;	// workers that joined the job (the poster not counted)
+			uint32_t uJoined    = 0;		// workers that joined the job (the poster not counted)
+			bool     bWoken     = false;	// the job was long enough to be handed over
 		};
 
 		CWorkShare() = default;
@@ -52,6 +62,13 @@ namespace platform
 
 		const SJobReport& GetLastReport() const { return m_kReport; }	// the poster's thread
 
+		// The hand-over rule: a job of u64Count indices whose first u64First took dFirstUs on the
+		// poster is handed over when the whole would take WAKE_WORK_US or more on one thread.
+		static bool IsWorthAWake(double dFirstUs, uint64_t u64First, uint64_t u64Count)
+		{
+			return u64First > 0 && dFirstUs * double(u64Count) >= double(WAKE_WORK_US) * double(u64First);
+		}
+
 	private:
 		enum : uint32_t
 		{
@@ -66,6 +83,7 @@ namespace platform
 		};
 
 		void __ClaimAndRun(uint32_t uOwn);
+		uint64_t __RunFirstBlock();	// the poster's first blocks: the indices it ran (0: its share had none)
 		bool __TryJoin();
 		void __Leave();
 

@@ -7,6 +7,7 @@
 #include "effect/EffectThreadPool.h"
 #include "graphics/GraphicMath.h"
 #include "platform/Time.h"
+#include "platform/WorkShare.h"
 #include "tests/effect/EffectTestEnvironment.h"
 #include "tools/k4effect/EffectWriter.h"
 
@@ -186,6 +187,39 @@ TEST_F(CPoolTest, AWorkerThatHasNotRunIsNotWaitedFor)
 			bWorkerTookPart |= c_rkThread != std::this_thread::get_id();
 	}
 	EXPECT_TRUE(bWorkerTookPart) << "the released worker never joined a job";
+}
+
+// The hand-over under the pools: a sleeping worker is woken only for a job whose first blocks
+// show it long enough (the rule, by its figures), and a woken worker then shares the job.
+TEST(WorkShare, OnlyALongJobWakesASleepingWorker)
+{
+	struct SRule { const char* c_szName; double dFirstUs; uint64_t u64First, u64Count; bool bWake; };
+	const SRule c_akRules[] = {
+		{"2000 of 20 ns", 8 * 0.02, 8, 2000, false},
+		{"8000 of 20 ns", 8 * 0.02, 8, 8000, true},
+		{"exactly the bound", 1.0, 1, platform::CWorkShare::WAKE_WORK_US, true},
+		{"one short of it", 1.0, 1, platform::CWorkShare::WAKE_WORK_US - 1, false},
+		{"300 poses of 6 us", 4 * 6.0, 4, 300, true},
+		{"nothing run", 0.0, 0, 64, false},
+	};
+	for (const SRule& c : c_akRules)
+		EXPECT_EQ(platform::CWorkShare::IsWorthAWake(c.dFirstUs, c.u64First, c.u64Count), c.bWake) << c.c_szName;
+
+	platform::CWorkShare kShare;
+	kShare.SetWorkerCount(1);
+	std::thread kWorker([&] { kShare.WorkerLoop(); });
+	bool bJoined = false;
+	for (int iRound = 0; iRound < 50 && !bJoined; ++iRound)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));	// the worker is asleep by now
+		kShare.Run(64, 8, [](void*, uint64_t) { std::this_thread::sleep_for(std::chrono::microseconds(50)); }, nullptr);
+		EXPECT_TRUE(kShare.GetLastReport().bWoken) << "round " << iRound;
+		EXPECT_EQ(kShare.GetLastReport().u64Indices, 64u);
+		bJoined = kShare.GetLastReport().uJoined > 0;
+	}
+	EXPECT_TRUE(bJoined) << "the woken worker never joined";
+	kShare.Stop();
+	kWorker.join();
 }
 
 TEST(EffectPoolUpdate, ThirtyTwoInstancesGoToThePoolThirtyOneDoNot)
