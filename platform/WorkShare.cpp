@@ -107,7 +107,10 @@ namespace platform
 		m_kReport.bWoken          = IsWorthAWake(c_dUs, c_u64First, u64Count);
 		if (!m_kReport.bWoken)
 		{
-			__ClaimAndRun(0);
+			// Nobody else may claim (the job never opened): the first blocks were indices 0 to
+			// c_u64First - 1 of the first share, and the rest follows them in order, unclaimed.
+			for (uint64_t i = c_u64First; i < u64Count; ++i)
+				pfnJob(pvData, i);
 			return;
 		}
 		m_uState.store(OPEN, std::memory_order_release);	// the fields above go with it
