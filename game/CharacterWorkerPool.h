@@ -29,7 +29,7 @@ public:
 	enum
 	{
 		MAX_WORKERS      = 7,
-		CLAIM_BLOCK      = 4,	// indices claimed at a time (a posed character is some microseconds)
+		CLAIM_BLOCK      = 16,	// indices claimed at a time
 		PARALLEL_MINIMUM = 64,	// fewer items are done on the main thread: the hand-off costs more
 	};
 

@@ -166,7 +166,7 @@ TEST_F(CPoolTest, AWorkerThatCannotStartLeavesThePoolWithTheOthers)
 		ASSERT_EQ(vecRuns[i].load(), 20) << i;
 }
 
-TEST_F(CPoolTest, JobsAreClaimedInBlocksAndEveryWorkerReportsEachTime)
+TEST_F(CPoolTest, JobsAreClaimedInBlocksOfSixteenAndEveryWorkerReportsEachTime)
 {
 	CCharacterWorkerPool kPool;
 	StartWith(&kPool, 3);
@@ -181,7 +181,7 @@ TEST_F(CPoolTest, JobsAreClaimedInBlocksAndEveryWorkerReportsEachTime)
 		std::atomic<int>             iNested{0};
 	} kRuns;
 	kRuns.pkPool = &kPool;
-	for (uint64_t u64Count : {1ull, 3ull, 4ull, 5ull, 15ull, 16ull, 17ull, 100ull, 257ull})
+	for (uint64_t u64Count : {1ull, 15ull, 16ull, 17ull, 100ull, 257ull})
 	{
 		for (int iRound = 0; iRound < 40; ++iRound)
 		{
@@ -208,7 +208,7 @@ TEST_F(CPoolTest, JobsAreClaimedInBlocksAndEveryWorkerReportsEachTime)
 				std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 	}
-	EXPECT_EQ(kRuns.iNested.load(), 9 * 40 * 3);
+	EXPECT_EQ(kRuns.iNested.load(), 6 * 40 * 3);
 }
 
 TEST_F(CPoolTest, SixtyThreeCharactersTransformAndPoseSeriallySixtyFourOnThePool)

@@ -199,7 +199,7 @@ TEST(WorkShare, OnlyALongJobWakesASleepingWorker)
 		{"8000 of 20 ns", 8 * 0.02, 8, 8000, true},
 		{"exactly the bound", 1.0, 1, platform::CWorkShare::WAKE_WORK_US, true},
 		{"one short of it", 1.0, 1, platform::CWorkShare::WAKE_WORK_US - 1, false},
-		{"300 poses of 6 us", 4 * 6.0, 4, 300, true},
+		{"300 poses of 6 us", 16 * 6.0, 16, 300, true},
 		{"nothing run", 0.0, 0, 64, false},
 	};
 	for (const SRule& c : c_akRules)
