@@ -1,6 +1,8 @@
-// The per-frame update of 2000 ring-mesh effect instances: spread over the effect worker pool
-// (the machine's worker count, shown as "workers") against the same updates on the main thread
-// alone. Compare Pool with Main of one run. Then the recording of their meshes on a headless
+// The per-frame update of 2000 ring-mesh effect instances (and of 250 to 8000, for the size from
+// which the hand-over pays): spread over the effect worker pool (the machine's worker count,
+// shown as "workers") against the same updates on the main thread alone. Compare Pool/N with
+// Main/N of one run; HandOff (a job of 64 indices that do nothing on the pool) against Loop (the
+// same calls on this thread) is the cost of the hand-over itself. Then the recording of their meshes on a headless
 // device: merged (EffectMeshRenderMerged, instanced where the device can) against drawn one by
 // one; compare MeshMerged with MeshOneByOne (main-thread time, the frame's end excluded).
 #include "base/ResourceManager.h"
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +32,8 @@
 
 namespace
 {
-	constexpr int INSTANCE_COUNT = 2000;
+	constexpr int INSTANCE_COUNT = 2000;	// the meshes recorded
+	constexpr int WORLD_COUNT    = 16000;	// the instances made (the largest update)
 
 	void WriteFile(const std::string& c_rstrName, const std::string& c_rstrBytes)
 	{
@@ -85,14 +89,14 @@ namespace
 			uint32_t dwID = 0;
 			if (!pkManager->RegisterEffectWithID("ring.mse", &dwID))
 				return;
-			for (int i = 0; i < INSTANCE_COUNT; ++i)
+			for (int i = 0; i < WORLD_COUNT; ++i)
 			{
 				const uint32_t c_dwIndex = pkManager->CreateEffect(dwID, SVector3(float(i % 50) * 10.0f, float(i / 50) * 10.0f, 0.0f), {});
 				if (CEffectInstance* pkInstance = pkManager->GetInstance(c_dwIndex))
 				{
 					pkInstance->SetAlwaysUpdate(true);
 					vecInstances.push_back(pkInstance);
-					if (CEffectMeshInstance* pkMesh = pkInstance->GetMeshInstance(0))
+					if (CEffectMeshInstance* pkMesh = pkInstance->GetMeshInstance(0); pkMesh && vecMeshes.size() < INSTANCE_COUNT)
 						vecMeshes.push_back(pkMesh);
 				}
 			}
@@ -107,29 +111,38 @@ namespace
 		return s_kWorld;
 	}
 
+	// The first range(0) instances, on the pool (the manager's call) or on this thread.
 	void Pool(benchmark::State& rkState)
 	{
 		SWorld& w = World();
-		if (w.vecInstances.size() != INSTANCE_COUNT)
+		const size_t c_uCount = size_t(rkState.range(0));
+		if (w.vecInstances.size() != WORLD_COUNT)
 		{
 			rkState.SkipWithError("the sample effect did not load");
 			return;
 		}
 		CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
 		rkState.counters["workers"] = rkPool.Start();
+		struct SJob
+		{
+			CEffectInstance* const* c_ppk;
+		} kJob{w.vecInstances.data()};
+		int64_t iHandedOver = 0;
 		for (auto _ : rkState)
 		{
 			w.fNow += w.fElapsed;
-			rkPool.ParallelFor(w.vecInstances.size(), [](void* pvContext, size_t i) { (*static_cast<std::vector<CEffectInstance*>*>(pvContext))[i]->OnUpdate(); },
-			                   &w.vecInstances);
+			rkPool.ParallelFor(c_uCount, [](void* pvContext, size_t i) { static_cast<SJob*>(pvContext)->c_ppk[i]->OnUpdate(); }, &kJob);
+			iHandedOver += rkPool.WasLastJobHandedOver() ? 1 : 0;
 		}
-		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+		rkState.counters["handed_over"] = double(iHandedOver) / double(std::max<int64_t>(rkState.iterations(), 1));
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * int64_t(c_uCount));
 	}
 
 	void Main(benchmark::State& rkState)
 	{
 		SWorld& w = World();
-		if (w.vecInstances.size() != INSTANCE_COUNT)
+		const size_t c_uCount = size_t(rkState.range(0));
+		if (w.vecInstances.size() != WORLD_COUNT)
 		{
 			rkState.SkipWithError("the sample effect did not load");
 			return;
@@ -137,10 +150,30 @@ namespace
 		for (auto _ : rkState)
 		{
 			w.fNow += w.fElapsed;
-			for (CEffectInstance* pkInstance : w.vecInstances)
-				pkInstance->OnUpdate();
+			for (size_t i = 0; i < c_uCount; ++i)
+				w.vecInstances[i]->OnUpdate();
 		}
-		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * INSTANCE_COUNT);
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * int64_t(c_uCount));
+	}
+
+	void NoWork(void* pv, size_t) { benchmark::DoNotOptimize(pv); }
+
+	void HandOff(benchmark::State& rkState)
+	{
+		CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
+		rkState.counters["workers"] = rkPool.Start();
+		int iData = 0;
+		for (auto _ : rkState)
+			rkPool.ParallelFor(64, NoWork, &iData);
+	}
+
+	void Loop(benchmark::State& rkState)
+	{
+		CEffectThreadPool::TJob volatile pfnJob = NoWork;
+		int iData = 0;
+		for (auto _ : rkState)
+			for (size_t i = 0; i < 64; ++i)
+				pfnJob(&iData, i);
 	}
 
 	// One frame of every mesh recorded merged or one by one; the frame's end (translation and
@@ -180,8 +213,10 @@ namespace
 	void MeshMerged(benchmark::State& rkState) { RecordMeshes(rkState, true); }
 }
 
-BENCHMARK(Main)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pool)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Main)->Arg(250)->Arg(1000)->Arg(INSTANCE_COUNT)->Arg(4000)->Arg(8000)->Arg(WORLD_COUNT)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Pool)->Arg(250)->Arg(1000)->Arg(INSTANCE_COUNT)->Arg(4000)->Arg(8000)->Arg(WORLD_COUNT)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(HandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Loop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(MeshOneByOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeshMerged)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

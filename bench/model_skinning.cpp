@@ -1,18 +1,21 @@
 // Model skinning and posing. CPU skinning of a 4000-vertex two-bone mesh in vertices per second
 // against a plain scalar loop over the same vertices and matrices; posing 300 instances of a
-// 64-bone model under a motion on 2 and 4 threads against 1. Report the ratios.
+// 64-bone model under a motion on the character worker pool with 1 and 3 workers (2 and 4
+// threads, the main thread taking part) against 1 thread. Report the ratios (wall time).
 #include "base/Profiler.h"
+#include "game/CharacterWorkerPool.h"
 #include "model/GrannyModelInstance.h"
+#include "platform/Time.h"
 #include "model/GraphicThing.h"
 #include "tools/k4model/ModelWriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -164,29 +167,42 @@ namespace
 	}
 	BENCHMARK(BM_ScalarSkinningLoop);
 
-	// 300 instances posed (pose-only deform mode), work claimed in blocks of 16.
+	// The posing pool with that many workers (K4_DEFORM_THREADS), started.
+	std::unique_ptr<CCharacterWorkerPool> NewPool(int iWorkers)
+	{
+		const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4_bench_model_skinning";
+		std::filesystem::create_directories(c_kFolder);
+		std::filesystem::current_path(c_kFolder);
+		std::ofstream("bgfx.ini") << "[bgfx]\nK4_DEFORM_THREADS=" << iWorkers << "\n";
+		platform::SetProcessorCountOverride(8);
+		auto pkPool = std::make_unique<CCharacterWorkerPool>();
+		pkPool->Start();
+		platform::SetProcessorCountOverride(0);
+		return pkPool;
+	}
+
+	void PoseOne(void* pvWorld, uint64_t u64Index)
+	{
+		SThreadDeformContext& rkContext = GetThreadDeformContext();
+		rkContext.iDeformMode = 1;
+		static_cast<SWorld*>(pvWorld)->vecInstances[size_t(u64Index)]->DeformDynamicBuffer(SMatrix());
+		rkContext.iDeformMode = 0;
+	}
+
+	// 300 instances posed (pose-only deform mode) by the posing pool's parallel loop on that
+	// many threads (the main thread and range - 1 workers).
 	void BM_Pose300(benchmark::State& rkState)
 	{
 		SWorld& w = World();
 		const int c_iThreads = int(rkState.range(0));
-		for (auto _ : rkState)
+		std::unique_ptr<CCharacterWorkerPool> pkPool = NewPool(c_iThreads - 1);
+		if (pkPool->GetWorkerCount() != c_iThreads - 1)
 		{
-			std::atomic<size_t> uNext{0};
-			auto Work = [&]
-			{
-				GetThreadDeformContext().iDeformMode = 1;
-				for (size_t u = uNext.fetch_add(16); u < w.vecInstances.size(); u = uNext.fetch_add(16))
-					for (size_t i = u; i < std::min(u + 16, w.vecInstances.size()); ++i)
-						w.vecInstances[i]->DeformDynamicBuffer(SMatrix());
-				GetThreadDeformContext().iDeformMode = 0;
-			};
-			std::vector<std::thread> vecThreads;
-			for (int t = 1; t < c_iThreads; ++t)
-				vecThreads.emplace_back(Work);
-			Work();
-			for (std::thread& rk : vecThreads)
-				rk.join();
+			rkState.SkipWithError("the workers could not be started");
+			return;
 		}
+		for (auto _ : rkState)
+			pkPool->RunParallelFor(w.vecInstances.size(), PoseOne, &w);
 		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * 300);
 	}
 	BENCHMARK(BM_Pose300)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();

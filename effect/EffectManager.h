@@ -27,7 +27,12 @@ public:
 		EFFECT_FLAG_ALL         = EFFECT_CATEGORY_OPTION_ALL,
 		EFFECT_CATEGORY_COUNT   = 11,	// 0 to 10; 11 is an effect in no list
 		MAX_INDEX               = 2100000000,
-		PARALLEL_UPDATE_COUNT   = 32,	// instances without lights before the update goes to the pool
+		// Instances without lights before the update is offered to the pool, which hands it over
+		// only when its first sixteenth shows it long enough (platform/WorkShare.h, 100 us on one
+		// thread). Below 32 not even that is tried: the cheapest effect (a ring mesh, no
+		// particles) updates in about 20 ns, and the offer itself (timing, shares) costs about
+		// 0.3 us (bench/effect_update, HandOff against Loop: 64 empty indices).
+		PARALLEL_UPDATE_COUNT   = 32,
 		MERGE_DRAW_COUNT        = 32,	// visible instances before merging is tried
 		MERGE_RUN_COUNT         = 3,
 	};

@@ -48,11 +48,7 @@ int CEffectThreadPool::ComputeWorkerCount(int iEnabled, int iThreads, int iProce
 
 CEffectThreadPool::~CEffectThreadPool()
 {
-	{
-		std::lock_guard<std::mutex> kLock(m_kMutex);
-		m_bStop = true;
-	}
-	m_kWake.notify_all();
+	m_kShare.Stop();
 	for (std::thread& rkThread : m_vecThreads)
 		if (rkThread.joinable())
 			rkThread.join();
@@ -77,22 +73,9 @@ int CEffectThreadPool::Start()
 		if (pfnStarter(&kThread, this, uint32_t(i)) && kThread.joinable())
 			m_vecThreads.push_back(std::move(kThread));
 	}
+	m_kShare.SetWorkerCount(uint32_t(m_vecThreads.size()));
 	TraceDebugError("[BGFX] paralel efekt guncellemesi: %d yardimci thread (bgfx.ini K4_EFFECT_MT, K4_EFFECT_THREADS)", GetWorkerCount());
 	return GetWorkerCount();
-}
-
-void CEffectThreadPool::__RunChunks()
-{
-	const size_t c_uCount = m_uJobCount;
-	for (;;)
-	{
-		const uint64_t c_qwStart = m_qwNextIndex.fetch_add(CHUNK_SIZE, std::memory_order_relaxed);
-		if (c_qwStart >= c_uCount)
-			return;
-		const size_t c_uEnd = std::min<size_t>(size_t(c_qwStart) + CHUNK_SIZE, c_uCount);
-		for (size_t i = size_t(c_qwStart); i < c_uEnd; ++i)
-			m_pfnJob(m_pvContext, i);
-	}
 }
 
 void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
@@ -104,40 +87,11 @@ void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
 		return;
 	}
 	m_bBusy.store(true, std::memory_order_release);
-	m_uJobCount = n;
-	m_pfnJob    = pfnJob;
-	m_pvContext = pvContext;
-	m_qwNextIndex.store(0, std::memory_order_relaxed);
-	m_qwDone.store(0, std::memory_order_relaxed);
-	{
-		std::lock_guard<std::mutex> kLock(m_kMutex);
-		++m_dwGeneration;
-	}
-	m_kWake.notify_all();
-
-	__RunChunks();
-	const uint64_t c_qwWorkers = m_vecThreads.size();
-	while (m_qwDone.load(std::memory_order_acquire) < c_qwWorkers)
-		std::this_thread::yield();
+	m_kShare.Run(n, CHUNK_SIZE, pfnJob, pvContext);	// the same signature: no call in between
 	m_bBusy.store(false, std::memory_order_release);
 }
 
-void CEffectThreadPool::__WorkerMain()
-{
-	uint32_t dwSeen = 0;
-	for (;;)
-	{
-		{
-			std::unique_lock<std::mutex> kLock(m_kMutex);
-			m_kWake.wait(kLock, [&] { return m_bStop || m_dwGeneration != dwSeen; });
-			if (m_bStop)
-				return;
-			dwSeen = m_dwGeneration;
-		}
-		__RunChunks();
-		m_qwDone.fetch_add(1, std::memory_order_acq_rel);
-	}
-}
+void CEffectThreadPool::__WorkerMain() { m_kShare.WorkerLoop(); }
 
 void EffectParallelFor(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext)
 {

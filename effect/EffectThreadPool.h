@@ -1,12 +1,14 @@
 #pragma once
 // The effect worker pool: a parallel-for over indices shared by the effect update, the render
 // preparation, merged mesh drawing and large mesh decoding. The calling thread always takes part
-// and returns only when every index is done, so callers see a plain blocking loop.
+// and returns only when every index is done, so callers see a plain blocking loop. Workers join a
+// job while it has indices left (platform/WorkShare.h): the caller never waits for a worker the
+// system has not run, so a job is never much slower than the same loop on the caller alone.
+#include "platform/WorkShare.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -15,6 +17,7 @@ class CEffectThreadPool
 {
 public:
 	using TJob           = void (*)(void* pvContext, size_t uIndex);
+	static_assert(std::is_same_v<TJob, platform::CWorkShare::TJob>, "jobs go to the work share as they are");
 	// Starts one worker into *pkOut; false when the thread cannot be started (it is not counted).
 	using TWorkerStarter = bool (*)(std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t uIndex);
 
@@ -41,6 +44,8 @@ public:
 	int  Start();
 	int  GetWorkerCount() const { return int(m_vecThreads.size()); }
 	bool IsBusy() const { return m_bBusy.load(std::memory_order_acquire); }
+	// The last job of the calling (posting) thread was handed over to the workers (benchmarks).
+	bool WasLastJobHandedOver() const { return m_kShare.GetLastReport().bWoken; }
 
 	// fn(context, i) for every i below n on the workers and this thread; a call from inside a job
 	// runs serially on its own thread. Only one thread starts jobs.
@@ -49,20 +54,10 @@ public:
 	void __WorkerMain();
 
 private:
-	void __RunChunks();
-
 	bool                     m_bStarted = false;
-	bool                     m_bStop    = false;
 	std::vector<std::thread> m_vecThreads;
 	std::atomic<bool>        m_bBusy{false};
-	size_t                   m_uJobCount   = 0;
-	TJob                     m_pfnJob      = nullptr;
-	void*                    m_pvContext   = nullptr;
-	std::mutex               m_kMutex;
-	std::condition_variable  m_kWake;
-	uint32_t                 m_dwGeneration = 0;
-	std::atomic<uint64_t>    m_qwNextIndex{0};
-	std::atomic<uint64_t>    m_qwDone{0};
+	platform::CWorkShare     m_kShare;
 };
 
 // A parallel-for on the process's pool when n > 1 and it has workers, else a loop in index order.

@@ -14,16 +14,6 @@
 
 namespace
 {
-	// A hint to the processor inside a short spin; not a yield to the operating system.
-	inline void SpinPause()
-	{
-#if defined(__x86_64__) || defined(__i386__)
-		__builtin_ia32_pause();
-#elif defined(__aarch64__)
-		asm volatile("yield");
-#endif
-	}
-
 	bool StartStdThread(std::thread* pkOut, CCharacterWorkerPool* pkPool, uint32_t)
 	{
 		try
@@ -137,6 +127,7 @@ int CCharacterWorkerPool::Start()
 			break;
 		}
 	}
+	m_kShare.SetWorkerCount(uint32_t(m_vecThreads.size()));
 	TraceDebugError("[BGFX] paralel karakter pozu: %d yardimci thread (bgfx.ini K4_DEFORM_THREADS)", GetWorkerCount());
 	return GetWorkerCount();
 }
@@ -144,32 +135,18 @@ int CCharacterWorkerPool::Start()
 void CCharacterWorkerPool::Stop()
 {
 	m_bStarted = true;	// never started after this
-	{
-		std::lock_guard<std::mutex> kLock(m_kMutex);
-		m_bStop.store(true, std::memory_order_release);
-	}
-	m_kWake.notify_all();
+	m_kShare.Stop();
 	for (std::thread& rkThread : m_vecThreads)
 		if (rkThread.joinable())
 			rkThread.join();
 	m_vecThreads.clear();
 }
 
-void CCharacterWorkerPool::__ClaimAndRun()
+void CCharacterWorkerPool::__RunIndex(void* pvJob, uint64_t u64Index)
 {
 	CInsideJob kInside;
-	const uint64_t c_u64Count = m_u64JobCount;
-	const TJob     c_pfnJob   = m_pfnJob;
-	void* const    c_pvData   = m_pvJobData;
-	for (;;)
-	{
-		const uint64_t c_u64Start = m_u64NextIndex.fetch_add(CLAIM_BLOCK, std::memory_order_relaxed);
-		if (c_u64Start >= c_u64Count)
-			return;
-		const uint64_t c_u64End = std::min<uint64_t>(c_u64Start + CLAIM_BLOCK, c_u64Count);
-		for (uint64_t i = c_u64Start; i < c_u64End; ++i)
-			c_pfnJob(c_pvData, i);
-	}
+	const SJob& c_rkJob = *static_cast<const SJob*>(pvJob);
+	c_rkJob.pfnJob(c_rkJob.pvData, u64Index);
 }
 
 void CCharacterWorkerPool::RunParallelFor(uint64_t u64Count, TJob pfnJob, void* pvData)
@@ -184,76 +161,12 @@ void CCharacterWorkerPool::RunParallelFor(uint64_t u64Count, TJob pfnJob, void* 
 		return;
 	}
 	m_bInJob = true;
-	// The job fields are written before the generation increment (a release): a worker reads
-	// them only after it has seen the new generation, in its spin or under the mutex.
-	m_u64JobCount   = u64Count;
-	m_pfnJob        = pfnJob;
-	m_pvJobData     = pvData;
-	m_u64JobWorkers = m_vecThreads.size();
-	m_u64NextIndex.store(0, std::memory_order_relaxed);
-	m_u64DoneCount.store(0, std::memory_order_relaxed);
-	const uint64_t c_u64Workers = m_u64JobWorkers;
-	{
-		std::lock_guard<std::mutex> kLock(m_kMutex);
-		m_iGeneration.fetch_add(1, std::memory_order_seq_cst);
-	}
-	// Only sleeping workers need the wake; a worker counts itself under the mutex before it sleeps.
-	if (m_iSleepingWorkers.load(std::memory_order_seq_cst) > 0)
-		m_kWake.notify_all();
-
-	__ClaimAndRun();
-
-	// Every worker reports once per generation: a short spin for the common case of workers
-	// that are about to finish, then sleep until the last one wakes this thread.
-	for (int i = 0; i < SPIN_ROUNDS && m_u64DoneCount.load(std::memory_order_acquire) < c_u64Workers; ++i)
-		SpinPause();
-	if (m_u64DoneCount.load(std::memory_order_acquire) < c_u64Workers)
-	{
-		std::unique_lock<std::mutex> kLock(m_kMutex);
-		m_bPosterSleeping.store(true, std::memory_order_seq_cst);
-		m_kDoneWake.wait(kLock, [&] { return m_u64DoneCount.load(std::memory_order_seq_cst) >= c_u64Workers; });
-		m_bPosterSleeping.store(false, std::memory_order_relaxed);
-	}
+	SJob kJob{pfnJob, pvData};
+	m_kShare.Run(u64Count, CLAIM_BLOCK, __RunIndex, &kJob);
 	m_bInJob = false;
 }
 
-void CCharacterWorkerPool::__WorkerLoop()
-{
-	int32_t iSeen = 0;
-	for (;;)
-	{
-		// A short spin catches the second pass of a frame posted right after the first; then
-		// the worker sleeps on the hand-off.
-		int32_t iGeneration = iSeen;
-		for (int i = 0; i < SPIN_ROUNDS && iGeneration == iSeen; ++i)
-		{
-			if (m_bStop.load(std::memory_order_acquire))
-				break;
-			iGeneration = m_iGeneration.load(std::memory_order_acquire);
-			if (iGeneration == iSeen)
-				SpinPause();
-		}
-		if (iGeneration == iSeen)
-		{
-			std::unique_lock<std::mutex> kLock(m_kMutex);
-			m_iSleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-			m_kWake.wait(kLock, [&] { return m_bStop.load(std::memory_order_relaxed) || m_iGeneration.load(std::memory_order_relaxed) != iSeen; });
-			m_iSleepingWorkers.fetch_sub(1, std::memory_order_relaxed);
-			if (m_bStop.load(std::memory_order_relaxed))
-				return;
-			iGeneration = m_iGeneration.load(std::memory_order_relaxed);
-		}
-		const uint64_t c_u64Workers = m_u64JobWorkers;
-		__ClaimAndRun();
-		if (m_u64DoneCount.fetch_add(1, std::memory_order_seq_cst) + 1 >= c_u64Workers && m_bPosterSleeping.load(std::memory_order_seq_cst))
-		{
-			// Under the lock, so that the posting thread cannot miss it between its check and its sleep.
-			std::lock_guard<std::mutex> kLock(m_kMutex);
-			m_kDoneWake.notify_one();
-		}
-		iSeen = iGeneration;
-	}
-}
+void CCharacterWorkerPool::__WorkerLoop() { m_kShare.WorkerLoop(); }
 
 // ---------------------------------------------------------------------------------------------
 // The transform pass

@@ -6,12 +6,14 @@
 // every worker has left the job, so a pass reads like a plain loop to its caller. Everything that
 // must not run off the main thread (the main instance, actors with their own event handler,
 // level-of-detail switches, vertex writing) runs on the main thread before or after the job.
+// Workers join a job while it has indices left (platform/WorkShare.h): the main thread never
+// waits for a worker the system has not run yet.
 // "bgfx.ini" K4_DEFORM_THREADS: below 0 (default -1) one less than the logical processors
 // (none below 2 processors), 0 none, at most MAX_WORKERS.
+#include "platform/WorkShare.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,7 +31,6 @@ public:
 		MAX_WORKERS      = 7,
 		CLAIM_BLOCK      = 16,	// indices claimed at a time
 		PARALLEL_MINIMUM = 64,	// fewer items are done on the main thread: the hand-off costs more
-		SPIN_ROUNDS      = 512,	// a waiting thread checks this often before it sleeps
 	};
 
 	// What the last passes did, for the statistics and the tests.
@@ -97,7 +98,6 @@ private:
 		bool           bSkipRepeat;
 	};
 
-	void        __ClaimAndRun();
 	void        __DeformSerial(const std::vector<CInstanceBase*>& c_rvec);
 	void        __DeformCollect(const std::vector<CInstanceBase*>& c_rvec);
 	static void __PoseEntry(const SDeformEntry& c_rkEntry, bool bPalettes);
@@ -107,21 +107,16 @@ private:
 	static void __DeformJob(void* pvData, uint64_t u64Index);
 	void        __Report(int iLive, int iDead, int iPosed);
 
+	struct SJob
+	{
+		TJob  pfnJob;
+		void* pvData;
+	};
+	static void __RunIndex(void* pvJob, uint64_t u64Index);
+
 	bool                     m_bStarted   = false;
-	std::atomic<bool>        m_bStop{false};		// written under the mutex; read bare only to end a spin
-	std::atomic<int32_t>     m_iGeneration{0};		// incremented under the mutex for every job; spun on bare
 	std::vector<std::thread> m_vecThreads;
-	std::mutex               m_kMutex;
-	std::condition_variable  m_kWake;				// workers: a new generation or stop
-	std::condition_variable  m_kDoneWake;			// the posting thread: the last worker has reported
-	uint64_t                 m_u64JobCount = 0;
-	TJob                     m_pfnJob      = nullptr;
-	void*                    m_pvJobData   = nullptr;
-	uint64_t                 m_u64JobWorkers = 0;	// the workers that report on the current job
-	std::atomic<uint64_t>    m_u64NextIndex{0};
-	std::atomic<uint64_t>    m_u64DoneCount{0};
-	std::atomic<int>         m_iSleepingWorkers{0};	// workers asleep on m_kWake (counted under the mutex)
-	std::atomic<bool>        m_bPosterSleeping{false};	// the posting thread asleep on m_kDoneWake
+	platform::CWorkShare     m_kShare;
 	bool                     m_bInJob      = false;	// main thread: a job is running
 
 	// The passes' lists, kept between frames (emptied, not freed).

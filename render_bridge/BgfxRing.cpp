@@ -1,6 +1,7 @@
 // The translation ring and its worker: slots taken and published in batches by the main thread,
 // executed strictly in order by the worker, which spins briefly and then sleeps when there is
-// nothing to do; the waits of the main thread on the worker (space, idle, a stamp).
+// nothing to do; the waits of the main thread on the worker (space, idle, a stamp), in which the
+// main thread executes the slots itself when the worker is not inside a run.
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxBufferObject.h"
 #include "render_bridge/BgfxTextureObject.h"
@@ -23,30 +24,12 @@ namespace Bgfx
 
 		void Publish(CXlatRing& r)
 		{
-			r.m_qwPublished.store(r.m_qwProduced, std::memory_order_release);
-			if (r.m_bWorkerWaiting.load(std::memory_order_acquire))
+			// Both sides seq_cst: the worker sets its flag before its last look at the count.
+			r.m_qwPublished.store(r.m_qwProduced, std::memory_order_seq_cst);
+			if (r.m_bWorkerWaiting.load(std::memory_order_seq_cst))
 			{
 				std::lock_guard<std::mutex> kLock(r.m_kMutex);
 				r.m_kWake.notify_one();
-			}
-		}
-
-		// Returns when the consumed count reaches the target, publishing first so that the worker
-		// sees every slot the caller waits for.
-		void WaitForConsumed(CXlatRing& r, uint64_t qwTarget)
-		{
-			if (r.m_qwConsumed.load(std::memory_order_acquire) >= qwTarget)
-				return;
-			if (r.m_qwPublished.load(std::memory_order_relaxed) < r.m_qwProduced)
-				Publish(r);
-			for (uint32_t uTurn = 1; r.m_qwConsumed.load(std::memory_order_acquire) < qwTarget; ++uTurn)
-			{
-				std::this_thread::yield();
-				if ((uTurn & 1023) == 0 && r.m_bWorkerWaiting.load(std::memory_order_acquire))
-				{
-					std::lock_guard<std::mutex> kLock(r.m_kMutex);
-					r.m_kWake.notify_one();
-				}
 			}
 		}
 
@@ -86,6 +69,80 @@ namespace Bgfx
 			}
 		}
 
+		// A hint to the processor inside a short spin; not a yield to the operating system.
+		inline void SpinPause()
+		{
+#if defined(__x86_64__) || defined(__i386__)
+			__builtin_ia32_pause();
+#elif defined(__aarch64__)
+			asm volatile("yield");
+#endif
+		}
+
+		bool TryTakeConsumer(CXlatRing& r)
+		{
+			uint32_t uFree = 0;
+			return r.m_uConsumer.load(std::memory_order_relaxed) == 0 &&
+			       r.m_uConsumer.compare_exchange_strong(uFree, 1, std::memory_order_acquire, std::memory_order_relaxed);
+		}
+
+		void ReleaseConsumer(CXlatRing& r)
+		{
+			r.m_uConsumer.store(0, std::memory_order_seq_cst);
+			if (r.m_uConsumerWaiters.load(std::memory_order_seq_cst) > 0)
+				r.m_uConsumer.notify_all();
+		}
+
+		// Returns once the consumer word has been free (it may be taken again by then): a short
+		// spin, then a sleep on the word.
+		void AwaitConsumerRelease(CXlatRing& r)
+		{
+			for (int i = 0; i < CXlatRing::SPIN_ROUNDS; ++i)
+			{
+				if (r.m_uConsumer.load(std::memory_order_relaxed) == 0)
+					return;
+				SpinPause();
+			}
+			r.m_uConsumerWaiters.fetch_add(1, std::memory_order_seq_cst);
+			if (r.m_uConsumer.load(std::memory_order_seq_cst) != 0)
+				r.m_uConsumer.wait(1, std::memory_order_acquire);
+			r.m_uConsumerWaiters.fetch_sub(1, std::memory_order_relaxed);
+		}
+
+		// Executes the slots from the consumed count up to qwEnd (published), holding the consumer word.
+		uint64_t ExecuteRun(CXlatRing& r, uint64_t qwEnd)
+		{
+			uint64_t i = r.m_qwConsumed.load(std::memory_order_relaxed);
+			const uint64_t c_qwFirst = i;
+			for (; i < qwEnd; ++i)
+			{
+				ExecuteSlot(r.m_pkSlots[i % CXlatRing::SLOTS]);
+				r.m_qwConsumed.store(i + 1, std::memory_order_release);
+			}
+			return i - c_qwFirst;
+		}
+
+		// Returns when the consumed count reaches the target, publishing first so that every slot
+		// the caller waits for is there. The main thread executes the slots itself whenever the
+		// worker is not inside a run; otherwise it sleeps until the worker ends its run.
+		void WaitForConsumed(CXlatRing& r, uint64_t qwTarget)
+		{
+			if (r.m_qwConsumed.load(std::memory_order_acquire) >= qwTarget)
+				return;
+			if (r.m_qwPublished.load(std::memory_order_relaxed) < r.m_qwProduced)
+				Publish(r);
+			while (r.m_qwConsumed.load(std::memory_order_acquire) < qwTarget)
+			{
+				if (TryTakeConsumer(r))
+				{
+					r.m_qwMainExecuted += ExecuteRun(r, std::max(qwTarget, r.m_qwConsumed.load(std::memory_order_relaxed)));
+					ReleaseConsumer(r);
+					return;
+				}
+				AwaitConsumerRelease(r);
+			}
+		}
+
 		void TranslationThreadMain()
 		{
 			CXlatRing& r = Ring();
@@ -93,36 +150,41 @@ namespace Bgfx
 			bgfx::Encoder* pkOwn = Translator().m_pkEncoder;
 			// A fault here (its stack's guard page too) reaches the crash report on a stack of its own.
 			platform::GiveThreadFaultStack();
-			const uint64_t qwSpinTicks = std::max<uint64_t>(ProfileTicksPerSecond() / 10000, 1);
-			uint64_t i = r.m_qwConsumed.load(std::memory_order_relaxed);
+			const uint64_t qwSpinTicks = std::max<uint64_t>(ProfileTicksPerSecond() / 20000, 1);
 			for (;;)
 			{
 				uint64_t e = r.m_qwPublished.load(std::memory_order_acquire);
-				if (i < e)
+				if (r.m_qwConsumed.load(std::memory_order_acquire) < e)
 				{
-					for (; i < e; ++i)
+					// A run under the consumer word; the main thread may have executed some of
+					// these slots itself (the run starts from the consumed count).
+					if (!TryTakeConsumer(r))
 					{
-						ExecuteSlot(r.m_pkSlots[i % CXlatRing::SLOTS]);
-						r.m_qwConsumed.store(i + 1, std::memory_order_release);
+						AwaitConsumerRelease(r);
+						continue;
 					}
+					ExecuteRun(r, std::min(e, r.m_qwConsumed.load(std::memory_order_relaxed) + CXlatRing::CONSUMER_RUN));
+					ReleaseConsumer(r);
 					continue;
 				}
-				// Nothing published: spin for a tenth of a millisecond, then sleep.
+				// Nothing published: spin (without yielding) for a twentieth of a millisecond, then sleep.
+				const uint64_t i = e;
 				const uint64_t qwStart = ProfileNow();
 				while (e == i && !r.m_bStop.load(std::memory_order_acquire) && ProfileNow() - qwStart < qwSpinTicks)
 				{
-					std::this_thread::yield();
+					SpinPause();
 					e = r.m_qwPublished.load(std::memory_order_acquire);
 				}
 				if (e != i)
 					continue;
 				std::unique_lock<std::mutex> kLock(r.m_kMutex);
-				r.m_bWorkerWaiting.store(true, std::memory_order_release);
+				r.m_bWorkerWaiting.store(true, std::memory_order_seq_cst);
 				r.m_kWake.wait(kLock, [&] {
 					return r.m_bStop.load(std::memory_order_acquire) || r.m_qwPublished.load(std::memory_order_acquire) != i;
 				});
 				r.m_bWorkerWaiting.store(false, std::memory_order_release);
-				if (r.m_bStop.load(std::memory_order_acquire) && r.m_qwPublished.load(std::memory_order_acquire) == i)
+				if (r.m_bStop.load(std::memory_order_acquire) && r.m_qwPublished.load(std::memory_order_acquire) == i &&
+				    r.m_qwConsumed.load(std::memory_order_acquire) >= i)
 				{
 					bgfx::end(pkOwn);
 					platform::ReleaseThreadFaultStack();

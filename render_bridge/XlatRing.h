@@ -78,15 +78,21 @@ namespace Bgfx
 	};
 
 	// The ring's counts and the worker. The produced count is the main thread's; the published
-	// count is written by the main thread and read by the worker; the consumed count the reverse.
+	// count is written by the main thread and read by the worker; the consumed count is written by
+	// whichever thread holds the consumer word. The worker executes slots in runs of at most
+	// CONSUMER_RUN under that word; a main thread that waits for the worker takes the word when the
+	// worker is between runs (or not running at all) and executes the slots it waits for itself, in
+	// the same order: a wait never costs more than the translation it waits for.
 	class CXlatRing
 	{
 	public:
-		enum { SLOTS = 32768, PUBLISH_BATCH = 64 };
+		enum { SLOTS = 32768, PUBLISH_BATCH = 64, CONSUMER_RUN = 64, SPIN_ROUNDS = 256 };
 		SXlatRingSlot*        m_pkSlots = nullptr;	// allocated when the worker starts
 		uint64_t              m_qwProduced = 0;
 		std::atomic<uint64_t> m_qwPublished{0};
 		std::atomic<uint64_t> m_qwConsumed{0};
+		std::atomic<uint32_t> m_uConsumer{0};		// 1 while a thread executes slots
+		std::atomic<uint32_t> m_uConsumerWaiters{0};	// threads asleep on the consumer word
 		std::atomic<bool>     m_bWorkerWaiting{false};
 		std::atomic<bool>     m_bStop{false};
 		std::mutex            m_kMutex;
@@ -97,6 +103,7 @@ namespace Bgfx
 		uint32_t              m_uSlotWaits = 0;
 		double                m_dSlotWaitMs = 0.0;
 		uint32_t              m_uSpaceWaits = 0;
+		uint64_t              m_qwMainExecuted = 0;	// slots the main thread executed while it waited (statistics, tests)
 	};
 
 	// The part of Bgfx::EnqueueDraw on the main thread: the command's state frozen into the arena

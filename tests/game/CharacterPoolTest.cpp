@@ -200,7 +200,8 @@ TEST_F(CPoolTest, JobsAreClaimedInBlocksOfSixteenAndEveryWorkerReportsEachTime)
 			for (size_t i = 0; i < size_t(u64Count); ++i)
 			{
 				ASSERT_EQ(kRuns.vecCount[i], 1) << u64Count << " index " << i;
-				ASSERT_EQ(kRuns.vecThread[i], kRuns.vecThread[i - i % 16]) << u64Count << " index " << i << ": one block, one thread";
+				const size_t c_uBlock = CCharacterWorkerPool::CLAIM_BLOCK;
+				ASSERT_EQ(kRuns.vecThread[i], kRuns.vecThread[i - i % c_uBlock]) << u64Count << " index " << i << ": one block, one thread";
 			}
 			// Now and then the workers have gone to sleep on the hand-off before the next job.
 			if (iRound % 10 == 9)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -205,6 +206,52 @@ namespace
 		EXPECT_EQ(Ring().m_qwPublished.load(), qwBefore);	// fewer than 64: not yet visible to the worker
 		Bgfx::EndFrame();
 		EXPECT_EQ(Ring().m_qwConsumed.load(), qwBefore + 10);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 10u);
+	}
+
+	// The frame end's wait while another thread is inside a run (the consumer word held here, as
+	// the worker holds it): nothing is executed beside that run, the wait sleeps until the run
+	// ends and then the slots are executed, in order, by whichever thread takes the word. With the
+	// word free, the waiting main thread executes what the worker has not reached.
+	TEST_F(BridgeWorker, TheFrameEndWaitsForARunInProgressAndThenExecutesTheRestItself)
+	{
+		Start();
+		SVertex ak[3];
+		HalfTriangle(true, 0xFF00FF00, ak);
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		const uint64_t c_qwBefore = Ring().m_qwConsumed.load();
+		uint32_t uFree = 0;
+		ASSERT_TRUE(Ring().m_uConsumer.compare_exchange_strong(uFree, 1));
+		for (int i = 0; i < 100; ++i)
+			DrawUser(ak);
+		std::atomic<uint64_t> qwConsumedAtRelease{0};
+		std::thread kRun([&] {
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));	// the frame end is asleep by now
+			qwConsumedAtRelease = Ring().m_qwConsumed.load();
+			Ring().m_uConsumer.store(0);
+			Ring().m_uConsumer.notify_all();
+		});
+		Bgfx::EndFrame();
+		kRun.join();
+		EXPECT_EQ(qwConsumedAtRelease.load(), c_qwBefore) << "a slot was executed beside the run in progress";
+		EXPECT_EQ(Ring().m_qwConsumed.load(), c_qwBefore + 100);
+		EXPECT_EQ(Ring().m_uConsumer.load(), 0u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 100u);
+
+		// A stamp wait with the worker asleep: the main thread takes the word, and every slot
+		// up to the stamp is executed once whoever ran it.
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));	// the worker goes to sleep
+		SBgfxBuffer* pk = SBgfxBuffer::CreateVertexBuffer(3 * sizeof(SVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE);
+		Bgfx::ResetDrawCounters();
+		Bgfx::BeginFrame();
+		for (int i = 0; i < 10; ++i)
+			DrawBuffer(pk);
+		const uint64_t c_qwMainBefore = Ring().m_qwMainExecuted;
+		EXPECT_EQ(pk->Release(), 0u);
+		EXPECT_GE(Ring().m_qwConsumed.load(), Ring().m_qwProduced);
+		EXPECT_LE(Ring().m_qwMainExecuted - c_qwMainBefore, 10u);
+		Bgfx::EndFrame();
 		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 10u);
 	}
 

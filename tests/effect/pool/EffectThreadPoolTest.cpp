@@ -7,12 +7,14 @@
 #include "effect/EffectThreadPool.h"
 #include "graphics/GraphicMath.h"
 #include "platform/Time.h"
+#include "platform/WorkShare.h"
 #include "tests/effect/EffectTestEnvironment.h"
 #include "tools/k4effect/EffectWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -132,6 +134,92 @@ TEST_F(CPoolTest, AWorkerThatCannotStartIsNotCounted)
 	std::atomic<int> iCount{0};
 	kPool.ParallelFor(1000, [](void* pv, size_t) { (*static_cast<std::atomic<int>*>(pv))++; }, &iCount);	// the wait ends
 	EXPECT_EQ(iCount.load(), 1000);
+}
+
+// A started worker the system has not run yet (held before its loop) is not waited for: jobs end
+// on the caller alone, and once the worker runs it joins the jobs again.
+TEST_F(CPoolTest, AWorkerThatHasNotRunIsNotWaitedFor)
+{
+	WriteIni("K4_EFFECT_THREADS=1\n");
+	platform::SetProcessorCountOverride(8);
+	static std::atomic<bool> s_bRelease;
+	s_bRelease = false;
+	CEffectThreadPool::SetWorkerStarter([](std::thread* pkOut, CEffectThreadPool* pkPool, uint32_t) {
+		*pkOut = std::thread([pkPool] {
+			while (!s_bRelease.load())
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			pkPool->__WorkerMain();
+		});
+		return true;
+	});
+	CEffectThreadPool kPool;
+	ASSERT_EQ(kPool.Start(), 1);
+	struct SRuns
+	{
+		std::mutex                   kMutex;
+		std::vector<std::thread::id> vecThread = std::vector<std::thread::id>(4000);
+	} kRuns;
+	auto Job = [](void* pv, size_t i) {
+		SRuns& rk = *static_cast<SRuns*>(pv);
+		std::lock_guard<std::mutex> kLock(rk.kMutex);
+		rk.vecThread[i] = std::this_thread::get_id();
+	};
+	for (int iRound = 0; iRound < 20; ++iRound)
+	{
+		kPool.ParallelFor(kRuns.vecThread.size(), Job, &kRuns);
+		for (size_t i = 0; i < kRuns.vecThread.size(); ++i)
+			ASSERT_EQ(kRuns.vecThread[i], std::this_thread::get_id()) << "round " << iRound << " index " << i << ": the held worker took part";
+	}
+	s_bRelease = true;
+	bool bWorkerTookPart = false;
+	for (int iRound = 0; iRound < 2000 && !bWorkerTookPart; ++iRound)
+	{
+		kPool.ParallelFor(kRuns.vecThread.size(), [](void* pv, size_t i) {
+			SRuns& rk = *static_cast<SRuns*>(pv);
+			{
+				std::lock_guard<std::mutex> kLock(rk.kMutex);
+				rk.vecThread[i] = std::this_thread::get_id();
+			}
+			if (i % 64 == 0)
+				std::this_thread::yield();	// room for the worker to arrive
+		}, &kRuns);
+		for (const std::thread::id& c_rkThread : kRuns.vecThread)
+			bWorkerTookPart |= c_rkThread != std::this_thread::get_id();
+	}
+	EXPECT_TRUE(bWorkerTookPart) << "the released worker never joined a job";
+}
+
+// The hand-over under the pools: a sleeping worker is woken only for a job whose first blocks
+// show it long enough (the rule, by its figures), and a woken worker then shares the job.
+TEST(WorkShare, OnlyALongJobWakesASleepingWorker)
+{
+	struct SRule { const char* c_szName; double dFirstUs; uint64_t u64First, u64Count; bool bWake; };
+	const SRule c_akRules[] = {
+		{"2000 of 20 ns", 8 * 0.02, 8, 2000, false},
+		{"8000 of 20 ns", 8 * 0.02, 8, 8000, true},
+		{"exactly the bound", 1.0, 1, platform::CWorkShare::WAKE_WORK_US, true},
+		{"one short of it", 1.0, 1, platform::CWorkShare::WAKE_WORK_US - 1, false},
+		{"300 poses of 6 us", 16 * 6.0, 16, 300, true},
+		{"nothing run", 0.0, 0, 64, false},
+	};
+	for (const SRule& c : c_akRules)
+		EXPECT_EQ(platform::CWorkShare::IsWorthAWake(c.dFirstUs, c.u64First, c.u64Count), c.bWake) << c.c_szName;
+
+	platform::CWorkShare kShare;
+	kShare.SetWorkerCount(1);
+	std::thread kWorker([&] { kShare.WorkerLoop(); });
+	bool bJoined = false;
+	for (int iRound = 0; iRound < 50 && !bJoined; ++iRound)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));	// the worker is asleep by now
+		kShare.Run(64, 8, [](void*, uint64_t) { std::this_thread::sleep_for(std::chrono::microseconds(50)); }, nullptr);
+		EXPECT_TRUE(kShare.GetLastReport().bWoken) << "round " << iRound;
+		EXPECT_EQ(kShare.GetLastReport().u64Indices, 64u);
+		bJoined = kShare.GetLastReport().uJoined > 0;
+	}
+	EXPECT_TRUE(bJoined) << "the woken worker never joined";
+	kShare.Stop();
+	kWorker.join();
 }
 
 TEST(EffectPoolUpdate, ThirtyTwoInstancesGoToThePoolThirtyOneDoNot)
