@@ -99,6 +99,18 @@ bool LoadImageRGBA(const char* c_szFileName, std::vector<uint32_t>& rkPixels, ui
 	std::vector<uint8_t> kFile;
 	if (!platform::ReadWholeFile(c_szFileName, kFile, GUILD_MARK_FILE_MAX_SIZE) || kFile.empty())
 		return false;
+	// No mark file is larger than the mark page: a few bytes that claim a huge picture are refused
+	// from the header, before the decoder allocates for it.
+	SImageFileInfo kInfo;
+	if (GetPictureInfo(kFile.data(), kFile.size(), &kInfo) &&
+	    (kInfo.uWidth > GUILD_MARK_IMAGE_SIDE || kInfo.uHeight > GUILD_MARK_IMAGE_SIDE))
+	{
+		TraceError("LoadImageRGBA: %s is %u x %u, larger than %u x %u", c_szFileName, unsigned(kInfo.uWidth), unsigned(kInfo.uHeight),
+		           unsigned(GUILD_MARK_IMAGE_SIDE), unsigned(GUILD_MARK_IMAGE_SIDE));
+		rdwWidth  = kInfo.uWidth;
+		rdwHeight = kInfo.uHeight;
+		return false;
+	}
 	SDecodedImage kImage;
 	const char*   c_szReason = nullptr;
 	if (!DecodeImage(kFile.data(), uint32_t(kFile.size()), 0, &kImage, &c_szReason) || kImage.vecLevels.empty())

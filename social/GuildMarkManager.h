@@ -52,7 +52,9 @@ struct SGuildMarkBlock
 // 65535, a file that cannot be created, a short write or a close error (the old file stays).
 bool WriteTGAFile(const char* c_szFileName, const uint32_t* c_pdwPixels, uint32_t dwWidth, uint32_t dwHeight);
 // A TGA, PNG, JPEG or BMP file from disk (never the packs), at most GUILD_MARK_FILE_MAX_SIZE
-// bytes, as pixel values, top row first. False when it cannot be read or decoded.
+// bytes, as pixel values, top row first. False when it cannot be read or decoded, or when its
+// header gives a side above GUILD_MARK_IMAGE_SIDE (then, and only then, the header's size is
+// given back in rdwWidth and rdwHeight, so that a caller can still tell a size error).
 bool LoadImageRGBA(const char* c_szFileName, std::vector<uint32_t>& rkPixels, uint32_t& rdwWidth, uint32_t& rdwHeight);
 
 class CGuildMarkImage

@@ -98,7 +98,9 @@ bool CGuildMarkUploader::__Load(const char* c_szFileName, int* piError)
 {
 	std::vector<uint32_t> kPixels;
 	uint32_t dwWidth = 0, dwHeight = 0;
-	if (!c_szFileName || !LoadImageRGBA(c_szFileName, kPixels, dwWidth, dwHeight))
+	// A picture refused for its size still has that size: it is a width or height error.
+	const bool bLoaded = c_szFileName && LoadImageRGBA(c_szFileName, kPixels, dwWidth, dwHeight);
+	if (!bLoaded && dwWidth == 0)
 	{
 		*piError = ERROR_LOAD;
 		return false;
@@ -108,9 +110,9 @@ bool CGuildMarkUploader::__Load(const char* c_szFileName, int* piError)
 		*piError = ERROR_WIDTH;
 		return false;
 	}
-	if (dwHeight != GUILD_MARK_HEIGHT)
+	if (dwHeight != GUILD_MARK_HEIGHT || !bLoaded)
 	{
-		*piError = ERROR_HEIGHT;
+		*piError = dwHeight != GUILD_MARK_HEIGHT ? ERROR_HEIGHT : ERROR_LOAD;
 		return false;
 	}
 	for (size_t i = 0; i < kPixels.size(); ++i)
@@ -127,7 +129,9 @@ bool CGuildMarkUploader::__LoadSymbol(const char* c_szFileName, int* piError)
 {
 	std::vector<uint32_t> kPixels;
 	uint32_t dwWidth = 0, dwHeight = 0;
-	if (!c_szFileName || !LoadImageRGBA(c_szFileName, kPixels, dwWidth, dwHeight))
+	// A picture refused for its size still has that size: it is a width or height error.
+	const bool bLoaded = c_szFileName && LoadImageRGBA(c_szFileName, kPixels, dwWidth, dwHeight);
+	if (!bLoaded && dwWidth == 0)
 	{
 		*piError = ERROR_LOAD;
 		return false;
@@ -137,9 +141,9 @@ bool CGuildMarkUploader::__LoadSymbol(const char* c_szFileName, int* piError)
 		*piError = ERROR_WIDTH;
 		return false;
 	}
-	if (dwHeight != SYMBOL_HEIGHT)
+	if (dwHeight != SYMBOL_HEIGHT || !bLoaded)
 	{
-		*piError = ERROR_HEIGHT;
+		*piError = dwHeight != SYMBOL_HEIGHT ? ERROR_HEIGHT : ERROR_LOAD;
 		return false;
 	}
 	std::vector<uint8_t> kFile;

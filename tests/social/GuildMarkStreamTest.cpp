@@ -251,6 +251,22 @@ TEST(GuildMarkUploader, FilesAreCheckedBeforeAnyConnection)
 		EXPECT_FALSE(c_bStarted) << c.c_szName;
 		EXPECT_EQ(iError, c.iError) << c.c_szName;
 	}
+	// Headers that claim a huge picture are refused before decoding, still as size errors.
+	struct SHuge { uint16_t w, h; bool bSymbol; int iError; } c_akHuge[] = {
+		{16000, 12, false, CGuildMarkUploader::ERROR_WIDTH},
+		{16, 16000, false, CGuildMarkUploader::ERROR_HEIGHT},
+		{64, 9000, true, CGuildMarkUploader::ERROR_HEIGHT},
+	};
+	for (const SHuge& c : c_akHuge)
+	{
+		std::vector<uint8_t> kFile = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(c.w), uint8_t(c.w >> 8), uint8_t(c.h), uint8_t(c.h >> 8), 32, 0};
+		kFile.resize(kFile.size() + 64, 0x55);
+		ASSERT_TRUE(platform::WriteFileAtomic("picture", kFile.data(), kFile.size()));
+		int iError = -1;
+		EXPECT_FALSE(c.bSymbol ? s.kUp.ConnectToSendSymbol(s.kAddress, HANDLE, KEY, 7, "picture", &iError)
+		                       : s.kUp.Connect(s.kAddress, HANDLE, KEY, 7, "picture", &iError));
+		EXPECT_EQ(iError, c.iError) << c.w << " x " << c.h;
+	}
 	int iError = -1;
 	EXPECT_FALSE(s.kUp.Connect(s.kAddress, HANDLE, KEY, 7, "no such file.png", &iError));
 	EXPECT_EQ(iError, CGuildMarkUploader::ERROR_LOAD);

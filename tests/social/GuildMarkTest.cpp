@@ -112,6 +112,34 @@ TEST(GuildMarkTGA, RefusedSizesAndUnwritableNames)
 	EXPECT_FALSE(LoadImageRGBA("text.tga", kPixels, dwWidth, dwHeight));
 }
 
+// An uncompressed 32-bit TGA header claiming w x h, with a few pixel bytes after it.
+static std::vector<uint8_t> ClaimingTGA(uint16_t w, uint16_t h)
+{
+	std::vector<uint8_t> kFile = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 32, 0};
+	kFile.resize(kFile.size() + 64, 0x55);
+	return kFile;
+}
+
+TEST(GuildMarkTGA, AHugePictureIsRefusedFromItsHeader)
+{
+	struct SCase { uint16_t w, h; } c_akCases[] = {{16000, 300}, {300, 16000}, {513, 1}};
+	for (const SCase& c : c_akCases)
+	{
+		const std::vector<uint8_t> c_kFile = ClaimingTGA(c.w, c.h);
+		ASSERT_TRUE(platform::WriteFileAtomic("huge.tga", c_kFile.data(), c_kFile.size()));
+		std::vector<uint32_t> kPixels;
+		uint32_t dwWidth = 0, dwHeight = 0;
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(LoadImageRGBA("huge.tga", kPixels, dwWidth, dwHeight));
+		const std::string c_strErrors = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(Has(c_strErrors, "huge.tga is " + std::to_string(c.w) + " x " + std::to_string(c.h) + ", larger than 512 x 512"))
+			<< c_strErrors;
+		EXPECT_EQ(dwWidth, c.w);
+		EXPECT_EQ(dwHeight, c.h);
+		EXPECT_TRUE(kPixels.empty()) << "nothing was decoded";
+	}
+}
+
 TEST(GuildMarkImage, MissingFileIsCreatedBlank)
 {
 	CGuildMarkImage kImage;
