@@ -103,6 +103,9 @@ namespace
 			std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", iAccountPort, iGamePort);
 			return 1;
 		}
+		// The world's status server comes first: MARK is the last line a caller waits for.
+		if (kServers.GetStatusPort())
+			std::printf("STATUS %u\n", unsigned(kServers.GetStatusPort()));
 		std::printf("ACCOUNT %u\nGAME %u\nMARK %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()),
 		            unsigned(kMarks.GetPort()));
 		std::fflush(stdout);
