@@ -60,7 +60,7 @@ void CLoginFlowServers::__PumpStatus()
 		return __Fail("status request: " + fake::Hex(rkIn));
 	rkIn.clear();
 	m_kTranscript.push_back("status 206");
-	const std::vector<uint8_t> c_kAnswer = fake::StatusAnswer({{GetGamePort(), 1}, {uint16_t(GetGamePort() + 1), 2}});
+	const std::vector<uint8_t> c_kAnswer = fake::StatusAnswer({{GetStatusPort(), 1}, {uint16_t(GetStatusPort() + 1), 2}});
 	m_kStatus.SendData(c_kAnswer.data(), c_kAnswer.size());
 	m_bStatusAnswered = true;
 }
@@ -295,6 +295,9 @@ void CLoginFlowServers::Pump()
 		return;
 	case STEP_GAME_SCENARIO:
 		m_pkGameRunner->Tick(platform::TimeGetTime());
+		// The world's flow fails at once when the client leaves before every step came.
+		if (IsWorld() && !m_pkGameRunner->IsFinished() && (m_kGame.HasClientClosed() || !m_kGame.IsClientConnected()))
+			return __Fail("the client left the world: " + m_pkGameRunner->Describe());
 		if (m_pkGameRunner->HasMismatch())
 			return __Fail("game scenario: " + m_pkGameRunner->Describe() + ": " + fake::Hex(m_kGame.Received()));
 		if (!m_pkGameRunner->IsFinished())
@@ -303,6 +306,12 @@ void CLoginFlowServers::Pump()
 		m_kGame.Received().clear();
 		if (IsWorld() && !(m_bCreated && m_bDeleted))
 			return __Fail(std::string("the selection saw no character ") + (m_bCreated ? "deletion" : "creation"));
+		if (IsWorld())
+		{
+			// The world stays until the client leaves it (or the scenario closed the link).
+			m_iStep = STEP_SILENT;
+			return;
+		}
 		if (!m_pkGameScenario->bTransfer)
 		{
 			m_iStep = STEP_DONE;
@@ -322,7 +331,7 @@ void CLoginFlowServers::Pump()
 			m_iStep = STEP_DONE;
 		return;
 	case STEP_SILENT:
-		if (m_kGame.HasClientClosed())
+		if (m_kGame.HasClientClosed() || (IsWorld() && !m_kGame.IsClientConnected()))
 		{
 			m_kTranscript.push_back("game link closed by the client");
 			m_iStep = STEP_DONE;

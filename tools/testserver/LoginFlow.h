@@ -9,9 +9,9 @@
 // outside the atlas, and from there to one that puts it on the sample's broken map; the client
 // keeps its map and its run, and the last server ends the game (TransferServer.h).
 // A game scenario with the option "world" adds a status server that answers the channel-state
-// request (206) for two channels (the game server's port, normal, and the next port, busy), lists
-// two characters, and answers a creation (4) and a deletion (5) in the selection before the
-// choice; the flow passes only when both came. With "login-refused STATUS" the account server
+// request (206) for two channels (its own port, normal, and the next port, busy), lists two
+// characters, and answers a creation (4) and a deletion (5) in the selection before the choice;
+// the flow passes only when both came, once the scenario finished and the client left. With "login-refused STATUS" the account server
 // refuses every login with that status text (packet 7) and the flow is done.
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
@@ -66,6 +66,11 @@ public:
 	const std::string& GetError() const { return m_strError; }
 	// How far the game scenario came (its steps and bytes), for a run that ran out of time.
 	std::string DescribeGameScenario() const;
+	// The free game scenario's rules in the order they took the client's packets.
+	std::vector<std::string> GetGameRuleLog() const
+	{
+		return m_pkGameRunner ? m_pkGameRunner->GetRuleLog() : std::vector<std::string>();
+	}
 	// "account 255 ..." / "game 232 ..." lines: the side, the header and the packet in hex
 	// (random bytes as "rr", the device text as its first entry).
 	const std::vector<std::string>& GetTranscript() const { return m_kTranscript; }

@@ -385,6 +385,8 @@ void CScenarioRunner::__Answer(uint32_t dwNowMs)
 			break;
 		}
 		++m_kRuleHits[uRule];
+		if (m_kRuleLog.size() < RULE_LOG_MAX)
+			m_kRuleLog.push_back(c_rkRules[uRule].strLine);
 		for (const SScenarioStep& c_rkStep : c_rkRules[uRule].kAnswer)
 			m_kDue.push_back({dwNowMs + c_rkStep.dwAtMs, &c_rkStep});
 		uAt += c_uSize;

@@ -105,6 +105,8 @@ public:
 	bool IsFinished() const;			// every step ran, the wire is empty, every expected byte arrived
 	bool HasMismatch() const;			// the client sent something other than expected
 	std::string Describe() const;		// a one-line state for the program's output
+	// A free scenario's rules in the order they took the client's packets (the first 4096).
+	const std::vector<std::string>& GetRuleLog() const { return m_kRuleLog; }
 
 private:
 	void __Match() const;				// takes what arrived since the last call
@@ -119,6 +121,8 @@ private:
 	std::vector<uint32_t> m_kRuleHits;
 	std::vector<SDue>     m_kDue;						// in the order they were queued
 	std::string           m_strMismatch;
+	std::vector<std::string> m_kRuleLog;
+	enum { RULE_LOG_MAX = 4096 };
 
 	CTestServer&         m_rkServer;
 	const CTestScenario& m_rkScenario;
