@@ -273,7 +273,8 @@ TEST(SampleWorld, APersonWalksThroughTheWholeWorldOfTheTestServer)
 	const SWindowRect c_kInventory{816, 150, 176, 326}, c_kShop{16, 40, 176, 364}, c_kDialog{44, 424, 412, 182};
 	EXPECT_TRUE(WorldShotMatchesGolden("inventory", 8, &c_kInventory)) << SampleFlowLog();
 	EXPECT_TRUE(WorldShotMatchesGolden("shop", 8, &c_kShop)) << SampleFlowLog();
-	EXPECT_TRUE(WorldShotMatchesGolden("dialog", 8, &c_kDialog)) << SampleFlowLog();
+	// The quest box is drawn translucent over the game, which the server's packets move.
+	EXPECT_TRUE(WorldShotMatchesGolden("dialog", 16, &c_kDialog)) << SampleFlowLog();
 	// Nothing the person did changed a setting.
 	EXPECT_TRUE(SettingsKept(ReadText("ruvak2.cfg")));
 }

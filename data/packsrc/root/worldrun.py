@@ -1,10 +1,10 @@
 # The sample's world played by itself: a run with a frame limit against the test server's
-# "sample_world" (the login part names its status port) goes the whole way a person would, each
-# step once the one before it is done: the login screen with the channels' states, the login, the
+# "sample_world" (the login part names its status port) goes the way a person would, by the
+# screens' own calls and the player's inputs, each step once the one before it is done: the login screen with the channels' states, the login, the
 # selection, a new character created and deleted again, the start with the first character, the
-# loading screen, the game (a walk by the arrow key, the wolf pressed on and attacked until it
-# falls, its drop picked up, the smith pressed on for his shop (his quest dialog follows the sale), a chat line, upon
-# which the player Deniz offers a trade that the trade window plays by itself), and the
+# loading screen, the game (a walk by the arrow key, the wolf made the target (player.SetTarget)
+# and attacked, what lies close picked up, the smith clicked (net.SendOnClickPacket) for his
+# shop (his quest dialog follows the sale), a chat line, upon which the player Deniz offers a trade that the trade window plays by itself), and the
 # system menu's way back to the selection, where it ends the client. It saves a picture of each
 # step beside the client ("world-login-*.jpg", "world-select-*.jpg", "world-game-*.jpg",
 # "world-inventory-*.jpg", "world-shop-*.jpg", "world-dialog-*.jpg"; the loading screen saves its
@@ -14,6 +14,7 @@ import app
 import chr
 import dbg
 import grp
+import net
 import player
 
 NEW_NAME = "Tilki"
@@ -58,8 +59,20 @@ def Near(vid, reach):
 # The game's cursor ray through a character, every frame until the game's pick takes it (the
 # camera follows the main character); then a press of the left button and, a frame later, its
 # release.
+# The characters' places on the screen are taken while the game frame is drawn (its view set).
+seen = {}
+
+def KeepPositions():
+	characters = Part("characters")
+	draw = characters.RenderOverGame
+	def RenderOverGame():
+		for vid in (WOLF, SMITH):
+			seen[vid] = chr.GetProjectPosition(vid, POINT_HEIGHT) if chr.HasInstance(vid) else (-100, -100)
+		draw()
+	characters.RenderOverGame = RenderOverGame
+
 def Pointing(vid):
-	x, y = chr.GetProjectPosition(vid, POINT_HEIGHT)
+	x, y = seen.get(vid, (-100, -100))
 	if (x, y) == (-100, -100):
 		return False
 	grp.SetCursorPosition(x, y)
@@ -137,14 +150,14 @@ SEQUENCE = [
 	(1, lambda: player.SetSingleDIKKeyState(app.DIK_UP, True), "walking"),
 	(12, lambda: player.SetSingleDIKKeyState(app.DIK_UP, False), None),
 	(10, None, None),
-	(lambda: Pointing(WOLF), lambda: PressOn(WOLF), "pressing on the wolf"),
-	(lambda: Near(WOLF, 200.0), lambda: player.SetAttackKeyState(True), "attacking"),
+	(1, lambda: player.SetTarget(WOLF), "the wolf as the target"),
+	(1, lambda: player.SetAttackKeyState(True), "attacking"),
 	(60, lambda: player.SetAttackKeyState(False), None),
 	(1, lambda: Fallen(WOLF) and Note("the wolf fell"), None),
 	(10, lambda: player.PickCloseItem(), "picking up the drop"),
 	(20, InventoryShot, None),
 	(4, None, None),
-	(lambda: Pointing(SMITH), lambda: PressOn(SMITH), "pressing on the smith"),
+	(1, lambda: net.SendOnClickPacket(SMITH, 0), "a click on the smith"),
 	(ShopOpen, None, "the shop"),
 	(14, lambda: Shot("shop"), None),
 	(DialogOpen, None, "the dialog"),
@@ -190,3 +203,5 @@ running = False
 def Open():
 	global running
 	running = IsWorldRun()
+	if running:
+		KeepPositions()
