@@ -270,7 +270,7 @@ TEST(SampleWorld, APersonWalksThroughTheWholeWorldOfTheTestServer)
 	// and the quest box.
 	for (const char* c_szStep : {"login", "select", "loading", "game"})
 		EXPECT_TRUE(WorldShotMatchesGolden(c_szStep, 8)) << c_szStep << "\n" << SampleFlowLog();
-	const SWindowRect c_kInventory{816, 150, 176, 326}, c_kShop{16, 40, 176, 364}, c_kDialog{44, 424, 412, 182};
+	const SWindowRect c_kInventory{816, 150, 176, 326}, c_kShop{16, 40, 176, 364}, c_kDialog{44, 436, 412, 168};
 	EXPECT_TRUE(WorldShotMatchesGolden("inventory", 8, &c_kInventory)) << SampleFlowLog();
 	EXPECT_TRUE(WorldShotMatchesGolden("shop", 8, &c_kShop)) << SampleFlowLog();
 	// The quest box is drawn translucent over the game, which the server's packets move.
