@@ -10,8 +10,10 @@ args=()
 server=0
 # The test server's game scenario (tools/testserver/scenarios/NAME.scenario): "--game-scenario
 # game_quests" plays the quests instead of the game world, "--game-scenario sample_guild" the
-# guild (the guild window, the mark upload and download, "guild-*.jpg").
-scenario=game_world
+# guild (the guild window, the mark upload and download, "guild-*.jpg"). Without it the run plays
+# the sample's world ("sample_world": the channels, the login, the selection with a character
+# created and deleted, the game, the way back to the selection).
+scenario=sample_world
 next_scenario=0
 for a in "$@"; do
   if [ $next_scenario -eq 1 ]; then scenario=$a; next_scenario=0
@@ -33,7 +35,9 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The desktop run (the web page) takes longer than its first frames to load its page.
   if [ ${#args[@]} -eq 0 ]; then
     # The plain run shows the dialog of the packs over the game frame after the map's picture.
-    if [ $server -eq 1 ]; then args=(--frames 900); else args=(--frames 200 --quest-dialog); fi
+    # The world's run ends itself once back in the selection; the frame limit only bounds it.
+    if [ $server -eq 1 ] && [ "$scenario" = sample_world ]; then args=(--frames 6000)
+    elif [ $server -eq 1 ]; then args=(--frames 900); else args=(--frames 200 --quest-dialog); fi
   fi
 fi
 # The client runs in the data folder: the packs under pack/, and its error log "syserr.txt"
@@ -50,6 +54,8 @@ if [ $server -eq 1 ]; then
     --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
   for _ in $(seq 100); do grep -q '^MARK ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)" --mark-port "$(sed -n 's/^MARK //p' testserver.out)")
+  # The world's status server: the login screen lists its channels.
+  if grep -q '^STATUS ' testserver.out; then args+=(--status-port "$(sed -n 's/^STATUS //p' testserver.out)"); fi
 fi
 
 # --- the desktop: the news page and the map's notification (with the test server) ---------------
@@ -118,7 +124,7 @@ if [ $server -eq 1 ]; then
   # Then the chat ("sample_chat"): a second login, the server's lines, a bubble over a player and
   # a whisper; the sample says a line and answers the whisper (the server checks both), saves
   # "chat-*.jpg" and leaves.
-  if [ $rc -eq 0 ]; then
+  if [ $rc -eq 0 ] && [ "$scenario" != sample_world ]; then
     "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
       --game-scenario "$root/tools/testserver/scenarios/sample_chat.scenario" --timeout-ms 240000 > testserver_chat.out 2>&1 &
     for _ in $(seq 100); do grep -q '^GAME ' testserver_chat.out 2>/dev/null && break; sleep 0.05; done

@@ -271,7 +271,7 @@ TEST(ProgramEntry, SampleFlowHandsEachFrameToItsParts)
 	std::vector<std::pair<std::string, std::string>> kFiles = {{"title.py", ReadText(c_strRoot + "title.py")}};
 	const std::vector<std::string> c_vecParts = {"races", "screens", "login", "map", "music", "effects", "characters", "quests",
 		"inventory", "gamewindow", "quickbar", "targetline", "chatwindow", "guildwindow", "whisperwindow", "characterwindow",
-		"skillwindow", "systemmenu", "framerate", "loadingscreen"};
+		"skillwindow", "systemmenu", "framerate", "loadingscreen", "worldrun"};
 	for (const std::string& c_strPart : c_vecParts)
 	{
 		ASSERT_TRUE(Exists(c_strRoot + c_strPart + ".py")) << c_strPart;

@@ -225,6 +225,82 @@ TEST(TestServerScenario, TypedClientLinesAndSkippedStatePacketsMatchLoosely)
 	}
 }
 
+// A free scenario answers what comes: each packet goes to the first rule it fits (a rule that
+// took its max passes later ones on), a packet that fits no rule or has no known size is a
+// mismatch, and the run is done once every "on" rule took one ("also" rules are not waited for).
+TEST(TestServerScenario, FreeRulesAnswerWhatComesAndWaitForTheNeededOnes)
+{
+	// Echoed back, so the opening's sends are the "client's" packets, and so are the answers.
+	const std::string c_strTarget = "at 0 send 3d 14000000\n";
+	const std::string c_strAttack = "at 0 send 02 00 14000000 0000\n";
+	const std::string c_strQuit   = "at 0 send 03 0a00 00 2f71756974 00\n";
+	const std::string c_strHello  = "at 0 send 03 0a00 00 68656c6c6f 00\n";
+	struct SCase { const char* c_szName; std::string strScenario; const char* c_szResult; };
+	const SCase c_akCases[] = {
+		{"every needed rule took a packet", c_strTarget + c_strAttack + "on target vid=20\non attack vid=20\n", "finished"},
+		{"an answer comes back and fits its own rule", c_strTarget + "on target vid=20\nat 0 send fe\non pong\n", "finished"},
+		{"a packet no rule fits", c_strAttack + c_strTarget + "on target vid=20\n", "mismatch"},
+		{"a named field must match", c_strTarget + "on target vid=21\n", "mismatch"},
+		{"an also rule is not waited for", c_strTarget + "on target\nalso attack\n", "finished"},
+		{"a needed rule that never came", c_strTarget + "on target\non attack\n", "stalled"},
+		{"max hands later packets to the next rule", c_strTarget + c_strTarget + "on target max=1\nat 0 send 02 00 14000000 0000\n"
+			"on target\non attack vid=20 max=1\n", "finished"},
+		{"without max the first rule takes both", c_strTarget + c_strTarget + "on target\nat 0 send 02 00 14000000 0000\n"
+			"on attack vid=20 max=1\n", "mismatch"},
+		{"chat texts are told apart", c_strHello + c_strQuit + "on chat text=/quit\non chat type=0\n", "finished"},
+		{"a chat text is compared whole", c_strHello + "on chat text=hell\n", "mismatch"},
+		{"a header of no known size", "at 0 send 99 00\non target\n", "mismatch"},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		const std::string c_strResult = PlayEchoed(c_rk.strScenario);
+		EXPECT_EQ(c_strResult.rfind(c_rk.c_szResult, 0), 0u) << c_rk.c_szName << ": " << c_strResult;
+	}
+}
+
+TEST(TestServerScenario, BadFreeRulesNameTheirFault)
+{
+	struct SCase { const char* c_szText; const char* c_szError; };
+	const SCase c_akCases[] = {
+		{"expect fe\non pong", "line 2: a scenario with rules has no expect lines"},
+		{"on pong\nawait fe", "line 2: a scenario with rules has no expect lines"},
+		{"on", "line 1: expected a client packet name"},
+		{"on walk", "line 1: unknown client packet walk"},
+		{"on target max=0", "line 1: bad max"},
+		{"on chat colour=1", "line 1: bad field colour of chat"},
+		{"on chat name=Deniz", "line 1: bad field name of chat"},
+		{"on pong\nat 5 send fe\nat 4 send fe", "line 3: times must not decrease"},
+		{"option login-refused TOOLONGTX", "line 1: unknown option or bad value"},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		CTestScenario kScenario;
+		std::string   strError;
+		EXPECT_FALSE(kScenario.Parse(c_rk.c_szText, strError)) << c_rk.c_szText;
+		EXPECT_EQ(strError.rfind(c_rk.c_szError, 0), 0u) << c_rk.c_szText << " gave " << strError;
+	}
+	// The opening stays with the steps; a rule's "at" lines are its answer, their times from 0.
+	CTestScenario kScenario;
+	std::string   strError;
+	ASSERT_TRUE(kScenario.Parse("option world\noption login-refused FULL\nat 5 send 01\non pong\nat 0 send 02\n"
+	                            "also whisper name=Deniz text=\"a b\" max=2\nat 3 send 03\nat 3 close\n", strError)) << strError;
+	EXPECT_TRUE(kScenario.bWorld);
+	EXPECT_EQ(kScenario.strLoginRefused, "FULL");
+	ASSERT_EQ(kScenario.kSteps.size(), 1u);
+	ASSERT_EQ(kScenario.kRules.size(), 2u);
+	EXPECT_TRUE(kScenario.kRules[0].bNeeded);
+	EXPECT_EQ(kScenario.kRules[0].kBytes, (std::vector<uint8_t>{0xfe}));
+	EXPECT_EQ(kScenario.kRules[0].kAnswer.size(), 1u);
+	const SScenarioRule& c_rkWhisper = kScenario.kRules[1];
+	EXPECT_FALSE(c_rkWhisper.bNeeded);
+	EXPECT_EQ(c_rkWhisper.dwMax, 2u);
+	EXPECT_EQ(c_rkWhisper.byHeader, 19);
+	EXPECT_EQ(c_rkWhisper.strName, "Deniz");
+	EXPECT_EQ(c_rkWhisper.strText, "a b");
+	ASSERT_EQ(c_rkWhisper.kAnswer.size(), 2u);
+	EXPECT_EQ(c_rkWhisper.kAnswer[1].eKind, SScenarioStep::CLOSE);
+}
+
 TEST(TestServerScenario, BadTypedClientLinesNameTheirFault)
 {
 	struct SCase { const char* c_szText; const char* c_szError; };

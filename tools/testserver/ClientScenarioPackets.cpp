@@ -17,6 +17,7 @@ namespace
 		uint8_t              byHeader = 0;
 		uint8_t              bySize   = 0;
 		SClientScenarioField akFields[6];
+		int                  iSub = -1;		// not -1: the second byte, fixed (a family of packets)
 	};
 
 	constexpr SClientScenarioPacket s_akClientScenarioPackets[] = {
@@ -32,6 +33,19 @@ namespace
 		{"add_fly_target", 53, 13, {{"vid", 1, 4}, {"x", 5, 4, true}, {"y", 9, 4, true}}},
 		{"shoot", 54, 2, {{"type", 1, 1}}},
 		{"pong", 254, 1, {}},
+		{"pick_up", 15, 5, {{"vid", 1, 4}}},
+		{"item_use", 11, 4, {{"window", 1, 1}, {"cell", 2, 2}}},
+		{"item_move", 13, 8, {{"window", 1, 1}, {"cell", 2, 2}, {"to_window", 4, 1}, {"to_cell", 5, 2}, {"count", 7, 1}}},
+		{"script_answer", 29, 2, {{"answer", 1, 1}}},
+		{"script_button", 66, 5, {{"button", 1, 4}}},
+		{"quest_confirm", 31, 6, {{"answer", 1, 1}, {"pid", 2, 4}}},
+		{"exchange", 27, 10, {{"sub", 1, 1}, {"value", 2, 4}, {"slot", 6, 1}, {"window", 7, 1}, {"cell", 8, 2}}},
+		{"select", 6, 2, {{"slot", 1, 1}}},
+		{"enter_game", 10, 1, {}},
+		{"shop_end", 50, 2, {}, 0},
+		{"shop_buy", 50, 4, {{"count", 2, 1}, {"slot", 3, 1}}, 1},
+		{"shop_sell", 50, 3, {{"cell", 2, 1}}, 2},
+		{"shop_sell_count", 50, 4, {{"cell", 2, 1}, {"count", 3, 1}}, 3},
 	};
 
 	// A decimal within the field's width (a minus sign only for a signed one).
@@ -76,6 +90,8 @@ bool EncodeClientScenarioPacket(const std::string& c_rstrName, const std::vector
 	rkBytes.assign(c_pkPacket->bySize, 0);
 	rkMask.assign(c_pkPacket->bySize, 1);
 	rkBytes[0] = c_pkPacket->byHeader;
+	if (c_pkPacket->iSub >= 0)
+		rkBytes[1] = uint8_t(c_pkPacket->iSub);
 	// Every field may hold anything until the line names it.
 	for (const SClientScenarioField& c_rkField : c_pkPacket->akFields)
 		for (uint8_t i = 0; c_rkField.c_szName && i < c_rkField.bySize; ++i)
@@ -110,6 +126,33 @@ size_t ClientScenarioPacketSize(uint8_t byHeader)
 {
 	for (const SClientScenarioPacket& c_rk : s_akClientScenarioPackets)
 		if (c_rk.byHeader == byHeader)
+			return c_rk.iSub >= 0 ? 0 : c_rk.bySize;
+	return 0;
+}
+
+size_t ClientScenarioPacketSizeAt(const uint8_t* c_pbData, size_t uSize)
+{
+	if (uSize == 0)
+		return CLIENT_PACKET_INCOMPLETE;
+	const uint8_t c_byHeader = c_pbData[0];
+	// The texts and the position sync carry their total size after the header.
+	if (c_byHeader == 3 || c_byHeader == 19 || c_byHeader == 190)
+	{
+		if (uSize < 3)
+			return CLIENT_PACKET_INCOMPLETE;
+		const size_t c_uTotal = size_t(c_pbData[1]) | size_t(c_pbData[2]) << 8;
+		return c_uTotal < 3 ? 0 : c_uTotal;
+	}
+	for (const SClientScenarioPacket& c_rk : s_akClientScenarioPackets)
+	{
+		if (c_rk.byHeader != c_byHeader)
+			continue;
+		if (c_rk.iSub < 0)
 			return c_rk.bySize;
+		if (uSize < 2)
+			return CLIENT_PACKET_INCOMPLETE;
+		if (c_pbData[1] == c_rk.iSub)
+			return c_rk.bySize;
+	}
 	return 0;
 }

@@ -8,6 +8,12 @@
 //   quick_slot_del 17: slot            quick_slot_swap 18: slot other
 //   on_click 26: vid type              fly_target 51, add_fly_target 53: vid x y
 //   shoot 54: type                     pong 254
+//   pick_up 15: vid                    item_use 11: window cell
+//   item_move 13: window cell to_window to_cell count
+//   script_answer 29: answer           script_button 66: button
+//   quest_confirm 31: answer pid       exchange 27: sub value slot window cell
+//   select 6: slot                     enter_game 10
+//   shop_end, shop_buy (count slot), shop_sell (cell), shop_sell_count (cell count): 50, subheaders 0 to 3
 // Numbers are decimal, with a minus sign for x and y.
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +25,12 @@
 bool EncodeClientScenarioPacket(const std::string& c_rstrName, const std::vector<std::pair<std::string, std::string>>& c_rkFields,
                                 std::vector<uint8_t>& rkBytes, std::vector<uint8_t>& rkMask, std::string& rstrError);
 
-// The size of the client packet of that header in the table, 0 for one it does not hold.
+// The size of the client packet of that header in the table, 0 for one it does not hold (or
+// whose size depends on its subheader).
 size_t ClientScenarioPacketSize(uint8_t byHeader);
+
+// The size of the client packet at the front of the bytes, by the table (subheaders too) and the
+// total size of the chat (3), whisper (19) and position sync (190); 0 for one of no known size,
+// CLIENT_PACKET_INCOMPLETE when more bytes are needed to tell.
+enum : size_t { CLIENT_PACKET_INCOMPLETE = ~size_t(0) };
+size_t ClientScenarioPacketSizeAt(const uint8_t* c_pbData, size_t uSize);

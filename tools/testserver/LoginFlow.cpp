@@ -19,7 +19,92 @@ bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountP
 			return false;
 		m_kOutsideAtlas.SetNextPort(m_kBrokenMap.GetPort());
 	}
-	return m_kAccount.Start(wAccountPort) && m_kGame.Start(wGamePort);
+	m_kSlots.assign(4, SFakeCharacterSlot());
+	m_kSlots[0].dwID    = 1001;
+	m_kSlots[0].strName = "Kahraman";
+	m_kSlots[0].byLevel = 12;
+	if (IsWorld())
+	{
+		m_kSlots[1].dwID    = 1002;
+		m_kSlots[1].strName = "Aslan";
+		m_kSlots[1].byLevel = 7;
+		m_kStatus.SetSigningSeed(c_rabSeed);
+		if (!m_kStatus.Start())
+			return false;
+	}
+	if (!m_kAccount.Start(wAccountPort) || !m_kGame.Start(wGamePort))
+		return false;
+	for (SFakeCharacterSlot& rkSlot : m_kSlots)
+		if (rkSlot.dwID)
+			rkSlot.wPort = GetGamePort();
+	return true;
+}
+
+// One answer per connection: the two channels' states, then the next request's connection.
+void CLoginFlowServers::__PumpStatus()
+{
+	m_kStatus.Pump();
+	if (m_bStatusAnswered)
+	{
+		if (m_kStatus.GetPendingWire() == 0)
+		{
+			m_kStatus.AcceptNext();
+			m_bStatusAnswered = false;
+		}
+		return;
+	}
+	std::vector<uint8_t>& rkIn = m_kStatus.Received();
+	if (rkIn.empty())
+		return;
+	if (rkIn[0] != 206 || rkIn.size() != 1)
+		return __Fail("status request: " + fake::Hex(rkIn));
+	rkIn.clear();
+	m_kTranscript.push_back("status 206");
+	const std::vector<uint8_t> c_kAnswer = fake::StatusAnswer({{GetStatusPort(), 1}, {uint16_t(GetStatusPort() + 1), 2}});
+	m_kStatus.SendData(c_kAnswer.data(), c_kAnswer.size());
+	m_bStatusAnswered = true;
+}
+
+// The world's selection: a creation takes the first free place, a deletion empties its place.
+bool CLoginFlowServers::__SelectionEdit(const std::vector<uint8_t>& c_rkPacket)
+{
+	auto Send = [this](const std::vector<uint8_t>& c_rk) { m_kGame.SendData(c_rk.data(), c_rk.size()); };
+	if (c_rkPacket[0] == 4)
+	{
+		__Record("game", c_rkPacket);
+		const uint8_t     c_bySlot = c_rkPacket[1];
+		const std::string c_strName = fake::TextField(c_rkPacket, 2, 25);
+		const uint32_t    c_dwRace  = uint32_t(c_rkPacket[27]) | uint32_t(c_rkPacket[28]) << 8;
+		if (c_bySlot >= m_kSlots.size() || m_kSlots[c_bySlot].dwID || c_strName.empty() || c_rkPacket[26] != 0 || c_dwRace > 255)
+		{
+			__Fail("character creation: " + fake::Hex(c_rkPacket));
+			return true;
+		}
+		SFakeCharacterSlot& rkSlot = m_kSlots[c_bySlot];
+		rkSlot.dwID    = 1003 + c_bySlot;
+		rkSlot.strName = c_strName;
+		rkSlot.byRace  = uint8_t(c_dwRace);
+		rkSlot.byLevel = 1;
+		rkSlot.wPort   = GetGamePort();
+		Send(fake::CreateSuccess(c_bySlot, rkSlot));
+		m_bCreated = true;
+		return true;
+	}
+	if (c_rkPacket[0] == 5)
+	{
+		__Record("game", c_rkPacket);
+		const uint8_t c_bySlot = c_rkPacket[1];
+		if (c_bySlot >= m_kSlots.size() || !m_kSlots[c_bySlot].dwID || !fake::IsZero(c_rkPacket, 9, 1))
+		{
+			__Fail("character deletion: " + fake::Hex(c_rkPacket));
+			return true;
+		}
+		m_kSlots[c_bySlot] = SFakeCharacterSlot();
+		Send(fake::DeleteSuccess(c_bySlot));
+		m_bDeleted = true;
+		return true;
+	}
+	return false;
 }
 
 void CLoginFlowServers::__Fail(const std::string& c_rstrWhy)
@@ -60,6 +145,8 @@ void CLoginFlowServers::Pump()
 {
 	m_kAccount.Pump();
 	m_kGame.Pump();
+	if (IsWorld())
+		__PumpStatus();
 	// The transfer servers keep writing after the flow is done: the last one's "quit" leaves then.
 	if (m_bTransferred)
 	{
@@ -103,10 +190,20 @@ void CLoginFlowServers::Pump()
 		if (!__Take(m_kAccount, true, k))
 			return;
 		__Record("account", k, 49, 16);
-		if (k[0] != 111 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::TextField(k, 32, 17) != m_kExpect.strPassword ||
+		if (k[0] != 111 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID ||
+		    (fake::TextField(k, 32, 17) != m_kExpect.strPassword && !(m_pkGameScenario && !m_pkGameScenario->strLoginRefused.empty())) ||
 		    k[31] != 0 || k[48] != 0 || !fake::IsZero(k, 65, 256 + 367) || k[694] != 0)
 			return __Fail("account login packet: " + fake::Hex(k));
 		m_kRandom.assign(k.begin() + 49, k.begin() + 65);
+		if (m_pkGameScenario && !m_pkGameScenario->strLoginRefused.empty())
+		{
+			// Refused whatever the password: the client's login screen says why.
+			m_kTranscript.push_back("account refused " + m_pkGameScenario->strLoginRefused);
+			Send(m_kAccount, fake::LoginFailure(m_pkGameScenario->strLoginRefused, 0));
+			m_kAccount.CloseClient();
+			m_iStep = STEP_DONE;
+			return;
+		}
 		Send(m_kAccount, fake::AuthSuccess(m_kExpect.dwLoginKey, 1));
 		m_kAccount.CloseClient();
 		m_iStep = STEP_ACCOUNT_CLOSED;
@@ -144,12 +241,7 @@ void CLoginFlowServers::Pump()
 		if (k[0] != 109 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::U32(k, 32) != m_kExpect.dwLoginKey ||
 		    !fake::IsZero(k, 36, 46) || std::vector<uint8_t>(k.begin() + 82, k.end()) != m_kRandom)
 			return __Fail("game login by key: " + fake::Hex(k));
-		SFakeCharacterSlot kSlot;
-		kSlot.dwID    = 1001;
-		kSlot.strName = "Kahraman";
-		kSlot.byLevel = 12;
-		kSlot.wPort   = GetGamePort();
-		Send(m_kGame, fake::LoginSuccess({kSlot, {}, {}, {}}, {0, 0, 0, 0}, {}, MARK_HANDLE, MARK_RANDOM_KEY));
+		Send(m_kGame, fake::LoginSuccess(m_kSlots, {0, 0, 0, 0}, {}, MARK_HANDLE, MARK_RANDOM_KEY));
 		Send(m_kGame, fake::Empire(1));
 		Send(m_kGame, fake::Phase(3));
 		m_iStep = STEP_GAME_SELECT;
@@ -158,12 +250,14 @@ void CLoginFlowServers::Pump()
 	case STEP_GAME_SELECT:
 		if (!__Take(m_kGame, false, k))
 			return;
+		if (IsWorld() && __SelectionEdit(k))
+			return;
 		__Record("game", k);
-		if (k != std::vector<uint8_t>{6, 0})
+		if (k.size() != 2 || k[0] != 6 || k[1] >= m_kSlots.size() || !m_kSlots[k[1]].dwID || (!IsWorld() && k[1] != 0))
 			return __Fail("character select: " + fake::Hex(k));
 		Send(m_kGame, fake::Phase(4));
 		// On the sample map before its pond, in the sample player race.
-		Send(m_kGame, fake::MainCharacter(777, 0, "Kahraman", 6000, 36200, 1, 1));
+		Send(m_kGame, fake::MainCharacter(777, m_kSlots[k[1]].byRace, m_kSlots[k[1]].strName, 6000, 36200, 1, 1));
 		m_iStep = STEP_GAME_REPORTS;
 		return;
 	case STEP_GAME_REPORTS:
@@ -201,12 +295,23 @@ void CLoginFlowServers::Pump()
 		return;
 	case STEP_GAME_SCENARIO:
 		m_pkGameRunner->Tick(platform::TimeGetTime());
+		// The world's flow fails at once when the client leaves before every step came.
+		if (IsWorld() && !m_pkGameRunner->IsFinished() && (m_kGame.HasClientClosed() || !m_kGame.IsClientConnected()))
+			return __Fail("the client left the world: " + m_pkGameRunner->Describe());
 		if (m_pkGameRunner->HasMismatch())
 			return __Fail("game scenario: " + m_pkGameRunner->Describe() + ": " + fake::Hex(m_kGame.Received()));
 		if (!m_pkGameRunner->IsFinished())
 			return;
-		m_kTranscript.push_back("game scenario " + fake::Hex(m_kGame.Received()));
+		m_kTranscript.push_back("game scenario " + (m_pkGameScenario->IsFree() ? m_pkGameRunner->Describe() : fake::Hex(m_kGame.Received())));
 		m_kGame.Received().clear();
+		if (IsWorld() && !(m_bCreated && m_bDeleted))
+			return __Fail(std::string("the selection saw no character ") + (m_bCreated ? "deletion" : "creation"));
+		if (IsWorld())
+		{
+			// The world stays until the client leaves it (or the scenario closed the link).
+			m_iStep = STEP_SILENT;
+			return;
+		}
 		if (!m_pkGameScenario->bTransfer)
 		{
 			m_iStep = STEP_DONE;
@@ -226,7 +331,7 @@ void CLoginFlowServers::Pump()
 			m_iStep = STEP_DONE;
 		return;
 	case STEP_SILENT:
-		if (m_kGame.HasClientClosed())
+		if (m_kGame.HasClientClosed() || (IsWorld() && !m_kGame.IsClientConnected()))
 		{
 			m_kTranscript.push_back("game link closed by the client");
 			m_iStep = STEP_DONE;

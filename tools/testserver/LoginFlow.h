@@ -8,6 +8,12 @@
 // "transfer" is followed by two transfers (header 65): to a server that puts the main character
 // outside the atlas, and from there to one that puts it on the sample's broken map; the client
 // keeps its map and its run, and the last server ends the game (TransferServer.h).
+// A game scenario with the option "world" adds a status server that answers the channel-state
+// request (206) for two channels (its own port, normal, and the next port, busy), lists two
+// characters, and answers a creation (4) and a deletion (5) in the selection before the choice;
+// the flow passes only when both came, once the scenario finished and the client left. With "login-refused STATUS" the account server
+// refuses every login with that status text (packet 7) and the flow is done.
+#include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
 #include "tools/testserver/TestServer.h"
 #include "tools/testserver/TransferServer.h"
@@ -37,6 +43,7 @@ public:
 
 	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }
 	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
+	uint16_t GetStatusPort() const  { return m_kStatus.GetPort(); }	// 0 without the world
 	SExpect& Expect()               { return m_kExpect; }
 	// The build constant both servers expect in the client's channel hello.
 	void     SetExpectedBuild(uint32_t dwBuild)
@@ -44,6 +51,7 @@ public:
 		for (CTestServer* pk : {&m_kAccount, &m_kGame})
 			pk->SetExpectedBuild(dwBuild);
 		m_kOutsideAtlas.SetExpectedBuild(dwBuild);
+		m_kStatus.SetExpectedBuild(dwBuild);
 		m_kBrokenMap.SetExpectedBuild(dwBuild);
 	}
 	// A game server alone that takes the client's login packet (by password or by key) and
@@ -58,6 +66,11 @@ public:
 	const std::string& GetError() const { return m_strError; }
 	// How far the game scenario came (its steps and bytes), for a run that ran out of time.
 	std::string DescribeGameScenario() const;
+	// The free game scenario's rules in the order they took the client's packets.
+	std::vector<std::string> GetGameRuleLog() const
+	{
+		return m_pkGameRunner ? m_pkGameRunner->GetRuleLog() : std::vector<std::string>();
+	}
 	// "account 255 ..." / "game 232 ..." lines: the side, the header and the packet in hex
 	// (random bytes as "rr", the device text as its first entry).
 	const std::vector<std::string>& GetTranscript() const { return m_kTranscript; }
@@ -73,6 +86,9 @@ private:
 	bool __Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket);
 	void __Fail(const std::string& c_rstrWhy);
 	void __Record(const char* c_szSide, const std::vector<uint8_t>& c_rkPacket, size_t uMaskFrom = 0, size_t uMaskSize = 0);
+	void __PumpStatus();
+	bool __SelectionEdit(const std::vector<uint8_t>& c_rkPacket);	// a creation or deletion of the world
+	bool IsWorld() const { return m_pkGameScenario && m_pkGameScenario->bWorld; }
 
 	CTestServer              m_kAccount;
 	CTestServer              m_kGame;
@@ -90,4 +106,8 @@ private:
 	std::vector<uint8_t>     m_kRandom;
 	std::vector<std::string> m_kTranscript;
 	std::string              m_strError;
+	CTestServer              m_kStatus;				// the world's channel states
+	bool                     m_bStatusAnswered = false;
+	std::vector<SFakeCharacterSlot> m_kSlots;			// the account's characters (four places)
+	bool                     m_bCreated = false, m_bDeleted = false;
 };

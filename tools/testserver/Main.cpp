@@ -103,6 +103,9 @@ namespace
 			std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", iAccountPort, iGamePort);
 			return 1;
 		}
+		// The world's status server comes first: MARK is the last line a caller waits for.
+		if (kServers.GetStatusPort())
+			std::printf("STATUS %u\n", unsigned(kServers.GetStatusPort()));
 		std::printf("ACCOUNT %u\nGAME %u\nMARK %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()),
 		            unsigned(kMarks.GetPort()));
 		std::fflush(stdout);
@@ -125,6 +128,26 @@ namespace
 			            kMarks.Stats().iIndexLists, kMarks.Stats().iBlocksSent, kMarks.Stats().iMarkUploads + kMarks.Stats().iSymbolUploads);
 		for (const std::string& c_rstrLine : kServers.GetTranscript())
 			std::printf("%s\n", c_rstrLine.c_str());
+		// A free scenario's rules, in the order they took the client's packets, one line each
+		// unless the same rule took the one before too.
+		std::string strLastRule;
+		int         iRepeats = 0;
+		auto FlushRule = [&]() {
+			if (!strLastRule.empty())
+				std::printf("game rule %s%s\n", strLastRule.c_str(), iRepeats > 1 ? (" (" + std::to_string(iRepeats) + " times)").c_str() : "");
+		};
+		for (const std::string& c_rstrRule : kServers.GetGameRuleLog())
+		{
+			if (c_rstrRule == strLastRule)
+			{
+				++iRepeats;
+				continue;
+			}
+			FlushRule();
+			strLastRule = c_rstrRule;
+			iRepeats    = 1;
+		}
+		FlushRule();
 		// A scenario that names the mark server's work passes only when it was done, unrefused.
 		std::string strMarkFault;
 		if (c_szGameScenario && kGameScenario.bMarkChecked)

@@ -1,5 +1,6 @@
 #include "tools/testserver/Scenario.h"
 #include "tools/testserver/ClientScenarioPackets.h"
+#include "tools/testserver/GamePackets.h"
 #include "tools/testserver/ScenarioPackets.h"
 
 #include <algorithm>
@@ -55,6 +56,79 @@ namespace
 	}
 }
 
+namespace
+{
+	// A rule's client form: the typed client packet, or a chat or whisper by its texts; max=N
+	// is the rule's own field.
+	bool ParseRule(const std::string& c_rstrName, const std::string& c_rstrRest, SScenarioRule& rkRule, std::string& rstrWhy)
+	{
+		std::vector<std::pair<std::string, std::string>> kFields, kForm;
+		if (!SplitScenarioFields(c_rstrRest, kFields, rstrWhy))
+			return false;
+		for (const auto& c_rkField : kFields)
+		{
+			if (c_rkField.first != "max")
+			{
+				kForm.push_back(c_rkField);
+				continue;
+			}
+			if (!ParseNumber(c_rkField.second, 100000, rkRule.dwMax) || rkRule.dwMax == 0)
+			{
+				rstrWhy = "bad max";
+				return false;
+			}
+		}
+		if (c_rstrName != "chat" && c_rstrName != "whisper")
+			return EncodeClientScenarioPacket(c_rstrName, kForm, rkRule.kBytes, rkRule.kMask, rstrWhy);
+		rkRule.byHeader = c_rstrName == "chat" ? 3 : 19;
+		for (const auto& c_rkField : kForm)
+		{
+			uint32_t dwType = 0;
+			if (c_rkField.first == "text" && c_rkField.second.size() < 512)
+				rkRule.bHasText = true, rkRule.strText = c_rkField.second;
+			else if (c_rkField.first == "name" && rkRule.byHeader == 19 && c_rkField.second.size() < 25)
+				rkRule.bHasName = true, rkRule.strName = c_rkField.second;
+			else if (c_rkField.first == "type" && rkRule.byHeader == 3 && ParseNumber(c_rkField.second, 255, dwType))
+				rkRule.iChatType = int(dwType);
+			else
+			{
+				rstrWhy = "bad field " + c_rkField.first + " of " + c_rstrName;
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The text of a fixed field (up to its first zero byte).
+	std::string FieldText(const uint8_t* c_pb, size_t uSize)
+	{
+		std::string str;
+		for (size_t i = 0; i < uSize && c_pb[i]; ++i)
+			str += char(c_pb[i]);
+		return str;
+	}
+
+	bool RuleFits(const SScenarioRule& c_rkRule, const uint8_t* c_pb, size_t uSize)
+	{
+		if (!c_rkRule.kBytes.empty())
+		{
+			if (uSize != c_rkRule.kBytes.size())
+				return false;
+			for (size_t i = 0; i < uSize; ++i)
+				if (c_rkRule.kMask[i] && c_pb[i] != c_rkRule.kBytes[i])
+					return false;
+			return true;
+		}
+		if (c_pb[0] != c_rkRule.byHeader)
+			return false;
+		if (c_rkRule.byHeader == 3)
+			return uSize >= 5 && (c_rkRule.iChatType < 0 || c_pb[3] == c_rkRule.iChatType) &&
+			       (!c_rkRule.bHasText || FieldText(c_pb + 4, uSize - 4) == c_rkRule.strText);
+		return uSize >= 29 && (!c_rkRule.bHasName || FieldText(c_pb + 3, 25) == c_rkRule.strName) &&
+		       (!c_rkRule.bHasText || FieldText(c_pb + 28, uSize - 28) == c_rkRule.strText);
+	}
+}
+
 bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 {
 	std::istringstream kLines(c_rstrText);
@@ -101,13 +175,36 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			else if (strName == "transfer")                  bTransfer = true;
 			else if (strName == "mark-uploads" && bHasValue && dwValue <= 1000) { dwMarkUploads = dwValue; bMarkChecked = true; }
 			else if (strName == "mark-index-lists" && bHasValue && dwValue <= 1000) { dwMarkIndexLists = dwValue; bMarkChecked = true; }
+			else if (strName == "world")                     bWorld = true;
+			else if (strName == "login-refused" && !strValue.empty() && strValue.size() <= 8) strLoginRefused = strValue;
 			else if (strName == "skip-client" && bHasValue && dwValue <= 255 && ClientScenarioPacketSize(uint8_t(dwValue)))
 				kSkippedHeaders.push_back(uint8_t(dwValue));
 			else return Fail("unknown option or bad value");
 			continue;
 		}
+		if (strWord == "on" || strWord == "also")
+		{
+			if (kRules.size() >= RULES_MAX)
+				return Fail("too many rules");
+			if (!kExpected.empty())
+				return Fail("a scenario with rules has no expect lines");
+			SScenarioRule kRule;
+			std::string   strName, strRest, strWhy;
+			if (!(kIn >> strName))
+				return Fail("expected a client packet name");
+			std::getline(kIn, strRest);
+			if (!ParseRule(strName, strRest, kRule, strWhy))
+				return Fail(strWhy.c_str());
+			kRule.bNeeded = strWord == "on";
+			kRule.strLine = strWord + " " + strName + strRest;
+			kRules.push_back(std::move(kRule));
+			dwLastAt = 0;	// its answer's times count from the packet
+			continue;
+		}
 		if (strWord == "expect" || strWord == "await" || strWord == "client" || strWord == "await-client")
 		{
+			if (!kRules.empty())
+				return Fail("a scenario with rules has no expect lines");
 			const size_t c_uLineStart = kExpected.size();
 			if (strWord == "client" || strWord == "await-client")
 			{
@@ -163,7 +260,8 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			if (!SplitScenarioFields(strRest, kFields, strWhy) || !EncodeScenarioPacket(strName, kFields, kStep.kBytes, strWhy))
 				return Fail(strWhy.c_str());
 			kStep.eKind = SScenarioStep::SEND;
-			kSteps.push_back(std::move(kStep));
+			if (!__Keep(std::move(kStep)))
+				return Fail("too many answer steps");
 			continue;
 		}
 		else if (strKind == "frame")
@@ -186,8 +284,23 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			return Fail("nothing to send");
 		if ((kStep.eKind == SScenarioStep::FRAME || kStep.eKind == SScenarioStep::TAMPER) && kStep.kBytes.size() > 16384)
 			return Fail("a frame holds at most 16384 bytes");
-		kSteps.push_back(std::move(kStep));
+		if (!__Keep(std::move(kStep)))
+			return Fail("too many answer steps");
 	}
+	return true;
+}
+
+// A step of the opening, or of the last rule's answer.
+bool CTestScenario::__Keep(SScenarioStep&& rkStep)
+{
+	if (kRules.empty())
+	{
+		kSteps.push_back(std::move(rkStep));
+		return true;
+	}
+	if (kRules.back().kAnswer.size() >= ANSWER_STEPS_MAX)
+		return false;
+	kRules.back().kAnswer.push_back(std::move(rkStep));
 	return true;
 }
 
@@ -207,6 +320,8 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 		m_isStarted = true;
 		m_dwStartMs = dwNowMs;
 	}
+	if (m_rkScenario.IsFree())
+		__Answer(dwNowMs);
 	while (m_uNextStep < m_rkScenario.kSteps.size() && m_rkScenario.kSteps[m_uNextStep].dwAtMs <= dwNowMs - m_dwStartMs)
 	{
 		const SScenarioStep& c_rkStep = m_rkScenario.kSteps[m_uNextStep];
@@ -218,17 +333,70 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 			m_dwStartMs = dwNowMs;	// the next steps' times count from here
 		}
 		++m_uNextStep;
-		switch (c_rkStep.eKind)
-		{
-		case SScenarioStep::SEND:   m_rkServer.SendData(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
-		case SScenarioStep::FRAME:  m_rkServer.SendFrame(c_rkStep.kBytes.data(), c_rkStep.kBytes.size(), c_rkStep.byFlags); break;
-		case SScenarioStep::TAMPER: m_rkServer.SendTamperedFrame(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
-		case SScenarioStep::REPLAY: m_rkServer.ReplayLastFrame(); break;
-		case SScenarioStep::RAW:    m_rkServer.SendRaw(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
-		case SScenarioStep::CLOSE:  m_rkServer.CloseClient(); break;
-		case SScenarioStep::AWAIT:  break;
-		}
+		__Send(c_rkStep);
 	}
+}
+
+void CScenarioRunner::__Send(const SScenarioStep& c_rkStep)
+{
+	switch (c_rkStep.eKind)
+	{
+	case SScenarioStep::SEND:   m_rkServer.SendData(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
+	case SScenarioStep::FRAME:  m_rkServer.SendFrame(c_rkStep.kBytes.data(), c_rkStep.kBytes.size(), c_rkStep.byFlags); break;
+	case SScenarioStep::TAMPER: m_rkServer.SendTamperedFrame(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
+	case SScenarioStep::REPLAY: m_rkServer.ReplayLastFrame(); break;
+	case SScenarioStep::RAW:    m_rkServer.SendRaw(c_rkStep.kBytes.data(), c_rkStep.kBytes.size()); break;
+	case SScenarioStep::CLOSE:  m_rkServer.CloseClient(); break;
+	case SScenarioStep::AWAIT:  break;
+	}
+}
+
+// Each whole client packet goes to the first rule it fits (one that has taken its max is passed
+// over) and queues that rule's answer; the queued answers that are due leave in order.
+void CScenarioRunner::__Answer(uint32_t dwNowMs)
+{
+	const std::vector<SScenarioRule>& c_rkRules = m_rkScenario.kRules;
+	m_kRuleHits.resize(c_rkRules.size(), 0);
+	std::vector<uint8_t>& rkGot = m_rkServer.Received();
+	size_t uAt = 0;
+	while (!m_bMismatch && uAt < rkGot.size())
+	{
+		const size_t c_uSize = ClientScenarioPacketSizeAt(rkGot.data() + uAt, rkGot.size() - uAt);
+		if (c_uSize == CLIENT_PACKET_INCOMPLETE)
+			break;
+		if (c_uSize == 0)
+		{
+			m_bMismatch   = true;
+			m_strMismatch = "client header " + std::to_string(rkGot[uAt]) + " of no known size";
+			break;
+		}
+		if (rkGot.size() - uAt < c_uSize)
+			break;
+		size_t uRule = 0;
+		for (; uRule < c_rkRules.size(); ++uRule)
+			if ((!c_rkRules[uRule].dwMax || m_kRuleHits[uRule] < c_rkRules[uRule].dwMax) &&
+			    RuleFits(c_rkRules[uRule], rkGot.data() + uAt, c_uSize))
+				break;
+		if (uRule == c_rkRules.size())
+		{
+			m_bMismatch   = true;
+			m_strMismatch = "no rule for the client packet " +
+			                fake::Hex(std::vector<uint8_t>(rkGot.begin() + std::ptrdiff_t(uAt), rkGot.begin() + std::ptrdiff_t(uAt + std::min<size_t>(c_uSize, 64))));
+			break;
+		}
+		++m_kRuleHits[uRule];
+		if (m_kRuleLog.size() < RULE_LOG_MAX)
+			m_kRuleLog.push_back(c_rkRules[uRule].strLine);
+		for (const SScenarioStep& c_rkStep : c_rkRules[uRule].kAnswer)
+			m_kDue.push_back({dwNowMs + c_rkStep.dwAtMs, &c_rkStep});
+		uAt += c_uSize;
+	}
+	rkGot.erase(rkGot.begin(), rkGot.begin() + std::ptrdiff_t(uAt));
+	// In order: an answer waits for the ones queued before it.
+	size_t uSent = 0;
+	while (uSent < m_kDue.size() && int32_t(dwNowMs - m_kDue[uSent].dwAtMs) >= 0)
+		__Send(*m_kDue[uSent++].pkStep);
+	m_kDue.erase(m_kDue.begin(), m_kDue.begin() + std::ptrdiff_t(uSent));
 }
 
 // The received bytes against the expected ones, from where the last call stopped: a byte the mask
@@ -271,12 +439,22 @@ void CScenarioRunner::__Match() const
 
 bool CScenarioRunner::HasMismatch() const
 {
-	__Match();
+	if (!m_rkScenario.IsFree())
+		__Match();
 	return m_bMismatch;
 }
 
 bool CScenarioRunner::IsFinished() const
 {
+	if (m_rkScenario.IsFree())
+	{
+		if (!m_isStarted || m_bMismatch || m_uNextStep < m_rkScenario.kSteps.size() || !m_kDue.empty() || m_rkServer.GetPendingWire() != 0)
+			return false;
+		for (size_t i = 0; i < m_rkScenario.kRules.size(); ++i)
+			if (m_rkScenario.kRules[i].bNeeded && (i >= m_kRuleHits.size() || m_kRuleHits[i] == 0))
+				return false;
+		return true;
+	}
 	__Match();
 	return m_isStarted && m_uNextStep == m_rkScenario.kSteps.size() && m_rkServer.GetPendingWire() == 0 &&
 	       m_uMatched == m_rkScenario.kExpected.size() && m_uTaken == m_rkServer.Received().size() && !m_bMismatch;
@@ -284,6 +462,24 @@ bool CScenarioRunner::IsFinished() const
 
 std::string CScenarioRunner::Describe() const
 {
+	if (m_rkScenario.IsFree())
+	{
+		size_t      uSeen = 0, uNeeded = 0;
+		std::string strMissing;
+		for (size_t i = 0; i < m_rkScenario.kRules.size(); ++i)
+		{
+			const bool c_bSeen = i < m_kRuleHits.size() && m_kRuleHits[i] > 0;
+			if (!m_rkScenario.kRules[i].bNeeded)
+				continue;
+			++uNeeded;
+			uSeen += c_bSeen ? 1 : 0;
+			if (!c_bSeen && strMissing.size() < 400)
+				strMissing += " [" + m_rkScenario.kRules[i].strLine + "]";
+		}
+		return "opening steps " + std::to_string(m_uNextStep) + "/" + std::to_string(m_rkScenario.kSteps.size()) + ", rules seen " +
+		       std::to_string(uSeen) + "/" + std::to_string(uNeeded) + (strMissing.empty() ? "" : ", waiting for" + strMissing) +
+		       (m_bMismatch ? ", MISMATCH " + m_strMismatch : "");
+	}
 	char szLine[256];
 	std::snprintf(szLine, sizeof(szLine), "steps %zu/%zu, received %zu/%zu bytes%s%s%s", m_uNextStep, m_rkScenario.kSteps.size(),
 	              m_rkServer.Received().size(), m_rkScenario.kExpected.size(), HasMismatch() ? ", MISMATCH" : "",

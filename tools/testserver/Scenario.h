@@ -22,6 +22,18 @@
 //                           over unless they are the one expected there: the state packets real
 //                           input makes between the packets a scenario checks
 // Scenarios without typed lines and skipped headers compare the client's bytes exactly, in order.
+// A scenario that runs free answers what the client does instead of waiting for it in order:
+//   on NAME field=value .. [max=N]    a rule: a client packet of that form (a typed client packet,
+//                           or "chat type=T text=..." / "whisper name=.. text=..", whose texts
+//                           are compared whole when named); the "at MS ..." lines after it are
+//                           its answer, sent each time such a packet comes (their times count
+//                           from its arrival). With max=N the rule takes its first N packets and
+//                           the next rule of that form the later ones. The flow is done once
+//                           every "on" rule took a packet.
+//   also NAME field=value ..          the same, but the flow does not wait for it
+// The "at" lines before the first rule are the opening, played by their times. Every client
+// packet must fit a rule (the first that fits takes it); one that fits none, or has a header of no
+// known size, is a mismatch. Such a scenario has no expect, await or client lines.
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
@@ -36,6 +48,19 @@ struct SScenarioStep
 	uint8_t              byFlags = 0;
 	size_t               uUntil  = 0;	// AWAIT: the expected bytes that must have arrived
 	std::vector<uint8_t> kBytes;
+};
+
+struct SScenarioRule
+{
+	std::string               strLine;			// the rule as written, for the program's output
+	bool                      bNeeded  = true;	// "on": the flow waits for it
+	uint32_t                  dwMax    = 0;		// 0: any number of packets
+	std::vector<uint8_t>      kBytes, kMask;	// a fixed-size form (empty for a text rule)
+	uint8_t                   byHeader = 0;		// a text rule's header: 3 (chat) or 19 (whisper)
+	int                       iChatType = -1;	// -1: any
+	bool                      bHasText = false, bHasName = false;
+	std::string               strText, strName;
+	std::vector<SScenarioStep> kAnswer;
 };
 
 class CTestScenario
@@ -56,6 +81,18 @@ public:
 	std::vector<uint8_t>       kExpectedMask;		// per expected byte: 1 checked, 0 any
 	std::vector<size_t>        kLineStarts;			// where each expected line's bytes begin, rising
 	std::vector<uint8_t>       kSkippedHeaders;		// option skip-client
+	std::vector<SScenarioRule> kRules;				// a free scenario's rules, in file order
+	// The login flow's world (LoginFlow.h): option world (a status server for two channels, two
+	// characters, creation and deletion in the selection) and option login-refused STATUS (the
+	// account server refuses every login with that status text).
+	bool                       bWorld = false;
+	std::string                strLoginRefused;
+
+	enum { RULES_MAX = 256, ANSWER_STEPS_MAX = 256 };
+	bool IsFree() const { return !kRules.empty(); }
+
+private:
+	bool __Keep(SScenarioStep&& rkStep);
 };
 
 // Plays a scenario against a server, one Tick per loop turn.
@@ -68,9 +105,24 @@ public:
 	bool IsFinished() const;			// every step ran, the wire is empty, every expected byte arrived
 	bool HasMismatch() const;			// the client sent something other than expected
 	std::string Describe() const;		// a one-line state for the program's output
+	// A free scenario's rules in the order they took the client's packets (the first 4096).
+	const std::vector<std::string>& GetRuleLog() const { return m_kRuleLog; }
 
 private:
 	void __Match() const;				// takes what arrived since the last call
+	void __Answer(uint32_t dwNowMs);	// a free scenario: the rules take what arrived, due answers leave
+	void __Send(const SScenarioStep& c_rkStep);
+
+	struct SDue
+	{
+		uint32_t             dwAtMs = 0;
+		const SScenarioStep* pkStep = nullptr;
+	};
+	std::vector<uint32_t> m_kRuleHits;
+	std::vector<SDue>     m_kDue;						// in the order they were queued
+	std::string           m_strMismatch;
+	std::vector<std::string> m_kRuleLog;
+	enum { RULE_LOG_MAX = 4096 };
 
 	CTestServer&         m_rkServer;
 	const CTestScenario& m_rkScenario;

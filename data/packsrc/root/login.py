@@ -5,7 +5,9 @@
 # where the server's main character stands, and the game runs on the server's packets. Without it
 # nothing connects and the flow runs on the sample's own characters as before. With
 # "--mark-port PORT" as well the guild marks come from the mark server at that port of the same
-# address (into mark/10_*.tga, on entering the selection).
+# address (into mark/10_*.tga, on entering the selection). With "--status-port PORT" the login
+# screen lists the server's two channels and their states, as the status server at that port
+# answers (ServerStateChecker). The selection creates and deletes the account's characters there.
 import sys
 import app
 import dbg
@@ -51,7 +53,24 @@ class Window:
 		LoginFailed("Cannot connect to the server.")
 
 	def On_OnLoginFailure(self, status, *args):
-		LoginFailed("The login was refused (%s)." % status)
+		LoginFailed(LOGIN_FAILURES.get(status, "The login was refused (%s)." % status))
+
+	# The selection's creation and deletion: the selection lists the account's characters again.
+	def On_OnCreateSuccess(self):
+		SelectionChanged("created")
+
+	def On_OnCreateFailure(self, reason):
+		screens = Part("screens")
+		if screens and screens.flow:
+			screens.flow.CreateFailed("The name cannot be taken (%d)." % reason)
+
+	def On_OnDeleteSuccess(self, slot):
+		SelectionChanged("deleted")
+
+	def On_OnDeleteFailure(self):
+		screens = Part("screens")
+		if screens and screens.flow:
+			screens.flow.select.SetNotice("The character was not deleted.")
 
 	def On_LoadData(self, x, y):
 		# The map opens where the main character stands; the reports of the main character go
@@ -108,6 +127,17 @@ class GameWindow(Window):
 		picture.append(0)
 		return 1
 
+# The status texts of the account server's refusals, as the login screen says them.
+LOGIN_FAILURES = {
+	"PASSWORD": "The password is wrong.",
+	"FULL": "The server is full. Try again later.",
+}
+
+def SelectionChanged(what):
+	screens = Part("screens")
+	if screens and screens.flow:
+		screens.flow.RefreshServerSelection(ServerCharacters(), what)
+
 def ServerCharacters():
 	# The filled slots of the account: (name, level, race, slot).
 	characters = []
@@ -155,6 +185,52 @@ def GetMarkPort(commandLine):
 def IsOnline():
 	return server is not None
 
+# ---- the channel list: the states the status server gives for the server's two channels ---------
+CHANNELS = ((1, "Channel 1"), (2, "Channel 2"))
+CHANNEL_STATES = {0: "closed", 1: "normal", 2: "busy", 3: "full"}
+channelStates = {}
+checking = []
+
+class ChannelHandler:
+	def NotifyChannelState(self, index, state):
+		channelStates[index] = state
+		Note("channel %d: %s" % (index, CHANNEL_STATES.get(state, str(state))))
+		screens = Part("screens")
+		if screens and screens.flow:
+			screens.flow.login.ShowChannels(ChannelLines())
+		if len(channelStates) == len(CHANNELS):
+			del checking[:]
+
+channelHandler = ChannelHandler()
+
+def ChannelLines():
+	return ["%s   %s" % (name, CHANNEL_STATES.get(channelStates[index], str(channelStates[index])) if index in channelStates else "...")
+		for index, name in CHANNELS]
+
+def GetStatusPort(commandLine):
+	words = commandLine.replace('"', " ").split()
+	for i in range(len(words) - 1):
+		if words[i] == "--status-port":
+			try:
+				return int(words[i + 1])
+			except ValueError:
+				dbg.TraceError("login: --status-port needs a port")
+	return 0
+
+# The first channel's port is the status server's; each channel's state comes by its port.
+def CheckChannels(address, statusPort):
+	import ServerStateChecker
+	ServerStateChecker.Initialize()
+	ServerStateChecker.Create(channelHandler)
+	for index, name in CHANNELS:
+		ServerStateChecker.AddChannel(index, address, statusPort + index - 1)
+	channelStates.clear()
+	checking[:] = [True]
+	screens = Part("screens")
+	if screens and screens.flow:
+		screens.flow.login.ShowChannels(ChannelLines())
+	ServerStateChecker.Request()
+
 # The login screen's ID and password: true when a test server takes them.
 def LogIn(loginID, password):
 	if not server:
@@ -184,10 +260,17 @@ def Start(address, gamePort, loginID, password):
 def Open():
 	global server
 	main = sys.modules.get("__main__")
-	server = GetTestServer(getattr(main, "__COMMAND_LINE__", "") if main else "")
+	commandLine = getattr(main, "__COMMAND_LINE__", "") if main else ""
+	server = GetTestServer(commandLine)
+	statusPort = GetStatusPort(commandLine)
+	if server and statusPort:
+		CheckChannels(server[0], statusPort)
 	OpenNews()
 
 def Update():
+	if checking:
+		import ServerStateChecker
+		ServerStateChecker.Update()
 	if enterGame:
 		del enterGame[:]
 		net.SendEnterGamePacket()

@@ -11,7 +11,10 @@
 # starts the game with the picked character (the map part opens the sample map). With a test
 # server named (the login part) the ID and password log in there: the selection lists the
 # server's characters, Start sends the choice, and the map opens where the server puts the main
-# character; a failed connection or login brings the login screen back with a line.
+# character; a failed connection or login brings the login screen back with a line (so does a
+# link the server drops in the game). There the login screen lists the server's channels with
+# their states when the login part checks them, and the selection creates a character (a name, a
+# race and a shape) and deletes one after a confirmation.
 import sys
 import app
 import dbg
@@ -226,15 +229,33 @@ class LoginScreen:
 		self.notice = self.Keep(Text(self.board, "", 0xFFF08060)).Place(30, 132)
 		self.line = self.idLine
 		self.connecting = False
+		self.channels = None
 
 	def Keep(self, window):
 		self.windows.append(window)
 		return window
 
+	# The server's channels and their states, on a board over the login board.
+	def ShowChannels(self, lines):
+		if not self.channels:
+			self.channels = self.Keep(Board(self, 0xC0182040)).Place(WIDTH // 2 - 180, HEIGHT // 2 - 226, 360, 104)
+			self.Keep(Text(self.channels, "Ruvak2 Test", 0xFFF0C040)).Place(20, 12)
+			self.channelLines = [self.Keep(Text(self.channels, "")).Place(40, 40 + 24 * i) for i in range(len(lines))]
+			if self.current() is not self:
+				wndMgr.Hide(self.channels.hWnd)
+		for line, text in zip(self.channelLines, lines):
+			line.SetText(text)
+
+	def current(self):
+		return self.flow.current if hasattr(self.flow, "current") else self
+
+	def Boards(self):
+		return (self.background, self.board) + ((self.channels,) if self.channels else ())
+
 	# The lines are focused last to first: the window manager's focus order (the one Tab follows)
 	# then starts with the ID line's successor.
 	def Show(self):
-		for window in (self.background, self.board):
+		for window in self.Boards():
 			wndMgr.Show(window.hWnd)
 		for line in reversed(self.Lines()):
 			line.Focus()
@@ -245,7 +266,7 @@ class LoginScreen:
 		for attempt in range(2):
 			for line in self.Lines():
 				wndMgr.KillFocus(line.hWnd)
-		for window in (self.background, self.board):
+		for window in self.Boards():
 			wndMgr.Hide(window.hWnd)
 
 	def Lines(self):
@@ -265,10 +286,11 @@ class LoginScreen:
 	def Accept(self):
 		if self.connecting:
 			return
-		for line in (self.idLine, self.passwordLine):
+		for line, what in ((self.idLine, "ID"), (self.passwordLine, "password")):
 			if not line.GetText():
 				self.line = line
 				line.Focus()
+				self.notice.SetText("Type your %s." % what)
 				return
 		dbg.Tracen("login screen: %s logs in" % self.idLine.GetText())
 		# The line comes first: a server that cannot be reached answers within the call.
@@ -308,11 +330,138 @@ def HasRaces():
 	races = sys.modules.get("races")
 	return bool(races and races.IsRegistered())
 
+# The races a new character can take (the sample registers the player race) and its shapes.
+RACES = ((0, "Player"),)
+SHAPES = ((0, "Shape 1"), (1, "Shape 2"))
+NEW_CHARACTER_STATS = (5, 5, 5, 5)
+SLOTS = 4
+
+class RadioRow:
+	# Radio buttons in a row; the pressed one is the choice.
+	def __init__(self, keep, parent, x, y, choices):
+		self.buttons = []
+		self.values = [value for value, name in choices]
+		for index, (value, name) in enumerate(choices):
+			radio = keep(Button(parent, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
+				SELECT + "radio.sub", SELECT + "radio_over.sub", SELECT + "radio_down.sub"))
+			radio.Place(x + 110 * index, y)
+			keep(Text(parent, name)).Place(x + 110 * index + 30, y + 4)
+			self.buttons.append(radio)
+		self.Select(0)
+
+	def Select(self, index):
+		for i, radio in enumerate(self.buttons):
+			if i == index:
+				wndMgr.Down(radio.hWnd)
+			else:
+				wndMgr.SetUp(radio.hWnd)
+		self.selected = index
+
+	def Value(self):
+		return self.values[self.selected]
+
+class CreateBoard:
+	# A new character of the server's account: its name, race and shape; Enter or "Create" asks the
+	# server (net.SendCreateCharacterPacket), Escape or "Cancel" goes back to the selection.
+	def __init__(self, select, slot):
+		self.select = select
+		self.slot = slot
+		self.windows = []
+		keep = self.Keep
+		self.board = keep(Board(self, 0xF0101830)).Place(WIDTH // 2 - 170, HEIGHT // 2 - 120, 340, 240)
+		keep(Text(self.board, "New character", 0xFFF0C040)).Place(20, 14)
+		keep(Text(self.board, "Name")).Place(20, 52)
+		self.nameField = keep(Field(self.board)).Place(100, 48, 200, 24)
+		self.nameLine = keep(self.nameField.Hold(EditLine(self, self.nameField))).Place(6, 3)
+		keep(Text(self.board, "Race")).Place(20, 92)
+		self.race = RadioRow(keep, self.board, 100, 88, RACES)
+		keep(Text(self.board, "Shape")).Place(20, 132)
+		self.shape = RadioRow(keep, self.board, 100, 128, SHAPES)
+		self.notice = keep(Text(self.board, "", 0xFFF08060)).Place(20, 170)
+		keep(Button(self.board, "Create", self.Accept)).Place(60, 200)
+		keep(Button(self.board, "Cancel", self.OnEscape)).Place(200, 200)
+		self.nameLine.Focus()
+
+	def Keep(self, window):
+		self.windows.append(window)
+		return window
+
+	def Lines(self):
+		return (self.nameLine,)
+
+	def PreviousLine(self, line):
+		line.Focus()
+
+	def Accept(self):
+		name = self.nameLine.GetText()
+		if not name:
+			self.notice.SetText("Type a name.")
+			return
+		import net
+		dbg.Tracen("select screen: creating %s" % name)
+		self.notice.SetText("Creating...")
+		net.SendCreateCharacterPacket(self.slot, name, self.race.Value(), self.shape.Value(), *NEW_CHARACTER_STATS)
+
+	def OnKey(self, key):
+		return False
+
+	def OnEscape(self):
+		self.select.CloseDialog()
+
+	def OnExit(self):
+		app.Exit()
+
+	def Destroy(self):
+		for attempt in range(2):
+			wndMgr.KillFocus(self.nameLine.hWnd)
+		for window in reversed(self.windows):
+			window.Destroy()
+		self.windows = []
+
+class ConfirmBoard:
+	# "Delete NAME?": Enter or "Yes" asks the server (net.SendDestroyCharacterPacket), Escape or
+	# "No" keeps the character.
+	def __init__(self, select, character):
+		self.select = select
+		self.character = character
+		self.windows = []
+		self.board = self.Keep(Board(self, 0xF0101830)).Place(WIDTH // 2 - 150, HEIGHT // 2 - 60, 300, 120)
+		self.Keep(Text(self.board, "Delete %s?" % character[0], 0xFFF0C040)).Place(20, 20)
+		self.Keep(Button(self.board, "Yes", self.Accept)).Place(40, 76)
+		self.Keep(Button(self.board, "No", self.OnEscape)).Place(180, 76)
+
+	def Keep(self, window):
+		self.windows.append(window)
+		return window
+
+	def Accept(self):
+		import net
+		dbg.Tracen("select screen: deleting %s" % self.character[0])
+		net.SendDestroyCharacterPacket(self.character[3], "")
+		self.select.CloseDialog()
+
+	def OnKey(self, key):
+		if key in (app.DIK_RETURN, app.DIK_NUMPADENTER):
+			self.Accept()
+		return True
+
+	def OnEscape(self):
+		self.select.CloseDialog()
+
+	def OnExit(self):
+		app.Exit()
+
+	def Destroy(self):
+		for window in reversed(self.windows):
+			window.Destroy()
+		self.windows = []
+
 class SelectScreen:
 	def __init__(self, flow, characters):
 		self.flow = flow
 		self.windows = []
 		self.characters = characters
+		self.dialog = None
 		self.background = self.Keep(Picture(None, TITLE + "background.jpg", WIDTH / 256.0, HEIGHT / 192.0)).Place(0, 0)
 		self.board = self.Keep(Board(self, 0xC0182040)).Place(WIDTH // 2 - 300, HEIGHT // 2 - 180, 600, 360)
 		self.Keep(Text(self.board, "Characters", 0xFFF0C040)).Place(30, 16)
@@ -334,8 +483,38 @@ class SelectScreen:
 		self.Keep(Button(self.board, "Start", self.Start)).Place(300, 300)
 		self.Keep(Button(self.board, "Back", self.Back)).Place(390, 300)
 		self.Keep(Button(self.board, "Exit", self.OnExit)).Place(480, 300)
+		# The server's account: a new character in a free place, and the deletion of the picked one.
+		self.notice = None
+		if any(len(character) > 3 for character in characters):
+			self.Keep(Button(self.board, "New", self.New)).Place(30, 300)
+			self.Keep(Button(self.board, "Delete", self.Delete)).Place(120, 300)
+			self.notice = self.Keep(Text(self.board, "", 0xFFF08060)).Place(30, 276)
 		if characters:
 			self.Select(0)
+
+	def SetNotice(self, text):
+		if self.notice:
+			self.notice.SetText(text)
+
+	def New(self):
+		taken = [character[3] for character in self.characters]
+		free = [slot for slot in range(SLOTS) if slot not in taken]
+		if self.dialog:
+			return
+		if not free:
+			self.SetNotice("No free place for a new character.")
+			return
+		self.dialog = CreateBoard(self, free[0])
+
+	def Delete(self):
+		if self.dialog or self.selected < 0:
+			return
+		self.dialog = ConfirmBoard(self, self.characters[self.selected])
+
+	def CloseDialog(self):
+		if self.dialog:
+			self.dialog.Destroy()
+			self.dialog = None
 
 	def Keep(self, window):
 		self.windows.append(window)
@@ -374,6 +553,8 @@ class SelectScreen:
 	# The up and left arrows pick the character before, the down and right arrows the one after
 	# (staying at the ends); Enter starts with the picked one. Escape goes back (OnEscape).
 	def OnKey(self, key):
+		if self.dialog:
+			return self.dialog.OnKey(key)
 		if key in (app.DIK_RETURN, app.DIK_NUMPADENTER):
 			self.Start()
 			return True
@@ -385,6 +566,9 @@ class SelectScreen:
 		return True
 
 	def OnEscape(self):
+		if self.dialog:
+			self.dialog.OnEscape()
+			return
 		self.Back()
 
 	def OnExit(self):
@@ -401,6 +585,7 @@ class SelectScreen:
 		renderTarget.SetVisibility(PREVIEW_TARGET, False)
 
 	def Destroy(self):
+		self.CloseDialog()
 		for window in reversed(self.windows):
 			window.Destroy()
 		self.windows = []
@@ -434,9 +619,28 @@ class Flow:
 		self.login.SetNotice("")
 		self.OpenSelection()
 
+	# The account's characters after a creation or a deletion: the created one is picked.
+	def RefreshServerSelection(self, characters, what):
+		names = [character[0] for character in self.select.characters]
+		self.select.Destroy()
+		self.select = SelectScreen(self, characters)
+		self.select.Show()
+		self.current = self.select
+		created = [i for i, character in enumerate(characters) if character[0] not in names]
+		if what == "created" and created:
+			self.select.Select(created[0])
+		dbg.Tracen("select screen: %s, %d characters" % (what, len(characters)))
+
+	def CreateFailed(self, line):
+		if self.select.dialog and hasattr(self.select.dialog, "notice"):
+			self.select.dialog.notice.SetText(line)
+
+	# A link lost in the game (or while it loads) leaves the game for the login screen.
 	def LoginFailed(self, line):
 		if self.current is None:
-			return	# the game goes on until its world closes
+			systemmenu = sys.modules.get("systemmenu")
+			if systemmenu:
+				systemmenu.LeaveGame()
 		if self.current is not self.login:
 			self.OpenLogin()
 		self.login.SetNotice(line)
@@ -521,6 +725,11 @@ def HasFrameLimit():
 	words = (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
 	return "--frames" in words
 
+# The world's run by itself (worldrun.py) goes through the screens in its own way.
+def IsWorldRun():
+	main = sys.modules.get("__main__")
+	return "--status-port" in (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
+
 # The part of the sample flow.
 flow = None
 autoRun = None
@@ -528,7 +737,7 @@ autoRun = None
 def Open():
 	global flow, autoRun
 	flow = Flow()
-	autoRun = AutoRun(flow) if HasFrameLimit() else None
+	autoRun = AutoRun(flow) if HasFrameLimit() and not IsWorldRun() else None
 
 def Render():
 	if autoRun:
