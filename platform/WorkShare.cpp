@@ -5,19 +5,6 @@
 
 namespace platform
 {
-	namespace
-	{
-		// A hint to the processor inside a short spin; not a yield to the operating system.
-		inline void SpinPause()
-		{
-#if defined(__x86_64__) || defined(__i386__)
-			__builtin_ia32_pause();
-#elif defined(__aarch64__)
-			asm volatile("yield");
-#endif
-		}
-	}
-
 	void CWorkShare::__ClaimAndRun(uint32_t uOwn)
 	{
 		const uint64_t c_u64Block  = m_uBlock;

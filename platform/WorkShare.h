@@ -16,6 +16,16 @@
 
 namespace platform
 {
+	// A hint to the processor inside a short spin; not a yield to the operating system.
+	inline void SpinPause()
+	{
+#if defined(__x86_64__) || defined(__i386__)
+		__builtin_ia32_pause();
+#elif defined(__aarch64__)
+		asm volatile("yield");
+#endif
+	}
+
 	class CWorkShare
 	{
 	public:

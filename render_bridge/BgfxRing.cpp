@@ -10,6 +10,7 @@
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "platform/FaultHandler.h"
+#include "platform/WorkShare.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -69,15 +70,6 @@ namespace Bgfx
 			}
 		}
 
-		// A hint to the processor inside a short spin; not a yield to the operating system.
-		inline void SpinPause()
-		{
-#if defined(__x86_64__) || defined(__i386__)
-			__builtin_ia32_pause();
-#elif defined(__aarch64__)
-			asm volatile("yield");
-#endif
-		}
 
 		bool TryTakeConsumer(CXlatRing& r)
 		{
@@ -101,7 +93,7 @@ namespace Bgfx
 			{
 				if (r.m_uConsumer.load(std::memory_order_relaxed) == 0)
 					return;
-				SpinPause();
+				platform::SpinPause();
 			}
 			r.m_uConsumerWaiters.fetch_add(1, std::memory_order_seq_cst);
 			if (r.m_uConsumer.load(std::memory_order_seq_cst) != 0)
@@ -172,7 +164,7 @@ namespace Bgfx
 				const uint64_t qwStart = ProfileNow();
 				while (e == i && !r.m_bStop.load(std::memory_order_acquire) && ProfileNow() - qwStart < qwSpinTicks)
 				{
-					SpinPause();
+					platform::SpinPause();
 					e = r.m_qwPublished.load(std::memory_order_acquire);
 				}
 				if (e != i)

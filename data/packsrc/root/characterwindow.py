@@ -66,31 +66,5 @@ class CharacterWindow(inventorywindow.Board):
 			self.Text(16, y, label, LABEL_COLOR)
 			self.Text(VALUE_X, y, value, VALUE_COLOR)
 
-window = None
-
-def IsOpen():
-	return bool(window and window.shown)
-
-def Toggle():
-	global window
-	if IsOpen():
-		window.Hide()
-		return
-	if not window:
-		# The window is drawn over the game's frame: it becomes the interface's bottom window.
-		effects = Part("effects")
-		if effects and hasattr(effects, "DrawAsWindow"):
-			effects.DrawAsWindow()
-		window = CharacterWindow()
-	window.Show()
-
-def Update():
-	game = Part("map")
-	if IsOpen() and not (game and game.opened):
-		window.Hide()
-
-def Close():
-	global window
-	if window:
-		window.Destroy()
-		window = None
+board = inventorywindow.GameBoard(CharacterWindow)
+IsOpen, Toggle, Update, Close = board.IsOpen, board.Toggle, board.Update, board.Close

@@ -3,6 +3,7 @@
 # each cell's item icon (the item module's image handle, as many cells high as the item) and its
 # count. Each board is a window of the interface that draws its title and its cells' frames; the
 # window manager draws the slots over it. Texts are code page 1254 bytes.
+import sys
 import grp
 import grpText
 import item
@@ -132,6 +133,38 @@ class Board:
 		for text in self.texts:
 			grpText.Destroy(text)
 		self.texts = []
+
+class GameBoard:
+	# A board of the game that a key opens and closes: made at its first opening (the game's frame
+	# is then drawn as the interface's bottom window, under it), hidden when the game is left and
+	# destroyed with the part. A part hands its IsOpen, Toggle, Update and Close to one of these.
+	def __init__(self, make):
+		self.make = make
+		self.window = None
+
+	def IsOpen(self):
+		return bool(self.window and self.window.shown)
+
+	def Toggle(self):
+		if self.IsOpen():
+			self.window.Hide()
+			return
+		if not self.window:
+			effects = sys.modules.get("effects")
+			if effects and hasattr(effects, "DrawAsWindow"):
+				effects.DrawAsWindow()
+			self.window = self.make()
+		self.window.Show()
+
+	def Update(self):
+		game = sys.modules.get("map")
+		if self.IsOpen() and not (game and game.opened):
+			self.window.Hide()
+
+	def Close(self):
+		if self.window:
+			self.window.Destroy()
+			self.window = None
 
 class InventoryWindow(Board):
 	COLUMNS, ROWS = 5, 9

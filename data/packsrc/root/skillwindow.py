@@ -76,31 +76,5 @@ class SkillWindow(inventorywindow.Board):
 			self.Text(52, y + 18, "Lv %d / %d" % (level, highest), VALUE_COLOR)
 			self.Text(150, y + 18, CoolText(slot, cool), COOL_COLOR if seconds else VALUE_COLOR)
 
-window = None
-
-def IsOpen():
-	return bool(window and window.shown)
-
-def Toggle():
-	global window
-	if IsOpen():
-		window.Hide()
-		return
-	if not window:
-		# The window is drawn over the game's frame: it becomes the interface's bottom window.
-		effects = Part("effects")
-		if effects and hasattr(effects, "DrawAsWindow"):
-			effects.DrawAsWindow()
-		window = SkillWindow()
-	window.Show()
-
-def Update():
-	game = Part("map")
-	if IsOpen() and not (game and game.opened):
-		window.Hide()
-
-def Close():
-	global window
-	if window:
-		window.Destroy()
-		window = None
+board = inventorywindow.GameBoard(SkillWindow)
+IsOpen, Toggle, Update, Close = board.IsOpen, board.Toggle, board.Update, board.Close
