@@ -17,4 +17,9 @@ namespace client_test
 	// bWholeSample the run has every sample archive and the sample's locale (the map, the
 	// characters and the game tables), else those of the screens.
 	int RunSampleFlow(const std::string& c_strSteps, const std::string& c_strPrelude = "", bool bWholeSample = false);
+
+	// The scan codes the driver's key steps name: Tab, Enter, Escape, the key "2", the left Shift,
+	// the up and down arrows, C and K.
+	inline constexpr char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szTwo[] = "3";
+	inline constexpr char c_szShift[] = "42", c_szUp[] = "200", c_szDown[] = "208", c_szC[] = "46", c_szK[] = "37";
 }

@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 #if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
 namespace
 {
-	// The scan codes of C, K, the key "2" and Enter.
-	const char c_szC[] = "46", c_szK[] = "37", c_szTwo[] = "3", c_szEnter[] = "28";
-
 	// What the windows show, as notes; the whisper sender records instead of sending (the sample
 	// has no server here), and the whisper windows take the sample for online.
 	const char c_szPrelude[] =

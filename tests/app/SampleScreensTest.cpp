@@ -45,10 +45,6 @@ namespace
 		return QuarterShotMatchesGolden(strShot, c_szName, iTolerance);
 	}
 
-	// The scan codes of Tab, Enter, Escape, the key "2", the left Shift and the arrows.
-	const char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szTwo[] = "3";
-	const char c_szShift[] = "42", c_szUp[] = "200", c_szDown[] = "208";
-
 	// The mean of every colour channel over the rectangle (x, y, w, h, full-size pixels) of the one
 	// shot of that name under shots/, box-averaged to a quarter as the goldens are.
 	double ShotMean(const char* c_szName, uint32_t x, uint32_t y, uint32_t w, uint32_t h)

@@ -33,8 +33,6 @@ namespace fs = std::filesystem;
 #if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
 namespace
 {
-	const char c_szEnter[] = "28", c_szEscape[] = "1";
-
 	// The menu's board is 360 x 240 in the middle of the screen; its buttons' middles on the
 	// screen: the music's and the sounds' "-", the frame-rate line's switch, "Selection" and "Exit".
 	const char c_szMenuPrelude[] =
