@@ -474,23 +474,32 @@ namespace platform::audio
 		return iState == AL_PLAYING;
 	}
 
+	// The looping flag and the volume are read by the engine's service when it attaches decoded
+	// data (on the resource manager's job thread): they are written under the engine's lock.
 	void CSound::SetLooping(bool bLooping)
 	{
-		m_bLooping = bLooping;
-		if (!m_pkEngine || m_pkStream)
+		if (!m_pkEngine)
+		{
+			m_bLooping = bLooping;
 			return;
+		}
 		std::lock_guard<std::recursive_mutex> kLock(m_pkEngine->m_kMutex);
-		alSourcei(m_dwSource, AL_LOOPING, bLooping ? AL_TRUE : AL_FALSE);
+		m_bLooping = bLooping;
+		if (!m_pkStream)
+			alSourcei(m_dwSource, AL_LOOPING, bLooping ? AL_TRUE : AL_FALSE);
 	}
 
 	void CSound::SetVolume(float fVolume)
 	{
 		if (!(fVolume >= 0.0f))
 			fVolume = 0.0f;
-		m_fVolume = fVolume;
 		if (!m_pkEngine)
+		{
+			m_fVolume = fVolume;
 			return;
+		}
 		std::lock_guard<std::recursive_mutex> kLock(m_pkEngine->m_kMutex);
+		m_fVolume = fVolume;
 		alSourcef(m_dwSource, AL_GAIN, fVolume);
 	}
 
