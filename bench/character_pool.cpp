@@ -9,6 +9,7 @@
 #include "base/TextFileLoader.h"
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
+#include "bench/PosingPool.h"
 #include "game/CharacterWorkerPool.h"
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
@@ -58,18 +59,9 @@ namespace
 		std::vector<CInstanceBase*>                 vecList;
 	};
 
-	// A pool of that many workers, started from a "bgfx.ini" in a scratch working folder.
 	std::unique_ptr<CCharacterWorkerPool> NewPool(int iWorkers)
 	{
-		const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4_bench_character_pool";
-		std::filesystem::create_directories(c_kFolder);
-		std::filesystem::current_path(c_kFolder);
-		std::ofstream("bgfx.ini") << "[bgfx]\nK4_DEFORM_THREADS=" << iWorkers << "\n";
-		platform::SetProcessorCountOverride(8);
-		auto pkPool = std::make_unique<CCharacterWorkerPool>();
-		pkPool->Start();
-		platform::SetProcessorCountOverride(0);
-		return pkPool;
+		return benchsupport::NewPosingPool("k4_bench_character_pool", iWorkers);
 	}
 
 	void NextFrame(SWorld& rkWorld)

@@ -3,6 +3,7 @@
 // 64-bone model under a motion on the character worker pool with 1 and 3 workers (2 and 4
 // threads, the main thread taking part) against 1 thread. Report the ratios (wall time).
 #include "base/Profiler.h"
+#include "bench/PosingPool.h"
 #include "game/CharacterWorkerPool.h"
 #include "model/GrannyModelInstance.h"
 #include "platform/Time.h"
@@ -167,18 +168,9 @@ namespace
 	}
 	BENCHMARK(BM_ScalarSkinningLoop);
 
-	// The posing pool with that many workers (K4_DEFORM_THREADS), started.
 	std::unique_ptr<CCharacterWorkerPool> NewPool(int iWorkers)
 	{
-		const std::filesystem::path c_kFolder = std::filesystem::temp_directory_path() / "k4_bench_model_skinning";
-		std::filesystem::create_directories(c_kFolder);
-		std::filesystem::current_path(c_kFolder);
-		std::ofstream("bgfx.ini") << "[bgfx]\nK4_DEFORM_THREADS=" << iWorkers << "\n";
-		platform::SetProcessorCountOverride(8);
-		auto pkPool = std::make_unique<CCharacterWorkerPool>();
-		pkPool->Start();
-		platform::SetProcessorCountOverride(0);
-		return pkPool;
+		return benchsupport::NewPosingPool("k4_bench_model_skinning", iWorkers);
 	}
 
 	void PoseOne(void* pvWorld, uint64_t u64Index)

@@ -46,12 +46,7 @@ inputText = None
 def Part(name):
 	return sys.modules.get(name)
 
-def IsOnline():
-	login = Part("login")
-	return bool(login and login.IsOnline())
-
-def Encode(text):
-	return text.encode("cp1254", "replace") if isinstance(text, str) else text
+IsOnline, Encode = whisperwindow.IsOnline, whisperwindow.Encode
 
 def IsTyping():
 	return typing

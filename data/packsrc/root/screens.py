@@ -211,7 +211,22 @@ class Button(Window):
 
 # ---- the screens -------------------------------------------------------------------------------------
 
-class LoginScreen:
+class Screen:
+	# A screen or a board over one: the windows it made (Keep), destroyed in reverse order; Exit
+	# ends the client.
+	def Keep(self, window):
+		self.windows.append(window)
+		return window
+
+	def OnExit(self):
+		app.Exit()
+
+	def Destroy(self):
+		for window in reversed(self.windows):
+			window.Destroy()
+		self.windows = []
+
+class LoginScreen(Screen):
 	def __init__(self, flow):
 		self.flow = flow
 		self.windows = []
@@ -230,10 +245,6 @@ class LoginScreen:
 		self.line = self.idLine
 		self.connecting = False
 		self.channels = None
-
-	def Keep(self, window):
-		self.windows.append(window)
-		return window
 
 	# The server's channels and their states, on a board over the login board.
 	def ShowChannels(self, lines):
@@ -305,14 +316,6 @@ class LoginScreen:
 	def OnEscape(self):
 		self.OnExit()
 
-	def OnExit(self):
-		app.Exit()
-
-	def Destroy(self):
-		for window in reversed(self.windows):
-			window.Destroy()
-		self.windows = []
-
 def ReadCharacters():
 	# "name level [race]" per line (race 0, the player race, when the line names none); the
 	# sample's characters.
@@ -360,7 +363,7 @@ class RadioRow:
 	def Value(self):
 		return self.values[self.selected]
 
-class CreateBoard:
+class CreateBoard(Screen):
 	# A new character of the server's account: its name, race and shape; Enter or "Create" asks the
 	# server (net.SendCreateCharacterPacket), Escape or "Cancel" goes back to the selection.
 	def __init__(self, select, slot):
@@ -381,10 +384,6 @@ class CreateBoard:
 		keep(Button(self.board, "Create", self.Accept)).Place(60, 200)
 		keep(Button(self.board, "Cancel", self.OnEscape)).Place(200, 200)
 		self.nameLine.Focus()
-
-	def Keep(self, window):
-		self.windows.append(window)
-		return window
 
 	def Lines(self):
 		return (self.nameLine,)
@@ -408,17 +407,12 @@ class CreateBoard:
 	def OnEscape(self):
 		self.select.CloseDialog()
 
-	def OnExit(self):
-		app.Exit()
-
 	def Destroy(self):
 		for attempt in range(2):
 			wndMgr.KillFocus(self.nameLine.hWnd)
-		for window in reversed(self.windows):
-			window.Destroy()
-		self.windows = []
+		Screen.Destroy(self)
 
-class ConfirmBoard:
+class ConfirmBoard(Screen):
 	# "Delete NAME?": Enter or "Yes" asks the server (net.SendDestroyCharacterPacket), Escape or
 	# "No" keeps the character.
 	def __init__(self, select, character):
@@ -429,10 +423,6 @@ class ConfirmBoard:
 		self.Keep(Text(self.board, "Delete %s?" % character[0], 0xFFF0C040)).Place(20, 20)
 		self.Keep(Button(self.board, "Yes", self.Accept)).Place(40, 76)
 		self.Keep(Button(self.board, "No", self.OnEscape)).Place(180, 76)
-
-	def Keep(self, window):
-		self.windows.append(window)
-		return window
 
 	def Accept(self):
 		import net
@@ -448,15 +438,7 @@ class ConfirmBoard:
 	def OnEscape(self):
 		self.select.CloseDialog()
 
-	def OnExit(self):
-		app.Exit()
-
-	def Destroy(self):
-		for window in reversed(self.windows):
-			window.Destroy()
-		self.windows = []
-
-class SelectScreen:
+class SelectScreen(Screen):
 	def __init__(self, flow, characters):
 		self.flow = flow
 		self.windows = []
@@ -516,10 +498,6 @@ class SelectScreen:
 			self.dialog.Destroy()
 			self.dialog = None
 
-	def Keep(self, window):
-		self.windows.append(window)
-		return window
-
 	def Select(self, index):
 		for i, radio in enumerate(self.radios):
 			if i == index:
@@ -571,9 +549,6 @@ class SelectScreen:
 			return
 		self.Back()
 
-	def OnExit(self):
-		app.Exit()
-
 	def Show(self):
 		for window in (self.background, self.board):
 			wndMgr.Show(window.hWnd)
@@ -586,9 +561,7 @@ class SelectScreen:
 
 	def Destroy(self):
 		self.CloseDialog()
-		for window in reversed(self.windows):
-			window.Destroy()
-		self.windows = []
+		Screen.Destroy(self)
 
 class Flow:
 	def __init__(self):
