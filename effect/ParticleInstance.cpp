@@ -63,8 +63,6 @@ void CParticleInstance::Clear()
 
 void CParticleInstance::Destroy()
 {
-	// No step objects are ever made; the field keeps the record's shape.
-	m_pkStepChain = nullptr;
 	Clear();
 }
 

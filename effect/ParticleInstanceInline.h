@@ -17,113 +17,149 @@ namespace NParticleInstanceInline
 	constexpr float c_fMaxWalkedSteps = 256.0f;
 }
 
-inline void CParticleInstance::UpdateSteps(float fAgeRatio, float e)
+inline SParticleStepTables::SParticleStepTables(const CParticleProperty& P)
+	: kRotation(P.m_TimeEventRotation), kScaleY(P.m_TimeEventScaleY), kScaleX(P.m_TimeEventScaleX), kGravity(P.m_TimeEventGravity),
+	  kAirResistance(P.m_TimeEventAirResistance), kColor(P.m_TimeEventColor), uTextureCount(uint32_t(P.GetTextureCount())),
+	  fTexAniDelay(P.m_fTexAniDelay)
 {
-	const CParticleProperty& P = *m_pParticleProperty;
+}
 
+inline SParticleTurn::SParticleTurn(float fOmega, const SVector3& c_rv3Axis, bool bAttachedParticles)
+	: fAngularVelocity(fOmega), bAttached(bAttachedParticles)
+{
+	if (fOmega == 0.0f)
+		return;
+	const float c_fRadian = fOmega * NParticleInstanceInline::c_fDegToRadian;
+	fCos = std::cos(c_fRadian);
+	fSin = std::sin(c_fRadian);
+	v3Axis = Vec3Normalized(c_rv3Axis);
+	if (Vec3LengthSq(v3Axis) == 0.0f || !IsFiniteVector(v3Axis))
+		v3Axis = SVector3(0.0f, 0.0f, 1.0f);	// a degenerate axis turns about the vertical
+	GetCachedSinCos(-fOmega, &fAxisSin, &fAxisCos);
+}
+
+template <uint8_t byMask>
+__attribute__((always_inline)) inline void CParticleInstance::UpdateStepsWith(const SParticleStepTables& T, float fAgeRatio, float e)
+{
 	// NEffectUpdateDecorator::CRotationDecorator
-	if (m_bRotating)
-	{
-		EvaluateTimeEventWithCursor(P.m_TimeEventRotation, &m_aiCursor[CURSOR_ROTATION], fAgeRatio, &m_fRotationSpeed);
-		m_fRotation += e * m_fRotationSpeed;
-	}
+	if constexpr ((byMask & STEP_ROTATION) != 0)
+		if (m_bRotating)
+		{
+			EvaluateTimeEventWithCursor(T.kRotation, &m_aiCursor[CURSOR_ROTATION], fAgeRatio, &m_fRotationSpeed);
+			m_fRotation += e * m_fRotationSpeed;
+		}
 
 	// The texture animation decorators: forward, reverse, random frame.
-	if (m_byAnimationMode != ANIMATION_NONE)
-	{
-		const uint32_t c_uCount = uint32_t(P.GetTextureCount());
-		const float    d        = P.m_fTexAniDelay;
-		m_fTextureTimer -= e;
-		if (m_fTextureTimer < 0.0f && c_uCount != 0 && d > 0.0f)
+	if constexpr ((byMask & STEP_ANIMATION) != 0)
+		if (m_byAnimationMode != ANIMATION_NONE)
 		{
-			uint32_t uSteps = 0;
-			if (-m_fTextureTimer / d > NParticleInstanceInline::c_fMaxWalkedSteps)
+			const uint32_t c_uCount = T.uTextureCount;
+			const float    d        = T.fTexAniDelay;
+			m_fTextureTimer -= e;
+			if (m_fTextureTimer < 0.0f && c_uCount != 0 && d > 0.0f)
 			{
-				const float c_fSteps = std::ceil(-m_fTextureTimer / d);
-				uSteps               = uint32_t(std::fmod(c_fSteps, float(c_uCount)));
-				m_fTextureTimer += c_fSteps * d;
-				if (m_fTextureTimer < 0.0f)
-					m_fTextureTimer = 0.0f;
-			}
-			else
-				while (m_fTextureTimer < 0.0f)
+				uint32_t uSteps = 0;
+				if (-m_fTextureTimer / d > NParticleInstanceInline::c_fMaxWalkedSteps)
 				{
-					m_fTextureTimer += d;
-					++uSteps;
+					const float c_fSteps = std::ceil(-m_fTextureTimer / d);
+					uSteps               = uint32_t(std::fmod(c_fSteps, float(c_uCount)));
+					m_fTextureTimer += c_fSteps * d;
+					if (m_fTextureTimer < 0.0f)
+						m_fTextureTimer = 0.0f;
 				}
-			switch (m_byAnimationMode)
-			{
-			case ANIMATION_CW:
-				m_byFrameIndex = uint8_t((uint32_t(m_byFrameIndex) + uSteps) % c_uCount);
-				break;
-			case ANIMATION_CCW:
-				for (uint32_t s = 0; s < uSteps % c_uCount; ++s)
+				else
+					while (m_fTextureTimer < 0.0f)
+					{
+						m_fTextureTimer += d;
+						++uSteps;
+					}
+				switch (m_byAnimationMode)
 				{
-					m_byFrameIndex = uint8_t(m_byFrameIndex - 1);
-					if (m_byFrameIndex >= c_uCount)
-						m_byFrameIndex = uint8_t(c_uCount - 1);
+				case ANIMATION_CW:
+					m_byFrameIndex = uint8_t((uint32_t(m_byFrameIndex) + uSteps) % c_uCount);
+					break;
+				case ANIMATION_CCW:
+					for (uint32_t s = 0; s < uSteps % c_uCount; ++s)
+					{
+						m_byFrameIndex = uint8_t(m_byFrameIndex - 1);
+						if (m_byFrameIndex >= c_uCount)
+							m_byFrameIndex = uint8_t(c_uCount - 1);
+					}
+					break;
+				case ANIMATION_RANDOM:
+					m_byFrameIndex = uint8_t(ParticleRandom() % c_uCount);
+					break;
+				default:
+					break;
 				}
-				break;
-			case ANIMATION_RANDOM:
-				m_byFrameIndex = uint8_t(ParticleRandom() % c_uCount);
-				break;
-			default:
-				break;
 			}
 		}
-	}
 
 	// NEffectUpdateDecorator::CTimeEventDecorator<float>, scale y then x, and <DWORDCOLOR>.
-	EvaluateTimeEventWithCursor(P.m_TimeEventScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
-	EvaluateTimeEventWithCursor(P.m_TimeEventScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &m_v2Scale.x);
-	EvaluateTimeEventWithCursor(P.m_TimeEventColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
+	EvaluateTimeEventWithCursor(T.kScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
+	EvaluateTimeEventWithCursor(T.kScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &m_v2Scale.x);
+	EvaluateTimeEventWithCursor(T.kColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
 
-	// NEffectUpdateDecorator::CGravityDecorator
-	if (m_bGravity)
+	if constexpr ((byMask & STEP_FORCES) != 0)
 	{
-		EvaluateTimeEventWithCursor(P.m_TimeEventGravity, &m_aiCursor[CURSOR_GRAVITY], fAgeRatio, &m_fGravity);
-		m_v3Velocity.z -= e * m_fGravity;
-	}
-	// NEffectUpdateDecorator::CAirResistanceDecorator: once per update, whatever the step.
-	if (m_bAirResistance)
-	{
-		EvaluateTimeEventWithCursor(P.m_TimeEventAirResistance, &m_aiCursor[CURSOR_AIR_RESISTANCE], fAgeRatio, &m_fAirResistance);
-		m_v3Velocity = m_v3Velocity * (1.0f - m_fAirResistance);
+		// NEffectUpdateDecorator::CGravityDecorator
+		if (m_bGravity)
+		{
+			EvaluateTimeEventWithCursor(T.kGravity, &m_aiCursor[CURSOR_GRAVITY], fAgeRatio, &m_fGravity);
+			m_v3Velocity.z -= e * m_fGravity;
+		}
+		// NEffectUpdateDecorator::CAirResistanceDecorator: once per update, whatever the step.
+		if (m_bAirResistance)
+		{
+			EvaluateTimeEventWithCursor(T.kAirResistance, &m_aiCursor[CURSOR_AIR_RESISTANCE], fAgeRatio, &m_fAirResistance);
+			m_v3Velocity = m_v3Velocity * (1.0f - m_fAirResistance);
+		}
 	}
 }
 
-inline bool CParticleInstance::Update(float e, float fAngularVelocity, const SVector3& c_rv3Axis)
+inline void CParticleInstance::UpdateSteps(float fAgeRatio, float e)
+{
+	UpdateStepsWith<STEP_ALL>(SParticleStepTables(*m_pParticleProperty), fAgeRatio, e);
+}
+
+template <uint8_t byMask, bool bTurn>
+__attribute__((always_inline)) inline bool CParticleInstance::UpdateWith(const SParticleStepTables& T, float e, const SParticleTurn& c_rkTurn, SParticleLifeDivider& rkDivider)
 {
 	m_fLastLifeTime -= e;
 	if (m_fLastLifeTime < 0.0f)
 		return false;
 
-	const float c_fAgeRatio = m_fLifeTime > 0.0f ? (m_fLifeTime - m_fLastLifeTime) / m_fLifeTime : 1.0f;
-	UpdateSteps(c_fAgeRatio, e);
+	const float c_fAgeRatio = m_fLifeTime > 0.0f ? rkDivider.Divide(m_fLifeTime - m_fLastLifeTime, m_fLifeTime) : 1.0f;
+	UpdateStepsWith<byMask>(T, c_fAgeRatio, e);
 
 	m_v3LastPosition = m_v3Position;
 	m_v3Position += m_v3Velocity * e;
 
-	if (fAngularVelocity == 0.0f)
-		return true;
-	// Turned about the origin by -ω.
-	const float c_fRadian = fAngularVelocity * NParticleInstanceInline::c_fDegToRadian;
-	const float c_fCos = std::cos(c_fRadian), c_fSin = std::sin(c_fRadian);
-	const SVector3 c_v3Offset = m_v3Position - m_v3StartPosition;
-	if (m_pParticleProperty->IsAttached())
+	if constexpr (bTurn)
 	{
-		m_v3Position.x = m_v3StartPosition.x + c_v3Offset.x * c_fCos + c_v3Offset.y * c_fSin;
-		m_v3Position.y = m_v3StartPosition.y - c_v3Offset.x * c_fSin + c_v3Offset.y * c_fCos;
-		return true;
+		// Turned about the origin by -ω.
+		const SVector3 c_v3Offset = m_v3Position - m_v3StartPosition;
+		if (c_rkTurn.bAttached)
+		{
+			m_v3Position.x = m_v3StartPosition.x + c_v3Offset.x * c_rkTurn.fCos + c_v3Offset.y * c_rkTurn.fSin;
+			m_v3Position.y = m_v3StartPosition.y - c_v3Offset.x * c_rkTurn.fSin + c_v3Offset.y * c_rkTurn.fCos;
+			return true;
+		}
+		m_v3Position = m_v3StartPosition + RotateVectorAroundAxisSinCos(c_v3Offset, c_rkTurn.v3Axis, c_rkTurn.fAxisSin, c_rkTurn.fAxisCos);
 	}
-	SVector3 v3Axis = Vec3Normalized(c_rv3Axis);
-	if (Vec3LengthSq(v3Axis) == 0.0f || !IsFiniteVector(v3Axis))
-		v3Axis = SVector3(0.0f, 0.0f, 1.0f);	// a degenerate axis turns about the vertical
-	m_v3Position = m_v3StartPosition + RotateVectorAroundAxis(c_v3Offset, v3Axis, -fAngularVelocity);
 	return true;
 }
 
-inline void CParticleInstance::__ComputeAxes(const SMatrix* c_pkMatrix, SVector3* pv3A, SVector3* pv3B) const
+inline bool CParticleInstance::Update(float e, float fAngularVelocity, const SVector3& c_rv3Axis)
+{
+	const SParticleStepTables c_kTables(*m_pParticleProperty);
+	SParticleLifeDivider      kDivider;
+	if (fAngularVelocity == 0.0f)
+		return UpdateWith<STEP_ALL, false>(c_kTables, e, SParticleTurn(), kDivider);
+	return UpdateWith<STEP_ALL, true>(c_kTables, e, SParticleTurn(fAngularVelocity, c_rv3Axis, m_pParticleProperty->IsAttached()), kDivider);
+}
+
+__attribute__((always_inline)) inline void CParticleInstance::__ComputeAxes(const SMatrix* c_pkMatrix, SVector3* pv3A, SVector3* pv3B) const
 {
 	const SParticleBillboardVectors& c_rkVectors = GetParticleBillboardVectors();
 	const CParticleProperty&         P           = *m_pParticleProperty;
@@ -186,7 +222,7 @@ inline void CParticleInstance::__ComputeAxes(const SMatrix* c_pkMatrix, SVector3
 	}
 }
 
-inline void CParticleInstance::__Corners(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SVector3* pv3Corners) const
+__attribute__((always_inline)) inline void CParticleInstance::__Corners(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SVector3* pv3Corners) const
 {
 	const SVector3 X = c_rv3A * (-(m_v2Scale.x * m_v2HalfSize.x));
 	const SVector3 Y = c_rv3B * (m_v2Scale.y * m_v2HalfSize.y);
@@ -199,14 +235,14 @@ inline void CParticleInstance::__Corners(const SMatrix* c_pkMatrix, const SVecto
 	pv3Corners[3] = P + Y - X;
 }
 
-inline void CParticleInstance::ComputeQuad(const SMatrix* c_pkMatrix, SVector3* pv3Corners) const
+__attribute__((always_inline)) inline void CParticleInstance::ComputeQuad(const SMatrix* c_pkMatrix, SVector3* pv3Corners) const
 {
 	SVector3 A, B;
 	__ComputeAxes(c_pkMatrix, &A, &B);
 	__Corners(c_pkMatrix, A, B, pv3Corners);
 }
 
-inline void CParticleInstance::ComputeTurnedQuad(const SMatrix* c_pkMatrix, float fTurnDegrees, SVector3* pv3Corners) const
+__attribute__((always_inline)) inline void CParticleInstance::ComputeTurnedQuad(const SMatrix* c_pkMatrix, float fTurnDegrees, SVector3* pv3Corners) const
 {
 	SVector3 A, B;
 	__ComputeAxes(c_pkMatrix, &A, &B);

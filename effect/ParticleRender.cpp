@@ -155,7 +155,7 @@ SVector3 RotateVectorAroundAxis(const SVector3& v, const SVector3& n, float fDeg
 {
 	float s, c;
 	GetCachedSinCos(fDegrees, &s, &c);
-	return v * c + Vec3Cross(n, v) * s + n * (Vec3Dot(n, v) * (1.0f - c));
+	return RotateVectorAroundAxisSinCos(v, n, s, c);
 }
 
 void SetParticleVertexTarget(TParticleVertexBlock* pkTarget)
@@ -369,6 +369,39 @@ void CParticleSystemInstance::OnRender()
 
 namespace
 {
+	// The frame's view test taken once per system, inline: the comparisons of
+	// CFrustum::ViewVolumeTest in its order, of which a system's drawing needs only "outside".
+	class CParticleViewTest
+	{
+	public:
+		explicit CParticleViewTest(const CFrustum& c_rkFrustum)
+			: m_bSphere(c_rkFrustum.IsSphereUsed()), m_v3Centre(c_rkFrustum.GetSphereCentre()), m_fRadius(c_rkFrustum.GetSphereRadius())
+		{
+			for (int i = 0; i < CFrustum::PLANE_COUNT; ++i)
+				m_akPlane[i] = c_rkFrustum.GetPlane(i);
+		}
+		__attribute__((always_inline)) bool IsOutside(const SVector3& c, float fRadius) const
+		{
+			if (m_bSphere)
+			{
+				const SVector3 d    = c - m_v3Centre;
+				const float    fSum = fRadius + m_fRadius;
+				if (Vec3LengthSq(d) > fSum * fSum)
+					return true;
+			}
+			for (const SPlane& c_rkPlane : m_akPlane)
+				if (PlaneDotCoord(c_rkPlane, c) <= -fRadius)
+					return true;
+			return false;
+		}
+
+	private:
+		bool     m_bSphere;
+		SVector3 m_v3Centre;
+		float    m_fRadius;
+		SPlane   m_akPlane[CFrustum::PLANE_COUNT];
+	};
+
 	// Where a system's quads go: the thread's target block, sized once per list for every quad
 	// the list can give and cut back to what was written; or the immediate buffer, drawn each
 	// time it holds more than 16383 vertices.
@@ -413,6 +446,9 @@ namespace
 				WriteParticleQuad(m_pkTarget->data() + m_uUsed, c_pv3Corners, dwColor);
 			m_uUsed += 4;
 		}
+		// The target's next vertex after Reserve (a block only); Advance counts what was written.
+		SParticleVertex* Next() { return m_pkTarget->data() + m_uUsed; }
+		void             Advance(size_t uVertices) { m_uUsed += uVertices; }
 		void Flush()	// the immediate buffer drawn and emptied
 		{
 			if (m_pkTarget)
@@ -439,10 +475,17 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 	const bool     c_bPrepare = eMode == RENDER_PREPARE;
 	const SMatrix* c_pkMatrix = P.IsAttached() ? m_pkGlobalMatrix : nullptr;
 	const SVector3 c_v3Shift  = c_pkMatrix ? SVector3(c_pkMatrix->m[3][0], c_pkMatrix->m[3][1], c_pkMatrix->m[3][2]) : SVector3(0.0f, 0.0f, 0.0f);
-	const CFrustum& c_rkFrustum = CScreen::GetFrustum();
+	const CParticleViewTest c_kView(CScreen::GetFrustum());
 	SEffectThreadStatsSlot* pkSlot = c_bPrepare ? EffectThreadStatsSlot() : nullptr;
 	const size_t c_uTextures = std::min(P.GetTextureCount(), m_kVec_kParticleList.size());
 	const size_t c_uQuadsPerParticle = c_byType == CParticleProperty::BILLBOARD_TYPE_2FACE ? 2 : c_byType == CParticleProperty::BILLBOARD_TYPE_3FACE ? 3 : 1;
+	// The axes of an unturned, unstretched particle: the camera's up and -cross, or for the
+	// upright types the horizontal right and the world's up.
+	const bool c_bFastPath = c_bPrepare && !pkSlot && c_uQuadsPerParticle == 1 && !P.m_bStretchFlag && c_byType != CParticleProperty::BILLBOARD_TYPE_LIE;
+	const SParticleBillboardVectors& c_rkVectors = GetParticleBillboardVectors();
+	const bool     c_bUpright = c_byType == CParticleProperty::BILLBOARD_TYPE_Y;
+	const SVector3 c_v3PlainA = c_bUpright ? c_rkVectors.v3Right : c_rkVectors.v3Up;
+	const SVector3 c_v3PlainB = c_bUpright ? c_rkVectors.v3WorldUp : -c_rkVectors.v3Cross;
 
 	for (size_t k = 0; k < c_uTextures; ++k)
 	{
@@ -457,10 +500,36 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 		kSink.Reserve(c_rkList.size() * c_uQuadsPerParticle);
 		// The end marks count the own block (a merged run writes a bucket and leaves it empty).
 		auto OwnCount = [&] { return int32_t(pkTarget == &m_kVec_kPreparedVertex ? kSink.Used() : m_kVec_kPreparedVertex.size()); };
+		if (c_bFastPath)
+		{
+			// One quad a particle, unmeasured, into the block: the unturned particles' axes
+			// found once, the vertices written straight into the block.
+			SParticleVertex* pkOut   = kSink.Next();
+			SParticleVertex* pkStart = pkOut;
+			SVector3         av3Corners[4];
+			for (const CParticleInstance& c_rkParticle : c_rkList)
+			{
+				if (c_kView.IsOutside(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius()) && !m_bIgnoreFrustum)
+				{
+					kSink.Advance(size_t(pkOut - pkStart));
+					m_kVec_iEndMark.push_back(OwnCount());
+					return;
+				}
+				if (c_rkParticle.m_fRotation == 0.0f)
+					c_rkParticle.ComputeQuadWithAxes(c_pkMatrix, c_v3PlainA, c_v3PlainB, av3Corners);
+				else
+					c_rkParticle.ComputeQuad(c_pkMatrix, av3Corners);
+				WriteParticleQuad(pkOut, av3Corners, c_rkParticle.m_dcColor);
+				pkOut += 4;
+			}
+			kSink.Advance(size_t(pkOut - pkStart));
+			m_kVec_iEndMark.push_back(OwnCount());
+			continue;
+		}
 		for (const CParticleInstance& c_rkParticle : c_rkList)
 		{
 			const uint64_t c_qwTest = pkSlot ? platform::ReadCycleCounter() : 0;
-			const CFrustum::EViewState c_eState = c_rkFrustum.ViewVolumeTest(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius());
+			const bool     c_bOutside = c_kView.IsOutside(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius());
 			const uint64_t c_qwQuad = pkSlot ? platform::ReadCycleCounter() : 0;
 			if (pkSlot)
 			{
@@ -468,7 +537,7 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 				++pkSlot->aqwCounter[STAT_PARTICLES_PREPARED];
 			}
 			// The first particle outside ends this system's drawing for the frame.
-			if (c_eState == CFrustum::VIEW_OUTSIDE && !m_bIgnoreFrustum)
+			if (c_bOutside && !m_bIgnoreFrustum)
 			{
 				if (c_bPrepare)
 					m_kVec_iEndMark.push_back(OwnCount());

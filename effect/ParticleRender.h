@@ -84,6 +84,11 @@ void SetParticleBillboardVectors(const SVector3& c_rv3Up, const SVector3& c_rv3C
 void     GetCachedSinCos(float fDegrees, float* pfSin, float* pfCos);
 // v turned by θ degrees about the unit axis n: v cos θ + (n × v) sin θ + n (n · v)(1 - cos θ).
 SVector3 RotateVectorAroundAxis(const SVector3& c_rv3Vector, const SVector3& c_rv3Axis, float fDegrees);
+// The same with the angle's sine and cosine given.
+inline SVector3 RotateVectorAroundAxisSinCos(const SVector3& v, const SVector3& n, float s, float c)
+{
+	return v * c + Vec3Cross(n, v) * s + n * (Vec3Dot(n, v) * (1.0f - c));
+}
 
 // The calling thread's write target: a vertex block, or null for the immediate buffer.
 void                  SetParticleVertexTarget(TParticleVertexBlock* pkTarget);

@@ -59,12 +59,14 @@ void CParticleSystemInstance::__Append(TParticleList& rkList, const CParticleIns
 	if (!rkList.HasRoom())
 		__Grow(rkList, rkList.size() + 1);
 	rkList.PushBack(c_rkParticle);
+	m_byStepMask = uint8_t(m_byStepMask | c_rkParticle.GetStepMask());
 }
 
 void CParticleSystemInstance::__ReleaseLists()
 {
 	s_dwHeldParticleRecords.fetch_sub(uint32_t(GetParticleRecordCapacity()), std::memory_order_relaxed);
 	m_kVec_kParticleList.clear();
+	m_byStepMask = 0;
 }
 
 CParticleSystemInstance::~CParticleSystemInstance()
@@ -157,6 +159,81 @@ void CParticleSystemInstance::OnDestroy()
 	m_pEmitterProperty       = nullptr;
 }
 
+template <uint8_t byMask, bool bTurn>
+void CParticleSystemInstance::__MoveParticles(float e, const SParticleTurn& c_rkTurn, SEffectThreadStatsSlot* pkSlot)
+{
+	const SParticleStepTables c_kTables(*m_pParticleProperty);
+	SParticleLifeDivider      kDivider;
+	const size_t c_uPrefetch = size_t(std::max(GetParticlePrefetchDistance(), 1));
+	const size_t c_uPrimary = m_kVec_kParticleList.size() >= 2 ? (m_kVec_kParticleList.size() - 2) / 2 : 0;
+	for (size_t k = 0; k < c_uPrimary; ++k)
+	{
+		// The kept particles close up behind the dead ones before the first survivor, which
+		// are dropped by moving the list's start.
+		TParticleList&     rkList   = m_kVec_kParticleList[k];
+		CParticleInstance* pkFirst  = rkList.data();
+		const size_t       c_uCount = rkList.size();
+		size_t             uSkipped = 0, uKept = 0;
+		for (size_t j = 0; j < c_uCount; ++j)
+		{
+			CParticleInstance& rkParticle = pkFirst[j];
+			if (j + c_uPrefetch < c_uCount)	// both lines of the record D ahead
+			{
+				const char* c_pcAhead = reinterpret_cast<const char*>(pkFirst + j + c_uPrefetch);
+				__builtin_prefetch(c_pcAhead, 1);
+				__builtin_prefetch(c_pcAhead + sizeof(CParticleInstance) - 1, 1);
+			}
+			if (!rkParticle.UpdateWith<byMask, bTurn>(c_kTables, e, c_rkTurn, kDivider))
+			{
+				if (pkSlot)
+					++pkSlot->aqwCounter[STAT_PARTICLES_REMOVED];
+				--m_dwCurrentEmissionCount;
+				if (uKept == 0)
+					++uSkipped;
+				continue;
+			}
+			const size_t c_uFrame = rkParticle.m_byFrameIndex;
+			if (c_uFrame == k || c_uFrame >= c_uPrimary)
+			{
+				rkParticle.m_byFrameIndex = uint8_t(k);
+				if (uSkipped + uKept != j)
+					pkFirst[uSkipped + uKept] = rkParticle;
+				++uKept;
+			}
+			else
+			{
+				__Append(m_kVec_kParticleList[c_uPrimary + c_uFrame], rkParticle);
+				if (uKept == 0)
+					++uSkipped;
+			}
+		}
+		rkList.Keep(uSkipped, uKept);
+	}
+}
+
+void CParticleSystemInstance::__MoveParticles(float e, const SParticleTurn& c_rkTurn, SEffectThreadStatsSlot* pkSlot)
+{
+	using P = CParticleInstance;
+	const bool c_bTurn = c_rkTurn.fAngularVelocity != 0.0f;
+	switch ((m_byStepMask & P::STEP_ALL) * 2 + (c_bTurn ? 1 : 0))
+	{
+#define K4_PARTICLE_MOVE_CASE(MASK)                                                  \
+	case (MASK) * 2:     __MoveParticles<(MASK), false>(e, c_rkTurn, pkSlot); break; \
+	case (MASK) * 2 + 1: __MoveParticles<(MASK), true>(e, c_rkTurn, pkSlot); break;
+		K4_PARTICLE_MOVE_CASE(0)
+		K4_PARTICLE_MOVE_CASE(1)
+		K4_PARTICLE_MOVE_CASE(2)
+		K4_PARTICLE_MOVE_CASE(3)
+		K4_PARTICLE_MOVE_CASE(4)
+		K4_PARTICLE_MOVE_CASE(5)
+		K4_PARTICLE_MOVE_CASE(6)
+		K4_PARTICLE_MOVE_CASE(7)
+#undef K4_PARTICLE_MOVE_CASE
+	default:
+		break;
+	}
+}
+
 bool CParticleSystemInstance::OnUpdate(float e)
 {
 	if (!m_pEmitterProperty || !m_pParticleProperty)
@@ -199,44 +276,7 @@ bool CParticleSystemInstance::OnUpdate(float e)
 
 	// 3. Every particle moves in one walk of its list; those whose frame changed wait in the
 	// second half of the lists.
-	const size_t c_uPrimary = m_kVec_kParticleList.size() >= 2 ? (m_kVec_kParticleList.size() - 2) / 2 : 0;
-	for (size_t k = 0; k < c_uPrimary; ++k)
-	{
-		// The kept particles close up behind the dead ones before the first survivor, which
-		// are dropped by moving the list's start.
-		TParticleList&     rkList   = m_kVec_kParticleList[k];
-		CParticleInstance* pkFirst  = rkList.data();
-		const size_t       c_uCount = rkList.size();
-		size_t             uSkipped = 0, uKept = 0;
-		for (size_t j = 0; j < c_uCount; ++j)
-		{
-			CParticleInstance& rkParticle = pkFirst[j];
-			if (!rkParticle.Update(e, fAngularVelocity, v3Axis))
-			{
-				if (pkSlot)
-					++pkSlot->aqwCounter[STAT_PARTICLES_REMOVED];
-				--m_dwCurrentEmissionCount;
-				if (uKept == 0)
-					++uSkipped;
-				continue;
-			}
-			const size_t c_uFrame = rkParticle.m_byFrameIndex;
-			if (c_uFrame == k || c_uFrame >= c_uPrimary)
-			{
-				rkParticle.m_byFrameIndex = uint8_t(k);
-				if (uSkipped + uKept != j)
-					pkFirst[uSkipped + uKept] = rkParticle;
-				++uKept;
-			}
-			else
-			{
-				__Append(m_kVec_kParticleList[c_uPrimary + c_uFrame], rkParticle);
-				if (uKept == 0)
-					++uSkipped;
-			}
-		}
-		rkList.Keep(uSkipped, uKept);
-	}
+	__MoveParticles(e, SParticleTurn(fAngularVelocity, v3Axis, m_pParticleProperty->IsAttached()), pkSlot);
 
 	// 4. The emission.
 	if (m_isActive && bEmitting)
@@ -261,6 +301,7 @@ bool CParticleSystemInstance::OnUpdate(float e)
 	}
 
 	// 6. The particles whose frame changed join their frame's list.
+	const size_t c_uPrimary = m_kVec_kParticleList.size() >= 2 ? (m_kVec_kParticleList.size() - 2) / 2 : 0;
 	for (size_t k = 0; k < c_uPrimary; ++k)
 	{
 		TParticleList& rkMoved = m_kVec_kParticleList[c_uPrimary + k];
@@ -271,6 +312,8 @@ bool CParticleSystemInstance::OnUpdate(float e)
 		rkList.Append(rkMoved);
 		rkMoved.clear();
 	}
+	if (m_byStepMask != 0 && std::all_of(m_kVec_kParticleList.begin(), m_kVec_kParticleList.end(), [](const TParticleList& c_rk) { return c_rk.empty(); }))
+		m_byStepMask = 0;	// no particle is left to run a step
 	return true;
 }
 
@@ -350,7 +393,6 @@ void CParticleSystemInstance::Update(float e)
 		CParticleInstance  kNew;
 		CParticleInstance* p = &kNew;
 		p->m_pParticleProperty = &P;
-		p->m_pEmitterProperty  = &E;
 		p->m_fLifeTime         = fLife;
 		p->m_fLastLifeTime     = fLife;
 

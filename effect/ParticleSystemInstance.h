@@ -18,6 +18,7 @@ class CGraphicImageInstance;
 class CParticleProperty;
 class CParticleSystemData;
 class CStateSaveGuard;
+struct SEffectThreadStatsSlot;
 
 // One list's particles by value in one array, in order. The oldest die first, so a death at the
 // front moves the list's start instead of every later particle; the dead room is taken back when
@@ -143,11 +144,17 @@ private:
 	void __Append(TParticleList& rkList, const CParticleInstance& c_rkParticle);
 	void __Grow(TParticleList& rkList, size_t uNeeded);
 	void __ReleaseLists();
+	// Step 3 of an update: every particle moves in one walk of its list, compiled for the steps
+	// the system's particles run and for a turn or none.
+	template <uint8_t byMask, bool bTurn>
+	void __MoveParticles(float fElapsedTime, const SParticleTurn& c_rkTurn, SEffectThreadStatsSlot* pkSlot);
+	void __MoveParticles(float fElapsedTime, const SParticleTurn& c_rkTurn, SEffectThreadStatsSlot* pkSlot);
 
 	bool                                         m_bMerged          = false;
 	float                                        m_fEmissionResidue = 0.0f;
 	float                                        m_fParticleScale   = 1.0f;
 	uint32_t                                     m_dwCurrentEmissionCount = 0;
+	uint8_t                                      m_byStepMask       = 0;	// the steps any particle of the lists runs
 	int32_t                                      m_iLoopCount       = 0;
 	std::vector<TParticleList>                   m_kVec_kParticleList;
 	std::vector<CGraphicImageInstance*>          m_kVec_pkImageInstance;

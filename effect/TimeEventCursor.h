@@ -17,14 +17,32 @@ struct STimeEventColor
 };
 using TTimeEventTableColor = std::vector<STimeEventColor>;
 
+// A table's points seen through a pointer and a count: taken once for a walk over many particles,
+// so each evaluation reads no vector of the property.
+template <typename TPoint>
+struct STimeEventView
+{
+	const TPoint* pkPoints = nullptr;
+	size_t        uCount   = 0;
+
+	STimeEventView() = default;
+	explicit STimeEventView(const std::vector<TPoint>& c_rkTable) : pkPoints(c_rkTable.data()), uCount(c_rkTable.size()) {}
+	size_t        size() const { return uCount; }
+	const TPoint& operator[](size_t i) const { return pkPoints[i]; }
+};
+using TTimeEventViewFloat = STimeEventView<STimeEventFloat>;
+using TTimeEventViewColor = STimeEventView<STimeEventColor>;
+
 // The cursor indexes the table; -1 (or an index past the end) means finished and leaves *pOut as
 // it is, as does a time that is not a number. Before the cursor point: that point's value. The
 // cursor then advances over every point at or before the time; between two points the value is
 // interpolated, past the last it is the last value and the cursor becomes -1. (Inline: every
-// live particle walks several tables per update.)
-inline void EvaluateTimeEventWithCursor(const TTimeEventTableFloat& c_rkTable, int32_t* piCursor, float fTime, float* pfOut);
+// live particle walks several tables per update.) The table is a float table or its view.
+template <typename TTable>
+inline void EvaluateTimeEventWithCursor(const TTable& c_rkTable, int32_t* piCursor, float fTime, float* pfOut);
 // The same walk with the integer blend of packed colours (weights of 256ths per point).
-inline void EvaluateTimeEventWithCursor(const TTimeEventTableColor& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut);
+template <typename TTable>
+inline void EvaluateTimeEventWithCursor(const TTable& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut);
 // w1 parts of c1 plus w2 parts of c2, in 256ths, per channel.
 inline DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2, uint32_t w2);
 
@@ -51,8 +69,10 @@ namespace NTimeEventCursor
 		if (i + 1 < c_rkTable.size())
 		{
 			*piCursor   = int32_t(i);
-			// fTime lies in [t(i), t(i + 1)) here, so the span is above 0.
-			*pfFraction = (fTime - c_rkTable[i].m_fTime) / (c_rkTable[i + 1].m_fTime - c_rkTable[i].m_fTime);
+			// fTime lies in [t(i), t(i + 1)) here, so the span is above 0. A span of 1 (the common
+			// table over the whole life) divides by nothing: the same value without the division.
+			const float c_fSpan = c_rkTable[i + 1].m_fTime - c_rkTable[i].m_fTime;
+			*pfFraction = c_fSpan == 1.0f ? fTime - c_rkTable[i].m_fTime : (fTime - c_rkTable[i].m_fTime) / c_fSpan;
 			return 2;
 		}
 		*piCursor = -1;
@@ -60,7 +80,8 @@ namespace NTimeEventCursor
 	}
 }
 
-__attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTimeEventTableFloat& c_rkTable, int32_t* piCursor, float fTime, float* pfOut)
+template <typename TTable>
+__attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTable& c_rkTable, int32_t* piCursor, float fTime, float* pfOut)
 {
 	size_t uFirst = 0;
 	float  f      = 0.0f;
@@ -85,7 +106,8 @@ inline DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2,
 	return Part(c1, w1) + Part(c2, w2);
 }
 
-__attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTimeEventTableColor& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut)
+template <typename TTable>
+__attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTable& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut)
 {
 	size_t uFirst = 0;
 	float  f      = 0.0f;

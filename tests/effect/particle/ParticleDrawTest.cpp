@@ -155,7 +155,7 @@ TEST_F(CDrawTest, QuadsPerParticleByType)
 TEST_F(CDrawTest, PreparedAndImmediateVerticesAreTheParticlesQuadsInListOrder)
 {
 	const struct { int iType; float afTurn[3]; size_t uQuads; } c_akCases[] = {
-		{CParticleProperty::BILLBOARD_TYPE_ALL, {0.0f}, 1}, {CParticleProperty::BILLBOARD_TYPE_2FACE, {-30.0f, 30.0f}, 2},
+		{CParticleProperty::BILLBOARD_TYPE_ALL, {0.0f}, 1}, {CParticleProperty::BILLBOARD_TYPE_Y, {0.0f}, 1}, {CParticleProperty::BILLBOARD_TYPE_2FACE, {-30.0f, 30.0f}, 2},
 		{CParticleProperty::BILLBOARD_TYPE_3FACE, {0.0f, -60.0f, 60.0f}, 3}};
 	const float c_afU[4] = {0.0f, 0.0f, 1.0f, 1.0f}, c_afV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
 	for (const auto& c_rkCase : c_akCases)

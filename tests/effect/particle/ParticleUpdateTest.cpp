@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -188,6 +189,69 @@ TEST(ParticleUpdate, RotationTypesChooseTheirSpeed)
 	kTable.Update(0.5f, 0.0f, SVector3(0, 0, 1));
 	EXPECT_FLOAT_EQ(kTable.m_fRotationSpeed, 20.0f);
 	EXPECT_FLOAT_EQ(kTable.m_fRotation, 10.0f);
+}
+
+TEST(ParticleUpdate, TheLifeDividerGivesTheDivisionsValueBitForBit)
+{
+	// Powers of two multiply by the reciprocal, the others divide; the smallest and largest
+	// exponents, whose reciprocal would not be exact, divide too.
+	const float c_afLives[] = {2.0f, 1.0f, 0.5f, 0.75f, 3.0f, 0.001f, 1024.0f, std::ldexp(1.0f, -126), std::ldexp(1.0f, 127),
+	                           std::ldexp(1.0f, 126), std::numeric_limits<float>::denorm_min()};
+	const float c_afAges[] = {0.0f, 1e-30f, 0.016666668f, 0.3f, 1.0f, 1.9999999f, 7.0f, std::ldexp(1.0f, -140)};
+	SParticleLifeDivider kDivider;
+	for (float fLife : c_afLives)
+		for (float fAge : c_afAges)
+		{
+			const float c_fExpected = fAge / fLife, c_fGot = kDivider.Divide(fAge, fLife);
+			EXPECT_EQ(std::memcmp(&c_fExpected, &c_fGot, sizeof(float)), 0) << fAge << " / " << fLife << ": " << c_fGot << " for " << c_fExpected;
+		}
+}
+
+TEST_F(CSystemTest, AStepThatOnlyLaterParticlesTakeIsRunForThem)
+{
+	// The system's walk leaves out the steps none of its particles runs: a step the property
+	// gains later must still run for the particles made after it, and only for them.
+	struct SCase
+	{
+		const char* c_szName;
+		void (*pfnEnable)(CParticleProperty&);
+		bool (*pfnTaken)(const CParticleInstance&);	// the step showed on the particle
+	};
+	const SCase c_akCases[] = {
+		{"rotation", [](CParticleProperty& P) { P.m_byRotationType = CParticleProperty::ROTATION_TYPE_CW; P.m_fRotationSpeed = 90.0f; },
+		 [](const CParticleInstance& c_rk) { return c_rk.m_fRotation != 0.0f; }},
+		{"animation", [](CParticleProperty& P) { P.m_byTexAniType = CParticleProperty::TEXTURE_ANIMATION_TYPE_CW; P.m_fTexAniDelay = 0.01f; },
+		 // Born with the delay on the timer, wound down past 0 and up again by each update.
+		 [](const CParticleInstance& c_rk) { return c_rk.m_fTextureTimer != 0.0f && c_rk.m_fTextureTimer < 0.01f; }},
+		{"gravity", [](CParticleProperty& P) { P.m_TimeEventGravity = {{0.0f, 50.0f}}; },
+		 [](const CParticleInstance& c_rk) { return c_rk.m_v3Velocity.z < 10.0f; }},
+		{"air resistance", [](CParticleProperty& P) { P.m_TimeEventAirResistance = {{0.0f, 0.5f}}; },
+		 [](const CParticleInstance& c_rk) { return c_rk.m_v3Velocity.z < 10.0f; }},
+	};
+	for (const SCase& c_rkCase : c_akCases)
+	{
+		EffectWriter::SParticleGroup kGroup = Endless(60.0f, 10.0f);
+		kGroup.kEmitter.DirectionZ = {{0.0f, 1.0f}};
+		kGroup.kEmitter.Velocity   = {{0.0f, 10.0f}};
+		kGroup.kParticle.vecTextures = {"a.png", "b.png", "c.png"};
+		Load(kGroup);
+		Step(6, 1.0f / 60.0f);
+		ASSERT_GT(m_kSystem.GetParticleCount(), 0u) << c_rkCase.c_szName;
+		c_rkCase.pfnEnable(*m_kData.GetParticlePropertyPointer());
+		Step(6, 1.0f / 60.0f);
+		m_kData.GetEmitterPropertyPointer()->m_TimeEventEmissionCountPerSecond = {{0.0f, 0.0f}};
+		Step(1, 1.0f / 60.0f);	// every particle has run one update
+		size_t uWith = 0, uWithout = 0;
+		for (size_t k = 0; k < m_kSystem.GetListCount(); ++k)
+			for (const CParticleInstance& c_rkParticle : m_kSystem.GetParticleList(k))
+			{
+				const bool c_bRuns = c_rkParticle.GetStepMask() != 0;
+				EXPECT_EQ(c_rkCase.pfnTaken(c_rkParticle), c_bRuns) << c_rkCase.c_szName;
+				++(c_bRuns ? uWith : uWithout);
+			}
+		EXPECT_GT(uWith, 0u) << c_rkCase.c_szName;
+		EXPECT_GT(uWithout, 0u) << c_rkCase.c_szName;
+	}
 }
 
 TEST_F(CSystemTest, RateTenAtSixtyUpdatesCarriesTheFraction)
