@@ -115,6 +115,16 @@ private:
 	bool  __AddImage(const std::string& c_rstrPath, int iSize, uint8_t byBadge);
 	std::string __ToTextCodePage(const std::u16string& c_rstrText, size_t uMaxBytes) const;
 	size_t __GlyphCount() const { return m_rkText.m_vecGlyphs.size(); }
+	// No tag (every tag starts with a bar) and no line start to record: the whole text is one
+	// run of plain characters.
+	bool __IsPlainRun(const std::u16string& c_rstrText) const
+	{
+		const bool c_bLines = m_rkText.m_bEnterToken;
+		for (char16_t wch : c_rstrText)
+			if (wch == u'|' || (wch == u'\n' && c_bLines))
+				return false;
+		return true;
+	}
 
 	CGraphicTextInstance& m_rkText;
 	CGraphicFontTexture&  m_rkFont;
@@ -177,6 +187,8 @@ void CTextLayoutBuilder::__Segment(uint32_t dwCodePage, const char* c_pcBytes, s
 	}
 	if (dwCodePage == 1256)
 		__RightToLeft(strWide);
+	else if (!m_bShiftLinks && __IsPlainRun(strWide))
+		__AddGlyphRun(strWide.data(), strWide.size(), m_dwColor);	// what the tag reader would lay, without it
 	else
 		__LayRun(strWide.data(), int(strWide.size()), RUN_LEFT_TO_RIGHT);
 }

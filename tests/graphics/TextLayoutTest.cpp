@@ -73,6 +73,39 @@ TEST_F(TextLayoutTest, ColourRunsAndEscapedBars)
 	EXPECT_EQ(iHeight, 12);
 }
 
+TEST_F(TextLayoutTest, TextWithoutTagsLaysOutAsTheTagReaderLaysIt)
+{
+	// A text with no bar skips the tag reader: the same glyphs, colours, size and line starts as
+	// the same text behind a restore-colour tag, which the reader takes.
+	const struct { const char* c_szText; bool bEnterToken; } c_akCases[] = {
+		{"ak\xFE" "am merhaba bug\xFC" "n", false}, {"", false}, {"a\nb", false}, {"a\nb\n", true}, {"x@1254y", false}};
+	for (const auto& c_rkCase : c_akCases)
+	{
+		CGraphicTextInstance* apk[2] = {};
+		for (int i = 0; i < 2; ++i)
+		{
+			apk[i] = &Layout((i == 0 ? "" : "|r") + std::string(c_rkCase.c_szText));
+			apk[i]->SetEnterToken(c_rkCase.bEnterToken);
+			apk[i]->Update();
+		}
+		EXPECT_EQ(apk[0]->GetGlyphs().size(), apk[1]->GetGlyphs().size()) << c_rkCase.c_szText;
+		for (size_t g = 0; g < std::min(apk[0]->GetGlyphs().size(), apk[1]->GetGlyphs().size()); ++g)
+		{
+			const SGlyphInfo* c_apk[2] = {apk[0]->GetGlyphs()[g], apk[1]->GetGlyphs()[g]};
+			EXPECT_EQ(c_apk[0]->fAdvance, c_apk[1]->fAdvance) << c_rkCase.c_szText << " " << g;
+			EXPECT_EQ(c_apk[0]->wCellWidth, c_apk[1]->wCellWidth) << c_rkCase.c_szText << " " << g;
+			EXPECT_EQ(c_apk[0]->fLeft, c_apk[1]->fLeft) << c_rkCase.c_szText << " " << g;
+			EXPECT_EQ(apk[0]->IsForcedBreakAt(g), apk[1]->IsForcedBreakAt(g)) << c_rkCase.c_szText << " " << g;
+		}
+		EXPECT_EQ(apk[0]->GetColors(), apk[1]->GetColors()) << c_rkCase.c_szText;
+		int aiWidth[2] = {}, aiHeight[2] = {};
+		for (int i = 0; i < 2; ++i)
+			apk[i]->GetTextSize(&aiWidth[i], &aiHeight[i]);
+		EXPECT_EQ(aiWidth[0], aiWidth[1]) << c_rkCase.c_szText;
+		EXPECT_EQ(aiHeight[0], aiHeight[1]) << c_rkCase.c_szText;
+	}
+}
+
 TEST_F(TextLayoutTest, ShortColourTagsAndBadDigitsAndStrayTags)
 {
 	EXPECT_EQ(Layout("|c1234").GetGlyphs(), Glyphs(u"|c1234"));
