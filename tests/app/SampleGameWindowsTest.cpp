@@ -246,9 +246,9 @@ namespace
 		"\t(2, lambda: Press(*Cell(*INVENTORY, 3), button=3)),\n"
 		"\t(2, lambda: Drag(Cell(*INVENTORY, 0), (672, 246))),\n"
 		"\t(2, lambda: Press(*Cell(*INVENTORY, 4))),\n"
-		"\t(2, lambda: note('held %r' % (part('inventorywindow').Held(),))),\n"
+		"\t(2, lambda: note('held %r, icon %d' % (part('inventorywindow').Held(), bool(part('inventorywindow').heldIcon[0])))),\n"
 		"\t(1, lambda: Press(820, 300)),\n"
-		"\t(2, lambda: note('held %r' % (part('inventorywindow').Held(),))),\n"
+		"\t(2, lambda: note('held %r, icon %d' % (part('inventorywindow').Held(), bool(part('inventorywindow').heldIcon[0])))),\n"
 		"\t(1, Sent),\n"
 		// The shop: a press on an item buys it, an item dropped on the grid sells it, "Kapat" ends.
 		"\t(1, OpenShop),\n"
@@ -336,8 +336,8 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 	// windows' order puts it.
 	EXPECT_EQ(ReadText("screens.txt"),
 		"offline [(2, 0, 0), (5, 27001, 5), (20, 0, 0), (274, 19, 1)]\n"
-		"held ('inventory', 4, 41001)\n"
-		"held None\n"
+		"held ('inventory', 4, 41001), icon 1\n"
+		"held None, icon 0\n"
 		"sent [('SendItemMovePacket', 5, 20, 5), ('SendItemUsePacket', 3), ('SendItemUsePacket', 0)]\n"
 		"shot over 1\n"
 		"shot down 1\n"

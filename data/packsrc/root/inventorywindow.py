@@ -11,6 +11,7 @@
 # sample's own items (no server) are swapped in the player module itself.
 import sys
 import grp
+import grpImage
 import grpText
 import item
 import net
@@ -28,26 +29,55 @@ SELECT = "d:/vesk work/ui/select/"
 # The item a press picked up: (kind of board, cell or slot, vnum), kept while the window manager
 # has its icon attached; the manager lets go of it (a right release, a press beside every slot)
 # through the pointer handler's DeattachObject.
+# Its icon follows the pointer, drawn by a window over every other that takes no picks.
 held = [None]
+heldIcon = [0]
 
 class PointerHandler:
 	def DeattachObject(self):
 		held[0] = None
+		if heldIcon[0]:
+			grpImage.Delete(heldIcon[0])
+		heldIcon[0] = 0
+
+class HeldIconWindow:
+	def __init__(self):
+		self.hWnd = wndMgr.Register(self, "TOP_MOST")
+		wndMgr.AddFlag(self.hWnd, "not_pick")
+		wndMgr.SetWindowSize(self.hWnd, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+		wndMgr.Show(self.hWnd)
+
+	def OnRender(self):
+		if not (held[0] and heldIcon[0]):
+			return
+		x, y = wndMgr.GetMousePosition()
+		grp.SetInterfaceRenderState()
+		grpImage.SetPosition(heldIcon[0], x - CELL // 2, y - CELL // 2)
+		grpImage.Render(heldIcon[0])
 
 pointer = PointerHandler()
 wndMgr.SetMouseHandler(pointer)
+heldIconWindow = []
 
 def Held():
 	return held[0]
 
-def Hold(kind, position, vnum, slotType=player.SLOT_TYPE_INVENTORY):
-	height = ItemIcon(vnum)[1] if kind != "skill" else 1
+# The item (or skill, with its icon's handle) of the cell or slot picked up.
+def Hold(kind, position, vnum, slotType=player.SLOT_TYPE_INVENTORY, icon=0):
+	if held[0]:
+		Release()
+	height = 1
+	if kind != "skill":
+		icon, height = ItemIcon(vnum)
 	wndMgr.AttachIcon(slotType, vnum, position, 1, height)
 	held[0] = (kind, position, vnum)
+	if not heldIconWindow:
+		heldIconWindow.append(HeldIconWindow())
+	heldIcon[0] = grpImage.GenerateFromHandle(icon) if icon else 0
 
 def Release():
 	wndMgr.DeattachIcon()
-	held[0] = None
+	pointer.DeattachObject()
 
 def IsOnline():
 	login = sys.modules.get("login")

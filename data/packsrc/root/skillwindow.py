@@ -69,8 +69,8 @@ class SkillWindow(inventorywindow.Board):
 		skills = Skills()
 		if not (10 <= x < 10 + ICON and y >= FIRST_ROW and row < len(skills) and y - FIRST_ROW - ROW * row < ICON):
 			return
-		slot, index = skills[row][0], skills[row][1]
-		inventorywindow.Hold("skill", slot, index, player.SLOT_TYPE_SKILL)
+		slot, index, grade = skills[row][:3]
+		inventorywindow.Hold("skill", slot, index, player.SLOT_TYPE_SKILL, skill.GetIconImageNew(index, grade))
 
 	# The release of a drag that began here goes to this window (the press's capture): over the
 	# quick bar it puts the held skill there.
