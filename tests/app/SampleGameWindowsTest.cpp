@@ -185,7 +185,7 @@ namespace
 	// a step says so. The trade window's own play with a server is left out (it would buy by
 	// itself).
 	const std::string c_strClicksPrelude = std::string() +
-		"import chat, event, net, player\n"
+		"import chat, cube_renewal, event, net, player\n"
 		"SENT = []\n"
 		"def part(name):\n"
 		"\treturn sys.modules[name]\n"
@@ -199,6 +199,8 @@ namespace
 		"\t\tRecord(net, name)\n"
 		"\tRecord(player, 'RequestAddLocalQuickSlot')\n"
 		"\tRecord(event, 'SelectAnswer')\n"
+		"\tRecord(net, 'SendRefinePacket')\n"
+		"\tRecord(cube_renewal, 'CubeRenewalClose')\n"
 		"\tpart('tradewindow').Render = lambda: None\n"
 		"def Online():\n"
 		"\tpart('inventorywindow').IsOnline = lambda: True\n"
@@ -235,7 +237,10 @@ namespace
 		"\tinventory = part('inventory')\n"
 		"\treturn 'inventory' in inventory.windows and inventory.framesOpen and inventory.framesOpen[0] > 2 and Whisper() is not None\n"
 		"SEQUENCE = [\n"
-		"\t(InGame, lambda: [part('inventory').windows[n].Hide() for n in ('refine', 'cube')]),\n"
+		"\t(InGame, lambda: Press(588, 712)),\n"		// the refine's first button, the cube's second
+		"\t(2, lambda: Press(924, 742)),\n"
+		"\t(2, lambda: note('refine %d, cube %d' % tuple(part('inventory').windows[n].shown for n in ('refine', 'cube')))),\n"
+		"\t(1, Sent),\n"
 		// The inventory without a server: a drag swaps the cells in the player module.
 		"\t(2, lambda: Drag(Cell(*INVENTORY, 2), Cell(*INVENTORY, 5))),\n"
 		"\t(2, lambda: note('offline %r' % Items())),\n"
@@ -314,7 +319,7 @@ namespace
 		"\taction()\n";
 }
 
-// The windows by the mouse: the inventory's cells (a drag swaps the sample's own items, and with a
+// The windows by the mouse: the refine's and the cube's buttons, the inventory's cells (a drag swaps the sample's own items, and with a
 // server moves, a right press uses, a drop on the equipment puts on), the shop (a press buys, a
 // drop sells, "Kapat" ends), the trade (a drop offers, "Onayla" accepts), the skill window's skill
 // dragged to the quick bar, the quest box's answer by a press, and the whisper window scrolled by
@@ -327,7 +332,8 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 		"6: 'screens().select.Start()', "
 		"8: 'Run()'";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strClicksPrelude, true), 0) << SampleFlowLog();
-	// The potions of cell 2 swapped into cell 5 without a server; with one the move, the uses of
+	// The refine of cell 0 asked for and the cube closed by their buttons (both windows gone); the
+	// potions of cell 2 swapped into cell 5 without a server; with one the move, the uses of
 	// the right press and of the drop on the weapon cell (the server puts it on), the buy of the
 	// shop's slot 5, the sales of the dropped and of the pressed item, the shop's end, the offer on
 	// the trade's second place, the accept, the skill of skill slot 1 on the quick bar's third slot,
@@ -335,6 +341,8 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 	// the drag put it (its top left moved as the pointer did) and the next one opened where the
 	// windows' order puts it.
 	EXPECT_EQ(ReadText("screens.txt"),
+		"refine 0, cube 0\n"
+		"sent [('SendRefinePacket', 0, 0), ('CubeRenewalClose',)]\n"
 		"offline [(2, 0, 0), (5, 27001, 5), (20, 0, 0), (274, 19, 1)]\n"
 		"held ('inventory', 4, 41001), icon 1\n"
 		"held None, icon 0\n"

@@ -265,12 +265,6 @@ class Board:
 		grp.SetColor(grp.GenerateColor(0.35, 0.3, 0.2, 1.0))
 		grp.RenderBox(self.x + x, self.y + y, CELL, CELL * cells)
 
-	# A button's frame and label at x of the board's bottom line.
-	def Button(self, x, label):
-		grp.SetColor(grp.GenerateColor(*GOLD))
-		grp.RenderBox(self.x + x, self.y + self.height - 30, 64, 20)
-		self.Text(x + 32, self.height - 27, label, 0xFFF0D070, True)
-
 	# A press on the board itself (not on a slot or a button) lets go of what the pointer holds,
 	# as a press beside the slots of a slot window does; the board's Press gets its local position.
 	def OnMouseLeftButtonDown(self):
