@@ -29,7 +29,7 @@ using namespace client_test;
 
 namespace
 {
-	// k4test.push(kind, x, y, button, scan code or finger, text): one event into the platform queue.
+	// k4test.push(kind, x, y, button, scan code, finger or wheel steps, text): one event into the platform queue.
 	PyObject* PushEvent(PyObject*, PyObject* poArgs)
 	{
 		const char* c_szKind = nullptr;
@@ -64,6 +64,11 @@ namespace
 		{
 			kEvent.eType      = c_strKind == "key" ? platform::WINDOW_EVENT_KEY_DOWN : platform::WINDOW_EVENT_KEY_UP;
 			kEvent.byScanCode = uint8_t(ai[2]);
+		}
+		else if (c_strKind == "wheel")
+		{
+			kEvent.eType  = platform::WINDOW_EVENT_MOUSE_WHEEL;
+			kEvent.iWheel = ai[2];
 		}
 		else if (c_strKind == "text")
 		{

@@ -176,4 +176,192 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre'], Deniz [(0, 'selam'), (0, 'geri')]\n") << SampleFlowLog();
 	EXPECT_EQ(OtherErrorLines(s_strErrors), "");
 }
+namespace
+{
+	// The windows' presses by pushed pointer events, one event a drawn frame: a press is a move,
+	// the button down and up; a drag the button down at one place, a move and the release at
+	// another; the wheel a step. The senders the windows call record instead of sending (the
+	// sample has no server here), and the item and trade windows take the sample for online where
+	// a step says so. The trade window's own play with a server is left out (it would buy by
+	// itself).
+	const std::string c_strClicksPrelude = std::string() +
+		"import chat, cube_renewal, event, net, player\n"
+		"SENT = []\n"
+		"def part(name):\n"
+		"\treturn sys.modules[name]\n"
+		"def Record(module, name):\n"
+		"\tdef Send(*args):\n"
+		"\t\tSENT.append((name,) + args)\n"
+		"\tsetattr(module, name, Send)\n"
+		"def Prepare():\n"
+		"\tfor name in ('SendItemMovePacket', 'SendItemUsePacket', 'SendShopBuyPacket', 'SendShopSellPacket', 'SendShopEndPacket',\n"
+		"\t\t\t'SendExchangeItemAddPacket', 'SendExchangeAcceptPacket'):\n"
+		"\t\tRecord(net, name)\n"
+		"\tRecord(player, 'RequestAddLocalQuickSlot')\n"
+		"\tRecord(event, 'SelectAnswer')\n"
+		"\tRecord(net, 'SendRefinePacket')\n"
+		"\tRecord(cube_renewal, 'CubeRenewalClose')\n"
+		"\tpart('tradewindow').Render = lambda: None\n"
+		"def Online():\n"
+		"\tpart('inventorywindow').IsOnline = lambda: True\n"
+		"\tpart('tradewindow').IsOnline = lambda: True\n"
+		"def Sent():\n"
+		"\tnote('sent %r' % SENT)\n"
+		"\tdel SENT[:]\n"
+		"EVENTS = []\n"
+		"def Press(x, y, button=1):\n"
+		"\tEVENTS.extend([('move', x, y, 0), ('down', x, y, button), ('up', x, y, button)])\n"
+		"def Drag(a, b):\n"
+		"\tEVENTS.extend([('move', a[0], a[1], 0), ('down', a[0], a[1], 1), ('move', b[0], b[1], 0), ('up', b[0], b[1], 1)])\n"
+		"def Wheel(x, y, steps):\n"
+		"\tEVENTS.extend([('move', x, y, 0), ('wheel', x, y, steps)])\n"
+		"def Cell(x, y, cell, columns=5):\n"	// a grid cell's centre from the grid's top left
+		"\treturn (x + 32 * (cell % columns) + 16, y + 32 * (cell // columns) + 16)\n"
+		"INVENTORY = (824, 180)\n"		// the inventory's grid, the shop's and the trade's own side
+		"SHOP = (24, 96)\n"
+		"TRADE = (216, 88)\n"
+		"def Items():\n"
+		"\treturn [(cell, player.GetItemIndex(cell), player.GetItemCount(cell)) for cell in (2, 5, 20, item.EQUIPMENT_WEAPON)]\n"
+		"import item\n"
+		"def OpenShop():\n"
+		"\ttrade = part('tradewindow')\n"
+		"\ttrade.OnGameCall('StartShop', ())\n"
+		"\tpart('inventorywindow').ShowItem(trade.windows['shop'].grid, 5, 27001, 1)\n"	// the shop module holds nothing here
+		"def Whisper():\n"
+		"\treturn part('whisperwindow').Find('Demirci')\n"
+		"def Quest():\n"
+		"\tquests = part('quests')\n"
+		"\tbox = quests.OpenBox(event.RegisterEventSetFromString('Soru[QUESTION a;Evet|b;Hayir]'))\n"
+		"\tbox.answer = False\n"		// the box answers nothing by itself
+		"def InGame():\n"
+		"\tinventory = part('inventory')\n"
+		"\treturn 'inventory' in inventory.windows and inventory.framesOpen and inventory.framesOpen[0] > 2 and Whisper() is not None\n"
+		"SEQUENCE = [\n"
+		"\t(InGame, lambda: Press(588, 712)),\n"		// the refine's first button, the cube's second
+		"\t(2, lambda: Press(924, 742)),\n"
+		"\t(2, lambda: note('refine %d, cube %d' % tuple(part('inventory').windows[n].shown for n in ('refine', 'cube')))),\n"
+		"\t(1, Sent),\n"
+		// The inventory without a server: a drag swaps the cells in the player module.
+		"\t(2, lambda: Drag(Cell(*INVENTORY, 2), Cell(*INVENTORY, 5))),\n"
+		"\t(2, lambda: note('offline %r' % Items())),\n"
+		// With one: a drag moves, a right press uses, a drop on the weapon cell puts it on, and a
+		// press beside the cells lets go of what the pointer holds.
+		"\t(1, Online),\n"
+		"\t(1, lambda: Drag(Cell(*INVENTORY, 5), Cell(*INVENTORY, 20))),\n"
+		"\t(2, lambda: Press(*Cell(*INVENTORY, 3), button=3)),\n"
+		"\t(2, lambda: Drag(Cell(*INVENTORY, 0), (672, 246))),\n"
+		"\t(2, lambda: Press(*Cell(*INVENTORY, 4))),\n"
+		"\t(2, lambda: note('held %r, icon %d' % (part('inventorywindow').Held(), bool(part('inventorywindow').heldIcon[0])))),\n"
+		"\t(1, lambda: Press(820, 300)),\n"
+		"\t(2, lambda: note('held %r, icon %d' % (part('inventorywindow').Held(), bool(part('inventorywindow').heldIcon[0])))),\n"
+		"\t(1, Sent),\n"
+		// The shop: a press on an item buys it, an item dropped on the grid sells it, "Kapat" ends.
+		"\t(1, OpenShop),\n"
+		"\t(2, lambda: Press(*Cell(*SHOP, 5))),\n"
+		"\t(2, lambda: Drag(Cell(*INVENTORY, 4), Cell(*SHOP, 12))),\n"
+		"\t(2, lambda: Press(*Cell(*INVENTORY, 10))),\n"
+		"\t(2, lambda: Press(*Cell(*SHOP, 30))),\n"
+		"\t(2, lambda: EVENTS.extend([('move', 104, 386, 0), ('wait', 0, 0, 0), ('shot', 'over', 0, 0), ('down', 104, 386, 1),\n"
+		"\t\t('wait', 0, 0, 0), ('shot', 'down', 0, 0), ('up', 104, 386, 1)])),\n"
+		"\t(2, Sent),\n"
+		"\t(1, lambda: part('tradewindow').OnGameCall('EndShop', ())),\n"
+		// The trade: an item dropped on a place of the own side offers it there, "Onayla" accepts.
+		"\t(1, lambda: part('tradewindow').OnGameCall('StartExchange', ())),\n"
+		"\t(2, lambda: Drag(Cell(*INVENTORY, 10), Cell(*TRADE, 1, 4))),\n"
+		"\t(2, lambda: Press(356, 266)),\n"
+		"\t(2, Sent),\n"
+		"\t(1, lambda: part('tradewindow').OnGameCall('EndExchange', ())),\n"
+		// The skill window: its first skill dragged to the quick bar's third slot.
+		"\t(1, lambda: key(" + c_szK + ")),\n"
+		"\t(2, lambda: Drag((270, 86), (592, 740))),\n"
+		"\t(2, Sent),\n"
+		"\t(1, lambda: key(" + c_szK + ")),\n"
+		// The quest box: a press on the second answer chooses it.
+		"\t(1, Quest),\n"
+		"\t(lambda: part('quests').boxes and part('quests').boxes[-1].answers, lambda: Press(100, 592)),\n"
+		"\t(2, Sent),\n"
+		// The smith's whisper window: four lines, the wheel scrolls one up, a drag by its title bar
+		// moves it (its place kept when another window opens).
+		"\t(1, lambda: [part('whisperwindow').Receive(chat.WHISPER_TYPE_CHAT, 'Demirci', t) for t in ('bir', 'iki', 'uc')]),\n"
+		"\t(1, lambda: Press(852, 490)),\n"
+		"\t(2, lambda: Wheel(852, 490, 1)),\n"
+		"\t(2, lambda: note('scrolled %.3f' % Whisper().position)),\n"
+		"\t(1, lambda: Drag((852, 490), (700, 300))),\n"
+		"\t(2, lambda: part('whisperwindow').OpenWindow('Deniz')),\n"
+		"\t(2, lambda: note('whispers %r' % [(w.name, w.x, w.y, wndMgr.GetWindowGlobalPosition(w.panel.hWnd)) for w in part('whisperwindow').windows])),\n"
+		"\t(1, lambda: app.Exit()),\n"
+		"]\n"
+		"WAITED = [0]\n"
+		"def Run():\n"
+		"\tSTEPS[frames + 1] = 'Run()'\n"
+		"\tif EVENTS:\n"
+		"\t\tkind, x, y, value = EVENTS.pop(0)\n"
+		"\t\tif kind == 'shot':\n"
+		"\t\t\tshot(x)\n"
+		"\t\telif kind != 'wait':\n"
+		"\t\t\tk4test.push(kind, x, y, value)\n"
+		"\t\treturn\n"
+		"\tif frames > 900:\n"
+		"\t\tnote('stopped waiting with %d steps left' % len(SEQUENCE))\n"
+		"\t\tapp.Exit()\n"
+		"\t\treturn\n"
+		"\tif not SEQUENCE:\n"
+		"\t\treturn\n"
+		"\twhen, action = SEQUENCE[0]\n"
+		"\tif isinstance(when, int):\n"
+		"\t\tWAITED[0] += 1\n"
+		"\t\tif WAITED[0] < when:\n"
+		"\t\t\treturn\n"
+		"\telif not when():\n"
+		"\t\treturn\n"
+		"\tWAITED[0] = 0\n"
+		"\tdel SEQUENCE[0]\n"
+		"\taction()\n";
+}
+
+// The windows by the mouse: the refine's and the cube's buttons, the inventory's cells (a drag swaps the sample's own items, and with a
+// server moves, a right press uses, a drop on the equipment puts on), the shop (a press buys, a
+// drop sells, "Kapat" ends), the trade (a drop offers, "Onayla" accepts), the skill window's skill
+// dragged to the quick bar, the quest box's answer by a press, and the whisper window scrolled by
+// the wheel and moved by its title bar. Each press reaches the sender it stands for.
+TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
+{
+	const std::string c_strSteps = std::string() +
+		"2: 'Prepare()', "
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"8: 'Run()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strClicksPrelude, true), 0) << SampleFlowLog();
+	// The refine of cell 0 asked for and the cube closed by their buttons (both windows gone); the
+	// potions of cell 2 swapped into cell 5 without a server; with one the move, the uses of
+	// the right press and of the drop on the weapon cell (the server puts it on), the buy of the
+	// shop's slot 5, the sales of the dropped and of the pressed item, the shop's end, the offer on
+	// the trade's second place, the accept, the skill of skill slot 1 on the quick bar's third slot,
+	// the quest's second answer. The smith's four lines one step up (of three), his window where
+	// the drag put it (its top left moved as the pointer did) and the next one opened where the
+	// windows' order puts it.
+	EXPECT_EQ(ReadText("screens.txt"),
+		"refine 0, cube 0\n"
+		"sent [('SendRefinePacket', 0, 0), ('CubeRenewalClose',)]\n"
+		"offline [(2, 0, 0), (5, 27001, 5), (20, 0, 0), (274, 19, 1)]\n"
+		"held ('inventory', 4, 41001), icon 1\n"
+		"held None, icon 0\n"
+		"sent [('SendItemMovePacket', 5, 20, 5), ('SendItemUsePacket', 3), ('SendItemUsePacket', 0)]\n"
+		"shot over 1\n"
+		"shot down 1\n"
+		"sent [('SendShopBuyPacket', 5), ('SendShopSellPacket', 4), ('SendShopSellPacket', 10), ('SendShopEndPacket',)]\n"
+		"sent [('SendExchangeItemAddPacket', 1, 10, 1), ('SendExchangeAcceptPacket',)]\n"
+		"sent [('RequestAddLocalQuickSlot', 2, 2, 1)]\n"
+		"sent [('SelectAnswer', 0, 1)]\n"
+		"scrolled 0.667\n"
+		"whispers [('Demirci', 600, 292, (600, 292)), ('Deniz', 728, 458, (728, 458))]\n") << SampleFlowLog();
+	EXPECT_EQ(OtherErrorLines(s_strErrors), "");
+	// The shop's "Kapat" (64, 374, 80 x 24) under the pointer and pressed: the button's faces.
+	for (const char* c_szState : {"over", "down"})
+	{
+		const std::string c_strShot = ShotNamed(c_szState);
+		ASSERT_FALSE(c_strShot.empty()) << c_szState << SampleFlowLog();
+		EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 64, 374, 80, 24, (std::string("sample_button_") + c_szState).c_str(), 8)) << SampleFlowLog();
+	}
+}
 #endif

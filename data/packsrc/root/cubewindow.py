@@ -38,6 +38,8 @@ class CubeWindow(inventorywindow.Board):
 		self.recipes = []
 		self.chosen = -1
 		self.onLoaded = None	# called when a recipe list has come
+		self.AddButton(self.width // 2 - 88, "Yap", self.Make)
+		self.AddButton(self.width // 2 + 8, "Kapat", self.Close)
 
 	def MaterialLeft(self, number):
 		return 60 + 34 * number
@@ -85,5 +87,3 @@ class CubeWindow(inventorywindow.Board):
 		if self.chosen >= 0:
 			recipe = self.recipes[self.chosen]
 			self.Text(60, TOP + 114, "\u00dccret: %d Yang   \u015eans: %%%d" % (recipe["cost"], recipe["chance"]))
-		self.Button(40, "Yap")
-		self.Button(128, "Kapat")

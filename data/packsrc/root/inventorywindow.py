@@ -3,10 +3,18 @@
 # each cell's item icon (the item module's image handle, as many cells high as the item) and its
 # count. Each board is a window of the interface that draws its title and its cells' frames; the
 # window manager draws the slots over it. Texts are code page 1254 bytes.
+#
+# The cells take the mouse: a press on an item picks it up (the window manager's attached icon), a
+# press or a release on another cell puts it there (the item move; a drag is a press, a move and a
+# release), on the equipment view it puts it on (the item use: the server moves it into its worn
+# cell), and a right press uses an item. With a test server these are the server's requests; the
+# sample's own items (no server) are swapped in the player module itself.
 import sys
 import grp
+import grpImage
 import grpText
 import item
+import net
 import player
 import wndMgr
 
@@ -15,9 +23,149 @@ CELL = 32
 TITLE_HEIGHT = 22
 GOLD = (0.75, 0.62, 0.3, 1.0)
 
+SELECT = "d:/vesk work/ui/select/"
+
+# ---- what the pointer holds ----------------------------------------------------------------------
+# The item a press picked up: (kind of board, cell or slot, vnum), kept while the window manager
+# has its icon attached; the manager lets go of it (a right release, a press beside every slot)
+# through the pointer handler's DeattachObject.
+# Its icon follows the pointer, drawn by a window over every other that takes no picks.
+held = [None]
+heldIcon = [0]
+
+class PointerHandler:
+	def DeattachObject(self):
+		held[0] = None
+		if heldIcon[0]:
+			grpImage.Delete(heldIcon[0])
+		heldIcon[0] = 0
+
+class HeldIconWindow:
+	def __init__(self):
+		self.hWnd = wndMgr.Register(self, "TOP_MOST")
+		wndMgr.AddFlag(self.hWnd, "not_pick")
+		wndMgr.SetWindowSize(self.hWnd, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+		wndMgr.Show(self.hWnd)
+
+	def OnRender(self):
+		if not (held[0] and heldIcon[0]):
+			return
+		x, y = wndMgr.GetMousePosition()
+		grp.SetInterfaceRenderState()
+		grpImage.SetPosition(heldIcon[0], x - CELL // 2, y - CELL // 2)
+		grpImage.Render(heldIcon[0])
+
+pointer = PointerHandler()
+wndMgr.SetMouseHandler(pointer)
+heldIconWindow = []
+
+def Held():
+	return held[0]
+
+# The item (or skill, with its icon's handle) of the cell or slot picked up.
+def Hold(kind, position, vnum, slotType=player.SLOT_TYPE_INVENTORY, icon=0):
+	if held[0]:
+		Release()
+	height = 1
+	if kind != "skill":
+		icon, height = ItemIcon(vnum)
+	wndMgr.AttachIcon(slotType, vnum, position, 1, height)
+	held[0] = (kind, position, vnum)
+	if not heldIconWindow:
+		heldIconWindow.append(HeldIconWindow())
+	heldIcon[0] = grpImage.GenerateFromHandle(icon) if icon else 0
+
+def Release():
+	wndMgr.DeattachIcon()
+	pointer.DeattachObject()
+
+def IsOnline():
+	login = sys.modules.get("login")
+	return bool(login and login.IsOnline())
+
+def Note(text):
+	if sys.stdout:
+		print("item windows: " + text, flush=True)
+
+def Refresh():
+	inventory = sys.modules.get("inventory")
+	for window in (getattr(inventory, "windows", {}) or {}).values() if inventory else ():
+		if hasattr(window, "Refresh") and isinstance(window, (InventoryWindow, EquipmentWindow)):
+			window.Refresh()
+
+# An item moved from one cell to another: the server's move with one, the player's own swap
+# without.
+def MoveItem(cell, target):
+	Note("moving cell %d to cell %d" % (cell, target))
+	if IsOnline():
+		net.SendItemMovePacket(cell, target, player.GetItemCount(cell))
+		return
+	player.MoveItem(cell, target)
+	Refresh()
+
+def UseItem(cell):
+	Note("using cell %d" % cell)
+	net.SendItemUsePacket(cell)
+
 class SlotHandler:
-	# The slot windows' handler: the sample takes no clicks on them.
+	# A slot window's handler: hands the presses on its slots to the board that owns it, named
+	# after the slot window (a board with two grids tells them apart).
+	def __init__(self, board, name):
+		self.board = board
+		self.name = name
+
+	def OnSelectItemSlot(self, slot):
+		self.__Call("SelectSlot", slot, True)
+
+	def OnSelectEmptySlot(self, slot):
+		self.__Call("SelectSlot", slot, False)
+
+	def OnUnselectItemSlot(self, slot):
+		self.__Call("UnselectSlot", slot, True)
+
+	def __Call(self, method, slot, hasItem):
+		handler = getattr(self.board, method, None) if self.board else None
+		if handler:
+			handler(self.name, slot, hasItem)
+
+class Label:
 	pass
+
+class Button:
+	# A button of a board: the "ui" archive's faces, up, under the pointer and pressed, and its
+	# label over it; the press calls the event.
+	def __init__(self, board, x, y, label, event):
+		self.event = event
+		self.hWnd = wndMgr.RegisterButton(self, "UI")
+		wndMgr.SetParent(self.hWnd, board.hWnd)
+		wndMgr.SetUpVisual(self.hWnd, SELECT + "button.sub")
+		wndMgr.SetOverVisual(self.hWnd, SELECT + "button_over.sub")
+		wndMgr.SetDownVisual(self.hWnd, SELECT + "button_down.sub")
+		wndMgr.SetWindowPosition(self.hWnd, x, y)
+		self.labelHandler = Label()
+		self.label = wndMgr.RegisterTextLine(self.labelHandler, "UI")
+		wndMgr.SetParent(self.label, self.hWnd)
+		wndMgr.AddFlag(self.label, "not_pick")	# a press on the label is the button's
+		wndMgr.SetFontName(self.label, FONT)
+		wndMgr.SetFontColor(self.label, 0xFFF0D070)
+		wndMgr.SetText(self.label, label)
+		wndMgr.SetWindowHorizontalAlign(self.label, wndMgr.HORIZONTAL_ALIGN_CENTER)
+		wndMgr.SetHorizontalAlign(self.label, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
+		wndMgr.SetWindowPosition(self.label, 0, 5)
+		wndMgr.Show(self.label)
+
+	def Show(self):
+		wndMgr.Show(self.hWnd)
+
+	def CallEvent(self):
+		self.event()
+
+	def Destroy(self):
+		if self.label:
+			wndMgr.Destroy(self.label)
+		if self.hWnd:
+			wndMgr.Destroy(self.hWnd)
+		self.label = self.hWnd = 0
 
 # The icon handle and the size in cells of an item of the item table ((0, 1) for vnum 0). The
 # player's cells hold only items the table knows.
@@ -35,14 +183,16 @@ def ItemName(vnum):
 	return item.GetItemName() or ""
 
 # Puts the item of the vnum (with its count, 0 or 1 showing none) in a slot of the window, or
-# empties the slot for vnum 0.
+# empties the slot for vnum 0; then the window works out again which cells each item covers (a
+# grid's drop needs that).
 def ShowItem(window, slot, vnum, count=1):
 	icon, height = ItemIcon(vnum)
 	if not icon:
 		wndMgr.ClearSlot(window, slot)
-		return
-	wndMgr.SetSlot(window, slot, vnum, 1, height, icon)
-	wndMgr.SetSlotCount(window, slot, count if count > 1 else 0)
+	else:
+		wndMgr.SetSlot(window, slot, vnum, 1, height, icon)
+		wndMgr.SetSlotCount(window, slot, count if count > 1 else 0)
+	wndMgr.RefreshSlot(window)
 
 # Encodes a text for grpText: code page 1254, unknown letters replaced.
 def Bytes(text):
@@ -60,10 +210,15 @@ class Board:
 		wndMgr.SetWindowSize(self.hWnd, width, height)
 		wndMgr.SetWindowPosition(self.hWnd, x, y)
 		self.windows = []
+		self.handlers = []
+		self.buttons = []
 		self.shown = False
 
-	def SlotWindow(self, register, x, y, width, height):
-		window = register(SlotHandler(), "UI")
+	# The window manager holds no reference of a handler: the board keeps its slot windows'.
+	def SlotWindow(self, register, x, y, width, height, name=""):
+		handler = SlotHandler(self, name)
+		self.handlers.append(handler)
+		window = register(handler, "UI")
 		wndMgr.SetParent(window, self.hWnd)
 		wndMgr.SetWindowSize(window, width, height)
 		wndMgr.SetWindowPosition(window, x, y)
@@ -75,6 +230,14 @@ class Board:
 		wndMgr.Show(self.hWnd)
 		for window in self.windows:
 			wndMgr.Show(window)
+		for button in self.buttons:
+			button.Show()
+
+	# A button of the ui module at x of the board's bottom line.
+	def AddButton(self, x, label, event):
+		button = Button(self, x, self.height - 30, label, event)
+		self.buttons.append(button)
+		return button
 
 	def Hide(self):
 		self.shown = False
@@ -102,11 +265,16 @@ class Board:
 		grp.SetColor(grp.GenerateColor(0.35, 0.3, 0.2, 1.0))
 		grp.RenderBox(self.x + x, self.y + y, CELL, CELL * cells)
 
-	# A button's frame and label at x of the board's bottom line.
-	def Button(self, x, label):
-		grp.SetColor(grp.GenerateColor(*GOLD))
-		grp.RenderBox(self.x + x, self.y + self.height - 30, 64, 20)
-		self.Text(x + 32, self.height - 27, label, 0xFFF0D070, True)
+	# A press on the board itself (not on a slot or a button) lets go of what the pointer holds,
+	# as a press beside the slots of a slot window does; the board's Press gets its local position.
+	def OnMouseLeftButtonDown(self):
+		if Held():
+			Release()
+		press = getattr(self, "Press", None)
+		if press:
+			x, y = wndMgr.GetMouseLocalPosition(self.hWnd)
+			press(x, y)
+		return 1
 
 	# The window manager's call, before the slot windows over the board.
 	def OnRender(self):
@@ -124,9 +292,13 @@ class Board:
 		pass
 
 	def Destroy(self):
+		for button in self.buttons:
+			button.Destroy()
+		self.buttons = []
 		for window in self.windows:
 			wndMgr.Destroy(window)
 		self.windows = []
+		self.handlers = []
 		if self.hWnd:
 			wndMgr.Destroy(self.hWnd)
 		self.hWnd = 0
@@ -184,6 +356,21 @@ class InventoryWindow(Board):
 		for cell in range(self.COLUMNS * self.ROWS):
 			self.Cell(self.LEFT + CELL * (cell % self.COLUMNS), TITLE_HEIGHT + 8 + CELL * (cell // self.COLUMNS))
 
+	# A press (or the release of a drag) on a cell: the held item of the inventory goes there, or
+	# the cell's item is picked up.
+	def SelectSlot(self, name, cell, hasItem):
+		holding = Held()
+		if holding and holding[0] == "inventory":
+			Release()
+			if holding[1] != cell:
+				MoveItem(holding[1], cell)
+			return
+		if hasItem and not holding:
+			Hold("inventory", cell, player.GetItemIndex(cell))
+
+	def UnselectSlot(self, name, cell, hasItem):
+		UseItem(cell)
+
 class EquipmentWindow(Board):
 	# The worn cells: (cell, x, y, cells high) on the board; the weapon and the body two cells
 	# high, as the sample's weapons and armour are.
@@ -204,3 +391,18 @@ class EquipmentWindow(Board):
 	def RenderContent(self):
 		for cell, left, top, cells in self.CELLS:
 			self.Cell(left, top, cells)
+
+	# An item of the inventory put on the view: worn (the item use; the sample's own items are
+	# swapped into the worn cell).
+	def SelectSlot(self, name, cell, hasItem):
+		holding = Held()
+		if not holding or holding[0] != "inventory":
+			return
+		Release()
+		if IsOnline():
+			UseItem(holding[1])
+		else:
+			MoveItem(holding[1], cell)
+
+	def UnselectSlot(self, name, cell, hasItem):
+		UseItem(cell)

@@ -1,7 +1,9 @@
 # The sample quest box: the script window of one dialog event set. The engine reveals the set's
 # text and calls this window for what is not text (the next and done buttons, questions, images,
 # fades, the close); the box updates and draws the set each frame, shows its button and answers,
-# and lists the quests of the quest list under the dialog. Texts are code page 1254 bytes.
+# and lists the quests of the quest list under the dialog. A press on an answer chooses it, a press
+# on the button goes on (a window of the window manager over the box takes the presses). Texts are
+# code page 1254 bytes.
 import dbg
 import event
 import grp
@@ -9,9 +11,35 @@ import grpImage
 import grpText
 import net
 import quest
+import wndMgr
 
 FONT = "Arial:12"
 BUTTON_TEXTS = {event.BUTTON_TYPE_NEXT: b"Devam", event.BUTTON_TYPE_DONE: b"Tamam", event.BUTTON_TYPE_CANCEL: b"Vazge\xe7"}
+
+class PressArea:
+	# The window over the box: hands a press to the box at the box's local position.
+	def __init__(self, box):
+		self.box = box
+		self.hWnd = wndMgr.Register(self, "UI")
+
+	def Place(self, x, y, width, height):
+		wndMgr.SetWindowSize(self.hWnd, width, height)
+		wndMgr.SetWindowPosition(self.hWnd, x, y)
+		wndMgr.Show(self.hWnd)
+
+	def OnMouseLeftButtonDown(self):
+		if self.box:
+			x, y = wndMgr.GetMouseLocalPosition(self.hWnd)
+			self.box.Press(x, y)
+		return 1
+
+	def Destroy(self):
+		if self.hWnd:
+			wndMgr.Destroy(self.hWnd)
+		self.hWnd = 0
+		self.box = None
+
+ANSWER_STEP = 16
 
 class QuestWindow:
 	def __init__(self, index, x, y, width, height, title=b""):
@@ -25,6 +53,8 @@ class QuestWindow:
 		self.texts = []
 		self.used = 0
 		self.icons = {}		# the quest list's icons: image instances by the quest's icon handle
+		self.area = PressArea(self)
+		self.area.Place(x, y, width, height)
 		event.SetEventHandler(index, self)
 		event.SetEventSetWidth(index, width - 20)
 		event.SetRestrictedCount(index, 40)
@@ -48,6 +78,8 @@ class QuestWindow:
 	def OnSize(self, width, height):
 		self.width, self.height = width, height
 		event.SetEventSetWidth(self.index, width - 20)
+		if self.area:
+			self.area.Place(self.x, self.y, width, height)
 	# The sample draws no fades: the effect ends at once and the script goes on.
 	def FadeOut(self, speed):
 		event.EndEventProcess(self.index)
@@ -68,6 +100,20 @@ class QuestWindow:
 			event.SelectAnswer(self.index, number)
 			self.answers = []
 			event.Skip(self.index)
+	# A press at (x, y) of the box: on an answer's line it chooses that answer, on the button it
+	# goes on.
+	def Press(self, x, y):
+		if self.button is not None and self.width - 70 <= x < self.width - 10 and self.height - 26 <= y < self.height - 8:
+			dbg.Tracen("quest window: the button pressed")
+			self.Next()
+			return
+		for number in range(len(self.answers)):
+			top = self.height - 24 - ANSWER_STEP * (len(self.answers) - 1 - number)
+			if x >= 10 and top - 1 <= y < top - 1 + ANSWER_STEP:
+				dbg.Tracen("quest window: answer %d pressed" % number)
+				self.Answer(number)
+				return
+
 	def IsWaiting(self):
 		return event.IsWait(self.index) == 1
 
@@ -104,7 +150,7 @@ class QuestWindow:
 			grp.RenderBox(self.x + self.width - 70, bottom - 26, 60, 18)
 			self.__Text(self.x + self.width - 40, bottom - 24, BUTTON_TEXTS.get(self.button, b"?"), 0xFFF0D070, 2)
 		for number, answer in enumerate(self.answers):
-			self.__Text(self.x + 20, bottom - 24 - 16 * (len(self.answers) - 1 - number), b"%d. " % (number + 1) + answer.encode("cp1254", "replace"),
+			self.__Text(self.x + 20, bottom - 24 - ANSWER_STEP * (len(self.answers) - 1 - number), b"%d. " % (number + 1) + answer.encode("cp1254", "replace"),
 				0xFF90D0FF)
 		# The quest list under the box, on a bar of its own: the icon, title, counter and the
 		# clock's seconds left.
@@ -130,6 +176,9 @@ class QuestWindow:
 		grpImage.Render(self.icons[icon])
 
 	def Close(self):
+		if self.area:
+			self.area.Destroy()
+			self.area = None
 		for text in self.texts:
 			grpText.Destroy(text)
 		self.texts = []

@@ -7,6 +7,9 @@
 # over) use a slot. With a test server the slots are the server's (player.GetLocalQuickSlot) and a
 # use is the player's request; without one nobody fills the quick slots, so the bar shows the
 # sample's skill slots (the game window's) in its first slots and uses those skill slots itself.
+# A window of the window manager over the slots takes the mouse: a press on a slot uses it, and a
+# skill held from the skill window and dropped (or pressed) on a slot is put there (the player's
+# quick-slot request).
 import sys
 import grp
 import grpImage
@@ -30,6 +33,7 @@ FONT = "Arial:12"
 LEFT, CENTER, RIGHT = 1, 2, 3	# the text alignments
 
 images = {}			# image handle: image instance
+slots = []			# the window over the slots, once made
 texts = []
 used = 0
 
@@ -63,6 +67,63 @@ def Use(number):
 	slotType, position = GetSlot(number)
 	if slotType == player.SLOT_TYPE_SKILL:
 		player.ClickSkillSlot(position)
+
+class SlotsArea:
+	# The window over the quick bar's slots: a press or a release at its local x names a slot.
+	def __init__(self):
+		self.hWnd = wndMgr.Register(self, "UI")
+
+	def Number(self):
+		x, y = wndMgr.GetMouseLocalPosition(self.hWnd)
+		number = x // (SLOT_SIZE + SLOT_GAP)
+		return number if 0 <= number < SLOT_COUNT and x % (SLOT_SIZE + SLOT_GAP) < SLOT_SIZE else -1
+
+	def Drop(self, number):
+		held = ItemWindows().Held()
+		if not held or held[0] != "skill":
+			return False
+		ItemWindows().Release()
+		if number >= 0:
+			Note("skill slot %d to quick slot %d" % (held[1], number))
+			player.RequestAddLocalQuickSlot(number, player.SLOT_TYPE_SKILL, held[1])
+		return True
+
+	def OnMouseLeftButtonDown(self):
+		number = self.Number()
+		if not self.Drop(number) and number >= 0:
+			Use(number)
+		return 1
+
+	def OnMouseLeftButtonUp(self):
+		return 1 if self.Drop(self.Number()) else 0
+
+	def Destroy(self):
+		if self.hWnd:
+			wndMgr.Destroy(self.hWnd)
+		self.hWnd = 0
+
+# A release over the slots of a drag that began in another window (whose window gets it): the
+# held skill put on the slot under the pointer.
+def DropOver():
+	if slots and wndMgr.IsIn(slots[0].hWnd):
+		slots[0].Drop(slots[0].Number())
+
+def ItemWindows():
+	main = sys.modules.get("__main__")
+	return sys.modules.get("inventorywindow") or main.LoadModule("inventorywindow")
+
+def Note(text):
+	if sys.stdout:
+		print("quick bar: " + text, flush=True)
+
+# The window over the slots at (left, top), made at the first frame the bar shows.
+def PlaceSlots(left, top):
+	if not slots:
+		slots.append(SlotsArea())
+	width = SLOT_COUNT * SLOT_SIZE + (SLOT_COUNT - 1) * SLOT_GAP
+	wndMgr.SetWindowSize(slots[0].hWnd, width, SLOT_SIZE)
+	wndMgr.SetWindowPosition(slots[0].hWnd, left, top)
+	wndMgr.Show(slots[0].hWnd)
 
 def GetIcon(slotType, position):
 	if slotType == player.SLOT_TYPE_SKILL:
@@ -133,6 +194,8 @@ def RenderGauges(x, y):
 def Render():
 	global used
 	if not IsShown():
+		if slots:
+			wndMgr.Hide(slots[0].hWnd)
 		return
 	used = 0
 	grp.SetInterfaceRenderState()
@@ -141,6 +204,7 @@ def Render():
 	barLeft = (wndMgr.GetScreenWidth() - gauges - GAUGE_GAP - width) // 2
 	left = barLeft + gauges + GAUGE_GAP
 	top = wndMgr.GetScreenHeight() - BOTTOM - SLOT_SIZE
+	PlaceSlots(left, top)
 	grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 0.8))
 	grp.RenderBar(barLeft - 6, top - 6, gauges + GAUGE_GAP + width + 12, SLOT_SIZE + 12)
 	RenderGauges(barLeft, top + (SLOT_SIZE - len(GAUGES) * GAUGE_ROW) // 2 - 1)
@@ -163,6 +227,9 @@ def Render():
 
 def Close():
 	global used
+	for area in slots:
+		area.Destroy()
+	del slots[:]
 	for text in texts:
 		grpText.Destroy(text)
 	del texts[:]

@@ -2,7 +2,9 @@
 # it takes with their counts, the cost and the chance, and the two buttons. The sample opens it for
 # a cell with a refine it knows; with a test server the GAME window's refine dialog opens it and
 # its appended materials fill it. Slots of the window manager over a board of inventorywindow.py.
+# Its first button asks the server to refine the cell, the second closes the window.
 import sys
+import net
 import player
 import wndMgr
 
@@ -27,14 +29,23 @@ class RefineWindow(inventorywindow.Board):
 		self.materials = []
 		self.cost = 0
 		self.chance = 0
+		self.refineType = 0
+		self.AddButton(self.width // 2 - 88, "Geli\u015ftir", self.Refine)
+		self.AddButton(self.width // 2 + 8, "\u0130ptal", self.Hide)
+
+	def Refine(self):
+		if self.cell >= 0:
+			net.SendRefinePacket(self.cell, self.refineType)
+		self.Hide()
 
 	def MaterialLeft(self, number):
 		return 24 + 38 * number
 
 	# The refine of the item in the inventory cell into the result vnum, with its materials
-	# ((vnum, count), at most five), cost and chance in percent.
-	def Open(self, cell, result, materials, cost, chance):
-		self.cell, self.result, self.cost, self.chance = cell, result, cost, chance
+	# ((vnum, count), at most five), cost and chance in percent, and the refine's type (the
+	# server's, 0 when it names none).
+	def Open(self, cell, result, materials, cost, chance, refineType=0):
+		self.cell, self.result, self.cost, self.chance, self.refineType = cell, result, cost, chance, refineType
 		self.materials = list(materials)[:MAX_MATERIALS]
 		inventorywindow.ShowItem(self.slots, self.TARGET, player.GetItemIndex(cell))
 		inventorywindow.ShowItem(self.slots, self.RESULT, result)
@@ -61,6 +72,4 @@ class RefineWindow(inventorywindow.Board):
 		for number in range(len(self.materials)):
 			self.Cell(self.MaterialLeft(number), TOP + 110)
 		self.Text(24, TOP + 148, "\u00dccret: %d Yang   \u015eans: %%%d" % (self.cost, self.chance))
-		self.Button(40, "Geli\u015ftir")
-		self.Button(128, "\u0130ptal")
 

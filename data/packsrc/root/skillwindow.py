@@ -3,7 +3,9 @@
 # from the player and skill modules every frame: each skill's icon of its grade, its name, its
 # level against the skill's highest, and its cool-down: the shade of the cool time still to run
 # over the icon with the seconds left, or the cool time a use would start at the skill's current
-# efficiency. It closes when the game is left.
+# efficiency. A press on a skill's icon picks the skill up (the window manager's attached icon),
+# and a press or the release of a drag on a slot of the quick bar puts it there. It closes when the
+# game is left.
 import sys
 import player
 import skill
@@ -60,6 +62,21 @@ def CoolText(slot, cool):
 class SkillWindow(inventorywindow.Board):
 	def __init__(self):
 		inventorywindow.Board.__init__(self, "Skills", LEFT, TOP, WIDTH, FIRST_ROW + ROW * ROWS + 6)
+
+	# A press on a row's icon: its skill slot held for the quick bar.
+	def Press(self, x, y):
+		row = (y - FIRST_ROW) // ROW
+		skills = Skills()
+		if not (10 <= x < 10 + ICON and y >= FIRST_ROW and row < len(skills) and y - FIRST_ROW - ROW * row < ICON):
+			return
+		slot, index, grade = skills[row][:3]
+		inventorywindow.Hold("skill", slot, index, player.SLOT_TYPE_SKILL, skill.GetIconImageNew(index, grade))
+
+	# The release of a drag that began here goes to this window (the press's capture): over the
+	# quick bar it puts the held skill there.
+	def OnMouseLeftButtonUp(self):
+		quickbar.DropOver()
+		return 1
 
 	def RenderContent(self):
 		skills = Skills()

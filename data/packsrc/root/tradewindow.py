@@ -12,6 +12,11 @@
 # and asks for a search. When the search's page has come, the storage box and the mall are
 # pictured with it ("trade-storage-"), then the search's second page ("trade-search-"), and the
 # sample leaves ("/quit"). Counted in drawn frames.
+#
+# The shop and the trade take the mouse: a press on a shop item buys it, an item of the inventory
+# picked up and dropped (or pressed) on the shop's grid sells it, a press on a tab shows it and
+# "Kapat" ends the shop; an item of the inventory dropped on the own side of the trade offers it on
+# that place, and "Onayla" accepts.
 import sys
 import dbg
 import exchange
@@ -47,6 +52,32 @@ class ShopWindow(inventorywindow.Board):
 		self.grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, self.LEFT, self.GRID_TOP, CELL * self.COLUMNS, CELL * self.ROWS)
 		wndMgr.ArrangeSlot(self.grid, 0, self.COLUMNS, self.ROWS, CELL, CELL, 0, 0)
 		self.tab = 0
+		self.AddButton(self.width // 2 - 40, "Kapat", self.End)
+
+	# "Kapat": the shop ends (the server's end hides the window).
+	def End(self):
+		Note("ending the shop")
+		if IsOnline():
+			net.SendShopEndPacket()
+		else:
+			OnGameCall("EndShop", ())
+
+	def SelectSlot(self, name, slot, hasItem):
+		holding = inventorywindow.Held()
+		if holding and holding[0] == "inventory":
+			inventorywindow.Release()
+			Note("selling cell %d" % holding[1])
+			net.SendShopSellPacket(holding[1])
+			return
+		if hasItem and not holding:
+			position = self.tab * self.COLUMNS * self.ROWS + slot
+			Note("buying slot %d" % position)
+			net.SendShopBuyPacket(position)
+
+	def Press(self, x, y):
+		width = (self.width - 2 * self.LEFT) // 3
+		if TOP <= y < TOP + 20 and self.LEFT <= x < self.LEFT + width * self.TabCount():
+			self.ShowTab((x - self.LEFT) // width)
 
 	def TabCount(self):
 		return max(1, min(3, shop.GetTabCount()))
@@ -80,7 +111,6 @@ class ShopWindow(inventorywindow.Board):
 			coin = shop.GetTabCoinType(self.tab) if shop.GetTabCount() > 1 else 0
 			price = shop.GetItemCheque(position) if coin == 1 else shop.GetItemPrice(position)
 			self.Text(self.LEFT, self.GRID_TOP + CELL * self.ROWS + 4, "%s: %d %s" % (Name(vnum), price, CoinName(coin)))
-		self.Button(self.width // 2 - 32, "Sat\u0131n Al")
 
 class TradeWindow(inventorywindow.Board):
 	COLUMNS, ROWS = 4, 3
@@ -91,10 +121,24 @@ class TradeWindow(inventorywindow.Board):
 	def __init__(self, x, y):
 		inventorywindow.Board.__init__(self, "Ticaret", x, y, self.LEFTS[1] + self.SIDE_WIDTH + 8, self.GRID_TOP + CELL * self.ROWS + 100)
 		self.grids = []
-		for left in self.LEFTS:
-			grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, left, self.GRID_TOP, self.SIDE_WIDTH, CELL * self.ROWS)
+		for left, name in zip(self.LEFTS, ("self", "target")):
+			grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, left, self.GRID_TOP, self.SIDE_WIDTH, CELL * self.ROWS, name)
 			wndMgr.ArrangeSlot(grid, 0, self.COLUMNS, self.ROWS, CELL, CELL, 0, 0)
 			self.grids.append(grid)
+		self.AddButton(self.width // 2 - 40, "Onayla", self.Accept)
+
+	def Accept(self):
+		Note("accepting the trade by the button")
+		net.SendExchangeAcceptPacket()
+
+	# An item of the inventory dropped on a place of the own side: offered there.
+	def SelectSlot(self, name, place, hasItem):
+		holding = inventorywindow.Held()
+		if name != "self" or not holding or holding[0] != "inventory":
+			return
+		inventorywindow.Release()
+		Note("offering cell %d on place %d" % (holding[1], place))
+		net.SendExchangeItemAddPacket(INVENTORY_WINDOW, holding[1], place)
 
 	def State(self):
 		places = range(self.COLUMNS * self.ROWS)
@@ -120,7 +164,6 @@ class TradeWindow(inventorywindow.Board):
 			self.Text(left, bottom + 6, "Yang: %d" % gold)
 			self.Text(left, bottom + 22, "\u00c7ek: %d" % cheque)
 			self.Text(left, bottom + 40, "Onaylad\u0131" if accepted else "Bekliyor", GREEN if accepted else 0xFFC0C0C0)
-		self.Button(self.width // 2 - 32, "Onayla")
 
 class StorageWindow(inventorywindow.Board):
 	# The storage box (money shown) or the mall: five cells a row, the rows the server opened.

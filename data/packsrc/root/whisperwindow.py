@@ -7,7 +7,9 @@
 # window of its name (the chat window hands the GAME window's whisper calls over), and so does the
 # chat line's "/w NAME" (which gives the window's line the focus). A press on the game gives the
 # keys back to the game. At most MAX_WINDOWS windows are open: a conversation beyond them closes
-# the oldest. Texts are code page 1254 bytes.
+# the oldest. A window moves by its title bar (the window manager's movable flag; the others keep
+# their places from then on), and the wheel over it scrolls its lines. Texts are code page 1254
+# bytes.
 import sys
 import app
 import chat
@@ -49,18 +51,41 @@ def Note(text):
 
 class Panel:
 	# The window of the window manager that draws a whisper window (its board, the conversation)
-	# before its children (the name, the button, the input line).
+	# before its children (the name, the button, the input line). It moves when dragged by its
+	# title bar (the conversation's box over the rest takes the presses there) and takes the
+	# wheel.
 	def __init__(self, window):
 		self.window = window
 		self.hWnd = wndMgr.Register(self, "UI")
+		wndMgr.AddFlag(self.hWnd, "movable")
+		wndMgr.AddFlag(self.hWnd, "limit")	# inside the screen
 
 	def OnRender(self):
 		self.window.Render()
+
+	def OnMoveWindow(self, x, y):
+		self.window.Moved(x, y)
+
+	def OnMouseWheelButtonUp(self):
+		self.window.Scroll(-1)
+		return 1
+
+	def OnMouseWheelButtonDown(self):
+		self.window.Scroll(1)
+		return 1
 
 	def Destroy(self):
 		if self.hWnd:
 			wndMgr.Destroy(self.hWnd)
 		self.hWnd = 0
+
+class Box(screens.Window):
+	# The conversation's box: a press there does not move the window.
+	def __init__(self, parent):
+		screens.Window.__init__(self, wndMgr.Register, parent)
+
+	def OnMouseLeftButtonDown(self):
+		return 1
 
 class Line(screens.EditLine):
 	# The input line: while it has the focus it takes every key (none walks the character or opens
@@ -77,12 +102,16 @@ class WhisperWindow:
 		self.name = name
 		self.lines = []		# (mine, text), the newest last
 		self.x = self.y = 0
+		self.moved = False	# dragged by its title bar: it keeps its place
+		self.position = 1.0	# the scroll position of the lines: 1 the newest at the bottom
 		chat.CreateWhisper(name)
 		chat.SetWhisperBoxSize(name, float(WIDTH - 2 * MARGIN), float(BOX_HEIGHT))
 		self.panel = Panel(self)
 		wndMgr.SetWindowSize(self.panel.hWnd, WIDTH, HEIGHT)
 		self.windows = []
-		self.Keep(screens.Text(self.panel, name, 0xFFF0D070)).Place(10, 5)
+		self.Keep(Box(self.panel)).Place(MARGIN, BOX_TOP, WIDTH - 2 * MARGIN, BOX_HEIGHT)
+		title = self.Keep(screens.Text(self.panel, name, 0xFFF0D070)).Place(10, 5)
+		wndMgr.AddFlag(title.hWnd, "not_pick")	# a press on the name is the title bar's
 		self.closeButton = self.Keep(screens.Button(self.panel, "Close", self.Close)).Place(WIDTH - 80 - 4, 2)
 		self.field = self.Keep(screens.Field(self.panel)).Place(MARGIN, INPUT_TOP, WIDTH - 2 * MARGIN, INPUT_HEIGHT)
 		self.line = self.Keep(self.field.Hold(Line(self, self.field))).Place(6, 3)
@@ -92,8 +121,22 @@ class WhisperWindow:
 		return window
 
 	def Place(self, x, y):
+		if self.moved:
+			return
 		self.x, self.y = x, y
 		wndMgr.SetWindowPosition(self.panel.hWnd, x, y)
+
+	def Moved(self, x, y):
+		self.x, self.y = x, y
+		self.moved = True
+
+	# A wheel step: the lines one line older (-1) or newer (1), between the oldest at the top and
+	# the newest at the bottom.
+	def Scroll(self, step):
+		if len(self.lines) < 2:
+			return
+		self.position = min(1.0, max(0.0, self.position + step / float(len(self.lines) - 1)))
+		chat.SetWhisperPosition(self.name, self.position)
 
 	def Show(self):
 		wndMgr.Show(self.panel.hWnd)
@@ -111,6 +154,7 @@ class WhisperWindow:
 			chat.AppendWhisper(whisperType, self.name, Encode(text), mine)
 		else:
 			chat.AppendWhisper(whisperType, self.name, Encode(text), mine, timeLabel)
+		self.position = 1.0
 		chat.SetWhisperPosition(self.name, 1.0)
 		self.lines.append((mine, Decode(text)))
 		del self.lines[:-LINES_KEPT]
