@@ -82,14 +82,11 @@ namespace Bgfx
 		return uRef;
 	}
 
-	TArenaRef CSnapshotChannels::SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData,
-	                                               uint32_t uBytes)
+	TArenaRef CSnapshotChannels::SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData,
+	                                                uint32_t uBytes)
 	{
 		if (!c_pvData || uBytes == 0)
 			return 0;
-		const SCopy& cur = m_akCurrent[iChannel];
-		if (uVersion && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
-			return cur.uRef;
 		const TArenaRef uRef = Snapshot(rkArena, iChannel, c_pvData, uBytes);
 		m_auVersion[iChannel] = uVersion;
 		m_auEpoch[iChannel] = uEpoch;

@@ -5,6 +5,7 @@
 // the frame end rewinds the arena, after the worker has executed every slot.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Bgfx
 {
@@ -43,19 +44,59 @@ namespace Bgfx
 		uint64_t  m_qwPeakKB = 0;
 	};
 
-	// The fourteen channels (0 render states, 1..3 stages, 4..5 samplers, 6..10 matrices, 11
-	// material, 12 lights, 13 light enables), each with a current and a previous copy.
+	// The fourteen channels of the state blocks (0 render states, 1..3 stages, 4..5 samplers,
+	// 6..10 matrices, 11 material, 12 lights, 13 light enables) and the one of the record that
+	// names a draw's copies (14), each with a current and a previous copy.
 	class CSnapshotChannels
 	{
 	public:
-		enum { CHANNELS = 14, VERSIONED = 6 };
+		enum { CHANNELS = 15, VERSIONED = 6, STATE_RECORD = 14 };
 		// The arena copy of the block: an equal current or previous copy is reused.
 		TArenaRef Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes);
+		// The same for a block of a fixed size: an equal current copy is found without a call.
+		template <uint32_t BYTES>
+		TArenaRef SnapshotFixed(CFrameArena& rkArena, int iChannel, const void* c_pvData)
+		{
+			const SCopy& cur = m_akCurrent[iChannel];
+			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
+				return cur.uRef;
+			return Snapshot(rkArena, iChannel, c_pvData, BYTES);
+		}
 		// Versioned channels skip the comparison while the version (and the epoch) stay the same.
-		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
+		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes)
+		{
+			const SCopy& cur = m_akCurrent[iChannel];
+			if (uVersion && c_pvData && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
+				return cur.uRef;
+			return SnapshotNewVersion(rkArena, iChannel, uVersion, uEpoch, c_pvData, uBytes);
+		}
 		void      Forget();	// frame end: no copy and no version is remembered
 
+		// Equal bytes of two blocks of a fixed size (a multiple of 4), compared as words.
+		template <uint32_t BYTES>
+		static bool SameBytes(const void* c_pvA, const void* c_pvB)
+		{
+			static_assert(BYTES % 4 == 0, "compared as 32-bit words");
+			uint64_t qwDiff = 0;
+			for (uint32_t i = 0; i < BYTES / 8; ++i)
+			{
+				uint64_t a, b;
+				std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + 8 * i, 8);
+				std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + 8 * i, 8);
+				qwDiff |= a ^ b;
+			}
+			if constexpr (BYTES % 8 != 0)
+			{
+				uint32_t a, b;
+				std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + BYTES - 4, 4);
+				std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + BYTES - 4, 4);
+				qwDiff |= a ^ b;
+			}
+			return qwDiff == 0;
+		}
+
 	private:
+		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
 		struct SCopy { TArenaRef uRef = 0; uint32_t uBytes = 0; };
 		SCopy    m_akCurrent[CHANNELS], m_akPrevious[CHANNELS];
 		uint32_t m_auVersion[VERSIONED] = {}, m_auEpoch[VERSIONED] = {};
