@@ -129,6 +129,7 @@ namespace Bgfx
 	};
 
 	struct SStageEntry     { SVersionKey kKey; SStage kStage{}; };
+	inline constexpr int kStateUniformInputs = 14;	// the render states the render-state uniforms read
 
 	// Everything the decoding of a plain draw (no skinning, no instances, no terrain pass) reads:
 	// the vertex format (the recorded one, and for stream draws the buffer's own with the stride
@@ -190,6 +191,7 @@ namespace Bgfx
 		SVersionKey      m_akStageUniforms[2];		// the stage uniforms last uploaded came from these blocks
 		SVersionKey      m_kStateUniforms;			// the render-state uniforms last uploaded came from this block
 		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
+		uint32_t         m_adwStateUniformInputs[kStateUniformInputs] = {};	// the render states that upload read
 		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
 		// A lit draw without lights: its uniforms come from nine render states, the material and the format alone.

@@ -138,6 +138,8 @@ namespace Bgfx
 		d->uBoneCount = c.pSkinData ? c.uBoneCount : 0;
 		d->c_pvFrameInstances = c.pInstanceData;
 		d->uInstanceCount = c.uInstanceCount;
+		std::memcpy(d->auVersions, c.auVersions, sizeof(d->auVersions));
+		d->uVersionEpoch = uEpoch;
 		d->bSharedQuadIndices = false;
 		d->bCopyMisfit = false;
 		d->bConverted = false;
@@ -170,8 +172,6 @@ namespace Bgfx
 		}
 		k.dwFVF = c.dwFVF;
 		k.viewport = c.viewport;
-		std::memcpy(k.auVersions, c.auVersions, sizeof(k.auVersions));
-		k.uVersionEpoch = uEpoch;
 		d->uState = ch.SnapshotFixed<sizeof(k)>(a, CSnapshotChannels::STATE_RECORD, &k);
 		if (!d->uState)
 			d->bCopyMisfit = true;
@@ -256,6 +256,6 @@ namespace Bgfx
 		c->uBoneCount = c->pSkinData ? d.uBoneCount : 0;
 		c->pInstanceData = d.c_pvFrameInstances;
 		c->uInstanceCount = d.uInstanceCount;
-		std::memcpy(c->auVersions, k.auVersions, sizeof(c->auVersions));
+		std::memcpy(c->auVersions, d.auVersions, sizeof(c->auVersions));
 	}
 }

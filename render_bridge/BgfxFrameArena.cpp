@@ -14,9 +14,8 @@ namespace Bgfx
 			std::free(m_apBlocks[i]);
 	}
 
-	TArenaRef CFrameArena::Alloc(size_t uBytes)
+	TArenaRef CFrameArena::AllocInNextBlock(size_t uSize)
 	{
-		const size_t uSize = (std::max<size_t>(uBytes, 1) + 15) & ~size_t(15);
 		m_qwRequested += uSize;
 		for (;;)
 		{
@@ -45,14 +44,6 @@ namespace Bgfx
 			m_auBlockBytes[m_uBlocks] = uBlockBytes;
 			++m_uBlocks;
 		}
-	}
-
-	TArenaRef CFrameArena::Copy(const void* c_pvData, size_t uBytes)
-	{
-		const TArenaRef uRef = Alloc(uBytes);
-		if (uRef && uBytes)
-			std::memcpy(Resolve(uRef), c_pvData, uBytes);
-		return uRef;
 	}
 
 	void CFrameArena::Reset()

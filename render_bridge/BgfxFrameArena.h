@@ -3,6 +3,7 @@
 // that the worker may translate it while the state cache moves on. Arena memory is named by a
 // 32-bit reference (block and 16-byte unit), never by a pointer into live state; it is valid until
 // the frame end rewinds the arena, after the worker has executed every slot.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +23,25 @@ namespace Bgfx
 		CFrameArena& operator=(const CFrameArena&) = delete;
 
 		// 16-byte aligned room for the bytes, valid until Reset; 0 only when memory is exhausted.
-		TArenaRef Alloc(size_t uBytes);
-		TArenaRef Copy(const void* c_pvData, size_t uBytes);
+		TArenaRef Alloc(size_t uBytes)
+		{
+			const size_t uSize = (std::max<size_t>(uBytes, 1) + 15) & ~size_t(15);
+			if (m_uBlock < m_uBlocks && m_uOffset + uSize <= m_auBlockBytes[m_uBlock])
+			{
+				m_qwRequested += uSize;
+				const TArenaRef uRef = (TArenaRef(m_uBlock + 1) << 24) | TArenaRef(m_uOffset / 16);
+				m_uOffset += uSize;
+				return uRef;
+			}
+			return AllocInNextBlock(uSize);
+		}
+		TArenaRef Copy(const void* c_pvData, size_t uBytes)
+		{
+			const TArenaRef uRef = Alloc(uBytes);
+			if (uRef && uBytes)
+				std::memcpy(Resolve(uRef), c_pvData, uBytes);
+			return uRef;
+		}
 		// The memory of a reference (either thread: blocks are never moved or freed during a run).
 		uint8_t*  Resolve(TArenaRef uRef) const
 		{
@@ -35,6 +53,7 @@ namespace Bgfx
 		uint32_t  GetBlockCount() const { return m_uBlocks; }
 
 	private:
+		TArenaRef AllocInNextBlock(size_t uSize);	// the current block is full (or there is none yet)
 		uint8_t*  m_apBlocks[MAX_BLOCKS] = {};	// a fixed table: the worker reads it while blocks are added
 		size_t    m_auBlockBytes[MAX_BLOCKS] = {};
 		uint32_t  m_uBlocks = 0;

@@ -49,7 +49,7 @@ namespace Bgfx
 					SkipDrawLogged(SKIP_BUFFER, c_pkState ? c_pkState->dwFVF : 0, 0x400);
 				else
 				{
-					t.m_uEpoch = c_pkState->uVersionEpoch;
+					t.m_uEpoch = s.kDraw.uVersionEpoch;
 					SXlatDrawCommand c;
 					ResolveSlotDraw(s.kDraw, a, &c);
 					TranslateDrawTimed(c);

@@ -571,6 +571,23 @@ namespace Bgfx
 				r.bStateUniformsKept = true;
 				return;
 			}
+			// A new block whose states these uniforms read are those of the last upload (a blend
+			// switch, say): the uploads still hold, and the new version is taken for them.
+			static constexpr ED3DRenderState s_aeRead[kStateUniformInputs] = {
+				D3DRS_TEXTUREFACTOR, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_FOGCOLOR, D3DRS_LIGHTING, D3DRS_SPECULARENABLE,
+				D3DRS_FOGENABLE, D3DRS_FOGTABLEMODE, D3DRS_FOGVERTEXMODE, D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY, D3DRS_RANGEFOGENABLE};
+			uint32_t adwInputs[kStateUniformInputs];
+			for (int i = 0; i < kStateUniformInputs; ++i)
+				adwInputs[i] = ReadRenderState(rs, s_aeRead[i]);
+			if (!State().bNoUniformCache && t.m_kStateUniforms.uVersion != 0 && t.m_abStateUniformSwitches[0] == bAlphaOff &&
+			    t.m_abStateUniformSwitches[1] == bFogOff && SameWords<sizeof(adwInputs)>(t.m_adwStateUniformInputs, adwInputs))
+			{
+				t.m_kStateUniforms = SVersionKey{r.c.auVersions[0], t.m_uEpoch};
+				MutableCounters().uUniformsDropped += 6;
+				r.bStateUniformsKept = true;
+				return;
+			}
+			std::memcpy(t.m_adwStateUniformInputs, adwInputs, sizeof(adwInputs));
 			float af[4];
 			ARGBToFloats(ReadRenderState(rs, D3DRS_TEXTUREFACTOR), af);
 			SetCachedElement<16>(u.textureFactor, af);

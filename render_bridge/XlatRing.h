@@ -18,6 +18,8 @@ namespace Bgfx
 	// What a draw reads of the state cache's blocks, transforms, material, lights, vertex format
 	// and viewport, as frame-arena references. The front end interns it once in the frame arena
 	// and a slot names it by one reference: the draws that follow with the same state share it.
+	// The block versions stay in the slot: they move with every change of a block, where the
+	// copies alternate between a few.
 	struct SXlatSlotState
 	{
 		TArenaRef     uRenderStates;
@@ -31,10 +33,8 @@ namespace Bgfx
 		uint32_t      uLightCount;
 		uint32_t      dwFVF;
 		SBgfxViewport viewport;
-		uint32_t      auVersions[6];
-		uint32_t      uVersionEpoch;		// the epoch of auVersions (moves on when the versions wrap)
 	};
-	static_assert(sizeof(SXlatSlotState) == 116, "the interned state is compared whole, without padding");
+	static_assert(sizeof(SXlatSlotState) == 88, "the interned state is compared whole, without padding");
 
 	struct SXlatSlotDraw
 	{
@@ -60,6 +60,8 @@ namespace Bgfx
 		uint32_t      uBoneCount;
 		const void*   c_pvFrameInstances;	// effect instance records, alive to the frame end
 		uint32_t      uInstanceCount;
+		uint32_t      auVersions[6];
+		uint32_t      uVersionEpoch;		// the epoch of auVersions (moves on when the versions wrap)
 		bool          bSharedQuadIndices;	// the indices are the bridge's own constant quad list
 		bool          bCopyMisfit;			// user data or a copy-on-record range did not fit: a "buffer" skip
 		bool          bConverted;			// a copy-on-record buffer draw became a user-pointer draw
@@ -84,7 +86,7 @@ namespace Bgfx
 		int32_t       iReadRecord;		// the read record of a rectangle read
 	};
 
-	// Two cache lines: a draw writes one slot of its own, never a line the worker is reading.
+	// Whole cache lines: a draw writes one slot of its own, never a line the worker is reading.
 	struct alignas(64) SXlatRingSlot
 	{
 		union
@@ -95,7 +97,7 @@ namespace Bgfx
 		TArenaRef     uPassRecord;		// the terrain pass record copy, or 0
 		uint8_t       bKind;
 	};
-	static_assert(sizeof(void*) != 8 || sizeof(SXlatRingSlot) == 128, "a ring slot is two cache lines");
+	static_assert(sizeof(void*) != 8 || sizeof(SXlatRingSlot) == 192, "a ring slot is three cache lines");
 
 	// The ring's counts and the worker. The produced count is the main thread's; the published
 	// count is written by the main thread and read by the worker; the consumed count is written by
