@@ -129,6 +129,38 @@ namespace Bgfx
 	};
 
 	struct SStageEntry     { SVersionKey kKey; SStage kStage{}; };
+	inline constexpr int kStateUniformInputs = 14;	// the render states the render-state uniforms read
+
+	// Everything the decoding of a plain draw (no skinning, no instances, no terrain pass) reads:
+	// the vertex format (the recorded one, and for stream draws the buffer's own with the stride
+	// given), the versions of the three stage blocks, the textures and their layer handles.
+	struct SDecodeInputs
+	{
+		uint32_t            dwFVF = 0;
+		int32_t             iKind = -1;
+		uint32_t            dwBufferFVF = 0;
+		uint32_t            uStreamStride = 0;
+		uint32_t            auStageVersions[3] = {};
+		uint32_t            uEpoch = 0;
+		const SBgfxTexture* apTextures[2] = {};
+		uint16_t            awHandles[2] = {};
+		uint32_t            uPad = 0;
+	};
+	static_assert(sizeof(SDecodeInputs) % 8 == 0, "the inputs are compared whole, without padding");
+	// What the decoding made of them: the format, the stages, the sampling stages, the textures,
+	// the programs and the layout.
+	struct SDecodedDraw
+	{
+		uint32_t            f = 0;
+		SStage              aStages[2] = {};
+		bool                abSamples[2] = {false, false};
+		bgfx::TextureHandle ahTex[2] = {BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
+		int                 iVertex = 0;
+		int                 iFragment = 0;
+		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;
+		const SLayoutEntry* pkLayout = nullptr;
+	};
+	struct SDecodeEntry { bool bValid = false; SDecodeInputs kInputs; SDecodedDraw kDecoded; };
 	struct SStateWordEntry { SVersionKey kKey; int32_t ePrim = -1; bool bNoDestAlpha = false; uint64_t qwState = 0; uint32_t dwRGBA = 0; };
 	struct SSamplerEntry   { SVersionKey kKey; uint32_t dwFlags = 0; };
 
@@ -155,9 +187,11 @@ namespace Bgfx
 		SStateWordEntry  m_akStateWords[16];
 		SSamplerEntry    m_akSamplers[2][8];
 		SStageEntry      m_akStages[2];
+		SDecodeEntry     m_kDecode;					// the last plain draw's decoding, reused while its inputs hold
 		SVersionKey      m_akStageUniforms[2];		// the stage uniforms last uploaded came from these blocks
 		SVersionKey      m_kStateUniforms;			// the render-state uniforms last uploaded came from this block
 		bool             m_abStateUniformSwitches[2] = {};	// alpha test off, fog off at that upload
+		uint32_t         m_adwStateUniformInputs[kStateUniformInputs] = {};	// the render states that upload read
 		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
 		// A lit draw without lights: its uniforms come from nine render states, the material and the format alone.

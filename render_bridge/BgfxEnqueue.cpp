@@ -116,7 +116,6 @@ namespace Bgfx
 		CXlatFrontEnd& f = Front();
 		CFrameArena& a = f.m_kArena;
 		CSnapshotChannels& ch = f.m_kChannels;
-		*d = SXlatSlotDraw{};
 		d->iKind = c.iKind;
 		d->ePrimType = c.ePrimType;
 		d->uPrimCount = c.uPrimCount;
@@ -125,41 +124,57 @@ namespace Bgfx
 		d->uNumVertices = c.uNumVertices;
 		d->uStartIndex = c.uStartIndex;
 		d->uMinVertexIndex = c.uMinVertexIndex;
+		d->uVertexData = 0;
+		d->c_pvFrameVertices = nullptr;
 		d->uVertexStride = c.uVertexStride;
+		d->uIndexData = 0;
 		d->eIndexFormat = c.eIndexFormat;
+		d->uStreamStride = c.uStreamStride;
 		d->apTextures[0] = c.apTextures[0];
 		d->apTextures[1] = c.apTextures[1];
-		d->uLightCount = c.pLights ? c.uLightCount : 0;
-		d->dwFVF = c.dwFVF;
 		d->pStreamBuffer = c.pStreamBuffer;
-		d->uStreamStride = c.uStreamStride;
 		d->pIndexBuffer = c.pIndexBuffer;
-		d->viewport = c.viewport;
+		d->uSkinData = 0;
 		d->uBoneCount = c.pSkinData ? c.uBoneCount : 0;
 		d->c_pvFrameInstances = c.pInstanceData;
 		d->uInstanceCount = c.uInstanceCount;
 		std::memcpy(d->auVersions, c.auVersions, sizeof(d->auVersions));
 		d->uVersionEpoch = uEpoch;
+		d->bSharedQuadIndices = false;
+		d->bCopyMisfit = false;
+		d->bConverted = false;
 
-		// The state blocks, each copied only when its version is new to the frame.
-		d->uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024);
+		// The state blocks, each copied only when its version is new to the frame; the record of
+		// their copies is interned, so that draws with unchanged state name the same record.
+		SXlatSlotState k;
+		k.uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024);
 		for (int i = 0; i < 3; ++i)
-			d->auStageStates[i] = ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512);
+			k.auStageStates[i] = ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512);
 		for (int i = 0; i < 2; ++i)
-			d->auSamplerStates[i] = ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512);
-		d->uWorld = ch.Snapshot(a, 6, c.pWorld, 64);
-		d->uView = ch.Snapshot(a, 7, c.pView, 64);
-		d->uProjection = ch.Snapshot(a, 8, c.pProjection, 64);
-		d->auTexMatrices[0] = ch.Snapshot(a, 9, c.apTexMatrices[0], 64);
-		d->auTexMatrices[1] = ch.Snapshot(a, 10, c.apTexMatrices[1], 64);
-		d->uMaterial = ch.Snapshot(a, 11, c.pMaterial, sizeof(SD3DMaterial));
-		if (d->uLightCount > 1024)
-			d->bCopyMisfit = true;
-		else if (d->uLightCount)
+			k.auSamplerStates[i] = ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512);
+		k.uWorld = ch.SnapshotFixed<64>(a, 6, c.pWorld);
+		k.uView = ch.SnapshotFixed<64>(a, 7, c.pView);
+		k.uProjection = ch.SnapshotFixed<64>(a, 8, c.pProjection);
+		k.auTexMatrices[0] = ch.SnapshotFixed<64>(a, 9, c.apTexMatrices[0]);
+		k.auTexMatrices[1] = ch.SnapshotFixed<64>(a, 10, c.apTexMatrices[1]);
+		k.uMaterial = ch.SnapshotFixed<sizeof(SD3DMaterial)>(a, 11, c.pMaterial);
+		k.uLightCount = c.pLights ? c.uLightCount : 0;
+		k.uLights = k.uLightEnables = 0;
+		if (k.uLightCount > 1024)
 		{
-			d->uLights = ch.Snapshot(a, 12, c.pLights, d->uLightCount * uint32_t(sizeof(SD3DLight)));
-			d->uLightEnables = ch.Snapshot(a, 13, c.pLightEnables, d->uLightCount * 4);
+			d->bCopyMisfit = true;
+			k.uLightCount = 0;
 		}
+		else if (k.uLightCount)
+		{
+			k.uLights = ch.Snapshot(a, 12, c.pLights, k.uLightCount * uint32_t(sizeof(SD3DLight)));
+			k.uLightEnables = ch.Snapshot(a, 13, c.pLightEnables, k.uLightCount * 4);
+		}
+		k.dwFVF = c.dwFVF;
+		k.viewport = c.viewport;
+		d->uState = ch.SnapshotFixed<sizeof(k)>(a, CSnapshotChannels::STATE_RECORD, &k);
+		if (!d->uState)
+			d->bCopyMisfit = true;
 		// Bone palettes belong to their model: copied, three rows of four floats per bone.
 		if (d->uBoneCount && !CopyRange(a, c.pSkinData, uint64_t(d->uBoneCount) * 48, &d->uSkinData))
 			d->bCopyMisfit = true;
@@ -203,6 +218,7 @@ namespace Bgfx
 
 	void ResolveSlotDraw(const SXlatSlotDraw& d, const CFrameArena& a, SXlatDrawCommand* c)
 	{
+		const SXlatSlotState& k = *reinterpret_cast<const SXlatSlotState*>(a.Resolve(d.uState));
 		c->iKind = d.iKind;
 		c->ePrimType = d.ePrimType;
 		c->uPrimCount = d.uPrimCount;
@@ -215,27 +231,27 @@ namespace Bgfx
 		c->uVertexStride = d.uVertexStride;
 		c->pIndexData = d.bSharedQuadIndices ? static_cast<const void*>(GetQuadIndexData()) : a.Resolve(d.uIndexData);
 		c->eIndexFormat = d.eIndexFormat;
-		c->pRenderStates = reinterpret_cast<const uint32_t*>(a.Resolve(d.uRenderStates));
+		c->pRenderStates = reinterpret_cast<const uint32_t*>(a.Resolve(k.uRenderStates));
 		for (int i = 0; i < 3; ++i)
-			c->apStageStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(d.auStageStates[i]));
+			c->apStageStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(k.auStageStates[i]));
 		for (int i = 0; i < 2; ++i)
-			c->apSamplerStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(d.auSamplerStates[i]));
+			c->apSamplerStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(k.auSamplerStates[i]));
 		c->apTextures[0] = d.apTextures[0];
 		c->apTextures[1] = d.apTextures[1];
-		c->pWorld = reinterpret_cast<const float*>(a.Resolve(d.uWorld));
-		c->pView = reinterpret_cast<const float*>(a.Resolve(d.uView));
-		c->pProjection = reinterpret_cast<const float*>(a.Resolve(d.uProjection));
-		c->apTexMatrices[0] = reinterpret_cast<const float*>(a.Resolve(d.auTexMatrices[0]));
-		c->apTexMatrices[1] = reinterpret_cast<const float*>(a.Resolve(d.auTexMatrices[1]));
-		c->pMaterial = reinterpret_cast<const SD3DMaterial*>(a.Resolve(d.uMaterial));
-		c->pLights = reinterpret_cast<const SD3DLight*>(a.Resolve(d.uLights));
-		c->pLightEnables = reinterpret_cast<const uint32_t*>(a.Resolve(d.uLightEnables));
-		c->uLightCount = c->pLights ? d.uLightCount : 0;
-		c->dwFVF = d.dwFVF;
+		c->pWorld = reinterpret_cast<const float*>(a.Resolve(k.uWorld));
+		c->pView = reinterpret_cast<const float*>(a.Resolve(k.uView));
+		c->pProjection = reinterpret_cast<const float*>(a.Resolve(k.uProjection));
+		c->apTexMatrices[0] = reinterpret_cast<const float*>(a.Resolve(k.auTexMatrices[0]));
+		c->apTexMatrices[1] = reinterpret_cast<const float*>(a.Resolve(k.auTexMatrices[1]));
+		c->pMaterial = reinterpret_cast<const SD3DMaterial*>(a.Resolve(k.uMaterial));
+		c->pLights = reinterpret_cast<const SD3DLight*>(a.Resolve(k.uLights));
+		c->pLightEnables = reinterpret_cast<const uint32_t*>(a.Resolve(k.uLightEnables));
+		c->uLightCount = c->pLights ? k.uLightCount : 0;
+		c->dwFVF = k.dwFVF;
 		c->pStreamBuffer = d.pStreamBuffer;
 		c->uStreamStride = d.uStreamStride;
 		c->pIndexBuffer = d.pIndexBuffer;
-		c->viewport = d.viewport;
+		c->viewport = k.viewport;
 		c->pSkinData = reinterpret_cast<const float*>(a.Resolve(d.uSkinData));
 		c->uBoneCount = c->pSkinData ? d.uBoneCount : 0;
 		c->pInstanceData = d.c_pvFrameInstances;

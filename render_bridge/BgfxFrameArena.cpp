@@ -14,9 +14,8 @@ namespace Bgfx
 			std::free(m_apBlocks[i]);
 	}
 
-	TArenaRef CFrameArena::Alloc(size_t uBytes)
+	TArenaRef CFrameArena::AllocInNextBlock(size_t uSize)
 	{
-		const size_t uSize = (std::max<size_t>(uBytes, 1) + 15) & ~size_t(15);
 		m_qwRequested += uSize;
 		for (;;)
 		{
@@ -47,14 +46,6 @@ namespace Bgfx
 		}
 	}
 
-	TArenaRef CFrameArena::Copy(const void* c_pvData, size_t uBytes)
-	{
-		const TArenaRef uRef = Alloc(uBytes);
-		if (uRef && uBytes)
-			std::memcpy(Resolve(uRef), c_pvData, uBytes);
-		return uRef;
-	}
-
 	void CFrameArena::Reset()
 	{
 		m_qwPeakKB = std::max<uint64_t>(m_qwPeakKB, m_qwRequested / 1024);
@@ -82,14 +73,11 @@ namespace Bgfx
 		return uRef;
 	}
 
-	TArenaRef CSnapshotChannels::SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData,
-	                                               uint32_t uBytes)
+	TArenaRef CSnapshotChannels::SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData,
+	                                                uint32_t uBytes)
 	{
 		if (!c_pvData || uBytes == 0)
 			return 0;
-		const SCopy& cur = m_akCurrent[iChannel];
-		if (uVersion && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
-			return cur.uRef;
 		const TArenaRef uRef = Snapshot(rkArena, iChannel, c_pvData, uBytes);
 		m_auVersion[iChannel] = uVersion;
 		m_auEpoch[iChannel] = uEpoch;

@@ -3,8 +3,10 @@
 // that the worker may translate it while the state cache moves on. Arena memory is named by a
 // 32-bit reference (block and 16-byte unit), never by a pointer into live state; it is valid until
 // the frame end rewinds the arena, after the worker has executed every slot.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Bgfx
 {
@@ -21,8 +23,25 @@ namespace Bgfx
 		CFrameArena& operator=(const CFrameArena&) = delete;
 
 		// 16-byte aligned room for the bytes, valid until Reset; 0 only when memory is exhausted.
-		TArenaRef Alloc(size_t uBytes);
-		TArenaRef Copy(const void* c_pvData, size_t uBytes);
+		TArenaRef Alloc(size_t uBytes)
+		{
+			const size_t uSize = (std::max<size_t>(uBytes, 1) + 15) & ~size_t(15);
+			if (m_uBlock < m_uBlocks && m_uOffset + uSize <= m_auBlockBytes[m_uBlock])
+			{
+				m_qwRequested += uSize;
+				const TArenaRef uRef = (TArenaRef(m_uBlock + 1) << 24) | TArenaRef(m_uOffset / 16);
+				m_uOffset += uSize;
+				return uRef;
+			}
+			return AllocInNextBlock(uSize);
+		}
+		TArenaRef Copy(const void* c_pvData, size_t uBytes)
+		{
+			const TArenaRef uRef = Alloc(uBytes);
+			if (uRef && uBytes)
+				std::memcpy(Resolve(uRef), c_pvData, uBytes);
+			return uRef;
+		}
 		// The memory of a reference (either thread: blocks are never moved or freed during a run).
 		uint8_t*  Resolve(TArenaRef uRef) const
 		{
@@ -34,6 +53,7 @@ namespace Bgfx
 		uint32_t  GetBlockCount() const { return m_uBlocks; }
 
 	private:
+		TArenaRef AllocInNextBlock(size_t uSize);	// the current block is full (or there is none yet)
 		uint8_t*  m_apBlocks[MAX_BLOCKS] = {};	// a fixed table: the worker reads it while blocks are added
 		size_t    m_auBlockBytes[MAX_BLOCKS] = {};
 		uint32_t  m_uBlocks = 0;
@@ -43,19 +63,59 @@ namespace Bgfx
 		uint64_t  m_qwPeakKB = 0;
 	};
 
-	// The fourteen channels (0 render states, 1..3 stages, 4..5 samplers, 6..10 matrices, 11
-	// material, 12 lights, 13 light enables), each with a current and a previous copy.
+	// The fourteen channels of the state blocks (0 render states, 1..3 stages, 4..5 samplers,
+	// 6..10 matrices, 11 material, 12 lights, 13 light enables) and the one of the record that
+	// names a draw's copies (14), each with a current and a previous copy.
 	class CSnapshotChannels
 	{
 	public:
-		enum { CHANNELS = 14, VERSIONED = 6 };
+		enum { CHANNELS = 15, VERSIONED = 6, STATE_RECORD = 14 };
 		// The arena copy of the block: an equal current or previous copy is reused.
 		TArenaRef Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes);
+		// The same for a block of a fixed size: an equal current copy is found without a call.
+		template <uint32_t BYTES>
+		TArenaRef SnapshotFixed(CFrameArena& rkArena, int iChannel, const void* c_pvData)
+		{
+			const SCopy& cur = m_akCurrent[iChannel];
+			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
+				return cur.uRef;
+			return Snapshot(rkArena, iChannel, c_pvData, BYTES);
+		}
 		// Versioned channels skip the comparison while the version (and the epoch) stay the same.
-		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
+		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes)
+		{
+			const SCopy& cur = m_akCurrent[iChannel];
+			if (uVersion && c_pvData && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
+				return cur.uRef;
+			return SnapshotNewVersion(rkArena, iChannel, uVersion, uEpoch, c_pvData, uBytes);
+		}
 		void      Forget();	// frame end: no copy and no version is remembered
 
+		// Equal bytes of two blocks of a fixed size (a multiple of 4), compared as words.
+		template <uint32_t BYTES>
+		static bool SameBytes(const void* c_pvA, const void* c_pvB)
+		{
+			static_assert(BYTES % 4 == 0, "compared as 32-bit words");
+			uint64_t qwDiff = 0;
+			for (uint32_t i = 0; i < BYTES / 8; ++i)
+			{
+				uint64_t a, b;
+				std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + 8 * i, 8);
+				std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + 8 * i, 8);
+				qwDiff |= a ^ b;
+			}
+			if constexpr (BYTES % 8 != 0)
+			{
+				uint32_t a, b;
+				std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + BYTES - 4, 4);
+				std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + BYTES - 4, 4);
+				qwDiff |= a ^ b;
+			}
+			return qwDiff == 0;
+		}
+
 	private:
+		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
 		struct SCopy { TArenaRef uRef = 0; uint32_t uBytes = 0; };
 		SCopy    m_akCurrent[CHANNELS], m_akPrevious[CHANNELS];
 		uint32_t m_auVersion[VERSIONED] = {}, m_auEpoch[VERSIONED] = {};

@@ -154,6 +154,7 @@ namespace Bgfx
 				bgfx::destroy(kv.second.hHandle);
 		Set().mapLayouts.clear();
 		Translator().m_pkLastLayout = nullptr;
+		Translator().m_kDecode = SDecodeEntry{};	// its programs and layout are gone
 	}
 
 	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment)

@@ -26,6 +26,7 @@ namespace Bgfx
 		void Publish(CXlatRing& r)
 		{
 			// Both sides seq_cst: the worker sets its flag before its last look at the count.
+			r.m_qwPublishedOwn = r.m_qwProduced;
 			r.m_qwPublished.store(r.m_qwProduced, std::memory_order_seq_cst);
 			if (r.m_bWorkerWaiting.load(std::memory_order_seq_cst))
 			{
@@ -43,11 +44,12 @@ namespace Bgfx
 			{
 				const CFrameArena& a = Front().m_kArena;
 				t.m_pkPassRecord = reinterpret_cast<const STerrainPassRecord*>(a.Resolve(s.uPassRecord));
-				t.m_uEpoch = s.kDraw.uVersionEpoch;
-				if (s.kDraw.bCopyMisfit)
-					SkipDrawLogged(SKIP_BUFFER, s.kDraw.dwFVF, 0x400);
+				const SXlatSlotState* c_pkState = reinterpret_cast<const SXlatSlotState*>(a.Resolve(s.kDraw.uState));
+				if (s.kDraw.bCopyMisfit || !c_pkState)
+					SkipDrawLogged(SKIP_BUFFER, c_pkState ? c_pkState->dwFVF : 0, 0x400);
 				else
 				{
+					t.m_uEpoch = s.kDraw.uVersionEpoch;
 					SXlatDrawCommand c;
 					ResolveSlotDraw(s.kDraw, a, &c);
 					TranslateDrawTimed(c);
@@ -55,15 +57,15 @@ namespace Bgfx
 				t.m_pkPassRecord = nullptr;
 				break;
 			}
-			case XLAT_SLOT_PUSH_TARGET: ApplyPushRenderTarget(s.wTarget, s.bTargetNoAlpha != 0); break;
+			case XLAT_SLOT_PUSH_TARGET: ApplyPushRenderTarget(s.kOp.wTarget, s.kOp.bTargetNoAlpha != 0); break;
 			case XLAT_SLOT_POP_TARGET:  ApplyPopRenderTarget(); break;
 			case XLAT_SLOT_CLEAR:
 				if (!t.m_kPass.bBackBufferPushed)
-					OpenView(s.kClearViewport, s.wClearFlags, s.dwClearRGBA, s.fClearDepth);
+					OpenView(s.kOp.kClearViewport, s.kOp.wClearFlags, s.kOp.dwClearRGBA, s.kOp.fClearDepth);
 				break;
-			case XLAT_SLOT_PUSH_REGION: ApplyPushRegion(s.iRegion); break;
+			case XLAT_SLOT_PUSH_REGION: ApplyPushRegion(s.kOp.iRegion); break;
 			case XLAT_SLOT_POP_REGION:  ApplyPopRegion(); break;
-			case XLAT_SLOT_RECT_READ:   ApplyRectRead(s.iReadRecord, s.kClearViewport); break;
+			case XLAT_SLOT_RECT_READ:   ApplyRectRead(s.kOp.iReadRecord, s.kOp.kClearViewport); break;
 			case XLAT_SLOT_WORLD_SCREEN_BEGIN: ++t.m_iWorldScreenDepth; break;
 			case XLAT_SLOT_WORLD_SCREEN_END:   --t.m_iWorldScreenDepth; break;
 			default: break;
@@ -121,7 +123,7 @@ namespace Bgfx
 		{
 			if (r.m_qwConsumed.load(std::memory_order_acquire) >= qwTarget)
 				return;
-			if (r.m_qwPublished.load(std::memory_order_relaxed) < r.m_qwProduced)
+			if (r.m_qwPublishedOwn < r.m_qwProduced)
 				Publish(r);
 			while (r.m_qwConsumed.load(std::memory_order_acquire) < qwTarget)
 			{
@@ -207,7 +209,7 @@ namespace Bgfx
 		static_assert(std::is_aggregate_v<SXlatRingSlot> && std::is_trivially_destructible_v<SXlatRingSlot>, "a slot must need no construction");
 		if (!r.m_pkSlots)
 		{
-			r.m_pkSlots = static_cast<SXlatRingSlot*>(std::malloc(sizeof(SXlatRingSlot) * CXlatRing::SLOTS));
+			r.m_pkSlots = static_cast<SXlatRingSlot*>(std::aligned_alloc(alignof(SXlatRingSlot), sizeof(SXlatRingSlot) * CXlatRing::SLOTS));
 			if (!r.m_pkSlots)
 			{
 				TraceError("[BGFX] ceviri halkasi icin bellek yok: ceviri ana thread'de");
@@ -247,11 +249,18 @@ namespace Bgfx
 	{
 		CXlatRing& r = Ring();
 		const uint64_t n = r.m_qwProduced;
-		if (n >= CXlatRing::SLOTS)
+		// The slot is free once the consumed count has passed its last use; the count is read
+		// from the worker's line only when the copy last read does not show that yet.
+		if (n >= CXlatRing::SLOTS && r.m_qwConsumedSeen < n - (CXlatRing::SLOTS - 1))
 		{
-			if (r.m_qwConsumed.load(std::memory_order_acquire) < n - (CXlatRing::SLOTS - 1))
+			const uint64_t qwNeed = n - (CXlatRing::SLOTS - 1);
+			r.m_qwConsumedSeen = r.m_qwConsumed.load(std::memory_order_acquire);
+			if (r.m_qwConsumedSeen < qwNeed)
+			{
 				r.m_uSpaceWaits++;
-			WaitForConsumed(r, n - (CXlatRing::SLOTS - 1));
+				WaitForConsumed(r, qwNeed);
+				r.m_qwConsumedSeen = r.m_qwConsumed.load(std::memory_order_acquire);
+			}
 		}
 		SXlatRingSlot* s = &r.m_pkSlots[n % CXlatRing::SLOTS];
 		s->bKind = bKind;
@@ -263,7 +272,7 @@ namespace Bgfx
 	{
 		CXlatRing& r = Ring();
 		++r.m_qwProduced;
-		if (r.m_qwProduced - r.m_qwPublished.load(std::memory_order_relaxed) >= CXlatRing::PUBLISH_BATCH)
+		if (r.m_qwProduced - r.m_qwPublishedOwn >= CXlatRing::PUBLISH_BATCH)
 			Publish(r);
 		return r.m_qwProduced;
 	}
@@ -329,8 +338,8 @@ namespace Bgfx
 	void RecordTargetPush(uint16_t wTarget, bool bNoAlpha, SBgfxTexture* pkTarget)
 	{
 		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_PUSH_TARGET);
-		s->wTarget = wTarget;
-		s->bTargetNoAlpha = bNoAlpha ? 1 : 0;
+		s->kOp.wTarget = wTarget;
+		s->kOp.bTargetNoAlpha = bNoAlpha ? 1 : 0;
 		const uint64_t qwStamp = CommitRingSlot();
 		if (pkTarget)
 			Obj(pkTarget)->m_qwLastRingSeq = qwStamp;
@@ -345,18 +354,18 @@ namespace Bgfx
 	void RecordClear(const SBgfxViewport& c_rkViewport, uint16_t wFlags, uint32_t dwRGBA, float fDepth)
 	{
 		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_CLEAR);
-		s->kClearViewport = c_rkViewport;
-		s->wClearFlags = wFlags;
-		s->dwClearRGBA = dwRGBA;
-		s->fClearDepth = fDepth;
+		s->kOp.kClearViewport = c_rkViewport;
+		s->kOp.wClearFlags = wFlags;
+		s->kOp.dwClearRGBA = dwRGBA;
+		s->kOp.fClearDepth = fDepth;
 		CommitRingSlot();
 	}
 
 	void RecordRectRead(int iRecord, const SBgfxViewport& c_rkTarget)
 	{
 		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_RECT_READ);
-		s->iReadRecord = iRecord;
-		s->kClearViewport = c_rkTarget;
+		s->kOp.iReadRecord = iRecord;
+		s->kOp.kClearViewport = c_rkTarget;
 		CommitRingSlot();
 	}
 
@@ -369,7 +378,7 @@ namespace Bgfx
 	void RecordRegion(bool bPush, int iRegion)
 	{
 		SXlatRingSlot* s = AllocRingSlot(bPush ? XLAT_SLOT_PUSH_REGION : XLAT_SLOT_POP_REGION);
-		s->iRegion = iRegion;
+		s->kOp.iRegion = iRegion;
 		CommitRingSlot();
 	}
 }

@@ -20,7 +20,6 @@ namespace Bgfx
 	namespace
 	{
 		constexpr double kMiB = 1024.0 * 1024.0;
-		constexpr uint32_t kSlotBytes = 368;	// one ring slot
 		const char* const c_aszPassNames[3] = {"dunya", "UI", "RT"};
 		const char* const c_aszVertexVariants[8] = {"pd", "pt", "pdt", "pdt2", "pn", "pnt", "pnt2", "pnt_skin"};
 
@@ -158,7 +157,7 @@ namespace Bgfx
 			platform::SProcessMemory m{};
 			platform::ReadProcessMemory(&m);
 			const CXlatFrontEnd& f = Front();
-			const uint32_t c_uRingBytes = f.m_kRing.m_pkSlots ? uint32_t(CXlatRing::SLOTS) * kSlotBytes : 0u;
+			const uint32_t c_uRingBytes = f.m_kRing.m_pkSlots ? uint32_t(CXlatRing::SLOTS * sizeof(SXlatRingSlot)) : 0u;
 			TraceDebugError("[BGFX] olcum: bellek: surec ozel %u MB, calisma kumesi %u MB | bgfx doku %u MB, RT %u MB, GPU (surucu) %u MB / ust sinir %u MB | "
 			                "bizim doku sayaci %u MB (+%u emule) | CPU kopyalari: doku %u MB, VB/IB aynasi %u MB (aynasi birakilan %u MB) | "
 			                "ceviri halkasi %u MB, kare arenasi %u MB",

@@ -334,6 +334,7 @@ namespace Bgfx
 			uint32_t            dwRGBA = 0;
 			uint32_t            uOtherUploads = 0;		// uniforms sent for this draw besides its matrices
 			uint32_t            adwSamplerFlags[2] = {};	// of the bound textures
+			bool                bDecodeKept = true;		// the decoding may be reused by the next draw of the same inputs
 			CPartTimer          kTimer;
 		};
 
@@ -422,6 +423,7 @@ namespace Bgfx
 						return Fail(SKIP_RT_TEXTURE);
 					r.abSamples[1] = false;	// a stage-1 texture without a layer texture: the stage does not sample
 					Translator().m_kDrawStats.uStage1White++;
+					r.bDecodeKept = false;	// counted per draw
 					continue;
 				}
 				r.ahTex[i] = bgfx::TextureHandle{t->m_wHandle};
@@ -462,6 +464,62 @@ namespace Bgfx
 			r.pkLayout = r.kSkin.bSkinned ? &GetSkinLayout(Obj(r.c.pStreamBuffer)->m_byLayoutKind == 2) : &GetFVFLayout(f);
 			if (!r.pkLayout->bValid)
 				return Fail(SKIP_FVF);
+			return true;
+		}
+
+		// The decoding of the fixed-function state (format, stages, textures, programs). A plain draw
+		// whose inputs are those of the last plain draw decoded takes that decoding as it is.
+		bool StepDecode(SDrawRecord& r)
+		{
+			const SXlatDrawCommand& c = r.c;
+			CXlatTranslator& t = Translator();
+			const bool bPlain = !c.pSkinData && !(c.pInstanceData && c.uInstanceCount > 0) && !t.m_pkPassRecord && c.auVersions[1] != 0 &&
+			                    c.auVersions[2] != 0 && c.auVersions[3] != 0;
+			if (!bPlain)
+				return StepFormat(r) && StepStages(r) && StepTextures(r) && StepProgram(r);
+			SDecodeInputs k;
+			k.dwFVF = c.dwFVF;
+			k.iKind = c.iKind;
+			if ((c.iKind == XLAT_DRAW_STREAM || c.iKind == XLAT_DRAW_INDEXED_STREAM) && c.pStreamBuffer)
+			{
+				k.dwBufferFVF = Obj(c.pStreamBuffer)->m_dwFVF;
+				k.uStreamStride = c.uStreamStride;
+			}
+			for (int i = 0; i < 3; ++i)
+				k.auStageVersions[i] = c.auVersions[1 + i];
+			k.uEpoch = t.m_uEpoch;
+			for (int i = 0; i < 2; ++i)
+			{
+				k.apTextures[i] = c.apTextures[i];
+				k.awHandles[i] = c.apTextures[i] ? Obj(c.apTextures[i])->m_wHandle : 0;
+			}
+			SDecodeEntry& e = t.m_kDecode;
+			if (e.bValid && SameWords<sizeof(SDecodeInputs)>(&e.kInputs, &k))
+			{
+				const SDecodedDraw& d = e.kDecoded;
+				r.f = d.f;
+				r.aStages[0] = d.aStages[0];
+				r.aStages[1] = d.aStages[1];
+				r.abSamples[0] = d.abSamples[0];
+				r.abSamples[1] = d.abSamples[1];
+				r.ahTex[0] = d.ahTex[0];
+				r.ahTex[1] = d.ahTex[1];
+				r.iVertex = d.iVertex;
+				r.iFragment = d.iFragment;
+				r.hProgram = d.hProgram;
+				r.pkLayout = d.pkLayout;
+				return true;
+			}
+			e.bValid = false;
+			if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r))
+				return false;
+			if (r.bDecodeKept)
+			{
+				e.kInputs = k;
+				e.kDecoded = SDecodedDraw{r.f, {r.aStages[0], r.aStages[1]}, {r.abSamples[0], r.abSamples[1]}, {r.ahTex[0], r.ahTex[1]},
+				                          r.iVertex, r.iFragment, r.hProgram, r.pkLayout};
+				e.bValid = true;
+			}
 			return true;
 		}
 
@@ -513,6 +571,23 @@ namespace Bgfx
 				r.bStateUniformsKept = true;
 				return;
 			}
+			// A new block whose states these uniforms read are those of the last upload (a blend
+			// switch, say): the uploads still hold, and the new version is taken for them.
+			static constexpr ED3DRenderState s_aeRead[kStateUniformInputs] = {
+				D3DRS_TEXTUREFACTOR, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_FOGCOLOR, D3DRS_LIGHTING, D3DRS_SPECULARENABLE,
+				D3DRS_FOGENABLE, D3DRS_FOGTABLEMODE, D3DRS_FOGVERTEXMODE, D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY, D3DRS_RANGEFOGENABLE};
+			uint32_t adwInputs[kStateUniformInputs];
+			for (int i = 0; i < kStateUniformInputs; ++i)
+				adwInputs[i] = ReadRenderState(rs, s_aeRead[i]);
+			if (!State().bNoUniformCache && t.m_kStateUniforms.uVersion != 0 && t.m_abStateUniformSwitches[0] == bAlphaOff &&
+			    t.m_abStateUniformSwitches[1] == bFogOff && SameWords<sizeof(adwInputs)>(t.m_adwStateUniformInputs, adwInputs))
+			{
+				t.m_kStateUniforms = SVersionKey{r.c.auVersions[0], t.m_uEpoch};
+				MutableCounters().uUniformsDropped += 6;
+				r.bStateUniformsKept = true;
+				return;
+			}
+			std::memcpy(t.m_adwStateUniformInputs, adwInputs, sizeof(adwInputs));
 			float af[4];
 			ARGBToFloats(ReadRenderState(rs, D3DRS_TEXTUREFACTOR), af);
 			SetCachedElement<16>(u.textureFactor, af);
@@ -877,6 +952,7 @@ namespace Bgfx
 		for (auto& row : m_akSamplers)
 			for (SSamplerEntry& e : row) e = SSamplerEntry{};
 		for (SStageEntry& e : m_akStages) e = SStageEntry{};
+		m_kDecode = SDecodeEntry{};
 		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
 		m_uUploadedTransformSerial = 0;
 		m_bLightParamsFromState = false;
@@ -893,7 +969,7 @@ namespace Bgfx
 			r.kTimer.Lap(PART_SKIN_OTHER);
 			return true;
 		}
-		if (!StepFormat(r) || !StepStages(r) || !StepTextures(r) || !StepProgram(r) || !StepCounts(r))
+		if (!StepDecode(r) || !StepCounts(r))
 			return false;
 		r.kTimer.Lap(PART_RESOLVE);
 		if (Translator().m_iWorldScreenDepth == 0)

@@ -15,6 +15,27 @@
 
 namespace Bgfx
 {
+	// What a draw reads of the state cache's blocks, transforms, material, lights, vertex format
+	// and viewport, as frame-arena references. The front end interns it once in the frame arena
+	// and a slot names it by one reference: the draws that follow with the same state share it.
+	// The block versions stay in the slot: they move with every change of a block, where the
+	// copies alternate between a few.
+	struct SXlatSlotState
+	{
+		TArenaRef     uRenderStates;
+		TArenaRef     auStageStates[3];
+		TArenaRef     auSamplerStates[2];
+		TArenaRef     uWorld, uView, uProjection;
+		TArenaRef     auTexMatrices[2];
+		TArenaRef     uMaterial;
+		TArenaRef     uLights;
+		TArenaRef     uLightEnables;
+		uint32_t      uLightCount;
+		uint32_t      dwFVF;
+		SBgfxViewport viewport;
+	};
+	static_assert(sizeof(SXlatSlotState) == 88, "the interned state is compared whole, without padding");
+
 	struct SXlatSlotDraw
 	{
 		int32_t       iKind;
@@ -25,33 +46,23 @@ namespace Bgfx
 		uint32_t      uNumVertices;
 		uint32_t      uStartIndex;
 		uint32_t      uMinVertexIndex;
+		TArenaRef     uState;				// the interned SXlatSlotState
 		TArenaRef     uVertexData;			// copied user vertices
 		const void*   c_pvFrameVertices;	// marked effect vertices, alive to the frame end (not copied)
 		uint32_t      uVertexStride;
 		TArenaRef     uIndexData;			// copied user indices
-		bool          bSharedQuadIndices;	// the indices are the bridge's own constant quad list
 		uint32_t      eIndexFormat;
-		TArenaRef     uRenderStates;
-		TArenaRef     auStageStates[3];
-		TArenaRef     auSamplerStates[2];
-		SBgfxTexture* apTextures[2];
-		TArenaRef     uWorld, uView, uProjection;
-		TArenaRef     auTexMatrices[2];
-		TArenaRef     uMaterial;
-		TArenaRef     uLights;
-		TArenaRef     uLightEnables;
-		uint32_t      uLightCount;
-		uint32_t      dwFVF;
-		SBgfxBuffer*  pStreamBuffer;
 		uint32_t      uStreamStride;
+		SBgfxTexture* apTextures[2];
+		SBgfxBuffer*  pStreamBuffer;
 		SBgfxBuffer*  pIndexBuffer;
-		SBgfxViewport viewport;
 		TArenaRef     uSkinData;
 		uint32_t      uBoneCount;
 		const void*   c_pvFrameInstances;	// effect instance records, alive to the frame end
 		uint32_t      uInstanceCount;
 		uint32_t      auVersions[6];
 		uint32_t      uVersionEpoch;		// the epoch of auVersions (moves on when the versions wrap)
+		bool          bSharedQuadIndices;	// the indices are the bridge's own constant quad list
 		bool          bCopyMisfit;			// user data or a copy-on-record range did not fit: a "buffer" skip
 		bool          bConverted;			// a copy-on-record buffer draw became a user-pointer draw
 	};
@@ -62,11 +73,9 @@ namespace Bgfx
 		XLAT_SLOT_RECT_READ, XLAT_SLOT_WORLD_SCREEN_BEGIN, XLAT_SLOT_WORLD_SCREEN_END
 	};
 
-	struct SXlatRingSlot
+	// What the slots other than draws carry.
+	struct SXlatSlotOperation
 	{
-		uint8_t       bKind;
-		SXlatSlotDraw kDraw;
-		TArenaRef     uPassRecord;		// the terrain pass record copy, or 0
 		uint16_t      wTarget;			// 0xFFFF: the pushed target has no frame buffer
 		uint8_t       bTargetNoAlpha;
 		uint16_t      wClearFlags;		// 1 colour, 2 depth, 4 stencil
@@ -77,37 +86,59 @@ namespace Bgfx
 		int32_t       iReadRecord;		// the read record of a rectangle read
 	};
 
+	// Whole cache lines: a draw writes one slot of its own, never a line the worker is reading.
+	struct alignas(64) SXlatRingSlot
+	{
+		union
+		{
+			SXlatSlotDraw      kDraw;
+			SXlatSlotOperation kOp;
+		};
+		TArenaRef     uPassRecord;		// the terrain pass record copy, or 0
+		uint8_t       bKind;
+	};
+	static_assert(sizeof(void*) != 8 || sizeof(SXlatRingSlot) == 192, "a ring slot is three cache lines");
+
 	// The ring's counts and the worker. The produced count is the main thread's; the published
 	// count is written by the main thread and read by the worker; the consumed count is written by
-	// whichever thread holds the consumer word. The worker executes slots in runs of at most
-	// CONSUMER_RUN under that word; a main thread that waits for the worker takes the word when the
-	// worker is between runs (or not running at all) and executes the slots it waits for itself, in
-	// the same order: a wait never costs more than the translation it waits for.
+	// whichever thread holds the consumer word. Each side's words sit on cache lines of their own,
+	// so that the worker's count of every executed slot never takes a line the main thread writes.
+	// The worker executes slots in runs of at most CONSUMER_RUN under that word; a main thread that
+	// waits for the worker takes the word when the worker is between runs (or not running at all)
+	// and executes the slots it waits for itself, in the same order: a wait never costs more than
+	// the translation it waits for.
 	class CXlatRing
 	{
 	public:
 		enum { SLOTS = 32768, PUBLISH_BATCH = 64, CONSUMER_RUN = 64, SPIN_ROUNDS = 256 };
-		SXlatRingSlot*        m_pkSlots = nullptr;	// allocated when the worker starts
-		uint64_t              m_qwProduced = 0;
-		std::atomic<uint64_t> m_qwPublished{0};
-		std::atomic<uint64_t> m_qwConsumed{0};
-		std::atomic<uint32_t> m_uConsumer{0};		// 1 while a thread executes slots
-		std::atomic<uint32_t> m_uConsumerWaiters{0};	// threads asleep on the consumer word
-		std::atomic<bool>     m_bWorkerWaiting{false};
-		std::atomic<bool>     m_bStop{false};
-		std::mutex            m_kMutex;
-		std::condition_variable m_kWake;
-		std::thread           m_kThread;
+		// Read by both, written only when the worker starts or stops.
+		alignas(64) SXlatRingSlot* m_pkSlots = nullptr;	// allocated when the worker starts
 		bool                  m_bOn = false;
+		// The main thread's line.
+		alignas(64) uint64_t  m_qwProduced = 0;
+		uint64_t              m_qwPublishedOwn = 0;	// the main thread's copy of the published count
+		uint64_t              m_qwConsumedSeen = 0;	// the consumed count as the main thread last read it
 		// Waits of the main thread (statistics).
 		uint32_t              m_uSlotWaits = 0;
 		double                m_dSlotWaitMs = 0.0;
 		uint32_t              m_uSpaceWaits = 0;
 		uint64_t              m_qwMainExecuted = 0;	// slots the main thread executed while it waited (statistics, tests)
+		// Written by the main thread, read by the worker.
+		alignas(64) std::atomic<uint64_t> m_qwPublished{0};
+		std::atomic<bool>     m_bStop{false};
+		// Written by the worker (and by the main thread only while it holds the consumer word or waits).
+		alignas(64) std::atomic<uint64_t> m_qwConsumed{0};
+		std::atomic<uint32_t> m_uConsumer{0};		// 1 while a thread executes slots
+		std::atomic<uint32_t> m_uConsumerWaiters{0};	// threads asleep on the consumer word
+		std::atomic<bool>     m_bWorkerWaiting{false};
+		alignas(64) std::mutex m_kMutex;
+		std::condition_variable m_kWake;
+		std::thread           m_kThread;
 	};
 
 	// The part of Bgfx::EnqueueDraw on the main thread: the command's state frozen into the arena
-	// through the channels, user data copied (unless kept), copy-on-record buffer draws converted.
+	// through the channels and interned (the state record of the draw before is reused while it
+	// holds), user data copied (unless kept), copy-on-record buffer draws converted.
 	void FreezeDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, uint32_t uEpoch, SXlatSlotDraw* pkOut);
 	// The draw of a slot with its references turned back into pointers (the translating side).
 	void ResolveSlotDraw(const SXlatSlotDraw& c_rkDraw, const CFrameArena& c_rkArena, SXlatDrawCommand* pkOut);

@@ -61,8 +61,85 @@ namespace
 			pbyRGB[2] = c_p[2];
 		}
 
+		// One draw of a pair: the colour operation, the factor, the diffuse colour, blending (with
+		// the default factors one and zero, so the picture is the same) and whether the stage
+		// block is new (a new version) or the one of the draw before.
+		struct SPairDraw { uint32_t dwOp, dwFactor, dwDiffuse, dwBlend; bool bNewStage; };
+
+		// The centre pixel after two full-screen draws in one frame: what the second shows.
+		void DrawPair(const SPairDraw (&c_rakDraws)[2], uint8_t* pbyRGB)
+		{
+			SVertex akTriangles[2][3];
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF000000, 1.0f);
+			uint32_t uStageVersion = 0;
+			for (int d = 0; d < 2; ++d)
+			{
+				const SPairDraw& k = c_rakDraws[d];
+				for (int v = 0; v < 3; ++v)
+					akTriangles[d][v] = SVertex{v == 2 ? 3.0f : -1.0f, v == 1 ? 3.0f : -1.0f, 0.5f, k.dwDiffuse};
+				m_adwStage[0][D3DTSS_COLOROP]   = k.dwOp;
+				m_adwStage[0][D3DTSS_COLORARG1] = D3DTA_TFACTOR;
+				m_adwStage[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+				m_adwRS[D3DRS_TEXTUREFACTOR]    = k.dwFactor;
+				m_adwRS[D3DRS_ALPHABLENDENABLE] = k.dwBlend;
+				if (d == 0 || k.bNewStage)
+					uStageVersion = ++m_uVersion;
+				SXlatDrawCommand c{};
+				c.iKind = XLAT_DRAW_USER;
+				c.ePrimType = D3DPT_TRIANGLELIST;
+				c.uPrimCount = 1;
+				c.pRenderStates = m_adwRS;
+				for (int i = 0; i < 3; ++i) c.apStageStates[i] = m_adwStage[i];
+				for (int i = 0; i < 2; ++i) c.apSamplerStates[i] = m_adwSampler[i];
+				c.pWorld = c.pView = c.pProjection = m_afIdentity;
+				c.pMaterial = &m_kMaterial;
+				c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+				c.auVersions[0] = ++m_uVersion;	// the render-state block changed (the factor or the blend)
+				c.auVersions[1] = uStageVersion;
+				for (uint32_t i = 2; i < 6; ++i) c.auVersions[i] = 50 + i;
+				c.pVertexData = akTriangles[d];
+				c.uVertexStride = sizeof(SVertex);
+				Bgfx::GetCurrentViewport(&c.viewport);
+				Bgfx::SubmitDraw(c);
+			}
+			Bgfx::RequestScreenShot("pair", k4test::SaveBridgeShot);
+			Bgfx::EndFrame();
+			const k4test::SBridgeShot& c_rkShot = k4test::BridgeShot();
+			ASSERT_EQ(c_rkShot.w, 16u);
+			const uint8_t* c_p = &c_rkShot.vecRGB[(8 * 16 + 8) * 3];
+			pbyRGB[0] = c_p[0];
+			pbyRGB[1] = c_p[1];
+			pbyRGB[2] = c_p[2];
+		}
+
 		uint32_t m_uVersion = 100;
 	};
+}
+
+// What the translator keeps from one draw for the next (the decoded stages while the stage
+// block's version holds, the render-state uniforms while the states they read hold) never
+// hides a change the second draw brings.
+TEST_F(BridgeStageOps, TheSecondOfTwoDrawsShowsWhatChangedBetweenThem)
+{
+	struct SCase
+	{
+		const char* szName;
+		SPairDraw   akDraws[2];
+		uint8_t     abyRGB[3];
+	};
+	constexpr uint32_t kSelect1 = D3DTOP_SELECTARG1, kSelect2 = D3DTOP_SELECTARG2;
+	for (const SCase& c : {SCase{"a blend switch alone", {{kSelect1, 0xFF400000, 0xFF0000FF, 0, true}, {kSelect1, 0xFF400000, 0xFF0000FF, 1, false}}, {0x40, 0, 0}},
+	                       SCase{"a new factor with the blend switch", {{kSelect1, 0xFF400000, 0xFF0000FF, 0, true}, {kSelect1, 0xFF004000, 0xFF0000FF, 1, false}}, {0, 0x40, 0}},
+	                       SCase{"a new factor, blending unchanged", {{kSelect1, 0xFF400000, 0xFF0000FF, 1, true}, {kSelect1, 0xFF000040, 0xFF0000FF, 1, false}}, {0, 0, 0x40}},
+	                       SCase{"a new stage operation", {{kSelect1, 0xFF400000, 0xFF0000FF, 0, true}, {kSelect2, 0xFF400000, 0xFF0000FF, 0, true}}, {0, 0, 0xFF}},
+	                       SCase{"back to the first operation", {{kSelect2, 0xFF400000, 0xFF00FF00, 0, true}, {kSelect1, 0xFF400000, 0xFF00FF00, 1, true}}, {0x40, 0, 0}}})
+	{
+		uint8_t abyRGB[3] = {};
+		DrawPair(c.akDraws, abyRGB);
+		for (int i = 0; i < 3; ++i)
+			EXPECT_NEAR(int(abyRGB[i]), int(c.abyRGB[i]), 2) << c.szName << " channel " << i;
+	}
 }
 
 TEST_F(BridgeStageOps, ModulateByInverseAlphaThenAddTheColour)

@@ -51,6 +51,11 @@ namespace
 			Bgfx::Front().m_kChannels.Forget();
 		}
 		static uint64_t Requested() { return Bgfx::Front().m_kArena.GetRequested(); }
+		// The interned record of the slot's state copies.
+		static const Bgfx::SXlatSlotState& StateOf(const Bgfx::SXlatSlotDraw& d)
+		{
+			return *reinterpret_cast<const Bgfx::SXlatSlotState*>(Bgfx::Front().m_kArena.Resolve(d.uState));
+		}
 		static SXlatDrawCommand Freeze(const SXlatDrawCommand& c, Bgfx::SXlatSlotDraw* d, uint32_t uEpoch = 1)
 		{
 			Bgfx::FreezeDraw(c, false, uEpoch, d);
@@ -90,10 +95,11 @@ namespace
 		Freeze(c, &a);
 		const uint64_t uAfterFirst = Requested();
 		Freeze(c, &b);
-		EXPECT_EQ(a.uRenderStates, b.uRenderStates);
-		EXPECT_EQ(a.auStageStates[1], b.auStageStates[1]);
-		EXPECT_EQ(a.uWorld, b.uWorld);
-		EXPECT_EQ(a.uMaterial, b.uMaterial);
+		EXPECT_EQ(StateOf(a).uRenderStates, StateOf(b).uRenderStates);
+		EXPECT_EQ(StateOf(a).auStageStates[1], StateOf(b).auStageStates[1]);
+		EXPECT_EQ(StateOf(a).uWorld, StateOf(b).uWorld);
+		EXPECT_EQ(StateOf(a).uMaterial, StateOf(b).uMaterial);
+		EXPECT_EQ(a.uState, b.uState);	// one record names the copies of both
 		EXPECT_NE(a.uVertexData, b.uVertexData);
 		EXPECT_EQ(Requested() - uAfterFirst, 80u);	// 72 bytes of vertices, rounded to 16
 	}
@@ -111,7 +117,7 @@ namespace
 			c.pMaterial = &akMaterial[i % 2];
 			const SXlatDrawCommand r = Freeze(c, &d);
 			EXPECT_EQ(r.pMaterial->Power, akMaterial[i % 2].Power);
-			vecRefs.push_back(d.uMaterial);
+			vecRefs.push_back(StateOf(d).uMaterial);
 		}
 		for (int i = 2; i < 6; ++i)
 			EXPECT_EQ(vecRefs[size_t(i)], vecRefs[size_t(i % 2)]) << "draw " << i;
