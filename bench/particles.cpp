@@ -4,7 +4,8 @@
 // (2) 200 particle systems updated and prepared for drawing on the effect worker pool (Pool)
 // against the main thread alone (Main); compare Pool with Main of one run (wall time: the shared
 // machine's load shows in it). (3) The same systems' update and vertex output on the main thread
-// (MainCpu, its "ns_per_particle", CPU time) against a plain struct-of-arrays loop doing the same work for as
+// (MainCpu, its "ns_per_particle", CPU time; MainCpuApart: all updated, then all prepared, the frame's
+// order) against a plain struct-of-arrays loop doing the same work for as
 // many live particles (PlainArrays): age, the scale and alpha ramps, gravity, the move, the
 // view-sphere test and the four corners written into one vertex array; compare the two
 // "ns_per_particle" of one run.
@@ -208,6 +209,32 @@ namespace
 		Main(rkState);
 	}
 
+	// The same in the frame's order, on CPU time: every system updated, then every system
+	// prepared for drawing (the update on the effect pool, the drawing's preparation later), so
+	// the drawing's walk finds its particles out of the nearest caches.
+	void MainCpuApart(benchmark::State& rkState)
+	{
+		SSystems& s = Systems();
+		if (s.vecSystems.size() != SYSTEM_COUNT)
+		{
+			rkState.SkipWithError("the particle data did not load");
+			return;
+		}
+		uint64_t qwLive = 0;
+		for (auto _ : rkState)
+		{
+			RaiseParticlePrepareGeneration();
+			for (const auto& c_rkSystem : s.vecSystems)
+				c_rkSystem->CEffectElementBaseInstance::Update(1.0f / 60.0f);
+			for (const auto& c_rkSystem : s.vecSystems)
+				c_rkSystem->PrepareRender();
+			for (const auto& c_rkSystem : s.vecSystems)
+				qwLive += c_rkSystem->GetParticleCount();
+		}
+		rkState.SetItemsProcessed(int64_t(rkState.iterations()) * SYSTEM_COUNT);
+		SetPerParticleCounters(rkState, qwLive);
+	}
+
 	// The baseline: the same fountains' particles as parallel arrays, one loop over them, writing
 	// a vertex of the particle layout (24 bytes).
 	struct SPlainVertex
@@ -322,6 +349,7 @@ BENCHMARK(Locked)->ThreadRange(1, ThreadCount())->UseRealTime();
 BENCHMARK(Main)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Pool)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(MainCpu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MainCpuApart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainArrays)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
