@@ -231,6 +231,11 @@ namespace gfx
 		void DeferDelete(std::function<void()> fnCmd) { m_vecDeferred.push_back(std::move(fnCmd)); }
 
 		uint16_t LayoutFor(const bgfx::VertexLayout& kLayout);	// shared layout handle for transient use
+		static uint64_t NextGeneration()
+		{
+			static std::atomic<uint64_t> s_uNext{1};
+			return s_uNext.fetch_add(1, std::memory_order_relaxed);
+		}
 		THandleTable<SBufferSlot>& Buffers(EBufferKind eKind)
 		{
 			return eKind == BUFFER_VERTEX ? m_kVBs : eKind == BUFFER_INDEX ? m_kIBs : eKind == BUFFER_DYNAMIC_VERTEX ? m_kDVBs : m_kDIBs;
@@ -263,6 +268,7 @@ namespace gfx
 		THandleTable<STextureSlot>     m_kTextures;
 		THandleTable<SFrameBufferSlot> m_kFrameBuffers;
 		std::unordered_map<uint32_t, uint16_t> m_mapLayoutByHash;
+		const uint64_t                 m_uGeneration = NextGeneration();	// tells a device from a later one at the same address
 		std::atomic<uint32_t>          m_uUniformEpoch{1};
 		std::atomic<int64_t>           m_lTextureBytes{0}, m_lRTBytes{0};
 

@@ -44,16 +44,33 @@ namespace gfx
 
 	uint16_t CGfxDevice::LayoutFor(const bgfx::VertexLayout& kLayout)
 	{
+		// A frame's transient draws mostly share one or two layouts, and a shared layout lives as
+		// long as its device: each recording thread keeps its last answer, so the table's lock is
+		// taken only when the layout changes.
+		struct SLast
+		{
+			uint64_t uGeneration;
+			uint32_t uHash;
+			uint16_t wHandle;
+		};
+		thread_local SLast s_kLast{0, 0, kInvalid};
+		if (s_kLast.uGeneration == m_uGeneration && s_kLast.uHash == kLayout.m_hash)
+			return s_kLast.wHandle;
 		std::lock_guard<std::mutex> kLock(m_kMutex);
+		uint16_t h;
 		auto it = m_mapLayoutByHash.find(kLayout.m_hash);
 		if (it != m_mapLayoutByHash.end())
-			return it->second;
-		uint16_t h = m_kLayouts.Alloc();
-		if (h == kInvalid)
-			return h;
-		m_kLayouts[h].m_kLayout = kLayout;
-		m_kLayouts.Publish(h);
-		m_mapLayoutByHash[kLayout.m_hash] = h;
+			h = it->second;
+		else
+		{
+			h = m_kLayouts.Alloc();
+			if (h == kInvalid)
+				return h;
+			m_kLayouts[h].m_kLayout = kLayout;
+			m_kLayouts.Publish(h);
+			m_mapLayoutByHash[kLayout.m_hash] = h;
+		}
+		s_kLast = {m_uGeneration, kLayout.m_hash, h};
 		return h;
 	}
 }

@@ -67,6 +67,32 @@ namespace
 		bgfx::frame();
 	}
 
+	// Transient draws find their shared layout through a per-thread memo: a later device, whose
+	// table starts empty again, must not be handed the earlier device's handle, which there names
+	// the first layout the program made.
+	TEST_F(GfxLifeCycle, ATransientLayoutIsLookedUpAgainOnTheNextDevice)
+	{
+		bgfx::TransientVertexBuffer a;
+		bgfx::allocTransientVertexBuffer(&a, 1, ColorLayout());
+		ASSERT_TRUE(bgfx::isValid(a.layoutHandle));
+		bgfx::frame();
+		bgfx::shutdown();
+		m_bUp = false;
+		Restart({});
+		bgfx::VertexLayout k3;
+		k3.begin().add(bgfx::Attrib::Position, 1, bgfx::AttribType::Float).end();
+		bgfx::VertexLayoutHandle hOwn = bgfx::createVertexLayout(k3);
+		ASSERT_TRUE(bgfx::isValid(hOwn));
+		bgfx::TransientVertexBuffer b, c;
+		bgfx::allocTransientVertexBuffer(&b, 1, ColorLayout());
+		bgfx::allocTransientVertexBuffer(&c, 1, ColorLayout());
+		ASSERT_TRUE(bgfx::isValid(b.layoutHandle));
+		EXPECT_NE(b.layoutHandle.idx, hOwn.idx);
+		EXPECT_EQ(c.layoutHandle.idx, b.layoutHandle.idx);
+		bgfx::frame();
+		bgfx::destroy(hOwn);
+	}
+
 	TEST_F(GfxLifeCycle, FrameReturnsTheFrameNumberAndSecondInitIsRefused)
 	{
 		uint32_t a = bgfx::frame(), b = bgfx::frame();
