@@ -328,7 +328,10 @@ public:
 	bool UseSkillMotion(uint32_t dwFlag, uint32_t dwSkill, uint32_t dwArg, bool isMoving);
 	void BeginPartnerAction(CInstanceBase& rkPartner, uint16_t wMotionA, uint16_t wMotionB);
 	void PartnerAction(uint32_t dwArg, uint32_t dwPartnerVID, const SVector3& c_rkPoint);
-	void AttackToward(float fRotation);
+	void AttackToward(float fRotation);	// the swing starts at once (the server's commands)
+	// The player's attack in a direction: false, and nothing started, while dead, unable to act,
+	// in a skill motion or while the swing or combo step playing does not allow the next one yet.
+	bool NEW_AttackToDirection(float fRotation);
 	void ComboToward(float fRotation, uint32_t dwArg);
 	bool PushLoopMotion(uint16_t wMotion, float fBlendTime = 0.1f, float fSpeed = 1.0f);
 	bool PushOnceMotion(uint16_t wMotion, float fBlendTime = 0.1f, float fSpeed = 1.0f);

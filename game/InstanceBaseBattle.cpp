@@ -14,6 +14,7 @@
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 #include "actor/PhysicsWorld.h"
+#include "actor/RaceData.h"
 #include "ui/AbstractBackground.h"
 #include "ui/AbstractPlayer.h"
 
@@ -672,6 +673,39 @@ void CInstanceBase::AttackToward(float fRotation)
 	m_isGoing = 0;
 	m_pkActor->NormalAttack(fRotation, 0.1f);
 	__Note("attack " + Number(fRotation));
+}
+
+bool CInstanceBase::NEW_AttackToDirection(float fRotation)
+{
+	if (IsDead() || !CanAct() || m_pkActor->IsSkillMotion())
+		return false;
+	// A race with combos for the mode (a mounted one cycles its own) takes the input as a combo
+	// step; one without plays its normal attack.
+	CRaceData::TComboData* pkCombo = nullptr;
+	CRaceData*             pkRace  = m_pkActor->GetRaceDataPointer();
+	const uint16_t         c_wType = m_pkActor->GetComboType();
+	const bool c_bCombo = (IsMountingHorse() || c_wType != 0) && pkRace &&
+	                      pkRace->GetComboDataPointer(m_pkActor->GetMotionMode(), c_wType, &pkCombo) && pkCombo && !pkCombo->empty();
+	if (c_bCombo)
+	{
+		// A combo takes the input when its step allows it (the next step reserved, or refused).
+		if (!__HoldsWait())
+			__StopWalking(0.15f);
+		m_isGoing = 0;
+		if (!m_pkActor->InputComboAttack(fRotation))
+			return false;
+		__Note("combo input " + Number(fRotation));
+		return true;
+	}
+	// A walk ends for the swing; a swing still playing goes on (a normal attack that allows it is
+	// cut off only near its end), as does a hit reaction.
+	if (!__HoldsWait())
+		__StopWalking(0.15f);
+	if (!m_pkActor->RequestNormalAttack(fRotation))
+		return false;
+	m_isGoing = 0;
+	__Note("attack " + Number(fRotation));
+	return true;
 }
 
 void CInstanceBase::ComboToward(float fRotation, uint32_t dwArg)

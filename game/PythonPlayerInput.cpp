@@ -156,7 +156,7 @@ namespace
 
 	void AttackToward(CInstanceBase& rkMain, CInstanceBase& rkTarget)
 	{
-		rkMain.AttackToward(GetDegreeBetweenPoints(PixelOf(rkMain), PixelOf(rkTarget)));
+		rkMain.NEW_AttackToDirection(GetDegreeBetweenPoints(PixelOf(rkMain), PixelOf(rkTarget)));
 	}
 
 	void WalkToward(CInstanceBase& rkMain, const SVector3& c_rkPixel)
@@ -817,10 +817,10 @@ void CPythonPlayer::NEW_Attack()
 		{
 			float fW = 0.0f, fH = 0.0f;
 			ScreenSize(&fW, &fH);
-			pkMain->AttackToward(__MakeCameraRelative(GetKeyDirection(m_isLeft, m_isRight, m_isUp, m_isDown, fW, fH), false));
+			pkMain->NEW_AttackToDirection(__MakeCameraRelative(GetKeyDirection(m_isLeft, m_isRight, m_isUp, m_isDown, fW, fH), false));
 		}
 		else
-			pkMain->AttackToward(pkMain->GetRotation());
+			pkMain->NEW_AttackToDirection(pkMain->GetRotation());
 		return;
 	}
 	CInstanceBase* pkTarget = __GetAliveTargetInstancePtr();

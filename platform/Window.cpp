@@ -413,6 +413,12 @@ namespace platform
 
 	const char* GetWindowError() { return SDL_GetError(); }
 
+	const char* GetVideoDriverName()
+	{
+		const char* c_szDriver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+		return c_szDriver ? c_szDriver : "";
+	}
+
 	// ---- cursors
 
 	CCursor::~CCursor() { Destroy(); }

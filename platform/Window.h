@@ -117,6 +117,7 @@ namespace platform
 	};
 
 	const char* GetWindowError();	// the video system's last complaint, for the caller's log
+	const char* GetVideoDriverName();	// the video driver the windows run on ("x11", "offscreen"), "" before video starts
 
 	class CWindow
 	{

@@ -89,8 +89,12 @@ namespace
 		return K4Py_BuildValue("i", platform::PushWindowEvent(kEvent) ? 1 : 0);
 	}
 
+	// k4test.driver(): the name of the video driver the window runs on, "" without one.
+	PyObject* VideoDriver(PyObject*, PyObject*) { return K4Py_BuildValue("s", platform::GetVideoDriverName()); }
+
 	PyMethodDef s_akTestMethods[] = {
 		{"push", PushEvent, METH_VARARGS, nullptr},
+		{"driver", VideoDriver, METH_VARARGS, nullptr},
 		{nullptr, nullptr, 0, nullptr},
 	};
 

@@ -5,8 +5,8 @@
 // are typed and Enter logs in; in the selection the "New" button opens the creation, a name is
 // typed, the second shape pressed and "Create" pressed; the new character is deleted through its
 // confirmation; the arrows pick the first character and Enter starts it; the loading screen goes;
-// in the game the arrow key walks, a press on the wolf and Space fight it until it falls, a press
-// on the smith opens his shop (the sample buys and sells; the sale ends it), then his quest dialog
+// in the game the arrow key walks, a press on the wolf and Space held fight it until it falls, G
+// picks up its drop (the potion then in the inventory's fifth cell), a press on the smith opens his shop (the sample buys and sells; the sale ends it), then his quest dialog
 // comes (the sample answers), Enter, a line and Enter say it, Escape opens the system menu whose "Selection"
 // goes back through the server, and "Exit" ends the client. The server's PASS checks every packet's
 // form and that every step came; the driver's notes are compared with their golden and each step's
@@ -14,6 +14,7 @@
 // line and leave the person's settings as they were.
 #include "ClientTestSupport.h"
 #include "SampleFlowDriver.h"
+#include "tests/platform/DesktopTestSupport.h"
 
 #include "app/FrameLimiter.h"
 #include "platform/Env.h"
@@ -118,11 +119,12 @@ namespace
 	// moved over a character until the game picks it, as a person's hand would.
 	const char c_szWalk[] =
 		"import chr, player\n"
-		"TAB, ENTER, ESCAPE, UP, DOWN, SPACE = 15, 28, 1, 200, 208, 57\n"
+		"TAB, ENTER, ESCAPE, UP, DOWN, SPACE, PICK = 15, 28, 1, 200, 208, 57, 34\n"
 		"SEEN = {}\n"
 		"def Part(name):\n"
 		"\treturn sys.modules[name]\n"
 		"def Connect(port, statusPort):\n"
+		"\topen('driver.txt', 'w').write(k4test.driver())\n"	// the video driver the run has
 		"\tPart('login').server = ('127.0.0.1', port)\n"
 		"\tif statusPort:\n"
 		"\t\tPart('login').CheckChannels('127.0.0.1', statusPort)\n"
@@ -146,6 +148,12 @@ namespace
 
 		"AROUND = [(0, 0), (0, 15), (0, -15), (15, 0), (-15, 0), (0, 30), (0, -30), (20, 20), (-20, 20)]\n"
 		"HOVER = [0, (0, 0), 0]\n"
+		"def Fallen(vid):\n"	// the server's target board at no HP
+		"\treturn any(l.startswith('game.SetHPTargetBoard(%d, 0,' % vid) for l in Part('login').TRANSCRIPT)\n"
+		// The wolf's drop lies on the ground once the quest's counter went up: the server sends
+		// both together, the drop first.
+		"def Dropped():\n"
+		"\treturn any(l.startswith('quest 7 Kurt Avi Kurt 1 ') for l in Part('login').TRANSCRIPT)\n"
 		"def Pointing(vid):\n"
 		"\tif HOVER[2] == vid and frames - HOVER[0] >= 2 and chr.Pick() == vid:\n"
 		"\t\treturn True\n"
@@ -172,6 +180,7 @@ namespace
 		"\t\tif Part('map').opened:\n"
 		"\t\t\tnote('main at %r, target %d' % (player.GetMainCharacterPosition(), player.GetTargetVID()))\n"
 		"\t\t\tnote('wolf at %r, boards %r' % (chr.GetPixelPosition(20), [l for l in Part('login').TRANSCRIPT if 'TargetBoard' in l][-3:]))\n"
+
 		"\t\tdel SEQUENCE[:]\n"
 		"\t\tapp.Exit()\n"
 		"\t\treturn\n"
@@ -225,9 +234,12 @@ namespace
 		"\t(10, lambda: None),\n"
 		"\t(lambda: Pointing(20), lambda: click(*HOVER[1])),\n"
 		"\t(lambda: player.GetTargetVID() == 20, lambda: note('target 20')),\n"
-		"\t(lambda: Near(20, 200.0), lambda: k4test.push('key', 0, 0, SPACE)),\n"
-		"\t(40, lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
-		"\t(40, lambda: ItemWindows(True)),\n"
+		"\t(lambda: Near(20, 200.0), lambda: k4test.push('key', 0, 0, SPACE)),\n"	// held until the wolf falls
+		"\t(lambda: Fallen(20), lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
+		"\t(1, lambda: note('the wolf fell')),\n"
+		"\t(Dropped, lambda: key(PICK)),\n"
+		"\t(lambda: player.GetItemIndex(4) == 27001, lambda: note('picked up %d into cell 4' % player.GetItemIndex(4))),\n"
+		"\t(10, lambda: ItemWindows(True)),\n"
 		"\t(2, lambda: shot('inventory')),\n"
 		"\t(2, lambda: ItemWindows(False)),\n"
 		"\t(lambda: Pointing(21), lambda: click(*HOVER[1])),\n"
@@ -246,37 +258,82 @@ namespace
 		"]\n";
 }
 
+namespace
+{
+	// The whole walk against "sample_world" and its checks: the server's PASS, the driver's notes
+	// against their golden, nothing written to the settings and, with bPictures, each step's
+	// picture against its golden.
+	void WalkThroughTheWorld(bool bPictures)
+	{
+		client_test::CLoginFlowServer kServer("sample_world");
+		ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
+		const std::string c_strStatus = StatusPort();
+		ASSERT_FALSE(c_strStatus.empty()) << ReadText("server.out");
+		SFixedClock kClock;
+		SeedSettings();
+		const std::string c_strSteps = "2: \"Connect(" + kServer.GamePort() + ", " + c_strStatus + ")\", 4: 'Run()'";
+		EXPECT_EQ(RunSampleFlow(c_strSteps, std::string(c_szWalk) + c_szWorldSequence, true), 0) << SampleFlowLog();
+		const int c_iServer = kServer.Wait();
+		const std::string c_strServer = ReadText("../server.out");
+		EXPECT_EQ(c_iServer, 0) << c_strServer;
+		EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << SampleFlowLog();
+		// The driver's notes of the walk.
+		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/sample_world_walk.txt";
+		std::string strUpdate;
+		if (platform::GetEnv("K4_UPDATE_GOLDEN", strUpdate) && strUpdate == "1")
+			WriteText(c_strGolden, ReadText("screens.txt"));
+		EXPECT_EQ(ReadText("screens.txt"), ReadText(c_strGolden)) << SampleFlowLog();
+		// Nothing the person did changed a setting.
+		EXPECT_TRUE(SettingsKept(ReadText("ruvak2.cfg")));
+		if (!bPictures)
+			return;
+		// The screens and the game before the fight whole; then the inventory window, the smith's shop
+		// and the quest box.
+		for (const char* c_szStep : {"login", "select", "loading", "game"})
+			EXPECT_TRUE(WorldShotMatchesGolden(c_szStep, 8)) << c_szStep << "\n" << SampleFlowLog();
+		// The shots are JPEG pictures, whose blocks of 16 pixels share their colours: the shop's
+		// rectangle keeps to whole blocks (its title bar's top rows and its bottom edge left out),
+		// so the game beside the board, which the server's packets move, does not reach it.
+		const SWindowRect c_kInventory{816, 150, 176, 326}, c_kShop{16, 48, 176, 352}, c_kDialog{44, 436, 412, 168};
+		EXPECT_TRUE(WorldShotMatchesGolden("inventory", 8, &c_kInventory)) << SampleFlowLog();
+		EXPECT_TRUE(WorldShotMatchesGolden("shop", 8, &c_kShop)) << SampleFlowLog();
+		// The quest box is drawn translucent over the game, which the server's packets move.
+		EXPECT_TRUE(WorldShotMatchesGolden("dialog", 16, &c_kDialog)) << SampleFlowLog();
+	}
+}
+
 TEST(SampleWorld, APersonWalksThroughTheWholeWorldOfTheTestServer)
 {
-	client_test::CLoginFlowServer kServer("sample_world");
-	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
-	const std::string c_strStatus = StatusPort();
-	ASSERT_FALSE(c_strStatus.empty()) << ReadText("server.out");
-	SFixedClock kClock;
-	SeedSettings();
-	const std::string c_strSteps = "2: \"Connect(" + kServer.GamePort() + ", " + c_strStatus + ")\", 4: 'Run()'";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, std::string(c_szWalk) + c_szWorldSequence, true), 0) << SampleFlowLog();
-	const int c_iServer = kServer.Wait();
-	const std::string c_strServer = ReadText("../server.out");
-	EXPECT_EQ(c_iServer, 0) << c_strServer;
-	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << SampleFlowLog();
-	// The driver's notes of the walk.
-	const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/sample_world_walk.txt";
-	std::string strUpdate;
-	if (platform::GetEnv("K4_UPDATE_GOLDEN", strUpdate) && strUpdate == "1")
-		WriteText(c_strGolden, ReadText("screens.txt"));
-	EXPECT_EQ(ReadText("screens.txt"), ReadText(c_strGolden)) << SampleFlowLog();
-	// The screens and the game before the fight whole; then the inventory window, the smith's shop
-	// and the quest box.
-	for (const char* c_szStep : {"login", "select", "loading", "game"})
-		EXPECT_TRUE(WorldShotMatchesGolden(c_szStep, 8)) << c_szStep << "\n" << SampleFlowLog();
-	const SWindowRect c_kInventory{816, 150, 176, 326}, c_kShop{16, 40, 176, 364}, c_kDialog{44, 436, 412, 168};
-	EXPECT_TRUE(WorldShotMatchesGolden("inventory", 8, &c_kInventory)) << SampleFlowLog();
-	EXPECT_TRUE(WorldShotMatchesGolden("shop", 8, &c_kShop)) << SampleFlowLog();
-	// The quest box is drawn translucent over the game, which the server's packets move.
-	EXPECT_TRUE(WorldShotMatchesGolden("dialog", 16, &c_kDialog)) << SampleFlowLog();
-	// Nothing the person did changed a setting.
-	EXPECT_TRUE(SettingsKept(ReadText("ruvak2.cfg")));
+	WalkThroughTheWorld(true);
+}
+
+// With a display: the same walk on a virtual display the test starts (Xvfb on a free display
+// number) through SDL's X11 driver. The display's server is ended by its guard on every path the
+// test takes; the pictures are the same flow's through another driver and are not compared.
+TEST(SampleWorld, WithADisplayTheSameWalkPasses)
+{
+	if (!desktop_test::ProgramExists("/usr/bin/Xvfb"))
+		GTEST_SKIP() << "Xvfb is not installed";
+	struct SDriverSwitch
+	{
+		std::string strHeadless;
+		bool        bHeadless = platform::GetEnv("K4_HEADLESS", strHeadless);
+		SDriverSwitch()
+		{
+			platform::SetEnv("SDL_VIDEODRIVER", "x11");
+			platform::SetEnv("K4_HEADLESS", nullptr);
+		}
+		~SDriverSwitch()
+		{
+			platform::SetEnv("SDL_VIDEODRIVER", "offscreen");
+			if (bHeadless)
+				platform::SetEnv("K4_HEADLESS", strHeadless.c_str());
+		}
+	} kDriver;
+	desktop_test::CVirtualDisplay kDisplay;
+	ASSERT_TRUE(kDisplay.Start()) << "Xvfb did not start";
+	WalkThroughTheWorld(false);
+	EXPECT_EQ(ReadText("driver.txt"), "x11") << "the walk ran on another video driver";
 }
 
 // The failure variants: a refused password, a full server, a server that drops the link in the

@@ -133,6 +133,57 @@ TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
 	EXPECT_EQ(rk.GetAutoAttackTargetVID(), 0u) << "a locked player attacks nothing";
 }
 
+// The attack key held: each frame asks for an attack, and each swing plays to its end before the
+// next one starts, so a wolf in reach is struck once a swing, swing after swing (a held key that
+// restarted the swing every frame never reached its hit); a dead main character does not swing.
+TEST(PlayerInput, AHeldAttackKeyStrikesAWolfInReachOnceASwing)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        isDead;
+		int         iMinHits, iMaxHits;
+	};
+	const SCase c_akCases[] = {
+		{"alive", false, 3, 4},
+		{"dead", true, 0, 0},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CPythonPlayer& rk = kWorld.m_kPlayer;
+		CInstanceBase* pkMain = kWorld.SpawnMain();
+		CInstanceBase* pkWolf = kWorld.SpawnWolf(7, 80, 0);
+		ASSERT_TRUE(pkMain && pkWolf) << c.c_szName;
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		rkManager.UpdateAll();
+		pkMain->LookAt(*pkWolf);
+		// The fixture race's swing carries an event of every type, a warp to 270 units before
+		// its target among them: the map blocks that place, so the attacker stays in reach.
+		kWorld.m_kCharacters.Map().m_kBlocked.insert({-1, 0});
+		if (c.isDead)
+			pkMain->GetActorInstanceRef().Die();
+		kWorld.m_kStream.Take();
+		kWorld.m_kCharacters.Recorder().Take(1);
+		rk.SetAttackKeyState(true);
+		int iHits = 0;
+		for (int i = 0; i < 240; ++i)	// four seconds with the key held
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rk.Update();
+			rkManager.UpdateAll();
+			for (const std::string& c_rstr : kWorld.m_kStream.Take())
+				iHits += c_rstr == "Attack 0 7";
+		}
+		rk.SetAttackKeyState(false);
+		const size_t c_uSwings = chartest::With(kWorld.m_kCharacters.Recorder().Take(1), "attack").size();
+		EXPECT_GE(iHits, c.iMinHits) << c.c_szName;
+		EXPECT_LE(iHits, c.iMaxHits) << c.c_szName;
+		EXPECT_LE(c_uSwings, c.isDead ? size_t(0) : size_t(iHits + 1)) << c.c_szName << ": swings begun, each but the last to its hit";
+	}
+}
+
 TEST(PlayerInput, AnNPCClickedTwiceWithinASecondGetsOneRequest)
 {
 	CPlayerWorld kWorld;

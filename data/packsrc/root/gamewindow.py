@@ -3,7 +3,7 @@
 # keys and mouse buttons that no interface window takes and hands them to the player: the arrow
 # keys walk (Ctrl with them), Space attacks, the left and right buttons run their mouse functions
 # (a press on the ground walks there, on a monster attacks it), 1 to 8 use the quick bar's slots
-# and Enter opens the chat's input line. The player's notifications come to this part
+# Enter opens the chat's input line and G picks up what lies close. The player's notifications come to this part
 # (player.SetGameWindow) and are noted.
 # The main character's skill slots 1 and 2 hold two of the sample's skills (the interface gives a
 # character its skills by slot; a server teaches their levels). Without a test server the sample's
@@ -87,6 +87,8 @@ class GameWindow:
 			player.SetSingleDIKKeyState(key, True)
 		elif key == app.DIK_SPACE:
 			player.SetAttackKeyState(True)
+		elif key == app.DIK_G:
+			player.PickCloseItem()
 		elif key in QUICK_KEYS:
 			quickbar = Part("quickbar")
 			if quickbar:

@@ -1,12 +1,16 @@
 # The sample's world played by itself: a run with a frame limit against the test server's
 # "sample_world" (the login part names its status port) goes the way a person would, by the
-# screens' own calls and the player's inputs, each step once the one before it is done: the login screen with the channels' states, the login, the
-# selection, a new character created and deleted again, the start with the first character, the
-# loading screen, the game (a walk by the arrow key, the wolf made the target (player.SetTarget)
-# and attacked, what lies close picked up, the smith clicked (net.SendOnClickPacket) for his
-# shop (his quest dialog follows the sale), a chat line, upon which the player Deniz offers a trade that the trade window plays by itself), and the
-# system menu's way back to the selection, where it ends the client. It saves a picture of each
-# step beside the client ("world-login-*.jpg", "world-select-*.jpg", "world-game-*.jpg",
+# screens' own calls and the game window's keys and mouse buttons, each step once the one before
+# it is done: the login screen with the channels' states, the login, the selection, a new
+# character created and deleted again, the start with the first character, the loading screen,
+# the game (a walk by the arrow key, a press on the wolf, Space held until it falls, its drop
+# picked up by G, a press on the smith for his shop (his quest dialog follows the sale), a chat
+# line, upon which the player Deniz offers a trade that the trade window plays by itself), and
+# the system menu's way back to the selection, where it ends the client. A press on a character
+# points the game's cursor ray at the place the character is drawn at (grp.SetCursorPosition,
+# every frame until the release), waits until the game's pick takes it (chr.Pick) and then hands
+# the game window the left button's press and, a frame later, its release. It saves a picture
+# of each step beside the client ("world-login-*.jpg", "world-select-*.jpg", "world-game-*.jpg",
 # "world-inventory-*.jpg", "world-shop-*.jpg", "world-dialog-*.jpg"; the loading screen saves its
 # own "loading-*.jpg") and names each step it took ("world: ...").
 import sys
@@ -19,6 +23,7 @@ import player
 
 NEW_NAME = "Tilki"
 WOLF, SMITH = 20, 21
+DROP_CELL, DROP_VNUM = 4, 27001	# where the server puts the wolf's potion once it is picked up
 POINT_HEIGHT = 40
 CHAT_LINE = "Merhaba Deniz"
 STEP_FRAMES_MAX = 900	# a step that waits longer ends the run (the server's time limit is longer)
@@ -56,11 +61,9 @@ def Near(vid, reach):
 	vx, vy, vz = chr.GetPixelPosition(vid)
 	return ((x - vx) ** 2 + (y - vy) ** 2) ** 0.5 < reach
 
-# The game's cursor ray through a character, every frame until the game's pick takes it (the
-# camera follows the main character); then a press of the left button and, a frame later, its
-# release.
 # The characters' places on the screen are taken while the game frame is drawn (its view set).
 seen = {}
+aim = [0]	# the character the cursor ray points at, 0 for none
 
 def KeepPositions():
 	characters = Part("characters")
@@ -68,19 +71,37 @@ def KeepPositions():
 	def RenderOverGame():
 		for vid in (WOLF, SMITH):
 			seen[vid] = chr.GetProjectPosition(vid, POINT_HEIGHT) if chr.HasInstance(vid) else (-100, -100)
+		if aim[0]:
+			Aim()
 		draw()
 	characters.RenderOverGame = RenderOverGame
 
-def Pointing(vid):
-	x, y = seen.get(vid, (-100, -100))
-	if (x, y) == (-100, -100):
-		return False
-	grp.SetCursorPosition(x, y)
-	return chr.Pick() == vid
+# The game's frame points its cursor ray where the pointer is; the ray put through the character
+# (while the game's view is set) holds until the next frame's picture, so it is put there again
+# every frame.
+def Aim():
+	x, y = seen.get(aim[0], (-100, -100))
+	if (x, y) != (-100, -100):
+		grp.SetCursorPosition(x, y)
 
-def PressOn(vid):
-	pending.append(lambda: player.SetMouseState(player.MBT_LEFT, player.MBS_PRESS))
-	pending.append(lambda: player.SetMouseState(player.MBT_LEFT, player.MBS_CLICK))
+def Pointing(vid):
+	aim[0] = vid
+	return (seen.get(vid, (-100, -100)) != (-100, -100)) and chr.Pick() == vid
+
+def PressOn():
+	window = Part("gamewindow").window
+	pending.append(window.OnMouseLeftButtonDown)
+	pending.append(window.OnMouseLeftButtonUp)
+	pending.append(lambda: aim.__setitem__(0, 0))
+
+def Key(key):
+	window = Part("gamewindow").window
+	window.OnKeyDown(key)
+	window.OnKeyUp(key)
+
+def Hold(key, down):
+	window = Part("gamewindow").window
+	(window.OnKeyDown if down else window.OnKeyUp)(key)
 
 def Login():
 	login = Flow().login
@@ -113,6 +134,14 @@ def DialogOpen():
 # The server's target board at no HP: the wolf fell (the GAME window's calls).
 def Fallen(vid):
 	return any(line.startswith("game.SetHPTargetBoard(%d, 0," % vid) for line in Part("login").TRANSCRIPT)
+
+# The wolf's drop lies on the ground once the quest's counter went up: the server sends both
+# together, the drop first.
+def Dropped():
+	return any(line.startswith("quest 7 Kurt Avi Kurt 1 ") for line in Part("login").TRANSCRIPT)
+
+def PickedUp():
+	return player.GetItemIndex(DROP_CELL) == DROP_VNUM
 
 # The item windows (opened by the server's items) lie over the wolf: they stay closed but for their
 # picture.
@@ -147,17 +176,18 @@ SEQUENCE = [
 	(InGame, None, "in the game"),
 	(40, lambda: Shot("game"), None),
 	(1, lambda: ItemWindows(False), None),
-	(1, lambda: player.SetSingleDIKKeyState(app.DIK_UP, True), "walking"),
-	(12, lambda: player.SetSingleDIKKeyState(app.DIK_UP, False), None),
+	(1, lambda: Hold(app.DIK_UP, True), "walking"),
+	(12, lambda: Hold(app.DIK_UP, False), None),
 	(10, None, None),
-	(1, lambda: player.SetTarget(WOLF), "the wolf as the target"),
-	(1, lambda: player.SetAttackKeyState(True), "attacking"),
-	(60, lambda: player.SetAttackKeyState(False), None),
-	(1, lambda: Fallen(WOLF) and Note("the wolf fell"), None),
-	(10, lambda: player.PickCloseItem(), "picking up the drop"),
-	(20, InventoryShot, None),
+	(lambda: Pointing(WOLF), PressOn, "a press on the wolf"),
+	(lambda: player.GetTargetVID() == WOLF, None, "the wolf as the target"),
+	(lambda: Near(WOLF, 200.0), lambda: Hold(app.DIK_SPACE, True), "attacking"),
+	(lambda: Fallen(WOLF), lambda: Hold(app.DIK_SPACE, False), "the wolf fell"),
+	(Dropped, lambda: Key(app.DIK_G), "picking up the drop"),
+	(PickedUp, None, "picked up"),
+	(10, InventoryShot, None),
 	(4, None, None),
-	(1, lambda: net.SendOnClickPacket(SMITH, 0), "a click on the smith"),
+	(lambda: Pointing(SMITH), PressOn, "a press on the smith"),
 	(ShopOpen, None, "the shop"),
 	(14, lambda: Shot("shop"), None),
 	(DialogOpen, None, "the dialog"),
