@@ -145,7 +145,7 @@ endif()
 # holds its wait for another's turn too (on two sanitized cores a client run and its wait came to
 # 273 s).
 # TURNS: a GoogleTest filter of the cases that take turns on something the machine has one of
-# (the account port). Grouped, they run one after another in a test of their own
+# (the account port on 127.0.0.1). Grouped, they run one after another in a test of their own
 # (NAME.turns), started before every other; a test a case, ctest runs them one at a time
 # (RESOURCE_LOCK), the first of them before the other tests. Either way no job of ctest waits
 # idle for another job's turn; a case left out of the filter still passes, it only waits.
