@@ -141,7 +141,7 @@ endif()
 # way (but see LONG); a grouped test's own bound (ctest's TIMEOUT) is an hour, for all its cases.
 # LONG: a program whose cases take minutes (the client runs); grouped, it gets K4_TEST_LONG_SHARDS
 # shards and they start first (COST), so that they do not end the run alone on a core, and its
-# cases a bound of 600 s: they take turns on the machine's one account port, and a case's bound
+# cases a bound of 600 s: some take turns on the account port of 127.0.0.1, and a case's bound
 # holds its wait for another's turn too (on two sanitized cores a client run and its wait came to
 # 273 s).
 # TURNS: a GoogleTest filter of the cases that take turns on something the machine has one of
