@@ -114,10 +114,15 @@ rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 # compiled one source at a time, as the user's build (scripts/run.sh) compiles them, so that the
 # main suite and g++'s warnings at -O2 see the product as it ships (and the cache shares the
 # objects with that build); K4_MAIN_LIBRARY_BATCH_SIZE=8 batches them too (about half their
-# compile time; docs/testing.md).
+# compile time; docs/testing.md). Its suite runs grouped as the sanitizer suite does (a forked
+# child per case from one start of its program, each from the program's fresh state in a fresh
+# folder; no test listing after each link): a program start per case cost about a seventh of
+# the suite's CPU time outside the client program; K4_TEST_GROUPING_MAIN=case runs a start per
+# case again.
 main_library_batch=${K4_MAIN_LIBRARY_BATCH_SIZE:-1}
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
-  -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
+  -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" \
+  -DK4_TEST_GROUPING="${K4_TEST_GROUPING_MAIN:-program}" || exit 1
 stage begin test-main
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?
