@@ -141,11 +141,11 @@ endif()
 # way (but see LONG); a grouped test's own bound (ctest's TIMEOUT) is an hour, for all its cases.
 # LONG: a program whose cases take minutes (the client runs); grouped, it gets K4_TEST_LONG_SHARDS
 # shards and they start first (COST), so that they do not end the run alone on a core, and its
-# cases a bound of 600 s: they take turns on the machine's one account port, and a case's bound
+# cases a bound of 600 s: some take turns on the account port of 127.0.0.1, and a case's bound
 # holds its wait for another's turn too (on two sanitized cores a client run and its wait came to
 # 273 s).
 # TURNS: a GoogleTest filter of the cases that take turns on something the machine has one of
-# (the account port). Grouped, they run one after another in a test of their own
+# (the account port on 127.0.0.1). Grouped, they run one after another in a test of their own
 # (NAME.turns), started before every other; a test a case, ctest runs them one at a time
 # (RESOURCE_LOCK), the first of them before the other tests. Either way no job of ctest waits
 # idle for another job's turn; a case left out of the filter still passes, it only waits.

@@ -55,13 +55,18 @@ rc=$?; stage end test-asan; tail -3 "$root/build-asan/ctest.log"
 # with the options fuzz/options.txt gives it; as many targets at a time as there are cores. The
 # targets fuzz/options.txt names start first, in its order (the longest at its top), so that no
 # long one starts last and ends alone; each line of the output gives the target's seconds and
-# CPU seconds.
+# CPU seconds. A target's working folder (its corpus and the files it writes for each input) is
+# on /dev/shm when that is a writable folder, so that a target whose inputs go through a file
+# written and synced (the mark image target) waits on no disk (on a two-core run it spent 15 s
+# for 6 CPU s so); K4_FUZZ_WORK_DIR names another.
 stage begin fuzz-runs
+fuzz_work=${K4_FUZZ_WORK_DIR:-/dev/shm}
+[ -d "$fuzz_work" ] && [ -w "$fuzz_work" ] || fuzz_work=${TMPDIR:-/tmp}
 fuzz_one() {
   local f=$1 name seeds work opts start took rc
   name=$(basename "$f"); seeds="$root/fuzz/corpus/${name#k4_fuzz_}"
   opts=$(awk -v t="${name#k4_fuzz_}" '$1 == t { $1 = ""; print }' "$root/fuzz/options.txt" 2>/dev/null)
-  work=$(mktemp -d); [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+  work=$(mktemp -d -p "$fuzz_work" k4fuzz.XXXXXX); [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
   start=$(date +%s.%N)
   # shellcheck disable=SC2086
   if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -83,7 +88,7 @@ fuzz_took() {
   cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } printf "%.1f", t }' "$2")
   awk -v s="$1" -v e="$(date +%s.%N)" -v c="$cpu" 'BEGIN { printf "%.1f s, %s CPU s", e - s, c }'
 }
-export -f fuzz_one fuzz_took; export root fuzz_runs fuzz_bound fuzz_input
+export -f fuzz_one fuzz_took; export root fuzz_runs fuzz_bound fuzz_input fuzz_work
 ls "$root"/build-asan/fuzz/k4_fuzz_* > /dev/null 2>&1 || { echo "no fuzz targets built"; status=1; }
 # The targets fuzz/options.txt names in its order, then the others by name.
 fuzz_targets=$( (awk '!/^#/ && NF { print "k4_fuzz_" $1 }' "$root/fuzz/options.txt" 2>/dev/null
@@ -109,10 +114,15 @@ rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 # compiled one source at a time, as the user's build (scripts/run.sh) compiles them, so that the
 # main suite and g++'s warnings at -O2 see the product as it ships (and the cache shares the
 # objects with that build); K4_MAIN_LIBRARY_BATCH_SIZE=8 batches them too (about half their
-# compile time; docs/testing.md).
+# compile time; docs/testing.md). Its suite runs grouped as the sanitizer suite does (a forked
+# child per case from one start of its program, each from the program's fresh state in a fresh
+# folder; no test listing after each link): a program start per case cost about a seventh of
+# the suite's CPU time outside the client program; K4_TEST_GROUPING_MAIN=case runs a start per
+# case again.
 main_library_batch=${K4_MAIN_LIBRARY_BATCH_SIZE:-1}
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
-  -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" || exit 1
+  -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" \
+  -DK4_TEST_GROUPING="${K4_TEST_GROUPING_MAIN:-program}" || exit 1
 stage begin test-main
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error --timeout $test_timeout -j"$jobs"
 rc=$?

@@ -61,10 +61,10 @@ namespace
 		fs::create_directories("home");
 		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
-		CLoginFlowServer kServer(c_szScenario);
+		CLoginFlowServer kServer(c_szScenario, CLoginFlowServer::ADDRESS_OWN);
 		if (!kServer.MarkPort().empty())
 			kRun.iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                          " --frames 900 --test-server 127.0.0.1 " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
+			                          " --frames 900 --test-server " + kServer.Address() + " " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
 		kRun.iServer = kServer.Wait();
 		return kRun;
 	}

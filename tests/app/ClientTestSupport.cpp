@@ -263,30 +263,54 @@ namespace client_test
 {
 	namespace fs = std::filesystem;
 
-	CLoginFlowServer::CLoginFlowServer(const char* c_szScenario)
-		: m_strLock((fs::temp_directory_path() / "k4_account_port_12142.lock").string())
+	namespace
+	{
+		// Takes the lock folder at that path for this process: true when it was free, or left by
+		// a run that ended or is older than ten minutes (then taken over).
+		bool TakeAccountLock(const fs::path& c_rkLock, const std::string& c_rstrSelf)
+		{
+			std::error_code kError;
+			for (int iTry = 0; iTry < 2; ++iTry)
+			{
+				if (fs::create_directory(c_rkLock, kError))
+				{
+					std::ofstream(c_rkLock / "owner") << c_rstrSelf;
+					return true;
+				}
+				const std::string c_strOwner = ReadText((c_rkLock / "owner").string());
+				const auto        c_kWritten = fs::last_write_time(c_rkLock, kError);
+				const bool c_bOwnerGone = !c_strOwner.empty() && !fs::exists(fs::path("/proc") / c_strOwner, kError);
+				if (!c_bOwnerGone && (kError || fs::file_time_type::clock::now() - c_kWritten <= std::chrono::minutes(10)))
+					return false;
+				fs::remove_all(c_rkLock, kError);
+			}
+			return false;
+		}
+	}
+
+	CLoginFlowServer::CLoginFlowServer(const char* c_szScenario, EAddress eAddress)
 	{
 		std::error_code   kError;
-		const fs::path    c_kLock(m_strLock);
 		const std::string c_strSelf = fs::read_symlink("/proc/self", kError).string();
-		for (int i = 0; i < 3000 && !m_bHeld; ++i)
+		if (eAddress == ADDRESS_OWN)
 		{
-			m_bHeld = fs::create_directory(c_kLock, kError);
-			if (m_bHeld)
+			// The first address of 127.0.1.1 .. 127.0.4.250 that no other run holds.
+			for (int i = 0; i < 1000 && !m_bHeld; ++i)
 			{
-				std::ofstream(c_kLock / "owner") << c_strSelf;
-				break;
+				m_strAddress = "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250);
+				m_strLock    = (fs::temp_directory_path() / ("k4_account_" + m_strAddress + ".lock")).string();
+				m_bHeld      = TakeAccountLock(m_strLock, c_strSelf);
 			}
-			const std::string c_strOwner = ReadText((c_kLock / "owner").string());
-			const auto        c_kWritten = fs::last_write_time(c_kLock, kError);
-			const bool c_bOwnerGone = !c_strOwner.empty() && !fs::exists(fs::path("/proc") / c_strOwner, kError);
-			if (c_bOwnerGone || (!kError && fs::file_time_type::clock::now() - c_kWritten > std::chrono::minutes(10)))
-				fs::remove_all(c_kLock, kError);
-			else
-				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		else
+		{
+			m_strLock = (fs::temp_directory_path() / "k4_account_port_12142.lock").string();
+			for (int i = 0; i < 3000 && !m_bHeld; ++i)
+				if (!(m_bHeld = TakeAccountLock(m_strLock, c_strSelf)))
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
 		// The account server listens on the build's account port; the game server on one of the
-		// system's choosing, which the client is told.
+		// system's choosing, which the client is told, both at the address.
 		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
 		for (int iTry = 0; iTry < 30 && m_strMarkPort.empty(); ++iTry)
 		{
@@ -300,7 +324,8 @@ namespace client_test
 			m_kThread = std::thread([this, c_strScenario] {
 				m_iExit = platform::ExitCodeOfCommandStatus(std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS +
 				                                                         " --game-scenario " + c_strScenario +
-				                                                         " --account-port 12142 --timeout-ms 240000 > server.out 2>&1").c_str()));
+				                                                         " --account-port 12142 --address " + m_strAddress +
+				                                                         " --timeout-ms 240000 > server.out 2>&1").c_str()));
 				m_bEnded = true;
 			});
 			// The game server's port, then the mark server's.

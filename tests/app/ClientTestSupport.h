@@ -60,24 +60,30 @@ namespace client_test
 #if defined(K4_TESTSERVER_PROGRAM) && defined(K4_PACK_KEYS)
 	// The test server program (on a thread of its own) playing the fake account server on the
 	// build's account port, the fake game server with its mark server, and then the game scenario
-	// tools/testserver/scenarios/<name>.scenario, its output in "server.out". The machine has one
-	// account port: the runs against it take turns through a lock folder naming its owner's
-	// process (one left by a run that was ended, or older than ten minutes, is taken over); a run
-	// of another tree that takes no turns may hold it, and the server is started again a while
-	// later. The game and mark ports are empty when the server never came up.
+	// tools/testserver/scenarios/<name>.scenario, its output in "server.out". Every run on the
+	// machine that wants the account port holds a lock folder for its address (naming its owner's
+	// process; one left by a run that was ended, or older than ten minutes, is taken over).
+	// ADDRESS_SHARED: the servers listen on 127.0.0.1, whose port the runs take turns on (a run of
+	// another tree may hold it, and the server is started again a while later). ADDRESS_OWN: on a
+	// loopback address no other run holds (127.0.1.1 and up, Address()), so that such runs need
+	// not wait for each other; the client is told that address. The game and mark ports are empty
+	// when the server never came up.
 	class CLoginFlowServer
 	{
 	public:
-		explicit CLoginFlowServer(const char* c_szScenario);
+		enum EAddress { ADDRESS_SHARED, ADDRESS_OWN };
+		explicit CLoginFlowServer(const char* c_szScenario, EAddress eAddress = ADDRESS_SHARED);
 		~CLoginFlowServer();
 		CLoginFlowServer(const CLoginFlowServer&)            = delete;
 		CLoginFlowServer& operator=(const CLoginFlowServer&) = delete;
 
+		const std::string& Address() const { return m_strAddress; }
 		const std::string& GamePort() const { return m_strGamePort; }
 		const std::string& MarkPort() const { return m_strMarkPort; }
 		int                Wait();			// the program's exit code once it ended
 
 	private:
+		std::string       m_strAddress = "127.0.0.1";
 		std::string       m_strLock;
 		bool              m_bHeld = false;
 		std::thread       m_kThread;

@@ -37,10 +37,10 @@ TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServe
 	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	int iClient = -1;
-	CLoginFlowServer kServer("sample_guild");
+	CLoginFlowServer kServer("sample_guild", CLoginFlowServer::ADDRESS_OWN);
 	if (!kServer.MarkPort().empty())
 		iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-		                     " --frames 900 --test-server 127.0.0.1 " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
+		                     " --frames 900 --test-server " + kServer.Address() + " " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
 	const int iServer = kServer.Wait();
 	const std::string c_strOut = ReadText("run.out"), c_strErrors = ReadText("syserr.txt"), c_strServer = ReadText("server.out");
 	EXPECT_EQ(iClient, 0) << c_strOut << c_strErrors;

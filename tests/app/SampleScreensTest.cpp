@@ -368,7 +368,7 @@ TEST(SampleScreens, EnterStartsThePickedCharacterAndTheGameShowsItsFrameRate)
 #if defined(K4_SAMPLE_PACKS)
 // With a test server named the typed lines log in there: a server that cannot be reached brings
 // the login screen back with its line (the account link's "OnConnectFailure"), and the lines
-// stay for another try. Nothing listens on 127.0.0.2 (the test servers take 127.0.0.1 alone).
+// stay for another try. Nothing listens on 127.0.0.2:13000 (the test servers' fixed port is 12142).
 TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 {
 	const std::string c_strSteps = std::string() +
@@ -406,7 +406,7 @@ TEST(SampleScreens, ALoginThatCannotConnectStaysOnTheLoginScreenWithALine)
 // the packets that must change nothing and ends the client after its last pong: PASS.
 TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTouch)
 {
-	client_test::CLoginFlowServer kServer("sample_player");
+	client_test::CLoginFlowServer kServer("sample_player", client_test::CLoginFlowServer::ADDRESS_OWN);
 	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
 	struct SWallClockAgain
 	{
@@ -420,7 +420,7 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 	ASSERT_EQ(ApplyFixedFrameSwitch(), 16u);
 
 	const std::string c_strSteps = std::string() +
-		"2: \"sys.modules['login'].server = ('127.0.0.1', " + kServer.GamePort() + "); KeepPositions()\", "
+		"2: \"sys.modules['login'].server = ('" + kServer.Address() + "', " + kServer.GamePort() + "); KeepPositions()\", "
 		"4: 'click(500, 344)', "
 		"6: \"k4test.push('text', 0, 0, 0, 'hero_id')\", "
 		"8: 'key(" + c_szTab + ")', "

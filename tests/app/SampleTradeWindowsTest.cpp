@@ -21,10 +21,10 @@ TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 	int iClient = -1, iServer = -1;
 	{
-		CLoginFlowServer kServer("sample_trade");
+		CLoginFlowServer kServer("sample_trade", CLoginFlowServer::ADDRESS_OWN);
 		if (!kServer.MarkPort().empty())
 			iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                     " --frames 900 --test-server 127.0.0.1 " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
+			                     " --frames 900 --test-server " + kServer.Address() + " " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
 		iServer = kServer.Wait();
 	}
 	const std::string c_strOut    = ReadText("run.out");

@@ -2,6 +2,7 @@
 // in this process and through the k4_testserver program.
 #include "NetTestSupport.h"
 #include "base/PackKeyFile.h"
+#include "platform/Spawn.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/GameWorldPackets.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -551,6 +553,65 @@ TEST(TestServerScenario, BadTypedPacketLinesNameTheirFault)
 	std::string   strError;
 	EXPECT_FALSE(kScenario.Parse(strLong, strError));
 	EXPECT_EQ(strError.rfind("line 1: bad value for opponents", 0), 0u) << strError;
+}
+
+namespace
+{
+	// A key file with a server seed, for the login flow program.
+	void WriteLoginFlowKeys(const char* c_szPath)
+	{
+		SPackKeySet kKeys;
+		ASSERT_TRUE(GeneratePackKeySet(kKeys));
+		randombytes_buf(kKeys.abyServerSeed, sizeof(kKeys.abyServerSeed));
+		uint8_t abSecret[64];
+		crypto_sign_seed_keypair(kKeys.abyServerKey, abSecret, kKeys.abyServerSeed);
+		kKeys.bHasServerSeed = kKeys.bHasServerKey = true;
+		std::ofstream(c_szPath) << FormatPackKeyFile(kKeys, true);
+		WipePackKeySet(kKeys);
+	}
+}
+
+// Given a loopback address the login flow program's servers listen there alone: two runs hold
+// the same account port at once on two addresses, and 127.0.0.1's port stays free. Any other
+// text than a loopback address in dotted digits is refused (exit code 2) before anything listens.
+TEST(TestServerLoginFlow, TheServersListenOnTheLoopbackAddressGiven)
+{
+	ASSERT_GE(sodium_init(), 0);
+	WriteLoginFlowKeys("flow.keys");
+	const std::string c_strProgram = std::string(K4_BINARY_DIR) + "/tools/testserver/k4_testserver --login-flow flow.keys --timeout-ms 3000";
+	FILE* pkFirst = popen((c_strProgram + " --account-port 0 --address 127.0.3.7").c_str(), "r");
+	ASSERT_NE(pkFirst, nullptr);
+	unsigned uAccount = 0, uGame = 0, uSecond = 0;
+	ASSERT_EQ(std::fscanf(pkFirst, "ACCOUNT %u GAME %u", &uAccount, &uGame), 2);
+	FILE* pkSecond = popen((c_strProgram + " --account-port " + std::to_string(uAccount) + " --address 127.0.3.8").c_str(), "r");
+	ASSERT_NE(pkSecond, nullptr);
+	EXPECT_EQ(std::fscanf(pkSecond, "ACCOUNT %u GAME %u", &uSecond, &uGame), 2);
+	EXPECT_EQ(uSecond, uAccount) << "the second address holds the same port";
+	uint32_t dwFirst = 0, dwSecond = 0;
+	ASSERT_TRUE(platform::ResolveIPv4("127.0.3.7", dwFirst));
+	ASSERT_TRUE(platform::ResolveIPv4("127.0.3.8", dwSecond));
+	for (const uint32_t c_dwHeld : {dwFirst, dwSecond})
+	{
+		const platform::TSocket hTaken = platform::ListenLoopbackAt(c_dwHeld, uint16_t(uAccount));
+		EXPECT_EQ(hTaken, platform::INVALID_SOCKET_HANDLE) << "the run holds its address's port";
+		platform::CloseSocket(hTaken);
+	}
+	const platform::TSocket hFree = platform::ListenLoopback(uint16_t(uAccount));
+	EXPECT_NE(hFree, platform::INVALID_SOCKET_HANDLE) << "127.0.0.1's port is nobody's";
+	platform::CloseSocket(hFree);
+	for (FILE* pk : {pkFirst, pkSecond})
+	{
+		char szLine[512];
+		while (std::fgets(szLine, sizeof(szLine), pk))
+		{
+		}
+		pclose(pk);
+	}
+	for (const char* c_szBad : {"10.0.0.1", "localhost", "127.0.0.256", "127.0.0.1x", "-1", ""})
+	{
+		EXPECT_EQ(platform::ExitCodeOfCommandStatus(std::system((c_strProgram + " --address '" + c_szBad + "' > bad.out 2>&1").c_str())), 2)
+			<< c_szBad;
+	}
 }
 
 // The login flow program expects the build constant of its key file's "hellobuild" line: a

@@ -4,9 +4,11 @@
 
 #include "platform/Time.h"
 
+#include <cstring>
+
 CLoginFlowServers::CLoginFlowServers() = default;
 
-bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort, uint16_t wGamePort)
+bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort, uint16_t wGamePort, uint32_t dwAddress)
 {
 	m_kAccount.SetSigningSeed(c_rabSeed);
 	m_kGame.SetSigningSeed(c_rabSeed);
@@ -29,14 +31,18 @@ bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountP
 		m_kSlots[1].strName = "Aslan";
 		m_kSlots[1].byLevel = 7;
 		m_kStatus.SetSigningSeed(c_rabSeed);
-		if (!m_kStatus.Start())
+		if (!m_kStatus.Start(0, dwAddress))
 			return false;
 	}
-	if (!m_kAccount.Start(wAccountPort) || !m_kGame.Start(wGamePort))
+	if (!m_kAccount.Start(wAccountPort, dwAddress) || !m_kGame.Start(wGamePort, dwAddress))
 		return false;
 	for (SFakeCharacterSlot& rkSlot : m_kSlots)
 		if (rkSlot.dwID)
+		{
 			rkSlot.wPort = GetGamePort();
+			if (dwAddress)
+				std::memcpy(rkSlot.abyAddress, &dwAddress, sizeof(rkSlot.abyAddress));	// network order: the bytes as written
+		}
 	return true;
 }
 

@@ -38,7 +38,10 @@ public:
 	enum : uint32_t { MARK_HANDLE = 5, MARK_RANDOM_KEY = 6 };
 
 	CLoginFlowServers();
-	bool Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort = 0, uint16_t wGamePort = 0);
+	// The account, game and status servers listen on 127.0.0.1, or on the loopback address
+	// dwAddress (network order) when it is not 0, which the character list then names too; the
+	// transfer servers stay on 127.0.0.1, the address the transfer packet names.
+	bool Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountPort = 0, uint16_t wGamePort = 0, uint32_t dwAddress = 0);
 	void Pump();
 
 	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }

@@ -3,9 +3,10 @@
 // Prints "PORT n" and "KEY hex" (the server's Ed25519 public key) first; exit code 0 when the
 // scenario finished with every expected byte received, 1 on a mismatch or the time limit, 2 on
 // bad arguments.
-//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--timeout-ms N (300000 at most)]
+//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--address 127.A.B.C] [--timeout-ms N (300000 at most)]
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
-// login, signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
+// login (both on 127.0.0.1 unless another loopback address is given, so that runs at the same
+// time can each have the account port on an address of their own), signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
 // every client packet ("account 111 ...") and "PASS" or "FAIL why". With --silent-login game
 // it plays the game server alone, which takes the login packet and never answers it (PASS once
 // the client closed the link). With --game-scenario FILE the game server then plays that scenario
@@ -23,6 +24,7 @@
 #include "tools/testserver/Scenario.h"
 
 #include "platform/File.h"
+#include "platform/Socket.h"
 #include "platform/Time.h"
 
 #include <cstdio>
@@ -49,8 +51,8 @@ namespace
 
 namespace
 {
-	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwTimeoutMs, bool bSilentGameLogin,
-	                 const char* c_szGameScenario)
+	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwAddress, uint32_t dwTimeoutMs,
+	                 bool bSilentGameLogin, const char* c_szGameScenario)
 	{
 		CTestScenario kGameScenario;
 		if (c_szGameScenario)
@@ -85,10 +87,10 @@ namespace
 		// The mark server of the same login: its handle and key are the character list's; one
 		// guild (1) has a mark (id 0) for the selection's download to bring.
 		CMarkServer kMarks;
-		if (!kMarks.Start(kKeys.abyServerSeed))
+		if (!kMarks.Start(kKeys.abyServerSeed, 0, dwAddress))
 		{
 			WipePackKeySet(kKeys);
-			std::fprintf(stderr, "cannot listen for the mark server on 127.0.0.1\n");
+			std::fprintf(stderr, "cannot listen for the mark server\n");
 			return 1;
 		}
 		kMarks.SetLogin(CLoginFlowServers::MARK_HANDLE, CLoginFlowServers::MARK_RANDOM_KEY);
@@ -96,11 +98,11 @@ namespace
 		for (uint32_t i = 0; i < kMark.size(); ++i)
 			kMark[i] = (i % 16 + i / 16) % 2 ? 0xFFE0C020u : 0xFF2040C0u;
 		kMarks.SetMark(1, 0, kMark.data());
-		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort));
+		const bool bStarted = kServers.Start(kKeys.abyServerSeed, uint16_t(iAccountPort), uint16_t(iGamePort), dwAddress);
 		WipePackKeySet(kKeys);
 		if (!bStarted)
 		{
-			std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", iAccountPort, iGamePort);
+			std::fprintf(stderr, "cannot listen on ports %d and %d\n", iAccountPort, iGamePort);
 			return 1;
 		}
 		// The world's status server comes first: MARK is the last line a caller waits for.
@@ -214,6 +216,16 @@ namespace
 
 namespace
 {
+	// A loopback address of 127.0.0.0/8 in dotted digits (network order into rdwOut).
+	bool ParseLoopback(const char* c_sz, uint32_t& rdwOut)
+	{
+		uint8_t abyAddress[4] = {};
+		if (std::strspn(c_sz, "0123456789.") != std::strlen(c_sz) || !platform::ResolveIPv4(c_sz, rdwOut))
+			return false;
+		std::memcpy(abyAddress, &rdwOut, sizeof(abyAddress));
+		return abyAddress[0] == 127;
+	}
+
 	// A login with a game scenario on a loaded machine runs for minutes; every run stays bounded.
 	enum { LOGIN_FLOW_TIMEOUT_MAX_MS = 300000 };
 }
@@ -227,6 +239,7 @@ int main(int argc, char** argv)
 	const char* c_szLoginFlow = nullptr;
 	const char* c_szSilent    = nullptr;
 	const char* c_szGameScenario = nullptr;
+	const char* c_szAddress   = nullptr;
 	int         iAccountPort  = 12142, iGamePort = 0;
 	uint32_t    dwTimeoutMs   = 30000;
 	for (int i = 1; i + 1 < argc; i += 2)
@@ -237,13 +250,17 @@ int main(int argc, char** argv)
 		else if (!std::strcmp(argv[i], "--timeout-ms")) dwTimeoutMs = uint32_t(std::atoi(argv[i + 1]));
 		else if (!std::strcmp(argv[i], "--silent-login")) c_szSilent = argv[i + 1];
 		else if (!std::strcmp(argv[i], "--game-scenario")) c_szGameScenario = argv[i + 1];
+		else if (!std::strcmp(argv[i], "--address")) c_szAddress = argv[i + 1];
 	}
 	if (c_szLoginFlow)
 	{
+		uint32_t dwAddress = 0;
+		if (c_szAddress && !ParseLoopback(c_szAddress, dwAddress))
+			return 2;
 		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > LOGIN_FLOW_TIMEOUT_MAX_MS ||
 		    (c_szSilent && std::strcmp(c_szSilent, "game") != 0))
 			return 2;
-		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwTimeoutMs, c_szSilent != nullptr, c_szGameScenario);
+		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwAddress, dwTimeoutMs, c_szSilent != nullptr, c_szGameScenario);
 	}
 
 	const char* c_szScenario = nullptr;

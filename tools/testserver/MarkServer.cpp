@@ -65,12 +65,12 @@ CMarkServer::CMarkServer()
 		rkPage.assign(size_t(PAGE_SIDE) * PAGE_SIDE, 0u);
 }
 
-bool CMarkServer::Start(const uint8_t (&c_rabSeed)[32], uint16_t wPort)
+bool CMarkServer::Start(const uint8_t (&c_rabSeed)[32], uint16_t wPort, uint32_t dwAddress)
 {
 	if (lzo_init() != LZO_E_OK)
 		return false;
 	m_kServer.SetSigningSeed(c_rabSeed);
-	return m_kServer.Start(wPort);
+	return m_kServer.Start(wPort, dwAddress);
 }
 
 uint32_t CMarkServer::BlockCRC(const std::vector<uint32_t>& c_rkPage, uint32_t dwBlock)

@@ -35,7 +35,7 @@ public:
 	};
 
 	CMarkServer();
-	bool Start(const uint8_t (&c_rabSeed)[32], uint16_t wPort = 0);
+	bool Start(const uint8_t (&c_rabSeed)[32], uint16_t wPort = 0, uint32_t dwAddress = 0);	// as CTestServer::Start
 	void Pump();
 
 	uint16_t     GetPort() const { return m_kServer.GetPort(); }

@@ -52,10 +52,10 @@ CTestServer::~CTestServer()
 	sodium_memzero(m_abSignSecret, sizeof(m_abSignSecret));
 }
 
-bool CTestServer::Start(uint16_t wPort)
+bool CTestServer::Start(uint16_t wPort, uint32_t dwAddress)
 {
 	Stop();
-	m_hListen = platform::ListenLoopback(wPort);
+	m_hListen = dwAddress ? platform::ListenLoopbackAt(dwAddress, wPort) : platform::ListenLoopback(wPort);
 	if (m_hListen == platform::INVALID_SOCKET_HANDLE)
 		return false;
 	m_wPort = platform::GetSocketPort(m_hListen);

@@ -29,7 +29,9 @@ public:
 	CTestServer(const CTestServer&)            = delete;
 	CTestServer& operator=(const CTestServer&) = delete;
 
-	bool     Start(uint16_t wPort = 0);	// listens on 127.0.0.1; port 0 lets the system choose
+	// Listens on 127.0.0.1, or on the loopback address dwAddress (network order, 127.0.0.0/8)
+	// when it is not 0; port 0 lets the system choose.
+	bool     Start(uint16_t wPort = 0, uint32_t dwAddress = 0);
 	void     Stop();
 	uint16_t GetPort() const { return m_wPort; }
 
