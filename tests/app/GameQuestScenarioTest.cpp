@@ -30,10 +30,12 @@ namespace
 		return std::string((std::istreambuf_iterator<char>(kFile)), std::istreambuf_iterator<char>());
 	}
 
-	// The sample's modules loaded as the sample's main script loads them, and a GAME window that
-	// notes every call and hands it to the quest part.
+	// The sample's modules loaded as the sample's main script loads them, in a run with a frame
+	// limit (where the quest box answers by itself), and a GAME window that notes every call and
+	// hands it to the quest part.
 	const char c_szGameWindow[] = R"(
 import sys
+__COMMAND_LINE__ = '--frames 1000'
 def load_sample(name, text):
     module = type(sys)(name)
     sys.modules[name] = module

@@ -123,11 +123,12 @@ namespace
 		"SEEN = {}\n"
 		"def Part(name):\n"
 		"\treturn sys.modules[name]\n"
-		"def Connect(port, statusPort):\n"
+		"sys.modules['__main__'].BOARDS_PLAY_BY_THEMSELVES = True\n"	// the shop, the trade and the quest box answer by themselves
+		"def Connect(address, port, statusPort):\n"
 		"\topen('driver.txt', 'w').write(k4test.driver())\n"	// the video driver the run has
-		"\tPart('login').server = ('127.0.0.1', port)\n"
+		"\tPart('login').server = (address, port)\n"
 		"\tif statusPort:\n"
-		"\t\tPart('login').CheckChannels('127.0.0.1', statusPort)\n"
+		"\t\tPart('login').CheckChannels(address, statusPort)\n"
 		"\tcharacters = Part('characters')\n"
 		"\tdraw = characters.RenderOverGame\n"
 		"\tdef RenderOverGame():\n"
@@ -265,13 +266,13 @@ namespace
 	// picture against its golden.
 	void WalkThroughTheWorld(bool bPictures)
 	{
-		client_test::CLoginFlowServer kServer("sample_world");
+		client_test::CLoginFlowServer kServer("sample_world", client_test::CLoginFlowServer::ADDRESS_OWN);
 		ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
 		const std::string c_strStatus = StatusPort();
 		ASSERT_FALSE(c_strStatus.empty()) << ReadText("server.out");
 		SFixedClock kClock;
 		SeedSettings();
-		const std::string c_strSteps = "2: \"Connect(" + kServer.GamePort() + ", " + c_strStatus + ")\", 4: 'Run()'";
+		const std::string c_strSteps = "2: \"Connect('" + kServer.Address() + "', " + kServer.GamePort() + ", " + c_strStatus + ")\", 4: 'Run()'";
 		EXPECT_EQ(RunSampleFlow(c_strSteps, std::string(c_szWalk) + c_szWorldSequence, true), 0) << SampleFlowLog();
 		const int c_iServer = kServer.Wait();
 		const std::string c_strServer = ReadText("../server.out");
@@ -361,12 +362,12 @@ TEST(SampleWorld, TheFailureVariantsEndAtTheLoginScreenWithTheirLine)
 	{
 		std::error_code kError;
 		fs::remove_all("run", kError);
-		client_test::CLoginFlowServer kServer(c_rk.c_szScenario);
+		client_test::CLoginFlowServer kServer(c_rk.c_szScenario, client_test::CLoginFlowServer::ADDRESS_OWN);
 		ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
 		SeedSettings();
 		{
 			SFixedClock kClock;
-			const std::string c_strSteps = "2: \"Connect(" + kServer.GamePort() + ", 0)\", 4: 'Run()'";
+			const std::string c_strSteps = "2: \"Connect('" + kServer.Address() + "', " + kServer.GamePort() + ", 0)\", 4: 'Run()'";
 			EXPECT_EQ(RunSampleFlow(c_strSteps, std::string(c_szWalk) + "PASSWORD = '" + c_rk.c_szPassword + "'\n" + c_rk.c_szSequence, true), 0)
 				<< c_rk.c_szScenario << SampleFlowLog();
 		}

@@ -1,8 +1,9 @@
 # The quests of the sample flow. The GAME window's dialog, quest-list, prompt and poll calls (the
 # login stage hands them over) open the sample quest box (questwindow.py) for each dialog the
 # server sends, answer what it asks (the first answer, the input "Kurt", the quest buttons, the
-# confirmation and the poll's last option) and print the quest list. A box answers a few frames
-# after its dialog waits, and a run with a frame limit saves pictures of the server's first dialog
+# confirmation and the poll's last option) and print the quest list. In a run that plays by itself
+# (PlaysByItself) a box answers a few frames after its dialog waits (else a person answers by the
+# mouse), and a run with a frame limit saves pictures of the server's first dialog
 # mid-text ("quest-") and at its first wait ("quest-wait-"). Given "--quest-dialog" the box shows
 # the dialog of the packs over the game frame once the map is open and its own picture taken, and
 # a run with a frame limit saves a picture of that dialog mid-text ("quest-").
@@ -73,6 +74,12 @@ def OnGameCall(method, args):
 def CommandLineWords():
 	return (getattr(main, "__COMMAND_LINE__", "") if main else "").replace('"', " ").split()
 
+# A run with a frame limit plays the boxes by itself; so does a run whose main script sets
+# BOARDS_PLAY_BY_THEMSELVES (a driver that plays the rest by pushed input). Otherwise a person
+# answers by the mouse.
+def PlaysByItself():
+	return "--frames" in CommandLineWords() or bool(getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False))
+
 def __OpenPackDialog():
 	map = sys.modules.get("map")
 	if packDialog or not map or not getattr(map, "opened", False) or "--quest-dialog" not in CommandLineWords():
@@ -97,6 +104,8 @@ def Update():
 			continue
 		if not getattr(box, "answer", True) or not (box.answers or box.button is not None or box.IsWaiting()):
 			continue
+		if not PlaysByItself():
+			continue	# a person plays: the box waits for a press
 		box.held = getattr(box, "held", 0) + 1
 		if box.held < ANSWER_AFTER_FRAMES:
 			continue

@@ -101,7 +101,7 @@ class QuestWindow:
 			self.answers = []
 			event.Skip(self.index)
 	# A press at (x, y) of the box: on an answer's line it chooses that answer, on the button it
-	# goes on.
+	# goes on, and a box that only waits goes on at a press anywhere.
 	def Press(self, x, y):
 		if self.button is not None and self.width - 70 <= x < self.width - 10 and self.height - 26 <= y < self.height - 8:
 			dbg.Tracen("quest window: the button pressed")
@@ -113,6 +113,8 @@ class QuestWindow:
 				dbg.Tracen("quest window: answer %d pressed" % number)
 				self.Answer(number)
 				return
+		if not self.answers and self.button is None and self.IsWaiting():
+			event.Skip(self.index)	# a box that waits goes on at a press anywhere on it
 
 	def IsWaiting(self):
 		return event.IsWait(self.index) == 1

@@ -5,7 +5,8 @@
 # switchbot's slots (the items of the switchbot's window, their state and the first wanted
 # attribute). The GAME window's calls feed them (login hands them over, gamewindow its frames).
 #
-# With a test server the sample plays a trade by itself: when a shop opens it is pictured
+# With a test server, in a run that plays by itself (a frame limit, or a main script's
+# BOARDS_PLAY_BY_THEMSELVES), the sample plays a trade by itself: when a shop opens it is pictured
 # ("trade-shop-*.jpg", a run with a frame limit), then the sample buys slot 5 and sells cell 3;
 # when a trade starts it puts the potion of cell 2 on the first place, 1000 Yang and 2 cheques,
 # accepts once the other trader has, and at both accepts pictures the trade ("trade-exchange-")
@@ -393,8 +394,8 @@ def Step(step, frame):
 	return True
 
 def Render():
-	if not IsOnline():
-		return
+	if not IsOnline() or not (HasFrameLimit() or getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False)):
+		return	# a person plays the shop and the trade by the mouse (quests.PlaysByItself)
 	for step in list(steps):
 		steps[step] += 1
 		if not Step(step, steps[step]):
