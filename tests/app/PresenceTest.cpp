@@ -17,14 +17,31 @@ namespace
 {
 	const SPresenceRow c_kRow = {"srv", "1234567890123456789", "srvlogo", "Srv", "https://discord.gg/srv", "https://srv.example"};
 
-	// The frames' JSON bodies once at least uCount have arrived.
+	bool CarriesAnActivity(const CPresenceTestEndpoint::SFrame& c_rkFrame)
+	{
+		rapidjson::Document kJson;
+		kJson.Parse(c_rkFrame.strJson.c_str());
+		return kJson.IsObject() && kJson.HasMember("args") && kJson["args"].IsObject() && kJson["args"].HasMember("activity");
+	}
+
+	// The frames' JSON bodies once at least uCount have arrived, the last of them an activity (the
+	// client's thread may be between two frames when the count is reached).
 	std::vector<CPresenceTestEndpoint::SFrame> WaitFrames(CPresenceTestEndpoint& rkEndpoint, size_t uCount)
 	{
 		const uint32_t dwStart = platform::TimeGetTime();
 		std::vector<CPresenceTestEndpoint::SFrame> kFrames;
-		while ((kFrames = rkEndpoint.GetFrames()).size() < uCount && platform::TimeGetTime() - dwStart < 5000)
+		while (((kFrames = rkEndpoint.GetFrames()).size() < uCount || !CarriesAnActivity(kFrames.back())) &&
+		       platform::TimeGetTime() - dwStart < 5000)
 			platform::SleepMs(5);
 		return kFrames;
+	}
+
+	std::string AllFrames(const std::vector<CPresenceTestEndpoint::SFrame>& c_rkFrames)
+	{
+		std::string strAll;
+		for (const CPresenceTestEndpoint::SFrame& c_rkFrame : c_rkFrames)
+			strAll += std::to_string(c_rkFrame.dwOpcode) + " " + c_rkFrame.strJson + "\n";
+		return strAll;
 	}
 }
 
@@ -50,7 +67,7 @@ TEST(Presence, HandshakeAndActivityReachTheEndpoint)
 	EXPECT_EQ(kFrames[0].strJson, "{\"v\":1,\"client_id\":\"1234567890123456789\"}");
 	rapidjson::Document kOff;
 	kOff.Parse(kFrames.back().strJson.c_str());
-	ASSERT_TRUE(kOff.IsObject()) << kFrames.back().strJson;
+	ASSERT_TRUE(CarriesAnActivity(kFrames.back())) << AllFrames(kFrames);
 	const rapidjson::Value& c_rkActivity = kOff["args"]["activity"];
 	EXPECT_FALSE(c_rkActivity.HasMember("details"));
 	EXPECT_FALSE(c_rkActivity.HasMember("state"));
@@ -65,8 +82,9 @@ TEST(Presence, HandshakeAndActivityReachTheEndpoint)
 	rkPresence.SetDiscord(true);
 	kFrames = WaitFrames(kEndpoint, c_uBefore + 2);
 	rapidjson::Document kOn;
+	ASSERT_GE(kFrames.size(), c_uBefore + 2) << AllFrames(kFrames);
+	ASSERT_TRUE(CarriesAnActivity(kFrames.back())) << AllFrames(kFrames);
 	kOn.Parse(kFrames.back().strJson.c_str());
-	ASSERT_TRUE(kOn.IsObject());
 	const rapidjson::Value& c_rkDetails = kOn["args"]["activity"];
 	EXPECT_STREQ(c_rkDetails["state"].GetString(), "Seviye: 0") << "without a guild: the level only";
 	EXPECT_STREQ(c_rkDetails["details"].GetString(), "Isim: Kahraman");
