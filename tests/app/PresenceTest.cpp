@@ -17,20 +17,26 @@ namespace
 {
 	const SPresenceRow c_kRow = {"srv", "1234567890123456789", "srvlogo", "Srv", "https://discord.gg/srv", "https://srv.example"};
 
-	bool CarriesAnActivity(const CPresenceTestEndpoint::SFrame& c_rkFrame)
+	// Whether the frame sets an activity, and with bDetails one that shows the details.
+	bool CarriesAnActivity(const CPresenceTestEndpoint::SFrame& c_rkFrame, bool bDetails = false)
 	{
 		rapidjson::Document kJson;
 		kJson.Parse(c_rkFrame.strJson.c_str());
-		return kJson.IsObject() && kJson.HasMember("args") && kJson["args"].IsObject() && kJson["args"].HasMember("activity");
+		if (!kJson.IsObject() || !kJson.HasMember("args") || !kJson["args"].IsObject() || !kJson["args"].HasMember("activity"))
+			return false;
+		const rapidjson::Value& c_rkActivity = kJson["args"]["activity"];
+		return c_rkActivity.IsObject() && c_rkActivity.HasMember("assets") && c_rkActivity.HasMember("buttons") &&
+		       c_rkActivity.HasMember("timestamps") && (!bDetails || (c_rkActivity.HasMember("details") && c_rkActivity.HasMember("state")));
 	}
 
-	// The frames' JSON bodies once at least uCount have arrived, the last of them an activity (the
-	// client's thread may be between two frames when the count is reached).
-	std::vector<CPresenceTestEndpoint::SFrame> WaitFrames(CPresenceTestEndpoint& rkEndpoint, size_t uCount)
+	// The frames' JSON bodies once at least uCount have arrived, the last of them the activity
+	// asked for: a set-up sends the activity without details first, and under load the client's
+	// thread may not yet have sent the one after it when the count is reached.
+	std::vector<CPresenceTestEndpoint::SFrame> WaitFrames(CPresenceTestEndpoint& rkEndpoint, size_t uCount, bool bDetails = false)
 	{
 		const uint32_t dwStart = platform::TimeGetTime();
 		std::vector<CPresenceTestEndpoint::SFrame> kFrames;
-		while (((kFrames = rkEndpoint.GetFrames()).size() < uCount || !CarriesAnActivity(kFrames.back())) &&
+		while (((kFrames = rkEndpoint.GetFrames()).size() < uCount || !CarriesAnActivity(kFrames.back(), bDetails)) &&
 		       platform::TimeGetTime() - dwStart < 5000)
 			platform::SleepMs(5);
 		return kFrames;
@@ -80,10 +86,10 @@ TEST(Presence, HandshakeAndActivityReachTheEndpoint)
 
 	const size_t c_uBefore = kFrames.size();
 	rkPresence.SetDiscord(true);
-	kFrames = WaitFrames(kEndpoint, c_uBefore + 2);
+	kFrames = WaitFrames(kEndpoint, c_uBefore + 2, true);
 	rapidjson::Document kOn;
 	ASSERT_GE(kFrames.size(), c_uBefore + 2) << AllFrames(kFrames);
-	ASSERT_TRUE(CarriesAnActivity(kFrames.back())) << AllFrames(kFrames);
+	ASSERT_TRUE(CarriesAnActivity(kFrames.back(), true)) << AllFrames(kFrames);
 	kOn.Parse(kFrames.back().strJson.c_str());
 	const rapidjson::Value& c_rkDetails = kOn["args"]["activity"];
 	EXPECT_STREQ(c_rkDetails["state"].GetString(), "Seviye: 0") << "without a guild: the level only";
