@@ -1,6 +1,7 @@
 #include "tests/platform/DesktopTestSupport.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,6 +40,9 @@ namespace desktop_test
 		const pid_t c_iPid = fork();
 		if (c_iPid == 0)
 		{
+			// A test that dies must not leave its bus or display behind: they hold the test's
+			// output, which the test runner reads to its end.
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
 			dup2(aiIn[0], 0);
 			dup2(aiOut[1], 1);
 			execv(kArgv[0], kArgv.data());

@@ -42,7 +42,7 @@ namespace
 			if (PopToastClick(strArgument))
 				++iPopped;
 		}
-		ASSERT_TRUE(platform::FlushNotifications());
+		EXPECT_TRUE(platform::FlushNotifications());
 		bStop = true;
 		kClicker.join();
 		EXPECT_LE(GetToastQueueSize(), size_t(TOAST_QUEUE_MAX));
