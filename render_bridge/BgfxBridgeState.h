@@ -345,23 +345,7 @@ namespace Bgfx
 	template <uint32_t BYTES>
 	inline bool SameWords(const void* c_pvA, const void* c_pvB)
 	{
-		uint64_t qwDiff = 0;
-		for (uint32_t i = 0; i < BYTES / 8; ++i)
-		{
-			uint64_t a, b;
-			std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + 8 * i, 8);
-			std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + 8 * i, 8);
-			qwDiff |= a ^ b;
-		}
-		static_assert(BYTES % 4 == 0, "compared as 32-bit words");
-		if constexpr (BYTES % 8 != 0)
-		{
-			uint32_t a, b;
-			std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + BYTES - 4, 4);
-			std::memcpy(&b, static_cast<const uint8_t*>(c_pvB) + BYTES - 4, 4);
-			qwDiff |= a ^ b;
-		}
-		return qwDiff == 0;
+		return CSnapshotChannels::SameBytes<BYTES>(c_pvA, c_pvB);
 	}
 
 	template <uint32_t BYTES>
