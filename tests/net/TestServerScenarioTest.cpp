@@ -19,6 +19,21 @@
 
 namespace
 {
+	// A scenario text the parser refuses, and the start of the error it must give.
+	struct SRefusedText { const char* c_szText; const char* c_szError; };
+
+	template <size_t N>
+	void ExpectEachRefused(const SRefusedText (&c_rakCases)[N])
+	{
+		for (const SRefusedText& c_rk : c_rakCases)
+		{
+			CTestScenario kScenario;
+			std::string   strError;
+			EXPECT_FALSE(kScenario.Parse(c_rk.c_szText, strError)) << c_rk.c_szText;
+			EXPECT_EQ(strError.rfind(c_rk.c_szError, 0), 0u) << c_rk.c_szText << " gave " << strError;
+		}
+	}
+
 	// Sends back every plain byte it receives.
 	class CEchoStream : public CNetworkStream
 	{
@@ -79,8 +94,7 @@ TEST(TestServerScenario, ParsesStepsAndOptions)
 
 TEST(TestServerScenario, RefusesBadLines)
 {
-	struct SCase { const char* c_szText; const char* c_szError; };
-	const SCase c_akCases[] = {
+	const SRefusedText c_akCases[] = {
 		{"at x send 00", "line 1: expected 'at MS KIND'"},
 		{"\noption nope", "line 2: unknown option"},
 		{"option timeout-ms 999999", "line 1: unknown option or bad value"},
@@ -92,13 +106,7 @@ TEST(TestServerScenario, RefusesBadLines)
 		{"send 00", "line 1: expected 'option', 'at' or 'expect'"},
 		{"at 1 frame 8 00", "line 1: expected a flags byte"},
 	};
-	for (const SCase& c_rk : c_akCases)
-	{
-		CTestScenario kScenario;
-		std::string   strError;
-		EXPECT_FALSE(kScenario.Parse(c_rk.c_szText, strError)) << c_rk.c_szText;
-		EXPECT_EQ(strError.rfind(c_rk.c_szError, 0), 0u) << c_rk.c_szText << " gave " << strError;
-	}
+	ExpectEachRefused(c_akCases);
 }
 
 TEST(TestServerScenario, PlaysAgainstTheClientInProcess)
@@ -262,8 +270,7 @@ TEST(TestServerScenario, FreeRulesAnswerWhatComesAndWaitForTheNeededOnes)
 
 TEST(TestServerScenario, BadFreeRulesNameTheirFault)
 {
-	struct SCase { const char* c_szText; const char* c_szError; };
-	const SCase c_akCases[] = {
+	const SRefusedText c_akCases[] = {
 		{"expect fe\non pong", "line 2: a scenario with rules has no expect lines"},
 		{"on pong\nawait fe", "line 2: a scenario with rules has no expect lines"},
 		{"on", "line 1: expected a client packet name"},
@@ -274,13 +281,7 @@ TEST(TestServerScenario, BadFreeRulesNameTheirFault)
 		{"on pong\nat 5 send fe\nat 4 send fe", "line 3: times must not decrease"},
 		{"option login-refused TOOLONGTX", "line 1: unknown option or bad value"},
 	};
-	for (const SCase& c_rk : c_akCases)
-	{
-		CTestScenario kScenario;
-		std::string   strError;
-		EXPECT_FALSE(kScenario.Parse(c_rk.c_szText, strError)) << c_rk.c_szText;
-		EXPECT_EQ(strError.rfind(c_rk.c_szError, 0), 0u) << c_rk.c_szText << " gave " << strError;
-	}
+	ExpectEachRefused(c_akCases);
 	// The opening stays with the steps; a rule's "at" lines are its answer, their times from 0.
 	CTestScenario kScenario;
 	std::string   strError;
@@ -305,8 +306,7 @@ TEST(TestServerScenario, BadFreeRulesNameTheirFault)
 
 TEST(TestServerScenario, BadTypedClientLinesNameTheirFault)
 {
-	struct SCase { const char* c_szText; const char* c_szError; };
-	const SCase c_akCases[] = {
+	const SRefusedText c_akCases[] = {
 		{"client", "line 1: expected a client packet name"},
 		{"client walk", "line 1: unknown client packet walk"},
 		{"client state speed=1", "line 1: state has no field speed"},
@@ -317,13 +317,7 @@ TEST(TestServerScenario, BadTypedClientLinesNameTheirFault)
 		{"option skip-client 3", "line 1: unknown option or bad value"},
 		{"option skip-client 300", "line 1: unknown option or bad value"},
 	};
-	for (const SCase& c_rk : c_akCases)
-	{
-		CTestScenario kScenario;
-		std::string   strError;
-		EXPECT_FALSE(kScenario.Parse(c_rk.c_szText, strError)) << c_rk.c_szText;
-		EXPECT_EQ(strError.rfind(c_rk.c_szError, 0), 0u) << c_rk.c_szText << " gave " << strError;
-	}
+	ExpectEachRefused(c_akCases);
 	// A good one: the bytes and which of them are checked.
 	CTestScenario kScenario;
 	std::string   strError;
