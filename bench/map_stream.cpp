@@ -5,6 +5,9 @@
 // which loads the three terrain and area blocks of column 3. Against each: reading the same
 // files from the pack alone (ReadLoad/N, Read). Compare Load/N with ReadLoad/N and Cross with
 // Read of one run: the ratio is the cost of building the blocks on top of the pack reads.
+// A load reads its terrain blocks on the worker pool (effect/EffectThreadPool.h) together, so
+// every row is timed on the wall clock; "cpu_ms" beside Load and Cross is the CPU time of every
+// thread of the process over the timed part of an iteration (the work the threads shared).
 #include "base/ResourceManager.h"
 #include "base/UldaPackManager.h"
 #include "bench/BenchSupport.h"
@@ -17,8 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +146,9 @@ namespace
 		return s_kWorld;
 	}
 
+	// The process's CPU time (every thread) in milliseconds.
+	double ProcessCpuMs() { return double(std::clock()) * 1000.0 / double(CLOCKS_PER_SEC); }
+
 	void Cross(benchmark::State& rkState)
 	{
 		if (!World().bReady)
@@ -150,18 +158,22 @@ namespace
 		}
 		CMapOutdoor kMap;
 		kMap.SetName("maps\\bench");
+		double dCpuMs = 0.0;
 		for (auto _ : rkState)
 		{
 			rkState.PauseTiming();
 			kMap.Load(1.5f * 25600.0f, -1.5f * 25600.0f, 0.0f);
 			const size_t c_uBefore = kMap.GetLoadedTerrains().size();
 			rkState.ResumeTiming();
+			const double c_dCpuStart = ProcessCpuMs();
 			kMap.Update(2.5f * 25600.0f, -1.5f * 25600.0f, 0.0f);
+			dCpuMs += ProcessCpuMs() - c_dCpuStart;
 			rkState.PauseTiming();
 			if (kMap.GetLoadedTerrains().size() != c_uBefore + 3)
 				rkState.SkipWithError("the crossing did not load three blocks");
 			rkState.ResumeTiming();
 		}
+		rkState.counters["cpu_ms"] = benchmark::Counter(dCpuMs / double(std::max<benchmark::IterationCount>(rkState.iterations(), 1)));
 	}
 
 	void Read(benchmark::State& rkState)
@@ -192,6 +204,7 @@ namespace
 		const int    c_iSize   = int(rkState.range(0));
 		const size_t c_uBlocks = c_iSize == 2 ? 4 : 9;
 		const std::string c_strName = "maps\\load" + std::to_string(c_iSize);
+		double dCpuMs = 0.0;
 		for (auto _ : rkState)
 		{
 			// A new map object each time, as a change of map makes one (made and dropped untimed).
@@ -199,7 +212,9 @@ namespace
 			auto pkMap = std::make_unique<CMapOutdoor>();
 			pkMap->SetName(c_strName.c_str());
 			rkState.ResumeTiming();
+			const double c_dCpuStart = ProcessCpuMs();
 			pkMap->Load(1.5f * 25600.0f, -1.5f * 25600.0f, 0.0f);
+			dCpuMs += ProcessCpuMs() - c_dCpuStart;
 			rkState.PauseTiming();
 			const size_t c_uLoaded = pkMap->GetLoadedTerrains().size();
 			pkMap.reset();
@@ -210,6 +225,7 @@ namespace
 				break;
 			}
 		}
+		rkState.counters["cpu_ms"] = benchmark::Counter(dCpuMs / double(std::max<benchmark::IterationCount>(rkState.iterations(), 1)));
 	}
 
 	void ReadLoad(benchmark::State& rkState)
@@ -223,7 +239,7 @@ namespace
 	}
 }
 
-BENCHMARK(ReadLoad)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Load)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(Read)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Cross)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLoad)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Load)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Read)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Cross)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -78,7 +78,9 @@ int CEffectThreadPool::Start()
 	return GetWorkerCount();
 }
 
-void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
+void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext) { ParallelFor(n, CHUNK_SIZE, pfnJob, pvContext); }
+
+void CEffectThreadPool::ParallelFor(size_t n, uint32_t uBlock, TJob pfnJob, void* pvContext)
 {
 	if (m_bBusy.load(std::memory_order_acquire) || m_vecThreads.empty())
 	{
@@ -87,7 +89,7 @@ void CEffectThreadPool::ParallelFor(size_t n, TJob pfnJob, void* pvContext)
 		return;
 	}
 	m_bBusy.store(true, std::memory_order_release);
-	m_kShare.Run(n, CHUNK_SIZE, pfnJob, pvContext);	// the same signature: no call in between
+	m_kShare.Run(n, uBlock, pfnJob, pvContext);	// the same signature: no call in between
 	m_bBusy.store(false, std::memory_order_release);
 }
 
@@ -99,6 +101,31 @@ void EffectParallelFor(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext
 	if (n > 1 && rkPool.Start() > 0)
 	{
 		rkPool.ParallelFor(n, pfnJob, pvContext);
+		return;
+	}
+	for (size_t i = 0; i < n; ++i)
+		pfnJob(pvContext, i);
+}
+
+void EffectParallelForEach(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext)
+{
+	CEffectThreadPool& rkPool = CEffectThreadPool::Instance();
+	if (n > 1 && rkPool.Start() > 0)
+	{
+		struct SSpread
+		{
+			size_t                 n;
+			CEffectThreadPool::TJob pfnJob;
+			void*                  pvContext;
+		} kSpread{n, pfnJob, pvContext};
+		const size_t c_uThreads = size_t(rkPool.GetWorkerCount()) + 1;
+		rkPool.ParallelFor(std::max(n, c_uThreads), 1,
+		                   [](void* pv, size_t i) {
+			                   const SSpread& c_rk = *static_cast<const SSpread*>(pv);
+			                   if (i < c_rk.n)
+				                   c_rk.pfnJob(c_rk.pvContext, i);
+		                   },
+		                   &kSpread);
 		return;
 	}
 	for (size_t i = 0; i < n; ++i)

@@ -50,6 +50,8 @@ public:
 	// fn(context, i) for every i below n on the workers and this thread; a call from inside a job
 	// runs serially on its own thread. Only one thread starts jobs.
 	void ParallelFor(size_t n, TJob pfnJob, void* pvContext);
+	// The same with uBlock indices claimed at a time (1: each index alone, for a few long items).
+	void ParallelFor(size_t n, uint32_t uBlock, TJob pfnJob, void* pvContext);
 
 	void __WorkerMain();
 
@@ -62,6 +64,20 @@ private:
 
 // A parallel-for on the process's pool when n > 1 and it has workers, else a loop in index order.
 void EffectParallelFor(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext);
+
+// A few long items (a map's blocks, each a millisecond or more): each index claimed alone, and
+// the job spread over at least one index per thread (the indices from n up do nothing), so that
+// the poster's first index, which it times before it hands the job over, is one item and every
+// thread's share holds an item or none, whatever n is beside the workers.
+void EffectParallelForEach(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext);
+
+template <typename TFunction>
+void EffectParallelForEach(size_t n, TFunction&& rfnJob)
+{
+	EffectParallelForEach(
+		n, [](void* pvContext, size_t uIndex) { (*static_cast<std::remove_reference_t<TFunction>*>(pvContext))(uIndex); },
+		static_cast<void*>(&rfnJob));
+}
 
 template <typename TFunction>
 void EffectParallelFor(size_t n, TFunction&& rfnJob)

@@ -9,6 +9,7 @@
 #include "base/Timer.h"
 #include "base/UldaPackManager.h"
 #include "effect/EffectManager.h"
+#include "effect/EffectThreadPool.h"
 #include "graphics/CullingManager.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -35,9 +36,51 @@ namespace
 	const char c_szEnvironmentFolder[]   = "d:/vesk work/environment/";
 	const float c_fNoObjectHeight        = -25000.0f;
 
-	CDynamicPool<CTerrain>& TerrainPool()
+	// The terrain blocks of every map. A block goes back reset (__DeleteTerrain), so the blocks
+	// of the next map (a change of map makes a new map object) take the ones the last left,
+	// with their fixed arrays and patch vertices as they are, instead of new ones made and
+	// cleared; up to KEEP wait between maps (a 3 x 3 window and a crossing), the rest are
+	// deleted, and those left at the process's end with the store.
+	class CTerrainStore
 	{
-		static CDynamicPool<CTerrain> s_kPool;
+	public:
+		enum { KEEP = 12 };
+
+		CTerrainStore() = default;
+		CTerrainStore(const CTerrainStore&)            = delete;
+		CTerrainStore& operator=(const CTerrainStore&) = delete;
+		~CTerrainStore()
+		{
+			for (CTerrain* pkTerrain : m_vecFree)
+				delete pkTerrain;
+		}
+
+		CTerrain* Alloc()	// the most recently freed terrain, or a new one
+		{
+			if (m_vecFree.empty())
+				return new CTerrain;
+			CTerrain* pkTerrain = m_vecFree.back();
+			m_vecFree.pop_back();
+			return pkTerrain;
+		}
+
+		void Free(CTerrain* pkTerrain)	// reset already; null is ignored
+		{
+			if (!pkTerrain)
+				return;
+			if (m_vecFree.size() < KEEP)
+				m_vecFree.push_back(pkTerrain);
+			else
+				delete pkTerrain;
+		}
+
+	private:
+		std::vector<CTerrain*> m_vecFree;
+	};
+
+	CTerrainStore& TerrainPool()
+	{
+		static CTerrainStore s_kPool;
 		return s_kPool;
 	}
 
@@ -167,7 +210,6 @@ bool CMapOutdoor::Destroy()
 	ReleaseShadowTexture();
 	m_kVec_pkShadowReceiver.clear();
 	m_kVec_pkPCBlocker.clear();
-	TerrainPool().Destroy();
 	CArea::DestroySystem();
 	m_kVec_kGuildArea.clear();
 	if (CSpeedTreeForestDirectX8::IsInstance())
@@ -467,6 +509,8 @@ bool CMapOutdoor::isAreaLoaded(uint16_t wX, uint16_t wY) const
 	return false;
 }
 
+// The pool's terrains come back to it reset (__DeleteTerrain) or new, which is the same state:
+// one from Alloc is not reset again.
 bool CMapOutdoor::LoadTerrain(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint16_t)
 {
 	if (isTerrainLoaded(wBlockX, wBlockY))
@@ -477,7 +521,6 @@ bool CMapOutdoor::LoadTerrain(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint
 		return false;
 
 	CTerrain* pkTerrain = TerrainPool().Alloc();
-	pkTerrain->Reset();
 	pkTerrain->SetMapOutDoor(this);
 	pkTerrain->SetCoordinate(wBlockX, wBlockY);
 	pkTerrain->CopySettingFromGlobalSetting(m_lViewRadius, m_fHeightScale);
@@ -487,6 +530,59 @@ bool CMapOutdoor::LoadTerrain(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint
 	std::lock_guard<std::mutex> kGuard(TerrainListLock());
 	m_kVec_pkTerrain.push_back(pkTerrain);
 	return true;
+}
+
+void CMapOutdoor::__LoadBlocks(int32_t lMinX, int32_t lMaxX, int32_t lMinY, int32_t lMaxY, uint16_t wCellX, uint16_t wCellY)
+{
+	const uint32_t c_dwStart = ElapsedMSec();
+	m_vecTerrainLoads.clear();
+	for (int32_t r = lMinY; r <= lMaxY; ++r)
+		for (int32_t c = lMinX; c <= lMaxX; ++c)
+			if (!isTerrainLoaded(uint16_t(c), uint16_t(r)))
+			{
+				STerrainLoad& rkLoad = m_vecTerrainLoads.emplace_back();
+				rkLoad.wX        = uint16_t(c);
+				rkLoad.wY        = uint16_t(r);
+				rkLoad.pkTerrain = TerrainPool().Alloc();	// reset (see LoadTerrain)
+				rkLoad.pkTerrain->SetMapOutDoor(this);
+				rkLoad.pkTerrain->SetCoordinate(rkLoad.wX, rkLoad.wY);
+				rkLoad.pkTerrain->CopySettingFromGlobalSetting(m_lViewRadius, m_fHeightScale);
+			}
+	// Each block's own files into its own terrain: nothing shared is written (the pack manager
+	// and the error log take their own locks).
+	const std::string c_strFolder = GetDataFolder();
+	EffectParallelForEach(m_vecTerrainLoads.size(), [&](size_t i) {
+		STerrainLoad& rkLoad = m_vecTerrainLoads[i];
+		rkLoad.bProperty = CTerrain::ReadAreaProperty(c_strFolder.c_str(), rkLoad.wX, rkLoad.wY, &rkLoad.strAreaName);
+		if (rkLoad.bProperty)
+			rkLoad.pkTerrain->ReadBlockFiles(c_strFolder.c_str());
+	});
+
+	size_t uNext = 0;
+	for (int32_t r = lMinY; r <= lMaxY; ++r)
+		for (int32_t c = lMinX; c <= lMaxX; ++c)
+		{
+			if (uNext < m_vecTerrainLoads.size() && m_vecTerrainLoads[uNext].wX == c && m_vecTerrainLoads[uNext].wY == r)
+			{
+				STerrainLoad& rkLoad = m_vecTerrainLoads[uNext++];
+				if (rkLoad.bProperty)
+				{
+					rkLoad.pkTerrain->FinishBlockFiles(c_strFolder.c_str(), rkLoad.strAreaName);
+					std::lock_guard<std::mutex> kGuard(TerrainListLock());
+					m_kVec_pkTerrain.push_back(rkLoad.pkTerrain);
+				}
+				else
+				{
+					// Untouched but for its place: it goes back as it came.
+					rkLoad.pkTerrain->SetMapOutDoor(nullptr);
+					rkLoad.pkTerrain->SetCoordinate(0xFFFF, 0xFFFF);
+					TerrainPool().Free(rkLoad.pkTerrain);
+				}
+				rkLoad.pkTerrain = nullptr;
+			}
+			LoadArea(uint16_t(c), uint16_t(r), wCellX, wCellY);
+		}
+	Tracef("CMapOutdoor::__LoadBlocks %zu terrains %u\n", m_vecTerrainLoads.size(), ElapsedMSec() - c_dwStart);
 }
 
 bool CMapOutdoor::LoadArea(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint16_t)
@@ -606,12 +702,8 @@ bool CMapOutdoor::Update(float fX, float fY, float fZ)
 		{
 			const uint16_t c_wCellX = uint16_t(std::clamp<int32_t>((c_lX - m_lCurCoordStartX) / CELLSCALE, 0, TERRAIN_SIZE - 1));
 			const uint16_t c_wCellY = uint16_t(std::clamp<int32_t>((c_lY - m_lCurCoordStartY) / CELLSCALE, 0, TERRAIN_SIZE - 1));
-			for (int32_t r = std::max(c_sBlockY - 1, 0); r <= std::min<int32_t>(c_sBlockY + 1, c_lMaxY); ++r)
-				for (int32_t c = std::max(c_sBlockX - 1, 0); c <= std::min<int32_t>(c_sBlockX + 1, c_lMaxX); ++c)
-				{
-					LoadTerrain(uint16_t(c), uint16_t(r), c_wCellX, c_wCellY);
-					LoadArea(uint16_t(c), uint16_t(r), c_wCellX, c_wCellY);
-				}
+			__LoadBlocks(std::max(c_sBlockX - 1, 0), std::min<int32_t>(c_sBlockX + 1, c_lMaxX), std::max(c_sBlockY - 1, 0),
+			             std::min<int32_t>(c_sBlockY + 1, c_lMaxY), c_wCellX, c_wCellY);
 		}
 		__AssignBlockPointers();
 		m_lCenterX = -1;

@@ -241,6 +241,10 @@ public:
 protected:
 	bool __LoadMonsterAreaInfo();
 	void __AssignBlockPointers();
+	// The terrain and area blocks of columns lMinX..lMaxX, rows lMinY..lMaxY that are not loaded
+	// yet, in that order (rows outer): the terrains' file reads and patch data on the worker pool
+	// together, then on this thread, block by block, the rest of each terrain and its area.
+	void __LoadBlocks(int32_t lMinX, int32_t lMaxX, int32_t lMinY, int32_t lMaxY, uint16_t wCellX, uint16_t wCellY);
 	void __UpdateGarbage()                       { __DeleteOneGarbageBlock(0); }
 	void __InitializeShadowParams();
 	void __SetDefaultTextureStages();
@@ -262,6 +266,15 @@ protected:
 	TAreaPtrVector    m_kVec_pkArea;
 	TAreaPtrVector    m_kVec_pkAreaDelete;
 	float             m_afLastPosition[3] = {0.0f, 0.0f, 0.0f};
+	// The terrain blocks of one __LoadBlocks (kept, so that a crossing allocates nothing).
+	struct STerrainLoad
+	{
+		uint16_t    wX = 0, wY = 0;
+		CTerrain*   pkTerrain = nullptr;
+		bool        bProperty = false;	// "AreaProperty.txt" read: the block loads
+		std::string strAreaName;
+	};
+	std::vector<STerrainLoad> m_vecTerrainLoads;
 
 	// Settings.
 	int32_t     m_lViewRadius = 0;

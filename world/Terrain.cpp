@@ -49,6 +49,15 @@ namespace
 	}
 
 	int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+	// A little-endian 16-bit map copied out whole into host order (nothing to do on this machine).
+	template <size_t N>
+	void ToHostOrder(uint16_t (&awMap)[N])
+	{
+		if constexpr (std::endian::native != std::endian::little)
+			for (uint16_t& rw : awMap)
+				rw = ByteOrder::FromLittle(rw);
+	}
 }
 
 void __CopyAlphaToARGB(const uint8_t* c_pbySource, uint32_t* pdwDest, int iSourceStep, int iDestPitch, int iWidth, int iHeight)
@@ -136,9 +145,10 @@ bool CTerrainImpl::ReadHeightMap(const char* c_szFileName, const void* c_pvData,
 		TraceError("CTerrainImpl::LoadHeightMap - %s SIZE ERROR (%zu != %d)", c_szFileName, uSize, int(HEIGHTMAP_RAW_BYTES));
 		return false;
 	}
-	for (uint16_t& rwHeight : m_awHeightMap)
-		kReader.ReadU16(&rwHeight);
-	return kReader.IsOk();
+	if (!kReader.Read(m_awHeightMap, sizeof(m_awHeightMap)))
+		return false;
+	ToHostOrder(m_awHeightMap);
+	return true;
 }
 
 bool CTerrainImpl::RAW_LoadTileMap(const char* c_szFileName)
@@ -395,13 +405,26 @@ bool CTerrain::ReadAreaProperty(const char* c_szMapName, uint16_t wX, uint16_t w
 
 void CTerrain::LoadBlockFiles(const char* c_szMapName, const std::string& c_rstrAreaName)
 {
-	const uint32_t uId = uint32_t(m_wX) * 1000 + m_wY;
-	const int      iX  = m_wX, iY = m_wY;
-	auto Name = [&](const char* c_szFile) {
+	RAW_ReleaseSplats();
+	ReadBlockFiles(c_szMapName);
+	FinishBlockFiles(c_szMapName, c_rstrAreaName);
+}
+
+namespace
+{
+	// "MAP\\XXXYYY\\FILE" of the block.
+	std::string BlockFileName(const char* c_szMapName, uint16_t wX, uint16_t wY, const char* c_szFile)
+	{
 		char sz[256];
-		std::snprintf(sz, sizeof(sz), "%s\\%06u\\%s", c_szMapName ? c_szMapName : "", uId, c_szFile);
+		std::snprintf(sz, sizeof(sz), "%s\\%06u\\%s", c_szMapName ? c_szMapName : "", uint32_t(wX) * 1000 + wY, c_szFile);
 		return std::string(sz);
-	};
+	}
+}
+
+void CTerrain::ReadBlockFiles(const char* c_szMapName)
+{
+	const int iX = m_wX, iY = m_wY;
+	auto Name = [&](const char* c_szFile) { return BlockFileName(c_szMapName, m_wX, m_wY, c_szFile); };
 
 	{
 		const std::string strWater = Name("water.wtr");
@@ -421,15 +444,29 @@ void CTerrain::LoadBlockFiles(const char* c_szMapName, const std::string& c_rstr
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) LoadHeightMap ERROR", iX, iY);
 	if (!LoadAttrMap(Name("attr.atr").c_str()))
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) LoadAttrMap ERROR", iX, iY);
-	if (!RAW_AllocateSplats(Name("tile.raw").c_str(), false))
+	if (!__ReadTilesAndCount(Name("tile.raw").c_str()))
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) RAW_LoadTileMap ERROR", iX, iY);
-	LoadShadowTexture(Name("shadowmap.dds").c_str());
 	if (!LoadShadowMap(Name("shadowmap.raw").c_str()))
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) LoadShadowMap ERROR", iX, iY);
-	LoadMiniMapTexture(Name("minimap.dds").c_str());
+	for (int y = 0; y < TERRAIN_PATCH_COUNT_SIDE; ++y)
+		for (int x = 0; x < TERRAIN_PATCH_COUNT_SIDE; ++x)
+			__BuildPatchData(x, y);
+}
+
+void CTerrain::FinishBlockFiles(const char* c_szMapName, const std::string& c_rstrAreaName)
+{
+	LoadShadowTexture(BlockFileName(c_szMapName, m_wX, m_wY, "shadowmap.dds").c_str());
+	const uint32_t dwStart = ElapsedMSec();
+	RAW_GenerateSplat();
+	m_bSplatDirty = false;
+	Tracef("CTerrain::RAW_AllocateSplats %u\n", ElapsedMSec() - dwStart);
+	LoadMiniMapTexture(BlockFileName(c_szMapName, m_wX, m_wY, "minimap.dds").c_str());
 
 	m_strName = c_rstrAreaName;
-	BuildPatches();
+	for (int y = 0; y < TERRAIN_PATCH_COUNT_SIDE; ++y)
+		for (int x = 0; x < TERRAIN_PATCH_COUNT_SIDE; ++x)
+			if (GetTerrainPatchPtr(x, y)->IsNeedUpdate())
+				__BuildPatchBuffers(x, y);
 	m_bReady = true;
 }
 
@@ -508,9 +545,20 @@ void CTerrain::CalculateNormal(int x, int y)
 
 bool CTerrain::RAW_AllocateSplats(const char* c_szTileFileName, bool)
 {
-	const bool     bOk     = RAW_LoadTileMap(c_szTileFileName);
-	const uint32_t dwStart = ElapsedMSec();
 	RAW_ReleaseSplats();
+	const bool     bOk     = __ReadTilesAndCount(c_szTileFileName);
+	const uint32_t dwStart = ElapsedMSec();
+	RAW_GenerateSplat();
+	m_bSplatDirty = false;
+	Tracef("CTerrain::RAW_AllocateSplats %u\n", ElapsedMSec() - dwStart);
+	return bOk;
+}
+
+// The splats were released by the caller (no texture is touched here: this part of a block's
+// load may run off the main thread).
+bool CTerrain::__ReadTilesAndCount(const char* c_szTileFileName)
+{
+	const bool bOk = RAW_LoadTileMap(c_szTileFileName);
 	m_bSplatDirty = true;
 	const uint32_t uCount = GetTextureCount();
 	for (uint32_t i = 0; i < uCount; ++i)
@@ -527,9 +575,6 @@ bool CTerrain::RAW_AllocateSplats(const char* c_szTileFileName, bool)
 			TraceError("CTerrain::RAW_AllocateSplats - %s: %u of %d tiles name a texture the texture set does not hold (it has %u); they are left unpainted",
 			           c_szTileFileName, uForeign, int(TILEMAP_RAW_BYTES), uCount);
 	}
-	RAW_GenerateSplat();
-	m_bSplatDirty = false;
-	Tracef("CTerrain::RAW_AllocateSplats %u\n", ElapsedMSec() - dwStart);
 	return bOk;
 }
 
@@ -783,10 +828,11 @@ bool CTerrain::ReadShadowMap(const char* c_szFileName, const void* c_pvData, siz
 		return false;
 	}
 	CByteReader kReader(c_pvData, uSize);
-	for (uint16_t& rw : m_awShadowMap)
-		kReader.ReadU16(&rw);
+	if (!kReader.Read(m_awShadowMap, sizeof(m_awShadowMap)))
+		return false;
+	ToHostOrder(m_awShadowMap);
 	Tracef("%u ms\n", ElapsedMSec() - dwStart);
-	return kReader.IsOk();
+	return true;
 }
 
 namespace
@@ -957,9 +1003,41 @@ void CTerrain::BuildPatches()
 
 void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 {
+	if (__BuildPatchData(iPatchX, iPatchY))
+		__BuildPatchBuffers(iPatchX, iPatchY);
+}
+
+namespace
+{
+	// A normal byte c as the vertex's component: c / 127 (and its negation for x), the same
+	// division as each vertex made, made once for the 256 bytes.
+	struct SNormalTable
+	{
+		float afPositive[256];
+		float afNegative[256];
+	};
+
+	const SNormalTable& NormalTable()
+	{
+		static const SNormalTable s_kTable = [] {
+			SNormalTable k{};
+			for (int i = 0; i < 256; ++i)
+			{
+				const float c_f = float(int8_t(uint8_t(i)));
+				k.afPositive[i] = c_f / 127.0f;
+				k.afNegative[i] = -c_f / 127.0f;
+			}
+			return k;
+		}();
+		return s_kTable;
+	}
+}
+
+bool CTerrain::__BuildPatchData(int iPatchX, int iPatchY)
+{
 	CTerrainPatch* pkPatch = GetTerrainPatchPtr(iPatchX, iPatchY);
 	if (!pkPatch || !pkPatch->IsNeedUpdate())
-		return;
+		return false;
 	pkPatch->Clear();
 	const float fMinX = float(int32_t(m_wX) * TERRAIN_BLOCK_SIZE + iPatchX * 3200);
 	const float fMinY = float(int32_t(m_wY) * TERRAIN_BLOCK_SIZE + iPatchY * 3200);
@@ -969,40 +1047,42 @@ void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 		return float(m_awHeightMap[(iVY0 + r + 1) * HEIGHTMAP_RAW_XSIZE + (iVX0 + c + 1)]) * s;
 	};
 
-	std::vector<SPatchVertex>& vecVertices = pkPatch->EditVertices();
-	float    fMinZ = 0.0f, fMaxZ = 0.0f;
-	uint32_t uSteep = 0, uMedium = 0, uFlat = 0;
+	const SNormalTable& c_rkNormal = NormalTable();
+	SPatchVertex* pkVertices = pkPatch->EditVertices();
+	float    fMinZ = VertexZ(0, 0), fMaxZ = fMinZ;
+	uint32_t uSteep = 0, uMedium = 0;
 	for (int r = 0; r < TERRAIN_PATCH_VERTEX_SIDE; ++r)
-		for (int c = 0; c < TERRAIN_PATCH_VERTEX_SIDE; ++c)
+	{
+		const uint16_t* c_pwHeights = &m_awHeightMap[(iVY0 + r + 1) * HEIGHTMAP_RAW_XSIZE + (iVX0 + 1)];
+		const uint8_t*  c_pbyNormal = reinterpret_cast<const uint8_t*>(GetNormalBytes(iVX0, iVY0 + r));
+		const float     c_fY        = -(fMinY + float(r * TERRAIN_CELL_SIZE));
+		SPatchVertex*   pkRow       = pkVertices + r * TERRAIN_PATCH_VERTEX_SIDE;
+		for (int c = 0; c < TERRAIN_PATCH_VERTEX_SIDE; ++c, c_pbyNormal += 3)
 		{
-			SPatchVertex& v = vecVertices[r * TERRAIN_PATCH_VERTEX_SIDE + c];
-			v.x = fMinX + float(c * TERRAIN_CELL_SIZE);
-			v.y = -(fMinY + float(r * TERRAIN_CELL_SIZE));
-			v.z = VertexZ(c, r);
-			const int8_t* c_pc = GetNormalBytes(iVX0 + c, iVY0 + r);
-			v.nx = -float(c_pc[0]) / 127.0f;
-			v.ny = float(c_pc[1]) / 127.0f;
-			v.nz = float(c_pc[2]) / 127.0f;
-			if (v.nz < 0.5f)
-				++uSteep;
-			else if (v.nz < 0.8660254f)
-				++uMedium;
-			else
-				++uFlat;
-			if (r == 0 && c == 0)
-				fMinZ = fMaxZ = v.z;
+			SPatchVertex& v = pkRow[c];
+			v.x  = fMinX + float(c * TERRAIN_CELL_SIZE);
+			v.y  = c_fY;
+			v.z  = float(c_pwHeights[c]) * s;
+			v.nx = c_rkNormal.afNegative[c_pbyNormal[0]];
+			v.ny = c_rkNormal.afPositive[c_pbyNormal[1]];
+			v.nz = c_rkNormal.afPositive[c_pbyNormal[2]];
+			uSteep  += v.nz < 0.5f;
+			uMedium += v.nz >= 0.5f && v.nz < 0.8660254f;
 			fMinZ = std::min(fMinZ, v.z);
 			fMaxZ = std::max(fMaxZ, v.z);
 		}
+	}
+	const uint32_t uFlat = TERRAIN_PATCH_VERTEX_COUNT - uSteep - uMedium;
 
 	// Water: two triangles per cell whose layer is below the layer count and whose depth shows.
-	std::vector<SWaterVertex>& vecWater = m_vecBuildWater;
-	vecWater.clear();
+	std::vector<SWaterVertex>& vecWater = pkPatch->EditWaterVertices();
 	const float D = m_fWaterDepthLimit > 0.0f ? m_fWaterDepthLimit : 400.0f;
 	for (int r = 0; r < TERRAIN_PATCH_SIZE; ++r)
+	{
+		const uint8_t* c_pbyLayers = &m_abyWaterMap[(iVY0 + r) * WATERMAP_XSIZE + iVX0];
 		for (int c = 0; c < TERRAIN_PATCH_SIZE; ++c)
 		{
-			const uint8_t byLayer = m_abyWaterMap[(iVY0 + r) * WATERMAP_XSIZE + (iVX0 + c)];
+			const uint8_t byLayer = c_pbyLayers[c];
 			if (byLayer == 255 || byLayer >= m_byNumWater)
 				continue;
 			const int32_t L = m_alWaterHeight[byLayer];
@@ -1026,13 +1106,20 @@ void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 			vecWater.push_back({x, -y - 200.0f, fWaterZ, Col(a01)});
 			vecWater.push_back({x + 200.0f, -y - 200.0f, fWaterZ, Col(a11)});
 		}
+	}
 
 	pkPatch->SetBounds(fMinX, fMinX + 3200.0f, fMinY, fMinY + 3200.0f, fMinZ, fMaxZ);
 	if (std::max(uSteep, uMedium) >= uFlat)
 		pkPatch->SetType(uSteep > uMedium ? CTerrainPatch::PATCH_TYPE_CLIFF : CTerrainPatch::PATCH_TYPE_HILL);
+	return true;
+}
+
+void CTerrain::__BuildPatchBuffers(int iPatchX, int iPatchY)
+{
+	CTerrainPatch* pkPatch = GetTerrainPatchPtr(iPatchX, iPatchY);
 	pkPatch->BuildVertexBuffer();
-	if (!vecWater.empty())
-		pkPatch->BuildWaterVertexBuffer(vecWater.data(), uint32_t(vecWater.size()));
+	if (!pkPatch->GetWaterVertices().empty())
+		pkPatch->BuildWaterVertexBuffer();
 	pkPatch->NeedUpdate(false);
 }
 

@@ -150,7 +150,16 @@ public:
 	// The seven block files in their order (water, heights with normals, attributes, tiles with
 	// splats, shadow texture, shadow map, mini-map texture), each failure logged and passed over;
 	// then the name, the 64 patches and the ready flag. The block was reset and placed first.
+	// The same as ReadBlockFiles and then FinishBlockFiles, after the splats are released.
 	void LoadBlockFiles(const char* c_szMapName, const std::string& c_rstrAreaName);
+	// The part of the load that touches no device object nor resource and may run on any
+	// thread, one thread per block: the five data files read and checked (water, heights with
+	// their normals, attributes, tiles with their counts, the shadow map) and the patches'
+	// vertices and water triangles. The block was reset (its splats released) and placed first.
+	void ReadBlockFiles(const char* c_szMapName);
+	// The rest, on the main thread: the shadow and mini-map textures, the splat textures, the
+	// name, the patches' device buffers and the ready flag.
+	void FinishBlockFiles(const char* c_szMapName, const std::string& c_rstrAreaName);
 
 	void SetMapOutDoor(CMapOutdoor* pkMap)          { m_pkOwnerMap = pkMap; }
 	CMapOutdoor* GetMapOutDoor() const              { return m_pkOwnerMap; }
@@ -207,6 +216,9 @@ public:
 private:
 	void __Initialize();
 	void __DeleteSplat(uint32_t uTexture);
+	bool __ReadTilesAndCount(const char* c_szTileFileName);	// the tile map, its counts, the splats marked
+	bool __BuildPatchData(int iPatchX, int iPatchY);		// vertices and water; false: no update needed
+	void __BuildPatchBuffers(int iPatchX, int iPatchY);		// their device buffers; the update done
 
 	std::string            m_strName;
 	uint16_t               m_wX = 0xFFFF, m_wY = 0xFFFF;
@@ -219,9 +231,6 @@ private:
 	CTerrainPatch          m_akPatches[TERRAIN_PATCH_PER_BLOCK];
 	bool                   m_bMarked         = false;
 	CGraphicImageTexture*  m_pkMarkedTexture = nullptr;
-	// The water vertices of the patch being built, kept between patches (and blocks: the pool
-	// reuses its terrains) so that a build allocates nothing.
-	std::vector<SWaterVertex> m_vecBuildWater;
 };
 
 // The texel of __CopyAlphaToARGB: each alpha byte b becomes the 32-bit texel b << 24.

@@ -340,10 +340,9 @@ bool CTerrainPass::CreatePatchProxyList(int32_t iViewRadius)
 bool CTerrainPass::SetIndexBuffer()
 {
 	bool bOk = true;
-	std::vector<uint16_t> vecIndices;
 	for (int iLod = 0; iLod < TERRAIN_LOD_COUNT; ++iLod)
 	{
-		BuildTerrainLodIndices(iLod, &vecIndices);
+		const std::vector<uint16_t>& vecIndices = GetTerrainLodIndices(iLod);
 		m_auIndexCount[iLod] = uint32_t(vecIndices.size());
 		delete m_apkIndexBuffer[iLod];
 		m_apkIndexBuffer[iLod] = new CGraphicIndexBuffer;
@@ -358,12 +357,12 @@ bool CTerrainPass::SetIndexBuffer()
 			TraceError("CMapOutdoor::SetIndexBuffer() IndexBuffer Unlock Error");
 			bOk = false;
 		}
-		BuildTerrainLodLineIndices(iLod, &vecIndices);
-		m_auLineCount[iLod] = uint32_t(vecIndices.size() / 2);
+		const std::vector<uint16_t>& vecLines = GetTerrainLodLineIndices(iLod);
+		m_auLineCount[iLod] = uint32_t(vecLines.size() / 2);
 		delete m_apkLineIndexBuffer[iLod];
 		m_apkLineIndexBuffer[iLod] = new CGraphicIndexBuffer;
-		if (!m_apkLineIndexBuffer[iLod]->Create(uint32_t(vecIndices.size()), D3DFMT_INDEX16) ||
-		    !m_apkLineIndexBuffer[iLod]->Copy(uint32_t(vecIndices.size() * sizeof(uint16_t)), vecIndices.data()))
+		if (!m_apkLineIndexBuffer[iLod]->Create(uint32_t(vecLines.size()), D3DFMT_INDEX16) ||
+		    !m_apkLineIndexBuffer[iLod]->Copy(uint32_t(vecLines.size() * sizeof(uint16_t)), vecLines.data()))
 		{
 			delete m_apkLineIndexBuffer[iLod];
 			m_apkLineIndexBuffer[iLod] = nullptr;

@@ -202,6 +202,32 @@ void BuildTerrainLodLineIndices(int iLod, std::vector<uint16_t>* pvecOut)
 	}
 }
 
+namespace
+{
+	struct SLodPatterns
+	{
+		std::vector<uint16_t> avecTriangles[TERRAIN_LOD_COUNT];
+		std::vector<uint16_t> avecLines[TERRAIN_LOD_COUNT];
+	};
+
+	const SLodPatterns& LodPatterns()
+	{
+		static const SLodPatterns s_kPatterns = [] {
+			SLodPatterns k;
+			for (int iLod = 0; iLod < TERRAIN_LOD_COUNT; ++iLod)
+			{
+				BuildTerrainLodIndices(iLod, &k.avecTriangles[iLod]);
+				BuildTerrainLodLineIndices(iLod, &k.avecLines[iLod]);
+			}
+			return k;
+		}();
+		return s_kPatterns;
+	}
+}
+
+const std::vector<uint16_t>& GetTerrainLodIndices(int iLod) { return LodPatterns().avecTriangles[std::clamp(iLod, 0, TERRAIN_LOD_COUNT - 1)]; }
+const std::vector<uint16_t>& GetTerrainLodLineIndices(int iLod) { return LodPatterns().avecLines[std::clamp(iLod, 0, TERRAIN_LOD_COUNT - 1)]; }
+
 // ---------------------------------------------------------------------------------------------
 
 CTerrainPatch::CTerrainPatch() = default;
@@ -217,7 +243,7 @@ void CTerrainPatch::Clear()
 	m_pkVertexBuffer = nullptr;
 	delete m_pkWaterVertexBuffer;
 	m_pkWaterVertexBuffer = nullptr;
-	m_vecVertices.clear();
+	m_bHasVertices = false;	// the storage stays for the next build
 	m_vecWaterVertices.clear();
 	m_fMinX = m_fMaxX = m_fMinY = m_fMaxY = m_fMinZ = m_fMaxZ = 0.0f;
 	m_bWaterExist     = false;
@@ -236,16 +262,30 @@ void CTerrainPatch::SetBounds(float fMinX, float fMaxX, float fMinY, float fMaxY
 	m_fMaxZ = fMaxZ;
 }
 
-std::vector<SPatchVertex>& CTerrainPatch::EditVertices()
+SPatchVertex* CTerrainPatch::EditVertices()
 {
-	m_vecVertices.resize(TERRAIN_PATCH_VERTEX_COUNT);
-	return m_vecVertices;
+	if (m_vecVertices.size() != TERRAIN_PATCH_VERTEX_COUNT)
+		m_vecVertices.resize(TERRAIN_PATCH_VERTEX_COUNT);	// once for the patch's life
+	m_bHasVertices = true;
+	return m_vecVertices.data();
+}
+
+const std::vector<SPatchVertex>& CTerrainPatch::GetVertices() const
+{
+	static const std::vector<SPatchVertex> s_c_vecNone;
+	return m_bHasVertices ? m_vecVertices : s_c_vecNone;
+}
+
+std::vector<SWaterVertex>& CTerrainPatch::EditWaterVertices()
+{
+	m_vecWaterVertices.clear();
+	return m_vecWaterVertices;
 }
 
 bool CTerrainPatch::BuildVertexBuffer()
 {
 	const SPatchVertex* c_pkVertices = m_vecVertices.data();
-	if (m_vecVertices.size() != TERRAIN_PATCH_VERTEX_COUNT)
+	if (!m_bHasVertices || m_vecVertices.size() != TERRAIN_PATCH_VERTEX_COUNT)
 		return false;
 	delete m_pkVertexBuffer;
 	m_pkVertexBuffer = new CGraphicVertexBuffer;
@@ -262,6 +302,13 @@ bool CTerrainPatch::BuildVertexBuffer()
 bool CTerrainPatch::BuildWaterVertexBuffer(const SWaterVertex* c_pkVertices, uint32_t uCount)
 {
 	m_vecWaterVertices.assign(c_pkVertices, c_pkVertices + uCount);
+	return BuildWaterVertexBuffer();
+}
+
+bool CTerrainPatch::BuildWaterVertexBuffer()
+{
+	const SWaterVertex* c_pkVertices = m_vecWaterVertices.data();
+	const uint32_t      uCount       = uint32_t(m_vecWaterVertices.size());
 	m_bWaterExist     = uCount >= 3;
 	m_uWaterFaceCount = uCount / 3;
 	delete m_pkWaterVertexBuffer;

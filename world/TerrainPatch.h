@@ -36,10 +36,16 @@ public:
 
 	void Clear();	// both buffers released; bounds, heights, water 0; type flat; needs update
 
-	// The patch's own 289 vertices (row-major), for the terrain to fill in place; they then
-	// become the device buffer (false when it cannot be made; the vertices stay either way).
-	std::vector<SPatchVertex>& EditVertices();
+	// The patch's own 289 vertices (row-major), for the terrain to fill in place: every one is
+	// written next, so they are neither zeroed nor reallocated (the storage stays from one build
+	// to the next, and with it the pool's terrains). They then become the device buffer (false
+	// when it cannot be made; the vertices stay either way).
+	SPatchVertex* EditVertices();
 	bool BuildVertexBuffer();
+	// The patch's own water triangles, emptied, for the terrain to append to in place (the
+	// storage stays from one build to the next); BuildWaterVertexBuffer then makes their buffer.
+	std::vector<SWaterVertex>& EditWaterVertices();
+	bool BuildWaterVertexBuffer();
 	// The water triangles (a multiple of three vertices); the face count is count / 3.
 	bool BuildWaterVertexBuffer(const SWaterVertex* c_pkVertices, uint32_t uCount);
 
@@ -58,7 +64,8 @@ public:
 	bool     IsWaterExist() const            { return m_bWaterExist; }
 	uint32_t GetWaterFaceCount() const       { return m_uWaterFaceCount; }
 	// CPU copies, kept so the tests and the software paths can read what was built.
-	const std::vector<SPatchVertex>& GetVertices() const      { return m_vecVertices; }
+	// Empty until the vertices are built (and again after Clear).
+	const std::vector<SPatchVertex>& GetVertices() const;
 	const std::vector<SWaterVertex>& GetWaterVertices() const { return m_vecWaterVertices; }
 
 	CGraphicVertexBuffer* GetVertexBuffer() const      { return m_pkVertexBuffer; }
@@ -70,6 +77,7 @@ private:
 	uint32_t m_uWaterFaceCount = 0;
 	uint8_t  m_byType          = PATCH_TYPE_PLAIN;
 	bool     m_bNeedUpdate     = true;
+	bool     m_bHasVertices    = false;	// m_vecVertices holds this build's vertices
 	std::vector<SPatchVertex> m_vecVertices;
 	std::vector<SWaterVertex> m_vecWaterVertices;
 	CGraphicVertexBuffer* m_pkVertexBuffer      = nullptr;
@@ -117,3 +125,6 @@ bool IsTerrainLodStrip(int iLod);	// LOD 0 is a triangle strip, the others trian
 // The edges of a level's triangles, each once, as a line list (the wireframe draw: the bridge
 // has no fill mode, so the outline is drawn as lines over the same vertices).
 void BuildTerrainLodLineIndices(int iLod, std::vector<uint16_t>* pvecOut);
+// Both, made once for the process (each map's terrain pass copies them into its buffers).
+const std::vector<uint16_t>& GetTerrainLodIndices(int iLod);		// iLod 0..2
+const std::vector<uint16_t>& GetTerrainLodLineIndices(int iLod);
