@@ -622,6 +622,39 @@ namespace
 		}();
 		return s_akReach.data();
 	}
+
+	// The columns of one reach: [iStart, iEnd) of a tile map row, all with the reach kReach.
+	struct STileSpan
+	{
+		int16_t    iStart, iEnd;
+		STileReach kReach;
+	};
+
+	// A row's spans of equal reach, in order, made once from the reach table.
+	struct STileSpans
+	{
+		STileSpan ak[TILEMAP_RAW_XSIZE];
+		int       iCount = 0;
+	};
+
+	const STileSpans& TileSpans()
+	{
+		static const STileSpans s_kSpans = [] {
+			STileSpans k{};
+			const STileReach* c_pkReach = TileReaches();
+			for (int j = 0; j < TILEMAP_RAW_XSIZE;)
+			{
+				const STileReach c_kCol = c_pkReach[j];
+				int iEnd = j + 1;
+				while (iEnd < TILEMAP_RAW_XSIZE && c_pkReach[iEnd].iPatch == c_kCol.iPatch && c_pkReach[iEnd].iNeighbour == c_kCol.iNeighbour)
+					++iEnd;
+				k.ak[k.iCount++] = {int16_t(j), int16_t(iEnd), c_kCol};
+				j = iEnd;
+			}
+			return k;
+		}();
+		return s_kSpans;
+	}
 }
 
 void CTerrain::RAW_CountTiles()
@@ -630,16 +663,25 @@ void CTerrain::RAW_CountTiles()
 	std::memset(m_adwTileCount, 0, sizeof(m_adwTileCount));
 	std::memset(m_aadwPatchTileCount, 0, sizeof(m_aadwPatchTileCount));
 	const STileReach* c_pkReach = TileReaches();
+	const STileSpans& c_rkSpans = TileSpans();
 	// Along a row, equal tiles of one column reach are counted as a run: a map paints whole
-	// stretches with one texture.
-	for (int i = 0; i < TILEMAP_RAW_YSIZE; ++i)
+	// stretches with one texture. Rows of one row reach that repeat the row before them (whole
+	// rectangles are painted) are counted with it, each run times the rows.
+	for (int i = 0; i < TILEMAP_RAW_YSIZE;)
 	{
 		const STileReach c_kRow = c_pkReach[i];
+		const uint8_t*   c_pbyTiles = &m_abyTileMap[i * TILEMAP_RAW_XSIZE];
+		uint32_t         uRows      = 1;
+		while (i + int(uRows) < TILEMAP_RAW_YSIZE && c_pkReach[i + int(uRows)].iPatch == c_kRow.iPatch &&
+		       c_pkReach[i + int(uRows)].iNeighbour == c_kRow.iNeighbour &&
+		       std::memcmp(c_pbyTiles + uRows * TILEMAP_RAW_XSIZE, c_pbyTiles, TILEMAP_RAW_XSIZE) == 0)
+			++uRows;
+		i += int(uRows);
 		uint32_t (*padwRow)[MAXTERRAINTEXTURES] = &m_aadwPatchTileCount[c_kRow.iPatch * 8];
 		uint32_t (*padwNeighbourRow)[MAXTERRAINTEXTURES] = c_kRow.iNeighbour >= 0 ? &m_aadwPatchTileCount[c_kRow.iNeighbour * 8] : nullptr;
-		const uint8_t* c_pbyTiles = &m_abyTileMap[i * TILEMAP_RAW_XSIZE];
 		auto Count = [&](uint8_t t, STileReach kCol, uint32_t uRun)
 		{
+			uRun *= uRows;
 			padwRow[kCol.iPatch][t] += uRun;
 			if (kCol.iNeighbour >= 0)
 				padwRow[kCol.iNeighbour][t] += uRun;
@@ -652,12 +694,11 @@ void CTerrain::RAW_CountTiles()
 			m_adwTileCount[t] += uRun;
 		};
 		// The columns of one reach at a time; inside them the runs, eight tiles a step.
-		for (int j = 0; j < TILEMAP_RAW_XSIZE;)
+		for (int iSpan = 0; iSpan < c_rkSpans.iCount; ++iSpan)
 		{
-			const STileReach c_kCol = c_pkReach[j];
-			int iEnd = j + 1;
-			while (iEnd < TILEMAP_RAW_XSIZE && c_pkReach[iEnd].iPatch == c_kCol.iPatch && c_pkReach[iEnd].iNeighbour == c_kCol.iNeighbour)
-				++iEnd;
+			const STileReach c_kCol = c_rkSpans.ak[iSpan].kReach;
+			const int        iEnd   = c_rkSpans.ak[iSpan].iEnd;
+			int              j      = c_rkSpans.ak[iSpan].iStart;
 			while (j < iEnd)
 			{
 				const uint8_t  t = c_pbyTiles[j];

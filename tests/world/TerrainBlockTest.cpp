@@ -3,6 +3,8 @@
 #include "tests/world/TerrainTestSupport.h"
 
 #include "base/ByteReader.h"
+#include "tools/k4map/MapWriter.h"
+#include "world/MapOutdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -460,5 +462,127 @@ TEST_F(TerrainBlock, TilesBeyondTheTextureSetAreNamedAndTheRestIsPainted)
 			EXPECT_EQ(c_strLog.find("texture set does not hold"), std::string::npos) << c.c_szName << ": " << c_strLog;
 		EXPECT_EQ(pkTerrain->GetSplat(1).dwActive, 1u) << c.c_szName;
 		EXPECT_EQ(pkTerrain->GetSplat(5).dwActive, 1u) << c.c_szName;
+	}
+}
+
+// A map's load reads its new blocks together (on the worker pool, each into its own terrain) and
+// finishes them one by one: every block must come out as the same block loaded alone, byte for
+// byte, whichever thread read it, and the pool's reused terrains must carry nothing over.
+TEST_F(TerrainBlock, BlocksLoadedTogetherByAMapAreTheBlocksLoadedAlone)
+{
+	MapWriter::SMapSetting kSetting;
+	kSetting.iMapSizeX     = 3;
+	kSetting.iMapSizeY     = 3;
+	kSetting.iViewRadius   = 64;
+	kSetting.fHeightScale  = 0.75f;
+	kSetting.strTextureSet = "together.txt";
+	ASSERT_TRUE(MapWriter::WriteFile("together/Setting.txt", MapWriter::SettingText(kSetting), nullptr));
+	ASSERT_TRUE(MapWriter::WriteFile("textureset/together.txt", MapWriter::TextureSetText({}), nullptr));
+	auto Desc = [](int bx, int by) {
+		k4map::STerrainBlockDesc kDesc;
+		kDesc.strAreaName = "block" + std::to_string(bx * 10 + by);
+		kDesc.fnHeight    = [bx, by](int sx, int sy) { return uint16_t(900 + 40 * bx + 70 * by + (sx * (3 + bx)) % 97 + (sy * (5 + by)) % 89); };
+		kDesc.vecTiles.push_back({10 * bx, 20 * by, 40 + 30 * bx, 90 + 20 * by, uint8_t(2 + bx)});
+		kDesc.vecWaterHeights = {2100 + 50 * bx, 1900 + 30 * by};
+		kDesc.vecWater.push_back({8 * bx, 8 * by, 40 + 8 * bx, 30 + 8 * by, 0});
+		kDesc.vecWater.push_back({60, 60 + by, 90, 100, 1});
+		kDesc.vecAttributes.push_back({bx, by, 30 + bx, 40 + by, uint8_t(1 << (bx % 3))});
+		kDesc.fnShadow = [bx, by](int x, int y) { return uint16_t((x * 31 + y * 7 + bx * 1000 + by * 300) & 0x7FFF); };
+		return kDesc;
+	};
+	for (int bx = 0; bx < 3; ++bx)
+		for (int by = 0; by < 3; ++by)
+			ASSERT_TRUE(k4map::WriteTerrainBlock("together", bx, by, Desc(bx, by)));
+
+	// Twice: the second map takes the terrains the first one left in the pool.
+	for (int iMap = 0; iMap < 2; ++iMap)
+	{
+		auto pkMap = std::make_unique<CMapOutdoor>();
+		pkMap->SetName("together");
+		CaptureStderr();
+		ASSERT_TRUE(pkMap->Load(1.5f * 25600.0f, -1.5f * 25600.0f, 0.0f));
+		const std::string c_strErrors = GetCapturedStderr();
+		ASSERT_EQ(pkMap->GetLoadedTerrains().size(), 9u) << c_strErrors;
+		for (CTerrain* pkLoaded : pkMap->GetLoadedTerrains())
+		{
+			const uint16_t c_wX = pkLoaded->GetX(), c_wY = pkLoaded->GetY();
+			SCOPED_TRACE("map " + std::to_string(iMap) + " block " + std::to_string(c_wX) + ", " + std::to_string(c_wY));
+			CTerrain kAlone;
+			kAlone.SetCoordinate(c_wX, c_wY);
+			kAlone.CopySettingFromGlobalSetting(64, pkLoaded->GetHeightScale());
+			CaptureStderr();
+			kAlone.LoadBlockFiles("together", "block" + std::to_string(c_wX * 10 + c_wY));
+			GetCapturedStderr();
+			EXPECT_EQ(pkLoaded->GetHeightScale(), 0.75f);
+			EXPECT_EQ(pkLoaded->GetName(), kAlone.GetName());
+			EXPECT_TRUE(pkLoaded->IsReady());
+			bool bSame = true;
+			for (int y = 0; y < HEIGHTMAP_RAW_YSIZE; ++y)
+				for (int x = 0; x < HEIGHTMAP_RAW_XSIZE; ++x)
+					bSame = bSame && pkLoaded->GetHeightMapValue(x, y) == kAlone.GetHeightMapValue(x, y);
+			for (int y = 0; y < NORMALMAP_YSIZE; ++y)
+				for (int x = 0; x < NORMALMAP_XSIZE; ++x)
+					bSame = bSame && std::memcmp(pkLoaded->GetNormalBytes(x, y), kAlone.GetNormalBytes(x, y), 3) == 0;
+			for (int y = 0; y < TILEMAP_RAW_YSIZE; ++y)
+				for (int x = 0; x < TILEMAP_RAW_XSIZE; ++x)
+					bSame = bSame && pkLoaded->GetTile(x, y) == kAlone.GetTile(x, y);
+			for (int y = 0; y < ATTRMAP_YSIZE; ++y)
+				for (int x = 0; x < ATTRMAP_XSIZE; ++x)
+					bSame = bSame && pkLoaded->GetAttribute(x, y) == kAlone.GetAttribute(x, y);
+			for (int y = 0; y < WATERMAP_YSIZE; ++y)
+				for (int x = 0; x < WATERMAP_XSIZE; ++x)
+					bSame = bSame && pkLoaded->GetWaterLayer(x, y) == kAlone.GetWaterLayer(x, y);
+			for (int y = 0; y < SHADOWMAP_YSIZE; ++y)
+				for (int x = 0; x < SHADOWMAP_XSIZE; ++x)
+					bSame = bSame && pkLoaded->GetShadowMapValue(x, y) == kAlone.GetShadowMapValue(x, y);
+			EXPECT_TRUE(bSame) << "the block's maps";
+			ASSERT_EQ(pkLoaded->GetWaterLayerCount(), 2);
+			for (int i = 0; i < MAX_WATER_LAYERS; ++i)
+				EXPECT_EQ(pkLoaded->GetWaterLayerHeight(i), kAlone.GetWaterLayerHeight(i)) << i;
+			for (int t = 0; t < MAXTERRAINTEXTURES; ++t)
+			{
+				EXPECT_EQ(pkLoaded->GetTileCount(t), kAlone.GetTileCount(t)) << t;
+				for (int p = 0; p < TERRAIN_PATCH_PER_BLOCK; ++p)
+					bSame = bSame && pkLoaded->GetPatchTileCount(p, t) == kAlone.GetPatchTileCount(p, t);
+			}
+			EXPECT_TRUE(bSame) << "the patches' tile counts";
+			// Each patch counts the 34 x 34 tiles from (32 px, 32 py), its borders shared.
+			for (int p = 0; p < TERRAIN_PATCH_PER_BLOCK; ++p)
+			{
+				uint32_t auCount[MAXTERRAINTEXTURES] = {};
+				for (int y = 32 * (p / 8); y < 32 * (p / 8) + 34; ++y)
+					for (int x = 32 * (p % 8); x < 32 * (p % 8) + 34; ++x)
+						++auCount[kAlone.GetTile(x, y)];
+				for (int t = 0; t < MAXTERRAINTEXTURES; ++t)
+					bSame = bSame && pkLoaded->GetPatchTileCount(p, t) == auCount[t];
+			}
+			EXPECT_TRUE(bSame) << "the patches' tile counts against each tile counted";
+			size_t uWater = 0;
+			for (int p = 0; p < TERRAIN_PATCH_PER_BLOCK; ++p)
+			{
+				const CTerrainPatch* c_pkA = pkLoaded->GetTerrainPatchPtr(p);
+				const CTerrainPatch* c_pkB = kAlone.GetTerrainPatchPtr(p);
+				ASSERT_EQ(c_pkA->GetVertices().size(), 289u) << p;
+				ASSERT_EQ(c_pkB->GetVertices().size(), 289u) << p;
+				EXPECT_EQ(std::memcmp(c_pkA->GetVertices().data(), c_pkB->GetVertices().data(), 289 * sizeof(SPatchVertex)), 0) << p;
+				ASSERT_EQ(c_pkA->GetWaterVertices().size(), c_pkB->GetWaterVertices().size()) << p;
+				uWater += c_pkA->GetWaterVertices().size();
+				if (!c_pkA->GetWaterVertices().empty())
+				{
+					EXPECT_EQ(std::memcmp(c_pkA->GetWaterVertices().data(), c_pkB->GetWaterVertices().data(),
+					                      c_pkA->GetWaterVertices().size() * sizeof(SWaterVertex)), 0) << p;
+				}
+				EXPECT_EQ(c_pkA->GetWaterFaceCount(), c_pkB->GetWaterFaceCount()) << p;
+				EXPECT_EQ(c_pkA->GetType(), c_pkB->GetType()) << p;
+				EXPECT_EQ(c_pkA->GetMinZ(), c_pkB->GetMinZ()) << p;
+				EXPECT_EQ(c_pkA->GetMaxZ(), c_pkB->GetMaxZ()) << p;
+				EXPECT_EQ(c_pkA->GetMinX(), c_pkB->GetMinX()) << p;
+				EXPECT_EQ(c_pkA->GetMinY(), c_pkB->GetMinY()) << p;
+				EXPECT_FALSE(c_pkA->IsNeedUpdate()) << p;
+				EXPECT_NE(c_pkA->GetVertexBuffer(), nullptr) << p;
+				EXPECT_EQ(c_pkA->GetWaterVertexBuffer() != nullptr, c_pkB->GetWaterVertexBuffer() != nullptr) << p;
+			}
+			EXPECT_GT(uWater, 0u) << "the fixture's water shows";
+		}
 	}
 }
