@@ -91,6 +91,30 @@ TEST_F(CPoolTest, EmptyJobAndNineIndicesInChunksOfEight)
 	}
 }
 
+// A few long items (a map's blocks): each index alone, once, and the job handed over after the
+// first item even when there are fewer items than threads (in chunks of eight the poster would
+// have run all three before it decided).
+TEST_F(CPoolTest, FewLongItemsAreHandedOverOneAtATime)
+{
+	WriteIni("K4_EFFECT_THREADS=3\n");
+	platform::SetProcessorCountOverride(4);
+	ASSERT_EQ(CEffectThreadPool::Instance().Start(), 3);
+	for (size_t n : {size_t(2), size_t(3), size_t(9)})
+	{
+		std::vector<std::atomic<int>> vecRuns(n);
+		EffectParallelForEach(n, [&](size_t i) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			vecRuns.at(i)++;
+		});
+		for (size_t i = 0; i < n; ++i)
+			EXPECT_EQ(vecRuns[i].load(), 1) << n << " items, item " << i;
+		EXPECT_TRUE(CEffectThreadPool::Instance().WasLastJobHandedOver()) << n << " items";
+	}
+	int iRuns = 0;
+	EffectParallelForEach(1, [&](size_t) { ++iRuns; });	// one item: on this thread
+	EXPECT_EQ(iRuns, 1);
+}
+
 TEST_F(CPoolTest, NestedJobsRunOnTheirOwnThread)
 {
 	WriteIni("K4_EFFECT_THREADS=3\n");
