@@ -4,7 +4,9 @@
 // the sample uploads its own mark for guild 17 and the next download brings it (the one block
 // that holds it). The picture shows the guild window's mark boxes, the name tags with their marks
 // and guild names, and the atlas with guild 17's named area, each against its golden; the page on
-// disk holds both marks, and the server's PASS says every game and mark-server message came.
+// disk holds both marks. The sample then plays the window's invitation, grade and comment through
+// its press handlers, and the server's PASS says every game and mark-server message came (those
+// three requests byte for byte).
 #include "ClientTestSupport.h"
 
 #include "social/GuildMarkManager.h"
@@ -51,7 +53,8 @@ TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServe
 	EXPECT_NE(c_strServer.find("mark 4 connections, 2 index lists, 2 blocks, 1 uploads"), std::string::npos) << c_strServer;
 	// The guild had no mark: the upload asks for the next download, which brings mark 1.
 	for (const char* c_szLine : {"guild window: opened; uploading pack/guildmark.tga: 7", "guild window: guild 17 has mark 1",
-	                             "guild window: the atlas names guild 17's area Kurtlar at (128, 388)"})
+	                             "guild window: the atlas names guild 17's area Kurtlar at (128, 388)", "guild window: inviting VID 21",
+	                             "guild window: giving Ece grade 1", "guild window: posting the comment 'Merhaba'"})
 		EXPECT_NE(c_strOut.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strOut;
 
 	// The page on disk: guild 1's mark from the server, guild 17's the uploaded picture.
@@ -68,9 +71,10 @@ TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServe
 	const std::string c_strShot = SavedShotNamed("guild-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
 	// The guild window with a mark box before the guild's line and each member's (the uploaded
-	// mark) and the friends' and party's board under it, the name tags of Kahraman (guild 17, the
-	// uploaded mark) and Deniz (guild 1, the server's), the atlas with the guild area and its name.
-	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 30, 130, 300, 330, "sample_guild_window", 8)) << c_strOut;
+	// mark), its comment line and buttons, and the friends' and party's board under it, the name
+	// tags of Kahraman (guild 17, the uploaded mark) and Deniz (guild 1, the server's), the atlas
+	// with the guild area and its name.
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 30, 130, 300, 408, "sample_guild_window", 8)) << c_strOut;
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 470, 318, 240, 70, "sample_guild_name_tags", 8)) << c_strOut;
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 700, 160, 272, 294, "sample_guild_atlas", 8)) << c_strOut;
 }

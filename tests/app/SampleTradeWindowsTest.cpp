@@ -1,9 +1,12 @@
 // The sample's trade windows (data/packsrc/root/tradewindow.py) drawn by the real client, headless
 // on the sample packs and the fixed frame clock, against the test server program's "sample_trade":
 // the NPC shop with its three tabs, the trade at both accepts, the storage box and the mall with a
-// search page, and that page's successor. The server compares every packet the sample sends (the
-// buy, the sale, the offer, the accept, the search and the way out); the shop and the trade window
-// are compared with their goldens.
+// search page, and that page's successor; then the storage box, the mall, the search and the
+// switchbot played through their windows' press and drop handlers. The server compares every
+// packet the sample sends (the buy, the sale, the offer, the accept, the search, the box's take
+// out, put in and move, the mall's take out, the search's buy and close, the move into the
+// switchbot's window, its start and stop, and the way out); the shop and the trade window are
+// compared with their goldens.
 #include "ClientTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +37,13 @@ TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 	EXPECT_EQ(iServer, 0) << c_strServer;
 	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer;
 	for (const char* c_szLine : {"trade: buying slot 5 and selling cell 3", "trade: offering cell 2, 1000 Yang and 2 cheques",
-	                             "trade: accepting the trade", "trade: asking for a search", "trade: leaving the game"})
+	                             "trade: accepting the trade", "trade: asking for a search",
+	                             "item windows: taking safebox slot 1 out into cell 5", "trade: putting cell 2 into the storage slot 2",
+	                             "trade: moving the storage slot 7 to 8", "item windows: taking mall slot 3 out into cell 6",
+	                             "trade: putting 1000 Yang into the storage", "trade: taking 1000 Yang out of the storage",
+	                             "trade: buying the search's result 0", "trade: closing the search",
+	                             "trade: moving cell 2 into the switchbot's slot 1", "trade: starting the switchbot's slot 1",
+	                             "trade: stopping the switchbot's slot 0", "trade: leaving the game"})
 		EXPECT_NE(c_strOut.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strOut;
 	EXPECT_EQ(OtherErrorLines(c_strErrors), "") << c_strErrors;
 	for (const char* c_szPrefix : {"trade-storage-", "trade-search-"})
