@@ -278,7 +278,7 @@ class AtlasWindow(Board):
 			self.Text(self.LEFT + px + 10, self.TOP + py - 6, "%s (%d, %d)" % (name, x, y), 0xFFFFFF80)
 
 windows = {}
-state = {"mark": -1, "shot": -1}
+state = {"mark": -1, "leave": -1}	# frames since the mark came, since the way out began
 
 def Open():
 	messenger.SetMessengerHandler(lists)
@@ -339,25 +339,31 @@ def Render():
 				print("guild screen shot: %s" % path, flush=True)
 	elif state["mark"] == SHOT_AFTER_MARK_FRAMES + 1:
 		PlayGuild()
-	elif state["mark"] == SHOT_AFTER_MARK_FRAMES + QUIT_AFTER_SHOT_FRAMES:
-		Note("leaving the game")
-		net.ExitApplication()
+	if state["leave"] >= 0:
+		state["leave"] += 1
+		if state["leave"] == QUIT_AFTER_SHOT_FRAMES:
+			Note("leaving the game")
+			net.ExitApplication()
 
-# The guild window's presses played by themselves through the window's own handlers: the
-# invitation of the player Deniz (VID 21; "Davet" invites the target, which a press on him would
-# make, and the target request is not the guild's), a press on the second member's grade, a
-# comment typed and posted.
+def Leave():
+	state["leave"] = 0
+
+# The guild window's presses played by themselves through the window's own handlers: the player
+# Deniz (VID 21) made the target (as a press on him would: the server is told) and "Davet", a
+# press on the second member's grade, a comment typed and posted; then the way out begins (a
+# driver that presses by pushed input puts its own play here and leaves when it is done).
 INVITE_VID = 21
 COMMENT = "Merhaba"
 
 def PlayGuild():
 	window = windows.get("guild")
-	if not window:
-		return
-	window.Invite(INVITE_VID)
-	window.Press(GRADE_LEFT + 4, window.TOP + ROW * 3 + 4)
-	window.line.SetText(COMMENT)
-	window.Accept()
+	if window:
+		player.SetTarget(INVITE_VID)
+		window.InviteTarget()
+		window.Press(GRADE_LEFT + 4, window.TOP + ROW * 3 + 4)
+		window.line.SetText(COMMENT)
+		window.Accept()
+	Leave()
 
 def Close():
 	messenger.SetMessengerHandler(None)

@@ -501,7 +501,6 @@ def Step(step, frame):
 			SaveShot("trade-search-")
 		elif frame == SHOT_AFTER_FRAMES + 3:
 			PlayStorage()
-			Begin("leave")
 			return False
 	elif step == "leave" and frame == 3:
 		Note("leaving the game")
@@ -511,23 +510,25 @@ def Step(step, frame):
 
 # The storage box, the mall, the search and the switchbot played by themselves, through the
 # windows' own handlers of the presses and drops a person would make: the box's slot 1 dropped on
-# cell 5 (taken out), cell 2 dropped on the box's slot 2 (put in), the box's slot 7 dropped on its
+# cell 5 (taken out), cell 2 (the bow, two cells high) dropped on the box's slot 3 (put in), the box's slot 7 dropped on its
 # slot 8 (moved), the mall's slot 3 dropped on cell 6 (taken out), the money buttons (no packet),
 # the search's first result of its page bought and the search closed, cell 2 dropped on the
 # switchbot's slot 1 and the presses on the states of slots 1 (started) and 0 (its running
-# state: stopped).
+# state: stopped); then the way out begins. (A driver that presses by pushed input puts its own
+# play here and begins the way out when it is done.)
 def PlayStorage():
 	inventory = sys.modules.get("inventory")
 	cells = getattr(inventory, "windows", {}).get("inventory") if inventory else None
 	box, mall, search, bot = (windows.get(name) for name in ("safebox", "mall", "search", "switchbot"))
 	if not (cells and box and mall and search and bot):
 		Note("the storage's windows are not all open")
+		Begin("leave")
 		return
 	def Drop(kind, position, vnum, board, target):
 		inventorywindow.Hold(kind, position, vnum)
 		board.SelectSlot("", target, False)
 	Drop("safebox", 1, box.Item(1)[0], cells, 5)
-	Drop("inventory", 2, player.GetItemIndex(2), box, 2)
+	Drop("inventory", 2, player.GetItemIndex(2), box, 3)
 	Drop("safebox", 7, box.Item(7)[0], box, 8)
 	Drop("mall", 3, mall.Item(3)[0], cells, 6)
 	box.SaveMoney()
@@ -537,6 +538,7 @@ def PlayStorage():
 	Drop("inventory", 2, player.GetItemIndex(2), bot, 1)
 	for slot in (1, 0):
 		bot.Press(bot.Left(slot) + CELL // 2, TOP + CELL + 8)
+	Begin("leave")
 
 def Render():
 	if not IsOnline() or not (HasFrameLimit() or getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False)):
