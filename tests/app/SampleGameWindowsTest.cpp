@@ -184,8 +184,9 @@ namespace
 	// sample has no server here), and the item and trade windows take the sample for online where
 	// a step says so. The trade window's own play with a server is left out (it would buy by
 	// itself).
+	const char c_szI[] = "23", c_szQ[] = "16";	// the scan codes of I and Q
 	const std::string c_strClicksPrelude = std::string() +
-		"import chat, cube_renewal, event, net, player\n"
+		"import chat, cube_renewal, event, guild, net, player, quest, safebox, shop, switchbot\n"
 		"SENT = []\n"
 		"def part(name):\n"
 		"\treturn sys.modules[name]\n"
@@ -195,12 +196,20 @@ namespace
 		"\tsetattr(module, name, Send)\n"
 		"def Prepare():\n"
 		"\tfor name in ('SendItemMovePacket', 'SendItemUsePacket', 'SendShopBuyPacket', 'SendShopSellPacket', 'SendShopEndPacket',\n"
-		"\t\t\t'SendExchangeItemAddPacket', 'SendExchangeAcceptPacket'):\n"
+		"\t\t\t'SendExchangeItemAddPacket', 'SendExchangeAcceptPacket', 'SendExchangeExitPacket', 'SendSafeboxCheckoutPacket',\n"
+		"\t\t\t'SendSafeboxCheckinPacket', 'SendSafeboxItemMovePacket', 'SendMallCheckoutPacket', 'SendSafeboxSaveMoneyPacket',\n"
+		"\t\t\t'SendSafeboxWithdrawMoneyPacket', 'SendPrivateShopSerchBuyItem', 'SendPrivateShopSearchInfoSub',\n"
+		"\t\t\t'ClosePrivateShopSearchWindow'):\n"
 		"\t\tRecord(net, name)\n"
 		"\tRecord(player, 'RequestAddLocalQuickSlot')\n"
 		"\tRecord(event, 'SelectAnswer')\n"
 		"\tRecord(net, 'SendRefinePacket')\n"
-		"\tRecord(cube_renewal, 'CubeRenewalClose')\n"
+		"\tfor name in ('CubeRenewalClose', 'CubeRenewalMakeItem'):\n"
+		"\t\tRecord(cube_renewal, name)\n"
+		"\tfor name in ('Start', 'Stop'):\n"
+		"\t\tRecord(switchbot, name)\n"
+		"\tfor name in ('SendGuildAddMemberPacket', 'SendGuildChangeMemberGradePacket', 'SendGuildPostCommentPacket'):\n"
+		"\t\tRecord(net, name)\n"
 		"\tpart('tradewindow').Render = lambda: None\n"
 		"def Online():\n"
 		"\tpart('inventorywindow').IsOnline = lambda: True\n"
@@ -233,11 +242,59 @@ namespace
 		"\tquests = part('quests')\n"
 		"\tbox = quests.OpenBox(event.RegisterEventSetFromString('Soru[QUESTION a;Evet|b;Hayir]'))\n"
 		"\tbox.answer = False\n"		// the box answers nothing by itself
+		// The cube's two recipes, the storage box's, the mall's and the search's contents, and a
+		// quest in the quest list: the modules hold none without a server.
+		"def Recipes():\n"
+		"\tcube = part('inventory').windows['cube']\n"
+		"\tcube.recipes = [dict(vnum=27001, count=2, materials=[], cost=10, chance=50, group='a'),\n"
+		"\t\tdict(vnum=10, count=1, materials=[(27001, 2)], cost=100, chance=90, group='b')]\n"
+		"\tcube.Choose(0)\n"
+		"\twndMgr.SetTop(cube.hWnd)\n"		// over the smith's whisper window
+		"BOX, MALL = (528, 518), (720, 518)\n"	// the storage box's grid and the mall's
+		"def OpenStorage():\n"
+		"\tsafebox.GetItemID = lambda slot: {1: 27001, 7: 10}.get(slot, 0)\n"
+		"\tsafebox.GetItemCount = lambda slot: {1: 20, 7: 1}.get(slot, 0)\n"
+		"\tsafebox.GetMallItemID = lambda slot: {3: 27001}.get(slot, 0)\n"
+		"\tsafebox.GetMallItemCount = lambda slot: {3: 50}.get(slot, 0)\n"
+		"\ttrade = part('tradewindow')\n"
+		"\ttrade.OnGameCall('OpenSafeboxWindow', (3,))\n"
+		"\ttrade.OnGameCall('OpenMallWindow', (2,))\n"
+		"def OpenSearch():\n"
+		"\tshop.GetPrivateShopSearchResult = lambda line: ('Kilic', 'Ayse', 1, 1500, 0) if line < 3 else ('', '', 0, 0, 0)\n"
+		"\tshop.GetPrivateShopSearchResultPage = lambda: 1\n"
+		"\tshop.GetPrivateShopSearchResultMaxCount = lambda: 13\n"
+		"\tpart('tradewindow').OnGameCall('RefreshPShopSearchDialog', (1, 0))\n"
+		"def Shown():\n"
+		"\tboards = dict(part('tradewindow').windows)\n"
+		"\tboards.update(part('inventory').windows)\n"
+		"\treturn 'shown %s, menu %d' % (sorted(n for n, w in boards.items() if w.shown), part('systemmenu').IsOpen())\n"
+		"def QuestList():\n"
+		"\tquest.GetQuestCount = lambda: 1\n"
+		"\tquest.GetQuestData = lambda position: ('Kurt Avi', 0, 'Kurt', 1)\n"
+		"\tquest.GetQuestLastTime = lambda position: ('', 0)\n"
+		// The guild (Kurtlar with two members of the grades "Lider" and "Uye") and the guild window,
+		// which a server's command would open.
+		"def OpenGuild():\n"
+		"\tmembers = [(1, 'Ayla', 1, 0, 12, 0, 0, 0), (41, 'Ece', 2, 2, 8, 0, 0, 0)]\n"
+		"\tfor name, value in (('IsGuildEnable', 1), ('GetGuildID', 17), ('GetMemberCount', 2), ('GetGuildName', 'Kurtlar'),\n"
+		"\t\t\t('GetGuildLevel', 3), ('GetGuildMasterName', 'Ayla'), ('GetGuildBoardCommentCount', 0)):\n"
+		"\t\tsetattr(guild, name, lambda *args, value=value: value)\n"
+		"\tguild.GetGuildMemberCount = lambda: (2, 32)\n"
+		"\tguild.GetMemberData = lambda row: members[row]\n"
+		"\tguild.GetGradeName = lambda grade: {1: 'Lider', 2: 'Uye'}.get(grade, '?')\n"
+		"\tnet.UploadMark = lambda name: 0\n"
+		"\tpart('guildwindow').OpenWindows()\n"
+		"\tplayer.SetTarget(3)\n"		// the first wolf: "Davet" invites the target
 		"def InGame():\n"
 		"\tinventory = part('inventory')\n"
 		"\treturn 'inventory' in inventory.windows and inventory.framesOpen and inventory.framesOpen[0] > 2 and Whisper() is not None\n"
 		"SEQUENCE = [\n"
-		"\t(InGame, lambda: Press(588, 712)),\n"		// the refine's first button, the cube's second
+		// The cube: a press on its second recipe's line chooses it, "Yap" makes it.
+		"\t(InGame, Recipes),\n"
+		"\t(1, lambda: Press(800, 548)),\n"
+		"\t(2, lambda: note('cube recipe %d' % part('inventory').windows['cube'].chosen)),\n"
+		"\t(1, lambda: Press(828, 742)),\n"
+		"\t(2, lambda: Press(588, 712)),\n"		// the refine's first button, the cube's second
 		"\t(2, lambda: Press(924, 742)),\n"
 		"\t(2, lambda: note('refine %d, cube %d' % tuple(part('inventory').windows[n].shown for n in ('refine', 'cube')))),\n"
 		"\t(1, Sent),\n"
@@ -271,6 +328,55 @@ namespace
 		"\t(2, lambda: Press(356, 266)),\n"
 		"\t(2, Sent),\n"
 		"\t(1, lambda: part('tradewindow').OnGameCall('EndExchange', ())),\n"
+		// The storage box: its slot 1 dropped on cell 5 (out), cell 10 on its slot 2 (in), its
+		// slot 7 on slot 8 (moved), the money buttons; the mall's slot 3 right-pressed (out into the
+		// first free cell).
+		"\t(1, OpenStorage),\n"
+		"\t(2, lambda: Drag(Cell(*BOX, 1), Cell(*INVENTORY, 5))),\n"
+		"\t(2, lambda: Drag(Cell(*INVENTORY, 10), Cell(*BOX, 2))),\n"
+		"\t(2, lambda: Drag(Cell(*BOX, 7), Cell(*BOX, 8))),\n"
+		"\t(2, lambda: Press(566, 676)),\n"
+		"\t(2, lambda: Press(650, 676)),\n"
+		"\t(2, lambda: Press(*Cell(*MALL, 3), button=3)),\n"
+		"\t(2, Sent),\n"
+		// The search: a press on its second result buys it, ">" turns to the second page, "Kapat"
+		// closes it.
+		"\t(1, OpenSearch),\n"
+		"\t(2, lambda: Press(300, 361)),\n"
+		"\t(2, lambda: Press(356, 560)),\n"
+		"\t(2, lambda: Press(456, 560)),\n"
+		"\t(2, Sent),\n"
+		// The switchbot: cell 10 dropped on its slot 1 (moved into the switchbot's window), a press on
+		// slot 1's state starts it.
+		"\t(1, lambda: part('tradewindow').OnGameCall('RefreshSwitchbotWindow', ())),\n"
+		"\t(2, lambda: Drag(Cell(*INVENTORY, 10), (616, 84))),\n"
+		"\t(2, lambda: Press(616, 108)),\n"
+		"\t(2, Sent),\n"
+		// Escape closes the top board each time (the switchbot, then the box and the mall), the
+		// item windows next; I shows them again; the system menu opens only when no board is left.
+		"\t(1, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szI + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		// A trade on top: Escape leaves it (the server's end hides it), then the item windows go,
+		// then the system menu opens, and Escape closes it again.
+		"\t(1, lambda: part('tradewindow').OnGameCall('StartExchange', ())),\n"
+		"\t(2, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: part('tradewindow').OnGameCall('EndExchange', ())),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note(Shown())),\n"
+		"\t(1, lambda: key(" + c_szI + ")),\n"
+		"\t(2, Sent),\n"
 		// The skill window: its first skill dragged to the quick bar's third slot.
 		"\t(1, lambda: key(" + c_szK + ")),\n"
 		"\t(2, lambda: Drag((270, 86), (592, 740))),\n"
@@ -278,7 +384,13 @@ namespace
 		"\t(1, lambda: key(" + c_szK + ")),\n"
 		// The quest box: a press on the second answer chooses it.
 		"\t(1, Quest),\n"
-		"\t(lambda: part('quests').boxes and part('quests').boxes[-1].answers, lambda: Press(100, 592)),\n"
+		// The quest list under it: its close button hides it, Q shows it again.
+		"\t(1, QuestList),\n"
+		"\t(lambda: part('quests').boxes and part('quests').boxes[-1].answers, lambda: Press(449, 623)),\n"
+		"\t(2, lambda: note('quest list %d' % part('questwindow').listShown[0])),\n"
+		"\t(1, lambda: key(" + c_szQ + ")),\n"
+		"\t(2, lambda: note('quest list %d, area %r' % (part('questwindow').listShown[0], part('quests').boxes[-1].listHeight))),\n"
+		"\t(1, lambda: Press(100, 592)),\n"
 		"\t(2, Sent),\n"
 		// The smith's whisper window: four lines, the wheel scrolls one up, a drag by its title bar
 		// moves it (its place kept when another window opens).
@@ -289,6 +401,20 @@ namespace
 		"\t(1, lambda: Drag((852, 490), (700, 300))),\n"
 		"\t(2, lambda: part('whisperwindow').OpenWindow('Deniz')),\n"
 		"\t(2, lambda: note('whispers %r' % [(w.name, w.x, w.y, wndMgr.GetWindowGlobalPosition(w.panel.hWnd)) for w in part('whisperwindow').windows])),\n"
+		// The guild window: "Davet" invites the target, a press on the second member's grade gives the
+		// next named grade, the comment line pressed, typed and posted by "Yaz"; a C typed there opens
+		// nothing; Escape closes the boards from the top (the atlas first) and gives the keys back.
+		"\t(1, OpenGuild),\n"
+		"\t(2, lambda: Press(82, 352)),\n"
+		"\t(2, lambda: Press(220, 223)),\n"
+		"\t(2, lambda: Press(62, 318)),\n"
+		"\t(2, lambda: k4test.push('text', 0, 0, 0, 'selam')),\n"
+		"\t(2, lambda: key(" + c_szC + ")),\n"
+		"\t(2, lambda: Press(278, 318)),\n"
+		"\t(2, lambda: note('character %d, comment line %r' % (part('characterwindow').IsOpen(), part('guildwindow').windows['guild'].line.GetText()))),\n"
+		"\t(1, Sent),\n"
+		"\t(1, lambda: key(" + c_szEscape + ")),\n"
+		"\t(2, lambda: note('guild boards %r' % sorted(n for n, w in part('guildwindow').windows.items() if w.shown))),\n"
 		"\t(1, lambda: app.Exit()),\n"
 		"]\n"
 		"WAITED = [0]\n"
@@ -319,11 +445,15 @@ namespace
 		"\taction()\n";
 }
 
-// The windows by the mouse: the refine's and the cube's buttons, the inventory's cells (a drag swaps the sample's own items, and with a
+// The windows by the mouse: the cube's recipe lines, the refine's and the cube's buttons, the inventory's cells (a drag swaps the sample's own items, and with a
 // server moves, a right press uses, a drop on the equipment puts on), the shop (a press buys, a
-// drop sells, "Kapat" ends), the trade (a drop offers, "Onayla" accepts), the skill window's skill
-// dragged to the quick bar, the quest box's answer by a press, and the whisper window scrolled by
-// the wheel and moved by its title bar. Each press reaches the sender it stands for.
+// drop sells, "Kapat" ends), the trade (a drop offers, "Onayla" accepts), the storage box and the
+// mall (drops and right presses take out, put in and move; the money buttons), the search (a
+// press buys, the page buttons, "Kapat"), the switchbot (a drop fills a slot, a press on its state
+// starts it), Escape over them (the top board first, the system menu last) and I, the skill
+// window's skill dragged to the quick bar, the quest box's answer by a press and its quest list's
+// close button and Q, the whisper window scrolled by the wheel and moved by its title bar, and the
+// guild window's invitation, grade and comment. Each press reaches the sender it stands for.
 TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 {
 	const std::string c_strSteps = std::string() +
@@ -339,10 +469,21 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 	// the trade's second place, the accept, the skill of skill slot 1 on the quick bar's third slot,
 	// the quest's second answer. The smith's four lines one step up (of three), his window where
 	// the drag put it (its top left moved as the pointer did) and the next one opened where the
-	// windows' order puts it.
+	// windows' order puts it. Also the cube's second recipe chosen by its line and made; the
+	// storage box's slot 1 taken out into cell 5, cell 10 put into its slot 2, its slot 7 moved to
+	// slot 8, the money buttons' calls, the mall's slot 3 taken out into the first free cell (2);
+	// the search's second result bought, its second page shown, the search closed; cell 10 moved
+	// into the switchbot's window at slot 1 and that slot started. Escape closed the switchbot,
+	// the mall, the box (the top first), then the inventory with the equipment (I showed them
+	// again), left the trade (the server's end hid it), hid the item windows, opened the system
+	// menu with no board left and closed it. The quest list hidden by its "x" and shown by Q (its
+	// bar under the box in the press area). The guild window's invitation of the target, the
+	// second member's grade after "Uye" ("Lider", 1), the comment typed on its line (a C there
+	// opened no character window) and posted by "Yaz"; Escape closed the atlas board, on top.
 	EXPECT_EQ(ReadText("screens.txt"),
+		"cube recipe 1\n"
 		"refine 0, cube 0\n"
-		"sent [('SendRefinePacket', 0, 0), ('CubeRenewalClose',)]\n"
+		"sent [('CubeRenewalMakeItem', 1, 1, 0), ('SendRefinePacket', 0, 0), ('CubeRenewalClose',)]\n"
 		"offline [(2, 0, 0), (5, 27001, 5), (20, 0, 0), (274, 19, 1)]\n"
 		"held ('inventory', 4, 41001), icon 1\n"
 		"held None, icon 0\n"
@@ -351,10 +492,28 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 		"shot down 1\n"
 		"sent [('SendShopBuyPacket', 5), ('SendShopSellPacket', 4), ('SendShopSellPacket', 10), ('SendShopEndPacket',)]\n"
 		"sent [('SendExchangeItemAddPacket', 1, 10, 1), ('SendExchangeAcceptPacket',)]\n"
+		"sent [('SendSafeboxCheckoutPacket', 1, 5), ('SendSafeboxCheckinPacket', 10, 2), ('SendSafeboxItemMovePacket', 7, 8, 1), "
+		"('SendSafeboxSaveMoneyPacket', 1000), ('SendSafeboxWithdrawMoneyPacket', 1000), ('SendMallCheckoutPacket', 3, 2)]\n"
+		"sent [('SendPrivateShopSerchBuyItem', 1), ('SendPrivateShopSearchInfoSub', 2), ('ClosePrivateShopSearchWindow',)]\n"
+		"sent [('SendItemMovePacket', 1, 10, 8, 1, 200), ('Start', 1)]\n"
+		"shown ['equipment', 'inventory', 'mall', 'safebox', 'switchbot'], menu 0\n"
+		"shown ['equipment', 'inventory', 'mall', 'safebox'], menu 0\n"
+		"shown ['equipment', 'inventory'], menu 0\n"
+		"shown [], menu 0\n"
+		"shown ['equipment', 'inventory'], menu 0\n"
+		"shown [], menu 0\n"
+		"shown [], menu 1\n"
+		"shown [], menu 0\n"
+		"sent [('SendExchangeExitPacket',)]\n"
 		"sent [('RequestAddLocalQuickSlot', 2, 2, 1)]\n"
+		"quest list 0\n"
+		"quest list 1, area 26\n"
 		"sent [('SelectAnswer', 0, 1)]\n"
 		"scrolled 0.667\n"
-		"whispers [('Demirci', 600, 292, (600, 292)), ('Deniz', 728, 458, (728, 458))]\n") << SampleFlowLog();
+		"whispers [('Demirci', 600, 292, (600, 292)), ('Deniz', 728, 458, (728, 458))]\n"
+		"character 0, comment line ''\n"
+		"sent [('SendGuildAddMemberPacket', 3), ('SendGuildChangeMemberGradePacket', 41, 1), ('SendGuildPostCommentPacket', 'selam')]\n"
+		"guild boards ['friends', 'guild']\n") << SampleFlowLog();
 	EXPECT_EQ(OtherErrorLines(s_strErrors), "");
 	// The shop's "Kapat" (64, 374, 80 x 24) under the pointer and pressed: the button's faces.
 	for (const char* c_szState : {"over", "down"})

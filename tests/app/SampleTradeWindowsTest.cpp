@@ -1,10 +1,20 @@
-// The sample's trade windows (data/packsrc/root/tradewindow.py) drawn by the real client, headless
-// on the sample packs and the fixed frame clock, against the test server program's "sample_trade":
-// the NPC shop with its three tabs, the trade at both accepts, the storage box and the mall with a
-// search page, and that page's successor. The server compares every packet the sample sends (the
-// buy, the sale, the offer, the accept, the search and the way out); the shop and the trade window
-// are compared with their goldens.
+// The sample's trade windows (data/packsrc/root/tradewindow.py) drawn by the client's own start in
+// the test program, headless on the sample packs and the fixed frame clock, against the test
+// server program's "sample_trade": the sample logs in and plays the NPC shop with its three tabs,
+// the trade at both accepts, the storage box and the mall with a search page, and that page's
+// successor by itself (the run has a frame limit); then a person's hand takes over: pushed pointer
+// events go through the window manager's real input path to the storage box (a slot dropped on an
+// inventory cell, a cell on a slot, a slot on another, the money buttons), the mall (a slot dropped
+// on a cell), the search (a press on a result, "Kapat") and the switchbot (a cell dropped on a
+// slot, presses on two slots' states). The server compares every packet the client sends (the
+// buy, the sale, the offer, the accept, the search, each press's request and the way out); the
+// shop and the trade window are compared with their goldens.
 #include "ClientTestSupport.h"
+#include "SampleFlowDriver.h"
+
+#include "app/FrameLimiter.h"
+#include "platform/Env.h"
+#include "platform/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -13,38 +23,98 @@
 using namespace client_test;
 namespace fs = std::filesystem;
 
-#if defined(K4_SAMPLE_PACKS) && defined(K4_TESTSERVER_PROGRAM)
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE) && defined(K4_TESTSERVER_PROGRAM)
+namespace
+{
+	// The presses the driver pushes once the sample's own play reaches the storage, one pointer
+	// event a drawn frame (a press is a move, the button down and up; a drag the button down at one
+	// place, a move and the release at another); the sample's way out begins after the last.
+	const char c_szTradePresses[] =
+		"EVENTS = []\n"
+		"def Press(x, y, button=1):\n"
+		"\tEVENTS.extend([('move', x, y, 0), ('down', x, y, button), ('up', x, y, button)])\n"
+		"def Drag(a, b):\n"
+		"\tEVENTS.extend([('move', a[0], a[1], 0), ('down', a[0], a[1], 1), ('move', b[0], b[1], 0), ('up', b[0], b[1], 1)])\n"
+		"def Cell(x, y, cell, columns=5):\n"
+		"\treturn (x + 32 * (cell % columns) + 16, y + 32 * (cell // columns) + 16)\n"
+		"INVENTORY, BOX, MALL = (824, 180), (528, 518), (720, 518)\n"
+		"def PlayStorage():\n"
+		"\tnote('storage %r' % sorted(n for n, w in sys.modules['tradewindow'].windows.items() if w.shown))\n"
+		"\tDrag(Cell(*BOX, 1), Cell(*INVENTORY, 5))\n"
+		"\tDrag(Cell(*INVENTORY, 2), Cell(*BOX, 3))\n"	// the bow, two cells high: on slots 3 and 8
+		"\tDrag(Cell(*BOX, 7), Cell(*BOX, 8))\n"
+		"\tDrag(Cell(*MALL, 3), Cell(*INVENTORY, 6))\n"
+		"\tPress(566, 676)\n"		// the box's "Yatır" and "Çek"
+		"\tPress(650, 676)\n"
+		"\tPress(300, 343)\n"		// the search page's first result, then "Kapat"
+		"\tPress(456, 560)\n"
+		"\tDrag(Cell(*INVENTORY, 2), (616, 84))\n"	// the switchbot's slot 1, then its state and slot 0's
+		"\tPress(616, 108)\n"
+		"\tPress(552, 108)\n"
+		"\tEVENTS.append(('done', 0, 0, 0))\n"
+		"def Run():\n"
+		"\tSTEPS[frames + 1] = 'Run()'\n"
+		"\ttrade = sys.modules.get('tradewindow')\n"
+		"\tif trade and trade.PlayStorage is not PlayStorage:\n"
+		"\t\ttrade.PlayStorage = PlayStorage\n"
+		"\tif EVENTS:\n"
+		"\t\tkind, x, y, value = EVENTS.pop(0)\n"
+		"\t\tif kind == 'done':\n"
+		"\t\t\tnote('pressed; search %d' % trade.windows['search'].shown)\n"
+		"\t\t\ttrade.Begin('leave')\n"
+		"\t\telse:\n"
+		"\t\t\tk4test.push(kind, x, y, value)\n";
+}
+
 TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 {
-	fs::create_directories("home");
-	fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
-	fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
-	int iClient = -1, iServer = -1;
+	struct SRunSwitches
 	{
-		CLoginFlowServer kServer("sample_trade", CLoginFlowServer::ADDRESS_OWN);
-		if (!kServer.MarkPort().empty())
-			iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                     " --frames 900 --test-server " + kServer.Address() + " " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
-		iServer = kServer.Wait();
-	}
-	const std::string c_strOut    = ReadText("run.out");
-	const std::string c_strErrors = ReadText("syserr.txt");
-	EXPECT_EQ(iClient, 0) << c_strOut << c_strErrors;
-	const std::string c_strServer = ReadText("server.out");
-	EXPECT_EQ(iServer, 0) << c_strServer;
-	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer;
+		SRunSwitches()
+		{
+			platform::SetEnv("K4_FIXED_FRAME_MS", "16");
+			platform::SetEnv("K4_EFFECT_MT", "0");
+			ApplyFixedFrameSwitch();
+		}
+		~SRunSwitches()
+		{
+			platform::SetFixedFrameStep(0);
+			platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+			platform::SetEnv("K4_EFFECT_MT", nullptr);
+		}
+	} kSwitches;
+	CLoginFlowServer kServer("sample_trade", CLoginFlowServer::ADDRESS_OWN);
+	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
+	// The run as the client program would make it with that command line: the driver part, loaded
+	// first, gives it to the main script before the other parts read it; the parts' printed lines
+	// go to "run.out", as the program's would.
+	const std::string c_strPrelude = "sys.modules['__main__'].__COMMAND_LINE__ = '--frames 1500 --test-server " + kServer.Address() + " " +
+	                                 kServer.GamePort() + "'\nsys.stdout = open('run.out', 'a')\n" + c_szTradePresses;
+	EXPECT_EQ(RunSampleFlow("2: 'Run()'", c_strPrelude, true), 0) << SampleFlowLog();
+	const int         c_iServer   = kServer.Wait();
+	const std::string c_strServer = ReadText("../server.out");
+	const std::string c_strLog    = SampleFlowLog();
+	EXPECT_EQ(c_iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << c_strLog;
+	EXPECT_EQ(ReadText("screens.txt"), "storage ['mall', 'safebox', 'search', 'switchbot']\npressed; search 0\n") << c_strLog;
 	for (const char* c_szLine : {"trade: buying slot 5 and selling cell 3", "trade: offering cell 2, 1000 Yang and 2 cheques",
-	                             "trade: accepting the trade", "trade: asking for a search", "trade: leaving the game"})
-		EXPECT_NE(c_strOut.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strOut;
-	EXPECT_EQ(OtherErrorLines(c_strErrors), "") << c_strErrors;
+	                             "trade: accepting the trade", "trade: asking for a search",
+	                             "item windows: taking safebox slot 1 out into cell 5", "trade: putting cell 2 into the storage slot 3",
+	                             "trade: moving the storage slot 7 to 8", "item windows: taking mall slot 3 out into cell 6",
+	                             "trade: putting 1000 Yang into the storage", "trade: taking 1000 Yang out of the storage",
+	                             "trade: buying the search's result 0", "trade: closing the search",
+	                             "trade: moving cell 2 into the switchbot's slot 1", "trade: starting the switchbot's slot 1",
+	                             "trade: stopping the switchbot's slot 0", "trade: leaving the game"})
+		EXPECT_NE(c_strLog.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strLog;
+	EXPECT_EQ(OtherErrorLines(s_strErrors), "") << s_strErrors;
 	for (const char* c_szPrefix : {"trade-storage-", "trade-search-"})
-		EXPECT_FALSE(SavedShotNamed(c_szPrefix).empty()) << c_szPrefix << "\n" << c_strOut;
+		EXPECT_FALSE(SavedShotNamed(c_szPrefix).empty()) << c_szPrefix << "\n" << c_strLog;
 	// The shop window (16, 40, 176 x 364) on its first tab, the trade window (208, 40, 296 x 244).
 	const std::string c_strShop = SavedShotNamed("trade-shop-");
-	ASSERT_FALSE(c_strShop.empty()) << c_strOut;
-	EXPECT_TRUE(ShotRectMatchesGolden(c_strShop, 16, 40, 176, 364, "sample_trade_shop", 8)) << c_strOut;
+	ASSERT_FALSE(c_strShop.empty()) << c_strLog;
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShop, 16, 40, 176, 364, "sample_trade_shop", 8)) << c_strLog;
 	const std::string c_strTrade = SavedShotNamed("trade-exchange-");
-	ASSERT_FALSE(c_strTrade.empty()) << c_strOut;
-	EXPECT_TRUE(ShotRectMatchesGolden(c_strTrade, 208, 40, 296, 244, "sample_trade_exchange", 8)) << c_strOut;
+	ASSERT_FALSE(c_strTrade.empty()) << c_strLog;
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strTrade, 208, 40, 296, 244, "sample_trade_exchange", 8)) << c_strLog;
 }
 #endif

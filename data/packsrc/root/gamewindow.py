@@ -13,7 +13,10 @@
 # through the quick bar (it waits until the wolf is within its reach) and saves a picture mid
 # cool-down ("game-player-...jpg", after the map part's own).
 # The trade windows (tradewindow.py) go with the game window: it loads them and hands them its frames.
-# C opens and closes the character window (characterwindow.py), K the skill window (skillwindow.py).
+# C opens and closes the character window (characterwindow.py), K the skill window (skillwindow.py),
+# I the inventory and the equipment, Q the quest list. Escape reaches this window after the shown
+# interface windows (each board closes at Escape, the top one first): the system menu opens once
+# none is left.
 import sys
 import app
 import dbg
@@ -40,6 +43,8 @@ WEAPON_CELL = player.EQUIPMENT_SLOT_START + 4
 WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
 QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
 WINDOW_KEYS = {app.DIK_C: "characterwindow", app.DIK_K: "skillwindow"}
+# I shows and hides the inventory with the equipment, Q the quest list under the quest box.
+ITEM_KEY, QUEST_LIST_KEY = app.DIK_I, app.DIK_Q
 
 # The run by itself, counted in frames from the map's opening (its own picture is taken at 40).
 AUTO_STEPS = ((6, "walk"), (18, "stop"), (20, "press wolf"), (22, "release"), (30, "skill"), (44, "picture"))
@@ -98,6 +103,10 @@ class GameWindow:
 				chatwindow.OpenInput()
 		elif key in WINDOW_KEYS and Part(WINDOW_KEYS[key]):
 			Part(WINDOW_KEYS[key]).Toggle()
+		elif key == ITEM_KEY and Part("inventorywindow"):
+			Part("inventorywindow").ToggleItemWindows()
+		elif key == QUEST_LIST_KEY and Part("questwindow"):
+			Part("questwindow").ToggleQuestList()
 		else:
 			return 0
 		return 1

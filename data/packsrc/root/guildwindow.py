@@ -6,8 +6,17 @@
 # (pack/guildmark.tga, beside the archives) to the mark server: the guild has no mark yet, so the
 # upload asks for the next download, which brings the guild's mark id and its block. Once the
 # mark is in, the mark boxes and the name tags show it; a run with a frame limit then saves the
-# picture ("guild-*.jpg") and the sample leaves ("/quit"). Texts are code page 1254 bytes.
+# picture ("guild-*.jpg"), plays the guild window's presses by itself (PlayGuild) and leaves
+# ("/quit").
+#
+# The guild window takes the mouse: "Davet" invites the player's target into the guild
+# (net.SendGuildAddMemberPacket of its VID), a press on a member's grade gives the member the next
+# grade that has a name (net.SendGuildChangeMemberGradePacket), and the comment line under the
+# members (a press on it focuses it; while it has the focus it takes every key) posts its text by
+# Enter or "Yaz" (net.SendGuildPostCommentPacket); the newest comment of the guild's board shows
+# above it. Escape closes each board. Texts are code page 1254 bytes.
 import sys
+import app
 import dbg
 import grp
 import guild
@@ -19,6 +28,7 @@ import wndMgr
 
 main = sys.modules.get("__main__")
 inventorywindow = sys.modules.get("inventorywindow") or main.LoadModule("inventorywindow")
+screens = sys.modules.get("screens") or main.LoadModule("screens")
 Board = inventorywindow.Board
 
 GUILD_COMMAND = "sample_guild"
@@ -93,15 +103,89 @@ class MarkBoard(Board):
 		wndMgr.Show(box)
 		return True
 
+class CommentLine(screens.EditLine):
+	# The guild's comment line: while it has the focus it takes every key (none walks the
+	# character or opens a window); Enter posts the comment.
+	MAX = 48
+
+	def OnKeyDown(self, key):
+		if key in (app.DIK_RETURN, app.DIK_NUMPADENTER):
+			self.screen.Accept()
+		return 1
+
+GRADE_LEFT, GRADE_RIGHT = 180, 240	# a member's grade on its row
+MAX_GRADE = 15
+
 class GuildWindow(MarkBoard):
 	MEMBERS = 5
 	TOP = 30
+	COMMENT_TOP = TOP + ROW * (MEMBERS + 2)	# the newest comment, the comment line under it
 
 	def __init__(self, x, y):
-		Board.__init__(self, "Lonca", x, y, 300, self.TOP + ROW * (self.MEMBERS + 2) + 8)
+		Board.__init__(self, "Lonca", x, y, 300, self.COMMENT_TOP + ROW + 28 + 38)
 		self.guildMark = self.MarkBox(10, self.TOP + 2)
 		self.memberMarks = [self.MarkBox(10, self.TOP + ROW * (row + 2) + 2) for row in range(self.MEMBERS)]
 		self.markShown = False
+		self.field = screens.Field(self)
+		self.windows.append(self.field.hWnd)
+		self.field.Place(12, self.COMMENT_TOP + ROW + 2, 192, 24)
+		self.line = self.field.Hold(CommentLine(self, self.field))
+		self.windows.append(self.line.hWnd)
+		self.line.Place(6, 3)
+		self.post = inventorywindow.Button(self, self.width - 92, self.COMMENT_TOP + ROW + 2, "Yaz", self.Accept)
+		self.buttons.append(self.post)
+		self.AddButton(12, "Davet", self.InviteTarget)
+
+	# "Davet": the player's target is invited (nothing without one).
+	def InviteTarget(self):
+		self.Invite(player.GetTargetVID())
+
+	def Invite(self, vid):
+		if not vid:
+			Note("no target to invite")
+			return
+		Note("inviting VID %d" % vid)
+		net.SendGuildAddMemberPacket(vid)
+
+	# The next grade after this one that the guild named (the first again after the last).
+	@staticmethod
+	def NextGrade(grade):
+		for step in range(1, MAX_GRADE + 1):
+			candidate = (grade - 1 + step) % MAX_GRADE + 1
+			if guild.GetGradeName(candidate) not in ("", "?"):
+				return candidate
+		return grade
+
+	# A press on a member's grade: the next grade for that member.
+	def Press(self, x, y):
+		row = (y - self.TOP) // ROW - 2 if y >= self.TOP else -1
+		if not (GRADE_LEFT <= x < GRADE_RIGHT and 0 <= row < min(self.MEMBERS, guild.GetMemberCount())):
+			return
+		pid, name, grade = guild.GetMemberData(row)[:3]
+		grade = self.NextGrade(grade)
+		Note("giving %s grade %d" % (name, grade))
+		net.SendGuildChangeMemberGradePacket(pid, grade)
+
+	# Enter or "Yaz": the comment line's text posted, the line emptied.
+	def Accept(self):
+		text = self.line.GetText()
+		if not text:
+			return
+		Note("posting the comment %r" % text)
+		net.SendGuildPostCommentPacket(text)
+		self.line.SetText("")
+
+	def PreviousLine(self, line):
+		pass
+
+	# A hidden window gives the keys back to the game.
+	def Hide(self):
+		if wndMgr.IsFocus(self.line.hWnd):
+			wndMgr.KillFocus(self.line.hWnd)
+			gamewindow = sys.modules.get("gamewindow")
+			if gamewindow and gamewindow.window:
+				gamewindow.window.Focus()
+		Board.Hide(self)
 
 	# The guild's mark in every box, once the guild has one.
 	def Refresh(self):
@@ -137,6 +221,10 @@ class GuildWindow(MarkBoard):
 			self.Text(130, y, "Sv %d" % level)
 			self.Text(180, y, guild.GetGradeName(grade))
 			self.Text(240, y, "acik" if isOnline else "kapali", ONLINE if isOnline else OFFLINE)
+		count = guild.GetGuildBoardCommentCount()
+		if count:
+			number, writer, text = guild.GetGuildBoardCommentData(count - 1)
+			self.Text(12, self.COMMENT_TOP, "%s: %s" % (writer, text), 0xFFC0C0C0)
 
 class FriendsWindow(Board):
 	# The messenger's friends and the party's members, one a line.
@@ -190,7 +278,7 @@ class AtlasWindow(Board):
 			self.Text(self.LEFT + px + 10, self.TOP + py - 6, "%s (%d, %d)" % (name, x, y), 0xFFFFFF80)
 
 windows = {}
-state = {"mark": -1, "shot": -1}
+state = {"mark": -1, "leave": -1}	# frames since the mark came, since the way out began
 
 def Open():
 	messenger.SetMessengerHandler(lists)
@@ -207,7 +295,7 @@ def OpenWindows():
 	miniMap.SetAtlasScale(ATLAS_SCALE)
 	miniMap.ShowAtlas()
 	windows["guild"] = GuildWindow(30, 130)
-	windows["friends"] = FriendsWindow(30, 310)
+	windows["friends"] = FriendsWindow(30, 388)
 	windows["atlas"] = AtlasWindow(700, 160)
 	for window in windows.values():
 		window.Show()
@@ -249,9 +337,33 @@ def Render():
 			dbg.Tracen("guild screen shot: %s" % path)
 			if sys.stdout:
 				print("guild screen shot: %s" % path, flush=True)
-	elif state["mark"] == SHOT_AFTER_MARK_FRAMES + QUIT_AFTER_SHOT_FRAMES:
-		Note("leaving the game")
-		net.ExitApplication()
+	elif state["mark"] == SHOT_AFTER_MARK_FRAMES + 1:
+		PlayGuild()
+	if state["leave"] >= 0:
+		state["leave"] += 1
+		if state["leave"] == QUIT_AFTER_SHOT_FRAMES:
+			Note("leaving the game")
+			net.ExitApplication()
+
+def Leave():
+	state["leave"] = 0
+
+# The guild window's presses played by themselves through the window's own handlers: the player
+# Deniz (VID 21) made the target (as a press on him would: the server is told) and "Davet", a
+# press on the second member's grade, a comment typed and posted; then the way out begins (a
+# driver that presses by pushed input puts its own play here and leaves when it is done).
+INVITE_VID = 21
+COMMENT = "Merhaba"
+
+def PlayGuild():
+	window = windows.get("guild")
+	if window:
+		player.SetTarget(INVITE_VID)
+		window.InviteTarget()
+		window.Press(GRADE_LEFT + 4, window.TOP + ROW * 3 + 4)
+		window.line.SetText(COMMENT)
+		window.Accept()
+	Leave()
 
 def Close():
 	messenger.SetMessengerHandler(None)

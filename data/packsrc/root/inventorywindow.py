@@ -8,7 +8,13 @@
 # press or a release on another cell puts it there (the item move; a drag is a press, a move and a
 # release), on the equipment view it puts it on (the item use: the server moves it into its worn
 # cell), and a right press uses an item. With a test server these are the server's requests; the
-# sample's own items (no server) are swapped in the player module itself.
+# sample's own items (no server) are swapped in the player module itself. An item of the storage
+# box or the mall (tradewindow.py) dropped on a cell is taken out into it.
+#
+# Escape closes the board on top (the window manager hands the key to the shown windows from the
+# top down, the game window's system menu last), each in its own way (a board's Escape); while the
+# chat's input line is open the key is the line's. I opens and closes the inventory and the
+# equipment together.
 import sys
 import grp
 import grpImage
@@ -61,6 +67,28 @@ heldIconWindow = []
 
 def Held():
 	return held[0]
+
+# The inventory and the equipment of the inventory part, those it made.
+def ItemWindows():
+	inventory = sys.modules.get("inventory")
+	windows = getattr(inventory, "windows", {}) if inventory else {}
+	return [windows[name] for name in ("equipment", "inventory") if name in windows]
+
+# I: the inventory and the equipment, both shown or both hidden.
+def ToggleItemWindows(show=None):
+	pair = ItemWindows()
+	if not pair:
+		return False
+	if show is None:
+		show = not any(window.shown for window in pair)
+	for window in pair:
+		if show:
+			if hasattr(window, "Refresh"):
+				window.Refresh()
+			window.Show()
+		else:
+			window.Hide()
+	return True
 
 # The item (or skill, with its icon's handle) of the cell or slot picked up.
 def Hold(kind, position, vnum, slotType=player.SLOT_TYPE_INVENTORY, icon=0):
@@ -243,6 +271,20 @@ class Board:
 		self.shown = False
 		wndMgr.Hide(self.hWnd)
 
+	# Escape closes the board; a board that tells the server (the cube, the shop) says so here.
+	def Escape(self):
+		self.Hide()
+
+	# The window manager's Escape, the top shown window first: the board closes, unless the chat's
+	# input line is open (the game window closes that).
+	def OnPressEscapeKey(self):
+		chatwindow = sys.modules.get("chatwindow")
+		if chatwindow and chatwindow.IsTyping():
+			return 0
+		Note("Escape closes %s" % self.title)
+		self.Escape()
+		return 1
+
 	# A text at (x, y) of the board, left-aligned or centred at x.
 	def Text(self, x, y, value, color=0xFFE0E0E0, centred=False):
 		if self.used == len(self.texts):
@@ -338,6 +380,23 @@ class GameBoard:
 			self.window.Destroy()
 			self.window = None
 
+# The senders that take an item of the storage box or the mall out into an inventory cell.
+TAKE_OUT = {"safebox": "SendSafeboxCheckoutPacket", "mall": "SendMallCheckoutPacket"}
+
+# The first inventory cell of the first page where an item that many cells high fits, or -1.
+def FreeCell(height=1):
+	columns, cells = InventoryWindow.COLUMNS, min(player.INVENTORY_PAGE_SIZE, InventoryWindow.COLUMNS * InventoryWindow.ROWS)
+	taken = set()
+	for cell in range(cells):
+		vnum = player.GetItemIndex(cell)
+		if vnum:
+			taken.update(cell + columns * row for row in range(ItemIcon(vnum)[1]))
+	for cell in range(cells):
+		covered = [cell + columns * row for row in range(height)]
+		if covered[-1] < cells and not taken.intersection(covered):
+			return cell
+	return -1
+
 class InventoryWindow(Board):
 	COLUMNS, ROWS = 5, 9
 	LEFT = 8
@@ -356,10 +415,15 @@ class InventoryWindow(Board):
 		for cell in range(self.COLUMNS * self.ROWS):
 			self.Cell(self.LEFT + CELL * (cell % self.COLUMNS), TITLE_HEIGHT + 8 + CELL * (cell // self.COLUMNS))
 
-	# A press (or the release of a drag) on a cell: the held item of the inventory goes there, or
-	# the cell's item is picked up.
+	# A press (or the release of a drag) on a cell: the held item of the inventory goes there (one
+	# of the storage box or the mall is taken out into it), or the cell's item is picked up.
 	def SelectSlot(self, name, cell, hasItem):
 		holding = Held()
+		if holding and holding[0] in TAKE_OUT:
+			Release()
+			Note("taking %s slot %d out into cell %d" % (holding[0], holding[1], cell))
+			getattr(net, TAKE_OUT[holding[0]])(holding[1], cell)
+			return
 		if holding and holding[0] == "inventory":
 			Release()
 			if holding[1] != cell:
@@ -370,6 +434,10 @@ class InventoryWindow(Board):
 
 	def UnselectSlot(self, name, cell, hasItem):
 		UseItem(cell)
+
+	# Escape hides the inventory and the equipment together.
+	def Escape(self):
+		ToggleItemWindows(False)
 
 class EquipmentWindow(Board):
 	# The worn cells: (cell, x, y, cells high) on the board; the weapon and the body two cells
@@ -406,3 +474,6 @@ class EquipmentWindow(Board):
 
 	def UnselectSlot(self, name, cell, hasItem):
 		UseItem(cell)
+
+	def Escape(self):
+		ToggleItemWindows(False)

@@ -2,8 +2,9 @@
 # text and calls this window for what is not text (the next and done buttons, questions, images,
 # fades, the close); the box updates and draws the set each frame, shows its button and answers,
 # and lists the quests of the quest list under the dialog. A press on an answer chooses it, a press
-# on the button goes on (a window of the window manager over the box takes the presses). Texts are
-# code page 1254 bytes.
+# on the button goes on (a window of the window manager over the box and the list takes the
+# presses). The list's bar has a close button ("x" at its right end); the game window's Q shows the
+# list again (and hides it). Texts are code page 1254 bytes.
 import dbg
 import event
 import grp
@@ -40,6 +41,15 @@ class PressArea:
 		self.box = None
 
 ANSWER_STEP = 16
+LIST_ROW = 18
+CLOSE_SIZE = 14		# the quest list's close button, at the right end of its bar
+
+# The quest list shows under every box until its close button is pressed; Q toggles it.
+listShown = [True]
+
+def ToggleQuestList():
+	listShown[0] = not listShown[0]
+	dbg.Tracen("quest window: the quest list %s" % ("shown" if listShown[0] else "hidden"))
 
 class QuestWindow:
 	def __init__(self, index, x, y, width, height, title=b""):
@@ -55,6 +65,7 @@ class QuestWindow:
 		self.icons = {}		# the quest list's icons: image instances by the quest's icon handle
 		self.area = PressArea(self)
 		self.area.Place(x, y, width, height)
+		self.listHeight = 0		# the quest list's bar under the box, as the press area covers it
 		event.SetEventHandler(index, self)
 		event.SetEventSetWidth(index, width - 20)
 		event.SetRestrictedCount(index, 40)
@@ -79,7 +90,7 @@ class QuestWindow:
 		self.width, self.height = width, height
 		event.SetEventSetWidth(self.index, width - 20)
 		if self.area:
-			self.area.Place(self.x, self.y, width, height)
+			self.area.Place(self.x, self.y, width, height + self.listHeight)
 	# The sample draws no fades: the effect ends at once and the script goes on.
 	def FadeOut(self, speed):
 		event.EndEventProcess(self.index)
@@ -103,6 +114,12 @@ class QuestWindow:
 	# A press at (x, y) of the box: on an answer's line it chooses that answer, on the button it
 	# goes on, and a box that only waits goes on at a press anywhere.
 	def Press(self, x, y):
+		if y >= self.height:
+			left, top = self.CloseButton()
+			if self.listHeight and left <= x < left + CLOSE_SIZE and top <= y < top + CLOSE_SIZE:
+				dbg.Tracen("quest window: the quest list closed")
+				listShown[0] = False
+			return
 		if self.button is not None and self.width - 70 <= x < self.width - 10 and self.height - 26 <= y < self.height - 8:
 			dbg.Tracen("quest window: the button pressed")
 			self.Next()
@@ -115,6 +132,16 @@ class QuestWindow:
 				return
 		if not self.answers and self.button is None and self.IsWaiting():
 			event.Skip(self.index)	# a box that waits goes on at a press anywhere on it
+
+	# The quest list's close button, the box's position of its top left corner.
+	def CloseButton(self):
+		return self.width - CLOSE_SIZE - 4, self.height + 2 + 4
+
+	# The press area covers the box and, while it shows, the quest list's bar under it.
+	def PlaceList(self, height):
+		if height != self.listHeight and self.area:
+			self.listHeight = height
+			self.area.Place(self.x, self.y, self.width, self.height + height)
 
 	def IsWaiting(self):
 		return event.IsWait(self.index) == 1
@@ -156,15 +183,20 @@ class QuestWindow:
 				0xFF90D0FF)
 		# The quest list under the box, on a bar of its own: the icon, title, counter and the
 		# clock's seconds left.
-		count = min(quest.GetQuestCount(), quest.QUEST_MAX_NUM)
+		count = min(quest.GetQuestCount(), quest.QUEST_MAX_NUM) if listShown[0] else 0
+		self.PlaceList(2 + LIST_ROW * count + 6 if count else 0)
 		if count:
 			grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 1.0))
-			grp.RenderBar(self.x, bottom + 2, self.width, 18 * count + 6)
+			grp.RenderBar(self.x, bottom + 2, self.width, LIST_ROW * count + 6)
+			left, top = self.CloseButton()
+			grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
+			grp.RenderBox(self.x + left, self.y + top, CLOSE_SIZE, CLOSE_SIZE)
+			self.__Text(self.x + left + CLOSE_SIZE // 2, self.y + top, b"x", 0xFFF0D070, 2)
 		for position in range(count):
 			title, icon, counterName, counterValue = quest.GetQuestData(position)
 			clockName, left = quest.GetQuestLastTime(position)
 			line = title + (" - %s %d" % (counterName, counterValue) if counterName else "") + (" (%s %d)" % (clockName, left) if clockName else "")
-			top = bottom + 6 + 18 * position
+			top = bottom + 6 + LIST_ROW * position
 			self.__Icon(icon, self.x + 4, top)
 			self.__Text(self.x + 24, top, line.encode("cp1254", "replace"), 0xFFE0E0E0)
 

@@ -11,13 +11,21 @@
 # when a trade starts it puts the potion of cell 2 on the first place, 1000 Yang and 2 cheques,
 # accepts once the other trader has, and at both accepts pictures the trade ("trade-exchange-")
 # and asks for a search. When the search's page has come, the storage box and the mall are
-# pictured with it ("trade-storage-"), then the search's second page ("trade-search-"), and the
-# sample leaves ("/quit"). Counted in drawn frames.
+# pictured with it ("trade-storage-"), then the search's second page ("trade-search-"); the sample
+# then plays the storage box, the mall, the search and the switchbot through their windows' press
+# handlers (PlayStorage) and leaves ("/quit"). Counted in drawn frames.
 #
-# The shop and the trade take the mouse: a press on a shop item buys it, an item of the inventory
-# picked up and dropped (or pressed) on the shop's grid sells it, a press on a tab shows it and
-# "Kapat" ends the shop; an item of the inventory dropped on the own side of the trade offers it on
-# that place, and "Onayla" accepts.
+# The windows take the mouse: a press on a shop item buys it, an item of the inventory picked up
+# and dropped (or pressed) on the shop's grid sells it, a press on a tab shows it and "Kapat" ends
+# the shop; an item of the inventory dropped on the own side of the trade offers it on that place,
+# and "Onayla" accepts. An item of the inventory dropped on the storage box puts it in (on that
+# slot), an item of the box picked up and dropped on another slot moves it there, or on an
+# inventory cell takes it out (so does a right press: into the first free cell), and the box's
+# "Yatır" and "Çek" put in and take out 1000 Yang; the mall's items are taken out the same way. A
+# press on a search result buys it, "<" and ">" turn the search's pages, "Kapat" closes the
+# search. An item of the inventory dropped on a switchbot slot moves it into the switchbot's
+# window there, and a press on a slot's state starts the slot (its wishes go to the server) or
+# stops it. Escape closes each (the shop's end and the trade's exit tell the server).
 import sys
 import dbg
 import exchange
@@ -62,6 +70,8 @@ class ShopWindow(inventorywindow.Board):
 			net.SendShopEndPacket()
 		else:
 			OnGameCall("EndShop", ())
+
+	Escape = End
 
 	def SelectSlot(self, name, slot, hasItem):
 		holding = inventorywindow.Held()
@@ -132,6 +142,14 @@ class TradeWindow(inventorywindow.Board):
 		Note("accepting the trade by the button")
 		net.SendExchangeAcceptPacket()
 
+	# Escape leaves the trade (the server's end hides the window; without one it hides).
+	def Escape(self):
+		Note("leaving the trade")
+		if IsOnline():
+			net.SendExchangeExitPacket()
+		else:
+			self.Hide()
+
 	# An item of the inventory dropped on a place of the own side: offered there.
 	def SelectSlot(self, name, place, hasItem):
 		holding = inventorywindow.Held()
@@ -167,23 +185,66 @@ class TradeWindow(inventorywindow.Board):
 			self.Text(left, bottom + 40, "Onaylad\u0131" if accepted else "Bekliyor", GREEN if accepted else 0xFFC0C0C0)
 
 class StorageWindow(inventorywindow.Board):
-	# The storage box (money shown) or the mall: five cells a row, the rows the server opened.
+	# The storage box (money shown, its two money buttons) or the mall: five cells a row, the rows
+	# the server opened.
 	COLUMNS = 5
 	LEFT = 8
+	MONEY_STEP = 1000
 
 	def __init__(self, title, x, y, rows, mall):
 		self.rows = max(1, min(9, rows))
 		self.mall = mall
-		inventorywindow.Board.__init__(self, title, x, y, self.LEFT * 2 + CELL * self.COLUMNS, TOP + CELL * self.rows + (30 if mall else 46))
+		self.kind = "mall" if mall else "safebox"
+		inventorywindow.Board.__init__(self, title, x, y, self.LEFT * 2 + CELL * self.COLUMNS, TOP + CELL * self.rows + (30 if mall else 80))
 		self.grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, self.LEFT, TOP, CELL * self.COLUMNS, CELL * self.rows)
 		wndMgr.ArrangeSlot(self.grid, 0, self.COLUMNS, self.rows, CELL, CELL, 0, 0)
+		if not mall:
+			self.AddButton(6, "Yatır", self.SaveMoney)
+			self.AddButton(self.width - 86, "Çek", self.WithdrawMoney)
+
+	def Item(self, slot):
+		if self.mall:
+			return safebox.GetMallItemID(slot), safebox.GetMallItemCount(slot)
+		return safebox.GetItemID(slot), safebox.GetItemCount(slot)
+
+	# A press or a drop on a slot: the held inventory item goes into the box there, the held item
+	# of the box moves there, or the slot's item is picked up (the mall's only to be taken out).
+	def SelectSlot(self, name, slot, hasItem):
+		holding = inventorywindow.Held()
+		if holding:
+			inventorywindow.Release()
+			if holding[0] == "inventory" and not self.mall:
+				Note("putting cell %d into the storage slot %d" % (holding[1], slot))
+				net.SendSafeboxCheckinPacket(holding[1], slot)
+			elif holding[0] == "safebox" and not self.mall and holding[1] != slot:
+				Note("moving the storage slot %d to %d" % (holding[1], slot))
+				net.SendSafeboxItemMovePacket(holding[1], slot, self.Item(holding[1])[1])
+			return
+		if hasItem:
+			vnum = self.Item(slot)[0]
+			inventorywindow.Hold(self.kind, slot, vnum, player.SLOT_TYPE_MALL if self.mall else player.SLOT_TYPE_SAFEBOX)
+
+	# A right press takes the slot's item out into the first inventory cell it fits.
+	def UnselectSlot(self, name, slot, hasItem):
+		vnum = self.Item(slot)[0]
+		cell = inventorywindow.FreeCell(inventorywindow.ItemIcon(vnum)[1]) if vnum else -1
+		if cell < 0:
+			return
+		Note("taking %s slot %d out into cell %d" % (self.kind, slot, cell))
+		getattr(net, inventorywindow.TAKE_OUT[self.kind])(slot, cell)
+
+	# The money buttons: the net module reads the amount but defines no packet for either.
+	def SaveMoney(self):
+		Note("putting %d Yang into the storage" % self.MONEY_STEP)
+		net.SendSafeboxSaveMoneyPacket(self.MONEY_STEP)
+
+	def WithdrawMoney(self):
+		Note("taking %d Yang out of the storage" % self.MONEY_STEP)
+		net.SendSafeboxWithdrawMoneyPacket(self.MONEY_STEP)
 
 	def Refresh(self):
 		for slot in range(self.COLUMNS * self.rows):
-			if self.mall:
-				inventorywindow.ShowItem(self.grid, slot, safebox.GetMallItemID(slot), safebox.GetMallItemCount(slot))
-			else:
-				inventorywindow.ShowItem(self.grid, slot, safebox.GetItemID(slot), safebox.GetItemCount(slot))
+			inventorywindow.ShowItem(self.grid, slot, *self.Item(slot))
 
 	def RenderContent(self):
 		for slot in range(self.COLUMNS * self.rows):
@@ -200,7 +261,35 @@ class SearchWindow(inventorywindow.Board):
 	LEFT = 8
 
 	def __init__(self, x, y):
-		inventorywindow.Board.__init__(self, "Pazar Arama", x, y, 296, TOP + 18 * self.LINES + 30)
+		inventorywindow.Board.__init__(self, "Pazar Arama", x, y, 296, TOP + 18 * self.LINES + 64)
+		self.AddButton(8, "<", lambda: self.Turn(-1))
+		self.AddButton(108, ">", lambda: self.Turn(1))
+		self.AddButton(208, "Kapat", self.Close)
+
+	def Pages(self):
+		return max(1, (shop.GetPrivateShopSearchResultMaxCount() + self.LINES - 1) // self.LINES)
+
+	# "<" and ">": the page before or after (the search's results are all here: no request).
+	def Turn(self, step):
+		page = shop.GetPrivateShopSearchResultPage() + step
+		if 1 <= page <= self.Pages():
+			Note("showing the search's page %d" % page)
+			net.SendPrivateShopSearchInfoSub(page)
+
+	# A press on a result's line buys it (its line on the page).
+	def Press(self, x, y):
+		line = (y - TOP) // 18 if y >= TOP else -1
+		if 0 <= line < self.LINES and shop.GetPrivateShopSearchResult(line)[0]:
+			Note("buying the search's result %d" % line)
+			net.SendPrivateShopSerchBuyItem(line)
+
+	# "Kapat" and Escape: the search window closes, and the server is told.
+	def Close(self):
+		Note("closing the search")
+		net.ClosePrivateShopSearchWindow()
+		self.Hide()
+
+	Escape = Close
 
 	def RenderContent(self):
 		for line in range(self.LINES):
@@ -212,7 +301,7 @@ class SearchWindow(inventorywindow.Board):
 			self.Text(self.width - 60, TOP + 18 * line, "%d Yang" % price if not cheque else "%d \u00c7ek" % cheque, GOLDEN)
 		page = shop.GetPrivateShopSearchResultPage()
 		results = shop.GetPrivateShopSearchResultMaxCount()
-		pages = max(1, (results + self.LINES - 1) // self.LINES)
+		pages = self.Pages()
 		self.Text(self.width // 2, TOP + 18 * self.LINES + 6, "Sayfa %d / %d  (%d sonu\u00e7)" % (page, pages, results), 0xFFA0A0A0, True)
 
 class SwitchbotWindow(inventorywindow.Board):
@@ -223,12 +312,35 @@ class SwitchbotWindow(inventorywindow.Board):
 	def __init__(self, x, y):
 		inventorywindow.Board.__init__(self, "Efsun Botu", x, y, 16 + self.SPACING * switchbot.SLOT_COUNT - (self.SPACING - CELL) + 8 * 2 + 32,
 			TOP + CELL + 48)
-		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, 0, self.width, self.height)
+		# The slots' window covers the slots' row: a press on a state under it is the board's.
+		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, TOP, self.width, CELL)
 		for slot in range(switchbot.SLOT_COUNT):
-			wndMgr.AppendSlot(self.slots, slot, self.Left(slot), TOP, CELL, CELL)
+			wndMgr.AppendSlot(self.slots, slot, self.Left(slot), 0, CELL, CELL)
 
 	def Left(self, slot):
 		return 16 + self.SPACING * slot
+
+	# An item of the inventory dropped on a slot: moved into the switchbot's window there.
+	def SelectSlot(self, name, slot, hasItem):
+		holding = inventorywindow.Held()
+		if not holding or holding[0] != "inventory":
+			return
+		inventorywindow.Release()
+		Note("moving cell %d into the switchbot's slot %d" % (holding[1], slot))
+		net.SendItemMovePacket(INVENTORY_WINDOW, holding[1], self.WINDOW, slot, player.GetItemCount(holding[1]))
+
+	# A press on a slot's state (under the slot): a running slot stops, another starts.
+	def Press(self, x, y):
+		for slot in range(switchbot.SLOT_COUNT):
+			left = self.Left(slot) - (self.SPACING - CELL) // 2
+			if left <= x < left + self.SPACING and TOP + CELL <= y < TOP + CELL + 40:
+				if switchbot.IsActive(slot):
+					Note("stopping the switchbot's slot %d" % slot)
+					switchbot.Stop(slot)
+				else:
+					Note("starting the switchbot's slot %d" % slot)
+					switchbot.Start(slot)
+				return
 
 	def Refresh(self):
 		for slot in range(switchbot.SLOT_COUNT):
@@ -388,10 +500,45 @@ def Step(step, frame):
 		if frame == SHOT_AFTER_FRAMES:
 			SaveShot("trade-search-")
 		elif frame == SHOT_AFTER_FRAMES + 3:
-			Note("leaving the game")
-			net.ExitApplication()
+			PlayStorage()
 			return False
+	elif step == "leave" and frame == 3:
+		Note("leaving the game")
+		net.ExitApplication()
+		return False
 	return True
+
+# The storage box, the mall, the search and the switchbot played by themselves, through the
+# windows' own handlers of the presses and drops a person would make: the box's slot 1 dropped on
+# cell 5 (taken out), cell 2 (the bow, two cells high) dropped on the box's slot 3 (put in), the box's slot 7 dropped on its
+# slot 8 (moved), the mall's slot 3 dropped on cell 6 (taken out), the money buttons (no packet),
+# the search's first result of its page bought and the search closed, cell 2 dropped on the
+# switchbot's slot 1 and the presses on the states of slots 1 (started) and 0 (its running
+# state: stopped); then the way out begins. (A driver that presses by pushed input puts its own
+# play here and begins the way out when it is done.)
+def PlayStorage():
+	inventory = sys.modules.get("inventory")
+	cells = getattr(inventory, "windows", {}).get("inventory") if inventory else None
+	box, mall, search, bot = (windows.get(name) for name in ("safebox", "mall", "search", "switchbot"))
+	if not (cells and box and mall and search and bot):
+		Note("the storage's windows are not all open")
+		Begin("leave")
+		return
+	def Drop(kind, position, vnum, board, target):
+		inventorywindow.Hold(kind, position, vnum)
+		board.SelectSlot("", target, False)
+	Drop("safebox", 1, box.Item(1)[0], cells, 5)
+	Drop("inventory", 2, player.GetItemIndex(2), box, 3)
+	Drop("safebox", 7, box.Item(7)[0], box, 8)
+	Drop("mall", 3, mall.Item(3)[0], cells, 6)
+	box.SaveMoney()
+	box.WithdrawMoney()
+	search.Press(SearchWindow.LEFT, TOP + 4)
+	search.Close()
+	Drop("inventory", 2, player.GetItemIndex(2), bot, 1)
+	for slot in (1, 0):
+		bot.Press(bot.Left(slot) + CELL // 2, TOP + CELL + 8)
+	Begin("leave")
 
 def Render():
 	if not IsOnline() or not (HasFrameLimit() or getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False)):

@@ -8,8 +8,9 @@
 # chat line's "/w NAME" (which gives the window's line the focus). A press on the game gives the
 # keys back to the game. At most MAX_WINDOWS windows are open: a conversation beyond them closes
 # the oldest. A window moves by its title bar (the window manager's movable flag; the others keep
-# their places from then on), and the wheel over it scrolls its lines. Texts are code page 1254
-# bytes.
+# their places from then on), and the wheel over it scrolls its lines. A conversation stays until
+# its "Close" (Escape passes the whisper windows by: it closes the boards, then opens the system
+# menu). Texts are code page 1254 bytes.
 import sys
 import app
 import chat
