@@ -305,8 +305,10 @@ TEST(NetworkStream, SoakBothWays)
 	size_t   uUpOffset = 0;
 	long     lRssAfterWarmUp = 0;
 	std::vector<uint8_t> kUpPending = SoakPacket(0);
+	// A stall ends the loop well inside the case's bound; a loaded machine (a sanitizer run beside
+	// other builds took over 60 s) still gets through the whole count.
 	const uint32_t dwStart = platform::TimeGetTime();
-	while ((dwUpChecked < c_dwCount || dwDownChecked < c_dwCount) && platform::TimeGetTime() - dwStart < 60000)
+	while ((dwUpChecked < c_dwCount || dwDownChecked < c_dwCount) && platform::TimeGetTime() - dwStart < 240000)
 	{
 		for (int i = 0; i < 64 && dwUp < c_dwCount && k.kClient.Send(int(kUpPending.size()), kUpPending.data()); ++i)
 			kUpPending = SoakPacket(++dwUp);
