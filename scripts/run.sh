@@ -54,8 +54,10 @@ if [ $server -eq 1 ]; then
     --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
   for _ in $(seq 100); do grep -q '^MARK ' testserver.out 2>/dev/null && break; sleep 0.05; done
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)" --mark-port "$(sed -n 's/^MARK //p' testserver.out)")
-  # The world's status server: the login screen lists its channels.
-  if grep -q '^STATUS ' testserver.out; then args+=(--status-port "$(sed -n 's/^STATUS //p' testserver.out)"); fi
+  # The world's status server: the login screen lists its channels, each a game port.
+  if grep -q '^STATUS ' testserver.out; then
+    args+=(--status-port "$(sed -n 's/^STATUS //p' testserver.out)" --channel-ports $(sed -n 's/^CHANNELS //p' testserver.out))
+  fi
 fi
 
 # --- the desktop: the news page and the map's notification (with the test server) ---------------

@@ -1,8 +1,9 @@
 # Writes the sources of the sample "pc" archive: cmake -DK4MODEL=tool -DK4ACTOR=tool -DK4IMAGE=tool
 # -DK4EFFECT=tool -DSOURCE=this folder -DOUT=folder -P MakePcArchive.cmake. Under the asset
 # root's names:
-#   "d:/vesk work/pc/sample/"   the sample player race, loaded by the name "#d:/vesk work/pc/sample/":
-#       its definition "shape.msm" (the body as shape 0, the armour as shape 1, hairs 0 to 2), the
+#   "d:/vesk work/pc/sample/"   the sample player races, loaded by the name "#d:/vesk work/pc/sample/":
+#       their definitions "shape.msm" and "shape_red.msm" (the body, blue or red, as shape 0, the
+#       armour as shape 1, hairs 0 to 2), the
 #       motion list "motlist.txt" (the general mode), and the motion data of the general, one-hand
 #       sword and horse modes ("", "onehand_" and "horse_" before wait, walk, run, attack, damage,
 #       die), which a registration script gives to the modes the motion list can't fill;
@@ -26,13 +27,28 @@ function(run)
   endif()
 endfunction()
 
-# The player race.
+# The player races: the blue one ("shape.msm") and the red one ("shape_red.msm"), the same body in
+# another colour with the same armour, hairs and motions.
 set(path "${root}pc/sample/")
 foreach(model body armour hair)
   run(${K4MODEL} build "${SOURCE}/${model}.txt" "${race}/${model}.gr2")
 endforeach()
-run(${K4ACTOR} race "${race}/shape.msm" "${path}body.gr2" "${path}" body.gr2 --shape 1 armour.gr2 --sphere 60 70 --defend 60 70
-    --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga)
+file(READ "${SOURCE}/body.txt" body)
+string(REPLACE "body.tga" "body_red.tga" red "${body}")
+string(REPLACE "color 0xFF3868C8" "color 0xFFC04838" red "${red}")
+if(red STREQUAL body)
+  message(FATAL_ERROR "body.txt: no texture body.tga to give the red race its colour")
+endif()
+file(WRITE "${OUT}.body_red.txt" "${red}")
+run(${K4MODEL} build "${OUT}.body_red.txt" "${race}/body_red.gr2")
+file(REMOVE "${OUT}.body_red.txt")
+foreach(pair shape=body shape_red=body_red)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 definition)
+  list(GET pair 1 model)
+  run(${K4ACTOR} race "${race}/${definition}.msm" "${path}${model}.gr2" "${path}" ${model}.gr2 --shape 1 armour.gr2 --sphere 60 70
+      --defend 60 70 --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga --hair hair.gr2 hair.tga hair.tga)
+endforeach()
 # Walking and running carry the character forward by their motion's root motion: their track
 # group has the accumulation mark and the way one play of the motion goes (forward is -y), the
 # walk 160 units a second, the run 450. The other motions stand.

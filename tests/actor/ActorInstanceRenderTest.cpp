@@ -60,7 +60,8 @@ namespace
 			CImageTest::TearDown();
 		}
 
-		// One frame of the actor's steps, then it is drawn in front of a side camera.
+		// One frame of the actor's steps, then it is drawn under a camera looking down on it (the
+		// whole wolf, about 156 units from its snout at -86 to its tail at 70, in view).
 		rendertest::SRGBImage Draw()
 		{
 			m_kTimer.Advance();
@@ -68,8 +69,8 @@ namespace
 			m_pkActor->Transform();
 			m_pkActor->Deform();
 			BeginFrame(0xFF203040);
-			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 200.0f);
-			EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 9.5f, 30.0f, 0.0f, 9.5f, 0.0f, 1.0f, 0.0f, 0.0f));
+			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 1000.0f);
+			EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, -8.0f, 300.0f, 0.0f, -8.0f, 0.0f, 1.0f, 0.0f, 0.0f));
 			m_pkActor->Render();
 			return EndFrameAndCapture();
 		}

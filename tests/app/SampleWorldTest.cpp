@@ -1,17 +1,19 @@
 // The sample's world walked through by a person's hand: the client's own start runs in the test
 // program against the test server's "sample_world" (the status server, the account, the game
 // server), and the driver part pushes key, text and pointer events into the platform queue on the
-// fixed frame clock. The walk: the login screen lists the channels with their states, the lines
-// are typed and Enter logs in; in the selection the "New" button opens the creation, a name is
-// typed, the second shape pressed and "Create" pressed; the new character is deleted through its
-// confirmation; the arrows pick the first character and Enter starts it; the loading screen goes;
-// in the game the arrow key walks, a press on the wolf and Space held fight it until it falls, G
-// picks up its drop (the potion then in the inventory's fifth cell), a press on the smith opens his shop (the sample buys and sells; the sale ends it), then his quest dialog
+// fixed frame clock. The walk: the login screen lists the channels with their states, the down
+// arrow picks the second channel, the lines are typed and Enter logs in there; in the selection
+// the "New" button opens the creation, a name is typed, a shape and the second race pressed and
+// "Create" pressed; the new character is deleted through its confirmation; the arrows pick the
+// first character and Enter starts it; the loading screen goes; in the game the arrow key walks, a
+// press on the wolf and Space held fight it until it falls, G picks up its drop (the potion then
+// in the inventory's fifth cell), a press on the smith opens his shop (the sample buys and sells; the sale ends it), then his quest dialog
 // comes (the sample answers), Enter, a line and Enter say it, Escape opens the system menu whose "Selection"
 // goes back through the server, and "Exit" ends the client. The server's PASS checks every packet's
 // form and that every step came; the driver's notes are compared with their golden and each step's
 // picture with its golden pixel by pixel. The failure variants end at the login screen with their
-// line and leave the person's settings as they were.
+// line and leave the person's settings as they were; the full server's also refuses its full
+// channel.
 #include "ClientTestSupport.h"
 #include "SampleFlowDriver.h"
 #include "tests/platform/DesktopTestSupport.h"
@@ -69,12 +71,24 @@ namespace
 		}
 	};
 
-	// The port of the world's status server in the server's output ("STATUS n"), or "".
-	std::string StatusPort()
+	// A line of the server's output ("NAME rest"): the rest, or "".
+	std::string ServerLine(const std::string& c_strName)
 	{
 		const std::string c_strOut = ReadText("server.out");
-		const size_t      c_uAt    = c_strOut.find("STATUS ");
-		return c_uAt == std::string::npos ? "" : c_strOut.substr(c_uAt + 7, c_strOut.find('\n', c_uAt) - c_uAt - 7);
+		const size_t      c_uAt    = c_strOut.find(c_strName + " ");
+		const size_t      c_uFrom  = c_uAt + c_strName.size() + 1;
+		return c_uAt == std::string::npos ? "" : c_strOut.substr(c_uFrom, c_strOut.find('\n', c_uAt) - c_uFrom);
+	}
+
+	// The world's status server ("STATUS n") and its two channels' game ports ("CHANNELS n m"), as
+	// the walk's Connect takes them: "n, (n, m)", or "" when the server has no world.
+	std::string WorldPorts()
+	{
+		std::string strChannels = ServerLine("CHANNELS");
+		const size_t c_uSpace = strChannels.find(' ');
+		if (ServerLine("STATUS").empty() || c_uSpace == std::string::npos)
+			return "";
+		return ServerLine("STATUS") + ", (" + strChannels.replace(c_uSpace, 1, ", ") + ")";
 	}
 
 	// The person's own settings from an earlier run, in the folder the run will use: the client
@@ -124,11 +138,11 @@ namespace
 		"def Part(name):\n"
 		"\treturn sys.modules[name]\n"
 		"sys.modules['__main__'].BOARDS_PLAY_BY_THEMSELVES = True\n"	// the shop, the trade and the quest box answer by themselves
-		"def Connect(address, port, statusPort):\n"
+		"def Connect(address, port, statusPort=0, channelPorts=()):\n"
 		"\topen('driver.txt', 'w').write(k4test.driver())\n"	// the video driver the run has
 		"\tPart('login').server = (address, port)\n"
 		"\tif statusPort:\n"
-		"\t\tPart('login').CheckChannels(address, statusPort)\n"
+		"\t\tPart('login').CheckChannels(address, statusPort, channelPorts)\n"
 		"\tcharacters = Part('characters')\n"
 		"\tdraw = characters.RenderOverGame\n"
 		"\tdef RenderOverGame():\n"
@@ -209,6 +223,8 @@ namespace
 		"\t(2, lambda: key(ENTER)),\n"	// both lines empty: the login screen says so
 		"\t(2, lambda: note('empty: ' + Notice())),\n"
 		"\t(lambda: len(Part('login').channelStates) == 2, lambda: note('channels: ' + ', '.join(Part('login').ChannelLines()))),\n"
+		"\t(2, lambda: key(DOWN)),\n"	// the second channel, the login's
+		"\t(2, lambda: note('picked ' + Part('login').PickedChannelName())),\n"
 		"\t(4, lambda: shot('login')),\n"
 		"] + Login('secret') + [\n"
 		"\t(lambda: screens().current is screens().select and len(Names()) == 2, lambda: note('selection: ' + ', '.join(Names()))),\n"
@@ -216,8 +232,10 @@ namespace
 		"\t(2, lambda: click(282, 516)),\n"	// New
 		"\t(4, lambda: Type('Tilki')),\n"
 		"\t(2, lambda: click(460, 400)),\n"	// the second shape
+		"\t(2, lambda: click(564, 364)),\n"	// the second race
 		"\t(2, lambda: click(442, 476)),\n"	// Create
-		"\t(lambda: 'Tilki' in Names(), lambda: note('created: ' + ', '.join(Names()))),\n"
+		"\t(lambda: 'Tilki' in Names(), lambda: note('created: ' + ', '.join(Names()) + ' (race %d)' % "
+		"[c[2] for c in screens().select.characters if c[0] == 'Tilki'][0])),\n"
 		"\t(4, lambda: click(372, 516)),\n"	// Delete, the created one picked
 		"\t(4, lambda: note('asked: ' + wndMgr.GetText(screens().select.dialog.windows[1].hWnd))),\n"
 		"\t(1, lambda: click(442, 412)),\n"	// Yes
@@ -268,16 +286,18 @@ namespace
 	{
 		client_test::CLoginFlowServer kServer("sample_world", client_test::CLoginFlowServer::ADDRESS_OWN);
 		ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
-		const std::string c_strStatus = StatusPort();
-		ASSERT_FALSE(c_strStatus.empty()) << ReadText("server.out");
+		const std::string c_strWorld = WorldPorts();
+		ASSERT_FALSE(c_strWorld.empty()) << ReadText("server.out");
 		SFixedClock kClock;
 		SeedSettings();
-		const std::string c_strSteps = "2: \"Connect('" + kServer.Address() + "', " + kServer.GamePort() + ", " + c_strStatus + ")\", 4: 'Run()'";
+		const std::string c_strSteps = "2: \"Connect('" + kServer.Address() + "', " + kServer.GamePort() + ", " + c_strWorld + ")\", 4: 'Run()'";
 		EXPECT_EQ(RunSampleFlow(c_strSteps, std::string(c_szWalk) + c_szWorldSequence, true), 0) << SampleFlowLog();
 		const int c_iServer = kServer.Wait();
 		const std::string c_strServer = ReadText("../server.out");
 		EXPECT_EQ(c_iServer, 0) << c_strServer;
 		EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << SampleFlowLog();
+		// The login went to the picked channel's game server.
+		EXPECT_NE(c_strServer.find("\ngame link on channel 2\n"), std::string::npos) << c_strServer;
 		// The driver's notes of the walk.
 		const std::string c_strGolden = std::string(K4_SOURCE_DIR) + "/tests/app/golden/sample_world_walk.txt";
 		std::string strUpdate;
@@ -348,6 +368,16 @@ TEST(SampleWorld, TheFailureVariantsEndAtTheLoginScreenWithTheirLine)
 		"\t(4, lambda: k4test.push('close', 0, 0)),\n"
 		"]\n";
 	const std::string c_strRefused = std::string("SEQUENCE = Login(PASSWORD) + [\n") + c_szNoticeThenClose;
+	// The full server's world lists its channels, the second full: a press picks it and the login
+	// screen refuses it with its line; a press on the first and Enter log in there.
+	const std::string c_strFull = std::string("SEQUENCE = [\n"
+		"\t(lambda: len(Part('login').channelStates) == 2, lambda: note('channels: ' + ', '.join(Part('login').ChannelLines()))),\n"
+		"\t(2, lambda: click(360, 230)),\n"
+		"] + Login(PASSWORD) + [\n"
+		"\t(lambda: Notice() != '', lambda: note('login screen: ' + Notice())),\n"
+		"\t(2, lambda: click(360, 206)),\n"
+		"\t(2, lambda: note('picked ' + Part('login').PickedChannelName())),\n"
+		"\t(2, lambda: key(ENTER)),\n") + c_szNoticeThenClose;
 	const std::string c_strDrop = std::string("SEQUENCE = Login(PASSWORD) + [\n"
 		"\t(lambda: screens().current is screens().select, lambda: key(ENTER)),\n"
 		"\t(InGame, lambda: note('in the game')),\n"
@@ -355,7 +385,9 @@ TEST(SampleWorld, TheFailureVariantsEndAtTheLoginScreenWithTheirLine)
 		"\t(10, lambda: k4test.push('keyup', 0, 0, UP)),\n") + c_szNoticeThenClose;
 	const SCase c_akCases[] = {
 		{"sample_world_password", "wrong", c_strRefused.c_str(), "login screen: The password is wrong.\n"},
-		{"sample_world_full", "secret", c_strRefused.c_str(), "login screen: The server is full. Try again later.\n"},
+		{"sample_world_full", "secret", c_strFull.c_str(),
+		 "channels: Channel 1   normal, Channel 2   full\nlogin screen: Channel 2 is full. Pick another channel.\npicked Channel 1\n"
+		 "login screen: The server is full. Try again later.\n"},
 		{"sample_world_drop", "secret", c_strDrop.c_str(), "in the game\nlogin screen: The connection to the server was closed.\n"},
 	};
 	for (const SCase& c_rk : c_akCases)
@@ -367,7 +399,9 @@ TEST(SampleWorld, TheFailureVariantsEndAtTheLoginScreenWithTheirLine)
 		SeedSettings();
 		{
 			SFixedClock kClock;
-			const std::string c_strSteps = "2: \"Connect('" + kServer.Address() + "', " + kServer.GamePort() + ", 0)\", 4: 'Run()'";
+			const std::string c_strWorld = WorldPorts();	// the full server's, the others have none
+			const std::string c_strSteps = "2: \"Connect('" + kServer.Address() + "', " + kServer.GamePort() +
+			                               (c_strWorld.empty() ? "" : ", " + c_strWorld) + ")\", 4: 'Run()'";
 			EXPECT_EQ(RunSampleFlow(c_strSteps, std::string(c_szWalk) + "PASSWORD = '" + c_rk.c_szPassword + "'\n" + c_rk.c_szSequence, true), 0)
 				<< c_rk.c_szScenario << SampleFlowLog();
 		}

@@ -280,6 +280,9 @@ TEST(TestServerScenario, BadFreeRulesNameTheirFault)
 		{"on chat name=Deniz", "line 1: bad field name of chat"},
 		{"on pong\nat 5 send fe\nat 4 send fe", "line 3: times must not decrease"},
 		{"option login-refused TOOLONGTX", "line 1: unknown option or bad value"},
+		{"option channel-states 1", "line 1: unknown option or bad value"},
+		{"option channel-states 4 1", "line 1: unknown option or bad value"},
+		{"option channel-states 1 x", "line 1: unknown option or bad value"},
 	};
 	ExpectEachRefused(c_akCases);
 	// The opening stays with the steps; a rule's "at" lines are its answer, their times from 0.
@@ -289,6 +292,12 @@ TEST(TestServerScenario, BadFreeRulesNameTheirFault)
 	                            "also whisper name=Deniz text=\"a b\" max=2\nat 3 send 03\nat 3 close\n", strError)) << strError;
 	EXPECT_TRUE(kScenario.bWorld);
 	EXPECT_EQ(kScenario.strLoginRefused, "FULL");
+	EXPECT_EQ(kScenario.abyChannelStates[0], 1);	// normal and busy unless the scenario says
+	EXPECT_EQ(kScenario.abyChannelStates[1], 2);
+	CTestScenario kStates;
+	ASSERT_TRUE(kStates.Parse("option world\noption channel-states 0 3\n", strError)) << strError;
+	EXPECT_EQ(kStates.abyChannelStates[0], 0);
+	EXPECT_EQ(kStates.abyChannelStates[1], 3);
 	ASSERT_EQ(kScenario.kSteps.size(), 1u);
 	ASSERT_EQ(kScenario.kRules.size(), 2u);
 	EXPECT_TRUE(kScenario.kRules[0].bNeeded);

@@ -31,7 +31,8 @@ bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountP
 		m_kSlots[1].strName = "Aslan";
 		m_kSlots[1].byLevel = 7;
 		m_kStatus.SetSigningSeed(c_rabSeed);
-		if (!m_kStatus.Start(0, dwAddress))
+		m_kGame2.SetSigningSeed(c_rabSeed);
+		if (!m_kStatus.Start(0, dwAddress) || !m_kGame2.Start(0, dwAddress))
 			return false;
 	}
 	if (!m_kAccount.Start(wAccountPort, dwAddress) || !m_kGame.Start(wGamePort, dwAddress))
@@ -46,7 +47,8 @@ bool CLoginFlowServers::Start(const uint8_t (&c_rabSeed)[32], uint16_t wAccountP
 	return true;
 }
 
-// One answer per connection: the two channels' states, then the next request's connection.
+// One answer per connection: the two channels' states by their game ports, then the next
+// request's connection.
 void CLoginFlowServers::__PumpStatus()
 {
 	m_kStatus.Pump();
@@ -66,7 +68,8 @@ void CLoginFlowServers::__PumpStatus()
 		return __Fail("status request: " + fake::Hex(rkIn));
 	rkIn.clear();
 	m_kTranscript.push_back("status 206");
-	const std::vector<uint8_t> c_kAnswer = fake::StatusAnswer({{GetStatusPort(), 1}, {uint16_t(GetStatusPort() + 1), 2}});
+	const uint8_t* c_pbyStates = m_pkGameScenario->abyChannelStates;
+	const std::vector<uint8_t> c_kAnswer = fake::StatusAnswer({{GetGamePort(), c_pbyStates[0]}, {GetChannelPort(2), c_pbyStates[1]}});
 	m_kStatus.SendData(c_kAnswer.data(), c_kAnswer.size());
 	m_bStatusAnswered = true;
 }
@@ -74,7 +77,7 @@ void CLoginFlowServers::__PumpStatus()
 // The world's selection: a creation takes the first free place, a deletion empties its place.
 bool CLoginFlowServers::__SelectionEdit(const std::vector<uint8_t>& c_rkPacket)
 {
-	auto Send = [this](const std::vector<uint8_t>& c_rk) { m_kGame.SendData(c_rk.data(), c_rk.size()); };
+	auto Send = [this](const std::vector<uint8_t>& c_rk) { Game().SendData(c_rk.data(), c_rk.size()); };
 	if (c_rkPacket[0] == 4)
 	{
 		__Record("game", c_rkPacket);
@@ -91,7 +94,7 @@ bool CLoginFlowServers::__SelectionEdit(const std::vector<uint8_t>& c_rkPacket)
 		rkSlot.strName = c_strName;
 		rkSlot.byRace  = uint8_t(c_dwRace);
 		rkSlot.byLevel = 1;
-		rkSlot.wPort   = GetGamePort();
+		rkSlot.wPort   = Game().GetPort();
 		Send(fake::CreateSuccess(c_bySlot, rkSlot));
 		m_bCreated = true;
 		return true;
@@ -152,16 +155,19 @@ void CLoginFlowServers::Pump()
 	m_kAccount.Pump();
 	m_kGame.Pump();
 	if (IsWorld())
+	{
+		m_kGame2.Pump();
 		__PumpStatus();
+	}
 	// The transfer servers keep writing after the flow is done: the last one's "quit" leaves then.
 	if (m_bTransferred)
 	{
 		m_kOutsideAtlas.Pump(m_kTranscript);
 		m_kBrokenMap.Pump(m_kTranscript);
 	}
-	if (HasFailed() || m_kAccount.HasFailed() || m_kGame.HasFailed())
+	if (HasFailed() || m_kAccount.HasFailed() || m_kGame.HasFailed() || m_kGame2.HasFailed())
 	{
-		__Fail("channel: " + m_kAccount.GetError() + m_kGame.GetError());
+		__Fail("channel: " + m_kAccount.GetError() + m_kGame.GetError() + m_kGame2.GetError());
 		return;
 	}
 	auto Send = [](CTestServer& rk, const std::vector<uint8_t>& c_rk) { rk.SendData(c_rk.data(), c_rk.size()); };
@@ -216,24 +222,35 @@ void CLoginFlowServers::Pump()
 		return;
 	case STEP_ACCOUNT_CLOSED:
 	case STEP_GAME_WAIT:
-		if (!m_kGame.IsEstablished())
+		// The world's game link comes to the channel the person picked.
+		if (IsWorld() && m_kGame2.IsEstablished())
+			m_pkGame = &m_kGame2;
+		if (!Game().IsEstablished())
 			return;
-		Send(m_kGame, fake::Phase(1));
-		Send(m_kGame, fake::Handshake(255, 2, 2000, 10));
+		if (IsWorld())
+		{
+			const int c_iChannel = m_pkGame == &m_kGame2 ? 2 : 1;
+			const int c_iState   = m_pkGameScenario->abyChannelStates[c_iChannel - 1];
+			m_kTranscript.push_back("game link on channel " + std::to_string(c_iChannel));
+			if (c_iState == 0 || c_iState == 3)
+				return __Fail("the client logged in on channel " + std::to_string(c_iChannel) + ", which is " + (c_iState ? "full" : "closed"));
+		}
+		Send(Game(), fake::Phase(1));
+		Send(Game(), fake::Handshake(255, 2, 2000, 10));
 		m_iStep = STEP_GAME_HANDSHAKE;
 		return;
 	case STEP_GAME_HANDSHAKE:
-		if (!__Take(m_kGame, false, k))
+		if (!__Take(Game(), false, k))
 			return;
 		__Record("game", k);
 		if (k != fake::Handshake(255, 2, 2020, 0))
 			return __Fail("game handshake reply: " + fake::Hex(k));
-		Send(m_kGame, fake::Phase(2));
+		Send(Game(), fake::Phase(2));
 		m_iStep = STEP_GAME_LOGIN;
 		return;
 	case STEP_GAME_LOGIN:
 	{
-		if (!__Take(m_kGame, false, k))
+		if (!__Take(Game(), false, k))
 			return;
 		if (m_bSilentLogin)
 		{
@@ -247,27 +264,30 @@ void CLoginFlowServers::Pump()
 		if (k[0] != 109 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::U32(k, 32) != m_kExpect.dwLoginKey ||
 		    !fake::IsZero(k, 36, 46) || std::vector<uint8_t>(k.begin() + 82, k.end()) != m_kRandom)
 			return __Fail("game login by key: " + fake::Hex(k));
-		Send(m_kGame, fake::LoginSuccess(m_kSlots, {0, 0, 0, 0}, {}, MARK_HANDLE, MARK_RANDOM_KEY));
-		Send(m_kGame, fake::Empire(1));
-		Send(m_kGame, fake::Phase(3));
+		for (SFakeCharacterSlot& rkSlot : m_kSlots)
+			if (rkSlot.dwID)
+				rkSlot.wPort = Game().GetPort();	// the characters of the channel the client came to
+		Send(Game(), fake::LoginSuccess(m_kSlots, {0, 0, 0, 0}, {}, MARK_HANDLE, MARK_RANDOM_KEY));
+		Send(Game(), fake::Empire(1));
+		Send(Game(), fake::Phase(3));
 		m_iStep = STEP_GAME_SELECT;
 		return;
 	}
 	case STEP_GAME_SELECT:
-		if (!__Take(m_kGame, false, k))
+		if (!__Take(Game(), false, k))
 			return;
 		if (IsWorld() && __SelectionEdit(k))
 			return;
 		__Record("game", k);
 		if (k.size() != 2 || k[0] != 6 || k[1] >= m_kSlots.size() || !m_kSlots[k[1]].dwID || (!IsWorld() && k[1] != 0))
 			return __Fail("character select: " + fake::Hex(k));
-		Send(m_kGame, fake::Phase(4));
+		Send(Game(), fake::Phase(4));
 		// On the sample map before its pond, in the sample player race.
-		Send(m_kGame, fake::MainCharacter(777, m_kSlots[k[1]].byRace, m_kSlots[k[1]].strName, 6000, 36200, 1, 1));
+		Send(Game(), fake::MainCharacter(777, m_kSlots[k[1]].byRace, m_kSlots[k[1]].strName, 6000, 36200, 1, 1));
 		m_iStep = STEP_GAME_REPORTS;
 		return;
 	case STEP_GAME_REPORTS:
-		if (!__Take(m_kGame, false, k))
+		if (!__Take(Game(), false, k))
 			return;
 		if (k[0] == 232)
 		{
@@ -284,32 +304,32 @@ void CLoginFlowServers::Pump()
 		++m_iReports;
 		return;
 	case STEP_GAME_ENTER:
-		if (!__Take(m_kGame, false, k))
+		if (!__Take(Game(), false, k))
 			return;
 		__Record("game", k);
 		if (k != std::vector<uint8_t>{10})
 			return __Fail("enter game: " + fake::Hex(k));
-		Send(m_kGame, fake::Phase(5));
+		Send(Game(), fake::Phase(5));
 		if (!m_pkGameScenario)
 		{
 			m_iStep = STEP_DONE;
 			return;
 		}
-		m_kGame.Received().clear();
-		m_pkGameRunner = std::make_unique<CScenarioRunner>(m_kGame, *m_pkGameScenario);
+		Game().Received().clear();
+		m_pkGameRunner = std::make_unique<CScenarioRunner>(Game(), *m_pkGameScenario);
 		m_iStep = STEP_GAME_SCENARIO;
 		return;
 	case STEP_GAME_SCENARIO:
 		m_pkGameRunner->Tick(platform::TimeGetTime());
 		// The world's flow fails at once when the client leaves before every step came.
-		if (IsWorld() && !m_pkGameRunner->IsFinished() && (m_kGame.HasClientClosed() || !m_kGame.IsClientConnected()))
+		if (IsWorld() && !m_pkGameRunner->IsFinished() && (Game().HasClientClosed() || !Game().IsClientConnected()))
 			return __Fail("the client left the world: " + m_pkGameRunner->Describe());
 		if (m_pkGameRunner->HasMismatch())
-			return __Fail("game scenario: " + m_pkGameRunner->Describe() + ": " + fake::Hex(m_kGame.Received()));
+			return __Fail("game scenario: " + m_pkGameRunner->Describe() + ": " + fake::Hex(Game().Received()));
 		if (!m_pkGameRunner->IsFinished())
 			return;
-		m_kTranscript.push_back("game scenario " + (m_pkGameScenario->IsFree() ? m_pkGameRunner->Describe() : fake::Hex(m_kGame.Received())));
-		m_kGame.Received().clear();
+		m_kTranscript.push_back("game scenario " + (m_pkGameScenario->IsFree() ? m_pkGameRunner->Describe() : fake::Hex(Game().Received())));
+		Game().Received().clear();
 		if (IsWorld() && !(m_bCreated && m_bDeleted))
 			return __Fail(std::string("the selection saw no character ") + (m_bCreated ? "deletion" : "creation"));
 		if (IsWorld())
@@ -326,7 +346,7 @@ void CLoginFlowServers::Pump()
 		// On to the first transfer server, by the login the account gave.
 		m_kOutsideAtlas.SetLogin(m_kExpect.strLoginID, m_kExpect.dwLoginKey, m_kRandom);
 		m_kBrokenMap.SetLogin(m_kExpect.strLoginID, m_kExpect.dwLoginKey, m_kRandom);
-		Send(m_kGame, fake::Transfer(0x0100007Fu, m_kOutsideAtlas.GetPort()));
+		Send(Game(), fake::Transfer(0x0100007Fu, m_kOutsideAtlas.GetPort()));
 		m_bTransferred = true;
 		m_iStep        = STEP_TRANSFERS;
 		return;
@@ -337,7 +357,7 @@ void CLoginFlowServers::Pump()
 			m_iStep = STEP_DONE;
 		return;
 	case STEP_SILENT:
-		if (m_kGame.HasClientClosed() || (IsWorld() && !m_kGame.IsClientConnected()))
+		if (Game().HasClientClosed() || (IsWorld() && !Game().IsClientConnected()))
 		{
 			m_kTranscript.push_back("game link closed by the client");
 			m_iStep = STEP_DONE;

@@ -9,7 +9,9 @@
 // outside the atlas, and from there to one that puts it on the sample's broken map; the client
 // keeps its map and its run, and the last server ends the game (TransferServer.h).
 // A game scenario with the option "world" adds a status server that answers the channel-state
-// request (206) for two channels (its own port, normal, and the next port, busy), lists two
+// request (206) for two channels, each a game server of its own (the game port, normal, and a
+// second game port, busy, unless the option "channel-states" says otherwise); the login plays on
+// the channel the client's game link comes to (a full or closed one fails the flow), lists two
 // characters, and answers a creation (4) and a deletion (5) in the selection before the choice;
 // the flow passes only when both came, once the scenario finished and the client left. With "login-refused STATUS" the account server
 // refuses every login with that status text (packet 7) and the flow is done.
@@ -47,11 +49,14 @@ public:
 	uint16_t GetAccountPort() const { return m_kAccount.GetPort(); }
 	uint16_t GetGamePort() const    { return m_kGame.GetPort(); }
 	uint16_t GetStatusPort() const  { return m_kStatus.GetPort(); }	// 0 without the world
+	// The world's channel 1 or 2: its game server's port (channel 1's is the game port; 0 for a
+	// second channel without the world).
+	uint16_t GetChannelPort(int iChannel) const { return iChannel == 2 ? m_kGame2.GetPort() : m_kGame.GetPort(); }
 	SExpect& Expect()               { return m_kExpect; }
 	// The build constant both servers expect in the client's channel hello.
 	void     SetExpectedBuild(uint32_t dwBuild)
 	{
-		for (CTestServer* pk : {&m_kAccount, &m_kGame})
+		for (CTestServer* pk : {&m_kAccount, &m_kGame, &m_kGame2})
 			pk->SetExpectedBuild(dwBuild);
 		m_kOutsideAtlas.SetExpectedBuild(dwBuild);
 		m_kStatus.SetExpectedBuild(dwBuild);
@@ -92,9 +97,12 @@ private:
 	void __PumpStatus();
 	bool __SelectionEdit(const std::vector<uint8_t>& c_rkPacket);	// a creation or deletion of the world
 	bool IsWorld() const { return m_pkGameScenario && m_pkGameScenario->bWorld; }
+	CTestServer& Game() { return *m_pkGame; }	// the game server of the client's channel
 
 	CTestServer              m_kAccount;
 	CTestServer              m_kGame;
+	CTestServer              m_kGame2;				// the world's second channel
+	CTestServer*             m_pkGame = &m_kGame;	// the channel the client's game link came to
 	SExpect                  m_kExpect;
 	int                      m_iStep = STEP_ACCOUNT_WAIT;
 	int                      m_iReports = 0;

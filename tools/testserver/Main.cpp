@@ -107,7 +107,8 @@ namespace
 		}
 		// The world's status server comes first: MARK is the last line a caller waits for.
 		if (kServers.GetStatusPort())
-			std::printf("STATUS %u\n", unsigned(kServers.GetStatusPort()));
+			std::printf("STATUS %u\nCHANNELS %u %u\n", unsigned(kServers.GetStatusPort()), unsigned(kServers.GetChannelPort(1)),
+			            unsigned(kServers.GetChannelPort(2)));
 		std::printf("ACCOUNT %u\nGAME %u\nMARK %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()),
 		            unsigned(kMarks.GetPort()));
 		std::fflush(stdout);

@@ -177,6 +177,15 @@ bool CTestScenario::Parse(const std::string& c_rstrText, std::string& rstrError)
 			else if (strName == "mark-index-lists" && bHasValue && dwValue <= 1000) { dwMarkIndexLists = dwValue; bMarkChecked = true; }
 			else if (strName == "world")                     bWorld = true;
 			else if (strName == "login-refused" && !strValue.empty() && strValue.size() <= 8) strLoginRefused = strValue;
+			else if (strName == "channel-states" && bHasValue && dwValue <= 3)
+			{
+				std::string strSecond;
+				uint32_t    dwSecond = 0;
+				if (!(kIn >> strSecond) || !ParseNumber(strSecond, 3, dwSecond))
+					return Fail("unknown option or bad value");
+				abyChannelStates[0] = uint8_t(dwValue);
+				abyChannelStates[1] = uint8_t(dwSecond);
+			}
 			else if (strName == "skip-client" && bHasValue && dwValue <= 255 && ClientScenarioPacketSize(uint8_t(dwValue)))
 				kSkippedHeaders.push_back(uint8_t(dwValue));
 			else return Fail("unknown option or bad value");

@@ -6,6 +6,7 @@
 //          | transfer (the login flow then sends the client on to its transfer servers, LoginFlow.h)
 //          | mark-uploads N | mark-index-lists N (the login flow's mark server must have taken
 //            that many uploads and sent that many index lists by the end, and refused nothing)
+//          | world | login-refused STATUS | channel-states S1 S2 (the login flow's world, below)
 //   at MS send HEX..        data frames        at MS frame FLAGS HEX..  one frame, flags byte in hex
 //   at MS tamper HEX..      flipped tag bit    at MS replay             the last frame again
 //   at MS raw HEX..         bytes as they are  at MS close              the server closes
@@ -87,6 +88,9 @@ public:
 	// account server refuses every login with that status text).
 	bool                       bWorld = false;
 	std::string                strLoginRefused;
+	// option channel-states S1 S2: the states (0 closed, 1 normal, 2 busy, 3 full) the world's
+	// status server gives its two channels; a login on a full or closed channel fails the flow.
+	uint8_t                    abyChannelStates[2] = {1, 2};
 
 	enum { RULES_MAX = 256, ANSWER_STEPS_MAX = 256 };
 	bool IsFree() const { return !kRules.empty(); }

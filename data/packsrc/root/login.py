@@ -5,9 +5,12 @@
 # where the server's main character stands, and the game runs on the server's packets. Without it
 # nothing connects and the flow runs on the sample's own characters as before. With
 # "--mark-port PORT" as well the guild marks come from the mark server at that port of the same
-# address (into mark/10_*.tga, on entering the selection). With "--status-port PORT" the login
-# screen lists the server's two channels and their states, as the status server at that port
-# answers (ServerStateChecker). The selection creates and deletes the account's characters there.
+# address (into mark/10_*.tga, on entering the selection). With "--status-port PORT" and
+# "--channel-ports PORT1 PORT2" the login screen lists the server's two channels, each a game
+# server at its port, and their states, as the status server at that port answers
+# (ServerStateChecker); the login goes to the picked channel's game port, and a full or closed
+# channel is refused on the login screen. The selection creates and deletes the account's
+# characters there.
 import sys
 import app
 import dbg
@@ -185,27 +188,63 @@ def GetMarkPort(commandLine):
 def IsOnline():
 	return server is not None
 
-# ---- the channel list: the states the status server gives for the server's two channels ---------
-CHANNELS = ((1, "Channel 1"), (2, "Channel 2"))
+# ---- the channel list: the server's channels (each its own game port) and their states --------
 CHANNEL_STATES = {0: "closed", 1: "normal", 2: "busy", 3: "full"}
+STATUS_ENTRY = 0	# the status server's own entry: the checker asks the first entry's address
+CHANNELS = ((1, "Channel 1"), (2, "Channel 2"))
+channelPorts = {}	# channel index: its game port
 channelStates = {}
 checking = []
+picked = [1]	# the channel the login goes to
 
 class ChannelHandler:
 	def NotifyChannelState(self, index, state):
+		if index not in channelPorts:
+			return
 		channelStates[index] = state
 		Note("channel %d: %s" % (index, CHANNEL_STATES.get(state, str(state))))
-		screens = Part("screens")
-		if screens and screens.flow:
-			screens.flow.login.ShowChannels(ChannelLines())
-		if len(channelStates) == len(CHANNELS):
+		ShowChannels()
+		if len(channelStates) == len(channelPorts):
 			del checking[:]
 
 channelHandler = ChannelHandler()
 
 def ChannelLines():
 	return ["%s   %s" % (name, CHANNEL_STATES.get(channelStates[index], str(channelStates[index])) if index in channelStates else "...")
-		for index, name in CHANNELS]
+		for index, name in CHANNELS if index in channelPorts]
+
+def ShowChannels():
+	screens = Part("screens")
+	if screens and screens.flow:
+		screens.flow.login.ShowChannels(ChannelLines(), PickedPlace())
+
+# The login screen's pick (a press on a channel, the arrow keys): a channel of the list by its
+# place in it.
+def PickChannel(place):
+	indices = sorted(channelPorts)
+	if not indices:
+		return
+	place = max(0, min(len(indices) - 1, place))
+	if picked[0] != indices[place]:
+		picked[0] = indices[place]
+		Note("channel %d picked" % picked[0])
+	ShowChannels()
+
+def PickedPlace():
+	indices = sorted(channelPorts)
+	return indices.index(picked[0]) if picked[0] in indices else 0
+
+def PickedChannelName():
+	return dict(CHANNELS).get(picked[0], "Channel %d" % picked[0])
+
+# The login screen's line for a picked channel that takes no login (full or closed), else None.
+def ChannelRefusal():
+	state = channelStates.get(picked[0])
+	if state == 3:
+		return "%s is full. Pick another channel." % PickedChannelName()
+	if state == 0:
+		return "%s is closed. Pick another channel." % PickedChannelName()
+	return None
 
 def GetStatusPort(commandLine):
 	words = commandLine.replace('"', " ").split()
@@ -217,25 +256,39 @@ def GetStatusPort(commandLine):
 				dbg.TraceError("login: --status-port needs a port")
 	return 0
 
-# The first channel's port is the status server's; each channel's state comes by its port.
-def CheckChannels(address, statusPort):
+# "--channel-ports PORT1 PORT2": the channels' game ports, or ().
+def GetChannelPorts(commandLine):
+	words = commandLine.replace('"', " ").split()
+	for i in range(len(words) - len(CHANNELS)):
+		if words[i] == "--channel-ports":
+			try:
+				return tuple(int(word) for word in words[i + 1:i + 1 + len(CHANNELS)])
+			except ValueError:
+				dbg.TraceError("login: --channel-ports needs a port per channel")
+	return ()
+
+# The status server's entry comes first (the request goes to its address); each channel's state
+# comes by its game port.
+def CheckChannels(address, statusPort, ports):
 	import ServerStateChecker
 	ServerStateChecker.Initialize()
 	ServerStateChecker.Create(channelHandler)
-	for index, name in CHANNELS:
-		ServerStateChecker.AddChannel(index, address, statusPort + index - 1)
+	ServerStateChecker.AddChannel(STATUS_ENTRY, address, statusPort)
+	channelPorts.clear()
+	for (index, name), port in zip(CHANNELS, ports):
+		channelPorts[index] = port
+		ServerStateChecker.AddChannel(index, address, port)
 	channelStates.clear()
+	picked[0] = CHANNELS[0][0]
 	checking[:] = [True]
-	screens = Part("screens")
-	if screens and screens.flow:
-		screens.flow.login.ShowChannels(ChannelLines())
+	ShowChannels()
 	ServerStateChecker.Request()
 
 # The login screen's ID and password: true when a test server takes them.
 def LogIn(loginID, password):
 	if not server:
 		return False
-	Start(server[0], server[1], loginID, password)
+	Start(server[0], channelPorts.get(picked[0], server[1]), loginID, password)
 	return True
 
 def Start(address, gamePort, loginID, password):
@@ -254,7 +307,7 @@ def Start(address, gamePort, loginID, password):
 	if markPort:
 		app.SetGuildMarkPath("10.tga")
 		net.SetMarkServer(address, markPort)
-	Note("connecting to %s" % address)
+	Note("connecting to %s" % address + (" (%s)" % PickedChannelName() if channelPorts else ""))
 	net.ConnectToAccountServer(address, gamePort, address, 0, 1)
 
 def Open():
@@ -263,8 +316,9 @@ def Open():
 	commandLine = getattr(main, "__COMMAND_LINE__", "") if main else ""
 	server = GetTestServer(commandLine)
 	statusPort = GetStatusPort(commandLine)
-	if server and statusPort:
-		CheckChannels(server[0], statusPort)
+	ports = GetChannelPorts(commandLine)
+	if server and statusPort and ports:
+		CheckChannels(server[0], statusPort, ports)
 	OpenNews()
 
 def Update():

@@ -1,6 +1,6 @@
 # The races of the sample and what its characters share, registered through chrmgr before the
-# screens open: the player race of the "pc" archive (its definition, its weapon bones and the
-# motions of its general, one-hand sword and horse modes), the player's horse 20101, the wolf of
+# screens open: the two player races of the "pc" archive (each its definition, its weapon bones
+# and the motions of its general, one-hand sword and horse modes), the player's horse 20101, the wolf of
 # the "monster" archive, the smith (an NPC in the player race's clothes) and the name colours.
 # Packs without the "pc" archive (a run over part of the sample) register nothing, with a line;
 # the screens then show no preview model and the map no characters.
@@ -11,6 +11,9 @@ import pack
 
 PLAYER_RACE = 0
 PLAYER_FOLDER = "d:/vesk work/pc/sample/"
+# The player races a character can take: the blue one and the red one, the same body and motions
+# in two colours (each its own definition in the player folder).
+PLAYER_RACES = ((0, "shape.msm"), (1, "shape_red.msm"))
 HORSE_RACE = 20101
 WOLF_RACE = 101
 SMITH_RACE = 9001
@@ -39,11 +42,11 @@ HORSE_DUST_GAP = 500
 
 registered = False
 
-def RegisterPlayerRace():
-	chrmgr.CreateRace(PLAYER_RACE)
-	chrmgr.SelectRace(PLAYER_RACE)
+def RegisterPlayerRace(race, definition):
+	chrmgr.CreateRace(race)
+	chrmgr.SelectRace(race)
 	chrmgr.SetPathName(PLAYER_FOLDER)
-	chrmgr.LoadRaceData("shape.msm")
+	chrmgr.LoadRaceData(definition)
 	chrmgr.RegisterAttachingBoneName(chr.PART_WEAPON, "hand")
 	chrmgr.RegisterAttachingBoneName(chr.PART_WEAPON_LEFT, "hand")
 	for mode, prefix in MODES:
@@ -57,7 +60,8 @@ def Open():
 	if not pack.Exist(PLAYER_FOLDER + "shape.msm"):
 		print("races: no player race in the packs; the sample shows no characters")
 		return
-	RegisterPlayerRace()
+	for race, definition in PLAYER_RACES:
+		RegisterPlayerRace(race, definition)
 	chrmgr.RegisterRaceName(HORSE_RACE, "horse")
 	chrmgr.RegisterRaceName(WOLF_RACE, "wolf")
 	chrmgr.RegisterRaceName(SMITH_RACE, "#" + PLAYER_FOLDER)
@@ -70,7 +74,7 @@ def Open():
 	chrmgr.SetDustGap(DUST_GAP)
 	chrmgr.SetHorseDustGap(HORSE_DUST_GAP)
 	registered = True
-	dbg.Tracen("races: the player race, the horse, the wolf and the smith are registered")
+	dbg.Tracen("races: the player races, the horse, the wolf and the smith are registered")
 
 def IsRegistered():
 	return registered

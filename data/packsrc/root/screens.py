@@ -13,7 +13,8 @@
 # server's characters, Start sends the choice, and the map opens where the server puts the main
 # character; a failed connection or login brings the login screen back with a line (so does a
 # link the server drops in the game). There the login screen lists the server's channels with
-# their states when the login part checks them, and the selection creates a character (a name, a
+# their states when the login part checks them, a press or the up and down arrows pick the one
+# the login goes to (a full one is refused with a line), and the selection creates a character (a name, a
 # race and a shape) and deletes one after a confirmation.
 import sys
 import app
@@ -28,8 +29,10 @@ WIDTH, HEIGHT = 1024, 768
 TITLE = "d:/vesk work/ui/title/"
 SELECT = "d:/vesk work/ui/select/"
 FONT = "Arial:16"
-PREVIEW_TARGET = 1
-PREVIEW_ZOOM = 30.0	# the preview camera's field of view beyond its 10 degrees: the whole character
+# The preview's render target: its number sets the camera's view (numbers 180 and 213 look at the
+# model's middle, 100 up, from 1100 before it and 500 aside; the others at its feet), and at that
+# distance the plain field of view of 10 degrees shows the whole character.
+PREVIEW_TARGET = 180
 
 # ---- the window classes: each object is the handler of its window ------------------------------
 
@@ -246,16 +249,38 @@ class LoginScreen(Screen):
 		self.connecting = False
 		self.channels = None
 
-	# The server's channels and their states, on a board over the login board.
-	def ShowChannels(self, lines):
+	# The server's channels and their states, on a board over the login board: a radio button
+	# each, the picked one down; a press on one picks it (the login part keeps the pick).
+	def ShowChannels(self, lines, pickedPlace):
 		if not self.channels:
 			self.channels = self.Keep(Board(self, 0xC0182040)).Place(WIDTH // 2 - 180, HEIGHT // 2 - 226, 360, 104)
 			self.Keep(Text(self.channels, "Ruvak2 Test", 0xFFF0C040)).Place(20, 12)
-			self.channelLines = [self.Keep(Text(self.channels, "")).Place(40, 40 + 24 * i) for i in range(len(lines))]
+			self.channelRow = RadioRow(self.Keep, self.channels, 16, 36, [(i, line) for i, line in enumerate(lines)],
+				dx=0, dy=24, onSelect=self.PickChannel)
 			if self.current() is not self:
 				wndMgr.Hide(self.channels.hWnd)
-		for line, text in zip(self.channelLines, lines):
-			line.SetText(text)
+		for label, text in zip(self.channelRow.labels, lines):
+			label.SetText(text)
+		self.channelRow.Select(pickedPlace)
+
+	# Another channel picked: the line of a refused one goes.
+	def PickChannel(self, place):
+		login = sys.modules.get("login")
+		if login and place != self.channelRow.selected:
+			self.notice.SetText("")
+			login.PickChannel(place)
+
+	# The up and down arrows pick the channel before or after (the edit lines leave them); Enter
+	# that no line took goes on.
+	def OnKey(self, key):
+		if key in (app.DIK_RETURN, app.DIK_NUMPADENTER):
+			self.Accept()
+			return True
+		step = {app.DIK_UP: -1, app.DIK_DOWN: 1}.get(key, 0)
+		if not step or not self.channels:
+			return False
+		self.PickChannel(self.channelRow.selected + step)
+		return True
 
 	def current(self):
 		return self.flow.current if hasattr(self.flow, "current") else self
@@ -307,6 +332,10 @@ class LoginScreen(Screen):
 		# The line comes first: a server that cannot be reached answers within the call.
 		login = sys.modules.get("login")
 		if login and login.IsOnline():
+			refusal = login.ChannelRefusal()
+			if refusal:
+				self.notice.SetText(refusal)
+				return
 			self.connecting = True
 			self.notice.SetText("Connecting...")
 			login.LogIn(self.idLine.GetText(), self.passwordLine.GetText())
@@ -333,22 +362,25 @@ def HasRaces():
 	races = sys.modules.get("races")
 	return bool(races and races.IsRegistered())
 
-# The races a new character can take (the sample registers the player race) and its shapes.
-RACES = ((0, "Player"),)
+# The races a new character can take (the sample registers the blue and the red player race) and
+# its shapes.
+RACES = ((0, "Blue"), (1, "Red"))
 SHAPES = ((0, "Shape 1"), (1, "Shape 2"))
 NEW_CHARACTER_STATS = (5, 5, 5, 5)
 SLOTS = 4
 
 class RadioRow:
-	# Radio buttons in a row; the pressed one is the choice.
-	def __init__(self, keep, parent, x, y, choices):
+	# Radio buttons in a row (or a column, by the step dx, dy); the pressed one is the choice, or
+	# with onSelect the pressed one's place goes there and Show puts the choice down.
+	def __init__(self, keep, parent, x, y, choices, dx=110, dy=0, onSelect=None):
 		self.buttons = []
+		self.labels = []
 		self.values = [value for value, name in choices]
 		for index, (value, name) in enumerate(choices):
-			radio = keep(Button(parent, "", lambda i=index: self.Select(i), wndMgr.RegisterRadioButton,
+			radio = keep(Button(parent, "", lambda i=index: (onSelect or self.Select)(i), wndMgr.RegisterRadioButton,
 				SELECT + "radio.sub", SELECT + "radio_over.sub", SELECT + "radio_down.sub"))
-			radio.Place(x + 110 * index, y)
-			keep(Text(parent, name)).Place(x + 110 * index + 30, y + 4)
+			radio.Place(x + dx * index, y + dy * index)
+			self.labels.append(keep(Text(parent, name)).Place(x + dx * index + 30, y + dy * index + 4))
 			self.buttons.append(radio)
 		self.Select(0)
 
@@ -461,7 +493,6 @@ class SelectScreen(Screen):
 		wndMgr.SetRenderTarget(self.preview.hWnd, PREVIEW_TARGET)
 		renderTarget.SetBackground(PREVIEW_TARGET, SELECT + "preview.jpg")
 		renderTarget.SetVisibility(PREVIEW_TARGET, True)
-		renderTarget.SetZoom(PREVIEW_TARGET, PREVIEW_ZOOM)
 		self.Keep(Button(self.board, "Start", self.Start)).Place(300, 300)
 		self.Keep(Button(self.board, "Back", self.Back)).Place(390, 300)
 		self.Keep(Button(self.board, "Exit", self.OnExit)).Place(480, 300)

@@ -1,7 +1,8 @@
 # The sample's world played by itself: a run with a frame limit against the test server's
 # "sample_world" (the login part names its status port) goes the way a person would, by the
 # screens' own calls and the game window's keys and mouse buttons, each step once the one before
-# it is done: the login screen with the channels' states, the login, the selection, a new
+# it is done: the login screen with the channels' states, the second channel picked, the login
+# (on that channel's game port), the selection, a new
 # character created and deleted again, the start with the first character, the loading screen,
 # the game (a walk by the arrow key, a press on the wolf, Space held until it falls, its drop
 # picked up by G, a press on the smith for his shop (his quest dialog follows the sale), a chat
@@ -113,6 +114,7 @@ def New():
 	select = Flow().select
 	select.New()
 	select.dialog.nameLine.SetText(NEW_NAME)
+	select.dialog.race.Select(1)	# the red race
 	select.dialog.Accept()
 
 def Delete():
@@ -128,8 +130,10 @@ def Start():
 def ShopOpen():
 	return "shop" in Part("tradewindow").windows
 
+# The smith's dialog came: its box is open, or it came and was answered already (a box of a run
+# with a frame limit answers by itself, which on a slow machine can be before this step looks).
 def DialogOpen():
-	return bool(Part("quests").boxes)
+	return bool(Part("quests").boxes) or any(line.startswith("game.OpenQuestWindow") for line in Part("login").TRANSCRIPT)
 
 # The server's target board at no HP: the wolf fell (the GAME window's calls).
 def Fallen(vid):
@@ -164,6 +168,7 @@ def BackToSelection():
 # (what to wait for: frames or a condition, what to do, its name)
 SEQUENCE = [
 	(lambda: len(Part("login").channelStates) == 2, None, "channels listed"),
+	(1, lambda: Flow().login.PickChannel(1), "picking channel 2"),
 	(2, lambda: Shot("login"), None),
 	(1, Login, "logging in"),
 	(lambda: Flow().current is Flow().select and len(Characters()) == 2, None, "selection"),
