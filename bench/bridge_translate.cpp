@@ -75,7 +75,7 @@ namespace
 			c.apTexMatrices[0] = c.apTexMatrices[1] = afIdentity;
 			c.pMaterial = &kMaterial;
 			c.dwFVF = 0x142;
-			for (uint32_t k = 0; k < 6; ++k)
+			for (uint32_t k = 0; k < XLAT_VERSION_COUNT; ++k)	// the matrices and the material are versioned too, as the state cache does
 				c.auVersions[k] = k + 1;
 			c.auVersions[0] = uBlendVersion;
 			Bgfx::GetCurrentViewport(&c.viewport);

@@ -19,6 +19,19 @@ namespace
 	// The block a texture stage or sampler stage belongs to, -1 for the unversioned stages.
 	int StageBlock(uint32_t dwStage) { return dwStage < 3 ? int(1 + dwStage) : -1; }
 	int SamplerBlock(uint32_t dwStage) { return dwStage < 2 ? int(4 + dwStage) : -1; }
+	// The block of a transform slot, -1 for the slots no draw reads.
+	int TransformBlock(uint32_t dwSlot)
+	{
+		switch (dwSlot)
+		{
+		case D3DTS_WORLD:      return XLAT_VERSION_WORLD;
+		case D3DTS_VIEW:       return XLAT_VERSION_VIEW;
+		case D3DTS_PROJECTION: return XLAT_VERSION_PROJECTION;
+		case D3DTS_TEXTURE0:   return XLAT_VERSION_TEXTURE_MATRIX0;
+		case D3DTS_TEXTURE1:   return XLAT_VERSION_TEXTURE_MATRIX0 + 1;
+		default:               return -1;
+		}
+	}
 }
 
 CStateManager::CStateManager()
@@ -89,7 +102,7 @@ void CStateManager::SetDefaultState()
 	__ResetRecord(&m_kCurrent);
 	__ResetRecord(&m_kSaved);
 	m_bDeclarationMode = false;
-	for (int i = 0; i < 6; ++i)
+	for (int i = 0; i < XLAT_VERSION_COUNT; ++i)
 		__Bump(i);
 	SetTransform(D3DTS_WORLD, &Identity());
 	SetTransform(D3DTS_VIEW, &Identity());
@@ -242,7 +255,23 @@ void CStateManager::SetVertexDeclaration(const uint32_t* c_pdwDeclaration)
 	m_bDeclarationMode = true;
 }
 
-void CStateManager::SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix) { m_kCurrent.m_akTransforms[dwSlot] = *c_pkMatrix; }
+// Compared once here, so that a draw compares versions only: the same matrix again keeps the version.
+void CStateManager::SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
+{
+	SMatrix& r = m_kCurrent.m_akTransforms[dwSlot];
+	if (std::memcmp(&r, c_pkMatrix, sizeof(SMatrix)) == 0)
+		return;
+	r = *c_pkMatrix;
+	__Bump(TransformBlock(dwSlot));
+}
+
+void CStateManager::SetMaterial(const SD3DMaterial* c_pkMaterial)
+{
+	if (std::memcmp(&m_kCurrent.m_kMaterial, c_pkMaterial, sizeof(SD3DMaterial)) == 0)
+		return;
+	m_kCurrent.m_kMaterial = *c_pkMaterial;
+	__Bump(XLAT_VERSION_MATERIAL);
+}
 
 void CStateManager::SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
 {
@@ -252,24 +281,35 @@ void CStateManager::SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
 
 void CStateManager::RestoreTransform(uint32_t dwSlot) { SetTransform(dwSlot, &m_kSaved.m_akTransforms[dwSlot]); }
 
+void CStateManager::__GrowLights(uint32_t dwIndex)
+{
+	if (m_vecLights.size() > dwIndex)
+		return;
+	// Both tables change length (and may move): both blocks are new.
+	m_vecLights.resize(dwIndex + 1, SD3DLight{});
+	m_vecLightEnables.resize(dwIndex + 1, 0);
+	__Bump(XLAT_VERSION_LIGHTS);
+	__Bump(XLAT_VERSION_LIGHT_ENABLES);
+}
+
 void CStateManager::SetLight(uint32_t dwIndex, const SD3DLight* c_pkLight)
 {
-	if (m_vecLights.size() <= dwIndex)
-	{
-		m_vecLights.resize(dwIndex + 1, SD3DLight{});
-		m_vecLightEnables.resize(dwIndex + 1, 0);
-	}
-	m_vecLights[dwIndex] = *c_pkLight;
+	__GrowLights(dwIndex);
+	SD3DLight& r = m_vecLights[dwIndex];
+	if (std::memcmp(&r, c_pkLight, sizeof(SD3DLight)) == 0)
+		return;
+	r = *c_pkLight;
+	__Bump(XLAT_VERSION_LIGHTS);
 }
 
 void CStateManager::LightEnable(uint32_t dwIndex, bool bEnable)
 {
-	if (m_vecLights.size() <= dwIndex)
-	{
-		m_vecLights.resize(dwIndex + 1, SD3DLight{});
-		m_vecLightEnables.resize(dwIndex + 1, 0);
-	}
-	m_vecLightEnables[dwIndex] = bEnable ? 1 : 0;
+	__GrowLights(dwIndex);
+	const uint32_t dw = bEnable ? 1 : 0;
+	if (m_vecLightEnables[dwIndex] == dw)
+		return;
+	m_vecLightEnables[dwIndex] = dw;
+	__Bump(XLAT_VERSION_LIGHT_ENABLES);
 }
 
 void CStateManager::SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount)

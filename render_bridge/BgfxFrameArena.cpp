@@ -90,16 +90,21 @@ namespace Bgfx
 			m_akCurrent[i] = m_akPrevious[i] = SCopy{};
 		for (int i = 0; i < VERSIONED; ++i)
 			m_auVersion[i] = m_auEpoch[i] = 0;
+		m_kLastKey = SRecordKey{};
+		m_uLastRecord = 0;
 	}
 
-	uint32_t CVersionWatch::Observe(const uint32_t (&c_rauVersions)[6])
+	uint32_t CVersionWatch::Observe(const uint32_t* c_pauVersions, int iCount)
 	{
+		// Most draws change no block: their versions are the last ones seen.
+		if (iCount == BLOCKS && CSnapshotChannels::SameBytes<sizeof(m_auLast)>(m_auLast, c_pauVersions))
+			return m_uEpoch;
 		// Only changed blocks carry new numbers of the counter; unchanged ones keep old numbers.
 		bool bWrapped = false;
 		uint32_t uNewest = 0;
-		for (int i = 0; i < 6; ++i)
+		for (int i = 0; i < std::min<int>(iCount, BLOCKS); ++i)
 		{
-			const uint32_t v = c_rauVersions[i];
+			const uint32_t v = c_pauVersions[i];
 			if (v == m_auLast[i] || v == 0)
 				continue;
 			if (v <= m_uHighest)

@@ -272,6 +272,11 @@ namespace Bgfx
 	{
 		CXlatRing& r = Ring();
 		++r.m_qwProduced;
+		// The slot after the next one, asked for with the intent to write: its lines (last read
+		// by the worker a ring ago) arrive while this draw's caller goes on.
+		const SXlatRingSlot* c_pkAhead = &r.m_pkSlots[(r.m_qwProduced + 1) % CXlatRing::SLOTS];
+		for (size_t i = 0; i < sizeof(SXlatRingSlot); i += 64)
+			__builtin_prefetch(reinterpret_cast<const char*>(c_pkAhead) + i, 1, 3);
 		if (r.m_qwProduced - r.m_qwPublishedOwn >= CXlatRing::PUBLISH_BATCH)
 			Publish(r);
 		return r.m_qwProduced;
