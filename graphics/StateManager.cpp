@@ -93,7 +93,19 @@ void CStateManager::__Bump(int iBlock)
 {
 	if (iBlock < 0)
 		return;
+	if (iBlock < 6)
+		m_auChangedFrom[iBlock] = 0;
 	m_auVersions[iBlock] = ++m_uVersionCounter;
+}
+
+void CStateManager::__BumpOne(int iBlock, uint32_t dwIndex)
+{
+	if (iBlock < 0)
+		return;
+	const uint32_t uFrom = m_auVersions[iBlock];
+	m_auVersions[iBlock] = ++m_uVersionCounter;
+	m_auChangedFrom[iBlock] = uFrom;
+	m_adwChangedIndex[iBlock] = dwIndex;
 }
 
 void CStateManager::SetDefaultState()
@@ -139,7 +151,7 @@ void CStateManager::SetRenderState(uint32_t dwState, uint32_t dwValue)
 	if (m_kCurrent.m_adwRenderStates[dwState] == dwValue)
 		return;
 	m_kCurrent.m_adwRenderStates[dwState] = dwValue;
-	__Bump(0);
+	__BumpOne(XLAT_VERSION_RENDER_STATES, dwState);
 }
 
 void CStateManager::SaveRenderState(uint32_t dwState, uint32_t dwValue)
@@ -155,7 +167,7 @@ void CStateManager::SetTextureStageState(uint32_t dwStage, uint32_t dwType, uint
 	if (m_kCurrent.m_adwTextureStageStates[dwStage][dwType] == dwValue)
 		return;
 	m_kCurrent.m_adwTextureStageStates[dwStage][dwType] = dwValue;
-	__Bump(StageBlock(dwStage));
+	__BumpOne(StageBlock(dwStage), dwType);
 }
 
 void CStateManager::GetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t* pdwValue) const
@@ -189,7 +201,7 @@ void CStateManager::SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t 
 	if (m_kCurrent.m_adwSamplerStates[dwStage][dwType] == dwValue)
 		return;
 	m_kCurrent.m_adwSamplerStates[dwStage][dwType] = dwValue;
-	__Bump(SamplerBlock(dwStage));
+	__BumpOne(SamplerBlock(dwStage), dwType);
 }
 
 void CStateManager::SaveSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
@@ -366,6 +378,8 @@ void CStateManager::__RecordDraw(SXlatDrawCommand* c, const SXlatDrawRequest* c_
 	c->pSkinData = m_c_pfSkinData;
 	c->uBoneCount = m_uBoneCount;
 	std::memcpy(c->auVersions, m_auVersions, sizeof(m_auVersions));
+	std::memcpy(c->auChangedFrom, m_auChangedFrom, sizeof(m_auChangedFrom));
+	std::memcpy(c->adwChangedIndex, m_adwChangedIndex, sizeof(m_adwChangedIndex));
 	if (c_pkRequest)
 		Bgfx::SubmitDraw(*c, *c_pkRequest);
 	else

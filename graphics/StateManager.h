@@ -146,6 +146,7 @@ private:
 	void     __Initialize();
 	void     __ResetRecord(SState* pkState);
 	void     __Bump(int iBlock);
+	void     __BumpOne(int iBlock, uint32_t dwIndex);	// a state block's version moves by the change of the value at the index
 	void     __GrowLights(uint32_t dwIndex);	// the tables reach the index; a growth moves both light versions
 	void     __ReleaseAll();
 
@@ -156,6 +157,10 @@ private:
 	// the lights and their enables (XLAT_VERSION_*).
 	uint32_t m_auVersions[XLAT_VERSION_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 	uint32_t m_uVersionCounter    = XLAT_VERSION_COUNT;
+	// Of the six state blocks: the version each one's was made from by the change of one value,
+	// and that value's index (0: made otherwise), handed to the renderer with the versions.
+	uint32_t m_auChangedFrom[6]   = {};
+	uint32_t m_adwChangedIndex[6] = {};
 	const float* m_c_pfSkinData   = nullptr;
 	uint32_t m_uBoneCount         = 0;
 	uint32_t m_dwBestMinFilter    = D3DTEXF_LINEAR;

@@ -170,11 +170,13 @@ namespace Bgfx
 		if (!d->uState)
 		{
 			SXlatSlotState k;
-			k.uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024);
+			k.uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024, c.auChangedFrom[0], c.adwChangedIndex[0]);
 			for (int i = 0; i < 3; ++i)
-				k.auStageStates[i] = ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512);
+				k.auStageStates[i] =
+					ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512, c.auChangedFrom[1 + i], c.adwChangedIndex[1 + i]);
 			for (int i = 0; i < 2; ++i)
-				k.auSamplerStates[i] = ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512);
+				k.auSamplerStates[i] =
+					ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512, c.auChangedFrom[4 + i], c.adwChangedIndex[4 + i]);
 			k.uWorld = ch.SnapshotVersioned(a, 6, c.auVersions[6], uEpoch, c.pWorld, 64);
 			k.uView = ch.SnapshotVersioned(a, 7, c.auVersions[7], uEpoch, c.pView, 64);
 			k.uProjection = ch.SnapshotVersioned(a, 8, c.auVersions[8], uEpoch, c.pProjection, 64);

@@ -90,12 +90,17 @@ namespace Bgfx
 			return Snapshot(rkArena, iChannel, c_pvData, BYTES);
 		}
 		// Versioned channels skip the comparison while the version (and the epoch) stay the same.
-		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes)
+		// A new version made from the current copy's by the change of one 32-bit value (uFrom,
+		// dwIndex; uFrom 0: not known) is not compared either: it is the previous copy when that
+		// one differs from the current copy in that value alone and holds the new value there,
+		// else a copy that differs from the current one there alone.
+		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes,
+		                            uint32_t uFrom = 0, uint32_t dwIndex = 0)
 		{
 			const SCopy& cur = m_akCurrent[iChannel];
 			if (uVersion && c_pvData && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
 				return cur.uRef;
-			return SnapshotNewVersion(rkArena, iChannel, uVersion, uEpoch, c_pvData, uBytes);
+			return SnapshotNewVersion(rkArena, iChannel, uVersion, uEpoch, c_pvData, uBytes, uFrom, dwIndex);
 		}
 		void      Forget();	// frame end: no copy, no version and no record key is remembered
 
@@ -146,10 +151,14 @@ namespace Bgfx
 		}
 
 	private:
-		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
+		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes,
+		                             uint32_t uFrom, uint32_t dwIndex);
 		struct SCopy { TArenaRef uRef = 0; uint32_t uBytes = 0; };
 		SCopy    m_akCurrent[CHANNELS], m_akPrevious[CHANNELS];
 		uint32_t m_auVersion[VERSIONED] = {}, m_auEpoch[VERSIONED] = {};
+		// The one 32-bit value in which a versioned channel's current and previous copies are known
+		// to differ, -1 when that is not known.
+		int32_t  m_aiLink[VERSIONED] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 		SRecordKey m_kLastKey{};
 		TArenaRef  m_uLastRecord = 0;
 	};

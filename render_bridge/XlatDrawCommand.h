@@ -103,8 +103,13 @@ struct SXlatDrawCommand
 	const void*           pInstanceData;
 	uint32_t              uInstanceCount;
 	uint32_t              auVersions[14];	// by block, XLAT_VERSION_*; 0: unversioned (its bytes are compared)
+	// Of the six state blocks (render states, stages 0..2, samplers 0..1): the version the
+	// block's version was made from by the change of one value, and that value's index; 0: not
+	// known (the version came from anything else).
+	uint32_t              auChangedFrom[6];
+	uint32_t              adwChangedIndex[6];
 };
-static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 336, "the recorded draw keeps its 336-byte shape");
+static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 384, "the recorded draw keeps its 384-byte shape");
 
 constexpr int32_t  D3DERR_INVALIDCALL_CODE = int32_t(0x8876086C);
 
