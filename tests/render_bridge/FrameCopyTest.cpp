@@ -172,6 +172,48 @@ namespace
 		}
 	}
 
+	// A render-state block's new version made from the last by the change of one value: a switch
+	// back and forth takes the two copies in turn, a third value makes a third copy, and each
+	// frozen draw holds the block as it was (a wrong "made from" would show the wrong value).
+	TEST_F(SFrontEndFixture, AOneValueChangeTakesTheOtherCopyOrANewOneWithoutAComparison)
+	{
+		SLiveState s;
+		SXlatDrawCommand c = s.Command();
+		for (uint32_t i = 0; i < XLAT_VERSION_COUNT; ++i) c.auVersions[i] = 600 + i;
+		struct SStep { const char* c_szName; uint32_t dwBlend; int iSameCopyAs; };	// -1: a new copy
+		const SStep akSteps[] = {{"blend on", 1, -1}, {"off again", 0, 0}, {"on again", 1, 1}, {"a third value", 5, -1}, {"back to on", 1, 1}};
+		Bgfx::SXlatSlotDraw d{};
+		s.adwRender[D3DRS_ALPHABLENDENABLE] = 0;
+		Freeze(c, &d);
+		std::vector<Bgfx::TArenaRef> vecRefs = {StateOf(d).uRenderStates};
+		uint32_t uVersion = 700;
+		for (const SStep& k : akSteps)
+		{
+			SCOPED_TRACE(k.c_szName);
+			s.adwRender[D3DRS_ALPHABLENDENABLE] = k.dwBlend;
+			c.auChangedFrom[0] = c.auVersions[0];
+			c.adwChangedIndex[0] = D3DRS_ALPHABLENDENABLE;
+			c.auVersions[0] = ++uVersion;
+			const SXlatDrawCommand r = Freeze(c, &d);
+			EXPECT_EQ(r.pRenderStates[D3DRS_ALPHABLENDENABLE], k.dwBlend);
+			const Bgfx::TArenaRef uRef = StateOf(d).uRenderStates;
+			if (k.iSameCopyAs >= 0)
+				EXPECT_EQ(uRef, vecRefs[size_t(k.iSameCopyAs)]);
+			else
+				for (Bgfx::TArenaRef uOld : vecRefs) EXPECT_NE(uRef, uOld);
+			vecRefs.push_back(uRef);
+		}
+		// Two values changed since the copy (the "made from" is not the copy's version): compared.
+		s.adwRender[D3DRS_ALPHABLENDENABLE] = 0;
+		s.adwRender[D3DRS_SRCBLEND] = 2;
+		c.auChangedFrom[0] = uVersion + 1;
+		c.adwChangedIndex[0] = D3DRS_SRCBLEND;
+		c.auVersions[0] = uVersion + 2;
+		const SXlatDrawCommand r = Freeze(c, &d);
+		EXPECT_EQ(r.pRenderStates[D3DRS_ALPHABLENDENABLE], 0u);
+		EXPECT_EQ(r.pRenderStates[D3DRS_SRCBLEND], 2u);
+	}
+
 	TEST_F(SFrontEndFixture, AnUnversionedBlockIsComparedEveryDraw)
 	{
 		SLiveState s;
