@@ -1,5 +1,7 @@
 // 20000 textured, vertex-coloured quads per frame with a blend change every fourth draw (the
-// render-state block's version moves with it, as the state cache's does): as recorded draws
+// render-state block's version moves with it, as the state cache's does, and says that it was
+// made from the version before by the change of that one state; the matrices and the material
+// keep their versions, as the state cache's do while they do not change): as recorded draws
 // (SXlatDrawCommand over Direct3D 9 state blocks) translated inline by the bridge; recorded with
 // the translation worker on, the main thread's time with and without the frame end's wait for
 // the worker; and issued to the layer directly with the same program, texture and state words.
@@ -28,7 +30,8 @@ namespace
 		float         afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 		SD3DMaterial  kMaterial = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
 		SVertex       akQuad[kDraws][4];
-		uint32_t      uCounter = 10, uBlendVersion = 10;	// the state cache's change counter and the block's version
+		uint32_t      uCounter = 20, uBlendVersion = 20;	// the state cache's change counter and the block's version
+		uint32_t      uBlendFrom = 0;						// the version the block's was made from by the one change
 		uint32_t      dwBlend = 0;
 
 		bool Start()
@@ -75,9 +78,11 @@ namespace
 			c.apTexMatrices[0] = c.apTexMatrices[1] = afIdentity;
 			c.pMaterial = &kMaterial;
 			c.dwFVF = 0x142;
-			for (uint32_t k = 0; k < 6; ++k)
+			for (uint32_t k = 0; k < XLAT_VERSION_COUNT; ++k)	// the matrices and the material are versioned too, as the state cache does
 				c.auVersions[k] = k + 1;
 			c.auVersions[0] = uBlendVersion;
+			c.auChangedFrom[0] = uBlendFrom;
+			c.adwChangedIndex[0] = 27;
 			Bgfx::GetCurrentViewport(&c.viewport);
 			return c;
 		}
@@ -90,6 +95,7 @@ namespace
 			{
 				dwBlend = dw;
 				adwRS[27] = dw;
+				uBlendFrom = uBlendVersion;
 				uBlendVersion = ++uCounter;
 			}
 		}

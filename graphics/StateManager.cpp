@@ -19,6 +19,19 @@ namespace
 	// The block a texture stage or sampler stage belongs to, -1 for the unversioned stages.
 	int StageBlock(uint32_t dwStage) { return dwStage < 3 ? int(1 + dwStage) : -1; }
 	int SamplerBlock(uint32_t dwStage) { return dwStage < 2 ? int(4 + dwStage) : -1; }
+	// The block of a transform slot, -1 for the slots no draw reads.
+	int TransformBlock(uint32_t dwSlot)
+	{
+		switch (dwSlot)
+		{
+		case D3DTS_WORLD:      return XLAT_VERSION_WORLD;
+		case D3DTS_VIEW:       return XLAT_VERSION_VIEW;
+		case D3DTS_PROJECTION: return XLAT_VERSION_PROJECTION;
+		case D3DTS_TEXTURE0:   return XLAT_VERSION_TEXTURE_MATRIX0;
+		case D3DTS_TEXTURE1:   return XLAT_VERSION_TEXTURE_MATRIX0 + 1;
+		default:               return -1;
+		}
+	}
 }
 
 CStateManager::CStateManager()
@@ -80,7 +93,19 @@ void CStateManager::__Bump(int iBlock)
 {
 	if (iBlock < 0)
 		return;
+	if (iBlock < 6)
+		m_auChangedFrom[iBlock] = 0;
 	m_auVersions[iBlock] = ++m_uVersionCounter;
+}
+
+void CStateManager::__BumpOne(int iBlock, uint32_t dwIndex)
+{
+	if (iBlock < 0)
+		return;
+	const uint32_t uFrom = m_auVersions[iBlock];
+	m_auVersions[iBlock] = ++m_uVersionCounter;
+	m_auChangedFrom[iBlock] = uFrom;
+	m_adwChangedIndex[iBlock] = dwIndex;
 }
 
 void CStateManager::SetDefaultState()
@@ -89,7 +114,7 @@ void CStateManager::SetDefaultState()
 	__ResetRecord(&m_kCurrent);
 	__ResetRecord(&m_kSaved);
 	m_bDeclarationMode = false;
-	for (int i = 0; i < 6; ++i)
+	for (int i = 0; i < XLAT_VERSION_COUNT; ++i)
 		__Bump(i);
 	SetTransform(D3DTS_WORLD, &Identity());
 	SetTransform(D3DTS_VIEW, &Identity());
@@ -126,7 +151,7 @@ void CStateManager::SetRenderState(uint32_t dwState, uint32_t dwValue)
 	if (m_kCurrent.m_adwRenderStates[dwState] == dwValue)
 		return;
 	m_kCurrent.m_adwRenderStates[dwState] = dwValue;
-	__Bump(0);
+	__BumpOne(XLAT_VERSION_RENDER_STATES, dwState);
 }
 
 void CStateManager::SaveRenderState(uint32_t dwState, uint32_t dwValue)
@@ -142,7 +167,7 @@ void CStateManager::SetTextureStageState(uint32_t dwStage, uint32_t dwType, uint
 	if (m_kCurrent.m_adwTextureStageStates[dwStage][dwType] == dwValue)
 		return;
 	m_kCurrent.m_adwTextureStageStates[dwStage][dwType] = dwValue;
-	__Bump(StageBlock(dwStage));
+	__BumpOne(StageBlock(dwStage), dwType);
 }
 
 void CStateManager::GetTextureStageState(uint32_t dwStage, uint32_t dwType, uint32_t* pdwValue) const
@@ -176,7 +201,7 @@ void CStateManager::SetSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t 
 	if (m_kCurrent.m_adwSamplerStates[dwStage][dwType] == dwValue)
 		return;
 	m_kCurrent.m_adwSamplerStates[dwStage][dwType] = dwValue;
-	__Bump(SamplerBlock(dwStage));
+	__BumpOne(SamplerBlock(dwStage), dwType);
 }
 
 void CStateManager::SaveSamplerState(uint32_t dwStage, uint32_t dwType, uint32_t dwValue)
@@ -242,7 +267,23 @@ void CStateManager::SetVertexDeclaration(const uint32_t* c_pdwDeclaration)
 	m_bDeclarationMode = true;
 }
 
-void CStateManager::SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix) { m_kCurrent.m_akTransforms[dwSlot] = *c_pkMatrix; }
+// Compared once here, so that a draw compares versions only: the same matrix again keeps the version.
+void CStateManager::SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
+{
+	SMatrix& r = m_kCurrent.m_akTransforms[dwSlot];
+	if (std::memcmp(&r, c_pkMatrix, sizeof(SMatrix)) == 0)
+		return;
+	r = *c_pkMatrix;
+	__Bump(TransformBlock(dwSlot));
+}
+
+void CStateManager::SetMaterial(const SD3DMaterial* c_pkMaterial)
+{
+	if (std::memcmp(&m_kCurrent.m_kMaterial, c_pkMaterial, sizeof(SD3DMaterial)) == 0)
+		return;
+	m_kCurrent.m_kMaterial = *c_pkMaterial;
+	__Bump(XLAT_VERSION_MATERIAL);
+}
 
 void CStateManager::SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
 {
@@ -252,24 +293,35 @@ void CStateManager::SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix)
 
 void CStateManager::RestoreTransform(uint32_t dwSlot) { SetTransform(dwSlot, &m_kSaved.m_akTransforms[dwSlot]); }
 
+void CStateManager::__GrowLights(uint32_t dwIndex)
+{
+	if (m_vecLights.size() > dwIndex)
+		return;
+	// Both tables change length (and may move): both blocks are new.
+	m_vecLights.resize(dwIndex + 1, SD3DLight{});
+	m_vecLightEnables.resize(dwIndex + 1, 0);
+	__Bump(XLAT_VERSION_LIGHTS);
+	__Bump(XLAT_VERSION_LIGHT_ENABLES);
+}
+
 void CStateManager::SetLight(uint32_t dwIndex, const SD3DLight* c_pkLight)
 {
-	if (m_vecLights.size() <= dwIndex)
-	{
-		m_vecLights.resize(dwIndex + 1, SD3DLight{});
-		m_vecLightEnables.resize(dwIndex + 1, 0);
-	}
-	m_vecLights[dwIndex] = *c_pkLight;
+	__GrowLights(dwIndex);
+	SD3DLight& r = m_vecLights[dwIndex];
+	if (std::memcmp(&r, c_pkLight, sizeof(SD3DLight)) == 0)
+		return;
+	r = *c_pkLight;
+	__Bump(XLAT_VERSION_LIGHTS);
 }
 
 void CStateManager::LightEnable(uint32_t dwIndex, bool bEnable)
 {
-	if (m_vecLights.size() <= dwIndex)
-	{
-		m_vecLights.resize(dwIndex + 1, SD3DLight{});
-		m_vecLightEnables.resize(dwIndex + 1, 0);
-	}
-	m_vecLightEnables[dwIndex] = bEnable ? 1 : 0;
+	__GrowLights(dwIndex);
+	const uint32_t dw = bEnable ? 1 : 0;
+	if (m_vecLightEnables[dwIndex] == dw)
+		return;
+	m_vecLightEnables[dwIndex] = dw;
+	__Bump(XLAT_VERSION_LIGHT_ENABLES);
 }
 
 void CStateManager::SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount)
@@ -326,6 +378,8 @@ void CStateManager::__RecordDraw(SXlatDrawCommand* c, const SXlatDrawRequest* c_
 	c->pSkinData = m_c_pfSkinData;
 	c->uBoneCount = m_uBoneCount;
 	std::memcpy(c->auVersions, m_auVersions, sizeof(m_auVersions));
+	std::memcpy(c->auChangedFrom, m_auChangedFrom, sizeof(m_auChangedFrom));
+	std::memcpy(c->adwChangedIndex, m_adwChangedIndex, sizeof(m_adwChangedIndex));
 	if (c_pkRequest)
 		Bgfx::SubmitDraw(*c, *c_pkRequest);
 	else

@@ -94,7 +94,7 @@ public:
 	void     GetTransform(uint32_t dwSlot, SMatrix* pkOut) const { *pkOut = m_kCurrent.m_akTransforms[dwSlot]; }
 	void     SaveTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix);
 	void     RestoreTransform(uint32_t dwSlot);
-	void     SetMaterial(const SD3DMaterial* c_pkMaterial) { m_kCurrent.m_kMaterial = *c_pkMaterial; }
+	void     SetMaterial(const SD3DMaterial* c_pkMaterial);
 	void     GetMaterial(SD3DMaterial* pkOut) const { *pkOut = m_kCurrent.m_kMaterial; }
 	void     SetLight(uint32_t dwIndex, const SD3DLight* c_pkLight);	// grows the tables to index + 1
 	void     LightEnable(uint32_t dwIndex, bool bEnable);
@@ -108,7 +108,7 @@ public:
 	uint32_t GetBestMinFilter() const { return m_dwBestMinFilter; }
 	uint32_t GetBestMagFilter() const { return m_dwBestMagFilter; }
 	void     SetTerrainSamplerFilter(uint32_t dwStage);	// the best minify and magnify filters, linear mips
-	uint32_t GetVersion(int iBlock) const { return m_auVersions[iBlock]; }	// 0 render states, 1..3 stages, 4..5 samplers
+	uint32_t GetVersion(int iBlock) const { return m_auVersions[iBlock]; }	// by block, XLAT_VERSION_* (render_bridge/XlatDrawCommand.h)
 	uint32_t GetVersionCounter() const { return m_uVersionCounter; }
 	uint32_t GetFaceCount() const;
 
@@ -146,12 +146,21 @@ private:
 	void     __Initialize();
 	void     __ResetRecord(SState* pkState);
 	void     __Bump(int iBlock);
+	void     __BumpOne(int iBlock, uint32_t dwIndex);	// a state block's version moves by the change of the value at the index
+	void     __GrowLights(uint32_t dwIndex);	// the tables reach the index; a growth moves both light versions
 	void     __ReleaseAll();
 
 	SState   m_kCurrent;
 	SState   m_kSaved;
-	uint32_t m_auVersions[6]      = {1, 2, 3, 4, 5, 6};
-	uint32_t m_uVersionCounter    = 6;
+	// Every versioned block moves to a new number of the one counter on a real change: the
+	// render-state block, stages 0..2, samplers 0..1, the five matrices draws read, the material,
+	// the lights and their enables (XLAT_VERSION_*).
+	uint32_t m_auVersions[XLAT_VERSION_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+	uint32_t m_uVersionCounter    = XLAT_VERSION_COUNT;
+	// Of the six state blocks: the version each one's was made from by the change of one value,
+	// and that value's index (0: made otherwise), handed to the renderer with the versions.
+	uint32_t m_auChangedFrom[6]   = {};
+	uint32_t m_adwChangedIndex[6] = {};
 	const float* m_c_pfSkinData   = nullptr;
 	uint32_t m_uBoneCount         = 0;
 	uint32_t m_dwBestMinFilter    = D3DTEXF_LINEAR;

@@ -138,6 +138,7 @@ namespace Bgfx
 		d->uBoneCount = c.pSkinData ? c.uBoneCount : 0;
 		d->c_pvFrameInstances = c.pInstanceData;
 		d->uInstanceCount = c.uInstanceCount;
+		static_assert(sizeof(d->auVersions) == sizeof(c.auVersions));
 		std::memcpy(d->auVersions, c.auVersions, sizeof(d->auVersions));
 		d->uVersionEpoch = uEpoch;
 		d->bSharedQuadIndices = false;
@@ -145,34 +146,64 @@ namespace Bgfx
 		d->bConverted = false;
 
 		// The state blocks, each copied only when its version is new to the frame; the record of
-		// their copies is interned, so that draws with unchanged state name the same record.
-		SXlatSlotState k;
-		k.uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024);
-		for (int i = 0; i < 3; ++i)
-			k.auStageStates[i] = ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512);
-		for (int i = 0; i < 2; ++i)
-			k.auSamplerStates[i] = ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512);
-		k.uWorld = ch.SnapshotFixed<64>(a, 6, c.pWorld);
-		k.uView = ch.SnapshotFixed<64>(a, 7, c.pView);
-		k.uProjection = ch.SnapshotFixed<64>(a, 8, c.pProjection);
-		k.auTexMatrices[0] = ch.SnapshotFixed<64>(a, 9, c.apTexMatrices[0]);
-		k.auTexMatrices[1] = ch.SnapshotFixed<64>(a, 10, c.apTexMatrices[1]);
-		k.uMaterial = ch.SnapshotFixed<sizeof(SD3DMaterial)>(a, 11, c.pMaterial);
-		k.uLightCount = c.pLights ? c.uLightCount : 0;
-		k.uLights = k.uLightEnables = 0;
-		if (k.uLightCount > 1024)
+		// their copies is interned, so that draws with unchanged state name the same record. A draw
+		// whose versions are all the last draw's takes its record without a look at a channel.
+		const uint32_t uLightCount = c.pLights ? c.uLightCount : 0;
+		const void* const c_apvBlocks[CSnapshotChannels::VERSIONED] = {
+			c.pRenderStates, c.apStageStates[0], c.apStageStates[1], c.apStageStates[2], c.apSamplerStates[0], c.apSamplerStates[1],
+			c.pWorld, c.pView, c.pProjection, c.apTexMatrices[0], c.apTexMatrices[1], c.pMaterial, c.pLights, c.pLightEnables};
+		CSnapshotChannels::SRecordKey kKey;
+		uint32_t uZeroVersions = 0;
+		kKey.uNullMask = 0;
+		for (int i = 0; i < CSnapshotChannels::VERSIONED; ++i)
 		{
-			d->bCopyMisfit = true;
-			k.uLightCount = 0;
+			kKey.auVersions[i] = c.auVersions[i];
+			uZeroVersions |= c.auVersions[i] == 0 ? 1u : 0u;
+			kKey.uNullMask |= c_apvBlocks[i] ? 0u : 1u << i;
 		}
-		else if (k.uLightCount)
+		kKey.uEpoch = uEpoch;
+		kKey.uLightCount = uLightCount;
+		kKey.dwFVF = c.dwFVF;
+		static_assert(sizeof(kKey.adwViewport) == sizeof(SBgfxViewport));
+		std::memcpy(kKey.adwViewport, &c.viewport, sizeof(SBgfxViewport));
+		d->uState = (uZeroVersions || uLightCount > 1024) ? 0 : ch.LastRecordFor(kKey);
+		if (!d->uState)
 		{
-			k.uLights = ch.Snapshot(a, 12, c.pLights, k.uLightCount * uint32_t(sizeof(SD3DLight)));
-			k.uLightEnables = ch.Snapshot(a, 13, c.pLightEnables, k.uLightCount * 4);
+			SXlatSlotState k;
+			k.uRenderStates = ch.SnapshotVersioned(a, 0, c.auVersions[0], uEpoch, c.pRenderStates, 1024, c.auChangedFrom[0], c.adwChangedIndex[0]);
+			for (int i = 0; i < 3; ++i)
+				k.auStageStates[i] =
+					ch.SnapshotVersioned(a, 1 + i, c.auVersions[1 + i], uEpoch, c.apStageStates[i], 512, c.auChangedFrom[1 + i], c.adwChangedIndex[1 + i]);
+			for (int i = 0; i < 2; ++i)
+				k.auSamplerStates[i] =
+					ch.SnapshotVersioned(a, 4 + i, c.auVersions[4 + i], uEpoch, c.apSamplerStates[i], 512, c.auChangedFrom[4 + i], c.adwChangedIndex[4 + i]);
+			k.uWorld = ch.SnapshotVersioned(a, 6, c.auVersions[6], uEpoch, c.pWorld, 64);
+			k.uView = ch.SnapshotVersioned(a, 7, c.auVersions[7], uEpoch, c.pView, 64);
+			k.uProjection = ch.SnapshotVersioned(a, 8, c.auVersions[8], uEpoch, c.pProjection, 64);
+			k.auTexMatrices[0] = ch.SnapshotVersioned(a, 9, c.auVersions[9], uEpoch, c.apTexMatrices[0], 64);
+			k.auTexMatrices[1] = ch.SnapshotVersioned(a, 10, c.auVersions[10], uEpoch, c.apTexMatrices[1], 64);
+			k.uMaterial = ch.SnapshotVersioned(a, 11, c.auVersions[11], uEpoch, c.pMaterial, sizeof(SD3DMaterial));
+			k.uLightCount = uLightCount;
+			k.uLights = k.uLightEnables = 0;
+			bool bLightMisfit = false;
+			if (k.uLightCount > 1024)
+			{
+				bLightMisfit = true;
+				k.uLightCount = 0;
+			}
+			else if (k.uLightCount)
+			{
+				k.uLights = ch.SnapshotVersioned(a, 12, c.auVersions[12], uEpoch, c.pLights, k.uLightCount * uint32_t(sizeof(SD3DLight)));
+				k.uLightEnables = ch.SnapshotVersioned(a, 13, c.auVersions[13], uEpoch, c.pLightEnables, k.uLightCount * 4);
+			}
+			k.dwFVF = c.dwFVF;
+			k.viewport = c.viewport;
+			d->uState = ch.SnapshotFixed<sizeof(k)>(a, CSnapshotChannels::STATE_RECORD, &k);
+			if (bLightMisfit)
+				d->bCopyMisfit = true;
+			else if (d->uState && !uZeroVersions)
+				ch.KeepRecord(kKey, d->uState);
 		}
-		k.dwFVF = c.dwFVF;
-		k.viewport = c.viewport;
-		d->uState = ch.SnapshotFixed<sizeof(k)>(a, CSnapshotChannels::STATE_RECORD, &k);
 		if (!d->uState)
 			d->bCopyMisfit = true;
 		// Bone palettes belong to their model: copied, three rows of four floats per bone.
@@ -256,6 +287,7 @@ namespace Bgfx
 		c->uBoneCount = c->pSkinData ? d.uBoneCount : 0;
 		c->pInstanceData = d.c_pvFrameInstances;
 		c->uInstanceCount = d.uInstanceCount;
+		static_assert(sizeof(d.auVersions) == sizeof(c->auVersions));
 		std::memcpy(c->auVersions, d.auVersions, sizeof(c->auVersions));
 	}
 }

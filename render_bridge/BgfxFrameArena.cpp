@@ -74,11 +74,48 @@ namespace Bgfx
 	}
 
 	TArenaRef CSnapshotChannels::SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData,
-	                                                uint32_t uBytes)
+	                                                uint32_t uBytes, uint32_t uFrom, uint32_t dwIndex)
 	{
 		if (!c_pvData || uBytes == 0)
 			return 0;
-		const TArenaRef uRef = Snapshot(rkArena, iChannel, c_pvData, uBytes);
+		SCopy& cur = m_akCurrent[iChannel];
+		SCopy& prev = m_akPrevious[iChannel];
+		TArenaRef uRef = 0;
+		bool bCompared = true;
+		if (uVersion && uFrom && cur.uRef && cur.uBytes == uBytes && m_auVersion[iChannel] == uFrom && m_auEpoch[iChannel] == uEpoch &&
+		    uint64_t(dwIndex) * 4 + 4 <= uBytes)
+		{
+			// The new content is the current copy with the one value changed: the rest is not compared.
+			uint32_t dwNew, dwCur;
+			std::memcpy(&dwNew, static_cast<const uint8_t*>(c_pvData) + size_t(dwIndex) * 4, 4);
+			std::memcpy(&dwCur, rkArena.Resolve(cur.uRef) + size_t(dwIndex) * 4, 4);
+			if (dwNew != dwCur)
+			{
+				bCompared = false;
+				uint32_t dwPrev = ~dwNew;
+				if (prev.uRef && prev.uBytes == uBytes && m_aiLink[iChannel] == int32_t(dwIndex))
+					std::memcpy(&dwPrev, rkArena.Resolve(prev.uRef) + size_t(dwIndex) * 4, 4);
+				if (dwPrev == dwNew)
+					std::swap(cur, prev);	// back to the previous copy (the link holds both ways)
+				else if (const TArenaRef uNew = rkArena.Copy(c_pvData, uBytes))
+				{
+					prev = cur;
+					cur = SCopy{uNew, uBytes};
+					m_aiLink[iChannel] = int32_t(dwIndex);
+				}
+				else
+					return 0;
+				uRef = cur.uRef;
+			}
+		}
+		if (bCompared)
+		{
+			const TArenaRef uCur = cur.uRef, uPrev = prev.uRef;
+			uRef = Snapshot(rkArena, iChannel, c_pvData, uBytes);
+			// An equal copy found leaves the pair (and its link) as it was; a new copy has no link.
+			if (cur.uRef != uCur && cur.uRef != uPrev)
+				m_aiLink[iChannel] = -1;
+		}
 		m_auVersion[iChannel] = uVersion;
 		m_auEpoch[iChannel] = uEpoch;
 		return uRef;
@@ -89,17 +126,25 @@ namespace Bgfx
 		for (int i = 0; i < CHANNELS; ++i)
 			m_akCurrent[i] = m_akPrevious[i] = SCopy{};
 		for (int i = 0; i < VERSIONED; ++i)
+		{
 			m_auVersion[i] = m_auEpoch[i] = 0;
+			m_aiLink[i] = -1;
+		}
+		m_kLastKey = SRecordKey{};
+		m_uLastRecord = 0;
 	}
 
-	uint32_t CVersionWatch::Observe(const uint32_t (&c_rauVersions)[6])
+	uint32_t CVersionWatch::Observe(const uint32_t* c_pauVersions, int iCount)
 	{
+		// Most draws change no block: their versions are the last ones seen.
+		if (iCount == BLOCKS && CSnapshotChannels::SameBytes<sizeof(m_auLast)>(m_auLast, c_pauVersions))
+			return m_uEpoch;
 		// Only changed blocks carry new numbers of the counter; unchanged ones keep old numbers.
 		bool bWrapped = false;
 		uint32_t uNewest = 0;
-		for (int i = 0; i < 6; ++i)
+		for (int i = 0; i < std::min<int>(iCount, BLOCKS); ++i)
 		{
-			const uint32_t v = c_rauVersions[i];
+			const uint32_t v = c_pauVersions[i];
 			if (v == m_auLast[i] || v == 0)
 				continue;
 			if (v <= m_uHighest)

@@ -64,32 +64,68 @@ namespace Bgfx
 	};
 
 	// The fourteen channels of the state blocks (0 render states, 1..3 stages, 4..5 samplers,
-	// 6..10 matrices, 11 material, 12 lights, 13 light enables) and the one of the record that
-	// names a draw's copies (14), each with a current and a previous copy.
+	// 6..10 matrices, 11 material, 12 lights, 13 light enables; the numbers of the versions a
+	// draw carries) and the one of the record that names a draw's copies (14), each with a
+	// current and a previous copy. Every block channel is versioned: a block whose version (and
+	// epoch) is the current copy's is taken without a look at its bytes; version 0 is compared.
 	class CSnapshotChannels
 	{
 	public:
-		enum { CHANNELS = 15, VERSIONED = 6, STATE_RECORD = 14 };
+		enum { CHANNELS = 15, VERSIONED = 14, STATE_RECORD = 14 };
 		// The arena copy of the block: an equal current or previous copy is reused.
 		TArenaRef Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes);
-		// The same for a block of a fixed size: an equal current copy is found without a call.
+		// The same for a block of a fixed size: an equal current or previous copy is found without a call.
 		template <uint32_t BYTES>
 		TArenaRef SnapshotFixed(CFrameArena& rkArena, int iChannel, const void* c_pvData)
 		{
-			const SCopy& cur = m_akCurrent[iChannel];
+			SCopy& cur = m_akCurrent[iChannel];
 			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
 				return cur.uRef;
+			SCopy& prev = m_akPrevious[iChannel];
+			if (c_pvData && prev.uRef && prev.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(prev.uRef), c_pvData))
+			{
+				std::swap(cur, prev);
+				return cur.uRef;
+			}
 			return Snapshot(rkArena, iChannel, c_pvData, BYTES);
 		}
 		// Versioned channels skip the comparison while the version (and the epoch) stay the same.
-		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes)
+		// A new version made from the current copy's by the change of one 32-bit value (uFrom,
+		// dwIndex; uFrom 0: not known) is not compared either: it is the previous copy when that
+		// one differs from the current copy in that value alone and holds the new value there,
+		// else a copy that differs from the current one there alone.
+		TArenaRef SnapshotVersioned(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes,
+		                            uint32_t uFrom = 0, uint32_t dwIndex = 0)
 		{
 			const SCopy& cur = m_akCurrent[iChannel];
 			if (uVersion && c_pvData && cur.uRef && m_auVersion[iChannel] == uVersion && m_auEpoch[iChannel] == uEpoch && cur.uBytes == uBytes)
 				return cur.uRef;
-			return SnapshotNewVersion(rkArena, iChannel, uVersion, uEpoch, c_pvData, uBytes);
+			return SnapshotNewVersion(rkArena, iChannel, uVersion, uEpoch, c_pvData, uBytes, uFrom, dwIndex);
 		}
-		void      Forget();	// frame end: no copy and no version is remembered
+		void      Forget();	// frame end: no copy, no version and no record key is remembered
+
+		// The last interned record by the versions it was made of: a draw whose key is the last
+		// one's names the same record without a look at a channel. Keys with an unversioned
+		// block (version 0) are never kept.
+		struct SRecordKey
+		{
+			uint32_t auVersions[VERSIONED];
+			uint32_t uEpoch;
+			uint32_t uNullMask;		// the channels whose block pointer was null
+			uint32_t uLightCount;
+			uint32_t dwFVF;
+			uint32_t adwViewport[6];
+		};
+		static_assert(sizeof(SRecordKey) == 96, "the record key is compared whole, without padding");
+		TArenaRef LastRecordFor(const SRecordKey& c_rkKey) const
+		{
+			return m_uLastRecord && SameBytes<sizeof(SRecordKey)>(&m_kLastKey, &c_rkKey) ? m_uLastRecord : 0;
+		}
+		void      KeepRecord(const SRecordKey& c_rkKey, TArenaRef uRecord)
+		{
+			m_kLastKey = c_rkKey;
+			m_uLastRecord = uRecord;
+		}
 
 		// Equal bytes of two blocks of a fixed size (a multiple of 4), compared as words.
 		template <uint32_t BYTES>
@@ -115,10 +151,16 @@ namespace Bgfx
 		}
 
 	private:
-		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes);
+		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes,
+		                             uint32_t uFrom, uint32_t dwIndex);
 		struct SCopy { TArenaRef uRef = 0; uint32_t uBytes = 0; };
 		SCopy    m_akCurrent[CHANNELS], m_akPrevious[CHANNELS];
 		uint32_t m_auVersion[VERSIONED] = {}, m_auEpoch[VERSIONED] = {};
+		// The one 32-bit value in which a versioned channel's current and previous copies are known
+		// to differ, -1 when that is not known.
+		int32_t  m_aiLink[VERSIONED] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+		SRecordKey m_kLastKey{};
+		TArenaRef  m_uLastRecord = 0;
 	};
 
 	// Block versions wrap after 2^32 changes (and a new state cache starts again low): a changed
@@ -127,10 +169,18 @@ namespace Bgfx
 	class CVersionWatch
 	{
 	public:
-		uint32_t Observe(const uint32_t (&c_rauVersions)[6]);	// the epoch the versions belong to
+		enum { BLOCKS = 14 };
+		// The epoch the versions of the first N blocks belong to (N at most BLOCKS).
+		uint32_t Observe(const uint32_t* c_pauVersions, int iCount);
+		template <int N>
+		uint32_t Observe(const uint32_t (&c_rauVersions)[N])
+		{
+			static_assert(N <= BLOCKS);
+			return Observe(c_rauVersions, N);
+		}
 		uint32_t GetEpoch() const { return m_uEpoch; }
 	private:
-		uint32_t m_auLast[6] = {};
+		uint32_t m_auLast[BLOCKS] = {};
 		uint32_t m_uHighest = 0;
 		uint32_t m_uEpoch = 1;
 	};

@@ -23,6 +23,17 @@ namespace Bgfx
 	{
 		CXlatRing& Ring() { return Front().m_kRing; }
 
+		// A hint that the line will be written (a plain read prefetch would still leave the
+		// write to ask for ownership); processors without the instruction take it as no operation.
+		inline void PrefetchForWrite(const void* c_pv)
+		{
+#if defined(__x86_64__) || defined(__i386__)
+			__asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(c_pv)));
+#else
+			__builtin_prefetch(c_pv, 1, 3);
+#endif
+		}
+
 		void Publish(CXlatRing& r)
 		{
 			// Both sides seq_cst: the worker sets its flag before its last look at the count.
@@ -272,6 +283,11 @@ namespace Bgfx
 	{
 		CXlatRing& r = Ring();
 		++r.m_qwProduced;
+		// A slot a few ahead, asked for with the intent to write: its lines (last read by the
+		// worker a ring ago) arrive while the draws before it are recorded.
+		const SXlatRingSlot* c_pkAhead = &r.m_pkSlots[(r.m_qwProduced + 3) % CXlatRing::SLOTS];
+		for (size_t i = 0; i < sizeof(SXlatRingSlot); i += 64)
+			PrefetchForWrite(reinterpret_cast<const char*>(c_pkAhead) + i);
 		if (r.m_qwProduced - r.m_qwPublishedOwn >= CXlatRing::PUBLISH_BATCH)
 			Publish(r);
 		return r.m_qwProduced;

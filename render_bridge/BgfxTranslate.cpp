@@ -1091,7 +1091,7 @@ namespace Bgfx
 			return;
 		}
 		const uint32_t uEpoch = f.m_kVersions.Observe(c_rkCommand.auVersions);
-		if (IsTranslationThreadOn())
+		if (f.m_kRing.m_bOn)	// IsTranslationThreadOn, without its call
 		{
 			const uint64_t c_qwStart = f.m_bMeasuredFrame ? StatisticsNow() : 0;
 			EnqueueDraw(c_rkCommand, c_rkRequest, uEpoch);

@@ -49,6 +49,24 @@ enum EXlatDrawKind : int32_t
 	XLAT_DRAW_INDEXED_USER    = 3,	// DrawIndexedPrimitiveUP
 };
 
+// The blocks a draw's versions name, one per snapshot channel. A version moves with every real
+// change of its block (setting the value it already has does not move it): equal versions are
+// equal contents.
+enum EXlatVersion : int32_t
+{
+	XLAT_VERSION_RENDER_STATES   = 0,
+	XLAT_VERSION_STAGE0          = 1,	// stages 0..2: 1..3
+	XLAT_VERSION_SAMPLER0        = 4,	// samplers 0..1: 4..5
+	XLAT_VERSION_WORLD           = 6,
+	XLAT_VERSION_VIEW            = 7,
+	XLAT_VERSION_PROJECTION      = 8,
+	XLAT_VERSION_TEXTURE_MATRIX0 = 9,	// texture matrices 0..1: 9..10
+	XLAT_VERSION_MATERIAL        = 11,
+	XLAT_VERSION_LIGHTS          = 12,	// the light table and its count
+	XLAT_VERSION_LIGHT_ENABLES   = 13,
+	XLAT_VERSION_COUNT           = 14,
+};
+
 struct SXlatDrawCommand
 {
 	int32_t               iKind;
@@ -84,9 +102,14 @@ struct SXlatDrawCommand
 	uint32_t              uBoneCount;
 	const void*           pInstanceData;
 	uint32_t              uInstanceCount;
-	uint32_t              auVersions[6];	// render states, stages 0..2, samplers 0..1
+	uint32_t              auVersions[14];	// by block, XLAT_VERSION_*; 0: unversioned (its bytes are compared)
+	// Of the six state blocks (render states, stages 0..2, samplers 0..1): the version the
+	// block's version was made from by the change of one value, and that value's index; 0: not
+	// known (the version came from anything else).
+	uint32_t              auChangedFrom[6];
+	uint32_t              adwChangedIndex[6];
 };
-static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 304, "the recorded draw keeps its 304-byte shape");
+static_assert(sizeof(void*) != 8 || sizeof(SXlatDrawCommand) == 384, "the recorded draw keeps its 384-byte shape");
 
 constexpr int32_t  D3DERR_INVALIDCALL_CODE = int32_t(0x8876086C);
 

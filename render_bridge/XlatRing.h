@@ -19,7 +19,8 @@ namespace Bgfx
 	// and viewport, as frame-arena references. The front end interns it once in the frame arena
 	// and a slot names it by one reference: the draws that follow with the same state share it.
 	// The block versions stay in the slot: they move with every change of a block, where the
-	// copies alternate between a few.
+	// copies alternate between a few. The front end keeps the last record by the versions it was
+	// made of: a draw with the last draw's versions names it again without a comparison.
 	struct SXlatSlotState
 	{
 		TArenaRef     uRenderStates;
@@ -60,7 +61,7 @@ namespace Bgfx
 		uint32_t      uBoneCount;
 		const void*   c_pvFrameInstances;	// effect instance records, alive to the frame end
 		uint32_t      uInstanceCount;
-		uint32_t      auVersions[6];
+		uint32_t      auVersions[XLAT_VERSION_COUNT];
 		uint32_t      uVersionEpoch;		// the epoch of auVersions (moves on when the versions wrap)
 		bool          bSharedQuadIndices;	// the indices are the bridge's own constant quad list
 		bool          bCopyMisfit;			// user data or a copy-on-record range did not fit: a "buffer" skip

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace rendertest;
 
@@ -501,5 +502,122 @@ namespace
 		EXPECT_EQ(k.At(40, 8)[2], 255);	// the first indexed quad kept its blue vertices
 		EXPECT_EQ(k.At(4, 60)[1], 255);	// the second is white
 		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 4u);
+	}
+
+	// Every versioned block of the state cache, one case each: a draw covering the target with
+	// state A, a real change to state B, the same draw again; the picture must show B. A block
+	// whose version did not move with the change would let the second draw reuse the first
+	// draw's frozen copy (the translation worker) or its cached translation, and show A (or
+	// nothing, for the matrices, whose A puts the quad off the target).
+	TEST_F(StateManagerRender, EveryVersionedStateChangeReachesTheNextDraw)
+	{
+		SBgfxTexture* t = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00});
+		ASSERT_NE(t, nullptr);
+		auto Offset = [](float x) { SMatrix m = CGraphicBase::ms_kIdentity; m.m[3][0] = x; return m; };
+		// u and v constant from the texture matrix over camera-space positions (row 3 is added).
+		auto TexAt = [](float u, float v) { SMatrix m; std::memset(m.m, 0, sizeof(m.m)); m.m[3][0] = u; m.m[3][1] = v; return m; };
+		auto Material = [](float r, float g, float b) { return SD3DMaterial{{1, 1, 1, 1}, {r, g, b, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0}; };
+		auto Light = [](float r, float g, float b) { SD3DLight k{}; k.Type = 3; k.Diffuse = {r, g, b, 1}; k.Direction = {0, 0, 1}; return k; };
+		auto Select = [](uint32_t dwStage, uint32_t dwArg) {
+			STATEMANAGER.SetTextureStageState(dwStage, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+			STATEMANAGER.SetTextureStageState(dwStage, D3DTSS_COLORARG1, dwArg);
+			STATEMANAGER.SetTextureStageState(dwStage, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+			STATEMANAGER.SetTextureStageState(dwStage, D3DTSS_ALPHAARG1, dwArg);
+		};
+		auto TexGen = [&](uint32_t dwStage, const SMatrix& m) {
+			STATEMANAGER.SetTexture(dwStage, t);
+			PointSampling(dwStage);
+			STATEMANAGER.SetTextureStageState(dwStage, D3DTSS_TEXCOORDINDEX, 0x20000 | dwStage);	// camera-space position
+			STATEMANAGER.SetTextureStageState(dwStage, D3DTSS_TEXTURETRANSFORMFLAGS, 2);
+			STATEMANAGER.SetTransform(dwStage == 0 ? D3DTS_TEXTURE0 : D3DTS_TEXTURE1, &m);
+		};
+		auto Lit = [&](bool bNormals) {
+			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 1);
+			STATEMANAGER.SetRenderState(D3DRS_COLORVERTEX, 0);
+			STATEMANAGER.SetRenderState(D3DRS_AMBIENT, bNormals ? 0 : 0xFFFFFFFF);
+			const SD3DMaterial k = bNormals ? SD3DMaterial{{1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0} : Material(1, 0, 0);
+			STATEMANAGER.SetMaterial(&k);
+		};
+		struct SCase
+		{
+			const char* c_szName;
+			std::function<void()> fnA, fnB;
+			bool        bNormals;		// position and normal vertices (lit by a light) instead of position and colour
+			uint8_t     r, g, b;		// the centre after the second draw
+		};
+		const SMatrix kTex0 = TexAt(0.25f, 0.25f), kTex1 = TexAt(0.75f, 0.25f), kWrapped = TexAt(1.25f, 0.25f);
+		const SD3DMaterial kRed = Material(1, 0, 0), kGreen = Material(0, 1, 0);
+		const SD3DLight kWhite = Light(1, 1, 1), kRedLight = Light(1, 0, 0), kGreenLight = Light(0, 1, 0);
+		const SMatrix kAway = Offset(10.0f);
+		const SCase akCases[] = {
+			{"render states", [&] { STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFF0000); Select(0, D3DTA_TFACTOR); },
+			 [&] { STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00); }, false, 0, 255, 0},
+			{"stage 0", [&] { STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00); Select(0, D3DTA_DIFFUSE); }, [&] { Select(0, D3DTA_TFACTOR); },
+			 false, 0, 255, 0},
+			{"stage 1", [&] { Select(0, D3DTA_DIFFUSE); STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF0000FF); Select(1, D3DTA_CURRENT); },
+			 [&] { Select(1, D3DTA_TFACTOR); }, false, 0, 0, 255},
+			{"sampler 0", [&] { TexGen(0, kWrapped); Select(0, D3DTA_TEXTURE); STATEMANAGER.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP); },
+			 [&] { STATEMANAGER.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP); }, false, 0, 255, 0},
+			{"world", [&] { STATEMANAGER.SetTransform(D3DTS_WORLD, &kAway); },
+			 [&] { STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity); }, false, 255, 255, 255},
+			{"view", [&] { STATEMANAGER.SetTransform(D3DTS_VIEW, &kAway); },
+			 [&] { STATEMANAGER.SetTransform(D3DTS_VIEW, &CGraphicBase::ms_kIdentity); }, false, 255, 255, 255},
+			{"projection", [&] { STATEMANAGER.SetTransform(D3DTS_PROJECTION, &kAway); },
+			 [&] { STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kIdentity); }, false, 255, 255, 255},
+			{"texture matrix 0", [&] { TexGen(0, kTex0); Select(0, D3DTA_TEXTURE); }, [&] { STATEMANAGER.SetTransform(D3DTS_TEXTURE0, &kTex1); },
+			 false, 0, 255, 0},
+			{"texture matrix 1", [&] { TexGen(1, kTex0); Select(1, D3DTA_TEXTURE); }, [&] { STATEMANAGER.SetTransform(D3DTS_TEXTURE1, &kTex1); },
+			 false, 0, 255, 0},
+			{"sampler 1", [&] { TexGen(1, kWrapped); Select(1, D3DTA_TEXTURE); STATEMANAGER.SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP); },
+			 [&] { STATEMANAGER.SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP); }, false, 0, 255, 0},
+			{"material", [&] { Lit(false); STATEMANAGER.SetMaterial(&kRed); }, [&] { STATEMANAGER.SetMaterial(&kGreen); }, false, 0, 255, 0},
+			{"lights", [&] { Lit(true); STATEMANAGER.SetLight(0, &kRedLight); STATEMANAGER.LightEnable(0, true); },
+			 [&] { STATEMANAGER.SetLight(0, &kGreenLight); }, true, 0, 255, 0},
+			{"light enables", [&] { Lit(true); STATEMANAGER.SetLight(0, &kWhite); STATEMANAGER.LightEnable(0, true); },
+			 [&] { STATEMANAGER.LightEnable(0, false); }, true, 0, 0, 0},
+		};
+		for (const SCase& k : akCases)
+		{
+			SCOPED_TRACE(k.c_szName);
+			Bgfx::ResetDrawCounters();
+			BeginFrame(0xFF000080);
+			// The same plain start for every case: unlit vertex colour, identity matrices, one stage.
+			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+			STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
+			STATEMANAGER.SetTransform(D3DTS_VIEW, &CGraphicBase::ms_kIdentity);
+			STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kIdentity);
+			Select(0, D3DTA_DIFFUSE);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, 0);
+			STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+			STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+			k.fnA();
+			auto Draw = [&] {
+				if (k.bNormals)
+				{
+					struct SPNVertex { float x, y, z, nx, ny, nz; };
+					const SPNVertex av[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+					STATEMANAGER.SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+					STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPNVertex));
+					return;
+				}
+				const SPDVertex av[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
+				STATEMANAGER.SetFVF(PD_FVF);
+				STATEMANAGER.DrawPrimitiveUP(5, 2, av, sizeof(SPDVertex));
+			};
+			Draw();
+			k.fnB();
+			Draw();
+			STATEMANAGER.SetTexture(0, nullptr);
+			STATEMANAGER.SetTexture(1, nullptr);
+			STATEMANAGER.LightEnable(0, false);
+			SRGBImage kImage = EndFrameAndCapture();
+			const uint8_t* c_p = kImage.At(32, 32);
+			EXPECT_NEAR(c_p[0], k.r, 2);
+			EXPECT_NEAR(c_p[1], k.g, 2);
+			EXPECT_NEAR(c_p[2], k.b, 2);
+			EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
+		}
+		t->Release();
 	}
 }

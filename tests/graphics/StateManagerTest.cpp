@@ -5,6 +5,7 @@
 #include "graphics/StateSaveGuard.h"
 #include "render_bridge/BgfxBuffer.h"
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -37,6 +38,58 @@ namespace
 		EXPECT_EQ(k.GetVersion(4), s0);
 		k.SetSamplerState(1, D3DSAMP_ADDRESSU, 3);
 		EXPECT_EQ(k.GetVersion(5), k.GetVersionCounter());
+	}
+
+	// Each versioned block's setters: a real change moves that block's version (to the counter's
+	// next number) and no other; setting the value it already has moves nothing.
+	TEST(StateManagerCache, EachBlockVersionMovesOnlyWithARealChangeOfItsBlock)
+	{
+		CStateManager k;
+		SMatrix kMoved = SMatrix::Identity();
+		kMoved.m[3][0] = 2.0f;
+		const SD3DMaterial kMaterial = {{0.5f, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+		SD3DLight kLight{};
+		kLight.Type = 3;
+		kLight.Diffuse = {1, 0, 0, 1};
+		k.SetLight(0, &kLight);
+		k.LightEnable(0, false);
+		SD3DLight kOther = kLight;
+		kOther.Diffuse.g = 1;
+		struct SCase { const char* c_szName; int iBlock; std::function<void()> fnSet; };
+		const SCase akCases[] = {
+			{"render state", XLAT_VERSION_RENDER_STATES, [&] { k.SetRenderState(D3DRS_ALPHAREF, 9); }},
+			{"stage 0", XLAT_VERSION_STAGE0, [&] { k.SetTextureStageState(0, D3DTSS_COLOROP, 2); }},
+			{"stage 2", XLAT_VERSION_STAGE0 + 2, [&] { k.SetTextureStageState(2, D3DTSS_COLOROP, 2); }},
+			{"sampler 1", XLAT_VERSION_SAMPLER0 + 1, [&] { k.SetSamplerState(1, D3DSAMP_ADDRESSU, 3); }},
+			{"world", XLAT_VERSION_WORLD, [&] { k.SetTransform(D3DTS_WORLD, &kMoved); }},
+			{"view", XLAT_VERSION_VIEW, [&] { k.SetTransform(D3DTS_VIEW, &kMoved); }},
+			{"projection", XLAT_VERSION_PROJECTION, [&] { k.SetTransform(D3DTS_PROJECTION, &kMoved); }},
+			{"texture matrix 0", XLAT_VERSION_TEXTURE_MATRIX0, [&] { k.SetTransform(D3DTS_TEXTURE0, &kMoved); }},
+			{"texture matrix 1", XLAT_VERSION_TEXTURE_MATRIX0 + 1, [&] { k.SetTransform(D3DTS_TEXTURE1, &kMoved); }},
+			{"other transform slots", -1, [&] { k.SetTransform(D3DTS_TEXTURE0 + 4, &kMoved); }},
+			{"material", XLAT_VERSION_MATERIAL, [&] { k.SetMaterial(&kMaterial); }},
+			{"light", XLAT_VERSION_LIGHTS, [&] { k.SetLight(0, &kOther); }},
+			{"light enable", XLAT_VERSION_LIGHT_ENABLES, [&] { k.LightEnable(0, true); }},
+		};
+		for (const SCase& c : akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			uint32_t auBefore[XLAT_VERSION_COUNT];
+			for (int i = 0; i < XLAT_VERSION_COUNT; ++i) auBefore[i] = k.GetVersion(i);
+			const uint32_t uCounter = k.GetVersionCounter();
+			const uint32_t uMoved = c.iBlock >= 0 ? 1 : 0;	// slots no draw reads have no version
+			c.fnSet();
+			EXPECT_EQ(k.GetVersionCounter(), uCounter + uMoved);
+			for (int i = 0; i < XLAT_VERSION_COUNT; ++i)
+				EXPECT_EQ(k.GetVersion(i), i == c.iBlock ? uCounter + 1 : auBefore[i]) << "block " << i;
+			c.fnSet();	// the same value again
+			EXPECT_EQ(k.GetVersionCounter(), uCounter + uMoved);
+		}
+		// A light table that grows moves both light blocks.
+		const uint32_t uLights = k.GetVersion(XLAT_VERSION_LIGHTS), uEnables = k.GetVersion(XLAT_VERSION_LIGHT_ENABLES);
+		k.LightEnable(3, false);
+		EXPECT_NE(k.GetVersion(XLAT_VERSION_LIGHTS), uLights);
+		EXPECT_NE(k.GetVersion(XLAT_VERSION_LIGHT_ENABLES), uEnables);
 	}
 
 	TEST(StateManagerCache, DefaultsAndUnsetValues)

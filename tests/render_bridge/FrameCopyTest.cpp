@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -138,6 +139,89 @@ namespace
 		c.auVersions[0] = 500;
 		s.adwRender[D3DRS_ZENABLE] = 1;
 		EXPECT_EQ(Freeze(c, &d, 2).pRenderStates[D3DRS_ZENABLE], 1u);
+	}
+
+	// The matrices and the material by version, and the record by the versions of its blocks: a
+	// draw with the last draw's versions names the last record without reading the state (a
+	// content change under an old version is not seen: equal versions are equal contents); a
+	// moved version of any of them freezes the content there now, in a new record.
+	TEST_F(SFrontEndFixture, AMovedMatrixOrMaterialVersionFreezesTheNewContent)
+	{
+		struct SCase { const char* c_szName; int iBlock; std::function<float*(SLiveState&)> fnWord; std::function<float(const SXlatDrawCommand&)> fnRead; };
+		const SCase akCases[] = {
+			{"world", XLAT_VERSION_WORLD, [](SLiveState& s) { return &s.afWorld[12]; }, [](const SXlatDrawCommand& r) { return r.pWorld[12]; }},
+			{"view", XLAT_VERSION_VIEW, [](SLiveState& s) { return &s.afView[13]; }, [](const SXlatDrawCommand& r) { return r.pView[13]; }},
+			{"projection", XLAT_VERSION_PROJECTION, [](SLiveState& s) { return &s.afProj[0]; }, [](const SXlatDrawCommand& r) { return r.pProjection[0]; }},
+			{"material", XLAT_VERSION_MATERIAL, [](SLiveState& s) { return &s.kMaterial.Power; }, [](const SXlatDrawCommand& r) { return r.pMaterial->Power; }},
+		};
+		for (const SCase& k : akCases)
+		{
+			SCOPED_TRACE(k.c_szName);
+			Rewind();
+			SLiveState s;
+			SXlatDrawCommand c = s.Command();
+			for (uint32_t i = 0; i < XLAT_VERSION_COUNT; ++i) c.auVersions[i] = 300 + i;
+			Bgfx::SXlatSlotDraw a{}, b{}, d{};
+			Freeze(c, &a);
+			*k.fnWord(s) = 5.0f;
+			EXPECT_NE(k.fnRead(Freeze(c, &b)), 5.0f);	// same versions: the last record
+			EXPECT_EQ(a.uState, b.uState);
+			c.auVersions[k.iBlock] = 400;
+			EXPECT_EQ(k.fnRead(Freeze(c, &d)), 5.0f);
+			EXPECT_NE(d.uState, a.uState);
+		}
+	}
+
+	// A render-state block's new version made from the last by the change of one value: a switch
+	// back and forth takes the two copies in turn, a third value makes a third copy, and each
+	// frozen draw holds the block as it was (a wrong "made from" would show the wrong value).
+	TEST_F(SFrontEndFixture, AOneValueChangeTakesTheOtherCopyOrANewOneWithoutAComparison)
+	{
+		SLiveState s;
+		SXlatDrawCommand c = s.Command();
+		for (uint32_t i = 0; i < XLAT_VERSION_COUNT; ++i) c.auVersions[i] = 600 + i;
+		struct SStep { const char* c_szName; uint32_t dwBlend; int iSameCopyAs; };	// -1: a new copy
+		const SStep akSteps[] = {{"blend on", 1, -1}, {"off again", 0, 0}, {"on again", 1, 1}, {"a third value", 5, -1}, {"back to on", 1, 1}};
+		Bgfx::SXlatSlotDraw d{};
+		s.adwRender[D3DRS_ALPHABLENDENABLE] = 0;
+		Freeze(c, &d);
+		std::vector<Bgfx::TArenaRef> vecRefs = {StateOf(d).uRenderStates};
+		uint32_t uVersion = 700;
+		for (const SStep& k : akSteps)
+		{
+			SCOPED_TRACE(k.c_szName);
+			s.adwRender[D3DRS_ALPHABLENDENABLE] = k.dwBlend;
+			c.auChangedFrom[0] = c.auVersions[0];
+			c.adwChangedIndex[0] = D3DRS_ALPHABLENDENABLE;
+			c.auVersions[0] = ++uVersion;
+			const SXlatDrawCommand r = Freeze(c, &d);
+			EXPECT_EQ(r.pRenderStates[D3DRS_ALPHABLENDENABLE], k.dwBlend);
+			const Bgfx::TArenaRef uRef = StateOf(d).uRenderStates;
+			if (k.iSameCopyAs >= 0)
+				EXPECT_EQ(uRef, vecRefs[size_t(k.iSameCopyAs)]);
+			else
+				for (Bgfx::TArenaRef uOld : vecRefs) EXPECT_NE(uRef, uOld);
+			vecRefs.push_back(uRef);
+		}
+		// Two values changed since the copy (the "made from" is not the copy's version): compared.
+		s.adwRender[D3DRS_ALPHABLENDENABLE] = 0;
+		s.adwRender[D3DRS_SRCBLEND] = 2;
+		c.auChangedFrom[0] = uVersion + 1;
+		c.adwChangedIndex[0] = D3DRS_SRCBLEND;
+		c.auVersions[0] = uVersion + 2;
+		const SXlatDrawCommand r = Freeze(c, &d);
+		EXPECT_EQ(r.pRenderStates[D3DRS_ALPHABLENDENABLE], 0u);
+		EXPECT_EQ(r.pRenderStates[D3DRS_SRCBLEND], 2u);
+	}
+
+	TEST_F(SFrontEndFixture, AnUnversionedBlockIsComparedEveryDraw)
+	{
+		SLiveState s;
+		SXlatDrawCommand c = s.Command();	// versions of the six state blocks only
+		Bgfx::SXlatSlotDraw d{};
+		Freeze(c, &d);
+		s.afWorld[12] = 7.0f;
+		EXPECT_EQ(Freeze(c, &d).pWorld[12], 7.0f);
 	}
 
 	TEST_F(SFrontEndFixture, NoLightsGiveNullLightPointers)
