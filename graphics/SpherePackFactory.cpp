@@ -48,23 +48,40 @@ SpherePackFactory::SpherePackFactory(int iMaxSpheres, float fRootSize, float fLe
 	m_pkLeaf->m_dwFlags = SPF_SUPERSPHERE | SPF_LEAF_TREE | SPF_ROOTNODE;
 }
 
-SpherePackFactory::~SpherePackFactory() = default;
+SpherePackFactory::~SpherePackFactory()
+{
+	for (SPoolBlock& rkBlock : m_kVec_kPool)
+	{
+		for (int i = 0; i < rkBlock.iBuilt; ++i)
+			rkBlock.pkNodes[i].~SpherePack();
+		::operator delete(rkBlock.pkNodes, std::align_val_t(alignof(SpherePack)));
+	}
+}
 
 bool SpherePackFactory::__Reserve(int iNodes)
 {
 	if (m_iFreeCount >= iNodes)
 		return true;
-	// Each block doubles the pool; a failed allocation leaves the pool as it was.
+	// Each block doubles the pool; a failed allocation leaves the pool as it was. The storage is
+	// not touched here: its nodes are built by __AllocNode, one by one.
 	int iBlock = std::max(m_iPoolSize, iNodes - m_iFreeCount);
-	std::unique_ptr<SpherePack[]> akBlock(new (std::nothrow) SpherePack[size_t(iBlock)]);
-	if (!akBlock)
+	void* pvBlock = ::operator new(size_t(iBlock) * sizeof(SpherePack), std::align_val_t(alignof(SpherePack)), std::nothrow);
+	if (!pvBlock)
 		return false;
-	for (int i = iBlock - 1; i >= 0; --i)
+	m_kVec_kPool.reserve(m_kVec_kPool.size() + 1);
+	// What is left of the newest block is built now and goes to the free list.
+	if (!m_kVec_kPool.empty())
 	{
-		akBlock[i].m_pkNext = m_pkFreeHead;
-		m_pkFreeHead = &akBlock[i];
+		SPoolBlock& rkLast = m_kVec_kPool.back();
+		for (; m_iUnbuilt > 0; --m_iUnbuilt)
+		{
+			SpherePack* pkNode = new (&rkLast.pkNodes[rkLast.iBuilt++]) SpherePack();
+			pkNode->m_pkNext = m_pkFreeHead;
+			m_pkFreeHead = pkNode;
+		}
 	}
-	m_kVec_akPool.push_back(std::move(akBlock));
+	m_kVec_kPool.push_back(SPoolBlock{static_cast<SpherePack*>(pvBlock), 0});
+	m_iUnbuilt   = iBlock;
 	m_iPoolSize  += iBlock;
 	m_iFreeCount += iBlock;
 	return true;
@@ -75,7 +92,14 @@ SpherePack* SpherePackFactory::__AllocNode()
 	if (!__Reserve(1))
 		return nullptr;
 	SpherePack* pkNode = m_pkFreeHead;
-	m_pkFreeHead = pkNode->m_pkNext;
+	if (pkNode)
+		m_pkFreeHead = pkNode->m_pkNext;
+	else
+	{
+		SPoolBlock& rkLast = m_kVec_kPool.back();
+		pkNode = new (&rkLast.pkNodes[rkLast.iBuilt++]) SpherePack();
+		--m_iUnbuilt;
+	}
 	--m_iFreeCount;
 
 	pkNode->m_pkNext = nullptr;

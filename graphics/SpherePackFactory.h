@@ -94,8 +94,16 @@ private:
 	SpherePack*                   m_pkRoot     = nullptr;
 	SpherePack*                   m_pkLeaf     = nullptr;
 	SpherePackCallback*           m_pkCallback = nullptr;
-	std::vector<std::unique_ptr<SpherePack[]>> m_kVec_akPool;	// blocks; nodes never move
+	// Blocks of raw storage; nodes never move. A block's nodes are built as they are first handed
+	// out, so a pool reserved for the budget costs only the nodes used.
+	struct SPoolBlock
+	{
+		SpherePack* pkNodes = nullptr;
+		int         iBuilt  = 0;
+	};
+	std::vector<SPoolBlock>       m_kVec_kPool;
 	int                           m_iPoolSize  = 0;
+	int                           m_iUnbuilt   = 0;	// nodes of the newest block not built yet
 	SpherePack*                   m_pkUsedHead = nullptr;
 	SpherePack*                   m_pkUsedTail = nullptr;
 	SpherePack*                   m_pkFreeHead = nullptr;

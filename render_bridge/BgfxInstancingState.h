@@ -7,6 +7,7 @@
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/XlatDrawCommand.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,7 +77,9 @@ namespace Bgfx
 		bool        bEnabled = false;		// possible and not switched off
 		int         iDebug = 0;				// K4_BGFX_INSTDEBUG
 		bool        bSkinDirect = true;		// K4_SKIN_DIRECT (never makes a draw direct here)
-		bgfx::TextureHandle hTexture = BGFX_INVALID_HANDLE;
+		bgfx::TextureHandle hTexture = BGFX_INVALID_HANDLE;	// made with the first skinned draw
+		bool        bTextureTried = false;
+		std::atomic<bool> bTextureFailed{false};	// read by the main thread's question
 		std::unique_ptr<float[]> pfStaging;	// one texture of texels; the layer reads it at frame end
 		uint32_t    uCursor = 0;			// texels written this frame
 		// The open batch.
@@ -109,7 +112,8 @@ namespace Bgfx
 		bgfx::UniformHandle ahSamplers[14];
 		bgfx::TextureHandle hBlack = BGFX_INVALID_HANDLE, hWhite = BGFX_INVALID_HANDLE;
 		bgfx::ShaderHandle  hVertex = BGFX_INVALID_HANDLE, hFragment = BGFX_INVALID_HANDLE;
-		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;
+		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;	// made with the first batched draw
+		bool                bProgramTried = false;
 		STerrainBatch() { for (auto& h : ahSamplers) h = BGFX_INVALID_HANDLE; }
 	};
 

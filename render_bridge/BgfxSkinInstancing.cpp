@@ -151,6 +151,31 @@ namespace Bgfx
 			return (c_pf != nullptr) == bSaved && (!c_pf || std::memcmp(c_pf, c_pfSaved, 64) == 0);
 		}
 
+		// The instance texture and its staging texels, made on the first call while skin instancing
+		// is on (the translating side's, like the programs); false when it is off or could not be made.
+		bool InstanceTexture()
+		{
+			SSkinInstancing& k = Skin();
+			if (bgfx::isValid(k.hTexture))
+				return true;
+			if (!k.bEnabled || k.bTextureTried)
+				return false;
+			k.bTextureTried = true;
+			k.hTexture = bgfx::createTexture2D(INST_TEX_WIDTH, INST_TEX_HEIGHT, false, 1, bgfx::TextureFormat::RGBA32F, INST_SAMPLER_FLAGS);
+			if (bgfx::isValid(k.hTexture))
+			{
+				// Written only where the frame's instances go: not zero-filled.
+				k.pfStaging.reset(new float[size_t(INST_TEX_TEXELS) * 4]);
+				k.uCursor = 0;
+			}
+			else
+			{
+				k.bTextureFailed.store(true, std::memory_order_relaxed);
+				TraceError("[BGFX] skin instancing KAPALI: instance dokusu olusturulamadi");
+			}
+			return bgfx::isValid(k.hTexture);
+		}
+
 		// Bones of a draw of its own: uniforms (the palette programs), or the instance texture.
 		bool UploadBones(const float* c_pfPalette, uint32_t uBones, bool bViaTexture)
 		{
@@ -161,7 +186,7 @@ namespace Bgfx
 				Enc().setUniform(u.bones, c_pfPalette, uint16_t(3 * uBones));
 				return true;
 			}
-			if (!bgfx::isValid(k.hTexture) || INST_TEX_TEXELS - k.uCursor < 3 * uBones)
+			if (!InstanceTexture() || INST_TEX_TEXELS - k.uCursor < 3 * uBones)
 			{
 				k.kFrame.uTexelOverflows++;
 				return false;
@@ -228,15 +253,10 @@ namespace Bgfx
 			TraceDebugError("[BGFX] skin instancing kapali (%s)", k.bPossible ? "K4_BGFX_NOINSTANCING=1" : "instancing/vertex doku destegi yok");
 			return;
 		}
-		k.hTexture = bgfx::createTexture2D(INST_TEX_WIDTH, INST_TEX_HEIGHT, false, 1, bgfx::TextureFormat::RGBA32F, INST_SAMPLER_FLAGS);
-		if (bgfx::isValid(k.hTexture))
-		{
-			// Written only where the frame's instances go: not zero-filled.
-			k.pfStaging.reset(new float[size_t(INST_TEX_TEXELS) * 4]);
-			k.uCursor = 0;
-		}
-		TraceDebugError("[BGFX] skin instancing %s (instance dokusu %ux%u RGBA32F, teshis %d)",
-		                bgfx::isValid(k.hTexture) ? "acik" : "KAPALI: doku olusturulamadi", unsigned(INST_TEX_WIDTH), unsigned(INST_TEX_HEIGHT), k.iDebug);
+		// The instance texture (16 MiB, which the driver clears) is made with the first skinned
+		// draw (InstanceTexture): a start that draws no skinned model never pays for it.
+		TraceDebugError("[BGFX] skin instancing acik (instance dokusu %ux%u RGBA32F ilk skinli cizimde, teshis %d)", unsigned(INST_TEX_WIDTH),
+		                unsigned(INST_TEX_HEIGHT), k.iDebug);
 	}
 
 	void ShutdownSkinInstancing()
@@ -251,6 +271,8 @@ namespace Bgfx
 			e.hHandle = BGFX_INVALID_HANDLE;
 		}
 		k.hTexture = BGFX_INVALID_HANDLE;
+		k.bTextureTried = false;
+		k.bTextureFailed.store(false, std::memory_order_relaxed);
 		k.pfStaging.reset();
 		k.uCursor = 0;
 		k.bOpen = k.bRecording = k.bSnapshot = false;
@@ -316,7 +338,7 @@ namespace Bgfx
 		// Every skinned draw remembers its geometry; a draw of other geometry would be drawn
 		// directly where bones travel as uniforms, which this layer never does.
 		k.kLastGeometry = GeometryKey(c);
-		const bool bTexture = bgfx::isValid(k.hTexture);
+		const bool bTexture = InstanceTexture();
 		if ((bTexture && INST_TEX_TEXELS - k.uCursor >= 3 * uBones) || uBones > SKIN_PALETTE_BONES)
 		{
 			s->bViaTexture = true;
@@ -566,5 +588,5 @@ namespace Bgfx
 bool Bgfx::IsSkinInstancingAvailable()
 {
 	const SSkinInstancing& k = Translator().m_kInstancing.kSkin;
-	return IsUsable() && k.bEnabled && bgfx::isValid(k.hTexture);
+	return IsUsable() && k.bEnabled && !k.bTextureFailed.load(std::memory_order_relaxed);
 }

@@ -75,11 +75,9 @@ namespace Bgfx
 			TraceDebugError("[BGFX] arazi batch'i kapali (sampler siniri %u)", uSamplers);
 			return;
 		}
-		b.hVertex = MakeShader("vs_terrain", GetTerrainShaderSource(false));
-		b.hFragment = MakeShader("fs_terrain", GetTerrainShaderSource(true));
-		if (bgfx::isValid(b.hVertex) && bgfx::isValid(b.hFragment))
-			b.hProgram = bgfx::createProgram(b.hVertex, b.hFragment, false);
-		b.bEnabled = bgfx::isValid(b.hProgram) && bgfx::isValid(b.hBlack) && bgfx::isValid(b.hWhite);
+		// The program is compiled with the first batched terrain draw (GetTerrainProgram), like
+		// the fixed-function ones: a start that draws no terrain never compiles it.
+		b.bEnabled = GetTerrainShaderSource(false) && GetTerrainShaderSource(true) && bgfx::isValid(b.hBlack) && bgfx::isValid(b.hWhite);
 		TraceDebugError("[BGFX] arazi batch'i: %s (draw basina en cok %d katman + golge)", b.bEnabled ? "acik" : "KAPALI (program yok)",
 		                int(TERRAIN_LAYERS));
 	}
@@ -105,7 +103,21 @@ namespace Bgfx
 	}
 
 	bool IsTerrainBatchOn() { return Batch().bEnabled && !IsDiagnosticSwitchOn(DIAG_TERRAIN_BATCH_OFF); }
-	bgfx::ProgramHandle GetTerrainProgram() { return Batch().hProgram; }
+	bgfx::ProgramHandle GetTerrainProgram()
+	{
+		STerrainBatch& b = Batch();
+		if (!bgfx::isValid(b.hProgram) && b.bEnabled && !b.bProgramTried)
+		{
+			b.bProgramTried = true;
+			b.hVertex = MakeShader("vs_terrain", GetTerrainShaderSource(false));
+			b.hFragment = MakeShader("fs_terrain", GetTerrainShaderSource(true));
+			if (bgfx::isValid(b.hVertex) && bgfx::isValid(b.hFragment))
+				b.hProgram = bgfx::createProgram(b.hVertex, b.hFragment, false);
+			if (!bgfx::isValid(b.hProgram))
+				TraceError("[BGFX] arazi batch'i programi olusturulamadi");
+		}
+		return b.hProgram;
+	}
 
 	void BindTerrainPass(const STerrainPassRecord& r, const SXlatDrawCommand& c)
 	{
