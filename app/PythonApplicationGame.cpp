@@ -102,8 +102,12 @@ void CPythonApplication::UpdateGame()
 	kTimer.Mark("EFT");
 	m_kFlyingManager.Update();
 	kTimer.Mark("FLY");
+	// The labels are picked at the pointer the frame's picking ray goes through: where the window
+	// system tells none (the pointer outside the window, or a window system without one), that is
+	// the last place the window manager took.
 	SScreenPoint kCursor;
-	GetCursorPosition(&kCursor);
+	if (!GetCursorPosition(&kCursor))
+		m_kWindowManager.GetMousePosition(kCursor.iX, kCursor.iY);
 	m_kItem.Update(kCursor.iX, kCursor.iY);
 	kTimer.Mark("ITM");
 	m_kPlayer.Update();

@@ -132,7 +132,7 @@ namespace
 	// characters' places on the screen are taken while the game frame is drawn, and the pointer is
 	// moved over a character until the game picks it, as a person's hand would.
 	const char c_szWalk[] =
-		"import chr, player\n"
+		"import chr, player, item\n"
 		"TAB, ENTER, ESCAPE, UP, DOWN, SPACE, PICK = 15, 28, 1, 200, 208, 57, 34\n"
 		"SEEN = {}\n"
 		"def Part(name):\n"
@@ -175,6 +175,18 @@ namespace
 		"\tif HOVER[2] != vid or frames - HOVER[0] >= 2:\n"
 		"\t\tdx, dy = AROUND[(frames // 2) % len(AROUND)]\n"
 		"\t\tx, y = SEEN.get(vid, (-100, -100))\n"
+		"\t\tHOVER[:] = [frames, (x + dx, y + dy), vid]\n"
+		"\t\tk4test.push('move', x + dx, y + dy)\n"
+		"\treturn False\n"
+		// The drop lies where the wolf fell: the pointer goes over the ground around that place
+		// until the game picks the drop (its model or its label).
+		"BESIDE = [(dx, dy) for dy in range(-60, 61, 20) for dx in range(-80, 81, 20)]\n"
+		"def PointingItem(vid):\n"
+		"\tif HOVER[2] == vid and frames - HOVER[0] >= 2 and item.Pick() == vid:\n"
+		"\t\treturn True\n"
+		"\tif HOVER[2] != vid or frames - HOVER[0] >= 2:\n"
+		"\t\tdx, dy = BESIDE[(frames // 2) % len(BESIDE)]\n"
+		"\t\tx, y = SEEN[20]\n"
 		"\t\tHOVER[:] = [frames, (x + dx, y + dy), vid]\n"
 		"\t\tk4test.push('move', x + dx, y + dy)\n"
 		"\treturn False\n"
@@ -256,7 +268,8 @@ namespace
 		"\t(lambda: Near(20, 200.0), lambda: k4test.push('key', 0, 0, SPACE)),\n"	// held until the wolf falls
 		"\t(lambda: Fallen(20), lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
 		"\t(1, lambda: note('the wolf fell')),\n"
-		"\t(Dropped, lambda: key(PICK)),\n"
+		"\t(Dropped, lambda: None),\n"
+		"\t(lambda: PointingItem(500), lambda: click(*HOVER[1])),\n"
 		"\t(lambda: player.GetItemIndex(4) == 27001, lambda: note('picked up %d into cell 4' % player.GetItemIndex(4))),\n"
 		"\t(10, lambda: ItemWindows(True)),\n"
 		"\t(2, lambda: shot('inventory')),\n"

@@ -9,6 +9,9 @@
 #include "game/ItemManager.h"
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
+#include "graphics/Camera.h"
+#include "graphics/Screen.h"
+#include "graphics/StateManager.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
 #include "tests/effect/EffectTestEnvironment.h"
@@ -220,6 +223,43 @@ TEST_F(CGroundItems, WithoutADropTheModelStandsAtTheGivenHeightAndIsLanded)
 	EXPECT_FLOAT_EQ(c_rk.ThingInstance.GetPosition().y, -60.0f);
 	At(0, 5000);
 	EXPECT_FLOAT_EQ(c_rk.ThingInstance.GetPosition().z, 77.0f);
+}
+
+// A plate lying still at (100, -200, 50), seen from above and behind on an 800 x 600 screen: the
+// picking ray of a pointer on the plate picks its VID, one beside it picks nothing (no labels here).
+TEST_F(CGroundItems, ThePointerOnTheModelPicksItsVIDAndBesideItNothing)
+{
+	CSlope         kMap;
+	CStateManager  kStates;
+	CCameraManager kCameras;
+	CScreen        kScreen;
+	std::vector<SMatrix> vecStack(1, SMatrix::Identity());
+	CGraphicBase::ms_iWidth          = 800;
+	CGraphicBase::ms_iHeight         = 600;
+	CGraphicBase::ms_kViewport       = SGraphicViewport{0, 0, 800, 600, 0.0f, 1.0f};
+	CGraphicBase::ms_kWorldSnapshot  = SMatrix::Identity();
+	CGraphicBase::ms_pvecMatrixStack = &vecStack;
+	kScreen.SetPerspective(30.0f, 800.0f / 600.0f, 10.0f, 10000.0f);
+	ASSERT_TRUE(kScreen.SetEyeCamera(100, -500, 350, 100, -200, 50, 0, 0, 1));
+	m_kGround.CreateItem(9, VNUM_FLAT, 100.0f, 200.0f, 50.0f, false);
+	float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
+	kScreen.ProjectPosition(100.0f, -200.0f, 50.0f, &fX, &fY, &fZ);
+	const int c_iX = int(fX), c_iY = int(fY);
+
+	struct SCase { const char* c_szWhere; int dx, dy; bool bPicked; };
+	const SCase c_akCases[] = {
+		{"on its middle", 0, 0, true}, {"on its left half", -4, 0, true}, {"on its near edge", 0, 2, true},
+		{"beside it", 120, 0, false}, {"above it", 0, -150, false}, {"on it again", 1, 1, true},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		kScreen.SetCursorPosition(c_iX + c.dx, c_iY + c.dy);
+		m_kGround.Update(c_iX + c.dx, c_iY + c.dy);
+		uint32_t dwVID = 0;
+		EXPECT_EQ(m_kGround.GetPickedItemID(&dwVID), c.bPicked) << c.c_szWhere;
+		EXPECT_EQ(dwVID, c.bPicked ? 9u : 0u) << c.c_szWhere;
+	}
+	CGraphicBase::ms_pvecMatrixStack = nullptr;
 }
 
 TEST_F(CGroundItems, UnknownVnumsAndVIDsAlreadyOnTheGroundCreateNothing)

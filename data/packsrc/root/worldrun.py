@@ -4,13 +4,15 @@
 # it is done: the login screen with the channels' states, the second channel picked, the login
 # (on that channel's game port), the selection, a new
 # character created and deleted again, the start with the first character, the loading screen,
-# the game (a walk by the arrow key, a press on the wolf, Space held until it falls, its drop
-# picked up by G, a press on the smith for his shop (his quest dialog follows the sale), a chat
+# the game (a walk by the arrow key, a press on the wolf, Space held until it falls, a press on
+# its drop to pick it up, a press on the smith for his shop (his quest dialog follows the sale), a chat
 # line, upon which the player Deniz offers a trade that the trade window plays by itself), and
 # the system menu's way back to the selection, where it ends the client. A press on a character
 # points the game's cursor ray at the place the character is drawn at (grp.SetCursorPosition,
 # every frame until the release), waits until the game's pick takes it (chr.Pick) and then hands
-# the game window the left button's press and, a frame later, its release. It saves a picture
+# the game window the left button's press and, a frame later, its release. The drop, which lies
+# where the wolf fell, is found the same way: the ray goes over the ground around that place until
+# the game's item pick takes it (item.Pick), and the press follows. It saves a picture
 # of each step beside the client ("world-login-*.jpg", "world-select-*.jpg", "world-game-*.jpg",
 # "world-inventory-*.jpg", "world-shop-*.jpg", "world-dialog-*.jpg"; the loading screen saves its
 # own "loading-*.jpg") and names each step it took ("world: ...").
@@ -19,11 +21,13 @@ import app
 import chr
 import dbg
 import grp
+import item
 import net
 import player
 
 NEW_NAME = "Tilki"
 WOLF, SMITH = 20, 21
+DROP = 500	# the VID of the wolf's drop on the ground
 DROP_CELL, DROP_VNUM = 4, 27001	# where the server puts the wolf's potion once it is picked up
 POINT_HEIGHT = 40
 CHAT_LINE = "Merhaba Deniz"
@@ -80,14 +84,34 @@ def KeepPositions():
 # The game's frame points its cursor ray where the pointer is; the ray put through the character
 # (while the game's view is set) holds until the next frame's picture, so it is put there again
 # every frame.
+# The drop's place is looked for around where the wolf fell, two frames on each offset.
+AROUND_DROP = [(dx, dy) for dy in range(-60, 61, 20) for dx in range(-80, 81, 20)]
+sweep = [0, 0]	# the offset, frames on it
+fell = [(-100, -100)]	# where the wolf was drawn when it fell
+
 def Aim():
-	x, y = seen.get(aim[0], (-100, -100))
+	if aim[0] == DROP:
+		x, y = fell[0]
+		if sweep[1] >= 2 and item.Pick() != DROP:
+			sweep[:] = [(sweep[0] + 1) % len(AROUND_DROP), 0]
+		sweep[1] += 1
+		dx, dy = AROUND_DROP[sweep[0]]
+		x, y = x + dx, y + dy
+	else:
+		x, y = seen.get(aim[0], (-100, -100))
 	if (x, y) != (-100, -100):
 		grp.SetCursorPosition(x, y)
 
 def Pointing(vid):
 	aim[0] = vid
 	return (seen.get(vid, (-100, -100)) != (-100, -100)) and chr.Pick() == vid
+
+def PointingDrop():
+	if aim[0] != DROP:
+		fell[0] = seen.get(WOLF, (-100, -100))
+		aim[0] = DROP
+		sweep[:] = [0, 0]
+	return fell[0] != (-100, -100) and sweep[1] >= 2 and item.Pick() == DROP
 
 def PressOn():
 	window = Part("gamewindow").window
@@ -188,7 +212,8 @@ SEQUENCE = [
 	(lambda: player.GetTargetVID() == WOLF, None, "the wolf as the target"),
 	(lambda: Near(WOLF, 200.0), lambda: Hold(app.DIK_SPACE, True), "attacking"),
 	(lambda: Fallen(WOLF), lambda: Hold(app.DIK_SPACE, False), "the wolf fell"),
-	(Dropped, lambda: Key(app.DIK_G), "picking up the drop"),
+	(Dropped, None, "the drop"),
+	(PointingDrop, PressOn, "a press on the drop"),
 	(PickedUp, None, "picked up"),
 	(10, InventoryShot, None),
 	(4, None, None),
