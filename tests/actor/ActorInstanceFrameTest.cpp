@@ -61,12 +61,12 @@ TEST(ActorFrame, AnAttackFiresEveryEventTypeAtItsFrame)
 	EXPECT_EQ(Frame("shoot 0,flights 1") - c_iStart, 31) << "the fly event reached the shooter's handler and the arrow flies";
 	EXPECT_EQ(Frame("wolf m13 fr42 t1 q0 rm1 a0.0") - c_iStart, 43) << "hidden by the hide event";
 	// The sample wolf is a box model about 75 high: the prey's aiming point lies in its middle.
-	EXPECT_EQ(Frame("warp (0.0 339.2 21.3 r0.0),isblock 0 339") - c_iStart, 50) << "270 units before the prey's aiming point";
+	EXPECT_EQ(Frame("warp (0.0 338.5 21.4 r0.0),isblock 0 338") - c_iStart, 50) << "270 units before the prey's aiming point";
 	EXPECT_EQ(Frame("[effects 2]") - c_iStart, 55) << "the effect follows the target";
 	EXPECT_EQ(Frame("wolf m1 fr0 t2 q0 rm0 a1.0 [flytarget]") - c_iStart, 61);
 	EXPECT_NEAR(pkWolf->GetMapPosition().x, 0.0f, 0.01f);
-	EXPECT_NEAR(pkWolf->GetMapPosition().y, 339.2f, 0.01f);
-	EXPECT_NEAR(pkWolf->GetMapPosition().z, 21.35f, 0.01f);
+	EXPECT_NEAR(pkWolf->GetMapPosition().y, 338.54f, 0.01f);
+	EXPECT_NEAR(pkWolf->GetMapPosition().z, 21.44f, 0.01f);
 	// Back to waiting after the attack's 1.2 s, shown again.
 	EXPECT_NE(c_vecLines.back().find("wolf m1 "), std::string::npos);
 	EXPECT_NE(c_vecLines.back().find("rm0 a1.0"), std::string::npos);

@@ -107,7 +107,7 @@ namespace
 				Draw();
 		}
 
-		// One frame of the character's steps, then it is drawn in front of a side camera; with
+		// One frame of the character's steps, then it is drawn under a camera looking down on it; with
 		// the tags, from a camera over the character's place, followed by the text tails' frame
 		// under that camera and their drawing through the interface's state.
 		rendertest::SRGBImage Draw(bool bTags = false)
@@ -120,12 +120,13 @@ namespace
 			m_pkInstance->Transform();
 			m_pkInstance->Deform();
 			BeginFrame(0xFF203040);
-			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 200.0f);
-			// The tags hang above the character's place: the tagged view looks down on that place.
+			m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 1000.0f);
+			// The whole wolf (about 156 units from its snout to its tail) in view from above; the
+			// tags hang above the character's place: the tagged view looks down on that place.
 			if (bTags)
-				EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
+				EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
 			else
-				EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 9.5f, 30.0f, 0.0f, 9.5f, 0.0f, 1.0f, 0.0f, 0.0f));
+				EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, -8.0f, 300.0f, 0.0f, -8.0f, 0.0f, 1.0f, 0.0f, 0.0f));
 			m_pkInstance->Render();
 			if (bTags)
 			{
