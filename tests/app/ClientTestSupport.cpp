@@ -325,7 +325,7 @@ namespace client_test
 				m_iExit = platform::ExitCodeOfCommandStatus(std::system((std::string(K4_TESTSERVER_PROGRAM) + " --login-flow " + K4_PACK_KEYS +
 				                                                         " --game-scenario " + c_strScenario +
 				                                                         " --account-port 12142 --address " + m_strAddress +
-				                                                         " --timeout-ms 240000 > server.out 2>&1").c_str()));
+				                                                         " --timeout-ms 540000 > server.out 2>&1").c_str()));
 				m_bEnded = true;
 			});
 			// The game server's port, then the mark server's.

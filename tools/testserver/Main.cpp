@@ -3,7 +3,7 @@
 // Prints "PORT n" and "KEY hex" (the server's Ed25519 public key) first; exit code 0 when the
 // scenario finished with every expected byte received, 1 on a mismatch or the time limit, 2 on
 // bad arguments.
-//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--address 127.A.B.C] [--timeout-ms N (300000 at most)]
+//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--address 127.A.B.C] [--timeout-ms N (540000 at most)]
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
 // login (both on 127.0.0.1 unless another loopback address is given, so that runs at the same
 // time can each have the account port on an address of their own), signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
@@ -227,8 +227,9 @@ namespace
 		return abyAddress[0] == 127;
 	}
 
-	// A login with a game scenario on a loaded machine runs for minutes; every run stays bounded.
-	enum { LOGIN_FLOW_TIMEOUT_MAX_MS = 300000 };
+	// A login with a game scenario on a loaded machine runs for minutes (a sanitized world walk beside
+	// other builds took over 6); every run stays bounded, inside a client case's 10 minutes.
+	enum { LOGIN_FLOW_TIMEOUT_MAX_MS = 540000 };
 }
 
 int main(int argc, char** argv)
