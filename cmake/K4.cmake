@@ -136,7 +136,7 @@ if(NOT K4_TEST_LONG_SHARDS MATCHES "^[1-9][0-9]?$")
   message(FATAL_ERROR "K4_TEST_LONG_SHARDS must be a number from 1 to 99, not ${K4_TEST_LONG_SHARDS}")
 endif()
 
-# k4_add_tests(NAME [LONG] [TURNS filter] [LABELS label...] [ENVIRONMENT VAR=value...]): the
+# k4_add_tests(NAME [LONG] [TURNS filter] [UNSANITIZED filter] [SANITIZED filter] [LABELS label...] [ENVIRONMENT VAR=value...]): the
 # ctest tests of the test program NAME, as K4_TEST_GROUPING says. A case's bound is 300 s either
 # way (but see LONG); a grouped test's own bound (ctest's TIMEOUT) is an hour, for all its cases.
 # LONG: a program whose cases take minutes (the client runs); grouped, it gets K4_TEST_LONG_SHARDS
@@ -149,9 +149,25 @@ endif()
 # (NAME.turns), started before every other; a test a case, ctest runs them one at a time
 # (RESOURCE_LOCK), the first of them before the other tests. Either way no job of ctest waits
 # idle for another job's turn; a case left out of the filter still passes, it only waits.
+# UNSANITIZED, SANITIZED: GoogleTest filters of the cases that run in one of the two trees the
+# test command runs whole: UNSANITIZED only where K4_SANITIZE is off (the main tree), SANITIZED
+# only where it is on (the sanitizer tree). For the client program's long runs whose checks the
+# other tree holds too: each case's checks stay in at least one tree, and docs/testing.md ("Which
+# tree runs a case") lists them and why.
 function(k4_add_tests name)
-  cmake_parse_arguments(A "LONG" "TURNS" "ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "TURNS;UNSANITIZED;SANITIZED" "ENVIRONMENT;LABELS" ${ARGN})
   set(props TIMEOUT 300)
+  # The negative part of the filters below: the cases this tree leaves out.
+  set(skip)
+  if(K4_SANITIZE)
+    set(skip "${A_UNSANITIZED}")
+  else()
+    set(skip "${A_SANITIZED}")
+  endif()
+  set(skip_sep)
+  if(skip)
+    set(skip_sep ":")
+  endif()
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
@@ -171,9 +187,15 @@ function(k4_add_tests name)
       if(A_LABELS)
         list(APPEND turn_props LABELS "${A_LABELS}")
       endif()
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_TURNS}" PROPERTIES ${props})
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_TURNS}" TEST_LIST ${name}_TURNS
+      set(turns_filter "${A_TURNS}")
+      if(skip)
+        string(APPEND turns_filter "-${skip}")
+      endif()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_TURNS}${skip_sep}${skip}" PROPERTIES ${props})
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${turns_filter}" TEST_LIST ${name}_TURNS
                            PROPERTIES ${turn_props} RESOURCE_LOCK k4_turns_${name} COST 1000)
+    elseif(skip)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${skip}" PROPERTIES ${props})
     else()
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
     endif()
@@ -189,7 +211,11 @@ function(k4_add_tests name)
   if(A_TURNS)
     set(test ${name}.turns)
     add_test(NAME ${test} COMMAND ${name})
-    set(env K4_TEST_FORK_CASES=1 "GTEST_FILTER=${A_TURNS}" ${A_ENVIRONMENT} ${extra})
+    set(turns_filter "${A_TURNS}")
+    if(skip)
+      string(APPEND turns_filter "-${skip}")
+    endif()
+    set(env K4_TEST_FORK_CASES=1 "GTEST_FILTER=${turns_filter}" ${A_ENVIRONMENT} ${extra})
     set_tests_properties(${test} PROPERTIES TIMEOUT 3600 COST 2000 ENVIRONMENT "${env}")
     list(APPEND tests ${test})
   endif()
@@ -200,7 +226,9 @@ function(k4_add_tests name)
     add_test(NAME ${test} COMMAND ${name})
     set(env K4_TEST_FORK_CASES=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${A_ENVIRONMENT} ${extra})
     if(A_TURNS)
-      list(APPEND env "GTEST_FILTER=-${A_TURNS}")
+      list(APPEND env "GTEST_FILTER=-${A_TURNS}${skip_sep}${skip}")
+    elseif(skip)
+      list(APPEND env "GTEST_FILTER=-${skip}")
     endif()
     set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "${env}")
     if(A_LONG)
@@ -213,11 +241,11 @@ function(k4_add_tests name)
   endif()
 endfunction()
 
-# k4_test(NAME SOURCES ... LIBS ... [LONG] [TURNS filter] [ENVIRONMENT VAR=value...] [LABELS
+# k4_test(NAME SOURCES ... LIBS ... [LONG] [TURNS filter] [UNSANITIZED filter] [SANITIZED filter] [ENVIRONMENT VAR=value...] [LABELS
 # label...]): a GoogleTest program, its cases run as k4_add_tests says, each in a fresh temporary
 # working folder (see tests/TestMain.cpp).
 function(k4_test name)
-  cmake_parse_arguments(A "LONG" "TURNS" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "TURNS;UNSANITIZED;SANITIZED" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   k4_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
@@ -227,6 +255,12 @@ function(k4_test name)
   endif()
   if(A_TURNS)
     list(APPEND long TURNS "${A_TURNS}")
+  endif()
+  if(A_UNSANITIZED)
+    list(APPEND long UNSANITIZED "${A_UNSANITIZED}")
+  endif()
+  if(A_SANITIZED)
+    list(APPEND long SANITIZED "${A_SANITIZED}")
   endif()
   k4_add_tests(${name} ${long} ENVIRONMENT ${A_ENVIRONMENT} LABELS ${A_LABELS})
 endfunction()

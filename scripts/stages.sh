@@ -61,9 +61,13 @@ print_report() {
       "$tests" | sort -rn | head -n "$slowest"
     # A grouped tree's tests are shards of a program: its cases' own lines give their times.
     grep -q '^k4 case ' "$tests" || continue
-    echo; echo "slowest cases of $(basename "$tree")'s grouped tests (seconds):"
-    awk '/^k4 case (PASSED |SKIPPED|FAILED )/ && match($0, /[0-9.]+ s\)/) {
-           printf "%8.1f  %s\n", substr($0, RSTART, RLENGTH - 3), $4 }' "$tests" | sort -rn | head -n "$slowest"
+    # Each case's line: "(S s, C CPU s)" (or "(S s)" from an older entry), C with the processes
+    # the case waited for (the client program).
+    echo; echo "cases of $(basename "$tree")'s grouped tests that took the most CPU (CPU seconds, seconds; total of all cases):"
+    awk '/^k4 case (PASSED |SKIPPED|FAILED )/ && match($0, /[0-9.]+ s(, [0-9.]+ CPU s)?\)/) {
+           n = split(substr($0, RSTART, RLENGTH), a, " "); c = n > 2 ? a[3] : 0; cpu += c; secs += a[1]; k++
+           printf "%8.1f %8.1f  %s\n", c, a[1], $4 }
+         END { printf "%8.1f %8.1f  total of %d cases\n", cpu, secs, k > "/dev/stderr" }' "$tests" 2>&1 | sort -rn | head -n $((slowest + 1))
   done
   # The fuzz stage's line per target (scripts/test.sh): its seconds and CPU seconds.
   local runlog=$dir/../run.log

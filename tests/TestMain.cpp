@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,8 +324,11 @@ namespace
 			kill(-pid, SIGKILL);
 			if (!ended)
 				kill(pid, SIGKILL);
-			int status = 0;
-			while (waitpid(pid, &status, 0) < 0)
+			// Its CPU seconds (user and system) with those of the processes it waited for: the
+			// client program, a helper.
+			int    status = 0;
+			rusage usage{};
+			while (wait4(pid, &status, 0, &usage) < 0)
 			{
 				if (errno != EINTR)
 				{
@@ -340,6 +344,8 @@ namespace
 				std::filesystem::remove_all(workdir, ec);
 			}
 			const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			const double cpu  = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+			                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 
 			std::string why;
 			if (!ended)
@@ -359,12 +365,12 @@ namespace
 			{
 				const bool skip = result == "S";
 				(skip ? skipped : passed)++;
-				std::printf("k4 case %s %s (%.1f s)\n", skip ? "SKIPPED" : "PASSED ", name.c_str(), secs);
+				std::printf("k4 case %s %s (%.1f s, %.1f CPU s)\n", skip ? "SKIPPED" : "PASSED ", name.c_str(), secs, cpu);
 			}
 			else
 			{
 				failed.push_back(name + " (" + why + ")");
-				std::printf("k4 case FAILED  %s (%s, %.1f s); its output:\n", name.c_str(), why.c_str(), secs);
+				std::printf("k4 case FAILED  %s (%s, %.1f s, %.1f CPU s); its output:\n", name.c_str(), why.c_str(), secs, cpu);
 				std::fflush(stdout);
 				CopyFileTo(logpath, stdout);
 				std::printf("k4 case end of the output of %s\n", name.c_str());

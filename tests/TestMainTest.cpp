@@ -2,20 +2,21 @@
 // itself with a set of sample cases that exist only when K4_TEST_ENTRY_SAMPLES=1 is set, and
 // checks what the entry reports for each: a pass, a failure, a skip, a crash, a case that ends
 // its process early, a hang past its bound; that each case starts from the program's state at
-// its start in a working folder of its own; and that shards together run every case once.
+// its start in a working folder of its own; that a case's CPU seconds count the processes it
+// waited for; and that shards together run every case once.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
 
 namespace
 {
@@ -53,6 +54,19 @@ namespace
 		{"Crashes", [] { ExpectFreshStart(); std::fprintf(stderr, "about to crash in %s\n", std::filesystem::current_path().c_str()); std::signal(SIGSEGV, SIG_DFL); raise(SIGSEGV); }},
 		{"EndsItsProcess", [] { ExpectFreshStart(); std::_Exit(0); }},
 		{"Hangs", [] { ExpectFreshStart(); for (;;) std::this_thread::sleep_for(std::chrono::hours(1)); }},
+		// Half a CPU second of its own process's time (run by the next sample as a child).
+		{"Spins", [] {
+			 const std::clock_t end = std::clock() + CLOCKS_PER_SEC / 2;
+			 while (std::clock() < end)
+			 {
+			 }
+		 }},
+		// Half a CPU second spent in a child process the case waits for, as a case's client program.
+		{"SpendsCpuInAChild", [] {
+			 ExpectFreshStart();
+			 const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+			 EXPECT_EQ(0, std::system(("K4_TEST_ENTRY_SAMPLES=1 '" + self + "' --gtest_filter=TestEntrySample.Spins > /dev/null 2>&1").c_str()));
+		 }},
 	};
 
 	[[maybe_unused]] const bool c_bSamplesRegistered = [] {
@@ -165,9 +179,27 @@ TEST(TestEntry, EndsACaseThatHangsPastItsBoundAndGoesOn)
 	EXPECT_TRUE(Has(run.output, "k4 case PASSED  TestEntrySample.Passes (")) << run.output;
 }
 
+// A case's line gives its CPU seconds with those of the processes it waited for (the client
+// program runs as such a child in many cases).
+TEST(TestEntry, CountsTheCpuOfWhatACaseWaitedFor)
+{
+	const SRun run = RunSamples("TestEntrySample.SpendsCpuInAChild", "");
+	EXPECT_EQ(0, run.exitCode) << run.output;
+	const std::string head = "k4 case PASSED  TestEntrySample.SpendsCpuInAChild (";
+	const size_t at = run.output.find(head);
+	ASSERT_NE(std::string::npos, at) << run.output;
+	const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+	const size_t comma = line.find(" s, ");
+	ASSERT_NE(std::string::npos, comma) << line;
+	ASSERT_NE(std::string::npos, line.find(" CPU s)", comma)) << line;
+	const double cpu = std::strtod(line.c_str() + comma + 4, nullptr);
+	EXPECT_GE(cpu, 0.5) << line;
+	EXPECT_LT(cpu, 5.0) << line;
+}
+
 TEST(TestEntry, ShardsTogetherRunEveryCaseOnce)
 {
-	const std::string filter = "TestEntrySample.*-TestEntrySample.Hangs:TestEntrySample.Fails:TestEntrySample.Crashes:TestEntrySample.EndsItsProcess";
+	const std::string filter = "TestEntrySample.*-TestEntrySample.Hangs:TestEntrySample.Fails:TestEntrySample.Crashes:TestEntrySample.EndsItsProcess:TestEntrySample.SpendsCpuInAChild:TestEntrySample.Spins";
 	const std::multiset<std::string> all = ReportedCases(RunSamples(filter, "").output);
 	ASSERT_EQ(3u, all.size());
 	std::multiset<std::string> sharded;
