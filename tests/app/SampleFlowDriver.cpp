@@ -212,5 +212,19 @@ namespace client_test
 		s_strErrors = testing::internal::GetCapturedStderr();
 		return bResult && !bCreateFailed ? 0 : 1;
 	}
+
+	SFixedFrameRun::SFixedFrameRun()
+	{
+		platform::SetEnv("K4_FIXED_FRAME_MS", "16");
+		platform::SetEnv("K4_EFFECT_MT", "0");
+		ApplyFixedFrameSwitch();
+	}
+
+	SFixedFrameRun::~SFixedFrameRun()
+	{
+		platform::SetFixedFrameStep(0);
+		platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+		platform::SetEnv("K4_EFFECT_MT", nullptr);
+	}
 }
 #endif

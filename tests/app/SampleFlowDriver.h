@@ -18,6 +18,17 @@ namespace client_test
 	// characters and the game tables), else those of the screens.
 	int RunSampleFlow(const std::string& c_strSteps, const std::string& c_strPrelude = "", bool bWholeSample = false);
 
+	// For a run against a test server's scenario, for its lifetime: the fixed frame clock at 16 ms
+	// a frame and the effects updated on the main thread, so that the run draws the same frames
+	// each time; both set back at its end.
+	struct SFixedFrameRun
+	{
+		SFixedFrameRun();
+		~SFixedFrameRun();
+		SFixedFrameRun(const SFixedFrameRun&)            = delete;
+		SFixedFrameRun& operator=(const SFixedFrameRun&) = delete;
+	};
+
 	// The scan codes the driver's key steps name: Tab, Enter, Escape, the key "2", the left Shift,
 	// the up and down arrows, C and K.
 	inline constexpr char c_szTab[] = "15", c_szEnter[] = "28", c_szEscape[] = "1", c_szTwo[] = "3";

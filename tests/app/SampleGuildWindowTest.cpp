@@ -14,9 +14,6 @@
 #include "ClientTestSupport.h"
 #include "SampleFlowDriver.h"
 
-#include "app/FrameLimiter.h"
-#include "platform/Env.h"
-#include "platform/Time.h"
 #include "social/GuildMarkManager.h"
 
 #include <gtest/gtest.h>
@@ -72,21 +69,7 @@ namespace
 
 TEST(SampleGuildWindow, TheGuildWindowTheNameTagsAndTheAtlasShowTheMarksTheServerAndTheUploadGave)
 {
-	struct SRunSwitches
-	{
-		SRunSwitches()
-		{
-			platform::SetEnv("K4_FIXED_FRAME_MS", "16");
-			platform::SetEnv("K4_EFFECT_MT", "0");
-			ApplyFixedFrameSwitch();
-		}
-		~SRunSwitches()
-		{
-			platform::SetFixedFrameStep(0);
-			platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
-			platform::SetEnv("K4_EFFECT_MT", nullptr);
-		}
-	} kSwitches;
+	const SFixedFrameRun kFixedFrames;
 	CLoginFlowServer kServer("sample_guild", CLoginFlowServer::ADDRESS_OWN);
 	ASSERT_FALSE(kServer.MarkPort().empty()) << ReadText("server.out");
 	// The sample's mark beside the archives, as the build puts it there.

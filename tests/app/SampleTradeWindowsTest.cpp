@@ -12,9 +12,6 @@
 #include "ClientTestSupport.h"
 #include "SampleFlowDriver.h"
 
-#include "app/FrameLimiter.h"
-#include "platform/Env.h"
-#include "platform/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -68,21 +65,7 @@ namespace
 
 TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 {
-	struct SRunSwitches
-	{
-		SRunSwitches()
-		{
-			platform::SetEnv("K4_FIXED_FRAME_MS", "16");
-			platform::SetEnv("K4_EFFECT_MT", "0");
-			ApplyFixedFrameSwitch();
-		}
-		~SRunSwitches()
-		{
-			platform::SetFixedFrameStep(0);
-			platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
-			platform::SetEnv("K4_EFFECT_MT", nullptr);
-		}
-	} kSwitches;
+	const SFixedFrameRun kFixedFrames;
 	CLoginFlowServer kServer("sample_trade", CLoginFlowServer::ADDRESS_OWN);
 	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
 	// The run as the client program would make it with that command line: the driver part, loaded
