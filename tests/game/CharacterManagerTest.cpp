@@ -406,6 +406,53 @@ TEST(CharacterManager, PickTakesTheNearestHitBeforeTheMainInstanceAndMovesTheSel
 	EXPECT_EQ(dwVID, 40u);
 }
 
+// The body model stands in the character's own space (its place and turn go on where it is
+// drawn): the ray is met there. The sample wolf's body is 28 wide and 110 long beside a narrower
+// head, its body sphere 30 across the middle. Wolf 20 stands unturned at (1000, 600), wolf 30
+// turned a quarter at (1030, 630), so its body lies across; every ray below meets both spheres
+// (but the last two), and 20 is nearer the eye, so it wins when neither body is hit.
+TEST(CharacterManager, TheBodyModelDecidesBetweenHitSpheresWhereTheCharactersStand)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CInstanceBase* pkStraight = Create(kWorld, 20, 1000, 600);
+	CInstanceBase* pkTurned   = Create(kWorld, 30, 1030, 630);
+	ASSERT_TRUE(pkStraight && pkTurned);
+	pkStraight->SetRotation(0.0f);
+	pkTurned->SetRotation(90.0f);
+	CCamera* pkCamera = CCameraManager::Instance().GetCurrentCamera();
+	ASSERT_TRUE(pkCamera);
+	pkCamera->SetViewParams(SVector3(980.0f, -580.0f, 4000.0f), SVector3(980.0f, -580.0f, 0.0f), SVector3(0.0f, 1.0f, 0.0f));
+	Settle(kWorld);
+	CPythonCharacterManager& rk = kWorld.Manager();
+
+	const struct
+	{
+		const char* c_szName;
+		float       fX, fY;	// pixel point of the downward ray
+		bool        isStraightHit, isTurnedHit;
+		uint32_t    dwPicked;	// 0: nothing
+	} c_akCases[] = {
+		{"through the unturned body", 1010.0f, 612.0f, true, false, 20},
+		{"through the turned body", 1017.0f, 622.0f, false, true, 30},
+		{"between them (inside where the turned body would lie unturned)", 1020.0f, 610.0f, false, false, 20},
+		{"through the turned head, outside both spheres", 1100.0f, 630.0f, false, true, 0},
+		{"beside both", 1200.0f, 700.0f, false, false, 0},
+	};
+	for (const auto& c : c_akCases)
+	{
+		EXPECT_EQ(pkStraight->IntersectBodyModel(Above(c.fX, c.fY), c_kDown), c.isStraightHit) << c.c_szName;
+		EXPECT_EQ(pkTurned->IntersectBodyModel(Above(c.fX, c.fY), c_kDown), c.isTurnedHit) << c.c_szName;
+		rk.Pick(Above(c.fX, c.fY), c_kDown);
+		uint32_t dwVID = 0;
+		EXPECT_EQ(rk.GetPickedVID(&dwVID), c.dwPicked != 0) << c.c_szName;
+		if (c.dwPicked)
+		{
+			EXPECT_EQ(dwVID, c.dwPicked) << c.c_szName;
+		}
+	}
+}
+
 TEST(CharacterManager, InstancesThatLeaveTheMapAreNeitherMainNorSelectedNorPicked)
 {
 	enum EWay { WAY_FADE, WAY_FAR, WAY_ALL, WAY_DELETE };
