@@ -165,18 +165,7 @@ bool CInstanceBase::IntersectBodyModel(const SVector3& c_rkOrigin, const SVector
 {
 	if (!m_pkActor->IsShow() || !IsBuilt() || m_pkActor->GetPartCount() == 0)
 		return false;
-	const CGrannyLODController* c_pkPart = m_pkActor->GetPart(CActorInstance::PART_MAIN);
-	const CGrannyModelInstance* c_pkModel = c_pkPart ? c_pkPart->GetModelInstance() : nullptr;
-	// The bones are posed in the model's own space (the actor's place and turn are put on only
-	// where it is drawn): the ray is taken into that space.
-	SMatrix kInverse;
-	if (!c_pkModel || !MatrixInverse(&kInverse, nullptr, m_pkActor->GetTransform()))
-		return false;
-	SVector3 kOrigin, kDirection;
-	Vec3TransformCoord(&kOrigin, c_rkOrigin, kInverse);
-	Vec3TransformNormal(&kDirection, c_rkDirection, kInverse);
-	float fX = 0.0f, fY = 0.0f, fT = 0.0f;
-	return c_pkModel->GetWorldPointIntersection(kOrigin, kDirection, &fX, &fY, &fT);
+	return m_pkActor->IntersectMainModel(c_rkOrigin, c_rkDirection);	// PART_MAIN is part 0
 }
 
 bool CInstanceBase::IsSelectEffectExempt() const

@@ -309,18 +309,7 @@ bool CPythonItem::__PickModel(uint32_t* pdwVID) const
 		const CGraphicThingInstance& c_rkThing = c_rkPair.second->ThingInstance;
 		if (!c_rkThing.IsShow())
 			continue;
-		const CGrannyLODController* c_pkPart = c_rkThing.GetPart(0);
-		const CGrannyModelInstance* c_pkModel = c_pkPart ? c_pkPart->GetModelInstance() : nullptr;
-		// The model's bones stand in the model's own space (the item's place and turn are put on
-		// only where it is drawn): the ray is taken into that space.
-		SMatrix kInverse;
-		if (!c_pkModel || !MatrixInverse(&kInverse, nullptr, c_rkThing.GetTransform()))
-			continue;
-		SVector3 kOrigin, kDir;
-		Vec3TransformCoord(&kOrigin, c_rkRay.v3RayOrigin, kInverse);
-		Vec3TransformNormal(&kDir, c_rkDir, kInverse);
-		float fX = 0.0f, fY = 0.0f, fT = 0.0f;
-		if (c_pkModel->GetWorldPointIntersection(kOrigin, kDir, &fX, &fY, &fT))
+		if (c_rkThing.IntersectMainModel(c_rkRay.v3RayOrigin, c_rkDir))
 		{
 			*pdwVID = c_rkPair.first;
 			return true;

@@ -559,3 +559,17 @@ void CGraphicThingInstance::SetMotionAtEnd()
 		if (pk)
 			pk->SetMotionAtEnd();
 }
+
+bool CGraphicThingInstance::IntersectMainModel(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const
+{
+	const CGrannyLODController* c_pkPart  = GetPart(0);
+	const CGrannyModelInstance* c_pkModel = c_pkPart ? c_pkPart->GetModelInstance() : nullptr;
+	SMatrix kInverse;
+	if (!c_pkModel || !MatrixInverse(&kInverse, nullptr, GetTransform()))
+		return false;
+	SVector3 kOrigin, kDirection;
+	Vec3TransformCoord(&kOrigin, c_rkOrigin, kInverse);
+	Vec3TransformNormal(&kDirection, c_rkDirection, kInverse);
+	float fX = 0.0f, fY = 0.0f, fT = 0.0f;
+	return c_pkModel->GetWorldPointIntersection(kOrigin, kDirection, &fX, &fY, &fT);
+}

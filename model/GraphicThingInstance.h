@@ -97,6 +97,10 @@ public:
 	bool                  SetMotion(uint32_t dwMotionKey, float fBlendTime, int iLoopCount, float fSpeed);
 	CGrannyLODController* GetPart(int i) const { return CheckModelInstanceIndex(i) ? m_vecParts[size_t(i)] : nullptr; }
 	size_t                GetPartCount() const { return m_vecParts.size(); }
+	// A world-space ray against the posed boxes of part 0's model. The bones stand in the model's
+	// own space (the place and turn are put on only where it is drawn), so the ray is taken into
+	// that space; false without a model or with a transform that has no inverse.
+	bool                  IntersectMainModel(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
 	bool                  IsDeformed() const   { return m_bDeformed != 0; }
 
 private:
