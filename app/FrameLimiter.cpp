@@ -57,6 +57,7 @@ uint32_t ApplyFixedFrameSwitch()
 		return 0;
 	}
 	platform::SetFixedFrameStep(c_dwStep);
+	platform::SetFixedFramePaced(platform::GetEnv("K4_FIXED_FRAME_PACE", strValue) && strValue == "1");
 	return c_dwStep;
 }
 

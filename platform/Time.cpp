@@ -13,6 +13,15 @@ namespace platform
 	{
 		std::atomic<uint32_t> s_dwFixedStep{0};
 		std::atomic<uint32_t> s_dwFixedNow{FIXED_CLOCK_START_MS};
+		std::atomic<bool>     s_bFixedPaced{false};
+		uint64_t              s_ulPaceDeadlineMs = 0;	// the frame loop's thread alone
+
+		uint64_t MonotonicMs()
+		{
+			timespec ts;
+			clock_gettime(CLOCK_MONOTONIC, &ts);
+			return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+		}
 	}
 
 	void SetFixedFrameStep(uint32_t dwStepMs)
@@ -23,11 +32,26 @@ namespace platform
 
 	uint32_t GetFixedFrameStep() { return s_dwFixedStep.load(); }
 
+	void SetFixedFramePaced(bool bPaced)
+	{
+		s_bFixedPaced.store(bPaced);
+		s_ulPaceDeadlineMs = 0;
+	}
+
 	void AdvanceFixedFrameClock()
 	{
 		const uint32_t c_dwStep = s_dwFixedStep.load();
-		if (c_dwStep != 0)
-			s_dwFixedNow.fetch_add(c_dwStep);
+		if (c_dwStep == 0)
+			return;
+		s_dwFixedNow.fetch_add(c_dwStep);
+		if (!s_bFixedPaced.load(std::memory_order_relaxed))
+			return;
+		// A step of the wall clock a frame at the least; a frame that came late moves the
+		// deadline on rather than letting the next ones catch up.
+		const uint64_t c_ulNow = MonotonicMs();
+		s_ulPaceDeadlineMs = s_ulPaceDeadlineMs == 0 || c_ulNow > s_ulPaceDeadlineMs + c_dwStep ? c_ulNow : s_ulPaceDeadlineMs + c_dwStep;
+		if (s_ulPaceDeadlineMs > c_ulNow)
+			std::this_thread::sleep_for(std::chrono::milliseconds(s_ulPaceDeadlineMs - c_ulNow));
 	}
 
 	uint32_t TimeGetTime()

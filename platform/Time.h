@@ -29,4 +29,8 @@ namespace platform
 	void     SetFixedFrameStep(uint32_t dwStepMs);	// 0: the wall clock again
 	uint32_t GetFixedFrameStep();
 	void     AdvanceFixedFrameClock();				// nothing while the step is 0
+	// Paced, each AdvanceFixedFrameClock also waits until a step of the wall clock has passed
+	// since the last one, so that the frames run no faster than the game time they show: what
+	// the program talks to on the wall clock (a server) answers within the frames it would.
+	void     SetFixedFramePaced(bool bPaced);
 }

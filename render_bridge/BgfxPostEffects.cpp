@@ -93,6 +93,8 @@ void main()
 				return BGFX_INVALID_HANDLE;
 			}
 			*phColor = ah[0];
+			// The scene and upscale targets are drawn in every frame and sampled within it.
+			bgfx::setFrameBufferRedrawnEachFrame(hFB, true);
 			return hFB;
 		}
 

@@ -134,6 +134,7 @@ namespace gfx
 		uint8_t  m_byNum = 0;
 		uint16_t m_awTex[kMaxAttach] = {kInvalid, kInvalid, kInvalid, kInvalid};
 		bool     m_bDestroyTextures = false;
+		bool     m_bRedrawnEachFrame = false;	// setFrameBufferRedrawnEachFrame
 		uint16_t m_wWidth = 0, m_wHeight = 0;
 	};
 

@@ -157,6 +157,8 @@ namespace gfx
 		// What the driver reports, up to the units a draw can bind; a test may offer fewer.
 		c.limits.maxTextureSamplers = uint32_t(iUnits < int(kMaxStages) ? iUnits : int(kMaxStages));
 		uint32_t uSamplerCap = kInit.options.maxTextureSamplers;
+		if (const char* c_szOnly = std::getenv("K4_GFX_DRAW_READ_FRAMES_ONLY"))
+			m_bUnreadNotDrawn = c_szOnly[0] == '1';
 		if (const char* c_szCap = std::getenv("K4_GFX_MAX_SAMPLERS"))
 			uSamplerCap = uint32_t(std::strtoul(c_szCap, nullptr, 10));
 		if (uSamplerCap > 0 && uSamplerCap < c.limits.maxTextureSamplers)

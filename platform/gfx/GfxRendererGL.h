@@ -91,6 +91,7 @@ namespace gfx
 		void   ExecuteDraw(const SDraw& kDraw, const SView& kView, const SRenderFrame& c_rkFrame);
 		void   ApplyState(uint64_t ulState, uint32_t dwRGBA);
 		void   BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);
+		void   FrameBufferSize(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);	// what BindFrameBuffer binds
 		void   DrawDebugText(const SRenderFrame& c_rkFrame);
 		void   CaptureScreenShots(const SRenderFrame& c_rkFrame);
 		void   ExecuteReads(const SRenderFrame& c_rkFrame, uint16_t wView, uint16_t wFB, uint16_t wW, uint16_t wH);	// the reads of a view, after its draws
@@ -149,5 +150,12 @@ namespace gfx
 		// view, kept from frame to frame; none when the driver's timestamp counter has no bits.
 		bool                   m_bTimerQueries = false;
 		std::vector<GLuint>    m_vecTimerQueries;
+
+		// K4_GFX_DRAW_READ_FRAMES_ONLY=1: a frame that takes no screen shot and reads nothing back
+		// runs every command as usual, but its back buffer is neither cleared nor drawn into, so
+		// that a software rasteriser spends nothing on pictures nobody looks at (the test runs);
+		// m_bViewUnread: the view being run is such a back buffer view.
+		bool                   m_bUnreadNotDrawn = false;
+		bool                   m_bViewUnread = false;
 	};
 }

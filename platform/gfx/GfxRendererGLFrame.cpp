@@ -155,6 +155,19 @@ namespace gfx
 		m_kGL.m_dwBlendRGBA = dwRGBA;
 	}
 
+	void CGfxRendererGL::FrameBufferSize(uint16_t wFB, uint16_t& rwW, uint16_t& rwH)
+	{
+		const CGfxDevice& c_rkDev = m_rkDevice;
+		if (wFB != kInvalid && c_rkDev.m_kFrameBuffers.IsLive(wFB) && FrameBuffer(wFB).m_uFBO)
+		{
+			rwW = c_rkDev.m_kFrameBuffers[wFB].m_wWidth;
+			rwH = c_rkDev.m_kFrameBuffers[wFB].m_wHeight;
+			return;
+		}
+		rwW = uint16_t(c_rkDev.m_uWidth);
+		rwH = uint16_t(c_rkDev.m_uHeight);
+	}
+
 	void CGfxRendererGL::BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH)
 	{
 		const CGfxDevice& c_rkDev = m_rkDevice;
@@ -375,7 +388,11 @@ namespace gfx
 		case BGFX_STATE_PT_POINTS: eMode = GL_POINTS; break;
 		default: break;
 		}
-		if (uIBO)
+		if (m_bViewUnread)
+		{
+			// bound and counted as drawn: nobody reads the back buffer of this frame
+		}
+		else if (uIBO)
 		{
 			const void* pvOffset = reinterpret_cast<const void*>(uintptr_t(d.m_uFirstIndex) * uIndexSize);
 			GLenum eType = d.m_bIndex32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -432,6 +449,33 @@ namespace gfx
 		size_t uQueries = 0;
 		if (c_bTimed)
 			glQueryCounter(TimerQuery(0), GL_TIMESTAMP);
+		// No screen shot takes this frame: the views into the back buffer and into frame buffers
+		// redrawn each frame draw only the area the frame's read-backs take (their rectangles and a
+		// pixel around them, for the sharpening pass's neighbours), nothing without read-backs;
+		// every command still binds and counts. Other frame buffers' views run whole: later frames
+		// may sample them. The area is in one size of target: with reads of targets of two sizes
+		// (an upscaled frame) every view runs whole.
+		const bool c_bUnread = m_bUnreadNotDrawn && f.m_pvecShots->empty();
+		int aiArea[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};	// left, top, right, bottom
+		uint16_t wAreaW = 0, wAreaH = 0;
+		bool bAreaOneSize = true;
+		if (c_bUnread)
+			for (const SRectRead& r : *f.m_pvecReads)
+			{
+				uint16_t wRW, wRH;
+				FrameBufferSize(f.m_pkViews[r.m_wView].m_wFrameBuffer, wRW, wRH);
+				if (wAreaW == 0 && wAreaH == 0)
+				{
+					wAreaW = wRW;
+					wAreaH = wRH;
+				}
+				else if (wRW != wAreaW || wRH != wAreaH)
+					bAreaOneSize = false;
+				aiArea[0] = std::min(aiArea[0], int(r.m_awRect[0]) - 1);
+				aiArea[1] = std::min(aiArea[1], int(r.m_awRect[1]) - 1);
+				aiArea[2] = std::max(aiArea[2], int(r.m_awRect[0]) + int(r.m_awRect[2]) + 1);
+				aiArea[3] = std::max(aiArea[3], int(r.m_awRect[1]) + int(r.m_awRect[3]) + 1);
+			}
 		size_t uNext = 0;
 		for (uint32_t v = 0; v < kViewCount; ++v)
 		{
@@ -453,10 +497,39 @@ namespace gfx
 			}
 			GLint iGLY = GLint(wH) - GLint(y) - GLint(h);	// view rectangles run from the top
 			glViewport(x, iGLY, w, h);
-			if (kView.m_wClearFlags)
+			// The area in GL's terms (rows from the bottom), when this view draws only that.
+			bool bInArea = false;
+			GLint aiGLArea[4] = {0, 0, 0, 0};	// left, bottom, right, top
+			m_bViewUnread = false;
+			if (c_bUnread && (kView.m_wFrameBuffer == kInvalid || (rkDev.m_kFrameBuffers.IsLive(kView.m_wFrameBuffer) &&
+			                                                       rkDev.m_kFrameBuffers[kView.m_wFrameBuffer].m_bRedrawnEachFrame)))
+			{
+				if (f.m_pvecReads->empty())
+					m_bViewUnread = true;
+				else if (bAreaOneSize && wW == wAreaW && wH == wAreaH)
+				{
+					bInArea = true;
+					aiGLArea[0] = std::max(aiArea[0], 0);
+					aiGLArea[2] = std::min(aiArea[2], int(wW));
+					aiGLArea[1] = std::max(int(wH) - aiArea[3], 0);
+					aiGLArea[3] = std::min(int(wH) - aiArea[1], int(wH));
+				}
+			}
+			// A scissor rectangle (GL's terms: x, y from the bottom, width, height) cut to the area.
+			auto fnScissor = [&](GLint iX, GLint iY, GLint iW, GLint iH) {
+				if (bInArea)
+				{
+					const GLint c_iX0 = std::max(iX, aiGLArea[0]), c_iY0 = std::max(iY, aiGLArea[1]);
+					const GLint c_iX1 = std::min(iX + iW, aiGLArea[2]), c_iY1 = std::min(iY + iH, aiGLArea[3]);
+					glScissor(c_iX0, c_iY0, std::max(c_iX1 - c_iX0, 0), std::max(c_iY1 - c_iY0, 0));
+				}
+				else
+					glScissor(iX, iY, iW, iH);
+			};
+			if (kView.m_wClearFlags && !m_bViewUnread)
 			{
 				glEnable(GL_SCISSOR_TEST);
-				glScissor(x, iGLY, w, h);
+				fnScissor(x, iGLY, w, h);
 				GLbitfield uMask = 0;
 				if (kView.m_wClearFlags & BGFX_CLEAR_COLOR)
 				{
@@ -503,7 +576,13 @@ namespace gfx
 				if (bWant)
 				{
 					glEnable(GL_SCISSOR_TEST);
-					glScissor(sc[0], GLint(wH) - sc[1] - sc[3], sc[2], sc[3]);
+					fnScissor(sc[0], GLint(wH) - sc[1] - sc[3], sc[2], sc[3]);
+				}
+				else if (bInArea)
+				{
+					glEnable(GL_SCISSOR_TEST);
+					fnScissor(0, 0, wW, wH);
+					bWant = true;
 				}
 				else if (bScissor)
 					glDisable(GL_SCISSOR_TEST);
@@ -539,6 +618,7 @@ namespace gfx
 			kStats.numDraw = uViewDraws;
 			f.m_pvecViewStats->push_back(kStats);
 		}
+		m_bViewUnread = false;
 		if (c_bTimed)
 		{
 			glQueryCounter(TimerQuery(1), GL_TIMESTAMP);

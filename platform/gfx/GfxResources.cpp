@@ -722,6 +722,7 @@ namespace bgfx
 			gfx::SFrameBufferSlot& fb = d.m_kFrameBuffers[h];
 			fb.m_byNum = num;
 			fb.m_bDestroyTextures = destroyTextures;
+			fb.m_bRedrawnEachFrame = false;
 			fb.m_wWidth = w;
 			fb.m_wHeight = hh;
 			for (uint8_t i = 0; i < num; ++i)
@@ -744,6 +745,19 @@ namespace bgfx
 		else
 			d.Run([h] { g_pkDevice->m_pkRenderer->CreateFrameBuffer(h); });
 		return {h};
+	}
+
+	void setFrameBufferRedrawnEachFrame(FrameBufferHandle handle, bool redrawn)
+	{
+		K4_GFX_CHECK_INIT();
+		gfx::CGfxDevice& d = *g_pkDevice;
+		std::lock_guard<std::mutex> kLock(d.m_kMutex);
+		if (!d.m_kFrameBuffers.IsLive(handle.idx))
+		{
+			d.Error("setFrameBufferRedrawnEachFrame: invalid or stale frame buffer handle 0x%04x", handle.idx);
+			return;
+		}
+		d.m_kFrameBuffers[handle.idx].m_bRedrawnEachFrame = redrawn;
 	}
 
 	TextureHandle getTexture(FrameBufferHandle handle, uint8_t attachment)

@@ -592,5 +592,8 @@ namespace bgfx
 	void          destroy(TextureHandle handle);
 	FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* handles, bool destroyTextures = false);
 	TextureHandle getTexture(FrameBufferHandle handle, uint8_t attachment = 0);
+	// The frame buffer is drawn anew in every frame before anything samples it (a pass's
+	// intermediate target), so a frame whose pixels nobody reads may leave it undrawn.
+	void          setFrameBufferRedrawnEachFrame(FrameBufferHandle handle, bool redrawn);
 	void          destroy(FrameBufferHandle handle);
 }

@@ -398,6 +398,9 @@ namespace
 		"\t(1, lambda: Press(852, 490)),\n"
 		"\t(2, lambda: Wheel(852, 490, 1)),\n"
 		"\t(2, lambda: note('scrolled %.3f' % Whisper().position)),\n"
+		// The drag's press at the place of the last one: 300 ms of the wall clock (this run keeps it)
+		// apart, or it is a double click, however fast the frames come.
+		"\t(1, lambda: __import__('time').sleep(0.31)),\n"
 		"\t(1, lambda: Drag((852, 490), (700, 300))),\n"
 		"\t(2, lambda: part('whisperwindow').OpenWindow('Deniz')),\n"
 		"\t(2, lambda: note('whispers %r' % [(w.name, w.x, w.y, wndMgr.GetWindowGlobalPosition(w.panel.hWnd)) for w in part('whisperwindow').windows])),\n"
