@@ -112,6 +112,53 @@ namespace
 		EXPECT_TRUE(m_kCallback.TakeErrors().empty());
 	}
 
+	// The test switch that leaves undrawn the pixels no screen shot takes: a target drawn in such a
+	// frame is there for the next frame that samples it, a read-back gets what a whole frame gives,
+	// and every draw is still counted.
+	TEST_F(GfxFrameBuffer, FramesNobodyLooksAtKeepTargetsAndReadsWhole)
+	{
+		setenv("K4_GFX_DRAW_READ_FRAMES_ONLY", "1", 1);
+		Restart({});
+		unsetenv("K4_GFX_DRAW_READ_FRAMES_ONLY");
+		Prepare();
+		bgfx::FrameBufferHandle fb = MakeTarget(32, 0);
+		bgfx::setViewFrameBuffer(3, fb);
+		bgfx::setViewRect(3, 0, 0, 32, 32);
+		bgfx::setViewClear(3, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH, 0xffff00ff, 1.0f, 0);
+		Triangle(3, 0.5f, Abgr(255, 0, 0));
+		bgfx::setViewRect(7, 0, 0, 64, 64);
+		bgfx::setViewClear(7, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH, 0x202838ff, 1.0f, 0);
+		Triangle(7, 0.5f, Abgr(0, 255, 0));
+		bgfx::frame();
+		EXPECT_EQ(bgfx::getStats()->numDraw, 2u);
+		// The next frame samples the target without drawing it again, and is shot.
+		bgfx::setViewClear(3, BGFX_CLEAR_NONE);
+		bgfx::setViewFrameBuffer(3, BGFX_INVALID_HANDLE);
+		Blit(7, bgfx::getTexture(fb), BGFX_SAMPLER_POINT | BGFX_SAMPLER_UVW_CLAMP);
+		SImage k = Capture();
+		EXPECT_EQ(k.At(2, 2)[0], 255);	// the target's yellow corner
+		EXPECT_EQ(k.At(2, 2)[1], 255);
+		EXPECT_EQ(k.At(2, 2)[2], 0);
+		EXPECT_EQ(k.At(28, 36)[0], 255);	// its red triangle
+		EXPECT_EQ(k.At(28, 36)[1], 0);
+		// A frame with read-backs and no shot: the back buffer's reads see the triangle and the clear.
+		uint32_t adwInside[16], adwOutside[16];
+		std::fill(std::begin(adwInside), std::end(adwInside), 0u);
+		std::fill(std::begin(adwOutside), std::end(adwOutside), 0u);
+		Triangle(7, 0.5f, Abgr(0, 255, 0));
+		bgfx::readFrameBufferRect(7, 26, 34, 4, 4, bgfx::ReadBackFormat::Color, adwInside);
+		bgfx::readFrameBufferRect(7, 60, 0, 4, 4, bgfx::ReadBackFormat::Color, adwOutside);
+		bgfx::frame();
+		bgfx::frame();
+		for (int i = 0; i < 16; ++i)
+		{
+			EXPECT_EQ(adwInside[i], 0xFF00FF00u) << i;	// green as B, G, R, A bytes
+			EXPECT_EQ(adwOutside[i], 0xFF202838u) << i;
+		}
+		bgfx::destroy(fb);
+		EXPECT_TRUE(m_kCallback.TakeErrors().empty());
+	}
+
 	TEST_F(GfxFrameBuffer, MultisampledTargetIsResolvedBeforeItIsSampled)
 	{
 		bgfx::FrameBufferHandle fb = MakeTarget(16, BGFX_TEXTURE_RT_MSAA_X4);
