@@ -235,6 +235,27 @@ __attribute__((always_inline)) inline void CParticleInstance::__Corners(const SM
 	pv3Corners[3] = P + Y - X;
 }
 
+__attribute__((always_inline)) inline void CParticleInstance::WriteQuadWithAxes(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SParticleVertex* pkOut) const
+{
+	// __Corners' sums, in its order.
+	const float c_fA = -(m_v2Scale.x * m_v2HalfSize.x), c_fB = m_v2Scale.y * m_v2HalfSize.y;
+	if (c_pkMatrix && m_pParticleProperty->IsAttached())
+	{
+		SVector3 P;
+		Vec3TransformCoord(&P, m_v3Position, *c_pkMatrix);
+		WriteParticleQuadOnAxes(pkOut, P, c_rv3A, c_fA, c_rv3B, c_fB, m_dcColor);
+	}
+	else
+		WriteParticleQuadOnAxes(pkOut, m_v3Position, c_rv3A, c_fA, c_rv3B, c_fB, m_dcColor);
+}
+
+__attribute__((always_inline)) inline void CParticleInstance::WriteQuad(const SMatrix* c_pkMatrix, SParticleVertex* pkOut) const
+{
+	SVector3 A, B;
+	__ComputeAxes(c_pkMatrix, &A, &B);
+	WriteQuadWithAxes(c_pkMatrix, A, B, pkOut);
+}
+
 __attribute__((always_inline)) inline void CParticleInstance::ComputeQuad(const SMatrix* c_pkMatrix, SVector3* pv3Corners) const
 {
 	SVector3 A, B;
