@@ -44,6 +44,8 @@ struct SParticleStepTables
 	TTimeEventViewColor kColor;
 	uint32_t            uTextureCount = 0;
 	float               fTexAniDelay  = 0.0f;
+	bool                bScaleYAsX    = false;	// the scale-y table's times are the scale-x table's
+	bool                bColorAsX     = false;	// and the colour table's
 
 	SParticleStepTables() = default;
 	explicit SParticleStepTables(const CParticleProperty& c_rkProperty);

@@ -20,7 +20,8 @@ namespace NParticleInstanceInline
 inline SParticleStepTables::SParticleStepTables(const CParticleProperty& P)
 	: kRotation(P.m_TimeEventRotation), kScaleY(P.m_TimeEventScaleY), kScaleX(P.m_TimeEventScaleX), kGravity(P.m_TimeEventGravity),
 	  kAirResistance(P.m_TimeEventAirResistance), kColor(P.m_TimeEventColor), uTextureCount(uint32_t(P.GetTextureCount())),
-	  fTexAniDelay(P.m_fTexAniDelay)
+	  fTexAniDelay(P.m_fTexAniDelay), bScaleYAsX(NTimeEventCursor::HaveSameTimes(kScaleY, kScaleX)),
+	  bColorAsX(NTimeEventCursor::HaveSameTimes(kColor, kScaleX))
 {
 }
 
@@ -95,10 +96,28 @@ __attribute__((always_inline)) inline void CParticleInstance::UpdateStepsWith(co
 			}
 		}
 
-	// NEffectUpdateDecorator::CTimeEventDecorator<float>, scale y then x, and <DWORDCOLOR>.
-	EvaluateTimeEventWithCursor(T.kScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
-	EvaluateTimeEventWithCursor(T.kScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &m_v2Scale.x);
-	EvaluateTimeEventWithCursor(T.kColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
+	// NEffectUpdateDecorator::CTimeEventDecorator<float>, scale y and x, and <DWORDCOLOR>. The
+	// scale-x walk serves a table of its times whose cursor stood where its own did: walking it
+	// would give the same points, fraction and cursor.
+	const int32_t c_iCursorX = m_aiCursor[CURSOR_SCALE_X];
+	size_t        uFirstX    = 0;
+	float         fX         = 0.0f;
+	const int     c_iWalkX   = NTimeEventCursor::WalkCursor(T.kScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &uFirstX, &fX);
+	NTimeEventCursor::TakeWalk(T.kScaleX, c_iWalkX, uFirstX, fX, &m_v2Scale.x);
+	if (T.bScaleYAsX && m_aiCursor[CURSOR_SCALE_Y] == c_iCursorX)
+	{
+		m_aiCursor[CURSOR_SCALE_Y] = m_aiCursor[CURSOR_SCALE_X];
+		NTimeEventCursor::TakeWalk(T.kScaleY, c_iWalkX, uFirstX, fX, &m_v2Scale.y);
+	}
+	else
+		EvaluateTimeEventWithCursor(T.kScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
+	if (T.bColorAsX && m_aiCursor[CURSOR_COLOR] == c_iCursorX)
+	{
+		m_aiCursor[CURSOR_COLOR] = m_aiCursor[CURSOR_SCALE_X];
+		NTimeEventCursor::TakeWalk(T.kColor, c_iWalkX, uFirstX, fX, &m_dcColor);
+	}
+	else
+		EvaluateTimeEventWithCursor(T.kColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
 
 	if constexpr ((byMask & STEP_FORCES) != 0)
 	{
