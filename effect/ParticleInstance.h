@@ -10,6 +10,7 @@
 
 class CEmitterProperty;
 class CParticleProperty;
+struct SParticleVertex;
 
 // The per-thread minimal-standard generator (x' = 16807 x mod 2^31 - 1); a thread's first call
 // seeds it from a process-wide counter, so the numbers depend on which thread draws first.
@@ -43,6 +44,8 @@ struct SParticleStepTables
 	TTimeEventViewColor kColor;
 	uint32_t            uTextureCount = 0;
 	float               fTexAniDelay  = 0.0f;
+	bool                bScaleYAsX    = false;	// the scale-y table's times are the scale-x table's
+	bool                bColorAsX     = false;	// and the colour table's
 
 	SParticleStepTables() = default;
 	explicit SParticleStepTables(const CParticleProperty& c_rkProperty);
@@ -132,6 +135,10 @@ public:
 	{
 		__Corners(c_pkMatrix, c_rv3A, c_rv3B, pv3Corners);
 	}
+	// The quads of ComputeQuad and ComputeQuadWithAxes with the particle's colour, the four
+	// vertices WriteParticleQuad writes of them at pkOut.
+	void WriteQuad(const SMatrix* c_pkMatrix, SParticleVertex* pkOut) const;
+	void WriteQuadWithAxes(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SParticleVertex* pkOut) const;
 
 	SVector3                 m_v3StartPosition;	// origin: the emitter position at birth
 	SVector3                 m_v3Position;

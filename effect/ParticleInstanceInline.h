@@ -20,7 +20,8 @@ namespace NParticleInstanceInline
 inline SParticleStepTables::SParticleStepTables(const CParticleProperty& P)
 	: kRotation(P.m_TimeEventRotation), kScaleY(P.m_TimeEventScaleY), kScaleX(P.m_TimeEventScaleX), kGravity(P.m_TimeEventGravity),
 	  kAirResistance(P.m_TimeEventAirResistance), kColor(P.m_TimeEventColor), uTextureCount(uint32_t(P.GetTextureCount())),
-	  fTexAniDelay(P.m_fTexAniDelay)
+	  fTexAniDelay(P.m_fTexAniDelay), bScaleYAsX(NTimeEventCursor::HaveSameTimes(kScaleY, kScaleX)),
+	  bColorAsX(NTimeEventCursor::HaveSameTimes(kColor, kScaleX))
 {
 }
 
@@ -95,10 +96,28 @@ __attribute__((always_inline)) inline void CParticleInstance::UpdateStepsWith(co
 			}
 		}
 
-	// NEffectUpdateDecorator::CTimeEventDecorator<float>, scale y then x, and <DWORDCOLOR>.
-	EvaluateTimeEventWithCursor(T.kScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
-	EvaluateTimeEventWithCursor(T.kScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &m_v2Scale.x);
-	EvaluateTimeEventWithCursor(T.kColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
+	// NEffectUpdateDecorator::CTimeEventDecorator<float>, scale y and x, and <DWORDCOLOR>. The
+	// scale-x walk serves a table of its times whose cursor stood where its own did: walking it
+	// would give the same points, fraction and cursor.
+	const int32_t c_iCursorX = m_aiCursor[CURSOR_SCALE_X];
+	size_t        uFirstX    = 0;
+	float         fX         = 0.0f;
+	const int     c_iWalkX   = NTimeEventCursor::WalkCursor(T.kScaleX, &m_aiCursor[CURSOR_SCALE_X], fAgeRatio, &uFirstX, &fX);
+	NTimeEventCursor::TakeWalk(T.kScaleX, c_iWalkX, uFirstX, fX, &m_v2Scale.x);
+	if (T.bScaleYAsX && m_aiCursor[CURSOR_SCALE_Y] == c_iCursorX)
+	{
+		m_aiCursor[CURSOR_SCALE_Y] = m_aiCursor[CURSOR_SCALE_X];
+		NTimeEventCursor::TakeWalk(T.kScaleY, c_iWalkX, uFirstX, fX, &m_v2Scale.y);
+	}
+	else
+		EvaluateTimeEventWithCursor(T.kScaleY, &m_aiCursor[CURSOR_SCALE_Y], fAgeRatio, &m_v2Scale.y);
+	if (T.bColorAsX && m_aiCursor[CURSOR_COLOR] == c_iCursorX)
+	{
+		m_aiCursor[CURSOR_COLOR] = m_aiCursor[CURSOR_SCALE_X];
+		NTimeEventCursor::TakeWalk(T.kColor, c_iWalkX, uFirstX, fX, &m_dcColor);
+	}
+	else
+		EvaluateTimeEventWithCursor(T.kColor, &m_aiCursor[CURSOR_COLOR], fAgeRatio, &m_dcColor);
 
 	if constexpr ((byMask & STEP_FORCES) != 0)
 	{
@@ -233,6 +252,27 @@ __attribute__((always_inline)) inline void CParticleInstance::__Corners(const SM
 	pv3Corners[1] = P - Y - X;
 	pv3Corners[2] = P + Y + X;
 	pv3Corners[3] = P + Y - X;
+}
+
+__attribute__((always_inline)) inline void CParticleInstance::WriteQuadWithAxes(const SMatrix* c_pkMatrix, const SVector3& c_rv3A, const SVector3& c_rv3B, SParticleVertex* pkOut) const
+{
+	// __Corners' sums, in its order.
+	const float c_fA = -(m_v2Scale.x * m_v2HalfSize.x), c_fB = m_v2Scale.y * m_v2HalfSize.y;
+	if (c_pkMatrix && m_pParticleProperty->IsAttached())
+	{
+		SVector3 P;
+		Vec3TransformCoord(&P, m_v3Position, *c_pkMatrix);
+		WriteParticleQuadOnAxes(pkOut, P, c_rv3A, c_fA, c_rv3B, c_fB, m_dcColor);
+	}
+	else
+		WriteParticleQuadOnAxes(pkOut, m_v3Position, c_rv3A, c_fA, c_rv3B, c_fB, m_dcColor);
+}
+
+__attribute__((always_inline)) inline void CParticleInstance::WriteQuad(const SMatrix* c_pkMatrix, SParticleVertex* pkOut) const
+{
+	SVector3 A, B;
+	__ComputeAxes(c_pkMatrix, &A, &B);
+	WriteQuadWithAxes(c_pkMatrix, A, B, pkOut);
 }
 
 __attribute__((always_inline)) inline void CParticleInstance::ComputeQuad(const SMatrix* c_pkMatrix, SVector3* pv3Corners) const

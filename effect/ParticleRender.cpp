@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -394,6 +395,35 @@ namespace
 					return true;
 			return false;
 		}
+		// True when IsOutside(p + c_rv3Shift, r) is false for every p in the box and every r of
+		// at least its least radius. Each test is taken at the box's corner that is worst for it
+		// (rounding is monotonic, so a particle's own sum is never below the corner's), with a
+		// margin well above any difference of rounding between two ways of evaluating the sums.
+		bool HoldsBox(const SParticleBounds& c_rkBox, const SVector3& c_rv3Shift) const
+		{
+			constexpr float c_fMargin = 1e-5f;
+			const SVector3 c_v3Min = c_rkBox.v3Min + c_rv3Shift, c_v3Max = c_rkBox.v3Max + c_rv3Shift;
+			const float    r       = c_rkBox.fMinRadius;
+			const SVector3 c_v3Size(std::max(std::fabs(c_v3Min.x), std::fabs(c_v3Max.x)), std::max(std::fabs(c_v3Min.y), std::fabs(c_v3Max.y)),
+			                        std::max(std::fabs(c_v3Min.z), std::fabs(c_v3Max.z)));
+			if (m_bSphere)
+			{
+				const SVector3 c_v3Lo = c_v3Min - m_v3Centre, c_v3Hi = c_v3Max - m_v3Centre;
+				const SVector3 c_v3Far(std::max(std::fabs(c_v3Lo.x), std::fabs(c_v3Hi.x)), std::max(std::fabs(c_v3Lo.y), std::fabs(c_v3Hi.y)),
+				                       std::max(std::fabs(c_v3Lo.z), std::fabs(c_v3Hi.z)));
+				const float c_fSum = (r - std::fabs(r) * c_fMargin) + m_fRadius;
+				if (!(c_fSum >= 0.0f && Vec3LengthSq(c_v3Far) * (1.0f + c_fMargin) <= c_fSum * c_fSum * (1.0f - c_fMargin)))
+					return false;
+			}
+			for (const SPlane& p : m_akPlane)
+			{
+				const SVector3 c_v3Corner(p.a >= 0.0f ? c_v3Min.x : c_v3Max.x, p.b >= 0.0f ? c_v3Min.y : c_v3Max.y, p.c >= 0.0f ? c_v3Min.z : c_v3Max.z);
+				const float    c_fSize = std::fabs(p.a) * c_v3Size.x + std::fabs(p.b) * c_v3Size.y + std::fabs(p.c) * c_v3Size.z + std::fabs(p.d) + std::fabs(r);
+				if (!(PlaneDotCoord(p, c_v3Corner) > -r + c_fSize * c_fMargin))
+					return false;
+			}
+			return true;
+		}
 
 	private:
 		bool     m_bSphere;
@@ -486,6 +516,8 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 	const bool     c_bUpright = c_byType == CParticleProperty::BILLBOARD_TYPE_Y;
 	const SVector3 c_v3PlainA = c_bUpright ? c_rkVectors.v3Right : c_rkVectors.v3Up;
 	const SVector3 c_v3PlainB = c_bUpright ? c_rkVectors.v3WorldUp : -c_rkVectors.v3Cross;
+	// A view holding the box of every particle leaves out their tests (none of them would fail).
+	const bool c_bTested = !m_kBounds.bKnown || !c_kView.HoldsBox(m_kBounds, c_v3Shift);
 
 	for (size_t k = 0; k < c_uTextures; ++k)
 	{
@@ -506,30 +538,33 @@ void CParticleSystemInstance::__RenderParticles(ERenderMode eMode)
 			// found once, the vertices written straight into the block.
 			SParticleVertex* pkOut   = kSink.Next();
 			SParticleVertex* pkStart = pkOut;
-			SVector3         av3Corners[4];
-			for (const CParticleInstance& c_rkParticle : c_rkList)
-			{
-				if (c_kView.IsOutside(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius()) && !m_bIgnoreFrustum)
+			// The walk of the list, compiled with the view test and without it; false when a
+			// particle outside ended the system's drawing.
+			auto Walk = [&](auto c_bTest) __attribute__((always_inline)) {
+				for (const CParticleInstance& c_rkParticle : c_rkList)
 				{
-					kSink.Advance(size_t(pkOut - pkStart));
-					m_kVec_iEndMark.push_back(OwnCount());
-					return;
+					if constexpr (decltype(c_bTest)::value)
+						if (c_kView.IsOutside(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius()) && !m_bIgnoreFrustum)
+							return false;
+					if (c_rkParticle.m_fRotation == 0.0f)
+						c_rkParticle.WriteQuadWithAxes(c_pkMatrix, c_v3PlainA, c_v3PlainB, pkOut);
+					else
+						c_rkParticle.WriteQuad(c_pkMatrix, pkOut);
+					pkOut += 4;
 				}
-				if (c_rkParticle.m_fRotation == 0.0f)
-					c_rkParticle.ComputeQuadWithAxes(c_pkMatrix, c_v3PlainA, c_v3PlainB, av3Corners);
-				else
-					c_rkParticle.ComputeQuad(c_pkMatrix, av3Corners);
-				WriteParticleQuad(pkOut, av3Corners, c_rkParticle.m_dcColor);
-				pkOut += 4;
-			}
+				return true;
+			};
+			const bool c_bWhole = c_bTested ? Walk(std::true_type()) : Walk(std::false_type());
 			kSink.Advance(size_t(pkOut - pkStart));
 			m_kVec_iEndMark.push_back(OwnCount());
+			if (!c_bWhole)
+				return;
 			continue;
 		}
 		for (const CParticleInstance& c_rkParticle : c_rkList)
 		{
 			const uint64_t c_qwTest = pkSlot ? platform::ReadCycleCounter() : 0;
-			const bool     c_bOutside = c_kView.IsOutside(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius());
+			const bool     c_bOutside = c_bTested && c_kView.IsOutside(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius());
 			const uint64_t c_qwQuad = pkSlot ? platform::ReadCycleCounter() : 0;
 			if (pkSlot)
 			{

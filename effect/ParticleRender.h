@@ -59,6 +59,32 @@ inline void WriteParticleQuad(SParticleVertex* pkOut, const SVector3* c_pv3Corne
 		pkOut[i] = SParticleVertex{c_pv3Corners[i].x, c_pv3Corners[i].y, c_pv3Corners[i].z, dwColor, c_afU[i], c_afV[i]};
 }
 
+// Writes the quad of centre P on the axes A and B scaled by fA and fB (X = A fA, Y = B fB;
+// corners P - Y + X, P - Y - X, P + Y + X, P + Y - X, each summed in that order) with the colour:
+// the vertices WriteParticleQuad writes of those corners, to the bit, the three coordinates
+// worked out side by side in the lanes of a four-float vector.
+__attribute__((always_inline)) inline void WriteParticleQuadOnAxes(SParticleVertex* pkOut, const SVector3& P, const SVector3& A, float fA, const SVector3& B, float fB, DWORDCOLOR dwColor)
+{
+	typedef float    TLanes __attribute__((vector_size(16)));
+	typedef uint32_t TBits  __attribute__((vector_size(16)));
+	const TLanes c_kP = {P.x, P.y, P.z, 0.0f};
+	const TLanes X    = TLanes{A.x, A.y, A.z, 0.0f} * fA;
+	const TLanes Y    = TLanes{B.x, B.y, B.z, 0.0f} * fB;
+	const TLanes c_kBelow = c_kP - Y, c_kAbove = c_kP + Y;
+	const TBits  c_kColor = {dwColor, dwColor, dwColor, dwColor};
+	auto Put = [&c_kColor](SParticleVertex& rkOut, const TLanes& c_rkCorner, float u, float v) __attribute__((always_inline)) {
+		// x, y, z from the corner, the colour's bits in the fourth lane (moved, never summed).
+		const TBits c_kXYZC = __builtin_shuffle(reinterpret_cast<TBits>(c_rkCorner), c_kColor, TBits{0, 1, 2, 4});
+		__builtin_memcpy(&rkOut.x, &c_kXYZC, sizeof(c_kXYZC));
+		rkOut.u = u;
+		rkOut.v = v;
+	};
+	Put(pkOut[0], c_kBelow + X, 0.0f, 1.0f);
+	Put(pkOut[1], c_kBelow - X, 0.0f, 0.0f);
+	Put(pkOut[2], c_kAbove + X, 1.0f, 1.0f);
+	Put(pkOut[3], c_kAbove - X, 1.0f, 0.0f);
+}
+
 enum
 {
 	PARTICLE_DRAW_VERTICES   = 16384,	// 4096 quads: what the shared 16-bit quad index list covers

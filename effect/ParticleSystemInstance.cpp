@@ -60,6 +60,7 @@ void CParticleSystemInstance::__Append(TParticleList& rkList, const CParticleIns
 		__Grow(rkList, rkList.size() + 1);
 	rkList.PushBack(c_rkParticle);
 	m_byStepMask = uint8_t(m_byStepMask | c_rkParticle.GetStepMask());
+	m_kBounds.Add(c_rkParticle.m_v3Position, c_rkParticle.GetCullRadius());
 }
 
 void CParticleSystemInstance::__ReleaseLists()
@@ -67,6 +68,7 @@ void CParticleSystemInstance::__ReleaseLists()
 	s_dwHeldParticleRecords.fetch_sub(uint32_t(GetParticleRecordCapacity()), std::memory_order_relaxed);
 	m_kVec_kParticleList.clear();
 	m_byStepMask = 0;
+	m_kBounds    = SParticleBounds();
 }
 
 CParticleSystemInstance::~CParticleSystemInstance()
@@ -166,6 +168,7 @@ void CParticleSystemInstance::__MoveParticles(float e, const SParticleTurn& c_rk
 	SParticleLifeDivider      kDivider;
 	const size_t c_uPrefetch = size_t(std::max(GetParticlePrefetchDistance(), 1));
 	const size_t c_uPrimary = m_kVec_kParticleList.size() >= 2 ? (m_kVec_kParticleList.size() - 2) / 2 : 0;
+	SParticleBounds kKept;	// the kept particles' (the moved ones are added as they are moved)
 	for (size_t k = 0; k < c_uPrimary; ++k)
 	{
 		// The kept particles close up behind the dead ones before the first survivor, which
@@ -196,6 +199,7 @@ void CParticleSystemInstance::__MoveParticles(float e, const SParticleTurn& c_rk
 			if (c_uFrame == k || c_uFrame >= c_uPrimary)
 			{
 				rkParticle.m_byFrameIndex = uint8_t(k);
+				kKept.Add(rkParticle.m_v3Position, rkParticle.GetCullRadius());
 				if (uSkipped + uKept != j)
 					pkFirst[uSkipped + uKept] = rkParticle;
 				++uKept;
@@ -209,12 +213,14 @@ void CParticleSystemInstance::__MoveParticles(float e, const SParticleTurn& c_rk
 		}
 		rkList.Keep(uSkipped, uKept);
 	}
+	m_kBounds.Add(kKept);
 }
 
 void CParticleSystemInstance::__MoveParticles(float e, const SParticleTurn& c_rkTurn, SEffectThreadStatsSlot* pkSlot)
 {
 	using P = CParticleInstance;
 	const bool c_bTurn = c_rkTurn.fAngularVelocity != 0.0f;
+	m_kBounds = SParticleBounds();	// the walk meets every particle
 	switch ((m_byStepMask & P::STEP_ALL) * 2 + (c_bTurn ? 1 : 0))
 	{
 #define K4_PARTICLE_MOVE_CASE(MASK)                                                  \
@@ -308,6 +314,8 @@ bool CParticleSystemInstance::OnUpdate(float e)
 		if (rkMoved.empty())
 			continue;
 		TParticleList& rkList = m_kVec_kParticleList[k];
+		for (const CParticleInstance& c_rkParticle : rkMoved)	// in the box already, unless put there from outside
+			m_kBounds.Add(c_rkParticle.m_v3Position, c_rkParticle.GetCullRadius());
 		__Grow(rkList, rkList.size() + rkMoved.size());
 		rkList.Append(rkMoved);
 		rkMoved.clear();

@@ -9,6 +9,8 @@
 #include "effect/ParticleInstance.h"
 #include "effect/ParticleRender.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -79,6 +81,36 @@ private:
 	size_t                         m_uHead = 0;	// records before it are dead
 };
 
+// The box of the positions of a system's particles and the least of their view radii: every
+// particle in the lists lies in it, so a view that holds the whole box holds each particle and
+// the drawing leaves out their tests. Made anew by each update's walk (kept or moved particles)
+// and grown by the emission; a particle changed from outside makes it unknown until then.
+struct SParticleBounds
+{
+	SVector3 v3Min{INFINITY, INFINITY, INFINITY};
+	SVector3 v3Max{-INFINITY, -INFINITY, -INFINITY};
+	float    fMinRadius = INFINITY;
+	bool     bKnown     = true;
+
+	// A coordinate or radius that is not a number is left out: such a particle is never outside.
+	__attribute__((always_inline)) void Add(const SVector3& c_rv3, float fRadius)
+	{
+		v3Min.x = c_rv3.x < v3Min.x ? c_rv3.x : v3Min.x;
+		v3Min.y = c_rv3.y < v3Min.y ? c_rv3.y : v3Min.y;
+		v3Min.z = c_rv3.z < v3Min.z ? c_rv3.z : v3Min.z;
+		v3Max.x = c_rv3.x > v3Max.x ? c_rv3.x : v3Max.x;
+		v3Max.y = c_rv3.y > v3Max.y ? c_rv3.y : v3Max.y;
+		v3Max.z = c_rv3.z > v3Max.z ? c_rv3.z : v3Max.z;
+		fMinRadius = fRadius < fMinRadius ? fRadius : fMinRadius;
+	}
+	void Add(const SParticleBounds& c_rkOther)
+	{
+		v3Min      = SVector3(std::min(v3Min.x, c_rkOther.v3Min.x), std::min(v3Min.y, c_rkOther.v3Min.y), std::min(v3Min.z, c_rkOther.v3Min.z));
+		v3Max      = SVector3(std::max(v3Max.x, c_rkOther.v3Max.x), std::max(v3Max.y, c_rkOther.v3Max.y), std::max(v3Max.z, c_rkOther.v3Max.z));
+		fMinRadius = std::min(fMinRadius, c_rkOther.fMinRadius);
+	}
+};
+
 class CParticleSystemInstance : public CEffectElementBaseInstance
 {
 public:
@@ -114,7 +146,14 @@ public:
 	const CEmitterProperty*    GetEmitterProperty() const    { return m_pEmitterProperty; }
 	size_t GetListCount() const { return m_kVec_kParticleList.size(); }
 	const TParticleList& GetParticleList(size_t k) const { return m_kVec_kParticleList[k]; }
-	TParticleList&       GetParticleList(size_t k) { return m_kVec_kParticleList[k]; }	// tests
+	// Tests: the particles may be changed through it, so each is tested against the view until the
+	// next update.
+	TParticleList& GetParticleList(size_t k)
+	{
+		m_kBounds.bKnown = false;
+		return m_kVec_kParticleList[k];
+	}
+	const SParticleBounds& GetParticleBounds() const { return m_kBounds; }
 	size_t               GetParticleRecordCapacity() const;	// room held by this system's lists
 	size_t GetTextureInstanceCount() const { return m_kVec_pkImageInstance.size(); }
 
@@ -157,6 +196,7 @@ private:
 	uint8_t                                      m_byStepMask       = 0;	// the steps any particle of the lists runs
 	int32_t                                      m_iLoopCount       = 0;
 	std::vector<TParticleList>                   m_kVec_kParticleList;
+	SParticleBounds                              m_kBounds;
 	std::vector<CGraphicImageInstance*>          m_kVec_pkImageInstance;
 	TParticleVertexBlock                         m_kVec_kPreparedVertex;
 	uint32_t                                     m_dwDrawnFrame     = 0;	// bridge frame + 1 of the last draw of the block

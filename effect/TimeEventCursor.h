@@ -78,6 +78,32 @@ namespace NTimeEventCursor
 		*piCursor = -1;
 		return 1;
 	}
+
+	// The value of a walk (WalkCursor's result, first point and fraction) into *pfOut or *pdwOut;
+	// a result of 0 leaves it.
+	template <typename TTable>
+	__attribute__((always_inline)) inline void TakeWalk(const TTable& c_rkTable, int iWalk, size_t uFirst, float f, float* pfOut)
+	{
+		if (iWalk == 1)
+			*pfOut = c_rkTable[uFirst].m_Value;
+		else if (iWalk == 2)
+			*pfOut = c_rkTable[uFirst].m_Value * (1.0f - f) + c_rkTable[uFirst + 1].m_Value * f;
+	}
+	template <typename TTable>
+	__attribute__((always_inline)) inline void TakeWalk(const TTable& c_rkTable, int iWalk, size_t uFirst, float f, DWORDCOLOR* pdwOut);
+
+	// True when both tables hold the same count of points at the same times, to the bit: a cursor
+	// walk gives the same for both at the same cursor.
+	template <typename TTableA, typename TTableB>
+	inline bool HaveSameTimes(const TTableA& c_rkA, const TTableB& c_rkB)
+	{
+		if (c_rkA.size() != c_rkB.size())
+			return false;
+		for (size_t i = 0; i < c_rkA.size(); ++i)
+			if (__builtin_bit_cast(uint32_t, c_rkA[i].m_fTime) != __builtin_bit_cast(uint32_t, c_rkB[i].m_fTime))
+				return false;
+		return true;
+	}
 }
 
 template <typename TTable>
@@ -85,17 +111,8 @@ __attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTa
 {
 	size_t uFirst = 0;
 	float  f      = 0.0f;
-	switch (NTimeEventCursor::WalkCursor(c_rkTable, piCursor, fTime, &uFirst, &f))
-	{
-	case 1:
-		*pfOut = c_rkTable[uFirst].m_Value;
-		break;
-	case 2:
-		*pfOut = c_rkTable[uFirst].m_Value * (1.0f - f) + c_rkTable[uFirst + 1].m_Value * f;
-		break;
-	default:
-		break;
-	}
+	const int c_iWalk = NTimeEventCursor::WalkCursor(c_rkTable, piCursor, fTime, &uFirst, &f);
+	NTimeEventCursor::TakeWalk(c_rkTable, c_iWalk, uFirst, f, pfOut);
 }
 
 inline DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2, uint32_t w2)
@@ -107,19 +124,19 @@ inline DWORDCOLOR BlendTimeEventColor(DWORDCOLOR c1, uint32_t w1, DWORDCOLOR c2,
 }
 
 template <typename TTable>
+__attribute__((always_inline)) inline void NTimeEventCursor::TakeWalk(const TTable& c_rkTable, int iWalk, size_t uFirst, float f, DWORDCOLOR* pdwOut)
+{
+	if (iWalk == 1)
+		*pdwOut = c_rkTable[uFirst].m_Value;
+	else if (iWalk == 2)
+		*pdwOut = BlendTimeEventColor(c_rkTable[uFirst].m_Value, uint32_t((1.0f - f) * 256.0f), c_rkTable[uFirst + 1].m_Value, uint32_t(f * 256.0f));
+}
+
+template <typename TTable>
 __attribute__((always_inline)) inline void EvaluateTimeEventWithCursor(const TTable& c_rkTable, int32_t* piCursor, float fTime, DWORDCOLOR* pdwOut)
 {
 	size_t uFirst = 0;
 	float  f      = 0.0f;
-	switch (NTimeEventCursor::WalkCursor(c_rkTable, piCursor, fTime, &uFirst, &f))
-	{
-	case 1:
-		*pdwOut = c_rkTable[uFirst].m_Value;
-		break;
-	case 2:
-		*pdwOut = BlendTimeEventColor(c_rkTable[uFirst].m_Value, uint32_t((1.0f - f) * 256.0f), c_rkTable[uFirst + 1].m_Value, uint32_t(f * 256.0f));
-		break;
-	default:
-		break;
-	}
+	const int c_iWalk = NTimeEventCursor::WalkCursor(c_rkTable, piCursor, fTime, &uFirst, &f);
+	NTimeEventCursor::TakeWalk(c_rkTable, c_iWalk, uFirst, f, pdwOut);
 }

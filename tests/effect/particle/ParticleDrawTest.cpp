@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -150,8 +151,8 @@ TEST_F(CDrawTest, QuadsPerParticleByType)
 }
 
 // The quads written straight into the prepared block and into the immediate buffer are each
-// particle's corners in list order, with the particle's colour and the corner's (u, v); the
-// block holds nothing beyond them.
+// particle's corners in list order, to the bit, with the particle's colour and the corner's
+// (u, v); the block holds nothing beyond them.
 TEST_F(CDrawTest, PreparedAndImmediateVerticesAreTheParticlesQuadsInListOrder)
 {
 	const struct { int iType; float afTurn[3]; size_t uQuads; } c_akCases[] = {
@@ -192,6 +193,7 @@ TEST_F(CDrawTest, PreparedAndImmediateVerticesAreTheParticlesQuadsInListOrder)
 			for (size_t i = 0; i < uCount; ++i)
 			{
 				ExpectNear(SVector3(c_pkActual[i].x, c_pkActual[i].y, c_pkActual[i].z), SVector3(vecExpected[i].x, vecExpected[i].y, vecExpected[i].z), c_szPath);
+				EXPECT_EQ(std::memcmp(&c_pkActual[i], &vecExpected[i], sizeof(SParticleVertex)), 0) << c_rkCase.iType << " " << c_szPath << " " << i;
 				EXPECT_EQ(c_pkActual[i].dwColor, vecExpected[i].dwColor) << c_rkCase.iType << " " << c_szPath << " " << i;
 				EXPECT_EQ(c_pkActual[i].u, vecExpected[i].u) << c_rkCase.iType << " " << c_szPath << " " << i;
 				EXPECT_EQ(c_pkActual[i].v, vecExpected[i].v) << c_rkCase.iType << " " << c_szPath << " " << i;
@@ -258,6 +260,90 @@ TEST_F(CDrawTest, TheFirstParticleOutsideEndsTheSystemsDrawingUnlessTheTestIsOff
 	rkList[2].m_v3Position = SVector3(0, 500, 0);
 	m_kSystem.PrepareRender();
 	EXPECT_EQ(m_kSystem.GetPreparedVertices().size(), 8u);
+}
+
+// The drawing leaves out the particles' own view tests when the view holds the box the update
+// and the emission keep of them: the quads must be those of each particle tested, cut at the
+// first particle outside. A stream of particles flies along x through the view (-100 to 100, or
+// the sphere of radius 61.6 about the origin), born at the emitter's place; for two updates the
+// emitter stands at x = 300, which puts the births there outside (or, attached, every particle
+// drawn there); two textures with a frame step move particles between the lists.
+TEST_F(CDrawTest, TheParticlesBoxLeavesOutTheirViewTestsOnlyWhereNoneWouldFail)
+{
+	const struct { const char* c_szName; bool bAttached, bSphere, bTwoFrames; } c_akCases[] = {
+		{"planes", false, false, false}, {"sphere", false, true, false}, {"attached", true, false, false}, {"moved between lists", false, false, true}};
+	for (const auto& c_rkCase : c_akCases)
+	{
+		SCOPED_TRACE(c_rkCase.c_szName);
+		if (c_rkCase.bSphere)
+		{
+			SMatrix kProjection;
+			MatrixOrtho(&kProjection, 200.0f, 200.0f, -1000.0f, 1000.0f);
+			CFrustum kFrustum;
+			kFrustum.BuildViewFrustum2(kProjection, 0.0f, 100.0f, 0.5f, 1.0f, SVector3(0, 0, -50), SVector3(0, 0, 1));
+			CScreen::GetFrustum() = kFrustum;
+		}
+		else
+			SetTestFrustum();
+		EffectWriter::SParticleGroup kGroup;
+		kGroup.kEmitter.dwMaxEmissionCount     = 200;
+		kGroup.kEmitter.fCycleLength           = 100.0f;
+		kGroup.kEmitter.EmissionCountPerSecond = {{0.0f, 10.0f}};
+		kGroup.kEmitter.LifeTime               = {{0.0f, 10.0f}};
+		kGroup.kEmitter.DirectionX             = {{0.0f, 1.0f}};
+		kGroup.kEmitter.Velocity               = {{0.0f, 40.0f}};
+		kGroup.kParticle.iAttach               = c_rkCase.bAttached ? 1 : 0;
+		kGroup.kParticle.ScaleX                = {{0.0f, 4.0f}, {0.3f, 1.0f}, {1.0f, 1.0f}};	// the farthest the smallest
+		kGroup.kParticle.vecTextures           = {"a.png"};
+		if (c_rkCase.bTwoFrames)
+		{
+			kGroup.kParticle.vecTextures  = {"a.png", "b.png"};
+			kGroup.kParticle.iTexAniType  = CParticleProperty::TEXTURE_ANIMATION_TYPE_CW;
+			kGroup.kParticle.fTexAniDelay = 0.25f;
+		}
+		ASSERT_TRUE(particletest::LoadParticleGroup(kGroup, &m_kData));
+		m_kSystem.Destroy();
+		m_kSystem.SetDataPointer(&m_kData);
+		SMatrix kPlace;
+		MatrixTranslation(&kPlace, 0.0f, 0.0f, 0.0f);
+		m_kSystem.SetGlobalMatrixPointer(&kPlace);
+		const CParticleSystemInstance& c_rkSystem = m_kSystem;
+		int iCut = 0, iWhole = 0;
+		for (int f = 0; f < 60; ++f)
+		{
+			MatrixTranslation(&kPlace, f == 20 || f == 21 ? 300.0f : 0.0f, 0.0f, 0.0f);
+			m_kSystem.CEffectElementBaseInstance::Update(0.1f);
+			ASSERT_TRUE(c_rkSystem.GetParticleBounds().bKnown);
+			// Where each particle's own test ends the drawing.
+			const SVector3 c_v3Shift = c_rkCase.bAttached ? SVector3(kPlace.m[3][0], kPlace.m[3][1], kPlace.m[3][2]) : SVector3(0, 0, 0);
+			size_t uSeen = 0;
+			bool   bOutside = false;
+			for (size_t k = 0; k < kGroup.kParticle.vecTextures.size() && !bOutside; ++k)
+				for (const CParticleInstance& c_rkParticle : c_rkSystem.GetParticleList(k))
+				{
+					if (CScreen::GetFrustum().ViewVolumeTest(c_rkParticle.m_v3Position + c_v3Shift, c_rkParticle.GetCullRadius()) == CFrustum::VIEW_OUTSIDE)
+					{
+						bOutside = true;
+						break;
+					}
+					++uSeen;
+				}
+			(bOutside ? iCut : iWhole) += 1;
+			m_kSystem.PrepareRender();
+			const TParticleVertexBlock c_kWithBox = m_kSystem.GetPreparedVertices();
+			const std::vector<int32_t> c_kMarks   = m_kSystem.GetEndMarks();
+			ASSERT_EQ(c_kWithBox.size(), 4 * uSeen) << f;
+			// The same system with the box unknown: every particle tested.
+			m_kSystem.GetParticleList(0);
+			ASSERT_FALSE(c_rkSystem.GetParticleBounds().bKnown);
+			m_kSystem.PrepareRender();
+			ASSERT_EQ(m_kSystem.GetPreparedVertices().size(), c_kWithBox.size()) << f;
+			EXPECT_EQ(std::memcmp(m_kSystem.GetPreparedVertices().data(), c_kWithBox.data(), c_kWithBox.size() * sizeof(SParticleVertex)), 0) << f;
+			EXPECT_EQ(m_kSystem.GetEndMarks(), c_kMarks) << f;
+		}
+		EXPECT_GT(iCut, 0);
+		EXPECT_GT(iWhole, 0);
+	}
 }
 
 TEST_F(CDrawTest, FiveThousandQuadsDrawWhenTheBufferPasses16383Vertices)

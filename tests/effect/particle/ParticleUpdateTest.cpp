@@ -118,6 +118,48 @@ TEST(ParticleUpdate, GravityOfOnePointIsConstantAndOfTwoPointsRampsWithAge)
 	EXPECT_FLOAT_EQ(kRamp.m_v3Velocity.z, -2.5f);
 }
 
+// The scale-x table's walk stands in for the walks of the scale-y and colour tables when their
+// times are its times and their cursors stand where its cursor stood; the values and cursors are
+// those of each table walked on its own, in every case.
+TEST(ParticleUpdate, TablesOfTheSameTimesTakeTheScaleWalkAsTheirOwnWalksWouldGo)
+{
+	const TTimeEventTableFloat c_kX = {{0.0f, 1.0f}, {0.3f, 4.0f}, {0.7f, 0.5f}, {1.0f, 2.0f}};
+	const TTimeEventTableFloat c_kYSame = {{0.0f, 3.0f}, {0.3f, 1.0f}, {0.7f, 7.0f}, {1.0f, 0.25f}};
+	const TTimeEventTableFloat c_kYOther = {{0.0f, 3.0f}, {0.4f, 1.0f}, {0.7f, 7.0f}, {1.0f, 0.25f}};
+	const TTimeEventTableColor c_kCSame = {{0.0f, 0xFF102030u}, {0.3f, 0x80FFFFFFu}, {0.7f, 0x00000000u}, {1.0f, 0x7F7F7F7Fu}};
+	const TTimeEventTableColor c_kCOther = {{0.0f, 0xFF102030u}, {0.5f, 0x80FFFFFFu}, {1.0f, 0x7F7F7F7Fu}};
+	const struct { const char* c_szName; const TTimeEventTableFloat* c_pkY; const TTimeEventTableColor* c_pkColor; int32_t iCursorY, iCursorColor; } c_akCases[] = {
+		{"the same times", &c_kYSame, &c_kCSame, 0, 0},
+		{"other times", &c_kYOther, &c_kCOther, 0, 0},
+		{"the same times, the cursors elsewhere", &c_kYSame, &c_kCSame, 2, 1},
+		{"the same times, finished cursors", &c_kYSame, &c_kCSame, -1, 4},
+	};
+	for (const auto& c_rkCase : c_akCases)
+	{
+		SCOPED_TRACE(c_rkCase.c_szName);
+		CParticleProperty kProperty;
+		kProperty.m_TimeEventScaleX = c_kX;
+		kProperty.m_TimeEventScaleY = *c_rkCase.c_pkY;
+		kProperty.m_TimeEventColor  = *c_rkCase.c_pkColor;
+		CParticleInstance kParticle = MakeParticle(kProperty, 1.0f);
+		kParticle.m_aiCursor[CParticleInstance::CURSOR_SCALE_Y] = c_rkCase.iCursorY;
+		kParticle.m_aiCursor[CParticleInstance::CURSOR_COLOR]   = c_rkCase.iCursorColor;
+		CParticleInstance kOwn = kParticle;	// each table walked by itself
+		for (int i = 0; i < 11; ++i)	// to the age of 1
+		{
+			kParticle.Update(0.0625f + 0.03125f * float(i % 3), 0.0f, SVector3(0, 0, 1));
+			kOwn.m_fLastLifeTime = kParticle.m_fLastLifeTime;
+			const float c_fAge = (kOwn.m_fLifeTime - kOwn.m_fLastLifeTime) / kOwn.m_fLifeTime;
+			EvaluateTimeEventWithCursor(kProperty.m_TimeEventScaleX, &kOwn.m_aiCursor[CParticleInstance::CURSOR_SCALE_X], c_fAge, &kOwn.m_v2Scale.x);
+			EvaluateTimeEventWithCursor(kProperty.m_TimeEventScaleY, &kOwn.m_aiCursor[CParticleInstance::CURSOR_SCALE_Y], c_fAge, &kOwn.m_v2Scale.y);
+			EvaluateTimeEventWithCursor(kProperty.m_TimeEventColor, &kOwn.m_aiCursor[CParticleInstance::CURSOR_COLOR], c_fAge, &kOwn.m_dcColor);
+			EXPECT_EQ(std::memcmp(&kParticle.m_v2Scale, &kOwn.m_v2Scale, sizeof(SVector2)), 0) << i;
+			EXPECT_EQ(kParticle.m_dcColor, kOwn.m_dcColor) << i;
+			EXPECT_EQ(std::memcmp(kParticle.m_aiCursor, kOwn.m_aiCursor, sizeof(kOwn.m_aiCursor)), 0) << i;
+		}
+	}
+}
+
 TEST(ParticleUpdate, ColourBlendsWithIntegerWeights)
 {
 	CParticleProperty kProperty;
