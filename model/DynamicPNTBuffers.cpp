@@ -17,9 +17,34 @@ namespace
 	};
 
 	std::array<std::vector<CGraphicVertexBuffer*>, DYNAMIC_PNT_CLASS_COUNT> s_akClass;
+	std::array<int, DYNAMIC_PNT_CLASS_COUNT> s_aiUnmade = {};	// pooled buffers not made yet: made when first taken
 	CGraphicVertexBuffer s_kEmptyBuffer;	// made at program start, gone at exit; never pooled
 
 	uint32_t ClassVertexCount(int iClass) { return uint32_t(iClass + 1) * DYNAMIC_PNT_CLASS_VERTICES; }
+
+	// A free buffer of the class: the last one given back, else one of those not made yet (a new
+	// buffer is what a pooled one is before its first use); null when the class has none.
+	CGraphicVertexBuffer* TakeFromClass(size_t uClass)
+	{
+		std::vector<CGraphicVertexBuffer*>& rkClass = s_akClass[uClass];
+		if (!rkClass.empty())
+		{
+			CGraphicVertexBuffer* pkBuffer = rkClass.back();
+			rkClass.pop_back();
+			return pkBuffer;
+		}
+		if (s_aiUnmade[uClass] <= 0)
+			return nullptr;
+		CGraphicVertexBuffer* pkBuffer = new CGraphicVertexBuffer;
+		if (!pkBuffer->Create(ClassVertexCount(int(uClass)), DYNAMIC_PNT_FVF, DYNAMIC_PNT_USAGE, DYNAMIC_PNT_POOL))
+		{
+			delete pkBuffer;
+			TraceError("TakeDynamicPNTBuffer - cannot create a buffer of %u vertices", ClassVertexCount(int(uClass)));
+			return nullptr;
+		}
+		--s_aiUnmade[uClass];
+		return pkBuffer;
+	}
 }
 
 bool CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount)
@@ -38,18 +63,8 @@ bool CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount
 			return false;
 		}
 		std::vector<CGraphicVertexBuffer*>& rkClass = s_akClass[size_t(c_rkCount.iClass)];
-		rkClass.reserve(rkClass.size() + size_t(c_rkCount.iCount));
-		for (int n = 0; n < c_rkCount.iCount; ++n)
-		{
-			CGraphicVertexBuffer* pkBuffer = new CGraphicVertexBuffer;
-			if (!pkBuffer->Create(ClassVertexCount(c_rkCount.iClass), DYNAMIC_PNT_FVF, DYNAMIC_PNT_USAGE, DYNAMIC_PNT_POOL))
-			{
-				delete pkBuffer;
-				TraceError("CreateDynamicPNTBuffers - cannot create a buffer of %u vertices", ClassVertexCount(c_rkCount.iClass));
-				return false;
-			}
-			rkClass.push_back(pkBuffer);
-		}
+		rkClass.reserve(rkClass.size() + size_t(s_aiUnmade[size_t(c_rkCount.iClass)]) + size_t(c_rkCount.iCount));
+		s_aiUnmade[size_t(c_rkCount.iClass)] += c_rkCount.iCount;
 	}
 	return true;
 }
@@ -65,6 +80,7 @@ void DestroyDynamicPNTBuffers()
 		}
 		rkClass.clear();
 	}
+	s_aiUnmade.fill(0);
 }
 
 CGraphicVertexBuffer* TakeDynamicPNTBuffer(uint32_t uVertexCount)
@@ -73,12 +89,7 @@ CGraphicVertexBuffer* TakeDynamicPNTBuffer(uint32_t uVertexCount)
 		return &s_kEmptyBuffer;
 	if (uVertexCount > DYNAMIC_PNT_MAX_VERTICES)
 		return nullptr;
-	std::vector<CGraphicVertexBuffer*>& rkClass = s_akClass[(uVertexCount - 1) / DYNAMIC_PNT_CLASS_VERTICES];
-	if (rkClass.empty())
-		return nullptr;
-	CGraphicVertexBuffer* pkBuffer = rkClass.back();
-	rkClass.pop_back();
-	return pkBuffer;
+	return TakeFromClass((uVertexCount - 1) / DYNAMIC_PNT_CLASS_VERTICES);
 }
 
 // The class comes from the buffer's own size; a buffer of no class's size is not ours and is
@@ -102,7 +113,7 @@ int GetDynamicPNTBufferCount(int iClass)
 {
 	if (iClass < 0 || iClass >= DYNAMIC_PNT_CLASS_COUNT)
 		return 0;
-	return int(s_akClass[size_t(iClass)].size());
+	return int(s_akClass[size_t(iClass)].size()) + s_aiUnmade[size_t(iClass)];
 }
 
 CGraphicVertexBuffer* AcquireDynamicPNTBuffer(uint32_t uVertexCount)
@@ -110,12 +121,9 @@ CGraphicVertexBuffer* AcquireDynamicPNTBuffer(uint32_t uVertexCount)
 	if (uVertexCount == 0)
 		return &s_kEmptyBuffer;
 	const uint32_t c_uClass = (uVertexCount - 1) / DYNAMIC_PNT_CLASS_VERTICES;
-	if (c_uClass < DYNAMIC_PNT_CLASS_COUNT && !s_akClass[c_uClass].empty())
-	{
-		CGraphicVertexBuffer* pkBuffer = s_akClass[c_uClass].back();
-		s_akClass[c_uClass].pop_back();
-		return pkBuffer;
-	}
+	if (c_uClass < DYNAMIC_PNT_CLASS_COUNT)
+		if (CGraphicVertexBuffer* pkBuffer = TakeFromClass(c_uClass))
+			return pkBuffer;
 	CGraphicVertexBuffer* pkBuffer = new CGraphicVertexBuffer;
 	const uint32_t c_uSize = (c_uClass + 1) * DYNAMIC_PNT_CLASS_VERTICES;
 	if (!pkBuffer->Create(c_uSize, DYNAMIC_PNT_FVF, DYNAMIC_PNT_USAGE, DYNAMIC_PNT_POOL))

@@ -21,7 +21,9 @@ struct SDynamicPNTClassCount
 };
 
 // Adds iCount buffers to each named class; false (with an error line) for a class or count out
-// of range or a buffer the device cannot make. The buffers made before a failure stay pooled.
+// of range, the classes before it added. A pooled buffer is made when it is first taken (a new
+// buffer is what a pooled one is before its first use, and most are never taken); one the device
+// cannot make is an error line and a null take.
 bool                  CreateDynamicPNTBuffers(const SDynamicPNTClassCount* c_pkCounts, int iCount);
 // Releases each pooled buffer's device buffer and deletes it, class by class; the empty buffer
 // is left alone.
@@ -38,4 +40,4 @@ void                  ReleaseDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer);
 // Puts a taken buffer back into its class; the empty buffer and null are ignored.
 void                  GiveBackDynamicPNTBuffer(CGraphicVertexBuffer* pkBuffer);
 CGraphicVertexBuffer& GetEmptyDynamicPNTBuffer();
-int                   GetDynamicPNTBufferCount(int iClass);      // free buffers now in the class; 0 out of range
+int                   GetDynamicPNTBufferCount(int iClass);      // free buffers now in the class (made or not); 0 out of range

@@ -146,8 +146,13 @@ namespace platform::audio
 		uint32_t GetDecodeCount() const { return m_dwDecodes.load(); }	// decodes started since Init
 		bool  IsStopping() const { return m_bStopping.load(); }	// Uninit has begun
 
-		// Called on the job thread about every 5 ms (the engine's stream refill).
-		void SetServiceCallback(void (*pfn)(void*), void* pvUser);
+		// The job thread calls the service after every decode, after WakeService, and when the wait
+		// the service's last call returned has passed (milliseconds; SERVICE_IDLE: none, until
+		// one of the other two). Setting a callback wakes the thread for its first call.
+		static constexpr uint32_t SERVICE_IDLE    = UINT32_MAX;
+		static constexpr uint32_t SERVICE_POLL_MS = 5;	// the wait while something is to be watched
+		void SetServiceCallback(uint32_t (*pfn)(void*), void* pvUser);
+		void WakeService();	// any thread: the job thread runs the service soon
 
 	private:
 		void __Run();
@@ -162,10 +167,11 @@ namespace platform::audio
 		std::thread               m_kThread;
 		bool                      m_bRunning = false;
 		bool                      m_bStop = false;
+		bool                      m_bServiceDue = false;	// WakeService since the last service
 		std::atomic<uint32_t>     m_dwDecodes{0};
 		std::atomic<bool>         m_bStopping{false};
 		std::mutex                m_kServiceMutex;
-		void                    (*m_pfnService)(void*) = nullptr;
+		uint32_t                (*m_pfnService)(void*) = nullptr;
 		void*                     m_pvServiceUser = nullptr;
 	};
 
@@ -233,13 +239,17 @@ namespace platform::audio
 		void GetListenerDirection(uint32_t dwListener, float* pfXYZ) const;
 
 		// Starts sounds whose decode has ended and refills streams; the job thread calls it too.
-		void Service();
+		// Returns the milliseconds until it has something to look at again (the end of a playing
+		// stream's current buffer, a short poll while a decode is awaited or on a loopback device),
+		// CResourceManager::SERVICE_IDLE when only a new start or decode can give it work.
+		uint32_t Service();
 		// Loopback only: renders interleaved stereo float frames.
 		bool RenderLoopback(float* pfDst, uint32_t dwFrames);
 
 	private:
 		friend class CSound;
-		static void __ServiceThunk(void* pvThis) { static_cast<CEngine*>(pvThis)->Service(); }
+		static uint32_t __ServiceThunk(void* pvThis) { return static_cast<CEngine*>(pvThis)->Service(); }
+		void __WakeService() { m_kConfig.pkResourceManager->WakeService(); }
 		void __Register(CSound* pkSound);
 		void __Unregister(CSound* pkSound);
 		void __ApplyListener();
@@ -292,7 +302,7 @@ namespace platform::audio
 
 	private:
 		friend class CEngine;
-		void __ServiceLocked();
+		uint32_t __ServiceLocked();	// the wait until it wants to be looked at again, as CEngine::Service
 		bool __AttachLocked();
 		void __RefillLocked();
 		void __ApplySpatialLocked();

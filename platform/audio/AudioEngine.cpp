@@ -6,6 +6,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,9 @@ namespace platform::audio
 			kAttributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
 			               ALC_FREQUENCY, static_cast<ALCint>(c_rkConfig.dwSampleRate)};
 		}
+		// No effect slots are ever made: a voice without auxiliary sends is smaller (the context
+		// makes its 256 voices, cleared, at creation).
+		kAttributes.insert(kAttributes.end(), {ALC_MAX_AUXILIARY_SENDS, 0});
 		if (alcIsExtensionPresent(pkDevice, "ALC_SOFT_HRTF"))
 			kAttributes.insert(kAttributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
 		kAttributes.push_back(0);
@@ -172,13 +176,15 @@ namespace platform::audio
 		pfXYZ[0] = m_afDirection[0]; pfXYZ[1] = m_afDirection[1]; pfXYZ[2] = m_afDirection[2];
 	}
 
-	void CEngine::Service()
+	uint32_t CEngine::Service()
 	{
 		std::lock_guard<std::recursive_mutex> kLock(m_kMutex);
+		uint32_t dwWaitMs = CResourceManager::SERVICE_IDLE;
 		if (!m_pvContext)
-			return;
+			return dwWaitMs;
 		for (CSound* pkSound : m_kSounds)
-			pkSound->__ServiceLocked();
+			dwWaitMs = std::min(dwWaitMs, pkSound->__ServiceLocked());
+		return dwWaitMs;
 	}
 
 	bool CEngine::RenderLoopback(float* pfDst, uint32_t dwFrames)
@@ -284,6 +290,7 @@ namespace platform::audio
 		else
 			__AttachLocked();
 		pkEngine->__Register(this);
+		pkEngine->__WakeService();	// a decode still running is watched from now on
 		return RESULT_SUCCESS;
 	}
 
@@ -377,7 +384,9 @@ namespace platform::audio
 			for (uint32_t dw : m_adwStreamBuffers)
 				kFree.push_back(dw);
 		const uint32_t dwChannels = m_pkStream->GetChannels();
-		std::vector<int16_t> kFrames(STREAM_BUFFER_FRAMES * dwChannels);
+		std::vector<int16_t> kFrames;	// only when a buffer is to be filled: most calls find none
+		if (!kFree.empty())
+			kFrames.resize(STREAM_BUFFER_FRAMES * dwChannels);
 		for (ALuint uBuffer : kFree)
 		{
 			if (m_bStreamEnd)
@@ -406,15 +415,33 @@ namespace platform::audio
 			m_bStreamActive = false;
 	}
 
-	void CSound::__ServiceLocked()
+	uint32_t CSound::__ServiceLocked()
 	{
 		if (m_pkStream)
 		{
-			if (m_bStreamActive)
-				__RefillLocked();
+			if (!m_bStreamActive)
+				return CResourceManager::SERVICE_IDLE;
+			__RefillLocked();
+			if (!m_bStreamActive)
+				return CResourceManager::SERVICE_IDLE;
+			ALint iState = 0, iOffset = 0;
+			alGetSourcei(m_dwSource, AL_SOURCE_STATE, &iState);
+			alGetSourcei(m_dwSource, AL_SAMPLE_OFFSET, &iOffset);
+			const uint32_t c_dwRate = m_pkStream->GetSampleRate();
+			if (m_pkEngine->m_kConfig.bLoopback || iState != AL_PLAYING || c_dwRate == 0 || iOffset < 0)
+				return CResourceManager::SERVICE_POLL_MS;	// a loopback device moves with the caller's renders
+			// The played-out buffers were unqueued above: the next one ends with the current buffer,
+			// whose offset the source reports (every buffer but a stream's last is STREAM_BUFFER_FRAMES).
+			const uint64_t c_u64Left = uint64_t(STREAM_BUFFER_FRAMES - std::min<uint32_t>(uint32_t(iOffset), STREAM_BUFFER_FRAMES));
+			return std::max(CResourceManager::SERVICE_POLL_MS, uint32_t(c_u64Left * 1000u / c_dwRate));
 		}
-		else if (!m_bAttached)
-			__AttachLocked();
+		if (!m_bAttached && !__AttachLocked() && m_pkNode)
+		{
+			std::lock_guard<std::mutex> kNodeLock(m_pkNode->kMutex);
+			if (m_pkNode->iResult == RESULT_BUSY)
+				return CResourceManager::SERVICE_POLL_MS;	// its decode may end on another thread
+		}
+		return CResourceManager::SERVICE_IDLE;
 	}
 
 	int CSound::Start()
@@ -430,14 +457,18 @@ namespace platform::audio
 				alSourcePlay(m_dwSource);
 			m_bStreamActive = true;
 			__RefillLocked();
+			m_pkEngine->__WakeService();	// the refills go on from the job thread
 			return RESULT_SUCCESS;
 		}
 		if (!__AttachLocked())
 		{
-			std::lock_guard<std::mutex> kNodeLock(m_pkNode->kMutex);
-			if (m_pkNode->iResult != RESULT_BUSY)
-				return m_pkNode->iResult;
-			m_bPendingStart = true;
+			{
+				std::lock_guard<std::mutex> kNodeLock(m_pkNode->kMutex);
+				if (m_pkNode->iResult != RESULT_BUSY)
+					return m_pkNode->iResult;
+				m_bPendingStart = true;
+			}
+			m_pkEngine->__WakeService();	// not under the node's lock: the job thread takes it under its own
 			return RESULT_SUCCESS;
 		}
 		alSourcePlay(m_dwSource);
@@ -517,7 +548,10 @@ namespace platform::audio
 			m_bStreamEnd = !m_pkStream->SeekToStart();
 			m_u64StreamFramesDone = 0;
 			if (m_bStreamActive)
+			{
 				__RefillLocked();
+				m_pkEngine->__WakeService();	// its buffers start again
+			}
 			return m_bStreamEnd ? RESULT_BAD_SEEK : RESULT_SUCCESS;
 		}
 		if (!m_bAttached)

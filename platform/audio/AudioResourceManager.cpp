@@ -13,6 +13,7 @@ namespace platform::audio
 		InitDefaultVfs(&m_kDefaultVfs);
 		m_pkVfs = c_rkConfig.pkVfs ? c_rkConfig.pkVfs : &m_kDefaultVfs;
 		m_bStop = false;
+		m_bServiceDue = false;
 		m_bStopping = false;
 		m_bRunning = true;
 		m_dwDecodes = 0;
@@ -44,20 +45,36 @@ namespace platform::audio
 				c_rkNode->iResult = RESULT_CANCELLED;
 			c_rkNode->kDone.notify_all();
 		}
-		std::lock_guard<std::mutex> kLock(m_kMutex);
-		m_kNodes.clear();
-		m_bRunning = false;
-		m_pkVfs = nullptr;
+		{
+			std::lock_guard<std::mutex> kLock(m_kMutex);
+			m_kNodes.clear();
+			m_bRunning = false;
+			m_pkVfs = nullptr;
+		}
+		// Never under m_kMutex: the service takes the engine's lock, under which WakeService takes m_kMutex.
 		std::lock_guard<std::mutex> kServiceLock(m_kServiceMutex);
 		m_pfnService = nullptr;
 		m_pvServiceUser = nullptr;
 	}
 
-	void CResourceManager::SetServiceCallback(void (*pfn)(void*), void* pvUser)
+	void CResourceManager::SetServiceCallback(uint32_t (*pfn)(void*), void* pvUser)
 	{
-		std::lock_guard<std::mutex> kLock(m_kServiceMutex);
-		m_pfnService = pfn;
-		m_pvServiceUser = pvUser;
+		{
+			std::lock_guard<std::mutex> kLock(m_kServiceMutex);
+			m_pfnService = pfn;
+			m_pvServiceUser = pvUser;
+		}
+		if (pfn)
+			WakeService();
+	}
+
+	void CResourceManager::WakeService()
+	{
+		{
+			std::lock_guard<std::mutex> kLock(m_kMutex);
+			m_bServiceDue = true;
+		}
+		m_kWake.notify_one();
 	}
 
 	std::shared_ptr<SDataNode> CResourceManager::Acquire(const char* c_szName, bool bAsync)
@@ -140,12 +157,18 @@ namespace platform::audio
 
 	void CResourceManager::__Run()
 	{
+		uint32_t dwWaitMs = SERVICE_IDLE;	// what the service's last call asked for
 		for (;;)
 		{
 			std::shared_ptr<SDataNode> pkNode;
 			{
 				std::unique_lock<std::mutex> kLock(m_kMutex);
-				m_kWake.wait_for(kLock, std::chrono::milliseconds(5), [&] { return m_bStop || !m_kQueue.empty(); });
+				const auto c_fnWork = [&] { return m_bStop || !m_kQueue.empty() || m_bServiceDue; };
+				if (dwWaitMs == SERVICE_IDLE)
+					m_kWake.wait(kLock, c_fnWork);
+				else
+					m_kWake.wait_for(kLock, std::chrono::milliseconds(dwWaitMs), c_fnWork);
+				m_bServiceDue = false;
 				if (m_bStop)
 					return;
 				if (!m_kQueue.empty())
@@ -159,8 +182,7 @@ namespace platform::audio
 			if (pkNode)
 				__Decode(pkNode);
 			std::lock_guard<std::mutex> kLock(m_kServiceMutex);
-			if (m_pfnService)
-				m_pfnService(m_pvServiceUser);
+			dwWaitMs = m_pfnService ? m_pfnService(m_pvServiceUser) : SERVICE_IDLE;
 		}
 	}
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bitset>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,26 +50,46 @@ namespace gfx
 	};
 	void ReleaseMemory(const bgfx::Memory* pkMem);
 
-	// Fixed-size table of slots. Handles are slot | generation << 12; m_live holds the handle a
-	// slot answers to (kInvalid when dead), so a stale handle is refused from any thread.
+	// Table of up to kMaxSlots slots. Handles are slot | generation << 12; m_live holds the handle
+	// a slot answers to (kInvalid when dead), so a stale handle is refused from any thread. The slots
+	// are made a chunk at a time as handles are handed out (a chunk stays until the table goes, so a
+	// slot's address holds for every thread); a slot no handle has reached reads as a default slot.
+	// Fresh slots go out in order, freed ones after them, the oldest freed first.
 	template <typename T>
 	class THandleTable
 	{
 	public:
-		THandleTable() : m_slots(new T[kMaxSlots]), m_live(new std::atomic<uint16_t>[kMaxSlots]), m_gen(kMaxSlots, 0)
+		THandleTable() : m_live(new std::atomic<uint16_t>[kMaxSlots]), m_gen(kMaxSlots, 0)
 		{
 			for (uint32_t i = 0; i < kMaxSlots; ++i)
 				m_live[i].store(kInvalid, std::memory_order_relaxed);
-			for (uint32_t i = kMaxSlots; i > 0; --i)
-				m_free.push_back(uint16_t(i - 1));
 		}
+		~THandleTable()
+		{
+			for (std::atomic<T*>& rpkChunk : m_apChunks)
+				delete[] rpkChunk.load(std::memory_order_relaxed);
+		}
+		THandleTable(const THandleTable&) = delete;
+		THandleTable& operator=(const THandleTable&) = delete;
+
 		uint16_t Alloc()	// caller holds the device mutex; kInvalid when full
 		{
-			if (m_free.empty())
+			uint16_t slot;
+			if (m_uFresh < kMaxSlots)
+			{
+				slot = uint16_t(m_uFresh++);
+				std::atomic<T*>& rpkChunk = m_apChunks[slot / kChunkSlots];
+				if (!rpkChunk.load(std::memory_order_relaxed))
+					rpkChunk.store(new T[kChunkSlots], std::memory_order_release);
+			}
+			else if (!m_free.empty())
+			{
+				slot = m_free.front();
+				m_free.pop_front();
+			}
+			else
 				return kInvalid;
-			uint16_t slot = m_free.back();
-			m_free.pop_back();
-			m_slots[slot] = T();
+			(*this)[slot] = T();
 			++m_count;
 			return uint16_t(slot | (m_gen[slot] << 12));
 		}
@@ -79,18 +100,32 @@ namespace gfx
 		{
 			uint16_t s = h & 0xFFF;
 			m_gen[s] = uint16_t((m_gen[s] + 1) & 15);
-			m_free.insert(m_free.begin(), s);	// reuse the oldest free slot last
+			m_free.push_back(s);	// reuse the oldest free slot last
 			--m_count;
 		}
-		T&       operator[](uint16_t h) { return m_slots[h & 0xFFF]; }
-		const T& operator[](uint16_t h) const { return m_slots[h & 0xFFF]; }
+		T&       operator[](uint16_t h) { return *__Slot(h); }
+		const T& operator[](uint16_t h) const { return *const_cast<THandleTable*>(this)->__Slot(h); }
 		uint32_t Count() const { return m_count; }
+		uint32_t SlotsReached() const { return m_uFresh; }	// caller holds the device mutex; no handle has a slot at or above it
+		uint16_t LiveHandle(uint32_t uSlot) const { return m_live[uSlot].load(std::memory_order_acquire); }	// kInvalid when dead
 
 	private:
-		std::unique_ptr<T[]>                     m_slots;
+		static constexpr uint32_t kChunkSlots = 64;
+		static constexpr uint32_t kChunks     = (kMaxSlots + kChunkSlots - 1) / kChunkSlots;
+
+		T* __Slot(uint16_t h)
+		{
+			const uint32_t s = h & 0xFFFu;
+			T* pkChunk = s < kMaxSlots ? m_apChunks[s / kChunkSlots].load(std::memory_order_acquire) : nullptr;
+			return pkChunk ? pkChunk + s % kChunkSlots : &m_kUnmade;
+		}
+
+		std::atomic<T*>                          m_apChunks[kChunks] = {};
+		T                                        m_kUnmade{};	// what a slot of no chunk reads as
 		std::unique_ptr<std::atomic<uint16_t>[]> m_live;
 		std::vector<uint16_t>                    m_gen;
-		std::vector<uint16_t>                    m_free;
+		std::deque<uint16_t>                     m_free;	// freed slots, the oldest first
+		uint32_t                                 m_uFresh = 0;	// slots below it have been handed out
 		uint32_t                                 m_count = 0;
 	};
 

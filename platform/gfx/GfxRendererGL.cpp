@@ -44,11 +44,8 @@ namespace gfx
 	}
 
 	CGfxRendererGL::CGfxRendererGL(CGfxDevice& rkDevice)
-		: m_rkDevice(rkDevice), m_pkShaders(new SShaderGL[kMaxSlots]), m_pkPrograms(new SProgramGL[kMaxSlots]),
-		  m_pkTextures(new STextureGL[kMaxSlots]), m_pkFrameBuffers(new SFrameBufferGL[kMaxSlots])
+		: m_rkDevice(rkDevice)
 	{
-		for (auto& pk : m_apkBuffers)
-			pk.reset(new SBufferGL[kMaxSlots]);
 	}
 
 	bool CGfxRendererGL::Init(const bgfx::Init& kInit, bgfx::Caps& c)
@@ -211,27 +208,32 @@ namespace gfx
 		// Whatever the caller left alive goes with the context.
 		for (uint32_t s = 0; s < kMaxSlots; ++s)
 		{
-			for (auto& pk : m_apkBuffers)
-				if (pk[s].m_uGL)
-					glDeleteBuffers(1, &pk[s].m_uGL);
-			STextureGL& t = m_pkTextures[s];
-			if (t.m_uGL)
-				glDeleteTextures(1, &t.m_uGL);
-			if (t.m_uRB)
-				glDeleteRenderbuffers(1, &t.m_uRB);
-			SFrameBufferGL& fb = m_pkFrameBuffers[s];
-			if (fb.m_uFBO)
-				glDeleteFramebuffers(1, &fb.m_uFBO);
-			if (fb.m_uResolveFBO)
-				glDeleteFramebuffers(1, &fb.m_uResolveFBO);
-			SProgramGL& p = m_pkPrograms[s];
-			if (p.m_uGL)
-				glDeleteProgram(p.m_uGL);
-			SShaderGL& sh = m_pkShaders[s];
-			if (sh.m_uVS)
-				glDeleteShader(sh.m_uVS);
-			if (sh.m_uFS)
-				glDeleteShader(sh.m_uFS);
+			for (TSlotArray<SBufferGL>& rk : m_akBuffers)
+				if (SBufferGL* pkBuffer = rk.Find(s); pkBuffer && pkBuffer->m_uGL)
+					glDeleteBuffers(1, &pkBuffer->m_uGL);
+			if (STextureGL* t = m_kTextures.Find(s))
+			{
+				if (t->m_uGL)
+					glDeleteTextures(1, &t->m_uGL);
+				if (t->m_uRB)
+					glDeleteRenderbuffers(1, &t->m_uRB);
+			}
+			if (SFrameBufferGL* fb = m_kFrameBuffers.Find(s))
+			{
+				if (fb->m_uFBO)
+					glDeleteFramebuffers(1, &fb->m_uFBO);
+				if (fb->m_uResolveFBO)
+					glDeleteFramebuffers(1, &fb->m_uResolveFBO);
+			}
+			if (SProgramGL* p = m_kPrograms.Find(s); p && p->m_uGL)
+				glDeleteProgram(p->m_uGL);
+			if (SShaderGL* sh = m_kShaders.Find(s))
+			{
+				if (sh->m_uVS)
+					glDeleteShader(sh->m_uVS);
+				if (sh->m_uFS)
+					glDeleteShader(sh->m_uFS);
+			}
 		}
 		for (auto& kv : m_mapSamplers)
 			glDeleteSamplers(1, &kv.second);

@@ -37,6 +37,26 @@ namespace gfx
 		bool     m_bMSAA = false;
 	};
 
+	// The GL objects of one handle kind by slot, made a chunk at a time at the first use of a slot
+	// in it (the owning thread only): a run pays for the slots its handles reach.
+	template <typename T>
+	class TSlotArray
+	{
+	public:
+		T& operator[](uint32_t uSlot)
+		{
+			std::unique_ptr<T[]>& rpkChunk = m_apkChunks[uSlot / kChunkSlots];
+			if (!rpkChunk)
+				rpkChunk.reset(new T[kChunkSlots]);
+			return rpkChunk[uSlot % kChunkSlots];
+		}
+		T* Find(uint32_t uSlot) { T* pk = m_apkChunks[uSlot / kChunkSlots].get(); return pk ? pk + uSlot % kChunkSlots : nullptr; }	// null: never used
+
+	private:
+		static constexpr uint32_t kChunkSlots = 64;
+		std::unique_ptr<T[]> m_apkChunks[(0xFFF + kChunkSlots) / kChunkSlots];	// every 12-bit slot
+	};
+
 	// A read-back on its way: copied into a pixel pack buffer, mapped at the next frame.
 	struct SReadInFlight { SRectRead m_kRead; GLuint m_uPBO = 0; };
 
@@ -112,16 +132,16 @@ namespace gfx
 		float                  m_fMaxAniso = 1.0f;
 		std::string            m_strVendor, m_strRenderer;
 
-		std::unique_ptr<SBufferGL[]>      m_apkBuffers[BUFFER_KIND_COUNT];
-		std::unique_ptr<SShaderGL[]>      m_pkShaders;
-		std::unique_ptr<SProgramGL[]>     m_pkPrograms;
-		std::unique_ptr<STextureGL[]>     m_pkTextures;
-		std::unique_ptr<SFrameBufferGL[]> m_pkFrameBuffers;
-		SBufferGL&      Buffer(EBufferKind eKind, uint16_t h) { return m_apkBuffers[eKind][h & 0xFFF]; }
-		SProgramGL&     Program(uint16_t h) { return m_pkPrograms[h & 0xFFF]; }
-		STextureGL&     Texture(uint16_t h) { return m_pkTextures[h & 0xFFF]; }
-		SFrameBufferGL& FrameBuffer(uint16_t h) { return m_pkFrameBuffers[h & 0xFFF]; }
-		SShaderGL&      Shader(uint16_t h) { return m_pkShaders[h & 0xFFF]; }
+		TSlotArray<SBufferGL>      m_akBuffers[BUFFER_KIND_COUNT];
+		TSlotArray<SShaderGL>      m_kShaders;
+		TSlotArray<SProgramGL>     m_kPrograms;
+		TSlotArray<STextureGL>     m_kTextures;
+		TSlotArray<SFrameBufferGL> m_kFrameBuffers;
+		SBufferGL&      Buffer(EBufferKind eKind, uint16_t h) { return m_akBuffers[eKind][h & 0xFFF]; }
+		SProgramGL&     Program(uint16_t h) { return m_kPrograms[h & 0xFFF]; }
+		STextureGL&     Texture(uint16_t h) { return m_kTextures[h & 0xFFF]; }
+		SFrameBufferGL& FrameBuffer(uint16_t h) { return m_kFrameBuffers[h & 0xFFF]; }
+		SShaderGL&      Shader(uint16_t h) { return m_kShaders[h & 0xFFF]; }
 
 		GLuint                 m_uTvbGL = 0, m_uTibGL = 0, m_uVAO = 0;
 		SGLCache               m_kGL;

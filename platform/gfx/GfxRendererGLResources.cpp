@@ -400,24 +400,16 @@ namespace gfx
 			mapActive[str] = {glGetUniformLocation(p.m_uGL, szName), iSize};
 		}
 		std::lock_guard<std::mutex> kLock(d.m_kMutex);
-		for (uint32_t s = 0; s < kMaxSlots; ++s)
+		for (uint32_t s = 0; s < d.m_kUniforms.SlotsReached(); ++s)
 		{
-			uint16_t h = uint16_t(s);
-			// find the live handle of this slot (any generation)
-			for (uint16_t g = 0; g < 16; ++g)
+			const uint16_t h = d.m_kUniforms.LiveHandle(s);	// the slot's live handle, of whatever generation
+			if (h == kInvalid)
+				continue;
+			auto it = mapActive.find(d.m_kUniforms[h].m_szName);
+			if (it != mapActive.end() && it->second.first >= 0)
 			{
-				uint16_t hh = uint16_t(s | (g << 12));
-				if (d.m_kUniforms.IsLive(hh))
-				{
-					h = hh;
-					auto it = mapActive.find(d.m_kUniforms[h].m_szName);
-					if (it != mapActive.end() && it->second.first >= 0)
-					{
-						p.m_vecUniforms.push_back({h, it->second.first, it->second.second, 0});
-						p.m_vecSamplerStage.push_back(0xFF);
-					}
-					break;
-				}
+				p.m_vecUniforms.push_back({h, it->second.first, it->second.second, 0});
+				p.m_vecSamplerStage.push_back(0xFF);
 			}
 		}
 	}

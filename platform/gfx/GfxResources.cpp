@@ -432,24 +432,23 @@ namespace bgfx
 			return BGFX_INVALID_HANDLE;
 		}
 		std::lock_guard<std::mutex> kLock(d.m_kMutex);
-		for (uint32_t s = 0; s < gfx::kMaxSlots; ++s)
-			for (uint16_t g = 0; g < 16; ++g)
+		for (uint32_t s = 0; s < d.m_kUniforms.SlotsReached(); ++s)
+		{
+			const uint16_t hh = d.m_kUniforms.LiveHandle(s);
+			if (hh != kInvalid && std::strcmp(d.m_kUniforms[hh].m_szName, name) == 0)
 			{
-				uint16_t hh = uint16_t(s | (g << 12));
-				if (d.m_kUniforms.IsLive(hh) && std::strcmp(d.m_kUniforms[hh].m_szName, name) == 0)
+				gfx::SUniformSlot& u = d.m_kUniforms[hh];
+				if (u.m_eType != type)
 				{
-					gfx::SUniformSlot& u = d.m_kUniforms[hh];
-					if (u.m_eType != type)
-					{
-						d.Error("createUniform: \"%s\" exists with another type", name);
-						return BGFX_INVALID_HANDLE;
-					}
-					if (num > u.m_wNum)
-						d.Error("createUniform: \"%s\" exists with %u values; %u asked", name, u.m_wNum, num);
-					++u.m_iRefs;
-					return {hh};
+					d.Error("createUniform: \"%s\" exists with another type", name);
+					return BGFX_INVALID_HANDLE;
 				}
+				if (num > u.m_wNum)
+					d.Error("createUniform: \"%s\" exists with %u values; %u asked", name, u.m_wNum, num);
+				++u.m_iRefs;
+				return {hh};
 			}
+		}
 		uint16_t h = d.m_kUniforms.Alloc();
 		if (h == kInvalid)
 		{
