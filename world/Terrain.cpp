@@ -113,6 +113,18 @@ void CTerrainImpl::Clear()
 	__ClearMaps();
 }
 
+void CTerrainImpl::__ReleaseKeepingMaps()
+{
+	for (STerrainSplat& rkSplat : m_akSplat)
+	{
+		delete rkSplat.pkTexture;
+		rkSplat = STerrainSplat();
+	}
+	std::memset(m_alWaterHeight, 0xFF, sizeof(m_alWaterHeight));
+	m_byNumWater  = 0;
+	m_iViewRadius = 0;
+}
+
 void CTerrainImpl::__ClearMaps()
 {
 	std::memset(m_awHeightMap, 0, sizeof(m_awHeightMap));
@@ -364,6 +376,18 @@ void CTerrain::Reset()
 	__Initialize();
 }
 
+void CTerrain::ResetForNextBlock()
+{
+	CTerrain::Clear();
+	__ReleaseKeepingMaps();
+	if (m_pkShadowImage)
+		m_pkShadowImage->Destroy();
+	if (m_pkMiniMapImage)
+		m_pkMiniMapImage->Destroy();
+	m_pkOwnerMap = nullptr;
+	__Initialize();
+}
+
 void CTerrain::CopySettingFromGlobalSetting(int32_t iViewRadius, float fHeightScale)
 {
 	m_iViewRadius  = iViewRadius;
@@ -447,7 +471,10 @@ void CTerrain::ReadBlockFiles(const char* c_szMapName)
 	if (!__ReadTilesAndCount(Name("tile.raw").c_str()))
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) RAW_LoadTileMap ERROR", iX, iY);
 	if (!LoadShadowMap(Name("shadowmap.raw").c_str()))
+	{
+		std::fill(std::begin(m_awShadowMap), std::end(m_awShadowMap), uint16_t(0xFFFF));	// white, as a reset block's
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) LoadShadowMap ERROR", iX, iY);
+	}
 	for (int y = 0; y < TERRAIN_PATCH_COUNT_SIDE; ++y)
 		for (int x = 0; x < TERRAIN_PATCH_COUNT_SIDE; ++x)
 			__BuildPatchData(x, y);
