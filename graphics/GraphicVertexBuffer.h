@@ -3,6 +3,8 @@
 #include "graphics/GraphicBase.h"
 #include "render_bridge/FixedFunctionStates.h"
 
+#include <vector>
+
 class CGraphicVertexBuffer : public CGraphicBase
 {
 public:
@@ -10,6 +12,13 @@ public:
 	~CGraphicVertexBuffer() override;
 
 	virtual bool Create(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool);
+	// Create and Copy of the whole buffer in one step: the mirror is made from c_pvVertices
+	// (uVertexCount vertices of the FVF's size) instead of zeroed and then overwritten.
+	bool         CreateFilled(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool, const void* c_pvVertices);
+	// The same over the caller's bytes, which become the mirror without a copy (*pvecVertices is
+	// left empty; its size is a whole number of vertices). DestroyDeviceBuffer(pvecMirror) hands
+	// them back when this buffer held the last reference, for the owner's next build.
+	bool         CreateFilled(std::vector<uint8_t>* pvecVertices, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool);
 	bool         CreateSkinned(uint32_t uVertexCount, uint32_t uLayoutKind);	// 40 + 8 x kind bytes per vertex
 	virtual bool Lock(void** ppvOut);											// the whole buffer
 	bool         Lock(uint32_t uOffset, uint32_t uSize, void** ppvOut);
@@ -24,6 +33,7 @@ public:
 	uint32_t     GetVertexCount() const { return m_uVertexCount; }
 	SBgfxBuffer* GetDeviceBuffer() const { return m_pkBuffer; }
 	void         DestroyDeviceBuffer();
+	void         DestroyDeviceBuffer(std::vector<uint8_t>* pvecMirror);	// empty when another reference keeps it
 
 private:
 	bool         CreateDeviceObjects();

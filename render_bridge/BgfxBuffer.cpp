@@ -44,6 +44,39 @@ SBgfxBuffer* SBgfxBuffer::CreateVertexBuffer(uint32_t uSize, uint32_t dwFVF)
 	return p;
 }
 
+SBgfxBuffer* SBgfxBuffer::CreateVertexBuffer(uint32_t uSize, uint32_t dwFVF, const void* c_pvBytes)
+{
+	if (uSize == 0 || !c_pvBytes)
+		return nullptr;
+	SBgfxBufferObject* p = new SBgfxBufferObject;
+	p->m_uSize = uSize;
+	p->m_dwFVF = dwFVF;
+	p->m_uStride = dwFVF ? Bgfx::GetFVFVertexSize(dwFVF) : 0;
+	const uint8_t* c_pbyBytes = static_cast<const uint8_t*>(c_pvBytes);
+	p->m_vecMirror.assign(c_pbyBytes, c_pbyBytes + uSize);
+	// What the first Unlock of the whole buffer leaves: written once, all of it dirty.
+	p->m_bWritten = true;
+	p->m_uDirtyStart = 0;
+	p->m_uDirtyEnd = uSize;
+	return p;
+}
+
+SBgfxBuffer* SBgfxBuffer::CreateVertexBufferFrom(std::vector<uint8_t>* pvecBytes, uint32_t dwFVF)
+{
+	if (!pvecBytes || pvecBytes->empty())
+		return nullptr;
+	SBgfxBufferObject* p = new SBgfxBufferObject;
+	p->m_uSize = uint32_t(pvecBytes->size());
+	p->m_dwFVF = dwFVF;
+	p->m_uStride = dwFVF ? Bgfx::GetFVFVertexSize(dwFVF) : 0;
+	p->m_vecMirror.swap(*pvecBytes);
+	pvecBytes->clear();
+	p->m_bWritten = true;	// as the copying form above
+	p->m_uDirtyStart = 0;
+	p->m_uDirtyEnd = p->m_uSize;
+	return p;
+}
+
 SBgfxBuffer* SBgfxBuffer::CreateIndexBuffer(uint32_t uSize, uint32_t dwFormat)
 {
 	if (uSize == 0)
@@ -99,6 +132,22 @@ uint32_t SBgfxBuffer::Release()
 	if (uLeft == 0)
 	{
 		Bgfx::WaitForSlot(p->m_qwLastRingSeq);	// queued draws may still read the mirror
+		delete p;
+	}
+	return uLeft;
+}
+
+uint32_t SBgfxBuffer::Release(std::vector<uint8_t>* pvecMirror)
+{
+	SBgfxBufferObject* p = Bgfx::Obj(this);
+	const uint32_t uLeft = --p->m_uRefCount;
+	if (pvecMirror)
+		pvecMirror->clear();
+	if (uLeft == 0)
+	{
+		Bgfx::WaitForSlot(p->m_qwLastRingSeq);	// queued draws may still read the mirror
+		if (pvecMirror && !p->m_bMirrorReleased)
+			pvecMirror->swap(p->m_vecMirror);
 		delete p;
 	}
 	return uLeft;

@@ -36,7 +36,8 @@ namespace
 	const char c_szEnvironmentFolder[]   = "d:/vesk work/environment/";
 	const float c_fNoObjectHeight        = -25000.0f;
 
-	// The terrain blocks of every map. A block goes back reset (__DeleteTerrain), so the blocks
+	// The terrain blocks of every map. A block goes back reset for its next block
+	// (__DeleteTerrain: its maps are left for that block's reads to overwrite), so the blocks
 	// of the next map (a change of map makes a new map object) take the ones the last left,
 	// with their fixed arrays and patch vertices as they are, instead of new ones made and
 	// cleared; up to KEEP wait between maps (a 3 x 3 window and a crossing), the rest are
@@ -509,8 +510,9 @@ bool CMapOutdoor::isAreaLoaded(uint16_t wX, uint16_t wY) const
 	return false;
 }
 
-// The pool's terrains come back to it reset (__DeleteTerrain) or new, which is the same state:
-// one from Alloc is not reset again.
+// The pool's terrains come back to it reset for their next block (__DeleteTerrain) or new,
+// which is the same state for a block's load (it writes or clears every map before reading
+// one): one from Alloc is not reset again.
 bool CMapOutdoor::LoadTerrain(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint16_t)
 {
 	if (isTerrainLoaded(wBlockX, wBlockY))
@@ -600,7 +602,7 @@ bool CMapOutdoor::LoadArea(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint16_
 
 void CMapOutdoor::__DeleteTerrain(CTerrain* pkTerrain)
 {
-	pkTerrain->Reset();
+	pkTerrain->ResetForNextBlock();
 	TerrainPool().Free(pkTerrain);
 }
 

@@ -113,6 +113,18 @@ void CTerrainImpl::Clear()
 	__ClearMaps();
 }
 
+void CTerrainImpl::__ReleaseKeepingMaps()
+{
+	for (STerrainSplat& rkSplat : m_akSplat)
+	{
+		delete rkSplat.pkTexture;
+		rkSplat = STerrainSplat();
+	}
+	std::memset(m_alWaterHeight, 0xFF, sizeof(m_alWaterHeight));
+	m_byNumWater  = 0;
+	m_iViewRadius = 0;
+}
+
 void CTerrainImpl::__ClearMaps()
 {
 	std::memset(m_awHeightMap, 0, sizeof(m_awHeightMap));
@@ -364,6 +376,18 @@ void CTerrain::Reset()
 	__Initialize();
 }
 
+void CTerrain::ResetForNextBlock()
+{
+	CTerrain::Clear();
+	__ReleaseKeepingMaps();
+	if (m_pkShadowImage)
+		m_pkShadowImage->Destroy();
+	if (m_pkMiniMapImage)
+		m_pkMiniMapImage->Destroy();
+	m_pkOwnerMap = nullptr;
+	__Initialize();
+}
+
 void CTerrain::CopySettingFromGlobalSetting(int32_t iViewRadius, float fHeightScale)
 {
 	m_iViewRadius  = iViewRadius;
@@ -447,7 +471,10 @@ void CTerrain::ReadBlockFiles(const char* c_szMapName)
 	if (!__ReadTilesAndCount(Name("tile.raw").c_str()))
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) RAW_LoadTileMap ERROR", iX, iY);
 	if (!LoadShadowMap(Name("shadowmap.raw").c_str()))
+	{
+		std::fill(std::begin(m_awShadowMap), std::end(m_awShadowMap), uint16_t(0xFFFF));	// white, as a reset block's
 		TraceError(" CMapOutdoor::LoadTerrain(%d, %d) LoadShadowMap ERROR", iX, iY);
+	}
 	for (int y = 0; y < TERRAIN_PATCH_COUNT_SIDE; ++y)
 		for (int x = 0; x < TERRAIN_PATCH_COUNT_SIDE; ++x)
 			__BuildPatchData(x, y);
@@ -507,17 +534,20 @@ void CTerrain::CalculateNormals()
 			const __m128 c_kDx = _mm_mul_ps(_mm_sub_ps(Heights(c_pwRow + x - 1), Heights(c_pwRow + x + 1)), c_kNegScale);
 			const __m128 c_kDy = _mm_mul_ps(_mm_sub_ps(Heights(c_pwUp + x), Heights(c_pwDown + x)), c_kNegScale);
 			const __m128 c_kK  = _mm_div_ps(c_k127, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c_kDx, c_kDx), _mm_mul_ps(c_kDy, c_kDy)), c_k160000)));
-			alignas(16) int32_t aiX[4], aiY[4], aiZ[4];
-			_mm_store_si128(reinterpret_cast<__m128i*>(aiX), Floor(_mm_mul_ps(c_kDx, c_kK)));
-			_mm_store_si128(reinterpret_cast<__m128i*>(aiY), Floor(_mm_mul_ps(c_kDy, c_kK)));
-			_mm_store_si128(reinterpret_cast<__m128i*>(aiZ), Floor(_mm_mul_ps(c_k400, c_kK)));
-			int8_t* pc = &m_acNormalMap[(y * NORMALMAP_XSIZE + x) * 3];
-			for (int i = 0; i < 4; ++i, pc += 3)
-			{
-				pc[0] = int8_t(aiX[i]);
-				pc[1] = int8_t(aiY[i]);
-				pc[2] = int8_t(aiZ[i]);
-			}
+			// Each component lies in -127..127 (|dx|, |dy| and 400 are each at most the root that
+			// k scales to 127), so the saturating packs keep every value as the casts did.
+			const __m128i c_kZ  = Floor(_mm_mul_ps(c_k400, c_kK));
+			const __m128i c_kXY = _mm_packs_epi32(Floor(_mm_mul_ps(c_kDx, c_kK)), Floor(_mm_mul_ps(c_kDy, c_kK)));
+			alignas(16) uint32_t adw[4];	// the four x bytes, the four y bytes, the four z bytes
+			_mm_store_si128(reinterpret_cast<__m128i*>(adw), _mm_packs_epi16(c_kXY, _mm_packs_epi32(c_kZ, c_kZ)));
+			const uint32_t X = adw[0], Y = adw[1], Z = adw[2];
+			// Interleaved as x y z of each vertex in turn (little-endian words).
+			const uint32_t adwOut[3] = {
+				(X & 0xFF) | (Y & 0xFF) << 8 | (Z & 0xFF) << 16 | (X >> 8 & 0xFF) << 24,
+				(Y >> 8 & 0xFF) | (Z >> 8 & 0xFF) << 8 | (X >> 16 & 0xFF) << 16 | (Y >> 16 & 0xFF) << 24,
+				(Z >> 16 & 0xFF) | (X >> 24) << 8 | (Y >> 24) << 16 | (Z >> 24) << 24,
+			};
+			std::memcpy(&m_acNormalMap[(y * NORMALMAP_XSIZE + x) * 3], adwOut, sizeof(adwOut));
 		}
 #endif
 		for (; x < NORMALMAP_XSIZE; ++x)
@@ -1051,12 +1081,17 @@ void CTerrain::BuildTerrainPatch(int iPatchX, int iPatchY)
 namespace
 {
 	// A normal byte c as the vertex's component: c / 127 (and its negation for x), the same
-	// division as each vertex made, made once for the 256 bytes.
+	// division as each vertex made, made once for the 256 bytes; with the slope class of a z
+	// byte (1 for a z below 0.5, 1 << 16 for one from 0.5 below cos 30 degrees, by the same
+	// comparisons of the same value), so that a patch sums its classes in one word.
 	struct SNormalTable
 	{
-		float afPositive[256];
-		float afNegative[256];
+		float    afPositive[256];
+		float    afNegative[256];
+		uint32_t auSlope[256];
 	};
+
+	enum : uint32_t { SLOPE_STEEP = 1, SLOPE_MEDIUM = 1u << 16 };	// 289 vertices fit in each half
 
 	const SNormalTable& NormalTable()
 	{
@@ -1067,10 +1102,26 @@ namespace
 				const float c_f = float(int8_t(uint8_t(i)));
 				k.afPositive[i] = c_f / 127.0f;
 				k.afNegative[i] = -c_f / 127.0f;
+				const float c_fZ = k.afPositive[i];
+				k.auSlope[i] = c_fZ < 0.5f ? SLOPE_STEEP : (c_fZ < 0.8660254f ? SLOPE_MEDIUM : 0u);
 			}
 			return k;
 		}();
 		return s_kTable;
+	}
+
+	// True when none of the 16 layer bytes names a layer below uCount (255, no water, above all).
+	bool IsWaterRowDry(const uint8_t* c_pbyLayers, uint32_t uCount)
+	{
+		uint64_t qwA, qwB;
+		std::memcpy(&qwA, c_pbyLayers, 8);
+		std::memcpy(&qwB, c_pbyLayers + 8, 8);
+		if ((qwA & qwB) == ~0ull)
+			return true;
+		for (int c = 0; c < TERRAIN_PATCH_SIZE; ++c)
+			if (c_pbyLayers[c] < uCount)
+				return false;
+		return true;
 	}
 }
 
@@ -1090,8 +1141,11 @@ bool CTerrain::__BuildPatchData(int iPatchX, int iPatchY)
 
 	const SNormalTable& c_rkNormal = NormalTable();
 	SPatchVertex* pkVertices = pkPatch->EditVertices();
+	float afX[TERRAIN_PATCH_VERTEX_SIDE];	// the columns' x, the same in every row
+	for (int c = 0; c < TERRAIN_PATCH_VERTEX_SIDE; ++c)
+		afX[c] = fMinX + float(c * TERRAIN_CELL_SIZE);
 	float    fMinZ = VertexZ(0, 0), fMaxZ = fMinZ;
-	uint32_t uSteep = 0, uMedium = 0;
+	uint32_t uSlopes = 0;	// SLOPE_STEEP and SLOPE_MEDIUM counts
 	for (int r = 0; r < TERRAIN_PATCH_VERTEX_SIDE; ++r)
 	{
 		const uint16_t* c_pwHeights = &m_awHeightMap[(iVY0 + r + 1) * HEIGHTMAP_RAW_XSIZE + (iVX0 + 1)];
@@ -1100,19 +1154,15 @@ bool CTerrain::__BuildPatchData(int iPatchX, int iPatchY)
 		SPatchVertex*   pkRow       = pkVertices + r * TERRAIN_PATCH_VERTEX_SIDE;
 		for (int c = 0; c < TERRAIN_PATCH_VERTEX_SIDE; ++c, c_pbyNormal += 3)
 		{
-			SPatchVertex& v = pkRow[c];
-			v.x  = fMinX + float(c * TERRAIN_CELL_SIZE);
-			v.y  = c_fY;
-			v.z  = float(c_pwHeights[c]) * s;
-			v.nx = c_rkNormal.afNegative[c_pbyNormal[0]];
-			v.ny = c_rkNormal.afPositive[c_pbyNormal[1]];
-			v.nz = c_rkNormal.afPositive[c_pbyNormal[2]];
-			uSteep  += v.nz < 0.5f;
-			uMedium += v.nz >= 0.5f && v.nz < 0.8660254f;
-			fMinZ = std::min(fMinZ, v.z);
-			fMaxZ = std::max(fMaxZ, v.z);
+			const float c_fZ = float(c_pwHeights[c]) * s;
+			pkRow[c] = {afX[c], c_fY, c_fZ, c_rkNormal.afNegative[c_pbyNormal[0]], c_rkNormal.afPositive[c_pbyNormal[1]],
+			            c_rkNormal.afPositive[c_pbyNormal[2]]};
+			uSlopes += c_rkNormal.auSlope[c_pbyNormal[2]];
+			fMinZ = std::min(fMinZ, c_fZ);
+			fMaxZ = std::max(fMaxZ, c_fZ);
 		}
 	}
+	const uint32_t uSteep = uSlopes & 0xFFFF, uMedium = uSlopes >> 16;
 	const uint32_t uFlat = TERRAIN_PATCH_VERTEX_COUNT - uSteep - uMedium;
 
 	// Water: two triangles per cell whose layer is below the layer count and whose depth shows.
@@ -1121,6 +1171,8 @@ bool CTerrain::__BuildPatchData(int iPatchX, int iPatchY)
 	for (int r = 0; r < TERRAIN_PATCH_SIZE; ++r)
 	{
 		const uint8_t* c_pbyLayers = &m_abyWaterMap[(iVY0 + r) * WATERMAP_XSIZE + iVX0];
+		if (IsWaterRowDry(c_pbyLayers, m_byNumWater))
+			continue;
 		for (int c = 0; c < TERRAIN_PATCH_SIZE; ++c)
 		{
 			const uint8_t byLayer = c_pbyLayers[c];

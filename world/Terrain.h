@@ -111,6 +111,9 @@ public:
 
 protected:
 	void __ClearMaps();	// heights, tiles and attributes zeroed (a failed read leaves nothing half-read)
+	// Clear less the maps' fills: the splats released, no water layer (their heights -1), the
+	// radius 0; the maps, the normals and the tile counts stay as they are.
+	void __ReleaseKeepingMaps();
 
 	uint16_t      m_awHeightMap[HEIGHTMAP_RAW_XSIZE * HEIGHTMAP_RAW_YSIZE];
 	uint8_t       m_abyTileMap[TILEMAP_RAW_XSIZE * TILEMAP_RAW_YSIZE];
@@ -142,6 +145,11 @@ public:
 
 	void Clear() override;	// the marked-area texture and flag (the block data stays)
 	virtual void Reset();	// Clear, CTerrainImpl::Clear, name empty, coordinates 0xFFFF, patches cleared
+	// Reset for a terrain that waits for its next block (the map's pool): the same but for the
+	// fills of the heights, tiles, attributes, water and shadow maps, the normals and the tile
+	// counts, about 0.36 MiB, which ReadBlockFiles writes whole (or clears, a failed read) before
+	// anything reads them. What it leaves is for ReadBlockFiles alone.
+	void ResetForNextBlock();
 	virtual void RAW_CountTiles();
 
 	// "%s\\%06u\\AreaProperty.txt": true and the "areaname" token when the file is readable,

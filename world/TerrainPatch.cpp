@@ -239,8 +239,14 @@ CTerrainPatch::~CTerrainPatch()
 
 void CTerrainPatch::Clear()
 {
-	delete m_pkVertexBuffer;
-	m_pkVertexBuffer = nullptr;
+	if (m_pkVertexBuffer)
+	{
+		// The buffer's bytes are the patch's vertex storage: they come back for the next build
+		// (a new one is made only when another reference keeps the buffer).
+		m_pkVertexBuffer->DestroyDeviceBuffer(&m_vecVertexBytes);
+		delete m_pkVertexBuffer;
+		m_pkVertexBuffer = nullptr;
+	}
 	delete m_pkWaterVertexBuffer;
 	m_pkWaterVertexBuffer = nullptr;
 	m_bHasVertices = false;	// the storage stays for the next build
@@ -262,18 +268,39 @@ void CTerrainPatch::SetBounds(float fMinX, float fMaxX, float fMinY, float fMaxY
 	m_fMaxZ = fMaxZ;
 }
 
-SPatchVertex* CTerrainPatch::EditVertices()
+namespace
 {
-	if (m_vecVertices.size() != TERRAIN_PATCH_VERTEX_COUNT)
-		m_vecVertices.resize(TERRAIN_PATCH_VERTEX_COUNT);	// once for the patch's life
-	m_bHasVertices = true;
-	return m_vecVertices.data();
+	enum { PATCH_VERTEX_BYTES = TERRAIN_PATCH_VERTEX_COUNT * TERRAIN_PATCH_VERTEX_STRIDE };
+	static_assert(sizeof(SPatchVertex) == TERRAIN_PATCH_VERTEX_STRIDE, "the vertices are the buffer's bytes");
 }
 
-const std::vector<SPatchVertex>& CTerrainPatch::GetVertices() const
+SPatchVertex* CTerrainPatch::EditVertices()
 {
-	static const std::vector<SPatchVertex> s_c_vecNone;
-	return m_bHasVertices ? m_vecVertices : s_c_vecNone;
+	if (m_pkVertexBuffer)	// a new build without Clear: the old buffer goes, its bytes come back
+	{
+		m_pkVertexBuffer->DestroyDeviceBuffer(&m_vecVertexBytes);
+		delete m_pkVertexBuffer;
+		m_pkVertexBuffer = nullptr;
+	}
+	if (m_vecVertexBytes.size() != PATCH_VERTEX_BYTES)
+		m_vecVertexBytes.resize(PATCH_VERTEX_BYTES);	// once for the patch's life
+	m_bHasVertices = true;
+	return reinterpret_cast<SPatchVertex*>(m_vecVertexBytes.data());
+}
+
+std::span<const SPatchVertex> CTerrainPatch::GetVertices() const
+{
+	if (!m_bHasVertices)
+		return {};
+	const uint8_t* c_pbyBytes = m_vecVertexBytes.data();
+	if (m_pkVertexBuffer)
+	{
+		const SBgfxBuffer* c_pkBuffer = m_pkVertexBuffer->GetDeviceBuffer();
+		c_pbyBytes = c_pkBuffer ? GetDeviceBufferMirror(c_pkBuffer) : nullptr;
+	}
+	if (!c_pbyBytes)
+		return {};
+	return {reinterpret_cast<const SPatchVertex*>(c_pbyBytes), size_t(TERRAIN_PATCH_VERTEX_COUNT)};
 }
 
 std::vector<SWaterVertex>& CTerrainPatch::EditWaterVertices()
@@ -284,15 +311,12 @@ std::vector<SWaterVertex>& CTerrainPatch::EditWaterVertices()
 
 bool CTerrainPatch::BuildVertexBuffer()
 {
-	const SPatchVertex* c_pkVertices = m_vecVertices.data();
-	if (!m_bHasVertices || m_vecVertices.size() != TERRAIN_PATCH_VERTEX_COUNT)
-		return false;
-	delete m_pkVertexBuffer;
+	if (!m_bHasVertices || m_pkVertexBuffer || m_vecVertexBytes.size() != PATCH_VERTEX_BYTES)
+		return m_bHasVertices && m_pkVertexBuffer;	// built already, or nothing to build from
 	m_pkVertexBuffer = new CGraphicVertexBuffer;
-	if (!m_pkVertexBuffer->Create(TERRAIN_PATCH_VERTEX_COUNT, D3DFVF_XYZ | D3DFVF_NORMAL, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED) ||
-	    !m_pkVertexBuffer->Copy(TERRAIN_PATCH_VERTEX_COUNT * TERRAIN_PATCH_VERTEX_STRIDE, c_pkVertices))
+	if (!m_pkVertexBuffer->CreateFilled(&m_vecVertexBytes, D3DFVF_XYZ | D3DFVF_NORMAL, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED))
 	{
-		delete m_pkVertexBuffer;
+		delete m_pkVertexBuffer;	// the bytes were not taken
 		m_pkVertexBuffer = nullptr;
 		return false;
 	}
@@ -316,8 +340,7 @@ bool CTerrainPatch::BuildWaterVertexBuffer()
 	if (!m_bWaterExist)
 		return false;
 	m_pkWaterVertexBuffer = new CGraphicVertexBuffer;
-	if (!m_pkWaterVertexBuffer->Create(uCount, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED) ||
-	    !m_pkWaterVertexBuffer->Copy(uCount * TERRAIN_WATER_VERTEX_STRIDE, c_pkVertices))
+	if (!m_pkWaterVertexBuffer->CreateFilled(uCount, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED, c_pkVertices))
 	{
 		delete m_pkWaterVertexBuffer;
 		m_pkWaterVertexBuffer = nullptr;

@@ -5,6 +5,7 @@
 #include "graphics/GraphicMath.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CGraphicVertexBuffer;
@@ -38,8 +39,9 @@ public:
 
 	// The patch's own 289 vertices (row-major), for the terrain to fill in place: every one is
 	// written next, so they are neither zeroed nor reallocated (the storage stays from one build
-	// to the next, and with it the pool's terrains). They then become the device buffer (false
-	// when it cannot be made; the vertices stay either way).
+	// to the next, and with it the pool's terrains). BuildVertexBuffer then makes them the device
+	// buffer's own bytes, without a copy (false when it cannot be made; the vertices stay either
+	// way), and Clear takes the storage back.
 	SPatchVertex* EditVertices();
 	bool BuildVertexBuffer();
 	// The patch's own water triangles, emptied, for the terrain to append to in place (the
@@ -65,7 +67,7 @@ public:
 	uint32_t GetWaterFaceCount() const       { return m_uWaterFaceCount; }
 	// CPU copies, kept so the tests and the software paths can read what was built.
 	// Empty until the vertices are built (and again after Clear).
-	const std::vector<SPatchVertex>& GetVertices() const;
+	std::span<const SPatchVertex> GetVertices() const;
 	const std::vector<SWaterVertex>& GetWaterVertices() const { return m_vecWaterVertices; }
 
 	CGraphicVertexBuffer* GetVertexBuffer() const      { return m_pkVertexBuffer; }
@@ -77,8 +79,8 @@ private:
 	uint32_t m_uWaterFaceCount = 0;
 	uint8_t  m_byType          = PATCH_TYPE_PLAIN;
 	bool     m_bNeedUpdate     = true;
-	bool     m_bHasVertices    = false;	// m_vecVertices holds this build's vertices
-	std::vector<SPatchVertex> m_vecVertices;
+	bool     m_bHasVertices    = false;	// this build's vertices are written
+	std::vector<uint8_t>      m_vecVertexBytes;	// the vertices while the device buffer does not hold them
 	std::vector<SWaterVertex> m_vecWaterVertices;
 	CGraphicVertexBuffer* m_pkVertexBuffer      = nullptr;
 	CGraphicVertexBuffer* m_pkWaterVertexBuffer = nullptr;

@@ -297,6 +297,58 @@ namespace
 		sk->Release();
 	}
 
+	// A buffer made over given bytes is what a zeroed buffer written once through Lock and Unlock
+	// is: the same mirror, all of it dirty, a first write (a later lock counts as a rewrite).
+	TEST(BridgeBuffer, MadeFromBytesAsIfWrittenOnce)
+	{
+		std::vector<uint8_t> vecBytes(48);
+		for (size_t i = 0; i < vecBytes.size(); ++i)
+			vecBytes[i] = uint8_t(3 * i + 1);
+		const std::vector<uint8_t> c_vecExpected = vecBytes;
+		EXPECT_EQ(SBgfxBuffer::CreateVertexBuffer(48, 0x142, nullptr), nullptr);
+		std::vector<uint8_t> vecEmpty;
+		EXPECT_EQ(SBgfxBuffer::CreateVertexBufferFrom(&vecEmpty, 0x142), nullptr);
+
+		SBgfxBuffer* pkWritten = SBgfxBuffer::CreateVertexBuffer(48, 0x142);
+		void* pv = nullptr;
+		ASSERT_EQ(pkWritten->Lock(0, 0, &pv), 0);
+		std::memcpy(pv, vecBytes.data(), 48);
+		ASSERT_EQ(pkWritten->Unlock(), 0);
+		SBgfxBuffer* pkCopied = SBgfxBuffer::CreateVertexBuffer(48, 0x142, vecBytes.data());
+		const uint8_t* c_pbyBytes = vecBytes.data();
+		SBgfxBuffer* pkTaken = SBgfxBuffer::CreateVertexBufferFrom(&vecBytes, 0x142);
+		ASSERT_NE(pkCopied, nullptr);
+		ASSERT_NE(pkTaken, nullptr);
+		EXPECT_TRUE(vecBytes.empty());
+		EXPECT_EQ(pkTaken->GetMirror(), c_pbyBytes);	// the same storage, not a copy
+		for (SBgfxBuffer* pk : {pkCopied, pkTaken})
+		{
+			const SBgfxBufferObject* c_pk = Bgfx::Obj(pk);
+			EXPECT_EQ(c_pk->m_vecMirror, c_vecExpected);
+			EXPECT_EQ(c_pk->m_uSize, Bgfx::Obj(pkWritten)->m_uSize);
+			EXPECT_EQ(c_pk->m_uStride, Bgfx::Obj(pkWritten)->m_uStride);
+			EXPECT_EQ(c_pk->m_dwFVF, Bgfx::Obj(pkWritten)->m_dwFVF);
+			EXPECT_EQ(c_pk->m_bWritten, Bgfx::Obj(pkWritten)->m_bWritten);
+			EXPECT_EQ(c_pk->m_uDirtyStart, Bgfx::Obj(pkWritten)->m_uDirtyStart);
+			EXPECT_EQ(c_pk->m_uDirtyEnd, Bgfx::Obj(pkWritten)->m_uDirtyEnd);
+		}
+		const uint32_t c_uBefore = Bgfx::GetBufferCounters().uRewritten;
+		ASSERT_EQ(pkCopied->Lock(0, 0, &pv), 0);
+		pkCopied->Unlock();
+		EXPECT_EQ(Bgfx::GetBufferCounters().uRewritten, c_uBefore + 1);
+
+		// The last reference hands the mirror back; one that is not the last keeps it.
+		std::vector<uint8_t> vecBack = {9};
+		pkTaken->AddRef();
+		EXPECT_EQ(pkTaken->Release(&vecBack), 1u);
+		EXPECT_TRUE(vecBack.empty());
+		EXPECT_EQ(pkTaken->Release(&vecBack), 0u);
+		EXPECT_EQ(vecBack, c_vecExpected);
+		EXPECT_EQ(vecBack.data(), c_pbyBytes);
+		pkCopied->Release();
+		pkWritten->Release();
+	}
+
 	TEST(BridgeTextureTables, Formats)
 	{
 		ASSERT_NE(Bgfx::FindTextureFormat(22), nullptr);

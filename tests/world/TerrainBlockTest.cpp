@@ -11,7 +11,9 @@
 #include <cmath>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -467,7 +469,8 @@ TEST_F(TerrainBlock, TilesBeyondTheTextureSetAreNamedAndTheRestIsPainted)
 
 // A map's load reads its new blocks together (on the worker pool, each into its own terrain) and
 // finishes them one by one: every block must come out as the same block loaded alone, byte for
-// byte, whichever thread read it, and the pool's reused terrains must carry nothing over.
+// byte, whichever thread read it, and the pool's reused terrains must carry nothing over, not
+// even into a block with a file missing (the terrains keep their maps between blocks).
 TEST_F(TerrainBlock, BlocksLoadedTogetherByAMapAreTheBlocksLoadedAlone)
 {
 	MapWriter::SMapSetting kSetting;
@@ -490,15 +493,32 @@ TEST_F(TerrainBlock, BlocksLoadedTogetherByAMapAreTheBlocksLoadedAlone)
 		kDesc.fnShadow = [bx, by](int x, int y) { return uint16_t((x * 31 + y * 7 + bx * 1000 + by * 300) & 0x7FFF); };
 		return kDesc;
 	};
+	// The second map, "bare", has other heights and one file missing from each block but two.
+	const char* const c_aszMissing[] = {"shadowmap.raw", "water.wtr", "height.raw", "tile.raw", "attr.atr", "", ""};
+	ASSERT_TRUE(MapWriter::WriteFile("bare/Setting.txt", MapWriter::SettingText(kSetting), nullptr));
 	for (int bx = 0; bx < 3; ++bx)
 		for (int by = 0; by < 3; ++by)
+		{
 			ASSERT_TRUE(k4map::WriteTerrainBlock("together", bx, by, Desc(bx, by)));
+			k4map::STerrainBlockDesc kBare = Desc(by, bx);
+			kBare.strAreaName = "block" + std::to_string(bx * 10 + by);
+			kBare.fnHeight    = [bx, by](int sx, int sy) { return uint16_t(400 + 9 * bx + (sx * sy + 13 * by) % 211); };
+			ASSERT_TRUE(k4map::WriteTerrainBlock("bare", bx, by, kBare));
+			const std::string c_strMissing = c_aszMissing[(bx * 3 + by) % std::size(c_aszMissing)];
+			if (!c_strMissing.empty())
+			{
+				ASSERT_TRUE(std::filesystem::remove(k4map::GetBlockFolder("bare", bx, by) + "/" + c_strMissing)) << c_strMissing;
+			}
+		}
 
-	// Twice: the second map takes the terrains the first one left in the pool.
-	for (int iMap = 0; iMap < 2; ++iMap)
+	// Three times: the second and third maps take the terrains the one before left in the pool.
+	const char* const c_aszMaps[] = {"together", "together", "bare"};
+	for (int iMap = 0; iMap < 3; ++iMap)
 	{
+		const char* c_szMap = c_aszMaps[iMap];
+		const bool  c_bBare = iMap == 2;
 		auto pkMap = std::make_unique<CMapOutdoor>();
-		pkMap->SetName("together");
+		pkMap->SetName(c_szMap);
 		CaptureStderr();
 		ASSERT_TRUE(pkMap->Load(1.5f * 25600.0f, -1.5f * 25600.0f, 0.0f));
 		const std::string c_strErrors = GetCapturedStderr();
@@ -511,7 +531,7 @@ TEST_F(TerrainBlock, BlocksLoadedTogetherByAMapAreTheBlocksLoadedAlone)
 			kAlone.SetCoordinate(c_wX, c_wY);
 			kAlone.CopySettingFromGlobalSetting(64, pkLoaded->GetHeightScale());
 			CaptureStderr();
-			kAlone.LoadBlockFiles("together", "block" + std::to_string(c_wX * 10 + c_wY));
+			kAlone.LoadBlockFiles(c_szMap, "block" + std::to_string(c_wX * 10 + c_wY));
 			GetCapturedStderr();
 			EXPECT_EQ(pkLoaded->GetHeightScale(), 0.75f);
 			EXPECT_EQ(pkLoaded->GetName(), kAlone.GetName());
@@ -536,7 +556,9 @@ TEST_F(TerrainBlock, BlocksLoadedTogetherByAMapAreTheBlocksLoadedAlone)
 				for (int x = 0; x < SHADOWMAP_XSIZE; ++x)
 					bSame = bSame && pkLoaded->GetShadowMapValue(x, y) == kAlone.GetShadowMapValue(x, y);
 			EXPECT_TRUE(bSame) << "the block's maps";
-			ASSERT_EQ(pkLoaded->GetWaterLayerCount(), 2);
+			const bool c_bWater = !c_bBare || std::string(c_aszMissing[(c_wX * 3 + c_wY) % std::size(c_aszMissing)]) != "water.wtr";
+			ASSERT_EQ(pkLoaded->GetWaterLayerCount(), c_bWater ? 2 : 0);
+			EXPECT_EQ(pkLoaded->GetWaterLayerCount(), kAlone.GetWaterLayerCount());
 			for (int i = 0; i < MAX_WATER_LAYERS; ++i)
 				EXPECT_EQ(pkLoaded->GetWaterLayerHeight(i), kAlone.GetWaterLayerHeight(i)) << i;
 			for (int t = 0; t < MAXTERRAINTEXTURES; ++t)
@@ -582,7 +604,10 @@ TEST_F(TerrainBlock, BlocksLoadedTogetherByAMapAreTheBlocksLoadedAlone)
 				EXPECT_NE(c_pkA->GetVertexBuffer(), nullptr) << p;
 				EXPECT_EQ(c_pkA->GetWaterVertexBuffer() != nullptr, c_pkB->GetWaterVertexBuffer() != nullptr) << p;
 			}
-			EXPECT_GT(uWater, 0u) << "the fixture's water shows";
+			if (c_bWater)
+			{
+				EXPECT_GT(uWater, 0u) << "the fixture's water shows";
+			}
 		}
 	}
 }

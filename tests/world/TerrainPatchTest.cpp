@@ -93,7 +93,7 @@ TEST_F(TerrainPatchBuild, VerticesBoundsAndType)
 	EXPECT_EQ(pkPatch->GetMinX(), 25600.0f + 3 * 3200.0f);
 	EXPECT_EQ(pkPatch->GetMaxX(), 25600.0f + 4 * 3200.0f);
 	EXPECT_EQ(pkPatch->GetMinY(), 51200.0f + 5 * 3200.0f);
-	const std::vector<SPatchVertex>& c_rvec = pkPatch->GetVertices();
+	const std::span<const SPatchVertex> c_rvec = pkPatch->GetVertices();
 	ASSERT_EQ(c_rvec.size(), 289u);
 	// Vertex (column 2, row 1) of the patch is block vertex (50, 81) = sample (51, 82).
 	const SPatchVertex& v = c_rvec[1 * 17 + 2];
