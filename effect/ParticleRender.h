@@ -71,11 +71,11 @@ __attribute__((always_inline)) inline void WriteParticleQuadOnAxes(SParticleVert
 	const TLanes X    = TLanes{A.x, A.y, A.z, 0.0f} * fA;
 	const TLanes Y    = TLanes{B.x, B.y, B.z, 0.0f} * fB;
 	const TLanes c_kBelow = c_kP - Y, c_kAbove = c_kP + Y;
-	const TBits  c_kColor = {dwColor, dwColor, dwColor, dwColor};
-	auto Put = [&c_kColor](SParticleVertex& rkOut, const TLanes& c_rkCorner, float u, float v) __attribute__((always_inline)) {
+	auto Put = [dwColor](SParticleVertex& rkOut, const TLanes& c_rkCorner, float u, float v) __attribute__((always_inline)) {
 		// x, y, z from the corner, the colour's bits in the fourth lane (moved, never summed).
-		const TBits c_kXYZC = __builtin_shuffle(reinterpret_cast<TBits>(c_rkCorner), c_kColor, TBits{0, 1, 2, 4});
-		__builtin_memcpy(&rkOut.x, &c_kXYZC, sizeof(c_kXYZC));
+		TBits kXYZC = reinterpret_cast<TBits>(c_rkCorner);
+		kXYZC[3] = dwColor;
+		__builtin_memcpy(&rkOut.x, &kXYZC, sizeof(kXYZC));
 		rkOut.u = u;
 		rkOut.v = v;
 	};
