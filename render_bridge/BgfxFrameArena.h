@@ -105,18 +105,20 @@ namespace Bgfx
 		void      Forget();	// frame end: no copy, no version and no record key is remembered
 
 		// The last interned record by the versions it was made of: a draw whose key is the last
-		// one's names the same record without a look at a channel. Keys with an unversioned
-		// block (version 0) are never kept.
+		// one's names the same record without a look at a channel. The versions (and their epoch)
+		// are named by the version watch's serial, which moves whenever a draw's versions are not
+		// the draw's before: the watch has compared them already. Keys with an unversioned block
+		// (version 0) are never kept.
 		struct SRecordKey
 		{
-			uint32_t auVersions[VERSIONED];
+			uint32_t uVersionSerial;	// SObservedVersions::uSerial
 			uint32_t uEpoch;
 			uint32_t uNullMask;		// the channels whose block pointer was null
 			uint32_t uLightCount;
 			uint32_t dwFVF;
 			uint32_t adwViewport[6];
 		};
-		static_assert(sizeof(SRecordKey) == 96, "the record key is compared whole, without padding");
+		static_assert(sizeof(SRecordKey) == 44, "the record key is compared whole, without padding");
 		TArenaRef LastRecordFor(const SRecordKey& c_rkKey) const
 		{
 			return m_uLastRecord && SameBytes<sizeof(SRecordKey)>(&m_kLastKey, &c_rkKey) ? m_uLastRecord : 0;
@@ -166,6 +168,16 @@ namespace Bgfx
 	// Block versions wrap after 2^32 changes (and a new state cache starts again low): a changed
 	// block whose version is below the highest one seen means the counter went round, and the epoch
 	// moves on, so that no cache keyed by version matches across the wrap.
+	// A draw's versions as the version watch saw them: their epoch, the watch's serial (two draws
+	// with the same serial carry the same versions) and whether a block is unversioned (0).
+	struct SObservedVersions
+	{
+		uint32_t uEpoch;
+		uint32_t uSerial;
+		bool     bUnversioned;
+	};
+
+	// The serial moves whenever the versions observed are not all the last ones.
 	class CVersionWatch
 	{
 	public:
@@ -179,9 +191,14 @@ namespace Bgfx
 			return Observe(c_rauVersions, N);
 		}
 		uint32_t GetEpoch() const { return m_uEpoch; }
+		SObservedVersions Observed() const { return SObservedVersions{m_uEpoch, m_uSerial, m_bUnversioned}; }	// the last draw's
 	private:
 		uint32_t m_auLast[BLOCKS] = {};
 		uint32_t m_uHighest = 0;
 		uint32_t m_uEpoch = 1;
+		void     __NextSerial() { m_uSerial = m_uSerial == UINT32_MAX ? 1 : m_uSerial + 1; }
+		uint32_t m_uSerial = 1;
+		bool     m_bUnversioned = true;
+		bool     m_bLastIsDraw = false;	// m_auLast are the versions of the draw last observed
 	};
 }
