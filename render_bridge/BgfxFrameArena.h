@@ -74,15 +74,16 @@ namespace Bgfx
 		enum { CHANNELS = 15, VERSIONED = 14, STATE_RECORD = 14 };
 		// The arena copy of the block: an equal current or previous copy is reused.
 		TArenaRef Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes);
-		// The same for a block of a fixed size: an equal current or previous copy is found without a call.
+		// The same for a record of a fixed size that the caller has just written field by field:
+		// an equal current or previous copy is found without a call.
 		template <uint32_t BYTES>
 		TArenaRef SnapshotFixed(CFrameArena& rkArena, int iChannel, const void* c_pvData)
 		{
 			SCopy& cur = m_akCurrent[iChannel];
-			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
+			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameFreshWords<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
 				return cur.uRef;
 			SCopy& prev = m_akPrevious[iChannel];
-			if (c_pvData && prev.uRef && prev.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(prev.uRef), c_pvData))
+			if (c_pvData && prev.uRef && prev.uBytes == BYTES && SameFreshWords<BYTES>(rkArena.Resolve(prev.uRef), c_pvData))
 			{
 				std::swap(cur, prev);
 				return cur.uRef;
@@ -121,7 +122,7 @@ namespace Bgfx
 		static_assert(sizeof(SRecordKey) == 44, "the record key is compared whole, without padding");
 		TArenaRef LastRecordFor(const SRecordKey& c_rkKey) const
 		{
-			return m_uLastRecord && SameBytes<sizeof(SRecordKey)>(&m_kLastKey, &c_rkKey) ? m_uLastRecord : 0;
+			return m_uLastRecord && SameFreshWords<sizeof(SRecordKey)>(&m_kLastKey, &c_rkKey) ? m_uLastRecord : 0;
 		}
 		void      KeepRecord(const SRecordKey& c_rkKey, TArenaRef uRecord)
 		{
@@ -150,6 +151,23 @@ namespace Bgfx
 				qwDiff |= a ^ b;
 			}
 			return qwDiff == 0;
+		}
+
+		// The same for a block B that was just written in 32-bit fields, compared word by word:
+		// a wider load over two narrower stores would wait for them to reach the cache.
+		template <uint32_t BYTES>
+		static bool SameFreshWords(const void* c_pvA, const void* c_pvFreshB)
+		{
+			static_assert(BYTES % 4 == 0, "compared as 32-bit words");
+			for (uint32_t i = 0; i < BYTES / 4; ++i)	// an early way out: never merged into wider loads
+			{
+				uint32_t a, b;
+				std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + 4 * i, 4);
+				std::memcpy(&b, static_cast<const uint8_t*>(c_pvFreshB) + 4 * i, 4);
+				if (a != b)
+					return false;
+			}
+			return true;
 		}
 
 	private:
