@@ -30,8 +30,12 @@ namespace
 		float         afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 		SD3DMaterial  kMaterial = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
 		SVertex       akQuad[kDraws][4];
-		uint32_t      uCounter = 20, uBlendVersion = 20;	// the state cache's change counter and the block's version
-		uint32_t      uBlendFrom = 0;						// the version the block's was made from by the one change
+		uint32_t      uCounter = 20;		// the state cache's change counter
+		// The versions the draws carry (the matrices and the material are versioned too, as the
+		// state cache does); of the render-state block also the version it was made from by the
+		// one change and that change's index.
+		uint32_t      auVersions[XLAT_VERSION_COUNT] = {20, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+		uint32_t      auChangedFrom[6] = {}, adwChangedIndex[6] = {27};
 		uint32_t      dwBlend = 0;
 
 		bool Start()
@@ -59,32 +63,43 @@ namespace
 			return true;
 		}
 
-		SXlatDrawCommand Command(int i)
+		// Every field set, as the state cache sets them, without zeroing the command first.
+		void Command(int i, SXlatDrawCommand* c)
 		{
-			SXlatDrawCommand c{};
-			c.iKind = XLAT_DRAW_USER;
-			c.ePrimType = 5;
-			c.uPrimCount = 2;
-			c.pVertexData = akQuad[i];
-			c.uVertexStride = sizeof(SVertex);
-			c.pRenderStates = adwRS;
-			c.apStageStates[0] = adwStage[0];
-			c.apStageStates[1] = adwStage[1];
-			c.apStageStates[2] = adwStage[2];
-			c.apSamplerStates[0] = adwSampler[0];
-			c.apSamplerStates[1] = adwSampler[1];
-			c.apTextures[0] = pkTexture;
-			c.pWorld = c.pView = c.pProjection = afIdentity;
-			c.apTexMatrices[0] = c.apTexMatrices[1] = afIdentity;
-			c.pMaterial = &kMaterial;
-			c.dwFVF = 0x142;
-			for (uint32_t k = 0; k < XLAT_VERSION_COUNT; ++k)	// the matrices and the material are versioned too, as the state cache does
-				c.auVersions[k] = k + 1;
-			c.auVersions[0] = uBlendVersion;
-			c.auChangedFrom[0] = uBlendFrom;
-			c.adwChangedIndex[0] = 27;
-			Bgfx::GetCurrentViewport(&c.viewport);
-			return c;
+			c->iKind = XLAT_DRAW_USER;
+			c->ePrimType = 5;
+			c->uPrimCount = 2;
+			c->uStartVertex = c->uBaseVertex = c->uNumVertices = c->uStartIndex = c->uMinVertexIndex = 0;
+			c->pVertexData = akQuad[i];
+			c->uVertexStride = sizeof(SVertex);
+			c->pIndexData = nullptr;
+			c->eIndexFormat = 0;
+			c->pInstanceData = nullptr;
+			c->uInstanceCount = 0;
+			c->pRenderStates = adwRS;
+			c->apStageStates[0] = adwStage[0];
+			c->apStageStates[1] = adwStage[1];
+			c->apStageStates[2] = adwStage[2];
+			c->apSamplerStates[0] = adwSampler[0];
+			c->apSamplerStates[1] = adwSampler[1];
+			c->apTextures[0] = pkTexture;
+			c->apTextures[1] = nullptr;
+			c->pWorld = c->pView = c->pProjection = afIdentity;
+			c->apTexMatrices[0] = c->apTexMatrices[1] = afIdentity;
+			c->pMaterial = &kMaterial;
+			c->uLightCount = 0;
+			c->pLights = nullptr;
+			c->pLightEnables = nullptr;
+			c->dwFVF = 0x142;
+			c->pStreamBuffer = nullptr;
+			c->uStreamStride = 0;
+			c->pIndexBuffer = nullptr;
+			Bgfx::GetCurrentViewport(&c->viewport);
+			c->pSkinData = nullptr;
+			c->uBoneCount = 0;
+			std::memcpy(c->auVersions, auVersions, sizeof(auVersions));
+			std::memcpy(c->auChangedFrom, auChangedFrom, sizeof(auChangedFrom));
+			std::memcpy(c->adwChangedIndex, adwChangedIndex, sizeof(adwChangedIndex));
 		}
 
 		// Blending every fourth draw: a change of the render-state block, as the state cache records it.
@@ -95,8 +110,8 @@ namespace
 			{
 				dwBlend = dw;
 				adwRS[27] = dw;
-				uBlendFrom = uBlendVersion;
-				uBlendVersion = ++uCounter;
+				auChangedFrom[0] = auVersions[0];
+				auVersions[0] = ++uCounter;
 			}
 		}
 
@@ -105,7 +120,9 @@ namespace
 			for (int i = 0; i < kDraws; ++i)
 			{
 				SetBlend(i);
-				Bgfx::SubmitDraw(Command(i));
+				SXlatDrawCommand c;
+				Command(i, &c);
+				Bgfx::SubmitDraw(c);
 			}
 		}
 	} g_kScene;

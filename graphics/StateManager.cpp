@@ -32,6 +32,22 @@ namespace
 		default:               return -1;
 		}
 	}
+
+	// A draw's own fields, every one set, the kind's own values left to the caller: the command
+	// is not zeroed first (384 bytes a draw), and __RecordDraw sets all the state's fields.
+	void SetDrawFields(SXlatDrawCommand* c, int32_t iKind, int32_t ePrimType, uint32_t uPrimCount)
+	{
+		c->iKind = iKind;
+		c->ePrimType = ePrimType;
+		c->uPrimCount = uPrimCount;
+		c->uStartVertex = c->uBaseVertex = c->uNumVertices = c->uStartIndex = c->uMinVertexIndex = 0;
+		c->pVertexData = nullptr;
+		c->uVertexStride = 0;
+		c->pIndexData = nullptr;
+		c->eIndexFormat = 0;
+		c->pInstanceData = nullptr;
+		c->uInstanceCount = 0;
+	}
 }
 
 CStateManager::CStateManager()
@@ -393,10 +409,8 @@ int32_t CStateManager::DrawPrimitive(int32_t ePrimType, uint32_t uStartVertex, u
 	CountStateManagerDraw();
 	if (IsBgfxTranslationActive())
 	{
-		SXlatDrawCommand k{};
-		k.iKind = XLAT_DRAW_STREAM;
-		k.ePrimType = ePrimType;
-		k.uPrimCount = uPrimCount;
+		SXlatDrawCommand k;
+		SetDrawFields(&k, XLAT_DRAW_STREAM, ePrimType, uPrimCount);
 		k.uStartVertex = uStartVertex;
 		RecordDraw(&k);
 	}
@@ -408,10 +422,8 @@ int32_t CStateManager::DrawPrimitiveUP(int32_t ePrimType, uint32_t uPrimCount, c
 	CountStateManagerDraw();
 	if (IsBgfxTranslationActive())
 	{
-		SXlatDrawCommand k{};
-		k.iKind = XLAT_DRAW_USER;
-		k.ePrimType = ePrimType;
-		k.uPrimCount = uPrimCount;
+		SXlatDrawCommand k;
+		SetDrawFields(&k, XLAT_DRAW_USER, ePrimType, uPrimCount);
 		k.pVertexData = c_pvVertices;
 		k.uVertexStride = uStride;
 		RecordDraw(&k);
@@ -439,10 +451,8 @@ int32_t CStateManager::__DrawIndexedStream(int32_t ePrimType, uint32_t uMinIndex
 	CountStateManagerDraw();
 	if (IsBgfxTranslationActive())
 	{
-		SXlatDrawCommand k{};
-		k.iKind = XLAT_DRAW_INDEXED_STREAM;
-		k.ePrimType = ePrimType;
-		k.uPrimCount = uPrimCount;
+		SXlatDrawCommand k;
+		SetDrawFields(&k, XLAT_DRAW_INDEXED_STREAM, ePrimType, uPrimCount);
 		k.uBaseVertex = uMinIndex;
 		k.uNumVertices = uNumVertices;
 		k.uStartIndex = uStartIndex;
@@ -483,10 +493,8 @@ int32_t CStateManager::__DrawIndexedUser(int32_t ePrimType, uint32_t uMinVertexI
 	CountStateManagerDraw();
 	if (IsBgfxTranslationActive())
 	{
-		SXlatDrawCommand k{};
-		k.iKind = XLAT_DRAW_INDEXED_USER;
-		k.ePrimType = ePrimType;
-		k.uPrimCount = uPrimCount;
+		SXlatDrawCommand k;
+		SetDrawFields(&k, XLAT_DRAW_INDEXED_USER, ePrimType, uPrimCount);
 		k.uMinVertexIndex = uMinVertexIndex;
 		k.uNumVertices = uNumVertices;
 		k.pIndexData = c_pvIndices;

@@ -199,6 +199,7 @@ namespace Bgfx
 		SVersionKey      m_kSourcelessStates;				// the render-state block the nine states were read from
 		uint32_t         m_adwSourcelessStates[9] = {};
 		uint8_t          m_abySourcelessMaterial[68] = {};
+		SVersionKey      m_kSourcelessMaterial;				// the material block's version of those bytes
 		bool             m_bSourcelessDiffuse = false;
 		uint32_t         m_dwLastLayoutFVF = 0;				// the last format looked up and its entry
 		const SLayoutEntry* m_pkLastLayout = nullptr;
@@ -422,7 +423,7 @@ namespace Bgfx
 	void ApplyPushRegion(int iRegion);
 	void ApplyPopRegion();
 	inline constexpr uint32_t kPassRecordBytes = 712;	// the terrain pass record, copied per slot
-	void EnqueueDraw(const SXlatDrawCommand& c_rkCommand, const SXlatDrawRequest& c_rkRequest, uint32_t uEpoch);
+	void EnqueueDraw(const SXlatDrawCommand& c_rkCommand, const SXlatDrawRequest& c_rkRequest, const SObservedVersions& c_rkVersions);
 
 	// Per-draw counters, inline: the translation calls them for every draw.
 	// The innermost region on the translating side, -1 for none.

@@ -90,11 +90,23 @@ namespace Bgfx
 			d->uVertexStride = c.uStreamStride;
 			d->uNumVertices = uint32_t(m + 1);
 			d->uMinVertexIndex = 0;
-			d->eIndexFormat = uIndexSize == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
+			d->bIndex32 = uIndexSize == 4;
 			d->pIndexBuffer = nullptr;
 			d->pStreamBuffer = nullptr;
 			d->bConverted = true;
 		}
+	}
+
+	SXlatSlotExtra* SlotExtra(CFrameArena& rkArena, SXlatSlotDraw* d)
+	{
+		if (!d->uExtra)
+		{
+			d->uExtra = rkArena.Alloc(sizeof(SXlatSlotExtra));
+			if (!d->uExtra)
+				return nullptr;
+			*reinterpret_cast<SXlatSlotExtra*>(rkArena.Resolve(d->uExtra)) = SXlatSlotExtra{nullptr, nullptr, 0, 0};
+		}
+		return reinterpret_cast<SXlatSlotExtra*>(rkArena.Resolve(d->uExtra));
 	}
 
 	uint32_t VertexCountOf(int32_t ePrim, uint32_t n)
@@ -111,12 +123,13 @@ namespace Bgfx
 		}
 	}
 
-	void FreezeDraw(const SXlatDrawCommand& c, bool bKeepVertexPointer, uint32_t uEpoch, SXlatSlotDraw* d)
+	void FreezeDraw(const SXlatDrawCommand& c, bool bKeepVertexPointer, const SObservedVersions& c_rkVersions, SXlatSlotDraw* d)
 	{
+		const uint32_t uEpoch = c_rkVersions.uEpoch;
 		CXlatFrontEnd& f = Front();
 		CFrameArena& a = f.m_kArena;
 		CSnapshotChannels& ch = f.m_kChannels;
-		d->iKind = c.iKind;
+		d->iKind = int8_t(c.iKind);
 		d->ePrimType = c.ePrimType;
 		d->uPrimCount = c.uPrimCount;
 		d->uStartVertex = c.uStartVertex;
@@ -125,10 +138,10 @@ namespace Bgfx
 		d->uStartIndex = c.uStartIndex;
 		d->uMinVertexIndex = c.uMinVertexIndex;
 		d->uVertexData = 0;
-		d->c_pvFrameVertices = nullptr;
+		d->uExtra = 0;
 		d->uVertexStride = c.uVertexStride;
 		d->uIndexData = 0;
-		d->eIndexFormat = c.eIndexFormat;
+		d->bIndex32 = c.eIndexFormat == D3DFMT_INDEX32;
 		d->uStreamStride = c.uStreamStride;
 		d->apTextures[0] = c.apTextures[0];
 		d->apTextures[1] = c.apTextures[1];
@@ -136,37 +149,45 @@ namespace Bgfx
 		d->pIndexBuffer = c.pIndexBuffer;
 		d->uSkinData = 0;
 		d->uBoneCount = c.pSkinData ? c.uBoneCount : 0;
-		d->c_pvFrameInstances = c.pInstanceData;
-		d->uInstanceCount = c.uInstanceCount;
-		static_assert(sizeof(d->auVersions) == sizeof(c.auVersions));
+		static_assert(sizeof(d->auVersions) == 6 * sizeof(c.auVersions[0]));
 		std::memcpy(d->auVersions, c.auVersions, sizeof(d->auVersions));
-		d->uVersionEpoch = uEpoch;
 		d->bSharedQuadIndices = false;
 		d->bCopyMisfit = false;
 		d->bConverted = false;
+		if (bKeepVertexPointer || c.pInstanceData || c.uInstanceCount)
+		{
+			SXlatSlotExtra* e = SlotExtra(a, d);
+			if (!e)
+				d->bCopyMisfit = true;
+			else
+			{
+				e->c_pvFrameVertices = bKeepVertexPointer ? c.pVertexData : nullptr;
+				e->c_pvFrameInstances = c.pInstanceData;
+				e->uInstanceCount = c.uInstanceCount;
+			}
+		}
 
 		// The state blocks, each copied only when its version is new to the frame; the record of
 		// their copies is interned, so that draws with unchanged state name the same record. A draw
-		// whose versions are all the last draw's takes its record without a look at a channel.
+		// whose versions are all the last draw's takes its record without a look at a channel (the
+		// version watch has compared the versions: its serial stands for them in the key).
 		const uint32_t uLightCount = c.pLights ? c.uLightCount : 0;
-		const void* const c_apvBlocks[CSnapshotChannels::VERSIONED] = {
-			c.pRenderStates, c.apStageStates[0], c.apStageStates[1], c.apStageStates[2], c.apSamplerStates[0], c.apSamplerStates[1],
-			c.pWorld, c.pView, c.pProjection, c.apTexMatrices[0], c.apTexMatrices[1], c.pMaterial, c.pLights, c.pLightEnables};
 		CSnapshotChannels::SRecordKey kKey;
-		uint32_t uZeroVersions = 0;
-		kKey.uNullMask = 0;
-		for (int i = 0; i < CSnapshotChannels::VERSIONED; ++i)
-		{
-			kKey.auVersions[i] = c.auVersions[i];
-			uZeroVersions |= c.auVersions[i] == 0 ? 1u : 0u;
-			kKey.uNullMask |= c_apvBlocks[i] ? 0u : 1u << i;
-		}
+		const bool bUnversioned = c_rkVersions.bUnversioned;
+		// By channel, without a loop over a table of the pointers (stored and read back at once).
+		const auto Null = [](const void* c_pv, int iChannel) { return c_pv ? 0u : 1u << iChannel; };
+		kKey.uNullMask = Null(c.pRenderStates, 0) | Null(c.apStageStates[0], 1) | Null(c.apStageStates[1], 2) | Null(c.apStageStates[2], 3) |
+		                 Null(c.apSamplerStates[0], 4) | Null(c.apSamplerStates[1], 5) | Null(c.pWorld, 6) | Null(c.pView, 7) |
+		                 Null(c.pProjection, 8) | Null(c.apTexMatrices[0], 9) | Null(c.apTexMatrices[1], 10) | Null(c.pMaterial, 11) |
+		                 Null(c.pLights, 12) | Null(c.pLightEnables, 13);
+		static_assert(CSnapshotChannels::VERSIONED == 14, "one bit a versioned channel");
+		kKey.uVersionSerial = c_rkVersions.uSerial;
 		kKey.uEpoch = uEpoch;
 		kKey.uLightCount = uLightCount;
 		kKey.dwFVF = c.dwFVF;
 		static_assert(sizeof(kKey.adwViewport) == sizeof(SBgfxViewport));
 		std::memcpy(kKey.adwViewport, &c.viewport, sizeof(SBgfxViewport));
-		d->uState = (uZeroVersions || uLightCount > 1024) ? 0 : ch.LastRecordFor(kKey);
+		d->uState = (bUnversioned || uLightCount > 1024) ? 0 : ch.LastRecordFor(kKey);
 		if (!d->uState)
 		{
 			SXlatSlotState k;
@@ -198,10 +219,11 @@ namespace Bgfx
 			}
 			k.dwFVF = c.dwFVF;
 			k.viewport = c.viewport;
+			k.uVersionEpoch = uEpoch;
 			d->uState = ch.SnapshotFixed<sizeof(k)>(a, CSnapshotChannels::STATE_RECORD, &k);
 			if (bLightMisfit)
 				d->bCopyMisfit = true;
-			else if (d->uState && !uZeroVersions)
+			else if (d->uState && !bUnversioned)
 				ch.KeepRecord(kKey, d->uState);
 		}
 		if (!d->uState)
@@ -210,16 +232,15 @@ namespace Bgfx
 		if (d->uBoneCount && !CopyRange(a, c.pSkinData, uint64_t(d->uBoneCount) * 48, &d->uSkinData))
 			d->bCopyMisfit = true;
 
-		// User vertices and indices: copied, unless the caller keeps the vertices alive for the frame.
+		// User vertices and indices: copied, unless the caller keeps the vertices alive for the
+		// frame (the slot's extra names them).
 		const uint64_t qwVertices = VertexCountOf(c.ePrimType, c.uPrimCount);
-		if (bKeepVertexPointer)
-			d->c_pvFrameVertices = c.pVertexData;
-		else if (c.iKind == XLAT_DRAW_USER && c.pVertexData)
+		if (!bKeepVertexPointer && c.iKind == XLAT_DRAW_USER && c.pVertexData)
 		{
 			if (!CopyRange(a, c.pVertexData, qwVertices * c.uVertexStride, &d->uVertexData))
 				d->bCopyMisfit = true;
 		}
-		else if (c.iKind == XLAT_DRAW_INDEXED_USER && c.pVertexData && c.pIndexData)
+		else if (!bKeepVertexPointer && c.iKind == XLAT_DRAW_INDEXED_USER && c.pVertexData && c.pIndexData)
 		{
 			const uint64_t qwV = (uint64_t(c.uMinVertexIndex) + c.uNumVertices) * c.uVertexStride;
 			const uint64_t qwI = uint64_t(IndexCountOf(c.ePrimType, c.uPrimCount)) * (c.eIndexFormat == D3DFMT_INDEX32 ? 4 : 2);
@@ -250,6 +271,7 @@ namespace Bgfx
 	void ResolveSlotDraw(const SXlatSlotDraw& d, const CFrameArena& a, SXlatDrawCommand* c)
 	{
 		const SXlatSlotState& k = *reinterpret_cast<const SXlatSlotState*>(a.Resolve(d.uState));
+		const SXlatSlotExtra* c_pkExtra = reinterpret_cast<const SXlatSlotExtra*>(a.Resolve(d.uExtra));
 		c->iKind = d.iKind;
 		c->ePrimType = d.ePrimType;
 		c->uPrimCount = d.uPrimCount;
@@ -258,10 +280,10 @@ namespace Bgfx
 		c->uNumVertices = d.uNumVertices;
 		c->uStartIndex = d.uStartIndex;
 		c->uMinVertexIndex = d.uMinVertexIndex;
-		c->pVertexData = d.c_pvFrameVertices ? d.c_pvFrameVertices : a.Resolve(d.uVertexData);
+		c->pVertexData = c_pkExtra && c_pkExtra->c_pvFrameVertices ? c_pkExtra->c_pvFrameVertices : a.Resolve(d.uVertexData);
 		c->uVertexStride = d.uVertexStride;
 		c->pIndexData = d.bSharedQuadIndices ? static_cast<const void*>(GetQuadIndexData()) : a.Resolve(d.uIndexData);
-		c->eIndexFormat = d.eIndexFormat;
+		c->eIndexFormat = d.bIndex32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
 		c->pRenderStates = reinterpret_cast<const uint32_t*>(a.Resolve(k.uRenderStates));
 		for (int i = 0; i < 3; ++i)
 			c->apStageStates[i] = reinterpret_cast<const uint32_t*>(a.Resolve(k.auStageStates[i]));
@@ -285,9 +307,13 @@ namespace Bgfx
 		c->viewport = k.viewport;
 		c->pSkinData = reinterpret_cast<const float*>(a.Resolve(d.uSkinData));
 		c->uBoneCount = c->pSkinData ? d.uBoneCount : 0;
-		c->pInstanceData = d.c_pvFrameInstances;
-		c->uInstanceCount = d.uInstanceCount;
-		static_assert(sizeof(d.auVersions) == sizeof(c->auVersions));
-		std::memcpy(c->auVersions, d.auVersions, sizeof(c->auVersions));
+		c->pInstanceData = c_pkExtra ? c_pkExtra->c_pvFrameInstances : nullptr;
+		c->uInstanceCount = c_pkExtra ? c_pkExtra->uInstanceCount : 0;
+		// The six state blocks keep their versions; the others are unversioned on this side (the
+		// record names their copies), and how a block was made from the one before is not known.
+		std::memcpy(c->auVersions, d.auVersions, sizeof(d.auVersions));
+		std::memset(c->auVersions + 6, 0, sizeof(c->auVersions) - sizeof(d.auVersions));
+		std::memset(c->auChangedFrom, 0, sizeof(c->auChangedFrom));
+		std::memset(c->adwChangedIndex, 0, sizeof(c->adwChangedIndex));
 	}
 }

@@ -138,13 +138,25 @@ namespace Bgfx
 	{
 		// Most draws change no block: their versions are the last ones seen.
 		if (iCount == BLOCKS && CSnapshotChannels::SameBytes<sizeof(m_auLast)>(m_auLast, c_pauVersions))
+		{
+			// The draw before may have differed from the last versions (in its unversioned blocks).
+			if (!m_bLastIsDraw)
+			{
+				__NextSerial();
+				m_bLastIsDraw = true;
+				m_bUnversioned = std::find(m_auLast, m_auLast + BLOCKS, 0u) != m_auLast + BLOCKS;
+			}
 			return m_uEpoch;
+		}
 		// Only changed blocks carry new numbers of the counter; unchanged ones keep old numbers.
+		__NextSerial();
 		bool bWrapped = false;
 		uint32_t uNewest = 0;
+		m_bUnversioned = iCount < BLOCKS;
 		for (int i = 0; i < std::min<int>(iCount, BLOCKS); ++i)
 		{
 			const uint32_t v = c_pauVersions[i];
+			m_bUnversioned |= v == 0;
 			if (v == m_auLast[i] || v == 0)
 				continue;
 			if (v <= m_uHighest)
@@ -160,6 +172,7 @@ namespace Bgfx
 		}
 		else
 			m_uHighest = std::max(m_uHighest, uNewest);
+		m_bLastIsDraw = !m_bUnversioned;	// a versioned draw's versions are now the last ones, every block
 		return m_uEpoch;
 	}
 }

@@ -74,15 +74,16 @@ namespace Bgfx
 		enum { CHANNELS = 15, VERSIONED = 14, STATE_RECORD = 14 };
 		// The arena copy of the block: an equal current or previous copy is reused.
 		TArenaRef Snapshot(CFrameArena& rkArena, int iChannel, const void* c_pvData, uint32_t uBytes);
-		// The same for a block of a fixed size: an equal current or previous copy is found without a call.
+		// The same for a record of a fixed size that the caller has just written field by field:
+		// an equal current or previous copy is found without a call.
 		template <uint32_t BYTES>
 		TArenaRef SnapshotFixed(CFrameArena& rkArena, int iChannel, const void* c_pvData)
 		{
 			SCopy& cur = m_akCurrent[iChannel];
-			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
+			if (c_pvData && cur.uRef && cur.uBytes == BYTES && SameFreshWords<BYTES>(rkArena.Resolve(cur.uRef), c_pvData))
 				return cur.uRef;
 			SCopy& prev = m_akPrevious[iChannel];
-			if (c_pvData && prev.uRef && prev.uBytes == BYTES && SameBytes<BYTES>(rkArena.Resolve(prev.uRef), c_pvData))
+			if (c_pvData && prev.uRef && prev.uBytes == BYTES && SameFreshWords<BYTES>(rkArena.Resolve(prev.uRef), c_pvData))
 			{
 				std::swap(cur, prev);
 				return cur.uRef;
@@ -105,21 +106,23 @@ namespace Bgfx
 		void      Forget();	// frame end: no copy, no version and no record key is remembered
 
 		// The last interned record by the versions it was made of: a draw whose key is the last
-		// one's names the same record without a look at a channel. Keys with an unversioned
-		// block (version 0) are never kept.
+		// one's names the same record without a look at a channel. The versions (and their epoch)
+		// are named by the version watch's serial, which moves whenever a draw's versions are not
+		// the draw's before: the watch has compared them already. Keys with an unversioned block
+		// (version 0) are never kept.
 		struct SRecordKey
 		{
-			uint32_t auVersions[VERSIONED];
+			uint32_t uVersionSerial;	// SObservedVersions::uSerial
 			uint32_t uEpoch;
 			uint32_t uNullMask;		// the channels whose block pointer was null
 			uint32_t uLightCount;
 			uint32_t dwFVF;
 			uint32_t adwViewport[6];
 		};
-		static_assert(sizeof(SRecordKey) == 96, "the record key is compared whole, without padding");
+		static_assert(sizeof(SRecordKey) == 44, "the record key is compared whole, without padding");
 		TArenaRef LastRecordFor(const SRecordKey& c_rkKey) const
 		{
-			return m_uLastRecord && SameBytes<sizeof(SRecordKey)>(&m_kLastKey, &c_rkKey) ? m_uLastRecord : 0;
+			return m_uLastRecord && SameFreshWords<sizeof(SRecordKey)>(&m_kLastKey, &c_rkKey) ? m_uLastRecord : 0;
 		}
 		void      KeepRecord(const SRecordKey& c_rkKey, TArenaRef uRecord)
 		{
@@ -150,6 +153,23 @@ namespace Bgfx
 			return qwDiff == 0;
 		}
 
+		// The same for a block B that was just written in 32-bit fields, compared word by word:
+		// a wider load over two narrower stores would wait for them to reach the cache.
+		template <uint32_t BYTES>
+		static bool SameFreshWords(const void* c_pvA, const void* c_pvFreshB)
+		{
+			static_assert(BYTES % 4 == 0, "compared as 32-bit words");
+			for (uint32_t i = 0; i < BYTES / 4; ++i)	// an early way out: never merged into wider loads
+			{
+				uint32_t a, b;
+				std::memcpy(&a, static_cast<const uint8_t*>(c_pvA) + 4 * i, 4);
+				std::memcpy(&b, static_cast<const uint8_t*>(c_pvFreshB) + 4 * i, 4);
+				if (a != b)
+					return false;
+			}
+			return true;
+		}
+
 	private:
 		TArenaRef SnapshotNewVersion(CFrameArena& rkArena, int iChannel, uint32_t uVersion, uint32_t uEpoch, const void* c_pvData, uint32_t uBytes,
 		                             uint32_t uFrom, uint32_t dwIndex);
@@ -166,6 +186,16 @@ namespace Bgfx
 	// Block versions wrap after 2^32 changes (and a new state cache starts again low): a changed
 	// block whose version is below the highest one seen means the counter went round, and the epoch
 	// moves on, so that no cache keyed by version matches across the wrap.
+	// A draw's versions as the version watch saw them: their epoch, the watch's serial (two draws
+	// with the same serial carry the same versions) and whether a block is unversioned (0).
+	struct SObservedVersions
+	{
+		uint32_t uEpoch;
+		uint32_t uSerial;
+		bool     bUnversioned;
+	};
+
+	// The serial moves whenever the versions observed are not all the last ones.
 	class CVersionWatch
 	{
 	public:
@@ -179,9 +209,14 @@ namespace Bgfx
 			return Observe(c_rauVersions, N);
 		}
 		uint32_t GetEpoch() const { return m_uEpoch; }
+		SObservedVersions Observed() const { return SObservedVersions{m_uEpoch, m_uSerial, m_bUnversioned}; }	// the last draw's
 	private:
 		uint32_t m_auLast[BLOCKS] = {};
 		uint32_t m_uHighest = 0;
 		uint32_t m_uEpoch = 1;
+		void     __NextSerial() { m_uSerial = m_uSerial == UINT32_MAX ? 1 : m_uSerial + 1; }
+		uint32_t m_uSerial = 1;
+		bool     m_bUnversioned = true;
+		bool     m_bLastIsDraw = false;	// m_auLast are the versions of the draw last observed
 	};
 }

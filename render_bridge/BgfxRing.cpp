@@ -54,13 +54,14 @@ namespace Bgfx
 			case XLAT_SLOT_DRAW:
 			{
 				const CFrameArena& a = Front().m_kArena;
-				t.m_pkPassRecord = reinterpret_cast<const STerrainPassRecord*>(a.Resolve(s.uPassRecord));
+				const SXlatSlotExtra* c_pkExtra = reinterpret_cast<const SXlatSlotExtra*>(a.Resolve(s.kDraw.uExtra));
+				t.m_pkPassRecord = c_pkExtra ? reinterpret_cast<const STerrainPassRecord*>(a.Resolve(c_pkExtra->uPassRecord)) : nullptr;
 				const SXlatSlotState* c_pkState = reinterpret_cast<const SXlatSlotState*>(a.Resolve(s.kDraw.uState));
 				if (s.kDraw.bCopyMisfit || !c_pkState)
 					SkipDrawLogged(SKIP_BUFFER, c_pkState ? c_pkState->dwFVF : 0, 0x400);
 				else
 				{
-					t.m_uEpoch = s.kDraw.uVersionEpoch;
+					t.m_uEpoch = c_pkState->uVersionEpoch;
 					SXlatDrawCommand c;
 					ResolveSlotDraw(s.kDraw, a, &c);
 					TranslateDrawTimed(c);
@@ -275,7 +276,6 @@ namespace Bgfx
 		}
 		SXlatRingSlot* s = &r.m_pkSlots[n % CXlatRing::SLOTS];
 		s->bKind = bKind;
-		s->uPassRecord = 0;
 		return s;
 	}
 
@@ -312,19 +312,28 @@ namespace Bgfx
 		r.m_dSlotWaitMs += double(ProfileNow() - qwStart) * 1000.0 / double(ProfileTicksPerSecond());
 	}
 
-	void EnqueueDraw(const SXlatDrawCommand& c, const SXlatDrawRequest& r, uint32_t uEpoch)
+	void EnqueueDraw(const SXlatDrawCommand& c, const SXlatDrawRequest& r, const SObservedVersions& c_rkVersions)
 	{
 		CXlatFrontEnd& f = Front();
 		const bool bKeepVertexPointer = r.bKeepVertices;
 		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_DRAW);
-		FreezeDraw(c, bKeepVertexPointer, uEpoch, &s->kDraw);
-		if (r.pInstances && r.uInstanceCount)
+		FreezeDraw(c, bKeepVertexPointer, c_rkVersions, &s->kDraw);
+		TArenaRef uPassRecord = 0;
+		if ((r.pInstances && r.uInstanceCount) || r.pTerrainPass)
 		{
-			s->kDraw.c_pvFrameInstances = r.pInstances;
-			s->kDraw.uInstanceCount = r.uInstanceCount;
+			if (SXlatSlotExtra* e = SlotExtra(f.m_kArena, &s->kDraw))
+			{
+				if (r.pInstances && r.uInstanceCount)
+				{
+					e->c_pvFrameInstances = r.pInstances;
+					e->uInstanceCount = r.uInstanceCount;
+				}
+				if (r.pTerrainPass)
+					uPassRecord = e->uPassRecord = f.m_kArena.Copy(r.pTerrainPass, kPassRecordBytes);
+			}
+			else
+				s->kDraw.bCopyMisfit = true;
 		}
-		if (r.pTerrainPass)
-			s->uPassRecord = f.m_kArena.Copy(r.pTerrainPass, kPassRecordBytes);
 		const bool bConverted = s->kDraw.bConverted;
 		if (f.m_bMeasuredFrame)
 		{
@@ -348,7 +357,7 @@ namespace Bgfx
 		for (SBgfxTexture* t : apTex)
 			if (t)
 				Obj(t)->m_qwLastRingSeq = qwStamp;
-		StampPassTextures(f.m_kArena.Resolve(s->uPassRecord), qwStamp);
+		StampPassTextures(f.m_kArena.Resolve(uPassRecord), qwStamp);
 	}
 
 	void RecordTargetPush(uint16_t wTarget, bool bNoAlpha, SBgfxTexture* pkTarget)

@@ -368,10 +368,8 @@ namespace Bgfx
 
 	// On the statistics clock: a test's fake clock makes the parts' times its own.
 	CPartTimer::CPartTimer() : m_bOn(IsPartTimingOn()), m_qwLast(m_bOn ? StatisticsNow() : 0) {}
-	void CPartTimer::Lap(int iPart)
+	void CPartTimer::__Lap(int iPart)
 	{
-		if (!m_bOn)
-			return;
 		const uint64_t c_qwNow = StatisticsNow();
 		Translator().m_kDrawStats.aqwPartTicks[iPart] += c_qwNow - m_qwLast;
 		m_qwLast = c_qwNow;

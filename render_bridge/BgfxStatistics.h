@@ -182,9 +182,14 @@ namespace Bgfx
 	{
 	public:
 		CPartTimer();
-		void Lap(int iPart);
+		void Lap(int iPart)
+		{
+			if (m_bOn)	// a draw laps eight to ten times: no call while the timing is off
+				__Lap(iPart);
+		}
 		bool IsOn() const { return m_bOn; }
 	private:
+		void     __Lap(int iPart);
 		bool     m_bOn;
 		uint64_t m_qwLast;
 	};

@@ -572,10 +572,20 @@ namespace Bgfx
 				return;
 			}
 			// A new block whose states these uniforms read are those of the last upload (a blend
-			// switch, say): the uploads still hold, and the new version is taken for them.
+			// switch, say): the uploads still hold, and the new version is taken for them. A block
+			// made from the uploaded one by the change of one state they do not read needs no look.
 			static constexpr ED3DRenderState s_aeRead[kStateUniformInputs] = {
 				D3DRS_TEXTUREFACTOR, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_FOGCOLOR, D3DRS_LIGHTING, D3DRS_SPECULARENABLE,
 				D3DRS_FOGENABLE, D3DRS_FOGTABLEMODE, D3DRS_FOGVERTEXMODE, D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY, D3DRS_RANGEFOGENABLE};
+			static constexpr SStateSet s_kRead(s_aeRead);
+			if (!State().bNoUniformCache && t.m_kStateUniforms.Matches(r.c.auChangedFrom[0], t.m_uEpoch) &&
+			    !s_kRead.Holds(r.c.adwChangedIndex[0]) && t.m_abStateUniformSwitches[0] == bAlphaOff && t.m_abStateUniformSwitches[1] == bFogOff)
+			{
+				t.m_kStateUniforms = SVersionKey{r.c.auVersions[0], t.m_uEpoch};
+				MutableCounters().uUniformsDropped += 6;
+				r.bStateUniformsKept = true;
+				return;
+			}
 			uint32_t adwInputs[kStateUniformInputs];
 			for (int i = 0; i < kStateUniformInputs; ++i)
 				adwInputs[i] = ReadRenderState(rs, s_aeRead[i]);
@@ -674,24 +684,36 @@ namespace Bgfx
 			bool bStatesRead = false;
 			if (r.bLighting && !bAnyLight)
 			{
-				const bool bStatesKnown = t.m_kSourcelessStates.Matches(c.auVersions[0], t.m_uEpoch);
+				static constexpr ED3DRenderState s_aeRead[8] = {D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
+				                                                D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
+				                                                D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENT, D3DRS_LOCALVIEWER};
+				// The ninth value, the specular switch, comes from these two.
+				static constexpr ED3DRenderState s_aeSpecular[2] = {D3DRS_LIGHTING, D3DRS_SPECULARENABLE};
+				static constexpr SStateSet s_kRead = SStateSet(s_aeRead).With(s_aeSpecular);
+				bool bStatesKnown = t.m_kSourcelessStates.Matches(c.auVersions[0], t.m_uEpoch);
+				if (!bStatesKnown && t.m_kSourcelessStates.Matches(c.auChangedFrom[0], t.m_uEpoch) && !s_kRead.Holds(c.adwChangedIndex[0]))
+				{
+					// Made from the block they were read from by the change of a state they do not include.
+					t.m_kSourcelessStates = SVersionKey{c.auVersions[0], t.m_uEpoch};
+					bStatesKnown = true;
+				}
 				if (!bStatesKnown)
 				{
-					static constexpr ED3DRenderState s_aeRead[8] = {D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
-					                                                D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
-					                                                D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENT, D3DRS_LOCALVIEWER};
 					for (int i = 0; i < 8; ++i)
 						adwSourceless[i] = ReadRenderState(rs, s_aeRead[i]);
 					adwSourceless[8] = r.bSpecular ? 1 : 0;
 					bStatesRead = true;
 				}
 				static_assert(sizeof(t.m_abySourcelessMaterial) == sizeof(SD3DMaterial), "the material compared whole");
+				// The material kept by its version is the one compared last.
+				const uint32_t uMaterialVersion = c.pMaterial ? c.auVersions[XLAT_VERSION_MATERIAL] : 0;
 				if (!State().bNoUniformCache && t.m_kSourcelessLit.Matches(1, t.m_uEpoch) && t.m_bSourcelessDiffuse == bDiffuse &&
 				    (bStatesKnown || SameWords<sizeof(adwSourceless)>(t.m_adwSourcelessStates, adwSourceless)) &&
-				    SameWords<sizeof(SD3DMaterial)>(t.m_abySourcelessMaterial, &m))
+				    (t.m_kSourcelessMaterial.Matches(uMaterialVersion, t.m_uEpoch) || SameWords<sizeof(SD3DMaterial)>(t.m_abySourcelessMaterial, &m)))
 				{
 					if (bStatesRead)
 						t.m_kSourcelessStates = SVersionKey{c.auVersions[0], t.m_uEpoch};
+					t.m_kSourcelessMaterial = SVersionKey{uMaterialVersion, t.m_uEpoch};
 					MutableCounters().uUniformsDropped += 8;
 					return;
 				}
@@ -767,6 +789,7 @@ namespace Bgfx
 					t.m_kSourcelessStates = SVersionKey{c.auVersions[0], t.m_uEpoch};
 				}
 				std::memcpy(t.m_abySourcelessMaterial, &m, sizeof(t.m_abySourcelessMaterial));
+				t.m_kSourcelessMaterial = SVersionKey{c.pMaterial ? c.auVersions[XLAT_VERSION_MATERIAL] : 0, t.m_uEpoch};
 			}
 		}
 
@@ -956,7 +979,7 @@ namespace Bgfx
 		m_akStageUniforms[0] = m_akStageUniforms[1] = m_kStateUniforms = SVersionKey{};
 		m_uUploadedTransformSerial = 0;
 		m_bLightParamsFromState = false;
-		m_kSourcelessLit = m_kSourcelessStates = SVersionKey{};
+		m_kSourcelessLit = m_kSourcelessStates = m_kSourcelessMaterial = SVersionKey{};
 	}
 
 	bool TranslateDraw(const SXlatDrawCommand& c)
@@ -1094,7 +1117,7 @@ namespace Bgfx
 		if (f.m_kRing.m_bOn)	// IsTranslationThreadOn, without its call
 		{
 			const uint64_t c_qwStart = f.m_bMeasuredFrame ? StatisticsNow() : 0;
-			EnqueueDraw(c_rkCommand, c_rkRequest, uEpoch);
+			EnqueueDraw(c_rkCommand, c_rkRequest, f.m_kVersions.Observed());
 			if (f.m_bMeasuredFrame)
 				f.m_qwRecordTicks += StatisticsNow() - c_qwStart;
 			return;

@@ -373,6 +373,28 @@ namespace Bgfx
 		return v == XLAT_STATE_UNSET ? uDefault : v;
 	}
 
+	// A set of render states (of the 256 a block holds), built by the compiler: whether a block
+	// changed in one state reaches what reads the set's states.
+	struct SStateSet
+	{
+		template <size_t N>
+		constexpr explicit SStateSet(const ED3DRenderState (&c_raeStates)[N])
+		{
+			for (ED3DRenderState e : c_raeStates)
+				m_aqwBits[uint32_t(e) / 64 % 4] |= uint64_t(1) << (uint32_t(e) % 64);
+		}
+		template <size_t N>
+		constexpr SStateSet With(const ED3DRenderState (&c_raeStates)[N]) const
+		{
+			SStateSet k = *this;
+			for (ED3DRenderState e : c_raeStates)
+				k.m_aqwBits[uint32_t(e) / 64 % 4] |= uint64_t(1) << (uint32_t(e) % 64);
+			return k;
+		}
+		constexpr bool Holds(uint32_t dwState) const { return dwState >= 256 || (m_aqwBits[dwState / 64] >> (dwState % 64) & 1) != 0; }	// past the block: held
+		uint64_t m_aqwBits[4] = {};
+	};
+
 	// The readers of recorded blocks: an unset value reads as its device default.
 	inline uint32_t ReadRenderState(const uint32_t* c_pBlock, ED3DRenderState eState)
 	{

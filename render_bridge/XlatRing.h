@@ -16,11 +16,12 @@
 namespace Bgfx
 {
 	// What a draw reads of the state cache's blocks, transforms, material, lights, vertex format
-	// and viewport, as frame-arena references. The front end interns it once in the frame arena
-	// and a slot names it by one reference: the draws that follow with the same state share it.
-	// The block versions stay in the slot: they move with every change of a block, where the
-	// copies alternate between a few. The front end keeps the last record by the versions it was
-	// made of: a draw with the last draw's versions names it again without a comparison.
+	// and viewport, as frame-arena references, and the epoch of the draw's versions. The front end
+	// interns it once in the frame arena and a slot names it by one reference: the draws that
+	// follow with the same state share it. The six state blocks' versions stay in the slot: they
+	// move with every change of a block, where the copies alternate between a few. The front end
+	// keeps the last record by the versions it was made of: a draw with the last draw's versions
+	// names it again without a comparison.
 	struct SXlatSlotState
 	{
 		TArenaRef     uRenderStates;
@@ -34,13 +35,27 @@ namespace Bgfx
 		uint32_t      uLightCount;
 		uint32_t      dwFVF;
 		SBgfxViewport viewport;
+		uint32_t      uVersionEpoch;		// the epoch of the versions (moves on when they wrap)
 	};
-	static_assert(sizeof(SXlatSlotState) == 88, "the interned state is compared whole, without padding");
+	static_assert(sizeof(SXlatSlotState) == 92, "the interned state is compared whole, without padding");
 
+	// What only some draws carry, in the frame arena beside the slot: memory that its owner keeps
+	// to the frame end (marked effect vertices, effect instance records) and the terrain pass.
+	struct SXlatSlotExtra
+	{
+		const void*   c_pvFrameVertices;	// marked effect vertices (not copied), or null
+		const void*   c_pvFrameInstances;	// effect instance records, or null
+		uint32_t      uInstanceCount;
+		TArenaRef     uPassRecord;			// the terrain pass record copy, or 0
+	};
+
+	// The draw of a slot: with the slot's kind two cache lines (the versions of the six state
+	// blocks; the other blocks are named by the interned record alone).
 	struct SXlatSlotDraw
 	{
-		int32_t       iKind;
-		int32_t       ePrimType;
+		SBgfxTexture* apTextures[2];
+		SBgfxBuffer*  pStreamBuffer;
+		SBgfxBuffer*  pIndexBuffer;
 		uint32_t      uPrimCount;
 		uint32_t      uStartVertex;
 		uint32_t      uBaseVertex;
@@ -49,23 +64,19 @@ namespace Bgfx
 		uint32_t      uMinVertexIndex;
 		TArenaRef     uState;				// the interned SXlatSlotState
 		TArenaRef     uVertexData;			// copied user vertices
-		const void*   c_pvFrameVertices;	// marked effect vertices, alive to the frame end (not copied)
-		uint32_t      uVertexStride;
 		TArenaRef     uIndexData;			// copied user indices
-		uint32_t      eIndexFormat;
-		uint32_t      uStreamStride;
-		SBgfxTexture* apTextures[2];
-		SBgfxBuffer*  pStreamBuffer;
-		SBgfxBuffer*  pIndexBuffer;
 		TArenaRef     uSkinData;
+		TArenaRef     uExtra;				// SXlatSlotExtra, or 0: none of it
+		uint32_t      uVertexStride;
+		uint32_t      uStreamStride;
 		uint32_t      uBoneCount;
-		const void*   c_pvFrameInstances;	// effect instance records, alive to the frame end
-		uint32_t      uInstanceCount;
-		uint32_t      auVersions[XLAT_VERSION_COUNT];
-		uint32_t      uVersionEpoch;		// the epoch of auVersions (moves on when the versions wrap)
-		bool          bSharedQuadIndices;	// the indices are the bridge's own constant quad list
-		bool          bCopyMisfit;			// user data or a copy-on-record range did not fit: a "buffer" skip
-		bool          bConverted;			// a copy-on-record buffer draw became a user-pointer draw
+		int32_t       ePrimType;
+		uint32_t      auVersions[6];		// of the six state blocks (XLAT_VERSION_RENDER_STATES to the second sampler)
+		int8_t        iKind;
+		bool          bIndex32 : 1;			// D3DFMT_INDEX32 (else the indices are 16-bit)
+		bool          bSharedQuadIndices : 1;	// the indices are the bridge's own constant quad list
+		bool          bCopyMisfit : 1;		// user data or a copy-on-record range did not fit: a "buffer" skip
+		bool          bConverted : 1;		// a copy-on-record buffer draw became a user-pointer draw
 	};
 
 	enum EXlatSlotKind : uint8_t
@@ -95,10 +106,9 @@ namespace Bgfx
 			SXlatSlotDraw      kDraw;
 			SXlatSlotOperation kOp;
 		};
-		TArenaRef     uPassRecord;		// the terrain pass record copy, or 0
 		uint8_t       bKind;
 	};
-	static_assert(sizeof(void*) != 8 || sizeof(SXlatRingSlot) == 192, "a ring slot is three cache lines");
+	static_assert(sizeof(void*) != 8 || sizeof(SXlatRingSlot) == 128, "a ring slot is two cache lines");
 
 	// The ring's counts and the worker. The produced count is the main thread's; the published
 	// count is written by the main thread and read by the worker; the consumed count is written by
@@ -139,8 +149,11 @@ namespace Bgfx
 
 	// The part of Bgfx::EnqueueDraw on the main thread: the command's state frozen into the arena
 	// through the channels and interned (the state record of the draw before is reused while it
-	// holds), user data copied (unless kept), copy-on-record buffer draws converted.
-	void FreezeDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, uint32_t uEpoch, SXlatSlotDraw* pkOut);
+	// holds), user data copied (unless kept), copy-on-record buffer draws converted. The versions
+	// are the command's as the version watch observed them.
+	void FreezeDraw(const SXlatDrawCommand& c_rkCommand, bool bKeepVertexPointer, const SObservedVersions& c_rkVersions, SXlatSlotDraw* pkOut);
+	// The slot's extra, allocated (cleared) in the arena at the first call; null when the arena is exhausted.
+	SXlatSlotExtra* SlotExtra(CFrameArena& rkArena, SXlatSlotDraw* pkDraw);
 	// The draw of a slot with its references turned back into pointers (the translating side).
 	void ResolveSlotDraw(const SXlatSlotDraw& c_rkDraw, const CFrameArena& c_rkArena, SXlatDrawCommand* pkOut);
 	uint32_t VertexCountOf(int32_t ePrimType, uint32_t uPrimCount);	// point list n, line list 2n, strip n+1, ...

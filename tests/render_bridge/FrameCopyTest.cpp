@@ -59,7 +59,12 @@ namespace
 		}
 		static SXlatDrawCommand Freeze(const SXlatDrawCommand& c, Bgfx::SXlatSlotDraw* d, uint32_t uEpoch = 1)
 		{
-			Bgfx::FreezeDraw(c, false, uEpoch, d);
+			// The versions as the submission's watch sees them, in the epoch the case gives.
+			static Bgfx::CVersionWatch s_kWatch;
+			s_kWatch.Observe(c.auVersions);
+			Bgfx::SObservedVersions kVersions = s_kWatch.Observed();
+			kVersions.uEpoch = uEpoch;
+			Bgfx::FreezeDraw(c, false, kVersions, d);
 			SXlatDrawCommand r{};
 			Bgfx::ResolveSlotDraw(*d, Bgfx::Front().m_kArena, &r);
 			return r;
