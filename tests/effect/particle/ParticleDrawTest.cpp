@@ -338,7 +338,9 @@ TEST_F(CDrawTest, TheParticlesBoxLeavesOutTheirViewTestsOnlyWhereNoneWouldFail)
 			ASSERT_FALSE(c_rkSystem.GetParticleBounds().bKnown);
 			m_kSystem.PrepareRender();
 			ASSERT_EQ(m_kSystem.GetPreparedVertices().size(), c_kWithBox.size()) << f;
-			EXPECT_EQ(std::memcmp(m_kSystem.GetPreparedVertices().data(), c_kWithBox.data(), c_kWithBox.size() * sizeof(SParticleVertex)), 0) << f;
+			EXPECT_TRUE(c_kWithBox.empty() ||
+			            std::memcmp(m_kSystem.GetPreparedVertices().data(), c_kWithBox.data(), c_kWithBox.size() * sizeof(SParticleVertex)) == 0)
+				<< f;
 			EXPECT_EQ(m_kSystem.GetEndMarks(), c_kMarks) << f;
 		}
 		EXPECT_GT(iCut, 0);
