@@ -39,7 +39,7 @@ void CGraphicVertexBuffer::DestroyDeviceBuffer(std::vector<uint8_t>* pvecMirror)
 	m_pkBuffer = nullptr;
 }
 
-bool CGraphicVertexBuffer::Create(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool)
+void CGraphicVertexBuffer::__Describe(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool)
 {
 	DestroyDeviceBuffer();
 	m_uVertexCount = uVertexCount;
@@ -48,32 +48,26 @@ bool CGraphicVertexBuffer::Create(uint32_t uVertexCount, uint32_t dwFVF, uint32_
 	m_dwPool = dwPool;
 	m_uSize = uVertexCount * Bgfx::GetFVFVertexSize(dwFVF);
 	m_dwLockFlags = (dwUsage & (D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)) ? 0u : uint32_t(D3DLOCK_READONLY);
+}
+
+bool CGraphicVertexBuffer::Create(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool)
+{
+	__Describe(uVertexCount, dwFVF, dwUsage, dwPool);
 	return CreateDeviceObjects();
 }
 
 bool CGraphicVertexBuffer::CreateFilled(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool, const void* c_pvVertices)
 {
-	DestroyDeviceBuffer();
-	m_uVertexCount = uVertexCount;
-	m_dwFVF = dwFVF;
-	m_dwUsage = dwUsage;
-	m_dwPool = dwPool;
-	m_uSize = uVertexCount * Bgfx::GetFVFVertexSize(dwFVF);
-	m_dwLockFlags = (dwUsage & (D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)) ? 0u : uint32_t(D3DLOCK_READONLY);
+	__Describe(uVertexCount, dwFVF, dwUsage, dwPool);
 	m_pkBuffer = SBgfxBuffer::CreateVertexBuffer(m_uSize, m_dwFVF, c_pvVertices);
 	return m_pkBuffer != nullptr;
 }
 
 bool CGraphicVertexBuffer::CreateFilled(std::vector<uint8_t>* pvecVertices, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool)
 {
-	DestroyDeviceBuffer();
 	const uint32_t c_uStride = Bgfx::GetFVFVertexSize(dwFVF);
-	m_uVertexCount = c_uStride ? uint32_t(pvecVertices->size() / c_uStride) : 0;
-	m_dwFVF = dwFVF;
-	m_dwUsage = dwUsage;
-	m_dwPool = dwPool;
+	__Describe(c_uStride ? uint32_t(pvecVertices->size() / c_uStride) : 0, dwFVF, dwUsage, dwPool);
 	m_uSize = uint32_t(pvecVertices->size());
-	m_dwLockFlags = (dwUsage & (D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)) ? 0u : uint32_t(D3DLOCK_READONLY);
 	if (c_uStride == 0 || m_uSize != m_uVertexCount * c_uStride)
 		return false;
 	m_pkBuffer = SBgfxBuffer::CreateVertexBufferFrom(pvecVertices, m_dwFVF);

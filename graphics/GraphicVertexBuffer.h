@@ -37,6 +37,7 @@ public:
 
 private:
 	bool         CreateDeviceObjects();
+	void         __Describe(uint32_t uVertexCount, uint32_t dwFVF, uint32_t dwUsage, uint32_t dwPool);	// the old buffer released
 
 	SBgfxBuffer* m_pkBuffer     = nullptr;
 	uint32_t     m_uSize        = 0;

@@ -99,17 +99,10 @@ CTerrainImpl::~CTerrainImpl()
 // The splats are released as they are held, every entry, whatever the current set counts now.
 void CTerrainImpl::Clear()
 {
-	for (STerrainSplat& rkSplat : m_akSplat)
-	{
-		delete rkSplat.pkTexture;
-		rkSplat = STerrainSplat();
-	}
-	std::memset(m_alWaterHeight, 0xFF, sizeof(m_alWaterHeight));
-	m_byNumWater = 0;
+	__ReleaseKeepingMaps();
 	std::fill(std::begin(m_awShadowMap), std::end(m_awShadowMap), uint16_t(0xFFFF));
 	std::memset(m_adwTileCount, 0, sizeof(m_adwTileCount));
 	std::memset(m_aadwPatchTileCount, 0, sizeof(m_aadwPatchTileCount));
-	m_iViewRadius = 0;
 	__ClearMaps();
 }
 
