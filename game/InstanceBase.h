@@ -319,7 +319,12 @@ public:
 	void StartWalking();
 	void EndWalking(float fBlendingTime = 0.15f);
 	void MoveInDirection(float fRotation);
+	// A walk toward the point with no end of its own: the caller turns it, stops it or sends it
+	// again (a chase, a held button); false when the character cannot act.
 	virtual bool MoveToDestPosition(const SVector3& c_rkPixelPosition);
+	// A walk that ends at the point (the movement step stops it once it got there), as a press or
+	// a click on the ground asks; false when the character cannot act.
+	bool GoToDestPosition(const SVector3& c_rkPixelPosition);
 	void SetAdvancingRotation(float fRotation);
 	void SetAdvancingRotationFromDirection(const SVector3& c_rkDirection);
 	void SetRotation(float fRotation);

@@ -410,6 +410,7 @@ void CInstanceBase::MoveInDirection(float fRotation)
 		return;
 	if (IsWalking())
 	{
+		m_isGoing = 0;	// a walk to a point gives way to the direction
 		SetAdvancingRotation(fRotation);
 		return;
 	}
@@ -437,6 +438,16 @@ bool CInstanceBase::MoveToDestPosition(const SVector3& c_rkPixelPosition)
 	if (!CPythonCharacterManager::IsInstance())
 		return false;
 	return CPythonCharacterManager::Instance().WalkToPoint(*this, c_rkPixelPosition, c_fDegree);
+}
+
+bool CInstanceBase::GoToDestPosition(const SVector3& c_rkPixelPosition)
+{
+	if (!MoveToDestPosition(c_rkPixelPosition))
+		return false;
+	m_isGoing      = 1;
+	m_dwPendingCmd = 0;
+	m_fDstRot      = GetDegreeBetweenPoints(m_kWalkSrc, m_kWalkDst);
+	return true;
 }
 
 void CInstanceBase::__RecomputeRotatingDirection()

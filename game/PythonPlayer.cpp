@@ -903,7 +903,7 @@ bool CPythonPlayer::__OnClickGround(CInstanceBase& rkInstance, const SVector3& c
 	const float c_fX = c_rkPixelPosition.x - kMain.x, c_fY = c_rkPixelPosition.y - kMain.y;
 	if (!(std::sqrt(c_fX * c_fX + c_fY * c_fY) >= m_fMinClickDistance))
 		return false;
-	if (!rkInstance.MoveToDestPosition(c_rkPixelPosition))
+	if (!rkInstance.GoToDestPosition(c_rkPixelPosition))
 		return false;
 	__ShowPickedEffect(c_rkPixelPosition);
 	return true;

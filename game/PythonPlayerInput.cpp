@@ -537,7 +537,7 @@ void CPythonPlayer::__OnPressGround(const SVector3& c_rkPixelPosition)
 		return;
 	if (!(Distance2D(PixelOf(*pkMain), c_rkPixelPosition) >= m_fMinClickDistance))
 		return;
-	if (!pkMain->MoveToDestPosition(c_rkPixelPosition))
+	if (!pkMain->GoToDestPosition(c_rkPixelPosition))
 	{
 		m_eReservedAction    = RESERVED_MOVE;
 		m_kReservedPosition  = c_rkPixelPosition;
@@ -704,7 +704,7 @@ void CPythonPlayer::__ProcessReservedAction()
 				m_fReservedDelayTime -= FrameSeconds();
 				if (!(m_fReservedDelayTime > 0.0f))
 				{
-					pkMain->MoveToDestPosition(m_kReservedPosition);
+					pkMain->GoToDestPosition(m_kReservedPosition);
 					__ClearReservedAction();
 				}
 			}

@@ -7,6 +7,7 @@
 #include "app/PythonBuiltinModules.h"
 #include "base/ImageFile.h"
 #include "base/UldaPackManager.h"
+#include "game/PythonItem.h"
 #include "graphics/AsyncTextureLoader.h"
 #include "platform/Env.h"
 #include "platform/Time.h"
@@ -92,9 +93,22 @@ namespace
 	// k4test.driver(): the name of the video driver the window runs on, "" without one.
 	PyObject* VideoDriver(PyObject*, PyObject*) { return K4Py_BuildValue("s", platform::GetVideoDriverName()); }
 
+	// k4test.landed(vid): 1 once the ground item of that VID lies where its fall ended (it stands
+	// still under the pointer from then on), 0 while it falls or when there is none.
+	PyObject* ItemLanded(PyObject*, PyObject* poArgs)
+	{
+		int iVID = 0;
+		if (!__GetTupleIntArgument(poArgs, 0, &iVID))
+			return K4Py_BadArgument();
+		const CPythonItem::SGroundItemInstance* c_pkItem =
+			CPythonItem::IsInstance() ? CPythonItem::Instance().FindItem(uint32_t(iVID)) : nullptr;
+		return K4Py_BuildValue("i", c_pkItem && c_pkItem->bAnimEnded ? 1 : 0);
+	}
+
 	PyMethodDef s_akTestMethods[] = {
 		{"push", PushEvent, METH_VARARGS, nullptr},
 		{"driver", VideoDriver, METH_VARARGS, nullptr},
+		{"landed", ItemLanded, METH_VARARGS, nullptr},
 		{nullptr, nullptr, 0, nullptr},
 	};
 

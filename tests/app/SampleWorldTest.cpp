@@ -6,8 +6,8 @@
 // the "New" button opens the creation, a name is typed, a shape and the second race pressed and
 // "Create" pressed; the new character is deleted through its confirmation; the arrows pick the
 // first character and Enter starts it; the loading screen goes; in the game the arrow key walks, a
-// press on the wolf and Space held fight it until it falls, G picks up its drop (the potion then
-// in the inventory's fifth cell), a press on the smith opens his shop (the sample buys and sells; the sale ends it), then his quest dialog
+// press on the wolf and Space held fight it until it falls, a press on its drop once it lies still
+// picks it up (the potion then in the inventory's fifth cell), a press on the smith opens his shop (the sample buys and sells; the sale ends it), then his quest dialog
 // comes (the sample answers), Enter, a line and Enter say it, Escape opens the system menu whose "Selection"
 // goes back through the server, and "Exit" ends the client. The server's PASS checks every packet's
 // form and that every step came; the driver's notes are compared with their golden and each step's
@@ -165,8 +165,9 @@ namespace
 		"HOVER = [0, (0, 0), 0]\n"
 		"def Fallen(vid):\n"	// the server's target board at no HP
 		"\treturn any(l.startswith('game.SetHPTargetBoard(%d, 0,' % vid) for l in Part('login').TRANSCRIPT)\n"
-		// The wolf's drop lies on the ground once the quest's counter went up: the server sends
-		// both together, the drop first.
+		// The wolf's drop is on the map once the quest's counter went up: the server sends both
+		// together, the drop first. It falls for a moment, spinning, before it lies still: only
+		// then does a press meet it where the pointer found it.
 		"def Dropped():\n"
 		"\treturn any(l.startswith('quest 7 Kurt Avi Kurt 1 ') for l in Part('login').TRANSCRIPT)\n"
 		"def Pointing(vid):\n"
@@ -269,6 +270,7 @@ namespace
 		"\t(lambda: Fallen(20), lambda: k4test.push('keyup', 0, 0, SPACE)),\n"
 		"\t(1, lambda: note('the wolf fell')),\n"
 		"\t(Dropped, lambda: None),\n"
+		"\t(lambda: k4test.landed(500), lambda: None),\n"
 		"\t(lambda: PointingItem(500), lambda: click(*HOVER[1])),\n"
 		"\t(lambda: player.GetItemIndex(4) == 27001, lambda: note('picked up %d into cell 4' % player.GetItemIndex(4))),\n"
 		"\t(10, lambda: ItemWindows(True)),\n"

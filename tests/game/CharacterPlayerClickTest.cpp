@@ -1,7 +1,8 @@
 // The player's click on the ground: the main character walks to a point at least the minimum
 // click distance away and the pick effect (the one slot of the player's effect table) shows
 // there, turned into the world; a nearer point moves nothing and shows nothing. The effect table
-// takes slot 0 only.
+// takes slot 0 only. The click's walk ends at the point; the keys' walk in a direction takes
+// over a walk to a point.
 #include "tests/game/CharacterHarness.h"
 
 #include "base/Debug.h"
@@ -59,4 +60,44 @@ TEST(CharacterPlayerClick, TheGroundClickWalksThereAndShowsThePickEffect)
 	const size_t c_uDead = kWorld.Actors().Effects().GetInstanceCount();
 	EXPECT_FALSE(kPlayer.__OnClickGround(*pkMain, SVector3(900.0f, 900.0f, 0.0f)));
 	EXPECT_EQ(kWorld.Actors().Effects().GetInstanceCount(), c_uDead);
+}
+
+TEST(CharacterPlayerClick, TheGroundClickWalkEndsAtThePointAndTheKeysTakeOverAWalkThere)
+{
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonPlayer kPlayer;
+	auto kRecord = chartest::CCharacterWorld::Record(1, 100, 200);
+	kRecord.m_isMain = 1;
+	CInstanceBase* pkMain = kWorld.Spawn(kRecord);
+	ASSERT_NE(pkMain, nullptr);
+	chartest::CHarness kHarness(kWorld);
+	kHarness.Add("main", *pkMain);
+	kHarness.SetRunStep(6.0f);
+	const auto PixelX = [&] { SVector3 k; pkMain->GetPixelPosition(&k); return k.x; };
+	const auto PixelY = [&] { SVector3 k; pkMain->GetPixelPosition(&k); return k.y; };
+
+	// 300 units at 6 a frame: the walk ends within a step past the point and stays there.
+	ASSERT_TRUE(kPlayer.__OnClickGround(*pkMain, SVector3(400.0f, 200.0f, 0.0f)));
+	const std::vector<std::string> c_vecWalk = kHarness.Run(120);
+	EXPECT_FALSE(pkMain->IsWalking()) << chartest::Join(c_vecWalk, "\n");
+	EXPECT_FALSE(pkMain->IsGoing());
+	EXPECT_NEAR(PixelX(), 400.0f, 6.5f) << chartest::Join(c_vecWalk, "\n");
+	EXPECT_NEAR(PixelY(), 200.0f, 0.5f);
+	EXPECT_EQ(chartest::With(c_vecWalk, "stop walking").size(), 1u) << chartest::Join(c_vecWalk, "\n");
+
+	// Walking to a point 600 units away, the keys turn it (rotation 0: pixel y grows) after 10
+	// frames: it goes on that way, past the click's distance, and stops only when told.
+	ASSERT_TRUE(kPlayer.__OnClickGround(*pkMain, SVector3(PixelX() - 600.0f, 200.0f, 0.0f)));
+	kHarness.Run(10);
+	ASSERT_TRUE(pkMain->IsWalking());
+	pkMain->MoveInDirection(0.0f);
+	EXPECT_FALSE(pkMain->IsGoing());
+	const float c_fTurnedAtY = PixelY();
+	const std::vector<std::string> c_vecKeys = kHarness.Run(120);
+	EXPECT_TRUE(pkMain->IsWalking()) << chartest::Join(c_vecKeys, "\n");
+	EXPECT_NEAR(pkMain->GetActorInstanceRef().GetAdvancingRotation(), 0.0f, 0.5f);
+	EXPECT_GT(PixelY() - c_fTurnedAtY, 600.0f) << chartest::Join(c_vecKeys, "\n");
+	pkMain->Stop();
+	EXPECT_FALSE(pkMain->IsWalking());
 }
