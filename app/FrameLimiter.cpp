@@ -6,6 +6,7 @@
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -57,7 +58,15 @@ uint32_t ApplyFixedFrameSwitch()
 		return 0;
 	}
 	platform::SetFixedFrameStep(c_dwStep);
-	platform::SetFixedFramePaced(platform::GetEnv("K4_FIXED_FRAME_PACE", strValue) && strValue == "1");
+	// K4_FIXED_FRAME_PACE: the wall-clock milliseconds a frame lasts at the least (1 to 1000).
+	uint32_t dwPace = 0;
+	if (platform::GetEnv("K4_FIXED_FRAME_PACE", strValue))
+	{
+		dwPace = uint32_t(std::strtoul(strValue.c_str(), nullptr, 10));
+		if (dwPace > 1000)
+			dwPace = 0;
+	}
+	platform::SetFixedFramePace(dwPace);
 	return c_dwStep;
 }
 

@@ -13,7 +13,7 @@ namespace platform
 	{
 		std::atomic<uint32_t> s_dwFixedStep{0};
 		std::atomic<uint32_t> s_dwFixedNow{FIXED_CLOCK_START_MS};
-		std::atomic<bool>     s_bFixedPaced{false};
+		std::atomic<uint32_t> s_dwFixedPaceMs{0};
 		uint64_t              s_ulPaceDeadlineMs = 0;	// the frame loop's thread alone
 
 		uint64_t MonotonicMs()
@@ -32,9 +32,9 @@ namespace platform
 
 	uint32_t GetFixedFrameStep() { return s_dwFixedStep.load(); }
 
-	void SetFixedFramePaced(bool bPaced)
+	void SetFixedFramePace(uint32_t dwWallMs)
 	{
-		s_bFixedPaced.store(bPaced);
+		s_dwFixedPaceMs.store(dwWallMs);
 		s_ulPaceDeadlineMs = 0;
 	}
 
@@ -44,12 +44,13 @@ namespace platform
 		if (c_dwStep == 0)
 			return;
 		s_dwFixedNow.fetch_add(c_dwStep);
-		if (!s_bFixedPaced.load(std::memory_order_relaxed))
+		const uint32_t c_dwPace = s_dwFixedPaceMs.load(std::memory_order_relaxed);
+		if (c_dwPace == 0)
 			return;
-		// A step of the wall clock a frame at the least; a frame that came late moves the
+		// The pace of the wall clock a frame at the least; a frame that came late moves the
 		// deadline on rather than letting the next ones catch up.
 		const uint64_t c_ulNow = MonotonicMs();
-		s_ulPaceDeadlineMs = s_ulPaceDeadlineMs == 0 || c_ulNow > s_ulPaceDeadlineMs + c_dwStep ? c_ulNow : s_ulPaceDeadlineMs + c_dwStep;
+		s_ulPaceDeadlineMs = s_ulPaceDeadlineMs == 0 || c_ulNow > s_ulPaceDeadlineMs + c_dwPace ? c_ulNow : s_ulPaceDeadlineMs + c_dwPace;
 		if (s_ulPaceDeadlineMs > c_ulNow)
 			std::this_thread::sleep_for(std::chrono::milliseconds(s_ulPaceDeadlineMs - c_ulNow));
 	}

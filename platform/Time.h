@@ -29,8 +29,9 @@ namespace platform
 	void     SetFixedFrameStep(uint32_t dwStepMs);	// 0: the wall clock again
 	uint32_t GetFixedFrameStep();
 	void     AdvanceFixedFrameClock();				// nothing while the step is 0
-	// Paced, each AdvanceFixedFrameClock also waits until a step of the wall clock has passed
-	// since the last one, so that the frames run no faster than the game time they show: what
-	// the program talks to on the wall clock (a server) answers within the frames it would.
-	void     SetFixedFramePaced(bool bPaced);
+	// With a pace above 0, each AdvanceFixedFrameClock also waits until that many milliseconds of
+	// the wall clock have passed since the last one, so that frames that cost little do not run
+	// ahead of what the program talks to on the wall clock (a server answers within the frames it
+	// would while every frame was drawn whole); 0, the default, waits for nothing.
+	void     SetFixedFramePace(uint32_t dwWallMs);
 }
