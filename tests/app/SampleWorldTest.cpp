@@ -299,14 +299,11 @@ namespace
 	// picture against its golden.
 	void WalkThroughTheWorld(bool bPictures)
 	{
-		// The pictures' form draws every frame at the frames' own pace: its game picture shows the
+		// The pictures' form paces its frames at 150 ms of the wall clock: its game picture shows the
 		// second wolf's walk and the words the server sends on its clock in the first second, which
-		// land a frame apart from run to run once frames are cheap (undrawn or paced).
+		// land a frame apart from run to run when frames come faster (cheap, or drawn on many cores).
 		if (bPictures)
-		{
-			platform::SetEnv("K4_GFX_DRAW_READ_FRAMES_ONLY", nullptr);
-			platform::SetEnv("K4_FIXED_FRAME_PACE", nullptr);
-		}
+			platform::SetEnv("K4_FIXED_FRAME_PACE", "150");
 		client_test::CLoginFlowServer kServer("sample_world", client_test::CLoginFlowServer::ADDRESS_OWN);
 		ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
 		const std::string c_strWorld = WorldPorts();
