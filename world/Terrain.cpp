@@ -357,22 +357,17 @@ void CTerrain::Clear()
 	m_bMarked         = false;
 }
 
-void CTerrain::Reset()
-{
-	CTerrain::Clear();
-	CTerrainImpl::Clear();
-	if (m_pkShadowImage)
-		m_pkShadowImage->Destroy();
-	if (m_pkMiniMapImage)
-		m_pkMiniMapImage->Destroy();
-	m_pkOwnerMap = nullptr;
-	__Initialize();
-}
+void CTerrain::Reset() { __Reset(false); }
 
-void CTerrain::ResetForNextBlock()
+void CTerrain::ResetForNextBlock() { __Reset(true); }
+
+void CTerrain::__Reset(bool bKeepMaps)
 {
 	CTerrain::Clear();
-	__ReleaseKeepingMaps();
+	if (bKeepMaps)
+		__ReleaseKeepingMaps();
+	else
+		CTerrainImpl::Clear();
 	if (m_pkShadowImage)
 		m_pkShadowImage->Destroy();
 	if (m_pkMiniMapImage)

@@ -150,6 +150,7 @@ public:
 	// counts, about 0.36 MiB, which ReadBlockFiles writes whole (or clears, a failed read) before
 	// anything reads them. What it leaves is for ReadBlockFiles alone.
 	void ResetForNextBlock();
+	void __Reset(bool bKeepMaps);	// Reset, or with the maps kept for the next block's reads
 	virtual void RAW_CountTiles();
 
 	// "%s\\%06u\\AreaProperty.txt": true and the "areaname" token when the file is readable,
