@@ -406,6 +406,7 @@ public:
 	static uint32_t GetRegisteredEffectID(uint32_t eEftType) { return eEftType < EFFECT_NUM ? ms_adwCRCAffectEffect[eEftType] : 0; }
 	static void ClearEffectRegistry();
 	uint32_t AttachSpecialEffect(uint32_t eEftType);
+	void     CreateSpecialEffect(uint32_t eEftType);	// once, at the character's world matrix; not attached
 	uint32_t AttachLeftWeaponEffect(uint32_t eEftType);
 	void     DetachEffect(uint32_t dwEffectID);
 	uint32_t AttachKeyedEffect(uint32_t eEftType);

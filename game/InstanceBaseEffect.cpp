@@ -128,6 +128,19 @@ uint32_t CInstanceBase::AttachSpecialEffect(uint32_t eEftType)
 	return c_dwID;
 }
 
+// Played once where the character stands now: the effect keeps that matrix and does not follow.
+void CInstanceBase::CreateSpecialEffect(uint32_t eEftType)
+{
+	if (eEftType >= EFFECT_NUM || !CEffectManager::IsInstance())
+		return;
+	CEffectManager& rkEffects = CEffectManager::Instance();
+	const uint32_t  c_dwIndex = rkEffects.GetEmptyIndex();
+	rkEffects.CreateEffectInstance(c_dwIndex, ms_adwCRCAffectEffect[eEftType]);
+	if (rkEffects.SelectEffectInstance(c_dwIndex))
+		rkEffects.SetEffectInstanceGlobalMatrix(m_pkActor->GetTransform());
+	__Note("once effect " + std::to_string(eEftType));
+}
+
 uint32_t CInstanceBase::AttachLeftWeaponEffect(uint32_t eEftType)
 {
 	if (IsAffect(AFFECT_INVISIBILITY) || eEftType >= EFFECT_NUM)

@@ -542,6 +542,11 @@ void CPythonItem::PlayUseSound(uint32_t dwVnum)
 		PlaySound2D(m_astUseSoundFileName[c_dwKind]);
 }
 
+void CPythonItem::PlayUsePotionSound()
+{
+	PlaySound2D(m_astUseSoundFileName[USESOUND_POTION]);
+}
+
 void CPythonItem::PlayDropSound3D(uint32_t eDropSoundType, const SVector3& c_rkPosition)
 {
 	if (eDropSoundType >= DROPSOUND_NUM || !CSoundManager::IsInstance() || ms_astDropSoundFileName[eDropSoundType].empty())

@@ -99,6 +99,7 @@ public:
 	const std::string& GetDropSoundFileName(uint32_t dwIndex) const;
 	void PlayUseSound(uint32_t dwVnum);
 	void PlayDropSound(uint32_t dwVnum);
+	void PlayUsePotionSound();	// the use sound of kind USESOUND_POTION, when one is set
 	static void PlayDropSound3D(uint32_t eDropSoundType, const SVector3& c_rkPosition);
 	static uint32_t GetDropSoundType(const CItemData& c_rkItemData);
 

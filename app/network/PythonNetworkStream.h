@@ -364,6 +364,7 @@ public:
 	bool SendMChangePacket(uint32_t dwValue);								// 48
 	bool SendDicePacket(const char* c_szName, uint8_t byValue);			// 49, the name up to 25 characters
 	bool SendPvpWarPacket(uint8_t byValue, uint32_t dwFirst, uint32_t dwSecond);	// 56
+	bool SendRequestLevelPacket(const char* c_szName, uint8_t byValue) override;	// 130, the name as header 49's
 	bool SendSpcPacket(uint32_t dwValue);									// 117
 	bool SendImpWarSubPacket(uint8_t byValue);								// 220
 	bool SendPollAnswerPacket(uint8_t byAnswer);							// 221
@@ -610,6 +611,7 @@ private:
 	bool RecvDamageInfoPacket(CByteReader& rkPacket);
 	bool RecvWalkModePacket(CByteReader& rkPacket);
 	bool RecvDigMotionPacket(CByteReader& rkPacket);
+	bool RecvSpecialEffectPacket(CByteReader& rkPacket);
 	bool RecvSpecialEffectFilePacket(CByteReader& rkPacket);
 	bool RecvTargetDirectionPacket(CByteReader& rkPacket);
 	bool RecvChangeSkillGroupPacket(CByteReader& rkPacket);

@@ -25,8 +25,8 @@ namespace
 		"RefreshGuildMemberPage", "RefreshGuildMemberPageGradeComboBox", "RefreshGuildSkillPage", "RefreshGuildGradePage",
 	};
 
-	// Every header the game phase has a case for, its handler built or still to come. A framed
-	// header outside this list is unknown to the game phase.
+	// Every header the game phase has a case for. A framed header outside this list is unknown
+	// to the game phase.
 	const uint8_t c_abyGameHeaders[] = {
 		1, 2, 3, 4, 5, 13, 14, 16, 17, 18, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 34, 36, 38, 39, 40, 41, 42, 43, 44, 45,
 		46, 47, 48, 49, 50, 51, 61, 62, 63, 65, 69, 70, 71, 72, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89,

@@ -1,6 +1,6 @@
 // The game phase's packets of the world around the player: server time and affects, the details
-// of characters in view (appearance, damage, walking mode, digging, special effects, the target
-// direction), the skill group, the mini-map's atlas marks, way points and guild areas. Every
+// of characters in view (appearance, damage, walking mode, digging, special effects and their
+// files, the target direction), the skill group, the mini-map's atlas marks, way points and guild areas. Every
 // handler reads from a reader over exactly its framed packet; counts and texts from the server
 // are bounded by the bytes that came.
 #include "app/network/PythonNetworkStream.h"
@@ -9,6 +9,7 @@
 #include "base/Debug.h"
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
+#include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
 #include "net/PacketText.h"
 #include "platform/Time.h"
@@ -348,6 +349,52 @@ bool CPythonNetworkStream::RecvDigMotionPacket(CByteReader& rkPacket)
 		pkDigger->LookAt(*pkTarget);
 	for (uint8_t i = 0; i < byCount; ++i)
 		pkDigger->PushOnceMotion(MOTION_DIG, 0.1f, 1.0f);
+	return true;
+}
+
+namespace
+{
+	// The character effect of each special-effect type of header 114 (types 1 to 24), and
+	// whether it is attached to the character or played once where the character stands.
+	struct SSpecialEffect
+	{
+		uint16_t wEffect;
+		bool     bAttached;
+	};
+	const SSpecialEffect c_akSpecialEffects[] = {
+		{13, true}, {14, true}, {15, true}, {16, true}, {17, true}, {18, true}, {19, true}, {20, true},
+		{21, false}, {22, false}, {493, false}, {494, true}, {495, false}, {496, false}, {497, false},
+		{498, true}, {499, true}, {500, true}, {501, true}, {502, true}, {503, true}, {504, true}, {505, true}, {506, true},
+	};
+	enum { SPECIAL_EFFECT_POTION_LAST = 4 };
+}
+
+// Header 114: types 1 to 4 on the main character play the potion sound first; an unknown type
+// writes its line and changes nothing.
+bool CPythonNetworkStream::RecvSpecialEffectPacket(CByteReader& rkPacket)
+{
+	uint8_t  byType = 0;
+	uint32_t dwVID  = 0;
+	if (!rkPacket.Skip(1) || !rkPacket.ReadU8(&byType) || !rkPacket.ReadU32(&dwVID))
+		return false;
+	const size_t c_uCount = sizeof(c_akSpecialEffects) / sizeof(c_akSpecialEffects[0]);
+	if (byType < 1 || byType > c_uCount)
+	{
+		// "%d is no special effect number.", kept in the Korean legacy code page.
+		TraceError("%d \xb4\xc2 \xbe\xf8\xb4\xc2 \xbd\xba\xc6\xe4\xbc\xc8 \xc0\xcc\xc6\xe5\xc6\xae \xb9\xf8\xc8\xa3\xc0\xd4\xb4\xcf\xb4\xd9.TPacketGCSpecialEffect",
+		           int(byType));
+		return true;
+	}
+	const SSpecialEffect& c_rkEffect = c_akSpecialEffects[byType - 1];
+	if (byType <= SPECIAL_EFFECT_POTION_LAST && Player() && Player()->IsMainCharacterIndex(dwVID) && CPythonItem::IsInstance())
+		CPythonItem::Instance().PlayUsePotionSound();
+	CInstanceBase* pkInstance = FindInstance(dwVID);
+	if (!pkInstance)
+		return true;
+	if (c_rkEffect.bAttached)
+		pkInstance->AttachSpecialEffect(c_rkEffect.wEffect);
+	else
+		pkInstance->CreateSpecialEffect(c_rkEffect.wEffect);
 	return true;
 }
 

@@ -570,6 +570,7 @@ namespace
 		HEADER_GC_TARGET_DIRECTION    = 110,
 		HEADER_GC_WALK_MODE           = 111,
 		HEADER_GC_SKILL_GROUP         = 112,
+		HEADER_GC_SPECIAL_EFFECT      = 114,
 		HEADER_GC_ATLAS_MARK_INFO     = 115,
 		HEADER_GC_CHARACTER_UPDATE2   = 117,
 		HEADER_GC_CHARACTER_ADD2      = 120,
@@ -699,8 +700,9 @@ namespace
 	};
 }
 
-// One packet of the game phase by its header. Each case is the header's handler; a header whose
-// handler comes later is skipped and counted.
+// One packet of the game phase by its header. Each case is the header's handler; the headers the
+// game phase has a case for but no handler (96 to 98, which the framing never lets through) are
+// skipped and counted.
 bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 {
 	switch (byHeader)
@@ -735,6 +737,7 @@ bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 	case HEADER_GC_DAMAGE_INFO:         return RecvDamageInfoPacket(rkPacket);
 	case HEADER_GC_WALK_MODE:           return RecvWalkModePacket(rkPacket);
 	case HEADER_GC_DIG_MOTION:          return RecvDigMotionPacket(rkPacket);
+	case HEADER_GC_SPECIAL_EFFECT:      return RecvSpecialEffectPacket(rkPacket);
 	case HEADER_GC_SPECIAL_EFFECT_FILE: return RecvSpecialEffectFilePacket(rkPacket);
 	case HEADER_GC_TARGET_DIRECTION:    return RecvTargetDirectionPacket(rkPacket);
 	case HEADER_GC_SKILL_GROUP:         return RecvChangeSkillGroupPacket(rkPacket);

@@ -1,5 +1,5 @@
 // The game stream's answers to quests, dialogs and prompts, and the minor requests the scripts
-// send (dice, the bet of a PvP war, the imperial war, the poll's answer). Each record is built
+// send (dice, the bet of a PvP war, the level request, the imperial war, the poll's answer). Each record is built
 // whole in a buffer of its own and appended in one Send; on a full output buffer the sender
 // writes its line and answers false. None of them waits for the main character.
 #include "app/network/PythonNetworkStream.h"
@@ -25,6 +25,7 @@ namespace
 		HEADER_CG_PVP_WAR             = 56,
 		HEADER_CG_SCRIPT_BUTTON       = 66,
 		HEADER_CG_SPC                 = 117,
+		HEADER_CG_REQUEST_LEVEL       = 130,
 		HEADER_CG_IMP_WAR_SUB         = 220,
 		HEADER_CG_POLL_ANSWER         = 221,
 		QUEST_INPUT_FIELD             = 100,
@@ -156,6 +157,19 @@ bool CPythonNetworkStream::SendDicePacket(const char* c_szName, uint8_t byValue)
 	uint8_t      abyPacket[1 + DICE_NAME_FIELD + 1];
 	CByteWriter  kWriter(abyPacket, sizeof(abyPacket));
 	kWriter.WriteU8(HEADER_CG_DICE);
+	kWriter.Write(c_szText, c_uName);
+	kWriter.WriteZeros(DICE_NAME_FIELD - c_uName);
+	kWriter.WriteU8(byValue);
+	return __SendMinorRecord(kWriter, abyPacket);
+}
+
+bool CPythonNetworkStream::SendRequestLevelPacket(const char* c_szName, uint8_t byValue)
+{
+	const char*  c_szText = c_szName ? c_szName : "";
+	const size_t c_uName  = strnlen(c_szText, DICE_NAME_FIELD);
+	uint8_t      abyPacket[1 + DICE_NAME_FIELD + 1];
+	CByteWriter  kWriter(abyPacket, sizeof(abyPacket));
+	kWriter.WriteU8(HEADER_CG_REQUEST_LEVEL);
 	kWriter.Write(c_szText, c_uName);
 	kWriter.WriteZeros(DICE_NAME_FIELD - c_uName);
 	kWriter.WriteU8(byValue);

@@ -12,6 +12,7 @@
 #include "platform/Time.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/GameWorldPackets.h"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +74,8 @@ game_window = Recorder('game')
 
 	std::vector<std::vector<uint8_t>> Pings(size_t uCount) { return std::vector<std::vector<uint8_t>>(uCount, fake::Ping()); }
 
-	// Header 114 (6 bytes), a handler still to come: skipped and counted.
-	std::vector<uint8_t> LaterPacket()
-	{
-		std::vector<uint8_t> k(6, 0);
-		k[0] = 114;
-		return k;
-	}
+	// Header 114 (6 bytes) of a type no special effect has: its line, nothing else.
+	std::vector<uint8_t> UnknownSpecialEffect() { return fake::SpecialEffect(25, MAIN_VID); }
 
 	void StartErrors() { testing::internal::CaptureStderr(); }
 	std::string Errors() { return testing::internal::GetCapturedStderr(); }
@@ -109,13 +105,13 @@ TEST(GamePhaseBound, ThirtyNinePacketsACallUnlessABacklogWaits)
 	}
 
 	// A backlog: the call goes on past 39 while 8192 bytes or more wait, and stops at the first
-	// packet that finds fewer waiting (2000 packets of 6 bytes: after 634 of them 8196 bytes wait,
-	// after 635 8190).
+	// packet that finds fewer waiting (10000 pings: after 1808 of them 8192 bytes wait, after
+	// 1809 8191).
 	SGameStream s;
-	s.Queue(std::vector<std::vector<uint8_t>>(2000, LaterPacket()));
+	s.Queue(Pings(10000));
 	s.kStream.ReceiveOnce();
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 635u);
-	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 8190);
+	EXPECT_EQ(s.Pongs(), 1809u);
+	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 8191);
 }
 
 TEST(GamePhaseBound, LoadingHandlesEveryWholePacketInOneCall)
@@ -177,15 +173,17 @@ TEST(GamePhaseFailures, ADynamicTotalBelowItsHeadDropsTheInput)
 	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 0) << "the framing cannot resynchronise: the input goes";
 }
 
-TEST(GamePhaseFailures, ShortEntriesAndHeadersStillToComeAreSkippedWithALine)
+TEST(GamePhaseFailures, ShortEntriesAndUnknownSpecialEffectsCostALineEach)
 {
 	SGameStream s;
 	StartErrors();
-	s.Queue({fake::SyncPosition({{77, 1, 2}}, 5), LaterPacket(), LaterPacket(), fake::Ping()});
+	s.Queue({fake::SyncPosition({{77, 1, 2}}, 5), UnknownSpecialEffect(), fake::SpecialEffect(0, MAIN_VID), fake::Ping()});
 	s.kStream.ReceiveOnce();
 	const std::string c_strErrors = Errors();
 	EXPECT_NE(c_strErrors.find("RecvSyncPositionPacket - 5 bytes after the last whole entry skipped"), std::string::npos);
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 2u);
+	EXPECT_NE(c_strErrors.find("25 \xb4\xc2 \xbe\xf8\xb4\xc2 "), std::string::npos) << c_strErrors;
+	EXPECT_NE(c_strErrors.find("0 \xb4\xc2 \xbe\xf8\xb4\xc2 "), std::string::npos) << c_strErrors;
+	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 0u) << "header 114 has its handler";
 	EXPECT_EQ(s.Pongs(), 1u);
 }
 

@@ -134,12 +134,14 @@ TEST(GameStreamPhases, LoadingPassesGamePacketsToTheGamePhase)
 	std::vector<uint8_t> kGame(47, 0);
 	kGame[0] = 1;	// a character comes into view: handled by the game phase
 	kGame[1] = 9;
-	std::vector<uint8_t> kLater(6, 0);
-	kLater[0] = 114;	// a game packet whose handler comes later: skipped, counted
+	std::vector<uint8_t> kEffect(6, 0);
+	kEffect[0] = 114;	// a special effect of type 0: the game phase's line for it
 	StartErrors();
-	s.Feed({kGame, kLater, fake::Ping()});
-	EXPECT_EQ(Errors().find("does not handle"), std::string::npos);
-	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 1u) << "header 1 handled, header 114 counted";
+	s.Feed({kGame, kEffect, fake::Ping()});
+	const std::string c_strErrors = Errors();
+	EXPECT_EQ(c_strErrors.find("does not handle"), std::string::npos) << c_strErrors;
+	EXPECT_NE(c_strErrors.find("TPacketGCSpecialEffect"), std::string::npos) << c_strErrors;
+	EXPECT_EQ(s.kStream.GetUnhandledGamePackets(), 0u) << "headers 1 and 114 handled";
 	EXPECT_EQ(s.Sent(), std::vector<uint8_t>{254});
 }
 

@@ -1,15 +1,22 @@
 // The game phase's world packets and server commands that act on characters in view, over the
 // character tests' world (race 101 is the sample wolf): damage numbers, walking mode, the dig
-// motion, the special effect file, single and dual emotions and the direction effects. No
+// motion, the special effects and their files, single and dual emotions and the direction effects. No
 // script window is set: these handlers call none.
+#include "GameStreamTestSupport.h"
+
 #include "app/network/PythonNetworkStream.h"
+#include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
+#include "sound/SoundData.h"
+#include "sound/SoundManager.h"
 #include "tests/game/CharacterHarness.h"
+#include "tools/k4sound/SoundWriter.h"
 #include "tools/testserver/GameWorldPackets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,4 +169,116 @@ TEST_F(CGameWorldCharacters, DirectionEffectsByDistanceClass)
 		else
 			EXPECT_FALSE(Has(c_strErrors, "ServerCommand")) << c.c_szCommand << "\n" << c_strErrors;
 	}
+}
+
+// Header 114: each type's effect attached to the character or played once where it stands; the
+// potion types (1 to 4) on the main character play the potion use sound first, on another
+// character they do not; an unknown type writes its line and changes nothing.
+TEST_F(CGameWorldCharacters, SpecialEffectsByTypeAndThePotionSound)
+{
+	CSoundBase::SetLoopback(true);
+	SetSoundLogEnabled(false);
+	{
+		SoundWriter::STone kTone;
+		kTone.fSeconds = 0.5f;
+		std::vector<uint8_t> kBytes;
+		ASSERT_TRUE(SoundWriter::WriteTone(kTone, SoundWriter::FORMAT_WAV, kBytes));
+		std::FILE* fp = std::fopen("potion.wav", "wb");
+		ASSERT_NE(fp, nullptr);
+		std::fwrite(kBytes.data(), 1, kBytes.size(), fp);
+		std::fclose(fp);
+	}
+	CSoundManager kSound;
+	ASSERT_TRUE(kSound.Create());
+	CPythonItem kItems;
+	kItems.SetUseSoundFileName(CPythonItem::USESOUND_POTION, "potion.wav");
+	m_kPlayer.SetMainCharacterIndex(5);
+	const auto PotionVoices = []
+	{
+		int iCount = 0;
+		for (int i = 0; i < CSoundManager2D::INSTANCE_MAX_COUNT; ++i)
+		{
+			const CSoundData* c_pkData = CSoundManager::GetManager2D().GetVoice(i)->GetSoundData();
+			iCount += c_pkData && std::string(c_pkData->GetFileName()) == "potion.wav" ? 1 : 0;
+		}
+		return iCount;
+	};
+
+	struct SCase
+	{
+		uint8_t     byType;
+		uint32_t    dwVID;
+		const char* c_szNote;	// the character's note, null for none
+		int         iPotionVoices;	// the voices bound to the potion sound afterwards
+	};
+	const SCase c_akCases[] = {
+		{1, 6, "effect 13 #", 0},	// the potion types on another character: no sound
+		{1, 5, "effect 13 #", 1},
+		{2, 5, "effect 14 #", 2},
+		{3, 5, "effect 15 #", 3},
+		{4, 5, "effect 16 #", 4},
+		{5, 5, "effect 17 #", 4},
+		{8, 6, "effect 20 #", 4},
+		{9, 5, "once effect 21", 4},
+		{10, 6, "once effect 22", 4},
+		{11, 5, "once effect 493", 4},
+		{12, 5, "effect 494 #", 4},
+		{13, 5, "once effect 495", 4},
+		{14, 5, "once effect 496", 4},
+		{15, 5, "once effect 497", 4},
+		{16, 6, "effect 498 #", 4},
+		{19, 5, "effect 501 #", 4},
+		{24, 6, "effect 506 #", 4},
+		{25, 5, nullptr, 4},
+		{0, 5, nullptr, 4},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		m_kWorld.Recorder().Clear();
+		const std::string c_strErrors = Feed(fake::SpecialEffect(c.byType, c.dwVID));
+		const std::vector<std::string> c_kNotes = m_kWorld.Recorder().Take(c.dwVID);
+		const bool c_bNoted = c.c_szNote && std::any_of(c_kNotes.begin(), c_kNotes.end(), [&](const std::string& c_rstr)
+		                      { return c_rstr.rfind(c.c_szNote, 0) == 0; });
+		EXPECT_EQ(c_bNoted, c.c_szNote != nullptr) << int(c.byType);
+		if (!c.c_szNote)
+		{
+			EXPECT_TRUE(c_kNotes.empty()) << int(c.byType);
+			EXPECT_TRUE(Has(c_strErrors, (std::to_string(c.byType) + " \xb4\xc2 \xbe\xf8\xb4\xc2 ").c_str())) << c_strErrors;
+			EXPECT_TRUE(Has(c_strErrors, "TPacketGCSpecialEffect")) << c_strErrors;
+		}
+		EXPECT_EQ(PotionVoices(), c.iPotionVoices) << int(c.byType);
+	}
+	EXPECT_EQ(m_kStream.GetUnhandledGamePackets(), 0u);
+	kSound.Destroy();
+	CSoundBase::SetLoopback(false);
+}
+
+// The test server's "special_effects" scenario over a real loopback connection: the effects of
+// header 114 reach the wolf in view, the unknown type writes its line, and `player.RequestLevel`
+// sends header 130, whose bytes the server checks.
+TEST(GameWorldScenario, SpecialEffectsReachTheCharacterAndTheLevelRequestIsSent)
+{
+	k4test::Launcher();
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	kStream.SetRecvBufferSize(65536);
+	kStream.SetSendBufferSize(65536);
+	std::vector<std::string> kNotes;
+	bool bRequested = false;
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "special_effects.scenario", [&]
+	{
+		const std::vector<std::string> c_kTaken = kWorld.Recorder().Take(21);
+		kNotes.insert(kNotes.end(), c_kTaken.begin(), c_kTaken.end());
+		const auto c_bOnce = std::find(kNotes.begin(), kNotes.end(), "once effect 21") != kNotes.end();
+		if (c_bOnce && !bRequested)
+			bRequested = k4test::Run("import player\nplayer.RequestLevel('Kahraman', 7)");
+	}, {8000, 0, true});
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_kRun.strErrors;
+	EXPECT_TRUE(std::any_of(kNotes.begin(), kNotes.end(), [](const std::string& c_rstr) { return c_rstr.rfind("effect 494 #", 0) == 0; }));
+	EXPECT_NE(c_kRun.strErrors.find("30 \xb4\xc2 \xbe\xf8\xb4\xc2 "), std::string::npos) << c_kRun.strErrors;
+	EXPECT_EQ(kStream.GetUnhandledGamePackets(), 0u);
+	kStream.GetNetworkActorManager().Destroy();
+	kWorld.Manager().Destroy();
 }

@@ -9,6 +9,7 @@ namespace
 		uint8_t     byOffset = 0;
 		uint8_t     bySize   = 0;		// 1, 2 or 4 bytes, little-endian
 		bool        bSigned  = false;
+		bool        bText    = false;	// bySize bytes of text, zero-filled after it
 	};
 
 	struct SClientScenarioPacket
@@ -42,6 +43,7 @@ namespace
 		{"exchange", 27, 10, {{"sub", 1, 1}, {"value", 2, 4}, {"slot", 6, 1}, {"window", 7, 1}, {"cell", 8, 2}}},
 		{"select", 6, 2, {{"slot", 1, 1}}},
 		{"enter_game", 10, 1, {}},
+		{"request_level", 130, 27, {{"name", 1, 25, false, true}, {"value", 26, 1}}},
 		{"shop_end", 50, 2, {}, 0},
 		{"shop_buy", 50, 4, {{"count", 2, 1}, {"slot", 3, 1}}, 1},
 		{"shop_sell", 50, 3, {{"cell", 2, 1}}, 2},
@@ -107,6 +109,20 @@ bool EncodeClientScenarioPacket(const std::string& c_rstrName, const std::vector
 		{
 			rstrError = c_rstrName + " has no field " + c_rkPair.first;
 			return false;
+		}
+		if (c_pkField->bText)
+		{
+			if (c_rkPair.second.size() > c_pkField->bySize)
+			{
+				rstrError = "text too long for " + c_rstrName + "." + c_rkPair.first;
+				return false;
+			}
+			for (uint8_t i = 0; i < c_pkField->bySize; ++i)
+			{
+				rkBytes[c_pkField->byOffset + i] = i < c_rkPair.second.size() ? uint8_t(c_rkPair.second[i]) : 0;
+				rkMask[c_pkField->byOffset + i]  = 1;
+			}
+			continue;
 		}
 		if (!ParseClientFieldValue(c_rkPair.second, *c_pkField, &dwValue))
 		{

@@ -13,6 +13,7 @@
 //   script_answer 29: answer           script_button 66: button
 //   quest_confirm 31: answer pid       exchange 27: sub value slot window cell
 //   select 6: slot                     enter_game 10
+//   request_level 130: name (a text of up to 25 bytes, zero-filled) value
 //   shop_end, shop_buy (count slot), shop_sell (cell), shop_sell_count (cell count): 50, subheaders 0 to 3
 // Numbers are decimal, with a minus sign for x and y.
 #include <cstddef>

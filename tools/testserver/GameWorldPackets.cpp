@@ -146,6 +146,13 @@ namespace fake
 		return r;
 	}
 
+	std::vector<uint8_t> SpecialEffect(uint8_t byType, uint32_t dwVID)
+	{
+		std::vector<uint8_t> r{114, byType};
+		U32(r, dwVID);
+		return r;
+	}
+
 	std::vector<uint8_t> TargetDirection(uint8_t byType, int32_t iX, int32_t iY, const std::vector<uint8_t>& c_rkBody)
 	{
 		std::vector<uint8_t> r{110, 0, 0, byType};
@@ -269,6 +276,7 @@ namespace
 		{"damage", 135, false, {{"vid", U32}, {"flag", U8}, {"damage", I32}}},
 		{"walk_mode", 111, false, {{"vid", U32}, {"walk", U8}}},
 		{"dig_motion", 134, false, {{"vid", U32}, {"target_vid", U32}, {"count", U8}}},
+		{"special_effect", 114, false, {{"type", U8}, {"vid", U32}}},
 		{"special_effect_file", 208, false, {{"vid", U32}, {"file", TEXT, 128}}},
 		{"target_direction", 110, true, {{"type", U8, 0, "1"}, {"x", I32}, {"y", I32}}},
 		{"skill_group", 112, false, {{"group", U8}}},

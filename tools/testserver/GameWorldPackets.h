@@ -1,6 +1,6 @@
 #pragma once
 // The game world's server packets as the fake servers write them, from the packet tables alone:
-// server time and affects, character details, damage, the target direction, the mini-map's
+// server time and affects, character details, damage, the special effects, the target direction, the mini-map's
 // atlas marks, way points and guild areas, and the chat packet that carries a server command.
 #include <cstdint>
 #include <string>
@@ -67,6 +67,7 @@ namespace fake
 	std::vector<uint8_t> Damage(uint32_t dwVID, uint8_t byFlag, int32_t iDamage);					// 135
 	std::vector<uint8_t> WalkMode(uint32_t dwVID, bool bWalk);										// 111
 	std::vector<uint8_t> DigMotion(uint32_t dwVID, uint32_t dwTargetVID, uint8_t byCount);			// 134
+	std::vector<uint8_t> SpecialEffect(uint8_t byType, uint32_t dwVID);								// 114
 	std::vector<uint8_t> SpecialEffectFile(uint32_t dwVID, const std::string& c_rstrFile);			// 208
 	// Header 110: type 1 carries the point; other types any body bytes given.
 	std::vector<uint8_t> TargetDirection(uint8_t byType, int32_t iX, int32_t iY, const std::vector<uint8_t>& c_rkBody = {});
