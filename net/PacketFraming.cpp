@@ -13,7 +13,15 @@ namespace
 		GUILDWAR_RANKING_HEADER  = 7,	// header, count (16-bit), total length (32-bit)
 		GUILDWAR_RANKING_RECORD  = 44,
 		DYNAMIC_HEADER           = 3,	// header, total length (16-bit)
+		HEADER_WHISPER           = 34,
+		WHISPER_TOTAL_MAX        = 541,	// the head of 29 bytes and at most 512 of text
 	};
+
+	// The most a dynamic packet of that header may ever hold; 0 for no bound beyond its field.
+	uint32_t DynamicTotalMax(uint8_t byHeader)
+	{
+		return byHeader == HEADER_WHISPER ? uint32_t(WHISPER_TOTAL_MAX) : 0;
+	}
 
 	const CMainPacketHeaderMap& HeaderMap()
 	{
@@ -73,6 +81,16 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 		{
 			TraceError("CheckPacket - dynamic packet too short: header %d size %u (at least %u)", byHeader,
 			           unsigned(qwSize), unsigned(qwMinimum));
+			kCheck.eResult = PACKET_CLOSE;
+			return kCheck;
+		}
+		// A total beyond what the packet may ever hold is refused before its bytes are awaited:
+		// waiting for them would stall the stream.
+		const uint32_t c_dwMaximum = DynamicTotalMax(byHeader);
+		if (c_dwMaximum && qwSize > c_dwMaximum)
+		{
+			TraceError("CheckPacket - dynamic packet too long: header %d size %u (at most %u)", byHeader, unsigned(qwSize),
+			           unsigned(c_dwMaximum));
 			kCheck.eResult = PACKET_CLOSE;
 			return kCheck;
 		}

@@ -431,16 +431,25 @@ TEST_F(CGameChatTest, WhispersWaitForTheGameWindowAndGoByType)
 	EXPECT_EQ(Calls(), "game.OnRecvWhisper(0, '" + std::string(24, 'n') + "', '" + std::string(512, 't') + "')");
 }
 
-TEST_F(CGameChatTest, AnOversizedWhisperCostsOnlyItsPacket)
+// A whisper total beyond 541 can never be a whisper: it is refused at once, whole or not, and
+// what follows it is never read (the stream cannot find the next packet's start).
+TEST_F(CGameChatTest, AnOversizedWhisperTotalIsRefusedAtOnce)
 {
 	SetGameWindow();
 	std::vector<uint8_t> kBytes = fake::Whisper(0, "pal", std::string(513, 'x'));	// total 542
 	const std::vector<uint8_t> c_kNext = fake::Whisper(0, "pal", "next");
 	kBytes.insert(kBytes.end(), c_kNext.begin(), c_kNext.end());
-	const std::string c_strErrors = Feed(kBytes);
-	EXPECT_TRUE(Has(c_strErrors, "RecvWhisperPacket: invalid size 542")) << c_strErrors;
-	EXPECT_EQ(Calls(), "game.OnRecvWhisper(0, 'pal', 'next')");
-	EXPECT_EQ(m_kStream.GetPhaseName(), "Game");
+	std::string strErrors = Feed(kBytes);
+	EXPECT_TRUE(Has(strErrors, "dynamic packet too long: header 34 size 542 (at most 541)")) << strErrors;
+	EXPECT_EQ(Calls(), "");
+	EXPECT_EQ(m_kStream.GetRecvBufferSize(), 0);
+	// A total of 65535 with only its head: no wait for the rest.
+	std::vector<uint8_t> kHead = fake::Whisper(0, "pal", "");
+	kHead[1] = 0xFF;
+	kHead[2] = 0xFF;
+	strErrors = Feed(kHead);
+	EXPECT_TRUE(Has(strErrors, "dynamic packet too long: header 34 size 65535")) << strErrors;
+	EXPECT_EQ(m_kStream.GetRecvBufferSize(), 0);
 }
 
 TEST_F(CGameChatTest, PendingWhispersAreCapped)
@@ -644,20 +653,31 @@ TEST_F(CGameChatTest, TheChatScenarioPassesByteForByte)
 	ResetLocaleState();
 }
 
-// The faults: chat totals of 1034 and 65535 are cut and the next line shows; a whisper of total
-// 542 gets its line and costs only its packet; a total below the header map's minimum closes
-// the link.
+// The faults: chat totals of 1034 and 65535 are cut and the next line shows; a whisper of the
+// largest total (541) shows whole; a total below the header map's minimum closes the link.
 TEST_F(CGameChatTest, TheChatFaultScenarioKeepsTheStreamInOrder)
 {
 	SetGameWindow();
 	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(m_kStream, "chat_faults.scenario", [] {}, c_kAfterTheEnd);
 	EXPECT_TRUE(Has(c_kRun.strState, "received 1/1 bytes")) << c_kRun.strState << "\n" << c_kRun.strErrors;
-	EXPECT_TRUE(Has(c_kRun.strErrors, "RecvWhisperPacket: invalid size 542")) << c_kRun.strErrors;
 	EXPECT_TRUE(Has(c_kRun.strErrors, "dynamic packet too short: header 4 size 5")) << c_kRun.strErrors;
 	const std::string c_strChat = m_kChat.Take();
 	EXPECT_TRUE(Has(c_strChat, "0:" + std::string(1024, 'x') + "|0:after the long line|0:" + std::string(1024, 'x') +
 	                               "|0:after the longest line"))
 		<< c_strChat.size();
 	EXPECT_FALSE(Has(c_strChat, "never shown")) << "the input after the short total is dropped";
-	EXPECT_EQ(Calls(), "game.OnRecvWhisper(0, 'pal', 'after the bad whisper')");
+	EXPECT_EQ(Calls(), "game.OnRecvWhisper(0, 'pal', '" + std::string(512, 'x') + "')|game.OnRecvWhisper(0, 'pal', 'after the largest whisper')");
+}
+
+// The test server's "whisper_total" scenario: a whisper total beyond the largest closes the link
+// at once with its line; nothing waits for the 65535 bytes.
+TEST_F(CGameChatTest, AWhisperTotalNoWhisperMayHaveClosesTheLink)
+{
+	SetGameWindow();
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(m_kStream, "whisper_total.scenario", [] {}, {0, 200, false});
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_kRun.strErrors;
+	EXPECT_TRUE(Has(c_kRun.strErrors, "dynamic packet too long: header 34 size 65535 (at most 541)")) << c_kRun.strErrors;
+	EXPECT_FALSE(m_kStream.IsOnline());
+	EXPECT_EQ(m_kStream.GetRecvBufferSize(), 0);
+	m_kStream.Disconnect();
 }
