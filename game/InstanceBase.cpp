@@ -10,6 +10,7 @@
 #include "game/PythonNonPlayer.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
+#include "game/PythonPlayerEventHandler.h"
 #include "script/AbstractApplication.h"
 #include "ui/AbstractBackground.h"
 
@@ -210,8 +211,9 @@ bool CInstanceBase::Create(const SCreateRecord& c_rkCreate)
 		if (CPythonCharacterManager::IsInstance())
 			CPythonCharacterManager::Instance().SetMainInstancePtr(this);
 		m_pkActor->SetMainActor();
-		// The player's own handler comes with the player's event code; until then the empty one.
-		SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
+		// The player's handler whatever the camera mode: the main character always reports its
+		// moves, attacks and skills to the server.
+		SetEventHandler(&CPythonPlayerEventHandler::GetSingleton());
 		__Note("main");
 	}
 
@@ -254,7 +256,7 @@ bool CInstanceBase::Create(const SCreateRecord& c_rkCreate)
 	if (IsWaypoint())
 		m_stName.clear();
 	else if (IsWarp())
-		__SetNameFromMobTable();
+		__SetNameFromMobTable(c_rkCreate.m_stName);
 	else
 		m_stName = c_rkCreate.m_stName;
 
@@ -369,9 +371,12 @@ void CInstanceBase::NoteStep(const char* c_szStep) const
 		__Note(std::string("step ") + c_szStep);
 }
 
-void CInstanceBase::__SetNameFromMobTable()
+// The monster table's name cut before its first blank; the record's name for a race the table
+// lacks (or without a table).
+void CInstanceBase::__SetNameFromMobTable(const std::string& c_rstrRecordName)
 {
-	m_stName = CPythonNonPlayer::IsInstance() ? CPythonNonPlayer::Instance().GetMonsterName(m_dwRace) : "";
+	m_stName = CPythonNonPlayer::IsInstance() ? CPythonNonPlayer::Instance().GetNameFromMobTable(m_dwRace, c_rstrRecordName)
+	                                          : c_rstrRecordName;
 }
 
 void CInstanceBase::SetVirtualID(uint32_t dwVID)

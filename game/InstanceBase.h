@@ -474,7 +474,7 @@ public:
 
 protected:
 	void __Initialize();
-	void __SetNameFromMobTable();
+	void __SetNameFromMobTable(const std::string& c_rstrRecordName);
 	STextTailState __MakeTextTailState() const;
 	void           __ApplyShopOrGuild();
 	void __Note(const std::string& c_rstrWhat) const;

@@ -1,8 +1,14 @@
 // Creating a character: the steps in order, a race without data, dead and spawning records,
-// anchored objects, the mount, speeds, the pool, the motion mode table and the reset.
+// anchored objects, the mount, speeds, the pool, the motion mode table, the reset, the main
+// character's event handler and a warp's name.
+#include "base/PackKeyFile.h"
+#include "base/PackKeys.h"
 #include "game/GameSwitches.h"
+#include "game/PythonNonPlayer.h"
 #include "game/PythonPlayer.h"
+#include "game/PythonPlayerEventHandler.h"
 #include "tests/game/CharacterHarness.h"
+#include "tools/k4proto/ProtoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -305,4 +311,87 @@ TEST(CharacterCreate, TheMaterialColourFollowsTheMountChainOnceEach)
 	EXPECT_EQ(kHorse.GetMaterialColor(), 0xFF0000FFu);
 	kHorse.SetMount(nullptr);
 	kRider.SetMount(nullptr);
+}
+
+// A main record gets the player's event handler at creation whatever the camera mode, before its
+// race is loaded; other records keep the empty one.
+TEST(CharacterCreate, AMainRecordGetsThePlayersHandlerInBothCameraModes)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	const CActorInstance::IEventHandler* c_pkPlayers = &CPythonPlayerEventHandler::GetSingleton();
+	for (const bool c_bCameraMode : {false, true})
+	{
+		CPythonPlayer kPlayer;
+		kPlayer.SetCameraMode(c_bCameraMode);
+		auto kMain = CCharacterWorld::Record(7);
+		kMain.m_isMain = 1;
+		CInstanceBase* pkMain = kWorld.Spawn(kMain);
+		ASSERT_TRUE(pkMain);
+		EXPECT_EQ(pkMain->GetActorInstanceRef().GetEventHandler(), c_pkPlayers) << "camera mode " << c_bCameraMode;
+		CInstanceBase* pkOther = kWorld.Spawn(CCharacterWorld::Record(8));
+		ASSERT_TRUE(pkOther);
+		EXPECT_EQ(pkOther->GetActorInstanceRef().GetEventHandler(), CActorInstance::IEventHandler::GetEmptyPtr());
+
+		auto kFailing = CCharacterWorld::Record(9, 0, 0, CActorInstance::TYPE_PC, 4321);
+		kFailing.m_isMain = 1;
+		CInstanceBase kInstance;
+		kWorld.Manager().RegisterInstance(9, &kInstance);
+		EXPECT_FALSE(kInstance.Create(kFailing));
+		EXPECT_EQ(kInstance.GetActorInstanceRef().GetEventHandler(), c_pkPlayers) << "installed before the race";
+		kInstance.Destroy();
+		kWorld.Manager().Destroy();
+	}
+}
+
+// A warp (actor type 3) shows its race's name from the monster table, cut before the first blank
+// unless the name starts with one; a race the table lacks shows the record's name. The table is
+// a file of the table writer's, loaded as the client loads it.
+TEST(CharacterCreate, AWarpTakesItsNameFromTheMonsterTableOrElseFromTheRecord)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	uint32_t adwMobKey[4] = {};
+	ProtoWriter::MobTableKey(kKeys, adwMobKey);
+
+	struct SCase
+	{
+		const char* c_szTableName;	// race 101's name in the table
+		uint32_t    dwRace;
+		const char* c_szName;		// the warp's name
+	};
+	const SCase c_akCases[] = {
+		{"Kurt Lideri", 101, "Kurt"},
+		{"Kapi", 101, "Kapi"},
+		{" Usta Kapi", 101, " Usta Kapi"},	// a name starting with a blank is taken whole
+		{"Kurt Lideri", 1, "Kayit"},		// race 1 is not in the table: the record's name
+	};
+	uint32_t dwVID = 30;
+	for (const SCase& c : c_akCases)
+	{
+		std::string strProto, strError;
+		ASSERT_TRUE(ProtoWriter::MobProtoBytes({ProtoWriter::MakeMob(101, c.c_szTableName, 2, 0, 1, 0, 0)}, adwMobKey, &strProto));
+		ASSERT_TRUE(ProtoWriter::WriteFile("warp_mob_proto", strProto, &strError)) << strError;
+		// The test's keys for the table only: the sample's packs are read with the build's.
+		CPythonNonPlayer kMobs;
+		SetPackKeySource(&kKeys);
+		const bool c_bLoaded = kMobs.LoadNonPlayerData("warp_mob_proto");
+		SetPackKeySource(nullptr);
+		ASSERT_TRUE(c_bLoaded);
+		auto kWarp = CCharacterWorld::Record(++dwVID, 0, 0, CActorInstance::TYPE_WARP, c.dwRace);
+		kWarp.m_stName = "Kayit";
+		CInstanceBase* pkWarp = kWorld.Spawn(kWarp);
+		ASSERT_TRUE(pkWarp) << c.c_szTableName;
+		EXPECT_EQ(pkWarp->GetName(), c.c_szName) << c.c_szTableName << " race " << c.dwRace;
+		auto kPC = CCharacterWorld::Record(++dwVID, 0, 0, CActorInstance::TYPE_PC, 101);
+		kPC.m_stName = "Kayit";
+		CInstanceBase* pkPC = kWorld.Spawn(kPC);
+		ASSERT_TRUE(pkPC);
+		EXPECT_EQ(pkPC->GetName(), "Kayit") << "only a warp takes the table's name";
+	}
+	kWorld.Manager().Destroy();
+	WipePackKeySet(kKeys);
 }

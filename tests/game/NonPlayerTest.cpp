@@ -1,6 +1,7 @@
 // The monster table over files written by the table writer: the size checks that refuse a file
 // before anything is inserted, the first record of a vnum winning within and across files, the
-// specular list, the shown names of warps, and the seam the actors read the specular value by.
+// specular list and the seam the actors read the specular value by. (A warp's shown name is
+// tested where a warp is created: tests/game/CharacterCreateTest.cpp.)
 #include "GameTablesTestSupport.h"
 
 #include "actor/ActorMonsterTable.h"
@@ -44,11 +45,6 @@ TEST_F(CNonPlayerTest, RecordsLoadFieldByFieldAndTheFirstOfAVnumWins)
 	EXPECT_EQ(kMobs.GetEventType(5), 0);
 	EXPECT_EQ(kMobs.GetMonsterColor(5), 0u);
 	EXPECT_EQ(kMobs.GetEventTypeByVID(1), 0);	// no character manager, no character
-
-	// A warp shows the first word of its race's name, a name starting with a blank whole.
-	EXPECT_EQ(kMobs.GetNameFromMobTable(101, "record"), "Kurt");
-	EXPECT_EQ(kMobs.GetNameFromMobTable(9001, "record"), " Usta");
-	EXPECT_EQ(kMobs.GetNameFromMobTable(5, "record"), "record");
 
 	kMobs.Clear();
 	EXPECT_EQ(kMobs.GetTable(101), nullptr);
