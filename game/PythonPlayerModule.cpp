@@ -900,8 +900,18 @@ namespace
 		return K4Py_BuildNone();
 	}
 
-	// The actors keep no emotion flag: no emotion motion is ever played, so the main actor acts none.
-	PyObject* playerIsActingEmotion(PyObject*, PyObject*) { return Int(0); }
+	// 1 while the main actor's current motion is an emotion (clap to the sixth dance, congratulation
+	// to joy), 0 otherwise and without a main character.
+	PyObject* playerIsActingEmotion(PyObject*, PyObject*)
+	{
+		CInstanceBase* pk = Main();
+		if (!pk)
+			return Int(0);
+		const uint16_t c_wMotion = pk->GetActorInstanceRef().GetCurrentMotionIndex();
+		const bool     c_bEmotion = (c_wMotion >= MOTION_CLAP && c_wMotion <= MOTION_DANCE_6) ||
+		                            (c_wMotion >= MOTION_CONGRATULATION && c_wMotion <= MOTION_JOY);
+		return Int(c_bEmotion ? 1 : 0);
+	}
 
 	PyObject* playerActEmotion(PyObject*, PyObject* poArgs)
 	{

@@ -4,6 +4,8 @@
 // script window is set: these handlers call none.
 #include "GameStreamTestSupport.h"
 
+#include "actor/RaceData.h"
+#include "actor/RaceMotionTable.h"
 #include "app/network/PythonNetworkStream.h"
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
@@ -281,4 +283,39 @@ TEST(GameWorldScenario, SpecialEffectsReachTheCharacterAndTheLevelRequestIsSent)
 	EXPECT_EQ(kStream.GetUnhandledGamePackets(), 0u);
 	kStream.GetNetworkActorManager().Destroy();
 	kWorld.Manager().Destroy();
+}
+
+// player.IsActingEmotion answers 1 while the main character's current motion is an emotion (the
+// server's "clap" command; the wolf's clap is its damage motion), 0 before and after it, and 0
+// for another character's emotion.
+TEST_F(CGameWorldCharacters, ActingAnEmotionAnswersWhileTheEmotionMotionIsCurrent)
+{
+	CRaceData* pkWolf = nullptr;
+	ASSERT_TRUE(m_kWorld.Actors().Races().GetRaceDataPointer(101, &pkWolf));
+	ASSERT_NE(pkWolf->RegisterMotionData(MOTION_MODE_GENERAL, MOTION_CLAP, "d:/vesk work/monster/wolf/damage.msd"), nullptr);
+	m_kPlayer.SetMainCharacterIndex(5);
+	const auto Acting = []
+	{
+		EXPECT_TRUE(k4test::Run("import player\nacting = player.IsActingEmotion()"));
+		return k4test::Global("acting");
+	};
+	chartest::CHarness kHarness(m_kWorld);
+	kHarness.Add("main", *Character(5));
+	kHarness.Add("other", *Character(6));
+	const auto Clap = [&](const char* c_szCommand)
+	{
+		testing::internal::CaptureStderr();
+		m_kStream.ServerCommand(c_szCommand);
+		testing::internal::GetCapturedStderr();
+		kHarness.Run(1);	// the queued motion starts
+	};
+	EXPECT_EQ(Acting(), "0");
+	Clap("clap 6");
+	EXPECT_EQ(Character(6)->GetActorInstanceRef().GetCurrentMotionIndex(), MOTION_CLAP);
+	EXPECT_EQ(Acting(), "0") << "another character's emotion";
+	Clap("clap 5");
+	EXPECT_EQ(Character(5)->GetActorInstanceRef().GetCurrentMotionIndex(), MOTION_CLAP);
+	EXPECT_EQ(Acting(), "1");
+	kHarness.Run(120);
+	EXPECT_EQ(Acting(), "0") << "the motion is over";
 }
