@@ -148,6 +148,7 @@ void CInstanceBase::__Initialize()
 		m_adwColorSwapMarkA[i] = m_adwColorSwapMarkB[i] = 0;
 	m_sAlignment = 0;
 	m_dwRankPoints = m_dwMaxHP = 0;
+	m_iHP = 0;
 	m_byCvi = m_byHvi = 1;
 	m_byPKMode = m_byVerified = m_isKiller = m_isPartyMember = 0;
 	m_dwSyncFlag = 1;
@@ -717,6 +718,12 @@ void CInstanceBase::SetStateFlags(uint32_t dwStateFlags)
 {
 	SetKiller((dwStateFlags >> 3) & 1);
 	SetPartyMember((dwStateFlags >> 4) & 1);
+}
+
+void CInstanceBase::SetExtraStateBits(uint8_t byBits)
+{
+	SetKiller((byBits >> 3) & 1);
+	SetPartyMember((byBits >> 4) & 1);
 }
 
 void CInstanceBase::SetKiller(uint8_t byKiller)

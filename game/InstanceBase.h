@@ -176,12 +176,20 @@ public:
 	void SetAlignment(int32_t sAlignment);
 	void SetRankPoints(uint32_t dwRankPoints);
 	void SetMaxHP(uint32_t dwMaxHP)   { m_dwMaxHP = dwMaxHP; }
+	void SetHP(int32_t iHP)           { m_iHP = iHP < 0 ? 0 : iHP; }	// the server's last word on it; below 0 is 0
 	void SetCvi(uint32_t dwCvi)       { m_byCvi = static_cast<uint8_t>(dwCvi); }
 	void SetHvi(uint32_t dwHvi)       { m_byHvi = static_cast<uint8_t>(dwHvi); }
 	void SetVerified(uint8_t byVerified);
 	void SetStateFlags(uint32_t dwStateFlags);
 	void SetKiller(uint8_t byKiller);
 	void SetPartyMember(uint8_t byPartyMember) { m_isPartyMember = byPartyMember; }
+	// The state values of the server's updates: A and B are the two bytes player.GetCvi and
+	// player.GetHvi read, the name-tag marker shows or hides the verified badge, and bits 3 and 4
+	// of the extra state bits are the killer and party member flags.
+	void SetStateValueA(uint8_t byValue)    { m_byCvi = byValue; }
+	void SetStateValueB(uint8_t byValue)    { m_byHvi = byValue; }
+	void SetNameTailMarker(uint8_t byFlag)  { SetVerified(byFlag); }
+	void SetExtraStateBits(uint8_t byBits);
 	void SetEmpireEffect(uint32_t dwEmpire);
 	void SetNameString(const char* c_szName, int iLength);
 	void SetEventHandler(CActorInstance::IEventHandler* pkHandler);
@@ -241,6 +249,7 @@ public:
 	int32_t  GetAlignment() const       { return m_sAlignment; }
 	uint32_t GetRankPoints() const      { return m_dwRankPoints; }
 	uint32_t GetMaxHP() const           { return m_dwMaxHP; }
+	int32_t  GetHP() const              { return m_iHP; }
 	uint8_t  GetCvi() const             { return m_byCvi; }
 	uint8_t  GetHvi() const             { return m_byHvi; }
 	uint8_t  GetPKMode() const          { return m_byPKMode; }
@@ -542,6 +551,7 @@ protected:
 	int32_t                   m_sAlignment      = 0;
 	uint32_t                  m_dwRankPoints    = 0;
 	uint32_t                  m_dwMaxHP         = 0;
+	int32_t                   m_iHP             = 0;
 	uint8_t                   m_byCvi = 1, m_byHvi = 1;
 	uint8_t                   m_byPKMode      = 0;
 	uint8_t                   m_byVerified    = 0;

@@ -369,11 +369,13 @@ void CNetworkActorManager::UpdateActor(const SActorUpdateRecord& c_rkUpdate)
 		pkInstance->SetMoveSpeed(c_rkUpdate.m_dwMovSpd);
 		pkInstance->SetAttackSpeed(c_rkUpdate.m_dwAtkSpd);
 		pkInstance->SetAlignment(c_rkUpdate.m_sAlignment);
+		pkInstance->SetNameTailMarker(c_rkUpdate.m_byNameTailMarker);
 		pkInstance->SetRankPoints(c_rkUpdate.m_dwRankPoints);
 		pkInstance->SetMaxHP(c_rkUpdate.m_dwMaxHP);
+		pkInstance->SetStateValueA(c_rkUpdate.m_byStateValueA);
+		pkInstance->SetStateValueB(c_rkUpdate.m_byStateValueB);
 		pkInstance->SetPKMode(c_rkUpdate.m_byPKMode);
-		// The state values, the name-tag marker and the extra state bits have no character
-		// state to land in yet: the record keeps them.
+		pkInstance->SetExtraStateBits(c_rkUpdate.m_byExtraStateBits);
 	}
 	rkRecord.m_kAffectFlags     = c_rkUpdate.m_kAffectFlags;
 	rkRecord.m_dwGuildID        = c_rkUpdate.m_dwGuildID;

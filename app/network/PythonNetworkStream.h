@@ -157,7 +157,6 @@ public:
 	SNetworkActorRecord&         GetPendingCharacterRecord()  { return m_kPendingCharacterRecord; }
 	// The VID of the character on the target board (header 63); 0 none. Looked up when used.
 	uint32_t                     GetTargetBoardVID() const    { return m_dwTargetBoardVID; }
-	int32_t                      GetTargetBoardHP() const     { return m_iTargetBoardHP; }
 	// The combo flag of the server's "combo" command, given to the player with its character.
 	void                         SetComboSkillFlag(uint32_t dwFlag) { m_dwComboSkillFlag = dwFlag; }
 
@@ -702,7 +701,6 @@ private:
 	uint32_t            m_dwMainCharacterGuildID = 0;	// the guild last given to the character slots
 	uint32_t            m_dwComboSkillFlag       = 0;
 	uint32_t            m_dwTargetBoardVID       = 0;
-	int32_t             m_iTargetBoardHP         = 0;	// the target's HP of the last board packet
 
 	std::vector<std::string> m_kVec_strInsult;
 

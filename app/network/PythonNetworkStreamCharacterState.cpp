@@ -293,7 +293,7 @@ bool CPythonNetworkStream::RecvTargetPacket(CByteReader& rkPacket)
 	}
 	if (dwMaxHP > 0)
 	{
-		m_iTargetBoardHP = int32_t(dwHP) < 0 ? 0 : int32_t(dwHP);
+		pkTarget->SetHP(int32_t(dwHP));
 		pkTarget->SetMaxHP(dwMaxHP);
 	}
 	if (pkTarget->IsDead())

@@ -28,7 +28,6 @@ bool CPythonNetworkStream::GetTcpRoundTrip(uint32_t* pdwMs)
 void CPythonNetworkStream::ResetOnGameLeave()
 {
 	m_dwTargetBoardVID = 0;
-	m_iTargetBoardHP   = 0;
 }
 
 void CPythonNetworkStream::SetSkillGroupFake(int iGroup)

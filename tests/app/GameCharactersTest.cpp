@@ -166,14 +166,22 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	kUpdate.dwMaxHP      = 777;
 	kUpdate.dwGuildID    = 5;
 	kUpdate.byStateA     = 3;
+	kUpdate.byStateB     = 0;
 	kUpdate.byNameTailMarker = 1;
 	kUpdate.byPKMode     = 2;
+	kUpdate.byExtraBits  = 0x18 | 0x04;	// bits 3 and 4; bit 2 is not read
 	kUpdate.kAffects     = {4};
 	Feed(fake::CharacterUpdate(kUpdate));
 	EXPECT_EQ(Calls(), "game.SetApplicationText2");
 	EXPECT_EQ(Character(10)->GetAlignment(), -300);
 	EXPECT_EQ(Character(10)->GetMaxHP(), 777u);
 	EXPECT_EQ(Character(10)->GetPKMode(), 2);
+	// The state values, the name-tag marker and the extra state bits reach the character.
+	EXPECT_EQ(Character(10)->GetCvi(), 3);
+	EXPECT_EQ(Character(10)->GetHvi(), 0);
+	EXPECT_TRUE(Character(10)->IsVerified());
+	EXPECT_TRUE(Character(10)->IsKiller());
+	EXPECT_TRUE(Character(10)->IsPartyMember());
 	const SNetworkActorRecord* c_pkRecord = Actors().FindActor(10);
 	EXPECT_EQ(c_pkRecord->m_dwGuildID, 5u);
 	EXPECT_EQ(c_pkRecord->m_byStateValueA, 3);
@@ -196,6 +204,20 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	Calls();
 	Feed(fake::CharacterUpdate(kUpdate));
 	EXPECT_EQ(Calls(), "game.SetApplicationText2|game.RefreshAlignment");
+	// The scripts read the main character's two state values.
+	ASSERT_TRUE(k4test::Run("import player\nstates = (player.GetCvi(), player.GetHvi())"));
+	EXPECT_EQ(k4test::Global("states"), "(1, 0)");
+	kUpdate.byStateA = 0;
+	kUpdate.byStateB = 9;
+	kUpdate.byNameTailMarker = 0;
+	kUpdate.byExtraBits = 0;
+	Feed(fake::CharacterUpdate(kUpdate));
+	Calls();
+	ASSERT_TRUE(k4test::Run("states = (player.GetCvi(), player.GetHvi())"));
+	EXPECT_EQ(k4test::Global("states"), "(0, 1)");
+	EXPECT_FALSE(Character(MAIN_VID)->IsVerified());
+	EXPECT_FALSE(Character(MAIN_VID)->IsKiller());
+	EXPECT_FALSE(Character(MAIN_VID)->IsPartyMember());
 	EXPECT_TRUE(m_kStream.IsRefreshRaised(CPythonNetworkStream::REFRESH_EQUIPMENT));
 	EXPECT_TRUE(m_kStream.IsRefreshRaised(CPythonNetworkStream::REFRESH_INVENTORY));
 
@@ -321,11 +343,13 @@ TEST_F(CGameCharactersTest, TheTargetBoardByTheKindOfTarget)
 
 	Feed(fake::Target(10, 40, 100, 0));
 	EXPECT_EQ(Character(10)->GetMaxHP(), 50u) << "maximum HP 0 leaves the HP values";
+	EXPECT_EQ(Character(10)->GetHP(), 0);
 	EXPECT_EQ(Calls(), "game.SetHPTargetBoard(10, 40, 100, 0)|game.SetDamTargetBoard(10, '', 0, 0, '', 0, 0, '', 0, 0, '', 0, 0, '', 0, 0)");
 
 	Feed(fake::Target(10, 40, 100, 250, {{"Kritik", 7, 8}, {std::string(40, 'x'), 1, 2}}));
 	EXPECT_EQ(Character(10)->GetMaxHP(), 250u);
-	EXPECT_EQ(m_kStream.GetTargetBoardHP(), 100);
+	EXPECT_EQ(Character(10)->GetHP(), 100) << "the target's HP is the character's";
+	EXPECT_EQ(Character(11)->GetHP(), 0);
 	EXPECT_EQ(Calls(), "game.SetHPTargetBoard(10, 40, 100, 250)|game.SetDamTargetBoard(10, 'Kritik', 7, 8, '" + std::string(24, 'x') +
 	                       "', 1, 2, '', 0, 0, '', 0, 0, '', 0, 0)")
 	    << "a damage text is cut to 24 characters";
@@ -339,9 +363,12 @@ TEST_F(CGameCharactersTest, TheTargetBoardByTheKindOfTarget)
 	EXPECT_EQ(Calls(), "game.SetHPTargetBoardPC(1, 90, 9, 10)");
 
 	Character(10)->Die();
-	Feed(fake::Target(10, 0, 0, 250));
+	Feed(fake::Target(10, 0, 30, 250));
 	EXPECT_EQ(Calls(), "") << "a dead target: no board call";
 	EXPECT_EQ(m_kStream.GetTargetBoardVID(), 1u) << "and the remembered target stays";
+	EXPECT_EQ(Character(10)->GetHP(), 30) << "its HP is still kept";
+	Feed(fake::Target(10, 0, 0xFFFFFFFBu, 250));
+	EXPECT_EQ(Character(10)->GetHP(), 0) << "an HP below 0 is 0";
 
 	Feed(fake::Target(555, 0, 0, 0));
 	EXPECT_EQ(Calls(), "game.CloseTargetBoard");
