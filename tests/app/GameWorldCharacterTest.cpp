@@ -319,3 +319,27 @@ TEST_F(CGameWorldCharacters, ActingAnEmotionAnswersWhileTheEmotionMotionIsCurren
 	kHarness.Run(120);
 	EXPECT_EQ(Acting(), "0") << "the motion is over";
 }
+
+// The test server's "game_headers" scenario: one packet of every header the game phase has a
+// handler for, each answered by the pong of the ping behind it; no packet is refused or skipped.
+TEST(GameWorldScenario, EveryGameHeaderHasItsHandler)
+{
+	k4test::Launcher();
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	kStream.SetRecvBufferSize(65536);
+	kStream.SetSendBufferSize(65536);
+	// VID 21 is the main character, as the login's main-character packet would have said.
+	const k4test::SScenarioRun c_kRun = k4test::PlayScenario(kStream, "game_headers.scenario", [&]
+	{
+		if (!kPlayer.GetMainCharacterIndex() && kWorld.Manager().GetInstancePtr(21))
+			kPlayer.SetMainCharacterIndex(21);
+	}, {30000, 0, true});
+	EXPECT_TRUE(c_kRun.bFinished) << c_kRun.strState << "\n" << c_kRun.strErrors;
+	EXPECT_EQ(c_kRun.strErrors.find("does not handle"), std::string::npos) << c_kRun.strErrors;
+	EXPECT_EQ(kStream.GetUnhandledGamePackets(), 0u);
+	kStream.GetNetworkActorManager().Destroy();
+	kWorld.Manager().Destroy();
+}
