@@ -1,7 +1,7 @@
 // The game stream's answers to quests, dialogs and prompts, and the minor requests the scripts
-// send (dice, the bet of a PvP war, the level request, the imperial war, the poll's answer). Each record is built
-// whole in a buffer of its own and appended in one Send; on a full output buffer the sender
-// writes its line and answers false. None of them waits for the main character.
+// send (dice, the bet of a PvP war, the level request, the imperial war, the poll's answer). Each
+// record is built whole in a buffer of its own and appended in one Send; on a full output buffer
+// the sender writes its line and answers false. None of them waits for the main character.
 #include "app/network/PythonNetworkStream.h"
 
 #include "base/Debug.h"
