@@ -2,7 +2,10 @@
 // settings, logs that cannot be written, misbehaving scripts, bad window sizes, displays that
 // cannot be opened and signals. Each case runs the real program in a fresh folder of its own.
 #include "ClientTestSupport.h"
+#include "base/PackKeyFile.h"
+#include "platform/File.h"
 #include "tools/k4image/ImageWriter.h"
+#include "tools/k4proto/SampleLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,40 @@ namespace
 
 	const char c_szSettings[] = "WIDTH 800\nHEIGHT 600\n";
 	constexpr int EXIT_NONZERO = -1;	// any failure code
+
+	// Noise of a fixed seed.
+	std::string Noise(size_t uSize, uint32_t dwSeed)
+	{
+		std::string strNoise;
+		for (size_t i = 0; i < uSize; ++i)
+		{
+			dwSeed = dwSeed * 1103515245u + 12345u;
+			strNoise.push_back(char(dwSeed >> 24));
+		}
+		return strNoise;
+	}
+
+	// The root archive with the main script, and the sample locale's tables (the table writer, with
+	// the build's keys) in an archive "locale" of its own, c_rkFiles written over them first
+	// ((path below the archive's root, content) pairs).
+	void LocalePacks(const std::string& c_strScript, const std::vector<std::pair<std::string, std::string>>& c_rkFiles)
+	{
+		ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+		std::vector<uint8_t> kKeyText;
+		SPackKeySet kKeys;
+		std::string strError;
+		ASSERT_TRUE(platform::ReadWholeFile(K4_PACK_KEYS, kKeyText));
+		ASSERT_TRUE(ParsePackKeyFile(reinterpret_cast<const char*>(kKeyText.data()), kKeyText.size(), kKeys, &strError)) << strError;
+		const bool c_bWritten = ProtoWriter::WriteSampleLocale("localesrc", kKeys, &strError);
+		WipePackKeySet(kKeys);
+		ASSERT_TRUE(c_bWritten) << strError;
+		for (const auto& c_rkFile : c_rkFiles)
+			WriteText("localesrc/" + c_rkFile.first, c_rkFile.second);
+		ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/locale.pck localesrc"), 0) << ReadText("run.out");
+		WriteText("pack/Index", "PACK\n*\nlocale\n");
+		WriteText("ruvak2.cfg", c_szSettings);
+		fs::remove("run.out");
+	}
 
 	struct SRunCase
 	{
@@ -551,6 +588,63 @@ TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
 			{
 				EXPECT_EQ(ReadText("ran.txt"), "signed");
 				EXPECT_EQ(ReadText("drawn.txt"), "whole.tga whole.gif rle8.bmp");
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// The locale's tables damaged or very long: a skill description file of noise is a failed load
+// with its line and the game goes on without skills (as the sample's start does with what
+// app.LoadLocaleData answers); an item list of 200000 lines loads and the frames come.
+TEST(HostileRun, DamagedAndLongLocaleTables)
+{
+	const std::string c_strSkills = FramesScript(3,
+		"import skill\n"
+		"loaded = app.LoadLocaleData('locale/vesk')\n"
+		"skills = [index for index in (1, 3, 94, 121) if loaded and skill.GetSkillName(index)]\n"
+		"open('locale.txt', 'w').write('%d %d' % (loaded, len(skills)))\n");
+	const std::string c_strItems = FramesScript(3,
+		"import item\n"
+		"loaded = app.LoadLocaleData('locale/vesk')\n"
+		"for vnum in (100000, 199999, 299999, 27001):\n"
+		"\titem.SelectItem(vnum)\n"
+		"open('locale.txt', 'w').write('%d %d' % (loaded, len(item.GetItemNameMap())))\n");
+	std::string strLongList;
+	for (uint32_t i = 0; i < 200000; ++i)
+	{
+		// Shuffled: every line a new number, in no order.
+		const uint32_t c_dwVnum = 100000 + (i * 7919u) % 200000;
+		strLongList += std::to_string(c_dwVnum) + "\tETC\ticon/item/" + std::to_string(c_dwVnum) + ".tga\n";
+	}
+	const std::string c_strSkillDesc = ReadText(std::string(K4_SOURCE_DIR) + "/data/locale/vesk/SkillDesc.txt");
+	const std::string c_strSkillTable = ReadText(std::string(K4_SOURCE_DIR) + "/data/locale/vesk/SkillTable.txt");
+	const std::vector<SRunCase> c_akCases = {
+		{"5000 random bytes for the skill descriptions",
+			[c_strSkills, c_strSkillTable]()
+			{
+				LocalePacks(c_strSkills, {{"locale/vesk/skilldesc.txt", Noise(5000, 68)}, {"locale/vesk/skilltable.txt", c_strSkillTable}});
+			},
+			"$P", 0,
+			{"CPythonSkill::RegisterSkillDesc(locale/vesk/SkillDesc.txt) - no line of its", "holds a skill; no skill is loaded",
+			 "LoadLocaleData - RegisterSkillDesc(locale/vesk/SkillDesc.txt) Error"},
+			{"Traceback"}, {}, {},
+			[](const std::string&)
+			{
+				EXPECT_EQ(ReadText("locale.txt"), "0 0");
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
+			}},
+		{"an item list of 200000 lines",
+			[c_strItems, strLongList, c_strSkillDesc, c_strSkillTable]()
+			{
+				LocalePacks(c_strItems, {{"locale/vesk/item_list.txt", strLongList}, {"locale/vesk/skilldesc.txt", c_strSkillDesc},
+				                         {"locale/vesk/skilltable.txt", c_strSkillTable}});
+			},
+			"$P", 0, {}, {"Cannot find item by", "Traceback", "LoadItemList"}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strLocale = ReadText("locale.txt");
+				EXPECT_EQ(c_strLocale.substr(0, 2), "1 ") << c_strLocale;
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
 			}},
 	};
 	RunCases(c_akCases);
