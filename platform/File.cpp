@@ -29,6 +29,7 @@ namespace platform
 	{
 		std::atomic<uint32_t> s_dwGranularityOverride{0};
 		thread_local int      s_iLastError = 0;
+		int                   s_iOriginalStandardError = -1;	// standard error before the log took it
 
 		int SaveError()
 		{
@@ -378,6 +379,25 @@ namespace platform
 		return FILE_KIND_REGULAR;
 	}
 
+	bool WriteOriginalStandardError(const void* c_pvData, size_t uSize)
+	{
+		const int c_iFd = s_iOriginalStandardError;
+		if (c_iFd < 0)
+			return false;
+		const char* c_pc = static_cast<const char*>(c_pvData);
+		while (uSize > 0)
+		{
+			const ssize_t c_iWritten = write(c_iFd, c_pc, uSize);
+			if (c_iWritten < 0 && errno == EINTR)
+				continue;
+			if (c_iWritten <= 0)
+				return false;
+			c_pc += c_iWritten;
+			uSize -= size_t(c_iWritten);
+		}
+		return true;
+	}
+
 	bool RedirectStandardError(const char* c_szName)
 	{
 		if (!c_szName || !*c_szName)
@@ -396,6 +416,8 @@ namespace platform
 			return false;
 		}
 		fcntl(c_iFd, F_SETFL, fcntl(c_iFd, F_GETFL) & ~O_NONBLOCK);
+		if (s_iOriginalStandardError < 0)
+			s_iOriginalStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 		const bool c_bMoved = dup2(c_iFd, STDERR_FILENO) >= 0;
 		if (!c_bMoved)
 			SaveError();

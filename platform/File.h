@@ -68,6 +68,9 @@ namespace platform
 	// Points standard error at a new regular file of that name (never through a link); false,
 	// with standard error left as it was, when it cannot be opened.
 	bool        RedirectStandardError(const char* c_szName);	// the last error code of a file over its size limit
+	// Writes to what standard error was before the first redirection (kept open for this); false
+	// when it was never redirected or the write fails.
+	bool        WriteOriginalStandardError(const void* c_pvData, size_t uSize);
 	std::string GetCurrentDirectory();		// empty on failure
 	bool        SetCurrentDirectory(const char* c_szName);
 	std::string GetExecutablePath();		// full path of the running program, empty on failure

@@ -408,6 +408,24 @@ TEST(HostileRun, MessagesAlwaysReachSomeone)
 			},
 			"$P", 0, {"syserr.txt cannot be opened"}, {}, {{"precious.txt", "precious"}}, {},
 			[](const std::string&) { EXPECT_TRUE(fs::is_symlink("syserr.txt")); }},
+		// The log's file may grow to 16 KB only; the lines past that, the saves that fail at the end
+		// among them, reach the standard error the client was started with (a pipe here).
+		{"a log that becomes full",
+			[packs]()
+			{
+				packs(FramesScript(3, "import dbg\nfor i in range(400):\n\tdbg.TraceError('filler %d %s' % (i, 'x' * 60))\n"))();
+				fs::remove("ruvak2.cfg");
+				fs::create_directory("ruvak2.cfg");
+			},
+			"bash -c 'set -o pipefail; (ulimit -f 16; trap \"\" XFSZ; exec $P) 2>&1 | cat'", 0,
+			{"filler 0 ", "filler 399 ", "ruvak2.cfg cannot be saved"}, {}, {}, {},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_EQ(Count(c_rstrOutput, "SYSERR: syserr.txt is full or cannot be written (error 27): the messages go to standard error\n"), 1u)
+					<< c_rstrOutput;
+				EXPECT_LE(fs::file_size("syserr.txt"), 16384u);
+				EXPECT_EQ(Count(ReadText("run.out"), "filler 399 "), 1u);
+			}},
 		{"a handler raising every frame",
 			packs(FramesScript(600, "", "\t\tif self.renders == 600:\n\t\t\tapp.Exit()\n\t\t1 / 0\n", 0)),
 			"$P", 0, {"ZeroDivisionError: division by zero\n", "SYSERR: ... the message above repeated 599 times\n"}, {}, {}, {},
