@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform
 {
@@ -311,6 +315,42 @@ namespace platform
 	bool RenameFile(const char* c_szFrom, const char* c_szTo)
 	{
 		return c_szFrom && c_szTo && rename(ToSystemPath(c_szFrom).c_str(), ToSystemPath(c_szTo).c_str()) == 0;
+	}
+
+	int RemoveStaleAtomicWriteFiles(const char* c_szFolder)
+	{
+		if (!c_szFolder || !*c_szFolder)
+			return 0;
+		const std::string c_strFolder = ToSystemPath(c_szFolder);
+		DIR* pkFolder = opendir(c_strFolder.c_str());
+		if (!pkFolder)
+			return 0;
+		std::vector<std::string> kStale;
+		while (const dirent* c_pkEntry = readdir(pkFolder))
+		{
+			const std::string c_strName = c_pkEntry->d_name;
+			const size_t c_uMark = c_strName.rfind(".tmp");
+			if (c_uMark == std::string::npos || c_uMark == 0)
+				continue;
+			const std::string c_strDigits = c_strName.substr(c_uMark + 4);
+			if (c_strDigits.empty() || c_strDigits.size() > 9 ||
+			    c_strDigits.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			const long c_lPid = std::strtol(c_strDigits.c_str(), nullptr, 10);
+			if (c_lPid <= 0 || c_lPid == long(getpid()))
+				continue;
+			if (kill(pid_t(c_lPid), 0) == 0 || errno != ESRCH)
+				continue;	// that process still runs (or is not ours to ask about)
+			const std::string c_strPath = c_strFolder + "/" + c_strName;
+			struct stat st;
+			if (lstat(c_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+				kStale.push_back(c_strPath);
+		}
+		closedir(pkFolder);
+		int iRemoved = 0;
+		for (const std::string& c_rstrPath : kStale)
+			iRemoved += unlink(c_rstrPath.c_str()) == 0 ? 1 : 0;
+		return iRemoved;
 	}
 
 	bool WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize)

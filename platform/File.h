@@ -49,6 +49,10 @@ namespace platform
 	bool        RemoveFile(const char* c_szName);
 	bool        RenameFile(const char* c_szFrom, const char* c_szTo);	// replaces c_szTo
 	// Writes the whole file under a temporary name, then renames it into place.
+	// Removes from the folder the regular files "NAME.tmpPID" that WriteFileAtomic left in a
+	// process that was ended before its rename (PID a process that no longer runs); those of this
+	// process and of running ones stay, and so does every other name. How many went.
+	int         RemoveStaleAtomicWriteFiles(const char* c_szFolder);
 	bool        WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize);
 	bool        ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut);
 	// The same for a file of at most uMaxSize bytes; a larger one is not read (the last error
