@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace client_test;
 namespace fs = std::filesystem;
@@ -663,6 +665,67 @@ TEST(HostileRun, DamagedAndLongLocaleTables)
 				const std::string c_strLocale = ReadText("locale.txt");
 				EXPECT_EQ(c_strLocale.substr(0, 2), "1 ") << c_strLocale;
 				EXPECT_EQ(ReadText("ran.txt"), "signed");
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// What saves leave and name. A save's temporary file ("NAME.tmpPID") that a run ended before its
+// rename left behind goes at the next start (no process has a number above the system's limit,
+// 99999999 here); one of a process that still runs (this test's) and other names stay. Thirty
+// screen shots in a row (some of them in the same second) are thirty files.
+TEST(HostileRun, WhatSavesLeaveAndName)
+{
+	const std::string c_strRunning = std::to_string(getpid());
+	const std::string c_strShot(300000, 'j');
+	const std::vector<std::string> c_kStale = {"ruvak2.cfg.tmp99999999", "touch.cfg.tmp99999999", "camera.txt.tmp99999999",
+		"mark/10/001.jpg.tmp99999999", "mark/guild_0.tga.tmp99999999", "home/Documents/RUVAK2/0101_000000.jpg.tmp99999999"};
+	const std::vector<std::pair<std::string, std::string>> c_kKept = {{"ruvak2.cfg.tmp" + c_strRunning, "running"},
+		{"notes.tmp", "notes"}, {"notes.tmp12ab", "notes"}, {"home/Documents/RUVAK2/0101_000000.jpg", "shot"}};
+	const std::string c_strShots = FramesScript(70, "import grp\npaths = []\n",
+		"\t\tif self.renders % 2 == 0 and len(paths) < 30:\n"
+		"\t\t\tok, path = grp.SaveScreenShotToPath('shots/')\n"
+		"\t\t\tpaths.append('%d %s' % (ok, path))\n"
+		"\t\t\topen('paths.txt', 'w').write('\\n'.join(paths))\n");
+	const std::vector<SRunCase> c_akCases = {
+		{"temporary files of ended saves",
+			[c_kStale, c_kKept, c_strShot]()
+			{
+				ASSERT_TRUE(BuildPacks(FramesScript(3))) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::create_directories("mark/10");
+				fs::create_directories("home/Documents/RUVAK2");
+				for (const std::string& c_rstrName : c_kStale)
+					WriteText(c_rstrName, c_strShot);
+				for (const auto& c_rkFile : c_kKept)
+					WriteText(c_rkFile.first, c_rkFile.second);
+				fs::remove("run.out");
+			},
+			"bash -c 'HOME=$(pwd)/home XDG_CONFIG_HOME= exec $P'", 0, {}, {}, c_kKept, c_kStale,
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
+		{"thirty screen shots in a row",
+			[c_strShots]()
+			{
+				ASSERT_TRUE(BuildPacks(c_strShots)) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::create_directories("shots");
+				fs::remove("run.out");
+			},
+			"$P", 0, {}, {"Failed to save JPEG file"}, {}, {},
+			[](const std::string&)
+			{
+				std::vector<std::string> kPaths;
+				const std::string c_strPaths = ReadText("paths.txt") + "\n";
+				for (size_t uAt = 0, uEnd; (uEnd = c_strPaths.find('\n', uAt)) != std::string::npos; uAt = uEnd + 1)
+					kPaths.push_back(c_strPaths.substr(uAt, uEnd - uAt));
+				ASSERT_EQ(kPaths.size(), 30u) << c_strPaths;
+				for (const std::string& c_rstrPath : kPaths)
+					EXPECT_EQ(c_rstrPath.rfind("1 shots/", 0), 0u) << c_rstrPath;
+				EXPECT_EQ(std::set<std::string>(kPaths.begin(), kPaths.end()).size(), 30u) << "names shared:\n" << c_strPaths;
+				size_t uFiles = 0;
+				for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+					uFiles += c_rkEntry.path().extension() == ".jpg" ? 1 : 0;
+				EXPECT_EQ(uFiles, 30u) << c_strPaths;
 			}},
 	};
 	RunCases(c_akCases);
