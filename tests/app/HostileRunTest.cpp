@@ -339,6 +339,14 @@ TEST(HostileRun, EndingsAndSizes)
 				                             "SHADOW_LEVEL\t\t\t5\n", "TEX_QUALITY\t\t\t2\n"})
 					EXPECT_NE(c_strSaved.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strSaved;
 			}},
+		{"a music volume that is not a number",
+			packs(FramesScript(3), "WIDTH 800\nHEIGHT 600\nMUSIC_VOLUME nan\n"),
+			"$P", 0, {"ruvak2.cfg: MUSIC_VOLUME nan is not a number: 0.000 used"}, {}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				EXPECT_EQ(c_strSaved.find("nan"), std::string::npos) << c_strSaved;
+			}},
 		{"random bytes for the settings file",
 			[packs]()
 			{
