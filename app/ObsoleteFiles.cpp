@@ -1,5 +1,6 @@
 #include "app/ObsoleteFiles.h"
 
+#include "platform/File.h"
 #include "platform/ProgramPath.h"
 
 #include <vector>
@@ -88,4 +89,21 @@ void RemoveObsoleteClientFiles(const std::string& c_strProgramFolder)
 		RemoveMatches(c_strFolder, c_rkFolder.c_szMask);
 		platform::RemoveEmptyFolder(c_strFolder.c_str());	// refused while anything else is left
 	}
+}
+
+int RemoveStaleSaveFiles(const std::string& c_strScreenShotFolder)
+{
+	int iRemoved = platform::RemoveStaleAtomicWriteFiles(".");
+	if (platform::GetEntryKind("mark") == platform::ENTRY_DIRECTORY)
+	{
+		iRemoved += platform::RemoveStaleAtomicWriteFiles("mark");
+		std::vector<platform::SFolderEntry> kEntries;
+		if (platform::ListFolder("mark", "*", kEntries))
+			for (const platform::SFolderEntry& c_rkEntry : kEntries)
+				if (c_rkEntry.eKind == platform::ENTRY_DIRECTORY)
+					iRemoved += platform::RemoveStaleAtomicWriteFiles(("mark/" + c_rkEntry.strName).c_str());
+	}
+	if (!c_strScreenShotFolder.empty() && platform::GetEntryKind(c_strScreenShotFolder.c_str()) == platform::ENTRY_DIRECTORY)
+		iRemoved += platform::RemoveStaleAtomicWriteFiles(c_strScreenShotFolder.c_str());
+	return iRemoved;
 }

@@ -14,3 +14,8 @@ void RemoveObsoletePackFiles(const std::string& c_strPackFolder);
 void RemoveObsoleteClientFiles(const std::string& c_strProgramFolder);
 // Whether the folder holds an entry whose name matches the mask ('*' and '?').
 bool FileExistsByPattern(const std::string& c_strFolder, const char* c_szMask);
+// The temporary files of the client's own saves that an ended run left behind ("NAME.tmpPID" of
+// a process that no longer runs): the settings, camera, touch layout and interface files of the
+// working folder, the guild marks in "mark" and its folders, and the screen shots in
+// c_strScreenShotFolder (none when empty). How many went.
+int RemoveStaleSaveFiles(const std::string& c_strScreenShotFolder);

@@ -24,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramPath.h"
 #include "platform/StopSignals.h"
+#include "platform/UserFolders.h"
 #include "platform/Spawn.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -172,6 +173,8 @@ int RunApplication(const std::string& c_strCommandLine)
 
 	// The system timer needs no raised resolution here.
 	OpenLogFiles(false);
+	const std::string c_strDocuments = platform::GetDocumentsFolder();
+	RemoveStaleSaveFiles(c_strDocuments.empty() ? std::string() : c_strDocuments + "/RUVAK2");
 	platform::InstallCrashHandler(platform::GetStandardErrorDescriptor());
 	if (!platform::InstallStopSignals(OnStopRequest, OnStopOverdue, STOP_GRACE_MS))
 		TraceError("the stop signals cannot be handled");

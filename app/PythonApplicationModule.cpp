@@ -474,7 +474,10 @@ namespace
 		CPythonApplication* pkApp = GetApplication();
 		if (!pkApp)
 			return nullptr;
-		GetTaskbarAttention().FlashTaskbar(pkApp->GetPlatformWindow(), iWarning != 0);
+		// The page over the client area is a window of the game: while it has the focus the game
+		// is in the foreground, and nothing flashes.
+		if (!pkApp->IsActiveWindow())
+			GetTaskbarAttention().FlashTaskbar(pkApp->GetPlatformWindow(), iWarning != 0);
 		return K4Py_BuildNone();
 	}
 

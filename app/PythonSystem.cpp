@@ -144,6 +144,18 @@ namespace
 		return value;
 	}
 
+	// The whole value is one number, neither infinite nor "nan".
+	bool IsFiniteNumber(const std::string& c_rstrValue)
+	{
+		const char* begin = c_rstrValue.data();
+		const char* end   = begin + c_rstrValue.size();
+		if (begin < end && *begin == '+')
+			++begin;
+		double value = 0.0;
+		const std::from_chars_result c_kResult = std::from_chars(begin, end, value, std::chars_format::general);
+		return c_kResult.ec == std::errc() && c_kResult.ptr == end && std::isfinite(value);
+	}
+
 	int32_t Clamp(int32_t iValue, int32_t iMin, int32_t iMax)
 	{
 		return iValue < iMin ? iMin : iValue > iMax ? iMax : iValue;
@@ -415,7 +427,14 @@ bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 	int32_t iMax = 0;
 	if (EqualsNoCase(key, "MUSIC_VOLUME"))
 	{
-		if (c_rstrValue.find('.') != std::string::npos)
+		// A fraction is read below (and a NaN there reported as outside the range); a value
+		// without a point is the older whole-number scale, and must be a number at all.
+		if (c_rstrValue.find('.') == std::string::npos && !IsFiniteNumber(c_rstrValue))
+		{
+			TraceError("%s: MUSIC_VOLUME %s is not a number: 0.000 used", c_szConfigFile, c_rstrValue.substr(0, 32).c_str());
+			c.fMusicVolume = 0.0f;
+		}
+		else if (c_rstrValue.find('.') != std::string::npos)
 			c.fMusicVolume = ReadFraction(c_rstrValue);
 		else	// the older scale 0 to 5
 			c.fMusicVolume = n == 0 ? 0.0f : std::pow(10.0f, static_cast<float>(n) / 5.0f - 1.0f);

@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -196,18 +197,43 @@ namespace
 				std::snprintf(szLine, sizeof(szLine), "SYSERR: the error log reached its limit of %llu bytes; nothing more is written\n",
 				              static_cast<unsigned long long>(m_qwLimit));
 				const std::string c_strLast = LinePrefix() + szLine;
-				fwrite(c_strLast.data(), 1, c_strLast.size(), stderr);
-				fflush(stderr);
+				if (m_bLogFull)
+					platform::WriteOriginalStandardError(c_strLast.data(), c_strLast.size());
+				else
+				{
+					fwrite(c_strLast.data(), 1, c_strLast.size(), stderr);
+					fflush(stderr);
+				}
 				return;
 			}
-			fwrite(c_strText.data(), 1, c_strText.size(), stderr);
-			fflush(stderr);
 			m_qwWritten += c_strText.size();
+			if (m_bLogFull)
+			{
+				platform::WriteOriginalStandardError(c_strText.data(), c_strText.size());
+				return;
+			}
+			errno = 0;
+			const bool c_bWritten = fwrite(c_strText.data(), 1, c_strText.size(), stderr) == c_strText.size() && fflush(stderr) == 0;
+			if (c_bWritten)
+				return;
+			// The log takes no more (a full disk, a size limit): this line and every later one go
+			// to what standard error was before the log, after one line saying why.
+			const int c_iError = errno;
+			clearerr(stderr);
+			char szLine[160];
+			std::snprintf(szLine, sizeof(szLine), "SYSERR: syserr.txt is full or cannot be written (error %d): the messages go to standard error\n",
+			              c_iError);
+			const std::string c_strFull = LinePrefix() + szLine;
+			if (!platform::WriteOriginalStandardError(c_strFull.data(), c_strFull.size()))
+				return;	// the log is standard error itself: nowhere else to go
+			m_bLogFull = true;
+			platform::WriteOriginalStandardError(c_strText.data(), c_strText.size());
 		}
 
 		std::mutex  m_kLock;
 		bool        m_bFolding  = false;
 		bool        m_bCapped   = false;
+		bool        m_bLogFull  = false;	// writes go to the original standard error
 		uint64_t    m_qwLimit   = ERROR_LOG_LIMIT;
 		uint64_t    m_qwWritten = 0;
 		uint64_t    m_qwRepeats = 0;

@@ -6,6 +6,7 @@
 #include "base/Profiler.h"
 #include "base/Timer.h"
 #include "game/PythonCharacterManager.h"
+#include "graphics/CollisionInstance.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 #include "model/GrannyLODController.h"
@@ -210,6 +211,10 @@ void CInstanceBase::RenderCollision()
 	rkState.SaveRenderState(137, 0);	// lighting
 	rkState.SaveRenderState(22, 1);		// no culling
 	rkState.SaveRenderState(7, 0);		// no depth test
+	// The shapes of the actor's attribute collision data first, then the spheres over them.
+	for (size_t i = 0; i < m_pkActor->GetCollisionInstanceCount(); ++i)
+		if (CBaseCollisionInstance* pkShape = m_pkActor->GetCollisionInstance(i))
+			pkShape->Render(D3DFILL_SOLID);
 	CScreen  kScreen;
 	SVector3 kCenter;
 	float    fRadius = 0.0f;

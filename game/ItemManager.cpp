@@ -161,6 +161,7 @@ bool CItemManager::LoadItemTable(const char* c_szFileName)
 		if (kTable.dwVnumRange != 0)
 			m_kRangeItems.push_back(pkData);
 	}
+	__BuildLookupIndex();
 	return true;
 }
 
@@ -180,6 +181,7 @@ bool CItemManager::LoadItemList(const char* c_szFileName)
 			continue;
 		FindOrCreateItemData(dwVnum)->SetFileNames(kTokens[2].c_str(), kTokens.size() == 4 ? kTokens[3].c_str() : nullptr);
 	}
+	__BuildLookupIndex();
 	return true;
 }
 
@@ -232,25 +234,37 @@ bool CItemManager::LoadShiningTable(const char* c_szFileName)
 		for (uint32_t j = 0; j < ITEM_SHINING_MAX_COUNT; ++j)
 			pkData->SetShiningFileName(j, j + 1 < kTokens.size() ? kTokens[j + 1].c_str() : "");
 	}
+	__BuildLookupIndex();
 	return true;
 }
 
 CItemData* CItemManager::FindOrCreateItemData(uint32_t dwVnum)
 {
-	if (CItemData* pkData = __FindExact(dwVnum))
-		return pkData;
-	CItemData* pkData = CItemData::New();
-	m_kItemMap.emplace(dwVnum, pkData);
-	m_bLookupIndexDirty = true;
-	return pkData;
+	const auto c_kPlace = m_kItemMap.try_emplace(dwVnum, nullptr);
+	if (c_kPlace.second)
+	{
+		c_kPlace.first->second = CItemData::New();
+		m_bLookupIndexDirty = true;
+	}
+	return c_kPlace.first->second;
+}
+
+void CItemManager::__BuildLookupIndex()
+{
+	if (!m_bLookupIndexDirty)
+		return;
+	m_kLookupIndex.assign(m_kItemMap.begin(), m_kItemMap.end());
+	m_bLookupIndexDirty = false;
 }
 
 CItemData* CItemManager::__FindExact(uint32_t dwVnum)
 {
+	// While a table is being read the flat copy is stale: the map answers, and the copy is built
+	// once when the table is complete.
 	if (m_bLookupIndexDirty)
 	{
-		m_kLookupIndex.assign(m_kItemMap.begin(), m_kItemMap.end());
-		m_bLookupIndexDirty = false;
+		const auto c_it = m_kItemMap.find(dwVnum);
+		return c_it != m_kItemMap.end() ? c_it->second : nullptr;
 	}
 	const auto c_it = std::lower_bound(m_kLookupIndex.begin(), m_kLookupIndex.end(), dwVnum,
 	                                   [](const std::pair<uint32_t, CItemData*>& c_rkEntry, uint32_t v) { return c_rkEntry.first < v; });

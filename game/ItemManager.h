@@ -60,6 +60,7 @@ public:
 	bool GetItemData(uint32_t dwVnum, SActorItemData* pkOut) override;
 
 private:
+	void       __BuildLookupIndex();			// the flat copy, after a table was read
 	CItemData* __FindExact(uint32_t dwVnum);
 	CItemData* __FindInRanges(uint32_t dwVnum) const;
 	bool       __Find(uint32_t dwVnum, CItemData** ppkOut);
@@ -67,7 +68,8 @@ private:
 	TItemMap                m_kItemMap;
 	std::vector<CItemData*> m_kRangeItems;		// load order; not owned
 	CItemData*              m_pkSelectedItem = nullptr;
-	// A flat copy of the map for the lookups, rebuilt after the map changed.
+	// A flat copy of the map for the lookups, rebuilt once a table is read; the map answers while
+	// the copy is stale.
 	std::vector<std::pair<uint32_t, CItemData*>> m_kLookupIndex;
 	bool                    m_bLookupIndexDirty = false;
 };

@@ -293,12 +293,14 @@ bool CPythonSkill::RegisterSkillTableFromMemory(const char* c_szFileName, const 
 
 // One definition per line. A bad line is reported and skipped; a grade motion count above the
 // limit is reported, that line is left where it stands and the others are still read, but the
-// load as a whole then fails.
-bool CPythonSkill::__RegisterSkillDescLines(const char* /*c_szFileName*/, const void* c_pvData, uint32_t dwSize)
+// load as a whole then fails. A file of which no line gives a skill (noise, an empty file) fails
+// too, with a line naming it: the game then goes on without skills.
+bool CPythonSkill::__RegisterSkillDescLines(const char* c_szFileName, const void* c_pvData, uint32_t dwSize)
 {
 	CMemoryTextFileLoader kLoader;
 	kLoader.Bind(dwSize, c_pvData);
 	bool bResult = true;
+	uint32_t dwRecords = 0;
 	TTokenVector kFields;
 	for (uint32_t dwLine = 0; dwLine < kLoader.GetLineCount(); ++dwLine)
 	{
@@ -431,6 +433,13 @@ bool CPythonSkill::__RegisterSkillDescLines(const char* /*c_szFileName*/, const 
 			else
 				rkData.byMaxLevel = rkData.byLevelLimit > 1 ? rkData.byLevelLimit : 20;
 		}
+		++dwRecords;
+	}
+	if (dwRecords == 0)
+	{
+		TraceError("CPythonSkill::RegisterSkillDesc(%s) - no line of its %u holds a skill; no skill is loaded", c_szFileName,
+		           kLoader.GetLineCount());
+		return false;
 	}
 	return bResult;
 }

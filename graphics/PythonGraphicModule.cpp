@@ -319,7 +319,7 @@ namespace
 		const std::string     c_strDir = GetScreenShotFolder();
 		if (c_strDir.empty())
 			return K4Py_BuildValue("(is)", 0, "");
-		const std::string c_strPath = c_strDir + MakeScreenShotFileName(c_kTime);
+		const std::string c_strPath = c_strDir + MakeScreenShotFileName(c_kTime, NextScreenShotSerial(c_kTime));
 		CPythonGraphic* pk = Graphic();
 		return K4Py_BuildValue("(is)", pk && pk->SaveScreenShot(c_strPath.c_str()) ? 1 : 0, c_strPath.c_str());
 	}
@@ -330,7 +330,8 @@ namespace
 		if (!__GetTupleStringArgument(poArgs, 0, &c_szPrefix))
 			return K4Py_BuildException();
 		std::string strPath;
-		if (!MakeScreenShotPathFromPrefix(c_szPrefix, GetScreenShotTime(), &strPath))
+		const SScreenShotTime c_kTime = GetScreenShotTime();
+		if (!MakeScreenShotPathFromPrefix(c_szPrefix, c_kTime, &strPath, NextScreenShotSerial(c_kTime)))
 		{
 			TraceError("grp.SaveScreenShotToPath: refused path prefix [%.64s]", c_szPrefix);
 			return K4Py_BuildValue("(is)", 0, "");

@@ -30,11 +30,25 @@ void SetScreenShotClock(TScreenShotClock pfnClock) { s_pfnClock = pfnClock ? pfn
 
 SScreenShotTime GetScreenShotTime() { return s_pfnClock(); }
 
-std::string MakeScreenShotFileName(const SScreenShotTime& t)
+std::string MakeScreenShotFileName(const SScreenShotTime& t, int iSerial)
 {
 	char szName[64];
-	std::snprintf(szName, sizeof(szName), "%02d%02d_%02d%02d%02d.jpg", t.iMonth, t.iDay, t.iHour, t.iMinute, t.iSecond);
+	if (iSerial > 0)
+		std::snprintf(szName, sizeof(szName), "%02d%02d_%02d%02d%02d_%d.jpg", t.iMonth, t.iDay, t.iHour, t.iMinute, t.iSecond, iSerial);
+	else
+		std::snprintf(szName, sizeof(szName), "%02d%02d_%02d%02d%02d.jpg", t.iMonth, t.iDay, t.iHour, t.iMinute, t.iSecond);
 	return szName;
+}
+
+int NextScreenShotSerial(const SScreenShotTime& t)
+{
+	static SScreenShotTime s_kLast;
+	static int             s_iSerial = -1;
+	const bool c_bSameSecond = s_iSerial >= 0 && t.iMonth == s_kLast.iMonth && t.iDay == s_kLast.iDay && t.iHour == s_kLast.iHour &&
+	                           t.iMinute == s_kLast.iMinute && t.iSecond == s_kLast.iSecond;
+	s_iSerial = c_bSameSecond && s_iSerial < 999999 ? s_iSerial + 1 : 0;
+	s_kLast   = t;
+	return s_iSerial;
 }
 
 std::string GetScreenShotFolder()
@@ -58,14 +72,14 @@ std::string GetScreenShotFolder()
 	return c_strFolder;
 }
 
-bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime& c_rkTime, std::string* pstrOut)
+bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime& c_rkTime, std::string* pstrOut, int iSerial)
 {
 	const std::string c_strPrefix = c_szPrefix ? c_szPrefix : "";
 	if (!c_strPrefix.empty() && !platform::IsSafeRelativePath(c_strPrefix.c_str()))
 		return false;
 	if (c_strPrefix.size() >= 2 && c_strPrefix[1] == ':')
 		return false;	// a drive letter is an absolute prefix too
-	const std::string c_strPath = c_strPrefix + MakeScreenShotFileName(c_rkTime);
+	const std::string c_strPath = c_strPrefix + MakeScreenShotFileName(c_rkTime, iSerial);
 	if (c_strPath.size() > SCREENSHOT_PATH_MAX)
 		return false;
 	*pstrOut = c_strPath;

@@ -12,7 +12,11 @@ struct SScreenShotTime
 using TScreenShotClock = SScreenShotTime (*)();
 void            SetScreenShotClock(TScreenShotClock pfnClock);	// null: the local time now
 SScreenShotTime GetScreenShotTime();
-std::string     MakeScreenShotFileName(const SScreenShotTime& c_rkTime);	// "MMDD_hhmmss.jpg"
+// "MMDD_hhmmss.jpg"; with a serial n above 0 "MMDD_hhmmss_n.jpg".
+std::string     MakeScreenShotFileName(const SScreenShotTime& c_rkTime, int iSerial = 0);
+// The serial of a shot taken now at that time: 0 for the first of its second in this run, then 1,
+// 2, ... for the further shots of the same second, so that no shot replaces an earlier one.
+int             NextScreenShotSerial(const SScreenShotTime& c_rkTime);
 
 // The documents folder followed by "RUVAK2/", made when missing; empty after the error line
 // "Failed to create directory [%s]" when it cannot be made.
@@ -21,7 +25,7 @@ std::string GetScreenShotFolder();
 enum { SCREENSHOT_PATH_MAX = 515, SCREENSHOT_JPEG_QUALITY = 85 };
 // A script's prefix: false for an absolute one, one with a ".." component, or a resulting path
 // longer than SCREENSHOT_PATH_MAX characters (refused, never cut).
-bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime& c_rkTime, std::string* pstrOut);
+bool MakeScreenShotPathFromPrefix(const char* c_szPrefix, const SScreenShotTime& c_rkTime, std::string* pstrOut, int iSerial = 0);
 
 // RGB rows, top first, as JPEG of quality 85, written under a temporary name and renamed into
 // place. False after the error line "Failed to save JPEG file. (%s, %d, %d)".

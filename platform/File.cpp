@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform
 {
@@ -29,6 +33,7 @@ namespace platform
 	{
 		std::atomic<uint32_t> s_dwGranularityOverride{0};
 		thread_local int      s_iLastError = 0;
+		int                   s_iOriginalStandardError = -1;	// standard error before the log took it
 
 		int SaveError()
 		{
@@ -312,6 +317,42 @@ namespace platform
 		return c_szFrom && c_szTo && rename(ToSystemPath(c_szFrom).c_str(), ToSystemPath(c_szTo).c_str()) == 0;
 	}
 
+	int RemoveStaleAtomicWriteFiles(const char* c_szFolder)
+	{
+		if (!c_szFolder || !*c_szFolder)
+			return 0;
+		const std::string c_strFolder = ToSystemPath(c_szFolder);
+		DIR* pkFolder = opendir(c_strFolder.c_str());
+		if (!pkFolder)
+			return 0;
+		std::vector<std::string> kStale;
+		while (const dirent* c_pkEntry = readdir(pkFolder))
+		{
+			const std::string c_strName = c_pkEntry->d_name;
+			const size_t c_uMark = c_strName.rfind(".tmp");
+			if (c_uMark == std::string::npos || c_uMark == 0)
+				continue;
+			const std::string c_strDigits = c_strName.substr(c_uMark + 4);
+			if (c_strDigits.empty() || c_strDigits.size() > 9 ||
+			    c_strDigits.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			const long c_lPid = std::strtol(c_strDigits.c_str(), nullptr, 10);
+			if (c_lPid <= 0 || c_lPid == long(getpid()))
+				continue;
+			if (kill(pid_t(c_lPid), 0) == 0 || errno != ESRCH)
+				continue;	// that process still runs (or is not ours to ask about)
+			const std::string c_strPath = c_strFolder + "/" + c_strName;
+			struct stat st;
+			if (lstat(c_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+				kStale.push_back(c_strPath);
+		}
+		closedir(pkFolder);
+		int iRemoved = 0;
+		for (const std::string& c_rstrPath : kStale)
+			iRemoved += unlink(c_rstrPath.c_str()) == 0 ? 1 : 0;
+		return iRemoved;
+	}
+
 	bool WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize)
 	{
 		if (!c_szName || !*c_szName)
@@ -378,6 +419,25 @@ namespace platform
 		return FILE_KIND_REGULAR;
 	}
 
+	bool WriteOriginalStandardError(const void* c_pvData, size_t uSize)
+	{
+		const int c_iFd = s_iOriginalStandardError;
+		if (c_iFd < 0)
+			return false;
+		const char* c_pc = static_cast<const char*>(c_pvData);
+		while (uSize > 0)
+		{
+			const ssize_t c_iWritten = write(c_iFd, c_pc, uSize);
+			if (c_iWritten < 0 && errno == EINTR)
+				continue;
+			if (c_iWritten <= 0)
+				return false;
+			c_pc += c_iWritten;
+			uSize -= size_t(c_iWritten);
+		}
+		return true;
+	}
+
 	bool RedirectStandardError(const char* c_szName)
 	{
 		if (!c_szName || !*c_szName)
@@ -396,6 +456,8 @@ namespace platform
 			return false;
 		}
 		fcntl(c_iFd, F_SETFL, fcntl(c_iFd, F_GETFL) & ~O_NONBLOCK);
+		if (s_iOriginalStandardError < 0)
+			s_iOriginalStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 		const bool c_bMoved = dup2(c_iFd, STDERR_FILENO) >= 0;
 		if (!c_bMoved)
 			SaveError();

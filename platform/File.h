@@ -49,6 +49,10 @@ namespace platform
 	bool        RemoveFile(const char* c_szName);
 	bool        RenameFile(const char* c_szFrom, const char* c_szTo);	// replaces c_szTo
 	// Writes the whole file under a temporary name, then renames it into place.
+	// Removes from the folder the regular files "NAME.tmpPID" that WriteFileAtomic left in a
+	// process that was ended before its rename (PID a process that no longer runs); those of this
+	// process and of running ones stay, and so does every other name. How many went.
+	int         RemoveStaleAtomicWriteFiles(const char* c_szFolder);
 	bool        WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize);
 	bool        ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut);
 	// The same for a file of at most uMaxSize bytes; a larger one is not read (the last error
@@ -68,6 +72,9 @@ namespace platform
 	// Points standard error at a new regular file of that name (never through a link); false,
 	// with standard error left as it was, when it cannot be opened.
 	bool        RedirectStandardError(const char* c_szName);	// the last error code of a file over its size limit
+	// Writes to what standard error was before the first redirection (kept open for this); false
+	// when it was never redirected or the write fails.
+	bool        WriteOriginalStandardError(const void* c_pvData, size_t uSize);
 	std::string GetCurrentDirectory();		// empty on failure
 	bool        SetCurrentDirectory(const char* c_szName);
 	std::string GetExecutablePath();		// full path of the running program, empty on failure

@@ -55,43 +55,33 @@ void SGuildMarkBlock::CopyFrom(const uint8_t* c_pbData, uint32_t dwSize, uint32_
 
 bool WriteTGAFile(const char* c_szFileName, const uint32_t* c_pdwPixels, uint32_t dwWidth, uint32_t dwHeight)
 {
-	if (dwWidth == 0 || dwHeight == 0 || dwWidth > 65535 || dwHeight > 65535)
+	if (dwWidth == 0 || dwHeight == 0 || dwWidth > 65535 || dwHeight > 65535 || !c_szFileName)
 		return false;
 
-	const std::string c_strTemp = std::string(c_szFileName) + ".tmp";
-	std::FILE* fp = platform::OpenFileStream(c_strTemp.c_str(), true);
-	if (!fp)
-		return false;
+	std::vector<uint8_t> kFile(18 + size_t(dwWidth) * dwHeight * 4);
+	kFile[2]  = 2;
+	kFile[12] = uint8_t(dwWidth & 0xFF);
+	kFile[13] = uint8_t(dwWidth >> 8);
+	kFile[14] = uint8_t(dwHeight & 0xFF);
+	kFile[15] = uint8_t(dwHeight >> 8);
+	kFile[16] = 32;
 
-	uint8_t abHeader[18] = {};
-	abHeader[2]  = 2;
-	abHeader[12] = uint8_t(dwWidth & 0xFF);
-	abHeader[13] = uint8_t(dwWidth >> 8);
-	abHeader[14] = uint8_t(dwHeight & 0xFF);
-	abHeader[15] = uint8_t(dwHeight >> 8);
-	abHeader[16] = 32;
-	bool bOk = std::fwrite(abHeader, 1, sizeof(abHeader), fp) == sizeof(abHeader);
-
-	// Pixel values are written as their little-endian bytes: B, G, R, A.
-	std::vector<uint8_t> kRow(size_t(dwWidth) * 4);
-	for (uint32_t y = dwHeight; bOk && y-- > 0;)
+	// Rows from the bottom; pixel values as their little-endian bytes: B, G, R, A.
+	uint8_t* pbOut = kFile.data() + 18;
+	for (uint32_t y = dwHeight; y-- > 0;)
 	{
 		const uint32_t* c_pdwRow = c_pdwPixels + size_t(y) * dwWidth;
 		for (uint32_t x = 0; x < dwWidth; ++x)
 		{
 			const uint32_t dw = c_pdwRow[x];
-			kRow[x * 4 + 0] = uint8_t(dw);
-			kRow[x * 4 + 1] = uint8_t(dw >> 8);
-			kRow[x * 4 + 2] = uint8_t(dw >> 16);
-			kRow[x * 4 + 3] = uint8_t(dw >> 24);
+			*pbOut++ = uint8_t(dw);
+			*pbOut++ = uint8_t(dw >> 8);
+			*pbOut++ = uint8_t(dw >> 16);
+			*pbOut++ = uint8_t(dw >> 24);
 		}
-		bOk = std::fwrite(kRow.data(), 1, kRow.size(), fp) == kRow.size();
 	}
-	bOk = std::fclose(fp) == 0 && bOk;
-	if (bOk && platform::RenameFile(c_strTemp.c_str(), c_szFileName))
-		return true;
-	platform::RemoveFile(c_strTemp.c_str());
-	return false;
+	// Saved as every other file: a temporary name with the process id, flushed, then renamed.
+	return platform::WriteFileAtomic(c_szFileName, kFile.data(), kFile.size());
 }
 
 bool LoadImageRGBA(const char* c_szFileName, std::vector<uint32_t>& rkPixels, uint32_t& rdwWidth, uint32_t& rdwHeight)

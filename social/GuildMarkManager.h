@@ -48,8 +48,9 @@ struct SGuildMarkBlock
 };
 
 // The TGA file of w x h pixels (row 0 of memory is the picture's top row; rows stored bottom-up),
-// written under a temporary name and renamed over the old file. False for a side of 0 or above
-// 65535, a file that cannot be created, a short write or a close error (the old file stays).
+// written as every saved file is (a temporary name with the process id, flushed, renamed over the
+// old file). False for a side of 0 or above 65535 and a file that cannot be written or renamed
+// (the old file stays, the temporary one goes).
 bool WriteTGAFile(const char* c_szFileName, const uint32_t* c_pdwPixels, uint32_t dwWidth, uint32_t dwHeight);
 // A TGA, PNG, JPEG or BMP file from disk (never the packs), at most GUILD_MARK_FILE_MAX_SIZE
 // bytes, as pixel values, top row first. False when it cannot be read or decoded, or when its

@@ -35,6 +35,8 @@ namespace
 	const char c_szBlockerAlphaTexture[] = "d:/vesk Work/special/PCBlockerAlpha.dds";
 	const char c_szEnvironmentFolder[]   = "d:/vesk work/environment/";
 	const float c_fNoObjectHeight        = -25000.0f;
+	// The highest terrain height a map may give: the world refuses positions beyond 2e9.
+	constexpr double MAX_TERRAIN_HEIGHT  = 2.0e9;
 
 	// The terrain blocks of every map. A block goes back reset for its next block
 	// (__DeleteTerrain: its maps are left for that block's reads to overwrite), so the blocks
@@ -316,6 +318,18 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 	}
 	m_lViewRadius = iViewRadius;
 
+	// The cell is always CELLSCALE units: another value is named, and the map goes on without it.
+	const TTokenVector& c_rkCellScale = *FindTokens(kMap, "cellscale");
+	if (!c_rkCellScale.empty())
+	{
+		const char* c_szCell = c_rkCellScale.front().c_str();
+		char* pszEnd = nullptr;
+		const double c_dCell = std::strtod(c_szCell, &pszEnd);
+		if (pszEnd == c_szCell || *pszEnd != '\0' || c_dCell != double(CELLSCALE))
+			TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - CELLSCALE %s IS NOT %d, the cell stays %d units", c_szFileName,
+			           QuoteOutsideText(c_rkCellScale.front()).c_str(), int(CELLSCALE), int(CELLSCALE));
+	}
+
 	const TTokenVector& c_rkHeightScale = *FindTokens(kMap, "heightscale");
 	m_fHeightScale = c_rkHeightScale.empty() ? 0.0f : float(std::atof(c_rkHeightScale.front().c_str()));
 	if (!std::isfinite(m_fHeightScale))
@@ -323,6 +337,13 @@ bool CMapOutdoor::ReadSetting(const TTokenVectorMap& kMap, const char* c_szFileN
 		// A NaN or infinite scale would reach every terrain vertex and transform.
 		TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - HEIGHTSCALE %s IS NOT A FINITE NUMBER, 0 used", c_szFileName,
 		           QuoteOutsideText(c_rkHeightScale.front()).c_str());
+		m_fHeightScale = 0.0f;
+	}
+	else if (std::fabs(double(m_fHeightScale)) * 65535.0 > MAX_TERRAIN_HEIGHT)
+	{
+		// The largest height of the map's 16-bit height values must stay a position the world takes.
+		TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - HEIGHTSCALE %s MAKES HEIGHTS BEYOND %.0f, 0 used", c_szFileName,
+		           QuoteOutsideText(c_rkHeightScale.front()).c_str(), MAX_TERRAIN_HEIGHT);
 		m_fHeightScale = 0.0f;
 	}
 

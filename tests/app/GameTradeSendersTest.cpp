@@ -219,6 +219,11 @@ trade_scenario_window = TradeScenarioWindow('game')
 		if (bMainShown && !bAsked && k4test::Global("trade_scenario_favorites") == "2")
 		{
 			bAsked = true;
+			// The module's slots by their low byte, with both sides holding items: slot 256 is
+			// slot 0 (not an empty slot), 258 the target's slot 2, 304 slot 48 (past the end).
+			ASSERT_TRUE(k4test::Run("import exchange\nexchange_slots = repr([exchange.GetItemVnumFromSelf(256), exchange.GetItemCountFromSelf(256), "
+			                        "exchange.GetItemVnumFromTarget(258), exchange.GetItemCountFromTarget(258), exchange.GetItemVnumFromSelf(304), "
+			                        "exchange.GetItemVnumFromTarget(256), exchange.GetItemVnumFromSelf(-256)])"));
 			kSelf         = kExchange.Self();
 			kTarget       = kExchange.Target();
 			bTradingThen  = kExchange.IsTrading();
@@ -285,6 +290,7 @@ trade_scenario_window = TradeScenarioWindow('game')
 	EXPECT_EQ(kShopItems, c_kShopExpected);
 	// The trade at both accepts: the item of each side (48 not kept), gold, cheques, the trader.
 	EXPECT_TRUE(bTradingThen);
+	EXPECT_EQ(k4test::Global("exchange_slots"), "[27001, 3, 10, 1, 0, 0, 27001]");
 	EXPECT_EQ(kSelf.item_vnum[0], 27001u);
 	EXPECT_EQ(int(kSelf.item_count[0]), 3);
 	EXPECT_EQ(kTarget.item_vnum[2], 10u);

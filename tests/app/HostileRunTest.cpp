@@ -2,14 +2,19 @@
 // settings, logs that cannot be written, misbehaving scripts, bad window sizes, displays that
 // cannot be opened and signals. Each case runs the real program in a fresh folder of its own.
 #include "ClientTestSupport.h"
+#include "base/PackKeyFile.h"
+#include "platform/File.h"
 #include "tools/k4image/ImageWriter.h"
+#include "tools/k4proto/SampleLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace client_test;
 namespace fs = std::filesystem;
@@ -77,6 +82,40 @@ namespace
 
 	const char c_szSettings[] = "WIDTH 800\nHEIGHT 600\n";
 	constexpr int EXIT_NONZERO = -1;	// any failure code
+
+	// Noise of a fixed seed.
+	std::string Noise(size_t uSize, uint32_t dwSeed)
+	{
+		std::string strNoise;
+		for (size_t i = 0; i < uSize; ++i)
+		{
+			dwSeed = dwSeed * 1103515245u + 12345u;
+			strNoise.push_back(char(dwSeed >> 24));
+		}
+		return strNoise;
+	}
+
+	// The root archive with the main script, and the sample locale's tables (the table writer, with
+	// the build's keys) in an archive "locale" of its own, c_rkFiles written over them first
+	// ((path below the archive's root, content) pairs).
+	void LocalePacks(const std::string& c_strScript, const std::vector<std::pair<std::string, std::string>>& c_rkFiles)
+	{
+		ASSERT_TRUE(BuildPacks(c_strScript)) << ReadText("run.out");
+		std::vector<uint8_t> kKeyText;
+		SPackKeySet kKeys;
+		std::string strError;
+		ASSERT_TRUE(platform::ReadWholeFile(K4_PACK_KEYS, kKeyText));
+		ASSERT_TRUE(ParsePackKeyFile(reinterpret_cast<const char*>(kKeyText.data()), kKeyText.size(), kKeys, &strError)) << strError;
+		const bool c_bWritten = ProtoWriter::WriteSampleLocale("localesrc", kKeys, &strError);
+		WipePackKeySet(kKeys);
+		ASSERT_TRUE(c_bWritten) << strError;
+		for (const auto& c_rkFile : c_rkFiles)
+			WriteText("localesrc/" + c_rkFile.first, c_rkFile.second);
+		ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/locale.pck localesrc"), 0) << ReadText("run.out");
+		WriteText("pack/Index", "PACK\n*\nlocale\n");
+		WriteText("ruvak2.cfg", c_szSettings);
+		fs::remove("run.out");
+	}
 
 	struct SRunCase
 	{
@@ -300,6 +339,14 @@ TEST(HostileRun, EndingsAndSizes)
 				                             "SHADOW_LEVEL\t\t\t5\n", "TEX_QUALITY\t\t\t2\n"})
 					EXPECT_NE(c_strSaved.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strSaved;
 			}},
+		{"a music volume that is not a number",
+			packs(FramesScript(3), "WIDTH 800\nHEIGHT 600\nMUSIC_VOLUME nan\n"),
+			"$P", 0, {"ruvak2.cfg: MUSIC_VOLUME nan is not a number: 0.000 used"}, {}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				EXPECT_EQ(c_strSaved.find("nan"), std::string::npos) << c_strSaved;
+			}},
 		{"random bytes for the settings file",
 			[packs]()
 			{
@@ -371,6 +418,24 @@ TEST(HostileRun, MessagesAlwaysReachSomeone)
 			},
 			"$P", 0, {"syserr.txt cannot be opened"}, {}, {{"precious.txt", "precious"}}, {},
 			[](const std::string&) { EXPECT_TRUE(fs::is_symlink("syserr.txt")); }},
+		// The log's file may grow to 16 KB only; the lines past that, the saves that fail at the end
+		// among them, reach the standard error the client was started with (a pipe here).
+		{"a log that becomes full",
+			[packs]()
+			{
+				packs(FramesScript(3, "import dbg\nfor i in range(400):\n\tdbg.TraceError('filler %d %s' % (i, 'x' * 60))\n"))();
+				fs::remove("ruvak2.cfg");
+				fs::create_directory("ruvak2.cfg");
+			},
+			"bash -c 'set -o pipefail; (ulimit -f 16; trap \"\" XFSZ; exec $P) 2>&1 | cat'", 0,
+			{"filler 0 ", "filler 399 ", "ruvak2.cfg cannot be saved"}, {}, {}, {},
+			[](const std::string& c_rstrOutput)
+			{
+				EXPECT_EQ(Count(c_rstrOutput, "SYSERR: syserr.txt is full or cannot be written (error 27): the messages go to standard error\n"), 1u)
+					<< c_rstrOutput;
+				EXPECT_LE(fs::file_size("syserr.txt"), 16384u);
+				EXPECT_EQ(Count(ReadText("run.out"), "filler 399 "), 1u);
+			}},
 		{"a handler raising every frame",
 			packs(FramesScript(600, "", "\t\tif self.renders == 600:\n\t\t\tapp.Exit()\n\t\t1 / 0\n", 0)),
 			"$P", 0, {"ZeroDivisionError: division by zero\n", "SYSERR: ... the message above repeated 599 times\n"}, {}, {}, {},
@@ -551,6 +616,124 @@ TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
 			{
 				EXPECT_EQ(ReadText("ran.txt"), "signed");
 				EXPECT_EQ(ReadText("drawn.txt"), "whole.tga whole.gif rle8.bmp");
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// The locale's tables damaged or very long: a skill description file of noise is a failed load
+// with its line and the game goes on without skills (as the sample's start does with what
+// app.LoadLocaleData answers); an item list of 200000 lines loads and the frames come.
+TEST(HostileRun, DamagedAndLongLocaleTables)
+{
+	const std::string c_strSkills = FramesScript(3,
+		"import skill\n"
+		"loaded = app.LoadLocaleData('locale/vesk')\n"
+		"skills = [index for index in (1, 3, 94, 121) if loaded and skill.GetSkillName(index)]\n"
+		"open('locale.txt', 'w').write('%d %d' % (loaded, len(skills)))\n");
+	const std::string c_strItems = FramesScript(3,
+		"import item\n"
+		"loaded = app.LoadLocaleData('locale/vesk')\n"
+		"for vnum in (100000, 199999, 299999, 27001):\n"
+		"\titem.SelectItem(vnum)\n"
+		"open('locale.txt', 'w').write('%d %d' % (loaded, len(item.GetItemNameMap())))\n");
+	std::string strLongList;
+	for (uint32_t i = 0; i < 200000; ++i)
+	{
+		// Shuffled: every line a new number, in no order.
+		const uint32_t c_dwVnum = 100000 + (i * 7919u) % 200000;
+		strLongList += std::to_string(c_dwVnum) + "\tETC\ticon/item/" + std::to_string(c_dwVnum) + ".tga\n";
+	}
+	const std::string c_strSkillDesc = ReadText(std::string(K4_SOURCE_DIR) + "/data/locale/vesk/SkillDesc.txt");
+	const std::string c_strSkillTable = ReadText(std::string(K4_SOURCE_DIR) + "/data/locale/vesk/SkillTable.txt");
+	const std::vector<SRunCase> c_akCases = {
+		{"5000 random bytes for the skill descriptions",
+			[c_strSkills, c_strSkillTable]()
+			{
+				LocalePacks(c_strSkills, {{"locale/vesk/skilldesc.txt", Noise(5000, 68)}, {"locale/vesk/skilltable.txt", c_strSkillTable}});
+			},
+			"$P", 0,
+			{"CPythonSkill::RegisterSkillDesc(locale/vesk/SkillDesc.txt) - no line of its", "holds a skill; no skill is loaded",
+			 "LoadLocaleData - RegisterSkillDesc(locale/vesk/SkillDesc.txt) Error"},
+			{"Traceback"}, {}, {},
+			[](const std::string&)
+			{
+				EXPECT_EQ(ReadText("locale.txt"), "0 0");
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
+			}},
+		{"an item list of 200000 lines",
+			[c_strItems, strLongList, c_strSkillDesc, c_strSkillTable]()
+			{
+				LocalePacks(c_strItems, {{"locale/vesk/item_list.txt", strLongList}, {"locale/vesk/skilldesc.txt", c_strSkillDesc},
+				                         {"locale/vesk/skilltable.txt", c_strSkillTable}});
+			},
+			"$P", 0, {}, {"Cannot find item by", "Traceback", "LoadItemList"}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strLocale = ReadText("locale.txt");
+				EXPECT_EQ(c_strLocale.substr(0, 2), "1 ") << c_strLocale;
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
+			}},
+	};
+	RunCases(c_akCases);
+}
+
+// What saves leave and name. A save's temporary file ("NAME.tmpPID") that a run ended before its
+// rename left behind goes at the next start (no process has a number above the system's limit,
+// 99999999 here); one of a process that still runs (this test's) and other names stay. Thirty
+// screen shots in a row (some of them in the same second) are thirty files.
+TEST(HostileRun, WhatSavesLeaveAndName)
+{
+	const std::string c_strRunning = std::to_string(getpid());
+	const std::string c_strShot(300000, 'j');
+	const std::vector<std::string> c_kStale = {"ruvak2.cfg.tmp99999999", "touch.cfg.tmp99999999", "camera.txt.tmp99999999",
+		"mark/10/001.jpg.tmp99999999", "mark/guild_0.tga.tmp99999999", "home/Documents/RUVAK2/0101_000000.jpg.tmp99999999"};
+	const std::vector<std::pair<std::string, std::string>> c_kKept = {{"ruvak2.cfg.tmp" + c_strRunning, "running"},
+		{"notes.tmp", "notes"}, {"notes.tmp12ab", "notes"}, {"home/Documents/RUVAK2/0101_000000.jpg", "shot"}};
+	const std::string c_strShots = FramesScript(70, "import grp\npaths = []\n",
+		"\t\tif self.renders % 2 == 0 and len(paths) < 30:\n"
+		"\t\t\tok, path = grp.SaveScreenShotToPath('shots/')\n"
+		"\t\t\tpaths.append('%d %s' % (ok, path))\n"
+		"\t\t\topen('paths.txt', 'w').write('\\n'.join(paths))\n");
+	const std::vector<SRunCase> c_akCases = {
+		{"temporary files of ended saves",
+			[c_kStale, c_kKept, c_strShot]()
+			{
+				ASSERT_TRUE(BuildPacks(FramesScript(3))) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::create_directories("mark/10");
+				fs::create_directories("home/Documents/RUVAK2");
+				for (const std::string& c_rstrName : c_kStale)
+					WriteText(c_rstrName, c_strShot);
+				for (const auto& c_rkFile : c_kKept)
+					WriteText(c_rkFile.first, c_rkFile.second);
+				fs::remove("run.out");
+			},
+			"bash -c 'HOME=$(pwd)/home XDG_CONFIG_HOME= exec $P'", 0, {}, {}, c_kKept, c_kStale,
+			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
+		{"thirty screen shots in a row",
+			[c_strShots]()
+			{
+				ASSERT_TRUE(BuildPacks(c_strShots)) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::create_directories("shots");
+				fs::remove("run.out");
+			},
+			"$P", 0, {}, {"Failed to save JPEG file"}, {}, {},
+			[](const std::string&)
+			{
+				std::vector<std::string> kPaths;
+				const std::string c_strPaths = ReadText("paths.txt") + "\n";
+				for (size_t uAt = 0, uEnd; (uEnd = c_strPaths.find('\n', uAt)) != std::string::npos; uAt = uEnd + 1)
+					kPaths.push_back(c_strPaths.substr(uAt, uEnd - uAt));
+				ASSERT_EQ(kPaths.size(), 30u) << c_strPaths;
+				for (const std::string& c_rstrPath : kPaths)
+					EXPECT_EQ(c_rstrPath.rfind("1 shots/", 0), 0u) << c_rstrPath;
+				EXPECT_EQ(std::set<std::string>(kPaths.begin(), kPaths.end()).size(), 30u) << "names shared:\n" << c_strPaths;
+				size_t uFiles = 0;
+				for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+					uFiles += c_rkEntry.path().extension() == ".jpg" ? 1 : 0;
+				EXPECT_EQ(uFiles, 30u) << c_strPaths;
 			}},
 	};
 	RunCases(c_akCases);

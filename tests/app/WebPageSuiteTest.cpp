@@ -6,8 +6,9 @@
 // view; an off-site link, an off-site redirect and an address without "://" are refused with
 // their lines and never fetched; a download is cancelled with its line; hide and show reuse the
 // view's window; the wheel over the page never reaches the game (over the game it does); the game
-// stays active while the page has the focus, and gets the focus back when the page hides; no web
-// process outlives the client.
+// stays active while the page has the focus (a flash of the taskbar then does not happen, while
+// with another program's window in front it does), and gets the focus back when the page hides;
+// no web process outlives the client.
 #include "ClientTestSupport.h"
 #include "tests/platform/DesktopTestSupport.h"
 #include "tools/testserver/HttpTestServer.h"
@@ -81,6 +82,14 @@ namespace
 			if (uEnd > uAt)
 				kIds.push_back(strOut.substr(uAt, uEnd - uAt));
 		return kIds;
+	}
+
+	// The window's WM_HINTS as xprop prints them ("urgency" among them while it flashes).
+	std::string Hints(const std::string& c_strId)
+	{
+		std::string strOut;
+		desktop_test::RunForOutput({"/usr/bin/xprop", "-id", c_strId, "WM_HINTS"}, strOut);
+		return strOut;
 	}
 
 	struct SGeometry
@@ -229,8 +238,9 @@ namespace
 
 TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 {
-	if (!desktop_test::ProgramExists("/usr/bin/Xvfb") || !desktop_test::ProgramExists("/usr/bin/xdotool"))
-		GTEST_SKIP() << "Xvfb or xdotool is not installed";
+	if (!desktop_test::ProgramExists("/usr/bin/Xvfb") || !desktop_test::ProgramExists("/usr/bin/xdotool") ||
+	    !desktop_test::ProgramExists("/usr/bin/xprop") || !desktop_test::ProgramExists("/usr/bin/xev"))
+		GTEST_SKIP() << "Xvfb, xdotool, xprop or xev is not installed";
 	desktop_test::CVirtualDisplay kDisplay;
 	ASSERT_TRUE(kDisplay.Start());
 
@@ -303,6 +313,10 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_EQ(PngSize("shots/web-1.png"), "300x200");
 	EXPECT_TRUE(WaitUntil([&] { return Xdo({"getwindowfocus", "-f"}) == c_strPage; })) << Xdo({"getwindowfocus", "-f"}) << " has the focus";
 	EXPECT_TRUE(kRun.StateBecomes("page=1 active=1 wheel=1", &strState)) << strState;
+	// A flash while the page has the focus does not happen: the page is a window of the game.
+	EXPECT_EQ(kRun.Command("flash"), "page=1 active=1 wheel=1");
+	EXPECT_EQ(Xdo({"getwindowfocus", "-f"}), c_strPage);
+	EXPECT_EQ(Hints(c_strGame).find("urgency"), std::string::npos) << Hints(c_strGame);
 	// Showing again while shown changes nothing.
 	EXPECT_EQ(kRun.Command("again /redirect"), "page=1 active=1 wheel=1");
 
@@ -359,6 +373,20 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadText("syserr.txt"), "WebBrowser: izinsiz adres engellendi: http://127.0.0.1\n") >= 1; }))
 		<< ReadText("syserr.txt");
 	EXPECT_EQ(fetched("/news"), 1) << "the page of an address without \"://\" was fetched";
+
+	// Another program's window takes the focus: now the flash happens.
+	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
+	EXPECT_TRUE(WaitUntil([&] { return Xdo({"getwindowfocus", "-f"}) == c_strGame; })) << Xdo({"getwindowfocus", "-f"}) << " has the focus";
+	EXPECT_EQ(Hints(c_strGame).find("urgency"), std::string::npos) << Hints(c_strGame);
+	desktop_test::CChild kOther;
+	ASSERT_TRUE(kOther.Start({"/usr/bin/xev", "-name", "k4other", "-geometry", "50x50+600+600"}));
+	ASSERT_TRUE(WaitUntil([] { return WindowsNamed("k4other", true).size() == 1; }));
+	const std::string c_strOtherWindow = WindowsNamed("k4other", true).front();
+	Xdo({"windowfocus", "--sync", c_strOtherWindow});
+	EXPECT_TRUE(kRun.StateBecomes("page=0 active=0 wheel=2", &strState)) << strState;
+	EXPECT_EQ(kRun.Command("flash"), "page=0 active=0 wheel=2");
+	EXPECT_NE(Hints(c_strGame).find("urgency"), std::string::npos) << Hints(c_strGame);
+	kOther.Stop();
 
 	// The client ends, and its web processes with it.
 	const std::vector<int> c_kWebProcesses = DescendantsOf(kRun.kClient.GetPid());

@@ -108,6 +108,39 @@ TEST_F(SkillTable, DescriptionFieldsAndDefaults)
 	EXPECT_TRUE(d.CanUseSkill());
 }
 
+// A file no line of which gives a skill is a failed load naming the file; one good line among
+// the bad ones is enough.
+TEST_F(SkillTable, AFileWithoutASkillIsAFailedLoad)
+{
+	std::string strNoise;
+	for (uint32_t i = 0, dwSeed = 68; i < 5000; ++i)
+	{
+		dwSeed = dwSeed * 1103515245u + 12345u;
+		strNoise.push_back(char(dwSeed >> 24));
+	}
+	const struct
+	{
+		const char* c_szName;
+		std::string strText;
+		bool        bLoads;
+	} c_akCases[] = {
+		{"noise", strNoise, false},
+		{"empty", "", false},
+		{"only bad lines", "\r\n0\tWARRIOR\tZero\r\n7\r\nx\tWARRIOR\r\n", false},
+		{"noise and one good line", strNoise + "\n" + WriteSkillDesc({Desc(5)}), true},
+	};
+	for (const auto& c : c_akCases)
+	{
+		m_kSkill.Destroy();
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(m_kSkill.RegisterSkillDescFromMemory("locale/vesk/SkillDesc.txt", c.strText.data(), uint32_t(c.strText.size())), c.bLoads)
+			<< c.c_szName;
+		const std::string c_strErrors = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(c_strErrors.find("CPythonSkill::RegisterSkillDesc(locale/vesk/SkillDesc.txt) - no line of its") == std::string::npos,
+		          c.bLoads) << c.c_szName << "\n" << c_strErrors;
+	}
+}
+
 TEST_F(SkillTable, BadLinesAreSkippedAndTheRestRead)
 {
 	const std::string c_strText = std::string("\r\n0\tWARRIOR\tZero\r\n7\r\nx\tWARRIOR\r\n") + "9\tDRAGON\tOdd\r\n"

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +53,21 @@ TEST(ScreenShot, NamesComeFromTheLocalTime)
 	const SScreenShotTime c_kNow = GetScreenShotTime();
 	EXPECT_GE(c_kNow.iMonth, 1);
 	EXPECT_LE(c_kNow.iMonth, 12);
+}
+
+// Shots of one second get serials after the first, so that none replaces another.
+TEST(ScreenShot, FurtherShotsOfTheSameSecondAreNumbered)
+{
+	const SScreenShotTime c_kLeap = {2, 29, 1, 2, 3}, c_kNext = {2, 29, 1, 2, 4};
+	EXPECT_EQ(NextScreenShotSerial(c_kNext), 0);
+	const int c_aiSerials[] = {NextScreenShotSerial(c_kLeap), NextScreenShotSerial(c_kLeap), NextScreenShotSerial(c_kLeap),
+	                           NextScreenShotSerial(c_kNext), NextScreenShotSerial(c_kLeap)};
+	EXPECT_EQ(std::vector<int>(std::begin(c_aiSerials), std::end(c_aiSerials)), std::vector<int>({0, 1, 2, 0, 0}));
+	EXPECT_EQ(MakeScreenShotFileName(c_kLeap, 0), "0229_010203.jpg");
+	EXPECT_EQ(MakeScreenShotFileName(c_kLeap, 2), "0229_010203_2.jpg");
+	std::string str;
+	ASSERT_TRUE(MakeScreenShotPathFromPrefix("shots/", c_kLeap, &str, 12));
+	EXPECT_EQ(str, "shots/0229_010203_12.jpg");
 }
 
 TEST(ScreenShot, PrefixesAreRefusedNotCut)

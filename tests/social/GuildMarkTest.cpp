@@ -8,6 +8,8 @@
 #include "tools/k4image/ImageWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <lzo/lzo1x.h>
 
 #include <string>
@@ -104,7 +106,13 @@ TEST(GuildMarkTGA, RefusedSizesAndUnwritableNames)
 	ASSERT_TRUE(platform::CreateDirectory("folder.tga"));
 	EXPECT_FALSE(WriteTGAFile("folder.tga", c_adwPixel, 2, 2));
 	EXPECT_FALSE(platform::FileExists("folder.tga.tmp"));
+	for (const auto& c_rkEntry : std::filesystem::directory_iterator("."))
+		EXPECT_NE(c_rkEntry.path().filename().string().rfind("folder.tga.tmp", 0), 0u) << c_rkEntry.path();
 	EXPECT_FALSE(WriteTGAFile("no such folder/x.tga", c_adwPixel, 2, 2));
+	// The temporary name is this process's own: a leftover of a bare ".tmp" does not stop the save.
+	ASSERT_TRUE(platform::CreateDirectory("busy.tga.tmp"));
+	EXPECT_TRUE(WriteTGAFile("busy.tga", c_adwPixel, 2, 2));
+	EXPECT_TRUE(platform::FileExists("busy.tga"));
 	std::vector<uint32_t> kPixels;
 	uint32_t dwWidth = 0, dwHeight = 0;
 	EXPECT_FALSE(LoadImageRGBA("no such file.tga", kPixels, dwWidth, dwHeight));

@@ -75,6 +75,10 @@ TEST_F(MapSetting, TheSettingFileAndItsErrors)
 		{"environment without a name", With(SettingLines(), "Environment", {}), true, "Failed to load environment data"},
 		{"height scale nan", With(SettingLines(), "HeightScale", {"nan"}), true, "HEIGHTSCALE nan IS NOT A FINITE NUMBER, 0 used"},
 		{"height scale past the float range", With(SettingLines(), "HeightScale", {"1e999"}), true, "HEIGHTSCALE 1e999 IS NOT A FINITE NUMBER"},
+		{"height scale of heights past the world", With(SettingLines(), "HeightScale", {"1e38"}), true,
+		 "HEIGHTSCALE 1e38 MAKES HEIGHTS BEYOND 2000000000, 0 used"},
+		{"cell scale -200", With(SettingLines(), "CellScale", {"-200"}), true, "CELLSCALE -200 IS NOT 200, the cell stays 200 units"},
+		{"cell scale of a word", With(SettingLines(), "CellScale", {"wide"}), true, "CELLSCALE wide IS NOT 200"},
 	};
 	for (size_t i = 0; i < std::size(c_akCases); ++i)
 		m_kWorld.AddFile("maps/case" + std::to_string(i) + "/setting.txt", MapWriter::KeyTokenText(c_akCases[i].vecLines));

@@ -2,6 +2,9 @@
 # every method in table order with good and bad arguments (a missing or mistyped argument gives
 # None), the slots by their low byte, the money mode and the constant. Writes "N passed, N failed"
 # to exchange-suite.txt and ends with an exception (the client exits 1) when any check failed.
+# With no trade open every slot is empty: the low-byte rule over sides that hold items is checked
+# where the test server's "trade" scenario fills both (TradeScenario.TheClientPassesTheTradeScenario)
+# and over sides the test fills (ExchangeModule.SlotsCountByTheirLowByteAndValuesAreSigned).
 import app
 import exchange
 

@@ -97,6 +97,8 @@ def Run(verb, words):
 	elif verb == "hide":
 		check("HideWebPage", call("HideWebPage"), None)
 		check("IsWebPageMode after HideWebPage", call("IsWebPageMode"), 0)
+	elif verb == "flash":
+		check("FlashTaskbar", app.FlashTaskbar(), None)
 	elif verb == "exit":
 		app.Exit()
 	elif verb != "state":

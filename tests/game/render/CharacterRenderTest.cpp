@@ -1,6 +1,7 @@
 // A character drawn through its own render step on llvmpipe, headless, against golden images:
 // on foot, mounted (the horse drawn first, then the rider) and with the direction line to its
-// destination; and the character with its name tag drawn by the text tails over it.
+// destination; the collision display (the shapes of the character's collision data, then its
+// spheres over them); and the character with its name tag drawn by the text tails over it.
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonTextTail.h"
+#include "graphics/CollisionInstance.h"
 #include "graphics/PythonGraphic.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace
@@ -202,6 +205,46 @@ TEST_F(CCharacterRenderTest, OnFootMountedAndWithTheDirectionLine)
 	EXPECT_GT(CoveredPixels(Draw()), 100u) << "the horse without its rider";
 	m_pkInstance->DismountHorse();
 	EXPECT_EQ(CoveredPixels(Draw()), 0u) << "nor the rider nor a horse";
+}
+
+// The collision display: a box of the character's collision data that fills the view, in the
+// colour set before, and the spheres drawn over it (the green defending spheres last, over the
+// yellow bounding sphere where they meet).
+TEST_F(CCharacterRenderTest, TheCollisionDisplayDrawsTheShapesBeforeTheSpheres)
+{
+	Create(0);
+	Draw();
+	SCollisionShapeRecord kBox;
+	kBox.dwType          = COLLISION_TYPE_AABB;
+	kBox.afDimensions[0] = 400.0f;
+	kBox.afDimensions[1] = 400.0f;
+	kBox.afDimensions[2] = 10.0f;
+	const CStaticCollisionDataVector c_kShapes = {kBox};
+	CActorInstance& rkActor = m_pkInstance->GetActorInstanceRef();
+	rkActor.UpdateCollisionData(&c_kShapes);
+	ASSERT_EQ(rkActor.GetCollisionInstanceCount(), 1u);
+
+	BeginFrame(0xFF203040);
+	m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 1000.0f);
+	ASSERT_TRUE(m_kScreen.SetEyeCamera(0.0f, -8.0f, 300.0f, 0.0f, -8.0f, 0.0f, 1.0f, 0.0f, 0.0f));
+	m_kScreen.SetDiffuseColor(0.9f, 0.6f, 0.2f);	// the box's colour
+	m_pkInstance->RenderCollision();
+	const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+	size_t uBox = 0, uSpheres = 0;
+	for (uint32_t y = 0; y < c_kShot.uHeight; ++y)
+		for (uint32_t x = 0; x < c_kShot.uWidth; ++x)
+		{
+			const uint8_t* p = c_kShot.At(x, y);
+			uBox += (std::abs(int(p[0]) - 229) < 24 && std::abs(int(p[1]) - 153) < 24 && std::abs(int(p[2]) - 51) < 24) ? 1 : 0;
+			const bool c_bYellow = p[0] > 0xC0 && p[1] > 0xC0 && p[2] < 0x40;
+			const bool c_bGreen = p[1] > 0xC0 && p[0] < 0x40 && p[2] < 0x40;
+			const bool c_bBlue = p[2] > 0xC0 && p[0] < 0x40 && p[1] < 0x40;
+			uSpheres += c_bYellow || c_bGreen || c_bBlue ? 1 : 0;
+		}
+	EXPECT_GT(uBox, size_t(c_kShot.uWidth) * c_kShot.uHeight / 2) << "the box fills the view";
+	EXPECT_GT(uSpheres, 10u) << "the spheres are drawn over the box";
+	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 0u) << "the states are back";
+	rkActor.ClearCollisionData();
 }
 
 TEST_F(CCharacterRenderTest, TheWolfWithItsNameTag)
