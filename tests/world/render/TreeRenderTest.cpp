@@ -11,9 +11,11 @@
 #include "world/treekit/SpeedTreeRT.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/StateManager.h"
+#include "render_bridge/BgfxBridgeState.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -257,6 +259,7 @@ namespace
 // wind the two moments draw the same picture.
 TEST_F(CTreeProgramTest, TheWindMovesOnlyTheTreeAndStopsWithoutStrength)
 {
+	ASSERT_TRUE(Bgfx::IsTranslationThreadOn()) << "the draws and their constants go through the worker's ring";
 	ASSERT_TRUE(CSpeedTreeForestDirectX8::GetBranchShader() && IsVertexProgramReady(XLAT_VP_TREE_BRANCH));
 	ASSERT_TRUE(IsVertexProgramReady(XLAT_VP_TREE_LEAF));
 	Light(c_kDay);
@@ -355,4 +358,35 @@ TEST_F(CTreeProgramTest, FogReachesTheTreeAsItReachesTheGround)
 	EXPECT_GT(uFogged, uShown * 97 / 100) << "every tree and ground pixel is the fog colour";
 	Fog(true, 1500.0f, 4500.0f);
 	EXPECT_TRUE(rendertest::MatchesGolden(Frame(), "tree_programs_fog"));
+}
+
+namespace
+{
+	// The same trees translated on the main thread: the constants then go with the draw
+	// directly instead of through the worker's ring.
+	class CTreeProgramInlineTest : public CTreeProgramTest
+	{
+	protected:
+		void SetUp() override
+		{
+			FILE* fp = std::fopen("bgfx.ini", "w");
+			ASSERT_NE(fp, nullptr);
+			std::fprintf(fp, "[bgfx]\nK4_XLAT_THREAD=0\n");
+			std::fclose(fp);
+			CTreeProgramTest::SetUp();
+		}
+		void TearDown() override
+		{
+			CTreeProgramTest::TearDown();
+			std::remove("bgfx.ini");
+		}
+	};
+}
+
+TEST_F(CTreeProgramInlineTest, TheMainThreadDrawsTheTreesTheWorkerDraws)
+{
+	ASSERT_FALSE(Bgfx::IsTranslationThreadOn());
+	m_pkForest->SetWindStrength(0.0f);
+	Light(c_kNight);
+	EXPECT_TRUE(rendertest::MatchesGolden(Frame(), "tree_programs_night"));
 }
