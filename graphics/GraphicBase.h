@@ -41,6 +41,8 @@ struct SVertexProgram;
 SVertexProgram* CreateVertexProgram(const SVertexElement* c_pkElements, uint32_t uProgram);
 // The renderer runs and has made that program (otherwise its draws are fixed-function).
 bool            IsVertexProgramReady(uint32_t uProgram);
+// The renderer translates the draws on its worker thread (they reach it through its ring).
+bool            IsRenderWorkerOn();
 
 class CGraphicBase
 {

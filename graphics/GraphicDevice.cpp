@@ -235,3 +235,4 @@ SVertexProgram* CreateVertexProgram(const SVertexElement* c_pkElements, uint32_t
 }
 
 bool IsVertexProgramReady(uint32_t uProgram) { return Bgfx::IsVertexProgramReady(uProgram); }
+bool IsRenderWorkerOn() { return Bgfx::IsTranslationThreadOn(); }

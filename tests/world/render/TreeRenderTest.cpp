@@ -11,7 +11,6 @@
 #include "world/treekit/SpeedTreeRT.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/BgfxBridgeState.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +258,7 @@ namespace
 // wind the two moments draw the same picture.
 TEST_F(CTreeProgramTest, TheWindMovesOnlyTheTreeAndStopsWithoutStrength)
 {
-	ASSERT_TRUE(Bgfx::IsTranslationThreadOn()) << "the draws and their constants go through the worker's ring";
+	ASSERT_TRUE(IsRenderWorkerOn()) << "the draws and their constants go through the worker's ring";
 	ASSERT_TRUE(CSpeedTreeForestDirectX8::GetBranchShader() && IsVertexProgramReady(XLAT_VP_TREE_BRANCH));
 	ASSERT_TRUE(IsVertexProgramReady(XLAT_VP_TREE_LEAF));
 	Light(c_kDay);
@@ -385,7 +384,7 @@ namespace
 
 TEST_F(CTreeProgramInlineTest, TheMainThreadDrawsTheTreesTheWorkerDraws)
 {
-	ASSERT_FALSE(Bgfx::IsTranslationThreadOn());
+	ASSERT_FALSE(IsRenderWorkerOn());
 	m_pkForest->SetWindStrength(0.0f);
 	Light(c_kNight);
 	EXPECT_TRUE(rendertest::MatchesGolden(Frame(), "tree_programs_night"));
