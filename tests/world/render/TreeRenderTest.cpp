@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace imagetest;
@@ -218,6 +219,8 @@ namespace
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
 
 			m_pkForest->Render(CSpeedTreeForestDirectX8::RENDER_ALL);
+			if (m_fnAfterForest)
+				m_fnAfterForest();
 			return EndFrameAndCapture();
 		}
 
@@ -240,6 +243,7 @@ namespace
 		}
 
 		std::unique_ptr<CSpeedTreeForestDirectX8> m_pkForest;
+		std::function<void()> m_fnAfterForest;	// after the forest pass, before the frame ends
 		SD3DLight m_kLight{};
 		bool      m_bFog      = false;
 		float     m_fFogStart = 0.0f, m_fFogEnd = 1.0f;
@@ -387,5 +391,24 @@ TEST_F(CTreeProgramInlineTest, TheMainThreadDrawsTheTreesTheWorkerDraws)
 	ASSERT_FALSE(IsRenderWorkerOn());
 	m_pkForest->SetWindStrength(0.0f);
 	Light(c_kNight);
+	EXPECT_TRUE(rendertest::MatchesGolden(Frame(), "tree_programs_night"));
+	m_fnAfterForest = [] {
+		const float c_afZero[XLAT_VP_REGISTERS * 4] = {};
+		STATEMANAGER.SetVertexShaderConstant(XLAT_VP_FIRST_REGISTER, c_afZero, XLAT_VP_REGISTERS);
+	};
+	EXPECT_TRUE(rendertest::MatchesGolden(Frame(), "tree_programs_night")) << "constants set after the draws";
+}
+
+TEST_F(CTreeProgramTest, ConstantsSetAfterTheDrawsReachNoneOfThem)
+{
+	ASSERT_TRUE(IsRenderWorkerOn());
+	m_pkForest->SetWindStrength(0.0f);
+	Light(c_kNight);
+	// The registers the programs read, cleared once the pass has recorded its draws: the ring
+	// must carry each draw's own copy to the worker.
+	m_fnAfterForest = [] {
+		const float c_afZero[XLAT_VP_REGISTERS * 4] = {};
+		STATEMANAGER.SetVertexShaderConstant(XLAT_VP_FIRST_REGISTER, c_afZero, XLAT_VP_REGISTERS);
+	};
 	EXPECT_TRUE(rendertest::MatchesGolden(Frame(), "tree_programs_night"));
 }
