@@ -29,8 +29,8 @@ namespace
 	// The formats of the trees built for the fixed-function device (declaration objects).
 	const uint32_t     c_dwBranchDeclaration = c_dwBranchFVF;
 	const uint32_t     c_dwLeafDeclaration   = PDT_FVF;
-	// The wind matrix a branch or frond vertex takes (of the tree's own set), and the share of it:
-	// none at the root, all of it at the top.
+	// The wind matrix a branch or frond vertex takes (of the tree's own set), and the most of it a
+	// vertex takes (at the top of the tree; none at its root).
 	constexpr float    c_fBranchWindIndex = 0.0f;
 	constexpr float    c_fMaxWindWeight   = 0.999f;
 	bool s_bVertexPrograms = true;
@@ -70,6 +70,7 @@ namespace
 }
 
 void CSpeedTreeWrapper::SetSelfShadow(bool bOn) { s_bSelfShadow = bOn; }
+bool CSpeedTreeWrapper::IsSelfShadow()          { return s_bSelfShadow; }
 void CSpeedTreeWrapper::SetVertexPrograms(bool bOn) { s_bVertexPrograms = bOn; }
 bool CSpeedTreeWrapper::IsVertexPrograms()          { return s_bVertexPrograms; }
 
@@ -79,7 +80,7 @@ float CSpeedTreeWrapper::PackNormal(const float* c_pfNormal)
 	const float z = c_pfNormal[2];
 	const float c_fSum = std::fabs(x) + std::fabs(y) + std::fabs(z);
 	if (!(c_fSum > 0.0f) || !std::isfinite(c_fSum))
-		return float(1023 * 2048 + 1023);	// straight up, near enough
+		return float(1024 * 2048 + 1024);	// straight up
 	x /= c_fSum;
 	y /= c_fSum;
 	if (z < 0.0f)
@@ -92,7 +93,6 @@ float CSpeedTreeWrapper::PackNormal(const float* c_pfNormal)
 	const auto c_fnQuantise = [](float f) { return std::clamp(std::lround((f * 0.5f + 0.5f) * 2047.0f), 0L, 2047L); };
 	return float(c_fnQuantise(x) * 2048 + c_fnQuantise(y));
 }
-bool CSpeedTreeWrapper::IsSelfShadow()          { return s_bSelfShadow; }
 
 CSpeedTreeWrapper::CSpeedTreeWrapper()
 	: m_pkSpeedTree(std::make_unique<CSpeedTreeRT>()),

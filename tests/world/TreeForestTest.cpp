@@ -105,6 +105,12 @@ namespace
 		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SBranchVertex), 32u);
 		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SLeafProgramVertex), 40u);
 		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SLeafVertex), 24u);
+		// The branch program reads a normal as two 11-bit octahedral coordinates: up is the
+		// middle of the square, down its corner (tests/render_bridge draws with these values).
+		const float c_afUp[3] = {0.0f, 0.0f, 1.0f}, c_afDown[3] = {0.0f, 0.0f, -1.0f}, c_afZero[3] = {0.0f, 0.0f, 0.0f};
+		EXPECT_EQ(CSpeedTreeWrapper::PackNormal(c_afUp), 1024.0f * 2048.0f + 1024.0f);
+		EXPECT_EQ(CSpeedTreeWrapper::PackNormal(c_afDown), 2047.0f * 2048.0f + 2047.0f);
+		EXPECT_EQ(CSpeedTreeWrapper::PackNormal(c_afZero), CSpeedTreeWrapper::PackNormal(c_afUp)) << "no direction: up";
 		delete c_pkBranch;
 		delete c_pkLeaf;
 
