@@ -34,6 +34,15 @@ struct SVertexElement { uint16_t wStream, wOffset; uint8_t byType, byMethod, byU
 // The vertex declaration of an element list: a new FVF code object (delete it) whose code is 0
 // when the list has no fixed-function equivalent; null for a null list.
 uint32_t* CreateVertexDeclaration(const SVertexElement* c_pkElements);
+struct SVertexProgram;
+// The renderer's vertex program uProgram (EXlatVertexProgram) over the element list: a new
+// object (delete it) whose format is 0 when the list has no fixed-function equivalent; null for
+// a null list.
+SVertexProgram* CreateVertexProgram(const SVertexElement* c_pkElements, uint32_t uProgram);
+// The renderer runs and has made that program (otherwise its draws are fixed-function).
+bool            IsVertexProgramReady(uint32_t uProgram);
+// The renderer translates the draws on its worker thread (they reach it through its ring).
+bool            IsRenderWorkerOn();
 
 class CGraphicBase
 {

@@ -226,3 +226,13 @@ CGraphicDevice::SInstancedCounts CGraphicDevice::GetInstancedCountsOfLastFrame()
 bool     CGraphicDevice::IsTranslationWorkerOn() { return Bgfx::IsTranslationThreadOn(); }
 
 uint32_t* CreateVertexDeclaration(const SVertexElement* c_pkElements) { return Bgfx::GetDeclarationFVF(c_pkElements); }
+
+SVertexProgram* CreateVertexProgram(const SVertexElement* c_pkElements, uint32_t uProgram)
+{
+	if (!c_pkElements)
+		return nullptr;
+	return new SVertexProgram{Bgfx::DeclarationToFVFCode(c_pkElements), uProgram};
+}
+
+bool IsVertexProgramReady(uint32_t uProgram) { return Bgfx::IsVertexProgramReady(uProgram); }
+bool IsRenderWorkerOn() { return Bgfx::IsTranslationThreadOn(); }

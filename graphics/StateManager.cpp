@@ -6,6 +6,7 @@
 #include "render_bridge/BgfxBuffer.h"
 #include "render_bridge/BgfxTexture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -130,6 +131,7 @@ void CStateManager::SetDefaultState()
 	__ResetRecord(&m_kCurrent);
 	__ResetRecord(&m_kSaved);
 	m_bDeclarationMode = false;
+	m_c_pkVertexProgram = nullptr;
 	for (int i = 0; i < XLAT_VERSION_COUNT; ++i)
 		__Bump(i);
 	SetTransform(D3DTS_WORLD, &Identity());
@@ -273,6 +275,7 @@ void CStateManager::SetFVF(uint32_t dwFVF)
 {
 	m_kCurrent.m_dwFVF = dwFVF;
 	m_bDeclarationMode = false;
+	m_c_pkVertexProgram = nullptr;
 }
 
 void CStateManager::RestoreFVF() { SetFVF(m_kSaved.m_dwFVF); }
@@ -281,6 +284,14 @@ void CStateManager::SetVertexDeclaration(const uint32_t* c_pdwDeclaration)
 {
 	m_kCurrent.m_pdwVertexDeclaration = c_pdwDeclaration;
 	m_bDeclarationMode = true;
+	m_c_pkVertexProgram = nullptr;
+}
+
+void CStateManager::SetVertexProgram(const SVertexProgram* c_pkProgram)
+{
+	if (c_pkProgram)
+		SetVertexDeclaration(&c_pkProgram->dwFVF);
+	m_c_pkVertexProgram = c_pkProgram;
 }
 
 // Compared once here, so that a draw compares versions only: the same matrix again keeps the version.
@@ -342,6 +353,9 @@ void CStateManager::LightEnable(uint32_t dwIndex, bool bEnable)
 
 void CStateManager::SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount)
 {
+	if (dwStart >= STATEMANAGER_MAX_VCONSTANTS || !c_pfData)
+		return;
+	dwCount = std::min<uint32_t>(dwCount, STATEMANAGER_MAX_VCONSTANTS - dwStart);
 	std::memcpy(m_kCurrent.m_afVertexShaderConstants[dwStart], c_pfData, size_t(dwCount) * 16);
 }
 
@@ -396,7 +410,22 @@ void CStateManager::__RecordDraw(SXlatDrawCommand* c, const SXlatDrawRequest* c_
 	std::memcpy(c->auVersions, m_auVersions, sizeof(m_auVersions));
 	std::memcpy(c->auChangedFrom, m_auChangedFrom, sizeof(m_auChangedFrom));
 	std::memcpy(c->adwChangedIndex, m_adwChangedIndex, sizeof(m_adwChangedIndex));
-	if (c_pkRequest)
+	const uint32_t c_uProgram = m_c_pkVertexProgram ? m_c_pkVertexProgram->uProgram : XLAT_VP_NONE;
+	if (c_uProgram != XLAT_VP_NONE)
+	{
+		static_assert(STATEMANAGER_MAX_VCONSTANTS == XLAT_VP_MAX_REGISTERS, "the renderer reads the whole constant table");
+		const float* c_pfConstants = &s.m_afVertexShaderConstants[0][0];
+		if (c_pkRequest)
+		{
+			SXlatDrawRequest kRequest = *c_pkRequest;
+			kRequest.uVertexProgram   = c_uProgram;
+			kRequest.pVertexConstants = c_pfConstants;
+			Bgfx::SubmitDraw(*c, kRequest);
+		}
+		else
+			Bgfx::SubmitProgramDraw(*c, c_uProgram, c_pfConstants);
+	}
+	else if (c_pkRequest)
 		Bgfx::SubmitDraw(*c, *c_pkRequest);
 	else
 		Bgfx::SubmitDraw(*c);

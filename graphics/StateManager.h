@@ -29,6 +29,16 @@ enum
 	STATEMANAGER_MAX_STREAMS         = 16,
 };
 
+// A vertex program of the device: the layout of its vertices as an FVF code (first, so that the
+// cache reads it as a declaration) and the renderer's program over them (EXlatVertexProgram,
+// render_bridge/XlatDrawCommand.h). A draw made while it is set carries the program and the
+// constant registers it reads; where the renderer has no such program the draw is fixed-function.
+struct SVertexProgram
+{
+	uint32_t dwFVF;
+	uint32_t uProgram;
+};
+
 class CStateManager : public CSingleton<CStateManager>
 {
 public:
@@ -87,7 +97,11 @@ public:
 	void     SetFVF(uint32_t dwFVF);
 	void     GetFVF(uint32_t* pdwFVF) const { *pdwFVF = m_kCurrent.m_dwFVF; }
 	void     RestoreFVF();
-	void     SetVertexDeclaration(const uint32_t* c_pdwDeclaration);	// not counted; sets declaration mode
+	void     SetVertexDeclaration(const uint32_t* c_pdwDeclaration);	// not counted; sets declaration mode, no program
+	// The program and its layout (the format as SetVertexDeclaration); null: back to the
+	// fixed-function vertex stage, the format kept. SetFVF and SetVertexDeclaration end it too.
+	void     SetVertexProgram(const SVertexProgram* c_pkProgram);
+	const SVertexProgram* GetVertexProgram() const { return m_c_pkVertexProgram; }
 	bool     IsDeclarationMode() const { return m_bDeclarationMode; }
 
 	void     SetTransform(uint32_t dwSlot, const SMatrix* c_pkMatrix);
@@ -100,7 +114,8 @@ public:
 	void     LightEnable(uint32_t dwIndex, bool bEnable);
 	const std::vector<SD3DLight>& GetLights() const { return m_vecLights; }
 	const std::vector<uint32_t>&  GetLightEnables() const { return m_vecLightEnables; }
-	void     SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount);
+	void     SetVertexShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount);	// registers past the table are dropped
+	const float* GetVertexShaderConstant(uint32_t dwRegister) const { return m_kCurrent.m_afVertexShaderConstants[dwRegister % STATEMANAGER_MAX_VCONSTANTS]; }
 	void     SetPixelShaderConstant(uint32_t dwStart, const float* c_pfData, uint32_t dwCount);
 	void     SetSkinningData(const float* c_pfBones, uint32_t uBoneCount);	// 3 rows of 4 floats per bone
 	int32_t  SetViewport(const SBgfxViewport* c_pkViewport);			// null is ignored
@@ -166,6 +181,7 @@ private:
 	uint32_t m_dwBestMinFilter    = D3DTEXF_LINEAR;
 	uint32_t m_dwBestMagFilter    = D3DTEXF_LINEAR;
 	bool     m_bDeclarationMode   = false;
+	const SVertexProgram* m_c_pkVertexProgram = nullptr;
 	bool     m_bScene             = false;
 	std::vector<SD3DLight> m_vecLights;
 	std::vector<uint32_t>  m_vecLightEnables;

@@ -180,6 +180,8 @@ namespace Bgfx
 		bool             m_bQuadIndexBufferFailed = false;
 		uint32_t         m_uTransientFullFrame = UINT32_MAX;
 		const STerrainPassRecord* m_pkPassRecord = nullptr;	// the terrain pass record of the draw being translated
+		uint32_t         m_uVertexProgram = XLAT_VP_NONE;		// the vertex program of the draw being translated
+		const float*     m_pfVertexConstants = nullptr;			// its registers, from XLAT_VP_FIRST_REGISTER
 		int              m_iWorldScreenDepth = 0;		// open scopes of the world's screen-space draws
 		uint32_t         m_uEpoch = 1;					// version epoch of the draw being translated
 		bgfx::Encoder*   m_pkEncoder = nullptr;			// the layer encoder of the thread that translates

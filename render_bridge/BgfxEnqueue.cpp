@@ -104,7 +104,7 @@ namespace Bgfx
 			d->uExtra = rkArena.Alloc(sizeof(SXlatSlotExtra));
 			if (!d->uExtra)
 				return nullptr;
-			*reinterpret_cast<SXlatSlotExtra*>(rkArena.Resolve(d->uExtra)) = SXlatSlotExtra{nullptr, nullptr, 0, 0};
+			*reinterpret_cast<SXlatSlotExtra*>(rkArena.Resolve(d->uExtra)) = SXlatSlotExtra{};
 		}
 		return reinterpret_cast<SXlatSlotExtra*>(rkArena.Resolve(d->uExtra));
 	}

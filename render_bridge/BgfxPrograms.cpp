@@ -77,7 +77,7 @@ namespace Bgfx
 		}
 		const int iSkinDirect = ReadIniInt("bgfx.ini", "bgfx", "K4_SKIN_DIRECT", 1);
 		TraceDebugError("[BGFX] tek elemanli skin grubu dogrudan cizim: %s (K4_SKIN_DIRECT)", iSkinDirect == 1 ? "acik" : "kapali");
-		for (int v : {VS_PNT_SKIN_INST, VS_PNT2_SKIN_INST})
+		for (int v : {VS_PNT_SKIN_INST, VS_PNT2_SKIN_INST, VS_TREE_BRANCH, VS_TREE_LEAF})
 			Set().ahVertex[v] = MakeShader(GetVertexProgramName(v), GetVertexShaderSource(v));
 		static const char* const s_aszFS[FS_COUNT] = {"fs_pd", "fs_pdt", "fs_pdtt"};
 		for (int f = 0; f < FS_COUNT; ++f)
@@ -122,6 +122,7 @@ namespace Bgfx
 		u.instData = bgfx::createUniform("s_instData", UT::Sampler);
 		u.bones = bgfx::createUniform("u_bones", UT::Vec4, 384);
 		u.skinBase = bgfx::createUniform("u_skinBase", UT::Vec4);
+		u.vsConstants = bgfx::createUniform("u_vsConstants", UT::Vec4, uint16_t(XLAT_VP_REGISTERS));
 		InitSkinInstancing();
 		InitTerrainBatch();
 		return bgfx::isValid(Set().ahFragment[FS_PD]) && bgfx::isValid(Set().ahVertex[VS_PD]);

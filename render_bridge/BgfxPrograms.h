@@ -12,7 +12,7 @@ namespace Bgfx
 	enum EVertexProgram
 	{
 		VS_PD, VS_PT, VS_PDT, VS_PDT2, VS_PN, VS_PNT, VS_PNT2, VS_PNT_SKIN, VS_PNT2_SKIN, VS_PNT_SKIN48, VS_PNT2_SKIN48,
-		VS_PNT_SKIN_INST, VS_PNT2_SKIN_INST, VS_PNT_SKIN_TEX, VS_PNT2_SKIN_TEX, VS_PT_INST, VS_COUNT
+		VS_PNT_SKIN_INST, VS_PNT2_SKIN_INST, VS_PNT_SKIN_TEX, VS_PNT2_SKIN_TEX, VS_PT_INST, VS_TREE_BRANCH, VS_TREE_LEAF, VS_COUNT
 	};
 	enum EFragmentProgram { FS_PD, FS_PDT, FS_PDTT, FS_COUNT };
 
@@ -30,7 +30,7 @@ namespace Bgfx
 		bgfx::UniformHandle mvp, worldView, normalMtx, texMtx0, texMtx1, texGen, texXform, lightParams;
 		bgfx::UniformHandle lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtt;
 		bgfx::UniformHandle matDiffuse, matAmbient, matSpecular, matEmissive, matPower, matSource, globalAmbient, fogParams, fogFlags;
-		bgfx::UniformHandle tex0, tex1, instData, bones, skinBase;
+		bgfx::UniformHandle tex0, tex1, instData, bones, skinBase, vsConstants;
 	};
 	const SUniforms& Uniforms();
 
@@ -56,6 +56,7 @@ namespace Bgfx
 
 	// The GLSL text of a program, as the layer compiles it (exposed for the tests).
 	const char*         GetVertexShaderSource(int iVertex);
+	const char*         GetTreeVertexShaderSource(bool bLeaf);	// the vertex programs of XLAT_VP_TREE_BRANCH and _LEAF
 	const char*         GetFragmentShaderSource(int iFragment);
 	// The GLSL function Sample (sampler, coordinates, fit) the fragment programs read padded
 	// block-compressed textures with (GetTextureFit gives the fit).

@@ -56,6 +56,8 @@ namespace Bgfx
 				const CFrameArena& a = Front().m_kArena;
 				const SXlatSlotExtra* c_pkExtra = reinterpret_cast<const SXlatSlotExtra*>(a.Resolve(s.kDraw.uExtra));
 				t.m_pkPassRecord = c_pkExtra ? reinterpret_cast<const STerrainPassRecord*>(a.Resolve(c_pkExtra->uPassRecord)) : nullptr;
+				t.m_pfVertexConstants = c_pkExtra ? reinterpret_cast<const float*>(a.Resolve(c_pkExtra->uVertexConstants)) : nullptr;
+				t.m_uVertexProgram = t.m_pfVertexConstants ? c_pkExtra->uVertexProgram : XLAT_VP_NONE;
 				const SXlatSlotState* c_pkState = reinterpret_cast<const SXlatSlotState*>(a.Resolve(s.kDraw.uState));
 				if (s.kDraw.bCopyMisfit || !c_pkState)
 					SkipDrawLogged(SKIP_BUFFER, c_pkState ? c_pkState->dwFVF : 0, 0x400);
@@ -67,6 +69,8 @@ namespace Bgfx
 					TranslateDrawTimed(c);
 				}
 				t.m_pkPassRecord = nullptr;
+				t.m_uVertexProgram = XLAT_VP_NONE;
+				t.m_pfVertexConstants = nullptr;
 				break;
 			}
 			case XLAT_SLOT_PUSH_TARGET: ApplyPushRenderTarget(s.kOp.wTarget, s.kOp.bTargetNoAlpha != 0); break;
@@ -319,7 +323,8 @@ namespace Bgfx
 		SXlatRingSlot* s = AllocRingSlot(XLAT_SLOT_DRAW);
 		FreezeDraw(c, bKeepVertexPointer, c_rkVersions, &s->kDraw);
 		TArenaRef uPassRecord = 0;
-		if ((r.pInstances && r.uInstanceCount) || r.pTerrainPass)
+		const bool bProgram = r.uVertexProgram != XLAT_VP_NONE && r.pVertexConstants;
+		if ((r.pInstances && r.uInstanceCount) || r.pTerrainPass || bProgram)
 		{
 			if (SXlatSlotExtra* e = SlotExtra(f.m_kArena, &s->kDraw))
 			{
@@ -330,6 +335,13 @@ namespace Bgfx
 				}
 				if (r.pTerrainPass)
 					uPassRecord = e->uPassRecord = f.m_kArena.Copy(r.pTerrainPass, kPassRecordBytes);
+				if (bProgram)
+				{
+					e->uVertexConstants = f.m_kArena.Copy(r.pVertexConstants + 4 * XLAT_VP_FIRST_REGISTER, XLAT_VP_REGISTERS * 16);
+					e->uVertexProgram = r.uVertexProgram;
+					if (!e->uVertexConstants)
+						s->kDraw.bCopyMisfit = true;
+				}
 			}
 			else
 				s->kDraw.bCopyMisfit = true;

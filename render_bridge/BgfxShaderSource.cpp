@@ -191,6 +191,88 @@ void main()
 }
 )GLSL";
 
+
+		// The tree programs: the vertex bent by the wind matrix it names, lit by the forest's
+		// one directional light (diffuse plus ambient, as the device lights the terrain) and fogged
+		// linearly by the forest's fog; the outputs are those the fixed-function fragment programs read.
+		const char* const s_szTreeVertexBody = R"GLSL(
+in vec3 a_position;
+in vec4 a_color0;
+in vec2 a_texcoord0;
+#if TREE_LEAF
+in vec4 a_texcoord1;	// normal x, y, z; wind matrix index + weight
+#else
+in vec2 a_texcoord1;	// octahedral normal packed in one value; wind matrix index + weight
+#endif
+
+uniform mat4 u_mvp;
+uniform mat4 u_worldView;
+uniform vec4 u_fogParams;
+uniform vec4 u_fogFlags;
+uniform vec4 u_vsConstants[34];	// constant registers 52 .. 85
+
+out vec4 v_color;
+out vec4 v_specular;
+out vec2 v_tex0;
+out vec2 v_tex1;
+out float v_fog;
+
+vec4 Register(int i) { return u_vsConstants[i - 52]; }
+
+vec3 UnpackNormal(float f)
+{
+	float a = floor(f / 2048.0);
+	vec2 e = vec2(a, f - a * 2048.0) / 2047.0 * 2.0 - 1.0;
+	vec3 n = vec3(e, 1.0 - abs(e.x) - abs(e.y));
+	float t = max(-n.z, 0.0);
+	n.x += n.x >= 0.0 ? -t : t;
+	n.y += n.y >= 0.0 ? -t : t;
+	return normalize(n);
+}
+
+void main()
+{
+#if TREE_LEAF
+	vec3 vNormal = normalize(a_texcoord1.xyz);
+	float fWind = a_texcoord1.w;
+#else
+	vec3 vNormal = UnpackNormal(a_texcoord1.x);
+	float fWind = a_texcoord1.y;
+#endif
+	// The tree's place staggers which matrix its vertices take, so neighbours do not sway as one.
+	vec4 vTree = Register(52);
+	float fIndex = floor(fWind);
+	float fWeight = clamp(fWind - fIndex, 0.0, 1.0);
+	int iMatrix = int(mod(fIndex + floor(vTree.x / 256.0) + floor(vTree.y / 256.0), 4.0));
+	int r = 54 + 4 * iMatrix;
+	vec4 p = vec4(a_position, 1.0);
+	vec3 vBent = vec3(dot(p, Register(r)), dot(p, Register(r + 1)), dot(p, Register(r + 2)));
+	vec4 vLocal = vec4(mix(a_position, vBent, fWeight), 1.0);
+	gl_Position = u_mvp * vLocal;
+
+	vec3 vToLight = -Register(71).xyz;
+	float fLength = length(vToLight);
+	float fNL = fLength > 0.0 ? max(dot(vNormal, vToLight / fLength), 0.0) : 0.0;
+	vec4 vBase = a_color0.zyxw;	// ARGB in memory: blue, green, red, alpha
+	v_color = vec4(clamp(vBase.rgb * (Register(72).rgb + Register(73).rgb * fNL), 0.0, 1.0), vBase.a);
+	v_specular = vec4(0.0);
+
+	v_tex0 = a_texcoord0;
+#if TREE_LEAF
+	v_tex1 = a_texcoord0;
+#else
+	vec4 vShadow = Register(53);	// the self-shadow image lies over the tree from above
+	v_tex1 = (a_position.xy - vShadow.xy) * vShadow.zw;
+#endif
+
+	// Linear fog over the forest's range, wherever the device's fog is on.
+	vec3 vViewPos = (u_worldView * vLocal).xyz;
+	float fDepth = u_fogFlags.x > 0.5 ? length(vViewPos) : abs(vViewPos.z);
+	vec4 vFog = Register(85);
+	v_fog = u_fogParams.x > 0.5 && vFog.z > 0.0 ? clamp((vFog.y - fDepth) * vFog.z, 0.0, 1.0) : 1.0;
+}
+)GLSL";
+
 		const char* const s_szSampleFit = R"GLSL(
 // A block-compressed texture whose sides are not whole 4 x 4 blocks is stored rounded up; fit is
 // the share of the stored texture the picture fills on each axis (1: all of it), negative where
@@ -333,9 +415,10 @@ void main()
 			{"vs_pd", 0, 1, 0}, {"vs_pt", 0, 0, 1}, {"vs_pdt", 0, 1, 1}, {"vs_pdt2", 0, 1, 2}, {"vs_pn", 1, 0, 0}, {"vs_pnt", 1, 0, 1},
 			{"vs_pnt2", 1, 0, 2}, {"vs_pnt_skin", 0, 0, 0}, {"vs_pnt2_skin", 0, 0, 0}, {"vs_pnt_skin48", 0, 0, 0}, {"vs_pnt2_skin48", 0, 0, 0},
 			{"vs_pnt_skin_inst", 0, 0, 0}, {"vs_pnt2_skin_inst", 0, 0, 0}, {"vs_pnt_skin_tex", 0, 0, 0}, {"vs_pnt2_skin_tex", 0, 0, 0},
-			{"vs_pt_inst", 0, 0, 0}};
+			{"vs_pt_inst", 0, 0, 0}, {"vs_tree_branch", 0, 1, 2}, {"vs_tree_leaf", 0, 1, 2}};
 
 		std::string s_astrVertex[VS_COUNT];
+		std::string s_astrTree[2];
 		std::string s_astrFragment[FS_COUNT];
 	}
 
@@ -353,8 +436,18 @@ void main()
 		return str;
 	}
 
+	const char* GetTreeVertexShaderSource(bool bLeaf)
+	{
+		std::string& str = s_astrTree[bLeaf ? 1 : 0];
+		if (str.empty())
+			str = std::string("#version 330 core\n#define TREE_LEAF ") + (bLeaf ? "1" : "0") + "\n" + s_szTreeVertexBody;
+		return str.c_str();
+	}
+
 	const char* GetVertexShaderSource(int iVertex)
 	{
+		if (iVertex == VS_TREE_BRANCH || iVertex == VS_TREE_LEAF)
+			return GetTreeVertexShaderSource(iVertex == VS_TREE_LEAF);
 		if (iVertex > VS_PNT2 && iVertex < VS_COUNT)
 			return GetInstancedVertexShaderSource(iVertex);
 		if (iVertex < 0 || iVertex > VS_PNT2)

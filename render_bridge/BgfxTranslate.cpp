@@ -456,6 +456,18 @@ namespace Bgfx
 				r.bInstanced = true;
 			}
 			DecideSkinning(r.c, r.iFragment, &r.iVertex, &r.kSkin);
+			// A vertex program over its own layout; a format it cannot read, or a program that
+			// could not be made, draws fixed-function.
+			const uint32_t c_uProgram = Translator().m_uVertexProgram;
+			if (c_uProgram != XLAT_VP_NONE && !r.kSkin.bSkinned && !r.bInstanced && r.iVertex == VS_PDT2)
+			{
+				const uint32_t c_dwSet1 = (f >> (D3DFVF_TEXTUREFORMAT_SHIFT + 2)) & D3DFVF_TEXTUREFORMAT_MASK;
+				const int      c_iTree  = c_uProgram == XLAT_VP_TREE_BRANCH && c_dwSet1 == D3DFVF_TEXTUREFORMAT2 ? VS_TREE_BRANCH
+				                        : c_uProgram == XLAT_VP_TREE_LEAF && c_dwSet1 == D3DFVF_TEXTUREFORMAT4   ? VS_TREE_LEAF
+				                                                                                               : -1;
+				if (c_iTree >= 0 && bgfx::isValid(Translator().m_kPrograms.ahVertex[c_iTree]))
+					r.iVertex = c_iTree;
+			}
 			r.bTerrain = !r.kSkin.bSkinned && Translator().m_pkPassRecord && r.iVertex == VS_PN && r.c.iKind == XLAT_DRAW_INDEXED_STREAM &&
 			             IsTerrainBatchOn();
 			r.hProgram = r.bTerrain ? GetTerrainProgram() : GetProgram(r.iVertex, r.iFragment);
@@ -473,7 +485,7 @@ namespace Bgfx
 		{
 			const SXlatDrawCommand& c = r.c;
 			CXlatTranslator& t = Translator();
-			const bool bPlain = !c.pSkinData && !(c.pInstanceData && c.uInstanceCount > 0) && !t.m_pkPassRecord && c.auVersions[1] != 0 &&
+			const bool bPlain = !c.pSkinData && !(c.pInstanceData && c.uInstanceCount > 0) && !t.m_pkPassRecord && !t.m_uVertexProgram && c.auVersions[1] != 0 &&
 			                    c.auVersions[2] != 0 && c.auVersions[3] != 0;
 			if (!bPlain)
 				return StepFormat(r) && StepStages(r) && StepTextures(r) && StepProgram(r);
@@ -824,6 +836,11 @@ namespace Bgfx
 				SetCachedElement<64>(u.texMtx1, r.c.apTexMatrices[1]);
 			r.kTimer.Lap(PART_MATRICES);
 			StepLighting(r);
+			if (r.iVertex == VS_TREE_BRANCH || r.iVertex == VS_TREE_LEAF)
+			{
+				Enc().setUniform(u.vsConstants, t.m_pfVertexConstants, uint16_t(XLAT_VP_REGISTERS));
+				r.uOtherUploads++;
+			}
 			r.kTimer.Lap(PART_LIGHTING);
 			const uint32_t c_uBeforeMvp = c_ruUploads;
 			if (bSameMatrices)
@@ -1126,6 +1143,9 @@ namespace Bgfx
 		CXlatTranslator& t = Translator();
 		t.m_uEpoch = uEpoch;
 		t.m_pkPassRecord = c_rkRequest.pTerrainPass;
+		const bool bProgram = c_rkRequest.uVertexProgram != XLAT_VP_NONE && c_rkRequest.pVertexConstants;
+		t.m_uVertexProgram = bProgram ? c_rkRequest.uVertexProgram : XLAT_VP_NONE;
+		t.m_pfVertexConstants = bProgram ? c_rkRequest.pVertexConstants + 4 * XLAT_VP_FIRST_REGISTER : nullptr;
 		if (bInstances)
 		{
 			SXlatDrawCommand c = c_rkCommand;
@@ -1135,6 +1155,32 @@ namespace Bgfx
 		}
 		else
 			TranslateDrawTimed(c_rkCommand);
+		t.m_uVertexProgram = XLAT_VP_NONE;
+		t.m_pfVertexConstants = nullptr;
+	}
+
+	void SubmitProgramDraw(const SXlatDrawCommand& c_rkCommand, uint32_t uVertexProgram, const float* c_pfConstants)
+	{
+		const CXlatFrontEnd& c_rkFront = Front();
+		SXlatDrawRequest kRequest;
+		kRequest.bKeepVertices = c_rkFront.m_c_pvEffectMarker && c_rkFront.m_c_pvEffectMarker == c_rkCommand.pVertexData;
+		if (c_rkFront.m_c_pvInstanceData && c_rkFront.m_c_pvInstanceMesh == c_rkCommand.pVertexData)
+		{
+			kRequest.pInstances     = static_cast<const SXlatEffectInstance*>(c_rkFront.m_c_pvInstanceData);
+			kRequest.uInstanceCount = c_rkFront.m_uInstanceCount;
+		}
+		kRequest.pTerrainPass     = c_rkFront.m_pkPassRecord;
+		kRequest.uVertexProgram   = uVertexProgram;
+		kRequest.pVertexConstants = c_pfConstants;
+		SubmitDraw(c_rkCommand, kRequest);
+	}
+
+	bool IsVertexProgramReady(uint32_t uVertexProgram)
+	{
+		if (!IsBgfxTranslationActive())
+			return false;
+		const int iVertex = uVertexProgram == XLAT_VP_TREE_BRANCH ? VS_TREE_BRANCH : uVertexProgram == XLAT_VP_TREE_LEAF ? VS_TREE_LEAF : -1;
+		return iVertex >= 0 && bgfx::isValid(Translator().m_kPrograms.ahVertex[iVertex]);
 	}
 }
 

@@ -141,6 +141,28 @@ struct SXlatEffectInstance
 };
 static_assert(sizeof(SXlatEffectInstance) == 48, "an effect instance is 48 bytes of instance data");
 
+// The vertex programs a draw may name instead of the fixed-function vertex stage. They read the
+// constant registers from XLAT_VP_FIRST_REGISTER on (a copy of those registers travels with the
+// draw); everything after the vertex stage (texture stages, alpha test, fog colour, blending)
+// stays the fixed-function device's.
+//   tree branch: position, colour, texture 0 (float2), texture 1 (float2: the octahedral normal
+//     packed in one value, then wind matrix index + weight); the self-shadow coordinates come
+//     from register 53 (box minimum x, y and 1 / span x, y).
+//   tree leaf:   position, colour, texture 0 (float2), texture 1 (float4: normal x, y, z, then wind
+//     matrix index + weight).
+// Both: 52 the tree position, 54 + 4i wind matrix i (four transposed rows), 71..73 light direction,
+// ambient and diffuse, 85 fog start, end, 1 / (end - start).
+enum EXlatVertexProgram : uint32_t
+{
+	XLAT_VP_NONE        = 0,
+	XLAT_VP_TREE_BRANCH = 1,
+	XLAT_VP_TREE_LEAF   = 2,
+	XLAT_VP_COUNT       = 3,
+};
+inline constexpr uint32_t XLAT_VP_FIRST_REGISTER = 52;
+inline constexpr uint32_t XLAT_VP_REGISTERS      = 34;	// registers 52 .. 85
+inline constexpr uint32_t XLAT_VP_MAX_REGISTERS  = 96;	// the state cache's table
+
 // What one draw carries besides its command. It is submitted with that draw and belongs to it
 // alone: no later draw can pick it up, whatever vertices it shares.
 struct SXlatDrawRequest
@@ -149,6 +171,8 @@ struct SXlatDrawRequest
 	const SXlatEffectInstance* pInstances     = nullptr;	// an instanced effect mesh: the mesh drawn once per record,
 	uint32_t                   uInstanceCount = 0;			// the records alive until the frame is translated; 0: not instanced
 	const STerrainPassRecord*  pTerrainPass   = nullptr;	// the layers of a terrain patch draw; copied at submission
+	uint32_t                   uVertexProgram = XLAT_VP_NONE;	// EXlatVertexProgram
+	const float*               pVertexConstants = nullptr;	// XLAT_VP_MAX_REGISTERS x 4 floats; its program's range copied at submission
 };
 
 namespace Bgfx
@@ -159,6 +183,9 @@ namespace Bgfx
 	// The same with the draw's own requests: the pending effect marks are cleared unused and the
 	// current pass record is not read.
 	void SubmitDraw(const SXlatDrawCommand& c_rkCommand, const SXlatDrawRequest& c_rkRequest);
+	// The first form's pending marks with a vertex program and its constant table added.
+	void SubmitProgramDraw(const SXlatDrawCommand& c_rkCommand, uint32_t uVertexProgram, const float* c_pfConstants);
+	bool IsVertexProgramReady(uint32_t uVertexProgram);		// its program exists (the bridge runs and made it)
 	uint32_t GetFVFVertexSize(uint32_t dwFVF);				// bytes of one vertex of the code, 0 for an unknown position type
 }
 

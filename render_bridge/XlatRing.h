@@ -47,6 +47,8 @@ namespace Bgfx
 		const void*   c_pvFrameInstances;	// effect instance records, or null
 		uint32_t      uInstanceCount;
 		TArenaRef     uPassRecord;			// the terrain pass record copy, or 0
+		uint32_t      uVertexProgram;		// EXlatVertexProgram
+		TArenaRef     uVertexConstants;		// the copy of its registers, or 0
 	};
 
 	// The draw of a slot: with the slot's kind two cache lines (the versions of the six state

@@ -443,7 +443,13 @@ bool CMapOutdoor::Load(float x, float y, float z)
 	CreateCharacterShadowTexture();
 	m_lCenterX = m_lCenterY = -1;
 	if (CSpeedTreeForestDirectX8::IsInstance())
-		CSpeedTreeForestDirectX8::Instance().SetupLights();
+	{
+		// The trees' two vertex programs, made once through the renderer, then the tree light.
+		CSpeedTreeForestDirectX8& rkForest = CSpeedTreeForestDirectX8::Instance();
+		if (!CSpeedTreeForestDirectX8::GetBranchShader() || !CSpeedTreeForestDirectX8::GetLeafShader())
+			rkForest.SetShaders(CreateBranchVertexShader(), CreateLeafVertexShader());
+		rkForest.SetupLights();
+	}
 
 	Update(x, y, z);
 	__ClearHeightCache();

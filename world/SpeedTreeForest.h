@@ -19,6 +19,7 @@ public:
 		WIND_MATRIX_COUNT = 4,
 		VSC_CAMERA        = 0,	// vertex constant registers: the camera (4)
 		VSC_POSITION      = 52,	// the drawn tree's position
+		VSC_SELF_SHADOW   = 53,	// the self-shadow image over the tree: box minimum x, y, 1 / span x, y
 		VSC_WIND          = 54,	// the wind matrices, 4 each
 		VSC_LIGHT         = 71,	// direction, ambient, diffuse
 		VSC_FOG           = 85,	// start, end, 1 / (end - start)

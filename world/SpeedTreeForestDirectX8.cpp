@@ -19,46 +19,47 @@
 namespace
 {
 	// Vertex elements (graphics/GraphicBase.h): stream, offset, type, method, usage, usage index.
-	enum { TYPE_FLOAT2 = 1, TYPE_FLOAT3 = 2, TYPE_COLOR = 4, TYPE_UNUSED = 17, USAGE_POSITION = 0, USAGE_TEXCOORD = 5, USAGE_COLOR = 10 };
+	enum { TYPE_FLOAT2 = 1, TYPE_FLOAT3 = 2, TYPE_FLOAT4 = 3, TYPE_COLOR = 4, TYPE_UNUSED = 17, USAGE_POSITION = 0, USAGE_TEXCOORD = 5, USAGE_COLOR = 10 };
 	const SVertexElement c_akBranchElements[] = {
 		{0, 0, TYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, TYPE_COLOR, 0, USAGE_COLOR, 0},
 		{0, 16, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}, {0, 24, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 1},
 		{0xFF, 0, TYPE_UNUSED, 0, 0, 0}};
 	const SVertexElement c_akLeafElements[] = {
 		{0, 0, TYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, TYPE_COLOR, 0, USAGE_COLOR, 0},
-		{0, 16, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}, {0xFF, 0, TYPE_UNUSED, 0, 0, 0}};
+		{0, 16, TYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}, {0, 24, TYPE_FLOAT4, 0, USAGE_TEXCOORD, 2}, {0xFF, 0, TYPE_UNUSED, 0, 0, 0}};
 
 	// The process-wide pair, shared by the pass and by single-tree drawing.
-	uint32_t* s_pdwBranchShader = nullptr;
-	uint32_t* s_pdwLeafShader   = nullptr;
-	bool      s_bOwnShaders     = false;	// made here (and so deleted here), not handed in
+	SVertexProgram* s_pkBranchShader = nullptr;
+	SVertexProgram* s_pkLeafShader   = nullptr;
+	bool            s_bOwnShaders    = false;	// made here (and so deleted here), not handed in
 
 	CSpeedTreeForestDirectX8::TClock s_pfnClock = nullptr;
 
-	uint32_t* __CreateDeclaration(const SVertexElement* c_pkElements, const char* c_szFailure)
+	SVertexProgram* __CreateProgram(const SVertexElement* c_pkElements, uint32_t uProgram, const char* c_szFailure)
 	{
-		uint32_t* pdwDeclaration = CreateVertexDeclaration(c_pkElements);
-		if (!pdwDeclaration || *pdwDeclaration == 0)
+		SVertexProgram* pkProgram = CreateVertexProgram(c_pkElements, uProgram);
+		if (!pkProgram || pkProgram->dwFVF == 0)
 		{
-			delete pdwDeclaration;
+			delete pkProgram;
 			ShowMessageBox(c_szFailure, "Vertex Shader Error", nullptr, 3);
 			return nullptr;
 		}
-		return pdwDeclaration;
+		return pkProgram;
 	}
 }
 
-const uint32_t* CreateBranchVertexShader() { return __CreateDeclaration(c_akBranchElements, "Failed to create branch vertex shader."); }
-const uint32_t* CreateLeafVertexShader()   { return __CreateDeclaration(c_akLeafElements, "Failed to create leaf vertex shader."); }
+const SVertexProgram* CreateBranchVertexShader() { return __CreateProgram(c_akBranchElements, XLAT_VP_TREE_BRANCH, "Failed to create branch vertex shader."); }
+const SVertexProgram* CreateLeafVertexShader()   { return __CreateProgram(c_akLeafElements, XLAT_VP_TREE_LEAF, "Failed to create leaf vertex shader."); }
 
 void DestroyTreeVertexShaders()
 {
 	if (s_bOwnShaders)
 	{
-		delete s_pdwBranchShader;
-		delete s_pdwLeafShader;
+		delete s_pkBranchShader;
+		if (s_pkLeafShader != s_pkBranchShader)
+			delete s_pkLeafShader;
 	}
-	s_pdwBranchShader = s_pdwLeafShader = nullptr;
+	s_pkBranchShader = s_pkLeafShader = nullptr;
 	s_bOwnShaders = false;
 }
 
@@ -123,38 +124,38 @@ float CSpeedTreeForestDirectX8::GetClockSeconds()
 
 bool CSpeedTreeForestDirectX8::InitVertexShaders()
 {
-	if (!s_pdwBranchShader)
+	if (!s_pkBranchShader)
 	{
-		s_pdwBranchShader = const_cast<uint32_t*>(CreateBranchVertexShader());
-		s_bOwnShaders     = true;
+		s_pkBranchShader = const_cast<SVertexProgram*>(CreateBranchVertexShader());
+		s_bOwnShaders    = true;
 	}
-	if (!s_pdwLeafShader)
+	if (!s_pkLeafShader)
 	{
-		s_pdwLeafShader = const_cast<uint32_t*>(CreateLeafVertexShader());
-		s_bOwnShaders   = true;
+		s_pkLeafShader = const_cast<SVertexProgram*>(CreateLeafVertexShader());
+		s_bOwnShaders  = true;
 	}
-	return s_pdwBranchShader && s_pdwLeafShader;
+	return s_pkBranchShader && s_pkLeafShader;
 }
 
-void CSpeedTreeForestDirectX8::SetShaders(const uint32_t* c_pdwBranchShader, const uint32_t* c_pdwLeafShader)
+void CSpeedTreeForestDirectX8::SetShaders(const SVertexProgram* c_pkBranchShader, const SVertexProgram* c_pkLeafShader)
 {
-	if (c_pdwBranchShader == s_pdwBranchShader && c_pdwLeafShader == s_pdwLeafShader)
+	if (c_pkBranchShader == s_pkBranchShader && c_pkLeafShader == s_pkLeafShader)
 		return;
 	// A pair handed in again keeps the one it shares with the old pair.
 	if (s_bOwnShaders)
 	{
-		if (s_pdwBranchShader != c_pdwBranchShader && s_pdwBranchShader != c_pdwLeafShader)
-			delete s_pdwBranchShader;
-		if (s_pdwLeafShader != c_pdwBranchShader && s_pdwLeafShader != c_pdwLeafShader)
-			delete s_pdwLeafShader;
+		if (s_pkBranchShader != c_pkBranchShader && s_pkBranchShader != c_pkLeafShader)
+			delete s_pkBranchShader;
+		if (s_pkLeafShader != c_pkBranchShader && s_pkLeafShader != c_pkLeafShader && s_pkLeafShader != s_pkBranchShader)
+			delete s_pkLeafShader;
 	}
-	s_pdwBranchShader = const_cast<uint32_t*>(c_pdwBranchShader);
-	s_pdwLeafShader   = const_cast<uint32_t*>(c_pdwLeafShader);
-	s_bOwnShaders     = true;	// handed over: the pair lives until the renderer goes
+	s_pkBranchShader = const_cast<SVertexProgram*>(c_pkBranchShader);
+	s_pkLeafShader   = const_cast<SVertexProgram*>(c_pkLeafShader);
+	s_bOwnShaders    = true;	// handed over: the pair lives until the renderer goes
 }
 
-const uint32_t* CSpeedTreeForestDirectX8::GetBranchShader() { return s_pdwBranchShader; }
-const uint32_t* CSpeedTreeForestDirectX8::GetLeafShader()   { return s_pdwLeafShader; }
+const SVertexProgram* CSpeedTreeForestDirectX8::GetBranchShader() { return s_pkBranchShader; }
+const SVertexProgram* CSpeedTreeForestDirectX8::GetLeafShader()   { return s_pkLeafShader; }
 
 bool CSpeedTreeForestDirectX8::SetupLights()
 {
@@ -233,8 +234,8 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 	__SetTextureStages(dwFlags);
 	CStateSaveGuard kStates;
 	kStates.SaveRenderStates({{D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_CULLMODE, D3DCULL_CW}});
-	if (s_pdwBranchShader)
-		rkState.SetVertexDeclaration(s_pdwBranchShader);
+	if (s_pkBranchShader)
+		rkState.SetVertexProgram(s_pkBranchShader);
 
 	if (dwFlags & RENDER_BRANCHES)
 	{
@@ -261,8 +262,8 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 
 	if (dwFlags & RENDER_LEAVES)
 	{
-		if (s_pdwLeafShader)
-			rkState.SetVertexDeclaration(s_pdwLeafShader);
+		if (s_pkLeafShader)
+			rkState.SetVertexProgram(s_pkLeafShader);
 		CStateSaveGuard kShadowRef;
 		if (c_bShadowPass)
 		{
@@ -300,6 +301,7 @@ void CSpeedTreeForestDirectX8::Render(uint32_t dwFlags)
 	rkState.SetRenderState(D3DRS_LIGHTING, c_dwLighting);
 	rkState.SetRenderState(D3DRS_COLORVERTEX, c_dwColorVertex);
 	rkState.SetRenderState(D3DRS_FOGVERTEXMODE, c_dwFogVertexMode);
+	rkState.SetVertexProgram(nullptr);
 	if (!(dwFlags & RENDER_SHADOW))
 	{
 		rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);

@@ -1,9 +1,10 @@
 #pragma once
 // The forest's renderer: one pass over all trees, grouped by main tree so that each tree type
 // sets its textures and buffers once, and part by part (branches, fronds, leaves, billboards).
-// Trees draw fixed-function here: the two "shaders" are the vertex declarations of the branch
-// and leaf vertices; the constant uploads (camera, light, fog, wind, tree position) are still
-// made into the state cache. While it lives it is also the actors' tree forest.
+// Trees draw through two vertex programs of the renderer (a branch one for branches and fronds, a
+// leaf one) that read the constants the pass uploads: the tree position, the wind matrices, the
+// forest's light and fog. Billboards stay fixed-function. While it lives it is also the actors'
+// tree forest.
 #include "actor/ActorTreeForest.h"
 #include "base/Singleton.h"
 #include "graphics/GraphicBase.h"
@@ -13,6 +14,7 @@
 
 class CGraphicImageInstance;
 class CGraphicIndexBuffer;
+struct SVertexProgram;
 
 class CSpeedTreeForestDirectX8 : public CSpeedTreeForest, public CGraphicBase, public CSingleton<CSpeedTreeForestDirectX8>
 {
@@ -35,11 +37,11 @@ public:
 	void Render(uint32_t dwFlags) override;			// in the profiler zone "SpeedTree::Render"
 	void UploadWindMatrix(uint32_t uRegister, const SMatrix& c_rkMatrix) override;
 
-	static bool InitVertexShaders();	// both declarations, made when missing; false when either is missing after
-	bool SetupLights();				// the default tree light and four wind matrices; false without declarations
-	void SetShaders(const uint32_t* c_pdwBranchShader, const uint32_t* c_pdwLeafShader);
-	static const uint32_t* GetBranchShader();
-	static const uint32_t* GetLeafShader();
+	static bool InitVertexShaders();	// both programs, made when missing; false when either is missing after
+	bool SetupLights();				// the default tree light and four wind matrices; false without programs
+	void SetShaders(const SVertexProgram* c_pkBranchShader, const SVertexProgram* c_pkLeafShader);
+	static const SVertexProgram* GetBranchShader();
+	static const SVertexProgram* GetLeafShader();
 
 	// The clock of the pass and of single-tree drawing (tests); null restores the timer's.
 	static void  SetClock(TClock pfnClock);
@@ -63,10 +65,11 @@ private:
 	CActorForest m_kActorForest{*this};
 };
 
-// The declarations of the branch and frond vertex (32 bytes) and the leaf vertex (24 bytes);
-// null, after a "Vertex Shader Error" message, when the bridge cannot express them.
-const uint32_t* CreateBranchVertexShader();
-const uint32_t* CreateLeafVertexShader();
+// The branch and frond program (32-byte vertices) and the leaf program (40-byte vertices); null,
+// after a "Vertex Shader Error" message, when their vertex layout cannot be expressed. Where the
+// renderer cannot run them, their draws are fixed-function.
+const SVertexProgram* CreateBranchVertexShader();
+const SVertexProgram* CreateLeafVertexShader();
 void            DestroyTreeVertexShaders();	// the process-wide pair
 
 // The image resource of the file attached to the instance; false when none could be attached.

@@ -25,6 +25,15 @@ struct CSpeedTreeWrapper::SGeometryRecord
 namespace
 {
 	constexpr uint32_t c_dwBranchFVF    = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+	constexpr uint32_t c_dwLeafProgramFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT4, 1);
+	// The formats of the trees built for the fixed-function device (declaration objects).
+	const uint32_t     c_dwBranchDeclaration = c_dwBranchFVF;
+	const uint32_t     c_dwLeafDeclaration   = PDT_FVF;
+	// The wind matrix a branch or frond vertex takes (of the tree's own set), and the most of it a
+	// vertex takes (at the top of the tree; none at its root).
+	constexpr float    c_fBranchWindIndex = 0.0f;
+	constexpr float    c_fMaxWindWeight   = 0.999f;
+	bool s_bVertexPrograms = true;
 	constexpr uint32_t c_dwBillboardFVF = D3DFVF_XYZ | D3DFVF_TEX1;
 	constexpr int      c_aiLeafCorners[6] = {0, 1, 2, 0, 2, 3};	// two triangles over the card's corners
 
@@ -62,6 +71,28 @@ namespace
 
 void CSpeedTreeWrapper::SetSelfShadow(bool bOn) { s_bSelfShadow = bOn; }
 bool CSpeedTreeWrapper::IsSelfShadow()          { return s_bSelfShadow; }
+void CSpeedTreeWrapper::SetVertexPrograms(bool bOn) { s_bVertexPrograms = bOn; }
+bool CSpeedTreeWrapper::IsVertexPrograms()          { return s_bVertexPrograms; }
+
+float CSpeedTreeWrapper::PackNormal(const float* c_pfNormal)
+{
+	float x = c_pfNormal[0], y = c_pfNormal[1];
+	const float z = c_pfNormal[2];
+	const float c_fSum = std::fabs(x) + std::fabs(y) + std::fabs(z);
+	if (!(c_fSum > 0.0f) || !std::isfinite(c_fSum))
+		return float(1024 * 2048 + 1024);	// straight up
+	x /= c_fSum;
+	y /= c_fSum;
+	if (z < 0.0f)
+	{
+		const float c_fX = (1.0f - std::fabs(y)) * (x >= 0.0f ? 1.0f : -1.0f);
+		const float c_fY = (1.0f - std::fabs(x)) * (y >= 0.0f ? 1.0f : -1.0f);
+		x = c_fX;
+		y = c_fY;
+	}
+	const auto c_fnQuantise = [](float f) { return std::clamp(std::lround((f * 0.5f + 0.5f) * 2047.0f), 0L, 2047L); };
+	return float(c_fnQuantise(x) * 2048 + c_fnQuantise(y));
+}
 
 CSpeedTreeWrapper::CSpeedTreeWrapper()
 	: m_pkSpeedTree(std::make_unique<CSpeedTreeRT>()),
@@ -99,12 +130,17 @@ bool CSpeedTreeWrapper::LoadTree(const char* c_szFileName, const uint8_t* c_pbDa
 		TraceError("SpeedTreeRT Error: %s", CSpeedTreeRT::GetCurrentError());
 		return false;
 	}
-	m_pkSpeedTree->SetBranchLightingMethod(CSpeedTreeRT::LIGHT_STATIC);
-	m_pkSpeedTree->SetLeafLightingMethod(CSpeedTreeRT::LIGHT_STATIC);
-	m_pkSpeedTree->SetFrondLightingMethod(CSpeedTreeRT::LIGHT_STATIC);
-	m_pkSpeedTree->SetBranchWindMethod(CSpeedTreeRT::WIND_CPU);
-	m_pkSpeedTree->SetLeafWindMethod(CSpeedTreeRT::WIND_CPU);
-	m_pkSpeedTree->SetFrondWindMethod(CSpeedTreeRT::WIND_CPU);
+	// The vertex programs light the tree and move it with the wind matrices: the layer then gives
+	// the unlit colours and leaves the leaves where they grew.
+	m_bProgramVertices = s_bVertexPrograms;
+	const CSpeedTreeRT::ELightingMethod c_eLight = m_bProgramVertices ? CSpeedTreeRT::LIGHT_DYNAMIC : CSpeedTreeRT::LIGHT_STATIC;
+	const CSpeedTreeRT::EWindMethod     c_eWind  = m_bProgramVertices ? CSpeedTreeRT::WIND_GPU : CSpeedTreeRT::WIND_CPU;
+	m_pkSpeedTree->SetBranchLightingMethod(c_eLight);
+	m_pkSpeedTree->SetLeafLightingMethod(c_eLight);
+	m_pkSpeedTree->SetFrondLightingMethod(c_eLight);
+	m_pkSpeedTree->SetBranchWindMethod(c_eWind);
+	m_pkSpeedTree->SetLeafWindMethod(c_eWind);
+	m_pkSpeedTree->SetFrondWindMethod(c_eWind);
 	m_pkSpeedTree->SetNumLeafRockingGroups(1);
 	if (fSize >= 0.0f && fSizeVariance >= 0.0f)
 		m_pkSpeedTree->SetTreeSize(fSize, fSizeVariance);
@@ -186,7 +222,13 @@ void CSpeedTreeWrapper::__BuildStripBuffers(bool bBranches)
 			std::copy(c_rk.m_pCoords + 3 * i, c_rk.m_pCoords + 3 * i + 3, pkOut[i].afPosition);
 			pkOut[i].dwColor = c_rk.m_pColors[i];
 			std::copy(c_rk.m_pTexCoords0 + 2 * i, c_rk.m_pTexCoords0 + 2 * i + 2, pkOut[i].afTexCoord0);
-			if (c_rk.m_pTexCoords1)
+			if (m_bProgramVertices)
+			{
+				static const float c_afUp[3] = {0.0f, 0.0f, 1.0f};
+				pkOut[i].afTexCoord1[0] = PackNormal(c_rk.m_pNormals ? c_rk.m_pNormals + 3 * i : c_afUp);
+				pkOut[i].afTexCoord1[1] = c_fBranchWindIndex + __WindWeight(c_rk.m_pCoords[3 * i + 2]);
+			}
+			else if (c_rk.m_pTexCoords1)
 				std::copy(c_rk.m_pTexCoords1 + 2 * i, c_rk.m_pTexCoords1 + 2 * i + 2, pkOut[i].afTexCoord1);
 			else
 				pkOut[i].afTexCoord1[0] = pkOut[i].afTexCoord1[1] = 0.0f;
@@ -247,19 +289,30 @@ void CSpeedTreeWrapper::SetupLeafBuffers()
 		if (c_uLeaves > 0 && c_rk.m_pCenterCoords && c_rk.m_pColors && c_rk.m_pLeafMapTexCoords)
 		{
 			pkBuffer = std::make_shared<CGraphicVertexBuffer>();
-			if (pkBuffer->Create(6 * c_uLeaves, PDT_FVF, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0) && pkBuffer->Lock(&pvLock))
+			const uint32_t c_uStride = GetLeafVertexSize();
+			if (pkBuffer->Create(6 * c_uLeaves, m_bProgramVertices ? c_dwLeafProgramFVF : PDT_FVF, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0) &&
+			    pkBuffer->Lock(&pvLock))
 			{
-				auto* pkOut = static_cast<SLeafVertex*>(pvLock);
+				uint8_t* pbyOut = static_cast<uint8_t*>(pvLock);
 				for (uint32_t i = 0; i < c_uLeaves; ++i)
 				{
 					const float* c_pfTex = c_rk.m_pLeafMapTexCoords[i];
+					const float* c_pfCentre = c_rk.m_pCenterCoords + 3 * i;
 					for (int v = 0; v < 6; ++v)
 					{
-						SLeafVertex& rkVertex = pkOut[6 * i + v];
-						std::copy(c_rk.m_pCenterCoords + 3 * i, c_rk.m_pCenterCoords + 3 * i + 3, rkVertex.afPosition);
+						// The two layouts share their first 24 bytes.
+						SLeafVertex& rkVertex = *reinterpret_cast<SLeafVertex*>(pbyOut + size_t(6 * i + v) * c_uStride);
+						std::copy(c_pfCentre, c_pfCentre + 3, rkVertex.afPosition);
 						rkVertex.dwColor       = c_rk.m_pColors[i];
 						rkVertex.afTexCoord[0] = c_pfTex ? c_pfTex[2 * c_aiLeafCorners[v]] : 0.0f;
 						rkVertex.afTexCoord[1] = c_pfTex ? c_pfTex[2 * c_aiLeafCorners[v] + 1] : 0.0f;
+						if (!m_bProgramVertices)
+							continue;
+						// Neighbouring leaves rock on different matrices of the tree's set.
+						float* pfNormalWind = reinterpret_cast<SLeafProgramVertex&>(rkVertex).afNormalWind;
+						for (int k = 0; k < 3; ++k)
+							pfNormalWind[k] = c_rk.m_pNormals ? c_rk.m_pNormals[3 * i + k] : (k == 2 ? 1.0f : 0.0f);
+						pfNormalWind[3] = float(i % CSpeedTreeForest::WIND_MATRIX_COUNT) + __WindWeight(c_pfCentre[2]);
 					}
 				}
 				pkBuffer->Unlock();
@@ -299,6 +352,7 @@ CSpeedTreeWrapper* CSpeedTreeWrapper::MakeInstance()
 	}
 	pkInstance->m_pkSpeedTree->SetDropToBillboard(m_pkSpeedTree->GetDropToBillboard());
 	std::copy(std::begin(m_akMaterial), std::end(m_akMaterial), pkInstance->m_akMaterial);
+	pkInstance->m_bProgramVertices       = m_bProgramVertices;
 	pkInstance->m_pkBranchImage          = m_pkBranchImage;
 	pkInstance->m_pkShadowImage          = m_pkShadowImage;
 	pkInstance->m_pkCompositeImage       = m_pkCompositeImage;
@@ -433,12 +487,20 @@ void CSpeedTreeWrapper::SetWorldTransform()
 	rkState.SetTransform(D3DTS_WORLD, &kWorld);
 	const float c_afConstant[4] = {c_pfPosition[0], c_pfPosition[1], c_pfPosition[2], 0.0f};
 	rkState.SetVertexShaderConstant(CSpeedTreeForest::VSC_POSITION, c_afConstant, 1);
+	if (m_bProgramVertices)
+	{
+		// The self-shadow image over the tree's box, from above, as the layer maps it.
+		const float* b = m_afBoundingBox;
+		const float c_afShadow[4] = {b[0], b[1], b[3] > b[0] ? 1.0f / (b[3] - b[0]) : 0.0f, b[4] > b[1] ? 1.0f / (b[4] - b[1]) : 0.0f};
+		rkState.SetVertexShaderConstant(CSpeedTreeForest::VSC_SELF_SHADOW, c_afShadow, 1);
+	}
 }
 
 void CSpeedTreeWrapper::SetupBranchForTreeType()
 {
 	SetTextureOrNull(m_pkBranchImage.get(), 0, 0);
 	SetTextureOrNull(s_bSelfShadow ? m_pkShadowImage.get() : nullptr, 1, 0);
+	__SetVertexFormat(false);
 	if (m_pkBranchVertexBuffer && m_pkBranchIndexBuffer)
 	{
 		m_pkBranchVertexBuffer->SetStream(sizeof(SBranchVertex));
@@ -450,6 +512,7 @@ void CSpeedTreeWrapper::SetupFrondForTreeType()
 {
 	SetTextureOrNull(m_pkCompositeImage.get(), 0, 0);
 	SetTextureOrNull(m_pkShadowImage.get(), 1, 0);
+	__SetVertexFormat(false);
 	if (m_pkFrondVertexBuffer && m_pkFrondIndexBuffer)
 	{
 		m_pkFrondVertexBuffer->SetStream(sizeof(SBranchVertex));
@@ -461,6 +524,30 @@ void CSpeedTreeWrapper::SetLeafTexture()
 {
 	SetTextureOrNull(m_pkCompositeImage.get(), 0, 0);
 	SetTextureOrNull(nullptr, 1, 0);
+	__SetVertexFormat(true);
+}
+
+// The tree's branch (or leaf) program when it was built for the programs and the program
+// exists, else its vertices' fixed-function format.
+void CSpeedTreeWrapper::__SetVertexFormat(bool bLeaves) const
+{
+	CStateManager& rkState = CStateManager::Instance();
+	const SVertexProgram* c_pkProgram = bLeaves ? CSpeedTreeForestDirectX8::GetLeafShader() : CSpeedTreeForestDirectX8::GetBranchShader();
+	if (m_bProgramVertices && c_pkProgram && c_pkProgram->dwFVF)
+		rkState.SetVertexProgram(c_pkProgram);
+	else if (m_bProgramVertices)
+		rkState.SetVertexDeclaration(bLeaves ? &c_dwLeafProgramFVF : &c_dwBranchDeclaration);
+	else
+		rkState.SetVertexDeclaration(bLeaves ? &c_dwLeafDeclaration : &c_dwBranchDeclaration);
+}
+
+float CSpeedTreeWrapper::__WindWeight(float fHeight) const
+{
+	const float c_fTop = m_afBoundingBox[5];
+	if (!(c_fTop > 0.0f))
+		return 0.0f;
+	const float c_f = std::clamp(fHeight / c_fTop, 0.0f, 1.0f);
+	return c_fMaxWindWeight * c_f * c_f;
 }
 
 void CSpeedTreeWrapper::__DrawStrip(bool bBranches)
@@ -513,14 +600,18 @@ void CSpeedTreeWrapper::RenderLeaves()
 		void* pvLock = nullptr;
 		if (!pkBuffer->Lock(&pvLock))
 			continue;
-		auto* pkOut = static_cast<SLeafVertex*>(pvLock);
+		uint8_t* pbyOut = static_cast<uint8_t*>(pvLock);
+		const uint32_t c_uStride = GetLeafVertexSize();
 		for (uint32_t i = 0; i < c_uLeaves; ++i)
 		{
 			const float* c_pfCenter = c_rk.m_pCenterCoords + 3 * i;
 			const float* c_pfCorner = c_rk.m_pLeafMapCoords[i];
 			for (int v = 0; v < 6; ++v)
+			{
+				float* pfPosition = reinterpret_cast<SLeafVertex*>(pbyOut + size_t(6 * i + v) * c_uStride)->afPosition;
 				for (int k = 0; k < 3; ++k)
-					pkOut[6 * i + v].afPosition[k] = c_pfCenter[k] + (c_pfCorner ? c_pfCorner[4 * c_aiLeafCorners[v] + k] : 0.0f);
+					pfPosition[k] = c_pfCenter[k] + (c_pfCorner ? c_pfCorner[4 * c_aiLeafCorners[v] + k] : 0.0f);
+			}
 		}
 		pkBuffer->Unlock();
 		rbyFilled = 1;
@@ -535,7 +626,7 @@ void CSpeedTreeWrapper::RenderLeaves()
 			continue;
 		CGraphicVertexBuffer* pkBuffer = GetLeafBuffer(uint32_t(c_apkSets[s]->m_nDiscreteLodLevel));
 		rkState.SetRenderState(D3DRS_ALPHAREF, __AlphaReference(c_apkSets[s]->m_fAlphaTestValue));
-		pkBuffer->SetStream(sizeof(SLeafVertex));
+		pkBuffer->SetStream(GetLeafVertexSize());
 		rkState.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * auDraw[s]);
 		CGraphicBase::ms_dwFaceCount += 2 * auDraw[s];
 	}
@@ -599,15 +690,11 @@ void CSpeedTreeWrapper::OnRender()
 	                          {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_CULLMODE, D3DCULL_CW}, {D3DRS_FOGENABLE, 0},
 	                          {D3DRS_ALPHAREF, 0}});
 
-	if (const uint32_t* c_pdwBranch = CSpeedTreeForestDirectX8::GetBranchShader())
-		rkState.SetVertexDeclaration(c_pdwBranch);
 	SetupBranchForTreeType();
 	RenderBranches();
 	SetupFrondForTreeType();
 	rkState.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 	RenderFronds();
-	if (const uint32_t* c_pdwLeaf = CSpeedTreeForestDirectX8::GetLeafShader())
-		rkState.SetVertexDeclaration(c_pdwLeaf);
 	SetLeafTexture();
 	RenderLeaves();
 	ClearLeafLevels();
@@ -617,4 +704,5 @@ void CSpeedTreeWrapper::OnRender()
 
 	kStates.Restore();
 	SetTextureOrNull(nullptr, 1, 0);
+	rkState.SetVertexProgram(nullptr);
 }

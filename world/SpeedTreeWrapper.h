@@ -42,7 +42,18 @@ public:
 		uint32_t dwColor;
 		float    afTexCoord[2];
 	};
+	// The 40-byte leaf vertex of the leaf program: as above, then the leaf's normal and its wind
+	// matrix (index + weight, the weight below 1).
+	struct SLeafProgramVertex
+	{
+		float    afPosition[3];
+		uint32_t dwColor;
+		float    afTexCoord[2];
+		float    afNormalWind[4];
+	};
 	// The 32-byte branch and frond vertex: position, colour, texture and self-shadow coordinates.
+	// For the branch program the last pair is the packed normal and the wind matrix (index +
+	// weight); the program makes the self-shadow coordinates from the position.
 	struct SBranchVertex
 	{
 		float    afPosition[3];
@@ -57,6 +68,14 @@ public:
 	// The terrain pass's shadow switch: with it on, branches show the self-shadow image.
 	static void SetSelfShadow(bool bOn);
 	static bool IsSelfShadow();
+	// Main trees loaded from now on are built for the branch and leaf vertex programs (on at
+	// start): the layer's colours unlit and its wind left to the programs. Off, they are built as
+	// the fixed-function device draws them (light baked into the colours, leaves moved on the CPU).
+	static void SetVertexPrograms(bool bOn);
+	static bool IsVertexPrograms();
+	// Packs a unit normal into one float (two 11-bit octahedral coordinates) as the branch
+	// program unpacks it.
+	static float PackNormal(const float* c_pfNormal);
 
 	CSpeedTreeWrapper(const CSpeedTreeWrapper&)            = delete;
 	CSpeedTreeWrapper& operator=(const CSpeedTreeWrapper&) = delete;
@@ -124,6 +143,8 @@ public:
 	uint32_t            GetFrondVertexCount() const  { return m_uFrondVertexCount; }
 	const std::vector<uint16_t>& GetBranchStripLengths() const { return m_vecBranchStripLengths; }
 	const std::vector<uint16_t>& GetFrondStripLengths() const  { return m_vecFrondStripLengths; }
+	bool                HasProgramVertices() const   { return m_bProgramVertices; }	// built for the vertex programs
+	uint32_t            GetLeafVertexSize() const    { return m_bProgramVertices ? sizeof(SLeafProgramVertex) : sizeof(SLeafVertex); }
 	uint32_t            GetLeafLodCount() const      { return uint32_t(m_vecLeafBuffers.size()); }
 	bool                IsLeafLevelFilled(uint32_t uLevel) const;
 	CGraphicVertexBuffer* GetLeafBuffer(uint32_t uLevel) const { return uLevel < m_vecLeafBuffers.size() ? m_vecLeafBuffers[uLevel].get() : nullptr; }
@@ -138,10 +159,13 @@ private:
 
 	void __BuildStripBuffers(bool bBranches);
 	void __DrawStrip(bool bBranches);
+	void  __SetVertexFormat(bool bLeaves) const;
+	float __WindWeight(float fHeight) const;	// of a vertex at that height: 0 at the root, just under 1 at the top
 
 	std::unique_ptr<CSpeedTreeRT>   m_pkSpeedTree;
 	std::unique_ptr<SGeometryRecord> m_pkGeometry;
 	bool                            m_bIsInstance = false;
+	bool                            m_bProgramVertices = false;
 	CSpeedTreeWrapper*              m_pkMainTree  = nullptr;
 	std::vector<CSpeedTreeWrapper*> m_vecInstances;
 

@@ -89,27 +89,40 @@ namespace
 			EXPECT_EQ(kForest.GetLightRegisters()[i], c_afExpected[i]) << "value " << i;
 	}
 
-	TEST(TreeForestShaders, DeclarationsAreTheBranchAndLeafVertices)
+	TEST(TreeForestShaders, ProgramsOverTheBranchAndLeafVertices)
 	{
-		const uint32_t* c_pdwBranch = CreateBranchVertexShader();
-		const uint32_t* c_pdwLeaf   = CreateLeafVertexShader();
-		ASSERT_TRUE(c_pdwBranch && c_pdwLeaf);
-		EXPECT_EQ(*c_pdwBranch, uint32_t(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2));
-		EXPECT_EQ(*c_pdwLeaf, uint32_t(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+		// Branches: position, colour and two coordinate pairs (32 bytes); leaves: position, colour,
+		// one pair and a four-float set (40 bytes).
+		constexpr uint32_t c_dwBranch = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+		constexpr uint32_t c_dwLeaf   = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT4, 1);
+		const SVertexProgram* c_pkBranch = CreateBranchVertexShader();
+		const SVertexProgram* c_pkLeaf   = CreateLeafVertexShader();
+		ASSERT_TRUE(c_pkBranch && c_pkLeaf);
+		EXPECT_EQ(c_pkBranch->dwFVF, c_dwBranch);
+		EXPECT_EQ(c_pkLeaf->dwFVF, c_dwLeaf);
+		EXPECT_EQ(c_pkBranch->uProgram, uint32_t(XLAT_VP_TREE_BRANCH));
+		EXPECT_EQ(c_pkLeaf->uProgram, uint32_t(XLAT_VP_TREE_LEAF));
 		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SBranchVertex), 32u);
+		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SLeafProgramVertex), 40u);
 		EXPECT_EQ(sizeof(CSpeedTreeWrapper::SLeafVertex), 24u);
-		delete c_pdwBranch;
-		delete c_pdwLeaf;
+		// The branch program reads a normal as two 11-bit octahedral coordinates: up is the
+		// middle of the square, down its corner (tests/render_bridge draws with these values).
+		const float c_afUp[3] = {0.0f, 0.0f, 1.0f}, c_afDown[3] = {0.0f, 0.0f, -1.0f}, c_afZero[3] = {0.0f, 0.0f, 0.0f};
+		EXPECT_EQ(CSpeedTreeWrapper::PackNormal(c_afUp), 1024.0f * 2048.0f + 1024.0f);
+		EXPECT_EQ(CSpeedTreeWrapper::PackNormal(c_afDown), 2047.0f * 2048.0f + 2047.0f);
+		EXPECT_EQ(CSpeedTreeWrapper::PackNormal(c_afZero), CSpeedTreeWrapper::PackNormal(c_afUp)) << "no direction: up";
+		delete c_pkBranch;
+		delete c_pkLeaf;
 
 		// The process-wide pair: handing the same pair back, or one of it with a new one,
 		// keeps what is still named (a sanitizer build sees any freed one used).
 		CSpeedTreeForestDirectX8 kForest;
 		ASSERT_TRUE(CSpeedTreeForestDirectX8::InitVertexShaders());
-		const uint32_t* c_pdwLeafNow = CSpeedTreeForestDirectX8::GetLeafShader();
-		kForest.SetShaders(CSpeedTreeForestDirectX8::GetBranchShader(), c_pdwLeafNow);
-		kForest.SetShaders(CreateBranchVertexShader(), c_pdwLeafNow);
-		EXPECT_EQ(*CSpeedTreeForestDirectX8::GetBranchShader(), uint32_t(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2));
-		EXPECT_EQ(*CSpeedTreeForestDirectX8::GetLeafShader(), uint32_t(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+		const SVertexProgram* c_pkLeafNow = CSpeedTreeForestDirectX8::GetLeafShader();
+		kForest.SetShaders(CSpeedTreeForestDirectX8::GetBranchShader(), c_pkLeafNow);
+		kForest.SetShaders(CreateBranchVertexShader(), c_pkLeafNow);
+		EXPECT_EQ(CSpeedTreeForestDirectX8::GetBranchShader()->dwFVF, c_dwBranch);
+		EXPECT_EQ(CSpeedTreeForestDirectX8::GetLeafShader()->dwFVF, c_dwLeaf);
 		EXPECT_TRUE(kForest.SetupLights());
 	}
 
