@@ -136,7 +136,10 @@ shot = call("SaveScreenShot")
 check_that("SaveScreenShot", type(shot) == tuple and shot[0] == 1 and "/RUVAK2/" in shot[1] and shot[1].endswith(".jpg"), repr(shot))
 app.Loop()
 shot = call("SaveScreenShotToPath", "shots/")
-check_that("SaveScreenShotToPath", shot[0] == 1 and shot[1].startswith("shots/") and len(shot[1]) == len("shots/0307_090502.jpg"), repr(shot))
+# "MMDD_hhmmss.jpg", or "MMDD_hhmmss_N.jpg" for a further shot of the same second
+shot_name = shot[1][len("shots/"):] if type(shot) == tuple else ""
+check_that("SaveScreenShotToPath", shot[0] == 1 and shot[1].startswith("shots/") and len(shot_name) >= 15 and shot_name[4] == "_"
+           and shot_name[:4].isdigit() and shot_name[5:11].isdigit() and (shot_name[11:] == ".jpg" or (shot_name[11] == "_" and shot_name[12:-4].isdigit() and shot_name.endswith(".jpg"))), repr(shot))
 app.Loop()
 for prefix in ("/tmp/", "../up/", "shots/../../x", "c:/x/", "s" * 520):
 	check("SaveScreenShotToPath refuses %.20r" % prefix, call("SaveScreenShotToPath", prefix), (0, ""))
