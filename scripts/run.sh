@@ -56,6 +56,10 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   headless=1
   export K4_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
   export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
+  # The frame clock: every frame moves the game's clocks on by 16 ms, so that each picture shows
+  # what the same frame of the tests' runs shows, however slow the machine draws (chat lines fade,
+  # letters appear and characters walk by frames, not by the wall clock).
+  export K4_FIXED_FRAME_MS=16
   # The desktop run (the web page) takes longer than its first frames to load its page.
   if [ ${#args[@]} -eq 0 ]; then
     # The plain run shows the dialog of the packs over the game frame after the map's picture.
