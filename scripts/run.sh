@@ -139,7 +139,8 @@ elif [ $headless -eq 1 ]; then
 fi
 # --- end of the desktop part -----------------------------------------------------------------------
 
-step "running the client (build/app/ruvak2 ${args[*]})"
+step "running the client"
+say "build/app/ruvak2 ${args[*]}"
 "${client[@]}" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
 step ""
 if [ -s syserr.txt ]; then say "the client's error log, build/data/syserr.txt:"; cat syserr.txt; fi

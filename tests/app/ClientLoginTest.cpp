@@ -266,8 +266,9 @@ TEST(ClientLogin, SampleTradeWindowsArePicturedOnceTheyShow)
 // The world through the client program against "sample_world", as scripts/run.sh plays it by
 // itself (the sample's worldrun): each step's picture shows what it is named for. The screens
 // before the game whole; in the game the windows' rectangles (the scene behind them moves by the
-// server's packets on its own clock): the item windows, the smith's shop before the purchase
-// (the quest dialog comes after the sale) and the quest box.
+// server's packets on its own clock; 4 pixels in from each edge, where the JPEG pictures' colours
+// blend with the scene's): the item windows, the smith's shop before the purchase (the quest
+// dialog comes after the sale) and the quest box.
 TEST(ClientLogin, SampleWorldPlaysByItselfAndPicturesEachStep)
 {
 	const SLoginRun c_kRun = RunSampleAgainstServer("sample_world", 6000);
@@ -278,9 +279,9 @@ TEST(ClientLogin, SampleWorldPlaysByItselfAndPicturesEachStep)
 	EXPECT_EQ(c_strOut.find("world: stopped waiting"), std::string::npos) << c_strOut;
 	ExpectShotsMatchTheirGoldens({{"world-login-", "client_world_login", 8},
 	                              {"world-select-", "client_world_select", 8},
-	                              {"world-inventory-", "client_world_inventory", 8, 816, 150, 176, 326},
-	                              {"world-shop-", "client_world_shop", 8, 16, 48, 176, 352},
-	                              {"world-dialog-", "client_world_dialog", 16, 44, 436, 412, 168}},
+	                              {"world-inventory-", "client_world_inventory", 8, 820, 154, 168, 318},
+	                              {"world-shop-", "client_world_shop", 8, 20, 52, 168, 344},
+	                              {"world-dialog-", "client_world_dialog", 16, 48, 440, 404, 160}},
 	                             c_strOut);
 }
 #endif
