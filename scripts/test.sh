@@ -8,7 +8,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/stage.sh"
 stage begin install
-"$root/scripts/install-deps.sh" || exit 1
+"$root/scripts/install-deps.sh" --tests || exit 1
 stage end install
 
 export K4_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
@@ -110,7 +110,8 @@ LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1 \
 rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 [ $rc -ne 0 ] && { echo "thread sanitizer tree failed:"; grep -E "Failed|WARNING" "$root/build-tsan/ctest.log" | head -40; status=1; }
 
-# Main tree (g++), with the benchmarks built (not run) so they keep compiling. Its libraries are
+# Main tree (g++), with the benchmarks built (not run) so they keep compiling; a tree that
+# scripts/run.sh configured (no tests, no benchmarks) is configured again with both. Its libraries are
 # compiled one source at a time, as the user's build (scripts/run.sh) compiles them, so that the
 # main suite and g++'s warnings at -O2 see the product as it ships (and the cache shares the
 # objects with that build); K4_MAIN_LIBRARY_BATCH_SIZE=8 batches them too (about half their
@@ -120,7 +121,7 @@ rc=$?; stage end test-tsan; tail -3 "$root/build-tsan/ctest.log"
 # the suite's CPU time outside the client program; K4_TEST_GROUPING_MAIN=case runs a start per
 # case again.
 main_library_batch=${K4_MAIN_LIBRARY_BATCH_SIZE:-1}
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK4_TESTS=ON -DK4_BENCH=ON -DK4_WERROR=$werror -DK4_UNITY="$(unity main)" \
   -DK4_UNITY_LIBRARY_BATCH_SIZE="$main_library_batch" -DK4_TEST_OPTIMIZE="$test_optimize" \
   -DK4_TEST_GROUPING="${K4_TEST_GROUPING_MAIN:-program}" || exit 1
 stage begin test-main

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 
@@ -55,18 +56,60 @@ namespace
 		int iClient = -1;
 		int iServer = -1;
 	};
-	SLoginRun RunSampleAgainstServer(const char* c_szScenario)
+	// The line "NAME value" of the test server's output: its value, or "".
+	std::string ServerLine(const std::string& c_strName)
+	{
+		const std::string c_strOut = "\n" + ReadText("server.out");
+		const size_t      c_uAt    = c_strOut.find("\n" + c_strName + " ");
+		const size_t      c_uFrom  = c_uAt + c_strName.size() + 2;
+		return c_uAt == std::string::npos ? "" : c_strOut.substr(c_uFrom, c_strOut.find('\n', c_uFrom) - c_uFrom);
+	}
+
+	// The same with the client's frame limit given; a scenario of the world ("option world") also
+	// gives the client its status server and its channels, as scripts/run.sh does.
+	SLoginRun RunSampleAgainstServer(const char* c_szScenario, int iFrames = 900)
 	{
 		SLoginRun kRun;
 		fs::create_directories("home");
 		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
 		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
 		CLoginFlowServer kServer(c_szScenario, CLoginFlowServer::ADDRESS_OWN);
+		std::string strWorld;
+		if (!ServerLine("STATUS").empty())
+			strWorld = " --status-port " + ServerLine("STATUS") + " --channel-ports " + ServerLine("CHANNELS");
 		if (!kServer.MarkPort().empty())
 			kRun.iClient = RunCommand("HOME=" + fs::absolute("home").string() + " K4_EFFECT_MT=0 K4_FIXED_FRAME_MS=16 " + K4_CLIENT_PROGRAM +
-			                          " --frames 900 --test-server " + kServer.Address() + " " + kServer.GamePort() + " --mark-port " + kServer.MarkPort());
+			                          " --frames " + std::to_string(iFrames) + " --test-server " + kServer.Address() + " " + kServer.GamePort() +
+			                          " --mark-port " + kServer.MarkPort() + strWorld);
 		kRun.iServer = kServer.Wait();
 		return kRun;
+	}
+
+	// A picture of the run, or of its part (x, y, w, h) at full size, against its golden.
+	struct SNamedShot
+	{
+		const char* c_szPrefix;
+		const char* c_szGolden;
+		int         iTolerance;
+		int         x = -1, y = 0, w = 0, h = 0;	// x < 0: the whole picture, box-averaged 4 x 4
+	};
+	void ExpectShotsMatchTheirGoldens(std::initializer_list<SNamedShot> kShots, const std::string& c_strOut)
+	{
+		for (const SNamedShot& c_rkShot : kShots)
+		{
+			const std::string c_strShot = SavedShotNamed(c_rkShot.c_szPrefix);
+			if (c_strShot.empty())
+			{
+				ADD_FAILURE() << "no picture " << c_rkShot.c_szPrefix << "*.jpg\n" << c_strOut;
+				continue;
+			}
+			if (c_rkShot.x < 0)
+				EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, c_rkShot.c_szGolden, c_rkShot.iTolerance)) << c_rkShot.c_szPrefix;
+			else
+				EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, uint32_t(c_rkShot.x), uint32_t(c_rkShot.y), uint32_t(c_rkShot.w),
+				                                  uint32_t(c_rkShot.h), c_rkShot.c_szGolden, c_rkShot.iTolerance))
+					<< c_rkShot.c_szPrefix;
+		}
 	}
 }
 
@@ -200,5 +243,45 @@ TEST(ClientLogin, SampleItemWindowsFollowTheServerAndTransfersKeepTheMap)
 	const std::string c_strShot = SavedShotNamed("inventory-");
 	ASSERT_FALSE(c_strShot.empty()) << c_strOut;
 	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "items_server", 8)) << c_strOut;
+}
+// The trade windows through the client program against "sample_trade", as scripts/run.sh plays
+// them: the map loads under the loading screen while the server's shop comes, and each window's
+// picture is taken once the window shows over the game (not the loading screen): the shop on its
+// first tab, the trade at both accepts, the storage box (beside the mall and the search's first
+// page), the search's second page.
+TEST(ClientLogin, SampleTradeWindowsArePicturedOnceTheyShow)
+{
+	const SLoginRun c_kRun = RunSampleAgainstServer("sample_trade");
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_EQ(c_kRun.iClient, 0) << c_strOut << ReadText("syserr.txt");
+	EXPECT_EQ(c_kRun.iServer, 0) << ReadText("server.out");
+	EXPECT_NE(ReadText("server.out").find("\nPASS\n"), std::string::npos) << ReadText("server.out");
+	ExpectShotsMatchTheirGoldens({{"trade-shop-", "sample_trade_shop", 8, 16, 40, 176, 364},
+	                              {"trade-exchange-", "sample_trade_exchange", 8, 208, 40, 296, 244},
+	                              {"trade-storage-", "client_trade_storage", 8, 520, 490, 176, 160},
+	                              {"trade-search-", "client_trade_search", 8, 208, 306, 296, 272}},
+	                             c_strOut);
+}
+
+// The world through the client program against "sample_world", as scripts/run.sh plays it by
+// itself (the sample's worldrun): each step's picture shows what it is named for. The screens
+// before the game whole; in the game the windows' rectangles (the scene behind them moves by the
+// server's packets on its own clock; 4 pixels in from each edge, where the JPEG pictures' colours
+// blend with the scene's): the item windows, the smith's shop before the purchase (the quest
+// dialog comes after the sale) and the quest box.
+TEST(ClientLogin, SampleWorldPlaysByItselfAndPicturesEachStep)
+{
+	const SLoginRun c_kRun = RunSampleAgainstServer("sample_world", 6000);
+	const std::string c_strOut = ReadText("run.out");
+	EXPECT_EQ(c_kRun.iClient, 0) << c_strOut << ReadText("syserr.txt");
+	EXPECT_EQ(c_kRun.iServer, 0) << ReadText("server.out");
+	EXPECT_NE(ReadText("server.out").find("\nPASS\n"), std::string::npos) << ReadText("server.out") << c_strOut;
+	EXPECT_EQ(c_strOut.find("world: stopped waiting"), std::string::npos) << c_strOut;
+	ExpectShotsMatchTheirGoldens({{"world-login-", "client_world_login", 8},
+	                              {"world-select-", "client_world_select", 8},
+	                              {"world-inventory-", "client_world_inventory", 8, 820, 154, 168, 318},
+	                              {"world-shop-", "client_world_shop", 8, 20, 52, 168, 344},
+	                              {"world-dialog-", "client_world_dialog", 16, 48, 440, 404, 160}},
+	                             c_strOut);
 }
 #endif

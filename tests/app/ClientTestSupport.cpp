@@ -304,10 +304,11 @@ namespace client_test
 		}
 		else
 		{
+			// Until the run that holds the port ends (or its lock grows stale): no deadline of the
+			// wall clock, which a busy machine would overrun; the test's own bound ends a hang.
 			m_strLock = (fs::temp_directory_path() / "k4_account_port_12142.lock").string();
-			for (int i = 0; i < 3000 && !m_bHeld; ++i)
-				if (!(m_bHeld = TakeAccountLock(m_strLock, c_strSelf)))
-					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			while (!(m_bHeld = TakeAccountLock(m_strLock, c_strSelf)))
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
 		// The account server listens on the build's account port; the game server on one of the
 		// system's choosing, which the client is told, both at the address.
@@ -328,8 +329,10 @@ namespace client_test
 				                                                         " --timeout-ms 540000 > server.out 2>&1").c_str()));
 				m_bEnded = true;
 			});
-			// The game server's port, then the mark server's.
-			for (int i = 0; i < 500 && m_strMarkPort.empty() && !m_bEnded; ++i)
+			// The game server's port, then the mark server's: waited for until the server prints
+			// them or ends (its own time limit ends it at the latest), never for a time of the wall
+			// clock, which a busy machine overruns before the server has started.
+			while (m_strMarkPort.empty() && !m_bEnded)
 			{
 				const std::string c_strOut = ReadText("server.out");
 				const size_t uAt = c_strOut.find("GAME "), uMark = c_strOut.find("MARK ");

@@ -4,7 +4,8 @@
 # confirmation and the poll's last option) and print the quest list. In a run that plays by itself
 # (PlaysByItself) a box answers a few frames after its dialog waits (else a person answers by the
 # mouse), and a run with a frame limit saves pictures of the server's first dialog
-# mid-text ("quest-") and at its first wait ("quest-wait-"). Given "--quest-dialog" the box shows
+# mid-text ("quest-") and at its first wait ("quest-wait-"), counted in the frames the game is on
+# the screen (a dialog that comes during the loading screen waits for it to go). Given "--quest-dialog" the box shows
 # the dialog of the packs over the game frame once the map is open and its own picture taken, and
 # a run with a frame limit saves a picture of that dialog mid-text ("quest-").
 import sys
@@ -94,8 +95,16 @@ def __OpenPackDialog():
 	OpenBox(index).answer = False
 	packDialog.append(0)
 
+# The game is on the screen: the loading screen no longer covers it. A box that opened under the
+# loading screen starts its text, its answers and its pictures once the game shows.
+def OnScreen():
+	loading = sys.modules.get("loadingscreen")
+	return not (loading and loading.IsShown())
+
 def Update():
 	__OpenPackDialog()
+	if not OnScreen():
+		return
 	for box in list(boxes):
 		box.Update()
 		if box.done or box.closed:
@@ -128,6 +137,8 @@ def SaveShot(prefix):
 def Render():
 	for box in boxes:
 		box.Render()
+	if not OnScreen():
+		return
 	if packDialog and packDialog[0] >= 0:
 		packDialog[0] += 1
 		if packDialog[0] == SHOT_AFTER_FRAMES:

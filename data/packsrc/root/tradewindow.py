@@ -13,7 +13,8 @@
 # and asks for a search. When the search's page has come, the storage box and the mall are
 # pictured with it ("trade-storage-"), then the search's second page ("trade-search-"); the sample
 # then plays the storage box, the mall, the search and the switchbot through their windows' press
-# handlers (PlayStorage) and leaves ("/quit"). Counted in drawn frames.
+# handlers (PlayStorage) and leaves ("/quit"). Counted in drawn frames of the game (none while the
+# loading screen covers it: a shop the server opens during the loading is pictured once it shows).
 #
 # The windows take the mouse: a press on a shop item buys it, an item of the inventory picked up
 # and dropped (or pressed) on the shop's grid sells it, a press on a tab shows it and "Kapat" ends
@@ -540,9 +541,16 @@ def PlayStorage():
 		bot.Press(bot.Left(slot) + CELL // 2, TOP + CELL + 8)
 	Begin("leave")
 
+# The game is on the screen: the loading screen no longer covers it.
+def OnScreen():
+	loading = sys.modules.get("loadingscreen")
+	return not (loading and loading.IsShown())
+
 def Render():
 	if not IsOnline() or not (HasFrameLimit() or getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False)):
 		return	# a person plays the shop and the trade by the mouse (quests.PlaysByItself)
+	if not OnScreen():
+		return	# a window that opened under the loading screen counts its frames once it shows
 	for step in list(steps):
 		steps[step] += 1
 		if not Step(step, steps[step]):

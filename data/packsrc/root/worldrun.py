@@ -31,6 +31,9 @@ DROP = 500	# the VID of the wolf's drop on the ground
 DROP_CELL, DROP_VNUM = 4, 27001	# where the server puts the wolf's potion once it is picked up
 POINT_HEIGHT = 40
 CHAT_LINE = "Merhaba Deniz"
+# The shop's picture: its window drawn, before the sample's purchase and sale (the trade window's
+# step, tradewindow.SHOT_AFTER_FRAMES + 2), after which the shop ends and the smith's dialog comes.
+SHOP_SHOT_FRAMES = 4
 STEP_FRAMES_MAX = 900	# a step that waits longer ends the run (the server's time limit is longer)
 
 def Part(name):
@@ -219,7 +222,7 @@ SEQUENCE = [
 	(4, None, None),
 	(lambda: Pointing(SMITH), PressOn, "a press on the smith"),
 	(ShopOpen, None, "the shop"),
-	(14, lambda: Shot("shop"), None),
+	(SHOP_SHOT_FRAMES, lambda: Shot("shop"), None),
 	(DialogOpen, None, "the dialog"),
 	(20, lambda: Shot("dialog"), None),
 	(20, Chat, "saying a line"),
