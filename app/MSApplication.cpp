@@ -43,6 +43,7 @@ bool CMSApplication::TranslateInputMessage(platform::SWindowEvent& rkEvent)
 		case platform::WINDOW_EVENT_TOUCH_DOWN:
 		case platform::WINDOW_EVENT_TOUCH_MOVE:
 		case platform::WINDOW_EVENT_TOUCH_UP:
+		case platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED:
 			break;
 		default:
 			return false;	// mouse movement is polled by the frame; shown, hidden and quit are the pump's

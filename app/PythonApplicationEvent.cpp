@@ -1,6 +1,7 @@
 // The application's handling of the window and input events: activation, size and close here,
 // mouse buttons, wheel, keys and characters routed to the window manager and the camera.
 #include "app/PythonApplication.h"
+#include "app/Locale.h"
 #include "app/TaskbarAttention.h"
 #include "app/WebBrowser.h"
 #include "app/PythonSystemDpi.h"
@@ -40,6 +41,11 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 			m_bMinimized = c_bMinimized;
 			return;
 		}
+		case platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED:
+			// The layout's code page is read again, then the focused field hears of the change.
+			GetKeyboardCodePage();
+			m_kIME.OnImeChangeCodePage();
+			return;
 		case platform::WINDOW_EVENT_TOUCH_DOWN:
 		case platform::WINDOW_EVENT_TOUCH_MOVE:
 		case platform::WINDOW_EVENT_TOUCH_UP:

@@ -245,6 +245,9 @@ namespace platform
 				case SDL_QUIT:
 					rkOut.eType = WINDOW_EVENT_QUIT;
 					break;
+				case SDL_KEYMAPCHANGED:
+					rkOut.eType = WINDOW_EVENT_INPUT_LANGUAGE_CHANGED;
+					break;
 				case SDL_USEREVENT:
 					if (c_rkIn.user.code == USER_EVENT_BRING_TO_FRONT)
 						rkOut.eType = WINDOW_EVENT_BRING_TO_FRONT;
@@ -340,6 +343,7 @@ namespace platform
 			case WINDOW_EVENT_CLOSE_REQUESTED: window(SDL_WINDOWEVENT_CLOSE); break;
 			case WINDOW_EVENT_RESIZED:         window(SDL_WINDOWEVENT_SIZE_CHANGED, c_rkEvent.iWidth, c_rkEvent.iHeight); break;
 			case WINDOW_EVENT_QUIT:            kEvent.type = SDL_QUIT; break;
+			case WINDOW_EVENT_INPUT_LANGUAGE_CHANGED: kEvent.type = SDL_KEYMAPCHANGED; break;
 			case WINDOW_EVENT_TOUCH_DOWN:
 			case WINDOW_EVENT_TOUCH_MOVE:
 			case WINDOW_EVENT_TOUCH_UP:

@@ -31,6 +31,7 @@ namespace platform
 		WINDOW_EVENT_TOUCH_MOVE,		// iFinger, iX, iY
 		WINDOW_EVENT_TOUCH_UP,			// iFinger, iX, iY, bCancelled
 		WINDOW_EVENT_BRING_TO_FRONT,	// PostBringToFrontEventFromAnyThread: a desktop notification was clicked
+		WINDOW_EVENT_INPUT_LANGUAGE_CHANGED,	// the keyboard layout or input language changed
 	};
 
 	enum EMouseButton : uint32_t

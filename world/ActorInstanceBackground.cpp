@@ -43,6 +43,11 @@ bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
 	return IsMapReady() && CPythonBackground::Instance().isAttrOn(iX, iY, byFlag);
 }
 
+bool CActorInstanceBackground::IsEventNameMap()
+{
+	return CPythonBackground::IsInstance() && CPythonBackground::Instance().IsEventMap();
+}
+
 bool CActorInstanceBackground::CheckCollision(CInstanceBase& rkInstance)
 {
 	return CPythonBackground::IsInstance() && CPythonBackground::Instance().CheckCollision(rkInstance);

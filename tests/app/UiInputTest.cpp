@@ -5,7 +5,8 @@
 // lock window as keys and the focus as the IME's, the wheel after the pointer left, and the
 // Escape and close walks over a hidden parent, two keys and a repeated key, and an attached child
 // moving its limited parent, a declined right release dropping the attached icon, and a window
-// destroying itself in its own update during the application's frames.
+// destroying itself in its own update during the application's frames, and a change of the
+// keyboard's input language reaching the focused window.
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
@@ -44,7 +45,7 @@ namespace
 				"    return method\n"
 				"for _n in 'OnMouseOverIn OnMouseOverOut OnMouseLeftButtonDown OnMouseLeftButtonUp OnMouseRightButtonDown "
 				"OnMouseRightButtonUp OnKeyDown OnKeyUp OnPressEscapeKey OnPressExitKey OnMouseWheelButtonUp "
-				"OnMouseWheelButtonDown OnIMEKeyDown DeattachObject OnUpdate'.split():\n"
+				"OnMouseWheelButtonDown OnIMEKeyDown OnIMEChangeCodePage DeattachObject OnUpdate'.split():\n"
 				"    setattr(UiHandler, _n, _ui_event(_n))\n"
 				"left = UiHandler('left', {'OnKeyDown': 1})\n"
 				"right = UiHandler('right', {'OnPressExitKey': 1, 'OnMouseWheelButtonDown': 1})\n"));
@@ -190,6 +191,16 @@ namespace
 		Push(platform::WINDOW_EVENT_KEY_UP, 0, 0, 0, c_byKey);
 		rkManager.UnlockWindow();
 		EXPECT_EQ(TakeLog(), "left.OnIMEKeyDown(65,)|right.OnKeyDown(65,)");
+	}
+
+	// A change of the keyboard's input language reaches the focused window (and only it), each time.
+	TEST_F(UiInput, AnInputLanguageChangeReachesTheFocusedWindow)
+	{
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		rkManager.SetFocus(rkManager.GetLayer("UI")->GetChildren().back());	// right
+		Push(platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED);
+		Push(platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED);
+		EXPECT_EQ(TakeLog(), "right.OnIMEChangeCodePage|right.OnIMEChangeCodePage");
 	}
 
 	TEST_F(UiInput, TheWheelStaysWithThePressedWindowAfterThePointerLeft)

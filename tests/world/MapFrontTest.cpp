@@ -229,6 +229,7 @@ TEST_F(BackgroundFront, WarpsNameTheMapAndItsKindByTheWholeName)
 		++i;
 	}
 	CPythonBackground& rkBackground = Start();
+	CActorInstanceBackground kActors;	// what the characters and the player read the map through
 	i = 0;
 	for (const SCase& c : c_akCases)
 	{
@@ -243,6 +244,7 @@ TEST_F(BackgroundFront, WarpsNameTheMapAndItsKindByTheWholeName)
 		EXPECT_EQ(dwBaseY, 25600u) << c.c_szName;
 		EXPECT_TRUE(rkBackground.IsMapReady()) << c.c_szName;
 		EXPECT_EQ(rkBackground.IsEventMap(), c.bEvent) << c.c_szName;
+		EXPECT_EQ(ActorBackground().IsEventNameMap(), c.bEvent) << c.c_szName;
 		EXPECT_EQ(__IsMapPvpArena(), c.bPvp) << c.c_szName;
 		EXPECT_EQ(__IsMapQrvNewImp(), c.bNewImp) << c.c_szName;
 		EXPECT_EQ(__IsMapDuel2(), c.bDuel2) << c.c_szName;
