@@ -288,7 +288,8 @@ namespace
 		"\t(10, lambda: key(ESCAPE)),\n"
 		"\t(4, lambda: click(512, 466)),\n"	// the system menu's Selection
 		"\t(lambda: screens().current is screens().select, lambda: note('selection again: ' + ', '.join(Names()))),\n"
-		"\t(10, lambda: click(732, 516)),\n"	// Exit
+		"\t(30, lambda: shot('back')),\n"	// the selection again, its preview model faded in
+		"\t(4, lambda: click(732, 516)),\n"	// Exit
 		"]\n";
 }
 
@@ -330,7 +331,7 @@ namespace
 			return;
 		// The screens and the game before the fight whole; then the inventory window, the smith's shop
 		// and the quest box.
-		for (const char* c_szStep : {"login", "select", "loading", "game"})
+		for (const char* c_szStep : {"login", "select", "loading", "game", "back"})
 			EXPECT_TRUE(WorldShotMatchesGolden(c_szStep, 8)) << c_szStep << "\n" << SampleFlowLog();
 		// The shots are JPEG pictures, whose blocks of 16 pixels share their colours: the shop's
 		// rectangle keeps to whole blocks (its title bar's top rows and its bottom edge left out),

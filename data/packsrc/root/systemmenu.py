@@ -216,6 +216,9 @@ def LeaveGame():
 	loadingscreen = Part("loadingscreen")
 	if loadingscreen:
 		loadingscreen.End()
+	effects = Part("effects")
+	if effects and hasattr(effects, "Leave"):
+		effects.Leave()
 	Note("left the game")
 
 def BackToSelection():
