@@ -137,6 +137,7 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"44: 'note(whispers())', "
 		"46: 'key(" + c_szEnter + ")', "
 		"48: \"k4test.push('text', 0, 0, 0, '/w Kaan')\", "
+		"49: \"shot('chatline')\", "
 		"50: 'key(" + c_szEnter + ")', "
 		"52: \"note(whispers()); note('typing %d' % part('chatwindow').IsTyping())\", "
 		"54: \"k4test.push('text', 0, 0, 0, 'merhaba')\", "
@@ -161,6 +162,7 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"whispers [('Demirci', 752, 482, [(0, 'K\xc4\xb1l\xc4\xb1\xc3\xa7lar\xc4\xb1n haz\xc4\xb1r, gel al.')], False)]\n"
 		"whispers [('Demirci', 752, 482, [(0, 'K\xc4\xb1l\xc4\xb1\xc3\xa7lar\xc4\xb1n haz\xc4\xb1r, gel al.')], False), "
 		"('Deniz', 728, 458, [(0, 'selam')], False)]\n"
+		"shot chatline 1\n"
 		"whispers [('Demirci', 752, 482, [(0, 'K\xc4\xb1l\xc4\xb1\xc3\xa7lar\xc4\xb1n haz\xc4\xb1r, gel al.')], False), "
 		"('Deniz', 728, 458, [(0, 'selam')], False), ('Kaan', 704, 434, [], True)]\n"
 		"typing 0\n"
@@ -175,6 +177,10 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre']\n"
 		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre'], Deniz [(0, 'selam'), (0, 'geri')]\n") << SampleFlowLog();
 	EXPECT_EQ(OtherErrorLines(s_strErrors), "");
+	// The chat's input line while typing: its box, the typed text and the caret after it.
+	const std::string c_strShot = ShotNamed("chatline");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 0, 672, 384, 32, "sample_chat_input", 8)) << SampleFlowLog();
 }
 namespace
 {

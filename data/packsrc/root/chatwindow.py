@@ -31,6 +31,7 @@ SET_STEP = 17
 INPUT_WIDTH = 360
 INPUT_MAX = 64
 FONT = "Arial:14"
+INPUT_COLOR = 0xFFF0F0F0
 NOTICE = whisperwindow.NOTICE	# a whisper line shown centred, without a bubble
 
 GREETING = "Ruvak2'ye ho\u015f geldin!"
@@ -203,10 +204,13 @@ def Render():
 		grp.RenderBar(SET_LEFT - 4, top, INPUT_WIDTH, 22)
 		grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
 		grp.RenderBox(SET_LEFT - 4, top, INPUT_WIDTH, 22)
+		# The typed text and the input method's caret in it (a text's colour is none until set).
 		if inputText is None:
 			inputText = grpText.Generate()
 			grpText.SetFontName(inputText, FONT)
-		grpText.SetText(inputText, Encode(typed + "_"))
+			grpText.SetFontColor(inputText, INPUT_COLOR)
+			grpText.ShowCursor(inputText)
+		grpText.SetText(inputText, Encode(typed))
 		grpText.SetPosition(inputText, SET_LEFT, top + 3)
 		grpText.Update(inputText)
 		grpText.Render(inputText)
