@@ -59,6 +59,26 @@ namespace
 	}
 }
 
+// A person's game without a server opens with its HUD alone: the item windows are made hidden
+// (after the map's own picture), and I shows the inventory with the equipment. The picture is the
+// game and its taskbar, and the smith's whisper that came (a whisper opens its window).
+TEST(SampleGameWindows, APersonsGameOpensWithItsHudAndIShowsTheItemWindows)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"70: \"note('shown %r' % sorted(n for n, w in part('inventory').windows.items() if w.shown)); shot('start')\", "
+		"72: 'key(23)', "
+		"74: \"note('shown %r' % sorted(n for n, w in part('inventory').windows.items() if w.shown))\", "
+		"76: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "def part(name):\n\treturn sys.modules[name]\n", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "shown []\nshot start 1\nshown ['equipment', 'inventory']\n") << SampleFlowLog();
+	const std::string c_strShot = ShotNamed("start");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_person_start", 8)) << SampleFlowLog();
+}
+
 // The gauges, the character and the skill windows by their keys, the values of the player's
 // points and skills in them (a change of the points shows the next frame, a skill's use its
 // cool-down), and the picture of the taskbar and both windows.
@@ -232,6 +252,7 @@ namespace
 		"\tEVENTS.extend([('move', x, y, 0), ('wheel', x, y, steps)])\n"
 		"def Cell(x, y, cell, columns=5):\n"	// a grid cell's centre from the grid's top left
 		"\treturn (x + 32 * (cell % columns) + 16, y + 32 * (cell // columns) + 16)\n"
+		"YES = (452, 378)\n"		// the trade question's "Evet"
 		"INVENTORY = (824, 180)\n"		// the inventory's grid, the shop's and the trade's own side
 		"SHOP = (24, 96)\n"
 		"TRADE = (216, 88)\n"
@@ -296,17 +317,25 @@ namespace
 		"\treturn 'inventory' in inventory.windows and inventory.framesOpen and inventory.framesOpen[0] > 2 and Whisper() is not None\n"
 		"SEQUENCE = [\n"
 		// The cube: a press on its second recipe's line chooses it, "Yap" makes it.
+		// The four item windows are made hidden for a person; shown as a run by itself shows them.
+		"\t(lambda: 'inventory' in part('inventory').windows, lambda: part('inventory').ShowWindows()),\n"
 		"\t(InGame, Recipes),\n"
-		"\t(1, lambda: Press(800, 548)),\n"
+		"\t(1, lambda: Press(320, 488)),\n"
 		"\t(2, lambda: note('cube recipe %d' % part('inventory').windows['cube'].chosen)),\n"
-		"\t(1, lambda: Press(828, 742)),\n"
-		"\t(2, lambda: Press(588, 712)),\n"		// the refine's first button, the cube's second
-		"\t(2, lambda: Press(924, 742)),\n"
+		"\t(1, lambda: Press(348, 682)),\n"
+		"\t(2, lambda: Press(588, 672)),\n"		// the refine's first button, the cube's second
+		"\t(2, lambda: Press(444, 682)),\n"
 		"\t(2, lambda: note('refine %d, cube %d' % tuple(part('inventory').windows[n].shown for n in ('refine', 'cube')))),\n"
 		"\t(1, Sent),\n"
 		// The inventory without a server: a drag swaps the cells in the player module.
 		"\t(2, lambda: Drag(Cell(*INVENTORY, 2), Cell(*INVENTORY, 5))),\n"
 		"\t(2, lambda: note('offline %r' % Items())),\n"
+		// Its title bar dragged down, the inventory stops above the taskbar; dragged back, it is
+		// where it was.
+		"\t(1, lambda: Drag((900, 160), (900, 760))),\n"
+		"\t(1, lambda: note('inventory at %r' % (wndMgr.GetWindowGlobalPosition(part('inventory').windows['inventory'].hWnd),))),\n"
+		"\t(1, lambda: Drag((900, 388), (900, 160))),\n"
+		"\t(1, lambda: note('inventory at %r' % (wndMgr.GetWindowGlobalPosition(part('inventory').windows['inventory'].hWnd),))),\n"
 		// With one: a drag moves, a right press uses, a drop on the weapon cell puts it on, and a
 		// press beside the cells lets go of what the pointer holds.
 		"\t(1, Online),\n"
@@ -330,6 +359,7 @@ namespace
 		"\t(1, lambda: part('tradewindow').OnGameCall('EndShop', ())),\n"
 		// The trade: an item dropped on a place of the own side offers it there, "Onayla" accepts.
 		"\t(1, lambda: part('tradewindow').OnGameCall('StartExchange', ())),\n"
+		"\t(2, lambda: Press(*YES)),\n"	// the other player's request is a question first
 		"\t(2, lambda: Drag(Cell(*INVENTORY, 10), Cell(*TRADE, 1, 4))),\n"
 		"\t(2, lambda: Press(356, 266)),\n"
 		"\t(2, Sent),\n"
@@ -373,6 +403,7 @@ namespace
 		// A trade on top: Escape leaves it (the server's end hides it), then the item windows go,
 		// then the system menu opens, and Escape closes it again.
 		"\t(1, lambda: part('tradewindow').OnGameCall('StartExchange', ())),\n"
+		"\t(2, lambda: Press(*YES)),\n"
 		"\t(2, lambda: key(" + c_szEscape + ")),\n"
 		"\t(2, lambda: part('tradewindow').OnGameCall('EndExchange', ())),\n"
 		"\t(1, lambda: key(" + c_szEscape + ")),\n"
@@ -494,6 +525,8 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 		"refine 0, cube 0\n"
 		"sent [('CubeRenewalMakeItem', 1, 1, 0), ('SendRefinePacket', 0, 0), ('CubeRenewalClose',)]\n"
 		"offline [(2, 0, 0), (5, 27001, 5), (20, 0, 0), (274, 19, 1)]\n"
+		"inventory at (816, 378)\n"
+		"inventory at (816, 150)\n"
 		"held ('inventory', 4, 41001), icon 1\n"
 		"held None, icon 0\n"
 		"sent [('SendItemMovePacket', 5, 20, 5), ('SendItemUsePacket', 3), ('SendItemUsePacket', 0)]\n"

@@ -27,6 +27,7 @@ import wndMgr
 FONT = "Arial:12"
 CELL = 32
 TITLE_HEIGHT = 22
+TASKBAR_HEIGHT = 64	# the taskbar along the screen's bottom (quickbar.py): no board goes under it
 GOLD = (0.75, 0.62, 0.3, 1.0)
 
 SELECT = "d:/vesk work/ui/select/"
@@ -226,6 +227,19 @@ def ShowItem(window, slot, vnum, count=1):
 def Bytes(text):
 	return text if isinstance(text, bytes) else text.encode("cp1254", "replace")
 
+class BodyHandler:
+	# The board under its title bar: its presses and the wheel are the board's own.
+	FORWARDED = ("OnMouseLeftButtonDown", "OnMouseLeftButtonUp", "OnMouseRightButtonDown", "OnMouseRightButtonUp",
+		"OnMouseWheelButtonUp", "OnMouseWheelButtonDown")
+
+	def __init__(self, board):
+		self.board = board
+
+	def __getattr__(self, name):
+		if name in BodyHandler.FORWARDED:
+			return getattr(self.board, name)
+		raise AttributeError(name)
+
 class Board:
 	# A titled board at (x, y): a window of the interface that draws the board in its OnRender, its
 	# slot windows its children (drawn over it), and a pool of texts kept between frames.
@@ -237,10 +251,24 @@ class Board:
 		self.hWnd = wndMgr.Register(self, "UI")
 		wndMgr.SetWindowSize(self.hWnd, width, height)
 		wndMgr.SetWindowPosition(self.hWnd, x, y)
+		# Dragged by its title bar, it stays on the screen above the taskbar; the rest of the board
+		# (under its slots and buttons) takes the presses there.
+		wndMgr.AddFlag(self.hWnd, "movable")
+		wndMgr.AddFlag(self.hWnd, "limit")
+		wndMgr.SetLimitBias(self.hWnd, 0, 0, 0, TASKBAR_HEIGHT)
 		self.windows = []
 		self.handlers = []
 		self.buttons = []
 		self.shown = False
+		self.body = BodyHandler(self)
+		body = wndMgr.Register(self.body, "UI")
+		wndMgr.SetParent(body, self.hWnd)
+		wndMgr.SetWindowSize(body, width, height - TITLE_HEIGHT)
+		wndMgr.SetWindowPosition(body, 0, TITLE_HEIGHT)
+		self.windows.append(body)
+
+	def OnMoveWindow(self, x, y):
+		self.x, self.y = x, y
 
 	# The window manager holds no reference of a handler: the board keeps its slot windows'.
 	def SlotWindow(self, register, x, y, width, height, name=""):
@@ -309,6 +337,7 @@ class Board:
 
 	# A press on the board itself (not on a slot or a button) lets go of what the pointer holds,
 	# as a press beside the slots of a slot window does; the board's Press gets its local position.
+	# (The title bar's press moves the board; the body's comes here.)
 	def OnMouseLeftButtonDown(self):
 		if Held():
 			Release()
