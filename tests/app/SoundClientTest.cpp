@@ -84,5 +84,7 @@ TEST(SoundClient, WithoutASoundDeviceTheClientRunsSilentWithOneLine)
 	EXPECT_EQ(uLines, 1u) << c_strLog;
 	EXPECT_NE(c_strLog.find("CSoundBase::Initialize - ses aygiti acilamadi, ses kapali: "), std::string::npos) << c_strLog;
 	EXPECT_NE(c_strLog.find("snd suite: 31 passed, 0 failed"), std::string::npos) << c_strLog;
+	// The music that cannot play without the device is no error line (the one above says why).
+	EXPECT_EQ(c_strLog.find("Failed to load stream sound"), std::string::npos) << c_strLog;
 }
 #endif
