@@ -17,7 +17,9 @@ import net
 import systemSetting
 import wndMgr
 
-WIDTH, HEIGHT = 1024, 768
+# The screen's size is the settings' ("ruvak2.cfg" WIDTH and HEIGHT): the window, the picture and
+# the pointer all have it.
+WIDTH, HEIGHT = systemSetting.GetWidth(), systemSetting.GetHeight()
 BOARD_WIDTH, BOARD_HEIGHT = 360, 240
 MUSIC_STEP = 0.1
 SOUND_STEPS = 5
