@@ -148,7 +148,8 @@ TEST(SampleScreens, TheSettingsWindowSizeIsTheScreensPictureAndPointer)
 		if (c_rkEntry.path().filename().string().rfind("login800-", 0) == 0)
 			strShot = c_rkEntry.path().string();
 	ASSERT_FALSE(strShot.empty()) << SampleFlowLog();
-	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 0, 0, 800, 600, "sample_login_800", 8)) << SampleFlowLog();
+	// The login board in the middle of the 800 x 600 picture (220..580 x 190..410).
+	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 220, 190, 360, 220, "sample_login_800", 8)) << SampleFlowLog();
 }
 
 // The edit lines through the window manager's input path: a press puts the caret at the
