@@ -71,12 +71,19 @@ TEST(SampleGameWindows, APersonsGameOpensWithItsHudAndIShowsTheItemWindows)
 		"70: \"note('shown %r' % sorted(n for n, w in part('inventory').windows.items() if w.shown)); shot('start')\", "
 		"72: 'key(23)', "
 		"74: \"note('shown %r' % sorted(n for n, w in part('inventory').windows.items() if w.shown))\", "
-		"76: 'app.Exit()'";
+		"76: \"k4test.push('move', 840, 196, 0)\", "	// over the sword in the inventory's first cell
+		"80: \"note('tooltip %r' % part('inventory').windows['inventory'].TooltipLines()); shot('tooltip')\", "
+		"82: 'app.Exit()'";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, "def part(name):\n\treturn sys.modules[name]\n", true), 0) << SampleFlowLog();
-	EXPECT_EQ(ReadText("screens.txt"), "shown []\nshot start 1\nshown ['equipment', 'inventory']\n") << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "shown []\nshot start 1\nshown ['equipment', 'inventory']\n"
+		"tooltip ['Kilic', 'Keskin bir kilic.']\nshot tooltip 1\n") << SampleFlowLog();
 	const std::string c_strShot = ShotNamed("start");
 	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
 	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_person_start", 8)) << SampleFlowLog();
+	// The tooltip beside the pointer: the item's name and description from the item table.
+	const std::string c_strTooltip = ShotNamed("tooltip");
+	ASSERT_FALSE(c_strTooltip.empty()) << SampleFlowLog();
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strTooltip, 768, 192, 256, 64, "sample_item_tooltip", 8)) << SampleFlowLog();
 }
 
 // The gauges, the character and the skill windows by their keys, the values of the player's
