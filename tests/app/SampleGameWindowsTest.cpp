@@ -86,6 +86,27 @@ TEST(SampleGameWindows, APersonsGameOpensWithItsHudAndIShowsTheItemWindows)
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strTooltip, 768, 192, 256, 64, "sample_item_tooltip", 8)) << SampleFlowLog();
 }
 
+// The chat's log while its input line is open: every line shows (none fades), Page Up scrolls one
+// line older a step and Page Down back; closing the line shows the newest lines again.
+TEST(SampleGameWindows, TheChatLogScrollsWhileTheInputLineIsOpen)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"50: \"[chat.AppendChat(chat.CHAT_TYPE_TALKING, b'Deniz : satir %d' % n) for n in range(1, 21)]\", "
+		"52: 'key(" + c_szEnter + ")', "
+		"54: 'key(201)', 56: 'key(201)', 58: 'key(201)', 60: 'key(201)', 62: 'key(201)', 64: 'key(209)', "
+		"70: \"note('log %.3f of %d lines' % (part('chatwindow').logPosition[0], chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW))); shot('chatlog')\", "
+		"72: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "import chat\ndef part(name):\n\treturn sys.modules[name]\n", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "log 0.810 of 22 lines\nshot chatlog 1\n") << SampleFlowLog();
+	const std::string c_strShot = ShotNamed("chatlog");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	// The chat's place over the bottom left, the input line under it.
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 0, 528, 384, 176, "sample_chat_log", 8)) << SampleFlowLog();
+}
+
 // The gauges, the character and the skill windows by their keys, the values of the player's
 // points and skills in them (a change of the points shows the next frame, a skill's use its
 // cool-down), and the picture of the taskbar and both windows.
