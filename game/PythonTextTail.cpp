@@ -485,12 +485,27 @@ void CPythonTextTail::__SetGuild(STextTail* pTail, uint32_t dwGuildID)
 			pTail->pMarkInstance->SetIndex(c_iMarkID % 1280);
 		}
 		std::string strGuildName;
-		if (!AbstractGuild().GetGuildName(dwGuildID, &strGuildName))
+		pTail->bGuildNameKnown = AbstractGuild().GetGuildName(dwGuildID, &strGuildName);
+		if (!pTail->bGuildNameKnown)
 			strGuildName = "Noname";
 		pTail->pGuildNameTextInstance = NewText(strGuildName.c_str(), PackColor(c_afGuildNameColor));
 	}
 	pTail->dwGuildID = dwGuildID;
 	__RefreshGuildBadges(pTail);
+}
+
+// A guild's name that comes after the character's tag (the server sends the character before
+// the names of its guilds): the tag shows it once the guild data has it.
+void CPythonTextTail::__RefreshGuildName(STextTail* pTail)
+{
+	if (pTail->bGuildNameKnown || !pTail->dwGuildID || !pTail->pGuildNameTextInstance)
+		return;
+	std::string strGuildName;
+	if (!AbstractGuild().GetGuildName(pTail->dwGuildID, &strGuildName))
+		return;
+	pTail->bGuildNameKnown = true;
+	pTail->pGuildNameTextInstance->SetValue(strGuildName.c_str());
+	pTail->pGuildNameTextInstance->Update();
 }
 
 void CPythonTextTail::SetCharacterTextTailGuild(uint32_t dwVirtualID, uint32_t dwGuildID)
@@ -769,6 +784,7 @@ void CPythonTextTail::UpdateShowingTextTail()
 		__ProjectTail(rkPair.second);
 	for (STextTail* pTail : m_CharacterTextTailList)
 	{
+		__RefreshGuildName(pTail);
 		__ProjectTail(pTail);
 		const auto it = m_ChatTailMap.find(pTail->dwVirtualID);
 		if (it != m_ChatTailMap.end() && it->second->bIsChat)

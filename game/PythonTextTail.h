@@ -39,6 +39,7 @@ public:
 		CGraphicImageInstance*  pKingBadgeImageInstance  = nullptr;
 		CGraphicImageInstance*  pLeaderBadgeImageInstance = nullptr;
 		uint32_t                dwGuildID                = 0;
+		bool                    bGuildNameKnown          = false;	// else "Noname" until the guild data has it
 		CGraphicTextInstance*   pKingBadgeTextInstance   = nullptr;
 		CGraphicTextInstance*   pLeaderBadgeTextInstance = nullptr;
 		float                   afKingBadgeBox[4]        = {0, 0, 0, 0};	// left, top, right, bottom
@@ -142,6 +143,7 @@ private:
 	STextTail* __FindCharacterTextTail(uint32_t dwVirtualID);
 	void       __RemoveGuild(STextTail* pTextTail);
 	void       __SetGuild(STextTail* pTextTail, uint32_t dwGuildID);
+	void       __RefreshGuildName(STextTail* pTextTail);	// the guild's name once the guild data has it
 	void       __RefreshGuildBadges(STextTail* pTextTail);
 	void       __ClearGuildBadges(STextTail* pTextTail);
 	void       __SetVerifiedBadge(STextTail* pTextTail, bool bShow);

@@ -55,12 +55,15 @@ void CGraphicRenderTargetTexture::ReleaseTextures()
 	m_kRenderRect = {};
 }
 
-void CGraphicRenderTargetTexture::SetRenderTarget()
+bool CGraphicRenderTargetTexture::SetRenderTarget()
 {
-	if (!m_pkTexture)
-		return;
+	if (m_bPushed)
+		return true;
+	if (!m_pkTexture && !Restore())
+		return false;
 	m_bPushed = true;
 	Bgfx::PushRenderTarget(m_pkTexture);
+	return true;
 }
 
 void CGraphicRenderTargetTexture::ResetRenderTarget()

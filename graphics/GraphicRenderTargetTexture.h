@@ -24,7 +24,9 @@ public:
 	bool Restore();
 	void Reset();
 	void ReleaseTextures();		// the frame buffer released, not pushed, rectangle zero
-	void SetRenderTarget();		// pushed as the bridge's current target
+	// Pushed as the bridge's current target; a released frame buffer (the game left) is made
+	// again first. False, and nothing pushed, when there is none: draw nothing then.
+	bool SetRenderTarget();
 	void ResetRenderTarget();	// the previous target again, when pushed
 	void Render() const;		// the texture into the rendering rectangle
 

@@ -129,7 +129,8 @@ void CRenderTarget::RenderBackground()
 {
 	if (!m_bVisible || !m_pkBackground)
 		return;
-	m_kTexture.SetRenderTarget();
+	if (!m_kTexture.SetRenderTarget())
+		return;
 	Bgfx::ClearBlack();
 	if (CPythonGraphic* pkGraphic = CPythonGraphic::InstancePtr())
 		pkGraphic->SetInterfaceRenderState();
@@ -147,7 +148,8 @@ void CRenderTarget::RenderModel(uint8_t byNumber)
 	if (w <= 0.0f || h <= 0.0f || !pkGraphic)
 		return;
 
-	m_kTexture.SetRenderTarget();
+	if (!m_kTexture.SetRenderTarget())
+		return;
 	if (!m_pkBackground)
 		Bgfx::ClearBlack();
 	pkGraphic->ClearDepthBuffer();

@@ -198,8 +198,9 @@ namespace Bgfx
 			}
 			if (strList.size() > 159)
 				strList.resize(159);
-			TraceError("[BGFX] ekran karti: %s (vendor 0x%04x, device 0x%04x) | sistemdeki GPU'lar (%u): %s", VendorName(c_pkCaps->vendorId),
-			           unsigned(c_pkCaps->vendorId), unsigned(c_pkCaps->deviceId), unsigned(c_pkCaps->numGPUs), strList.c_str());
+			// The card the device runs on: information for the trace log, not an error.
+			Tracenf("[BGFX] ekran karti: %s (vendor 0x%04x, device 0x%04x) | sistemdeki GPU'lar (%u): %s", VendorName(c_pkCaps->vendorId),
+			        unsigned(c_pkCaps->vendorId), unsigned(c_pkCaps->deviceId), unsigned(c_pkCaps->numGPUs), strList.c_str());
 		}
 		return true;
 	}

@@ -25,6 +25,7 @@ namespace
 		// Keyed by the whole name as passed: colliding checksums of two names stay apart.
 		std::map<std::string, CSoundData*> kSoundData;
 		bool                              bLoopback = false;
+		bool                              bDeviceFailed = false;	// the last start found no device
 		uint32_t                          dwLoopbackRate = 48000;
 		CSoundBase::TMillisecondClock     pfnMilliseconds = nullptr;
 		CSoundBase::TSecondClock          pfnSeconds = nullptr;
@@ -76,12 +77,14 @@ int CSoundBase::Initialize()
 	if (iEngine != RESULT_SUCCESS)
 	{
 		TraceError("CSoundBase::Initialize - ses aygiti acilamadi, ses kapali: %s", rkState.pkEngineObject->GetLastDeviceError());
+		rkState.bDeviceFailed = true;
 		rkState.pkEngineObject.reset();
 		rkState.pkResourceManager->Uninit();
 		rkState.pkResourceManager.reset();
 		return 0;
 	}
 	rkState.pkEngine = rkState.pkEngineObject.get();
+	rkState.bDeviceFailed = false;
 	return rkState.iCount;
 }
 
@@ -109,6 +112,7 @@ void CSoundBase::Destroy()
 }
 
 CEngine* CSoundBase::GetEngine() { return State().pkEngine; }
+bool     CSoundBase::HasDeviceFailed() { return State().bDeviceFailed; }
 
 void CSoundBase::SetLoopback(bool bLoopback, uint32_t dwSampleRate)
 {

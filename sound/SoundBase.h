@@ -17,6 +17,7 @@ public:
 	static int  Initialize();
 	static void Destroy();		// the last reference shuts the engine down
 	static platform::audio::CEngine* GetEngine();	// null while no engine runs
+	static bool HasDeviceFailed();	// the last start opened no device: the sound is off
 
 	// Tests: the engine renders into memory instead of opening the default device.
 	static void SetLoopback(bool bLoopback, uint32_t dwSampleRate = 48000);

@@ -267,7 +267,12 @@ void CSoundManager::PlayMusic(int iSlot, const char* c_szFileName, float fVolume
 		return;
 	if (!GetManagerStream().SetInstance(iSlot, c_szFileName))
 	{
-		TraceError("CSoundManager::PlayMusic - Failed to load stream sound : %s", c_szFileName);
+		// Without a sound device (the sound is off, its start said why) no music loads: a note,
+		// not an error.
+		if (CSoundBase::HasDeviceFailed())
+			Tracenf("CSoundManager::PlayMusic - no sound device, %s is not played", c_szFileName);
+		else
+			TraceError("CSoundManager::PlayMusic - Failed to load stream sound : %s", c_szFileName);
 		return;
 	}
 	CSoundInstanceStream* pkVoice = GetManagerStream().GetSoundInstance(iSlot);

@@ -59,6 +59,54 @@ namespace
 	}
 }
 
+// A person's game without a server opens with its HUD alone: the item windows are made hidden
+// (after the map's own picture), and I shows the inventory with the equipment. The picture is the
+// game and its taskbar, and the smith's whisper that came (a whisper opens its window).
+TEST(SampleGameWindows, APersonsGameOpensWithItsHudAndIShowsTheItemWindows)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"70: \"note('shown %r' % sorted(n for n, w in part('inventory').windows.items() if w.shown)); shot('start')\", "
+		"72: 'key(23)', "
+		"74: \"note('shown %r' % sorted(n for n, w in part('inventory').windows.items() if w.shown))\", "
+		"76: \"k4test.push('move', 840, 196, 0)\", "	// over the sword in the inventory's first cell
+		"80: \"note('tooltip %r' % part('inventory').windows['inventory'].TooltipLines()); shot('tooltip')\", "
+		"82: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "def part(name):\n\treturn sys.modules[name]\n", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "shown []\nshot start 1\nshown ['equipment', 'inventory']\n"
+		"tooltip ['Kilic', 'Keskin bir kilic.']\nshot tooltip 1\n") << SampleFlowLog();
+	const std::string c_strShot = ShotNamed("start");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_person_start", 8)) << SampleFlowLog();
+	// The tooltip beside the pointer: the item's name and description from the item table.
+	const std::string c_strTooltip = ShotNamed("tooltip");
+	ASSERT_FALSE(c_strTooltip.empty()) << SampleFlowLog();
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strTooltip, 768, 192, 256, 64, "sample_item_tooltip", 8)) << SampleFlowLog();
+}
+
+// The chat's log while its input line is open: every line shows (none fades), Page Up scrolls one
+// line older a step and Page Down back; closing the line shows the newest lines again.
+TEST(SampleGameWindows, TheChatLogScrollsWhileTheInputLineIsOpen)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"50: \"[chat.AppendChat(chat.CHAT_TYPE_TALKING, b'Deniz : satir %d' % n) for n in range(1, 21)]\", "
+		"52: 'key(" + c_szEnter + ")', "
+		"54: 'key(201)', 56: 'key(201)', 58: 'key(201)', 60: 'key(201)', 62: 'key(201)', 64: 'key(209)', "
+		"70: \"note('log %.3f of %d lines' % (part('chatwindow').logPosition[0], chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW))); shot('chatlog')\", "
+		"72: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "import chat\ndef part(name):\n\treturn sys.modules[name]\n", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "log 0.810 of 22 lines\nshot chatlog 1\n") << SampleFlowLog();
+	const std::string c_strShot = ShotNamed("chatlog");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	// The chat's place over the bottom left, the input line under it.
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 0, 528, 384, 176, "sample_chat_log", 8)) << SampleFlowLog();
+}
+
 // The gauges, the character and the skill windows by their keys, the values of the player's
 // points and skills in them (a change of the points shows the next frame, a skill's use its
 // cool-down), and the picture of the taskbar and both windows.
@@ -137,6 +185,7 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"44: 'note(whispers())', "
 		"46: 'key(" + c_szEnter + ")', "
 		"48: \"k4test.push('text', 0, 0, 0, '/w Kaan')\", "
+		"49: \"shot('chatline')\", "
 		"50: 'key(" + c_szEnter + ")', "
 		"52: \"note(whispers()); note('typing %d' % part('chatwindow').IsTyping())\", "
 		"54: \"k4test.push('text', 0, 0, 0, 'merhaba')\", "
@@ -161,6 +210,7 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"whispers [('Demirci', 752, 482, [(0, 'K\xc4\xb1l\xc4\xb1\xc3\xa7lar\xc4\xb1n haz\xc4\xb1r, gel al.')], False)]\n"
 		"whispers [('Demirci', 752, 482, [(0, 'K\xc4\xb1l\xc4\xb1\xc3\xa7lar\xc4\xb1n haz\xc4\xb1r, gel al.')], False), "
 		"('Deniz', 728, 458, [(0, 'selam')], False)]\n"
+		"shot chatline 1\n"
 		"whispers [('Demirci', 752, 482, [(0, 'K\xc4\xb1l\xc4\xb1\xc3\xa7lar\xc4\xb1n haz\xc4\xb1r, gel al.')], False), "
 		"('Deniz', 728, 458, [(0, 'selam')], False), ('Kaan', 704, 434, [], True)]\n"
 		"typing 0\n"
@@ -175,6 +225,10 @@ TEST(SampleGameWindows, WhisperWindowsOpenPerNameSendByTheirLineAndClose)
 		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre']\n"
 		"names ['Deniz', 'Ece', 'Efe', 'Ege', 'Eda', 'Emre'], Deniz [(0, 'selam'), (0, 'geri')]\n") << SampleFlowLog();
 	EXPECT_EQ(OtherErrorLines(s_strErrors), "");
+	// The chat's input line while typing: its box, the typed text and the caret after it.
+	const std::string c_strShot = ShotNamed("chatline");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(ShotRectMatchesGolden(c_strShot, 0, 672, 384, 32, "sample_chat_input", 8)) << SampleFlowLog();
 }
 namespace
 {
@@ -226,6 +280,7 @@ namespace
 		"\tEVENTS.extend([('move', x, y, 0), ('wheel', x, y, steps)])\n"
 		"def Cell(x, y, cell, columns=5):\n"	// a grid cell's centre from the grid's top left
 		"\treturn (x + 32 * (cell % columns) + 16, y + 32 * (cell // columns) + 16)\n"
+		"YES = (452, 378)\n"		// the trade question's "Evet"
 		"INVENTORY = (824, 180)\n"		// the inventory's grid, the shop's and the trade's own side
 		"SHOP = (24, 96)\n"
 		"TRADE = (216, 88)\n"
@@ -290,17 +345,25 @@ namespace
 		"\treturn 'inventory' in inventory.windows and inventory.framesOpen and inventory.framesOpen[0] > 2 and Whisper() is not None\n"
 		"SEQUENCE = [\n"
 		// The cube: a press on its second recipe's line chooses it, "Yap" makes it.
+		// The four item windows are made hidden for a person; shown as a run by itself shows them.
+		"\t(lambda: 'inventory' in part('inventory').windows, lambda: part('inventory').ShowWindows()),\n"
 		"\t(InGame, Recipes),\n"
-		"\t(1, lambda: Press(800, 548)),\n"
+		"\t(1, lambda: Press(320, 488)),\n"
 		"\t(2, lambda: note('cube recipe %d' % part('inventory').windows['cube'].chosen)),\n"
-		"\t(1, lambda: Press(828, 742)),\n"
-		"\t(2, lambda: Press(588, 712)),\n"		// the refine's first button, the cube's second
-		"\t(2, lambda: Press(924, 742)),\n"
+		"\t(1, lambda: Press(348, 682)),\n"
+		"\t(2, lambda: Press(588, 672)),\n"		// the refine's first button, the cube's second
+		"\t(2, lambda: Press(444, 682)),\n"
 		"\t(2, lambda: note('refine %d, cube %d' % tuple(part('inventory').windows[n].shown for n in ('refine', 'cube')))),\n"
 		"\t(1, Sent),\n"
 		// The inventory without a server: a drag swaps the cells in the player module.
 		"\t(2, lambda: Drag(Cell(*INVENTORY, 2), Cell(*INVENTORY, 5))),\n"
 		"\t(2, lambda: note('offline %r' % Items())),\n"
+		// Its title bar dragged down, the inventory stops above the taskbar; dragged back, it is
+		// where it was.
+		"\t(1, lambda: Drag((900, 160), (900, 760))),\n"
+		"\t(1, lambda: note('inventory at %r' % (wndMgr.GetWindowGlobalPosition(part('inventory').windows['inventory'].hWnd),))),\n"
+		"\t(1, lambda: Drag((900, 388), (900, 160))),\n"
+		"\t(1, lambda: note('inventory at %r' % (wndMgr.GetWindowGlobalPosition(part('inventory').windows['inventory'].hWnd),))),\n"
 		// With one: a drag moves, a right press uses, a drop on the weapon cell puts it on, and a
 		// press beside the cells lets go of what the pointer holds.
 		"\t(1, Online),\n"
@@ -324,6 +387,7 @@ namespace
 		"\t(1, lambda: part('tradewindow').OnGameCall('EndShop', ())),\n"
 		// The trade: an item dropped on a place of the own side offers it there, "Onayla" accepts.
 		"\t(1, lambda: part('tradewindow').OnGameCall('StartExchange', ())),\n"
+		"\t(2, lambda: Press(*YES)),\n"	// the other player's request is a question first
 		"\t(2, lambda: Drag(Cell(*INVENTORY, 10), Cell(*TRADE, 1, 4))),\n"
 		"\t(2, lambda: Press(356, 266)),\n"
 		"\t(2, Sent),\n"
@@ -367,6 +431,7 @@ namespace
 		// A trade on top: Escape leaves it (the server's end hides it), then the item windows go,
 		// then the system menu opens, and Escape closes it again.
 		"\t(1, lambda: part('tradewindow').OnGameCall('StartExchange', ())),\n"
+		"\t(2, lambda: Press(*YES)),\n"
 		"\t(2, lambda: key(" + c_szEscape + ")),\n"
 		"\t(2, lambda: part('tradewindow').OnGameCall('EndExchange', ())),\n"
 		"\t(1, lambda: key(" + c_szEscape + ")),\n"
@@ -488,6 +553,8 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 		"refine 0, cube 0\n"
 		"sent [('CubeRenewalMakeItem', 1, 1, 0), ('SendRefinePacket', 0, 0), ('CubeRenewalClose',)]\n"
 		"offline [(2, 0, 0), (5, 27001, 5), (20, 0, 0), (274, 19, 1)]\n"
+		"inventory at (816, 378)\n"
+		"inventory at (816, 150)\n"
 		"held ('inventory', 4, 41001), icon 1\n"
 		"held None, icon 0\n"
 		"sent [('SendItemMovePacket', 5, 20, 5), ('SendItemUsePacket', 3), ('SendItemUsePacket', 0)]\n"

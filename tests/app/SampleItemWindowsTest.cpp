@@ -43,6 +43,7 @@ if not app.LoadLocaleData(app.GetLocalePath()):
 inventory = LoadModule("inventory")
 inventory.FillSampleItems()
 inventory.OpenWindows()
+inventory.ShowWindows()
 windows = inventory.windows
 grid = windows["inventory"].grid
 equipment = windows["equipment"].slots
@@ -99,9 +100,9 @@ TEST(SampleItemWindows, TheInventoryEquipmentRefineAndCubeWindowsShowThePlayersI
 		if (c_rkEntry.path().extension() == ".jpg")
 			strShot = c_rkEntry.path().string();
 	ASSERT_FALSE(strShot.empty()) << Log();
-	// The equipment and the inventory (632..992 x 150..476), the refine and the cube windows
-	// (520..992 x 490..760).
+	// The equipment and the inventory (632..992 x 150..476), the cube and the refine windows
+	// (280..752 x 430..700, above the taskbar).
 	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 632, 150, 360, 326, "sample_inventory", 8)) << Log();
-	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 520, 490, 472, 270, "sample_refine_cube", 8)) << Log();
+	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 280, 430, 472, 270, "sample_refine_cube", 8)) << Log();
 }
 #endif

@@ -128,6 +128,30 @@ TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
+// A window size of the settings ("ruvak2.cfg" WIDTH 800, HEIGHT 600): the screens are laid out
+// for it, the picture is drawn at it and a press lands where its field is drawn (the password
+// field's middle at that size takes the focus).
+TEST(SampleScreens, TheSettingsWindowSizeIsTheScreensPictureAndPointer)
+{
+	fs::create_directories("run");
+	WriteText("run/ruvak2.cfg", "WIDTH\t800\nHEIGHT\t600\nWINDOWED\t1\n");
+	const std::string c_strSteps = std::string() +
+		"4: 'click(450, 300)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"8: \"note('screen %d x %d, %s' % (wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight(), lines()))\", "
+		"10: \"shot('login800')\", "
+		"14: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szLinePrelude), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "screen 800 x 600, id  password secret focus password\nshot login800 1\n") << SampleFlowLog();
+	std::string strShot;
+	for (const auto& c_rkEntry : fs::directory_iterator("shots"))
+		if (c_rkEntry.path().filename().string().rfind("login800-", 0) == 0)
+			strShot = c_rkEntry.path().string();
+	ASSERT_FALSE(strShot.empty()) << SampleFlowLog();
+	// The login board in the middle of the 800 x 600 picture (220..580 x 190..410).
+	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 220, 190, 360, 220, "sample_login_800", 8)) << SampleFlowLog();
+}
+
 // The edit lines through the window manager's input path: a press puts the caret at the
 // character under the pointer, one right of the text at the end, one low in the field by its x
 // alone; each line keeps its own caret while the other has the focus (typing after Tab and Tab

@@ -143,4 +143,38 @@ TEST(SampleSystemMenu, TheMenusSettingsApplyAndAreSavedWhenChanged)
 		"MUSIC_VOLUME\t\t\t\t0.900 | VOICE_VOLUME\t\t\t\t4 | SHOW_FPS\t\t\t0\n") << SampleFlowLog();
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
+
+// The menu's graphics settings (its "..." button): the display's resolution, the window mode and
+// the texture quality of the systemSetting module, each saved at once; Escape brings the menu
+// back.
+TEST(SampleSystemMenu, TheGraphicsSettingsAreTheSystemSettingsAndAreSaved)
+{
+	const std::string c_strSteps = std::string() +
+		"2: 'KeepItemWindowsClosed()', "
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"30: 'key(" + c_szEscape + ")', "
+		"32: 'click(542, 428)', "
+		"36: 'note(graphics())', "
+		"38: 'click(602, 360)', "	// the window mode's "Change"
+		"42: 'click(642, 394)', "	// the textures' ">"
+		"46: \"note(graphics()); note(' | '.join([l for l in open('ruvak2.cfg').read().splitlines() if l.split()[:1] in (['WINDOWED'], ['TEX_QUALITY'])]))\", "
+		"48: 'key(" + c_szEscape + ")', "
+		"52: \"note(menu() + ', graphics %d' % part('systemmenu').menu.graphics.IsShown())\", "
+		"54: 'click(*EXIT)', "
+		"100: \"note('still running'); app.Exit()\"";
+	const std::string c_strPrelude = std::string(c_szMenuPrelude) +
+		"def graphics():\n"
+		"\tg = part('systemmenu').menu.graphics\n"
+		"\treturn 'graphics %d: %s, %s, %s' % (g.IsShown(), wndMgr.GetText(g.resolution.hWnd), wndMgr.GetText(g.window.hWnd), wndMgr.GetText(g.quality.hWnd))\n";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << SampleFlowLog();
+	const std::string c_strNotes = ReadText("screens.txt");
+	EXPECT_EQ(c_strNotes.substr(0, c_strNotes.find('\n') + 1), "graphics 1: 1024 x 768, Full screen, Low\n") << c_strNotes << SampleFlowLog();
+	EXPECT_NE(c_strNotes.find("graphics 1: 1024 x 768, Window, Medium\n"), std::string::npos) << c_strNotes;
+	EXPECT_NE(c_strNotes.find("menu 1, graphics 0\n"), std::string::npos) << c_strNotes;
+	const std::string c_strSettings = ReadText("ruvak2.cfg");
+	for (const char* c_szKey : {"WINDOWED", "TEX_QUALITY"})
+		EXPECT_NE(c_strSettings.find(c_szKey), std::string::npos) << c_szKey << "\n" << c_strSettings;
+	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
+}
 #endif

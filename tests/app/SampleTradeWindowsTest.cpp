@@ -100,4 +100,70 @@ TEST(SampleTradeWindows, TheShopTradeStorageAndSearchFollowTheTestServer)
 	ASSERT_FALSE(c_strTrade.empty()) << c_strLog;
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strTrade, 208, 40, 296, 244, "sample_trade_exchange", 8)) << c_strLog;
 }
+
+// A trade another player asks for, as a person meets it (no frame limit: nothing plays by itself)
+// against "sample_trade_escape": the request is a question first; "Evet" shows the trade; Escape
+// leaves it by the exit packet and the server's end closes it; the next Escape opens the system
+// menu, whose "Exit" leaves ("/quit"). The server compares every packet; the notes are the
+// transcript of what the person saw.
+TEST(SampleTradeWindows, ATradeAskedForIsAQuestionAndEscapeLeavesItThroughTheServer)
+{
+	const SFixedFrameRun kFixedFrames;
+	CLoginFlowServer kServer("sample_trade_escape", CLoginFlowServer::ADDRESS_OWN);
+	ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
+	const std::string c_strPrelude = "sys.modules['__main__'].__COMMAND_LINE__ = '--test-server " + kServer.Address() + " " +
+	                                 kServer.GamePort() + "'\nsys.stdout = open('run.out', 'a')\n"
+		"def part(name):\n"
+		"\treturn sys.modules[name]\n"
+		"def Shown():\n"
+		"\tboards = part('tradewindow').windows\n"
+		"\treturn 'shown %s, menu %d' % (sorted(n for n, w in boards.items() if w.shown), part('systemmenu').IsOpen())\n"
+		"def Login():\n"
+		"\tlogin = screens().login\n"
+		"\tlogin.idLine.SetText('hero_id')\n"
+		"\tlogin.passwordLine.SetText('secret')\n"
+		"\tlogin.Accept()\n"
+		"SEQUENCE = [\n"
+		"\t(2, Login),\n"
+		"\t(lambda: screens().current is screens().select and screens().select.characters, lambda: screens().select.Start()),\n"
+		"\t(lambda: 'question' in part('tradewindow').windows, lambda: note('asked: ' + Shown())),\n"
+		"\t(4, lambda: click(452, 378)),\n"		// "Evet"
+		"\t(4, lambda: note('yes: ' + Shown())),\n"
+		"\t(1, lambda: key(" + std::string(c_szEscape) + ")),\n"
+		"\t(lambda: not part('tradewindow').windows['trade'].shown, lambda: note('escape: ' + Shown())),\n"
+		"\t(4, lambda: key(" + std::string(c_szEscape) + ")),\n"
+		"\t(4, lambda: note('escape again: ' + Shown())),\n"
+		"\t(2, lambda: click(622, 466)),\n"		// the system menu's "Exit"
+		"]\n"
+		"WAITED = [0]\n"
+		"def Run():\n"
+		"\tSTEPS[frames + 1] = 'Run()'\n"
+		"\tif not SEQUENCE:\n"
+		"\t\treturn\n"
+		"\tWAITED[0] += 1\n"
+		"\tif WAITED[0] > 900:\n"
+		"\t\tnote('stopped waiting with %d steps left' % len(SEQUENCE))\n"
+		"\t\tdel SEQUENCE[:]\n"
+		"\t\tapp.Exit()\n"
+		"\t\treturn\n"
+		"\twhen, action = SEQUENCE[0]\n"
+		"\tif (WAITED[0] < when) if isinstance(when, int) else not when():\n"
+		"\t\treturn\n"
+		"\tWAITED[0] = 0\n"
+		"\tdel SEQUENCE[0]\n"
+		"\taction()\n";
+	EXPECT_EQ(RunSampleFlow("2: 'Run()'", c_strPrelude, true), 0) << SampleFlowLog();
+	const int         c_iServer   = kServer.Wait();
+	const std::string c_strServer = ReadText("../server.out");
+	EXPECT_EQ(c_iServer, 0) << c_strServer;
+	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"asked: shown ['question'], menu 0\n"
+		"yes: shown ['trade'], menu 0\n"
+		"escape: shown [], menu 0\n"
+		"escape again: shown [], menu 1\n") << SampleFlowLog();
+	const std::string c_strLog = SampleFlowLog();
+	for (const char* c_szLine : {"trade: Tuccar asks for a trade", "Escape closes Ticaret", "trade: leaving the trade"})
+		EXPECT_NE(c_strLog.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strLog;
+}
 #endif

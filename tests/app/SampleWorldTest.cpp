@@ -259,7 +259,8 @@ namespace
 		"\t(1, lambda: key(ENTER)),\n"
 		"\t(lambda: Part('loadingscreen').IsShown(), lambda: shot('loading')),\n"
 		"\t(InGame, lambda: note('in the game as ' + player.GetName())),\n"
-		"\t(60, lambda: shot('game')),\n"
+		"\t(60, lambda: (note('gauges %r' % Part('quickbar').GetGauges()), note('character: ' + ', '.join('%s %s' % row for row in "
+		"Part('characterwindow').Rows() if row[1] is not None)), shot('game'))),\n"
 		"\t(1, lambda: ItemWindows(False)),\n"
 		"\t(1, lambda: k4test.push('key', 0, 0, UP)),\n"
 		"\t(16, lambda: k4test.push('keyup', 0, 0, UP)),\n"
@@ -288,7 +289,8 @@ namespace
 		"\t(10, lambda: key(ESCAPE)),\n"
 		"\t(4, lambda: click(512, 466)),\n"	// the system menu's Selection
 		"\t(lambda: screens().current is screens().select, lambda: note('selection again: ' + ', '.join(Names()))),\n"
-		"\t(10, lambda: click(732, 516)),\n"	// Exit
+		"\t(30, lambda: shot('back')),\n"	// the selection again, its preview model faded in
+		"\t(4, lambda: click(732, 516)),\n"	// Exit
 		"]\n";
 }
 
@@ -330,7 +332,7 @@ namespace
 			return;
 		// The screens and the game before the fight whole; then the inventory window, the smith's shop
 		// and the quest box.
-		for (const char* c_szStep : {"login", "select", "loading", "game"})
+		for (const char* c_szStep : {"login", "select", "loading", "game", "back"})
 			EXPECT_TRUE(WorldShotMatchesGolden(c_szStep, 8)) << c_szStep << "\n" << SampleFlowLog();
 		// The shots are JPEG pictures, whose blocks of 16 pixels share their colours: the shop's
 		// rectangle keeps to whole blocks (its title bar's top rows and its bottom edge left out),

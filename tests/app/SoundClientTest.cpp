@@ -45,6 +45,8 @@ namespace
 		"\t\tpass\n"
 		"\tdef Render(self):\n"
 		"\t\tself.renders += 1\n"
+		"\t\tif self.renders == 2:\n"	// the music once the client has started its sound
+		"\t\t\tsnd.PlayMusic('sound/loop.ogg')\n"
 		"\t\tif self.renders == 70:\n"
 		"\t\t\tapp.Exit()\n"
 		"app.Create('test', 640, 480, 1)\n"
@@ -84,5 +86,8 @@ TEST(SoundClient, WithoutASoundDeviceTheClientRunsSilentWithOneLine)
 	EXPECT_EQ(uLines, 1u) << c_strLog;
 	EXPECT_NE(c_strLog.find("CSoundBase::Initialize - ses aygiti acilamadi, ses kapali: "), std::string::npos) << c_strLog;
 	EXPECT_NE(c_strLog.find("snd suite: 31 passed, 0 failed"), std::string::npos) << c_strLog;
+	// The music asked for once the device was found missing is no error line (the one above says
+	// why); the suite's calls before the client's start still try and fail.
+	EXPECT_EQ(c_strLog.find("Failed to load stream sound", c_strLog.find("ses aygiti acilamadi")), std::string::npos) << c_strLog;
 }
 #endif

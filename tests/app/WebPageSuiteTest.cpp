@@ -5,10 +5,10 @@
 // MoveWebPage put it; a clicked same-site link loads; a clicked new-window link loads in the same
 // view; an off-site link, an off-site redirect and an address without "://" are refused with
 // their lines and never fetched; a download is cancelled with its line; hide and show reuse the
-// view's window; the wheel over the page never reaches the game (over the game it does); the game
-// stays active while the page has the focus (a flash of the taskbar then does not happen, while
-// with another program's window in front it does), and gets the focus back when the page hides;
-// no web process outlives the client.
+// view's window; the wheel over the page never reaches the game (over the game it does); the page
+// takes the focus only at a press on it; the game stays active while the page has the focus (a
+// flash of the taskbar then does not happen, while with another program's window in front it
+// does), and gets the focus back when the page hides; no web process outlives the client.
 #include "ClientTestSupport.h"
 #include "tests/platform/DesktopTestSupport.h"
 #include "tools/testserver/HttpTestServer.h"
@@ -311,12 +311,9 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_TRUE(WaitUntil([&] { return GeometryOf(c_strPage).Text() == ScreenRect(c_kGameAt, c_aiRect); }))
 		<< GeometryOf(c_strPage).Text() << " for " << ScreenRect(c_kGameAt, c_aiRect);
 	EXPECT_EQ(PngSize("shots/web-1.png"), "300x200");
-	EXPECT_TRUE(WaitUntil([&] { return Xdo({"getwindowfocus", "-f"}) == c_strPage; })) << Xdo({"getwindowfocus", "-f"}) << " has the focus";
+	// Shown, the page leaves the keyboard with the game (its login lines); a press on it takes it.
+	EXPECT_EQ(Xdo({"getwindowfocus", "-f"}), c_strGame) << "the page took the focus by its showing";
 	EXPECT_TRUE(kRun.StateBecomes("page=1 active=1 wheel=1", &strState)) << strState;
-	// A flash while the page has the focus does not happen: the page is a window of the game.
-	EXPECT_EQ(kRun.Command("flash"), "page=1 active=1 wheel=1");
-	EXPECT_EQ(Xdo({"getwindowfocus", "-f"}), c_strPage);
-	EXPECT_EQ(Hints(c_strGame).find("urgency"), std::string::npos) << Hints(c_strGame);
 	// Showing again while shown changes nothing.
 	EXPECT_EQ(kRun.Command("again /redirect"), "page=1 active=1 wheel=1");
 
@@ -338,6 +335,12 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_TRUE(WaitUntil([&] { return CountSnapshots() >= 2; })) << ReadText("syserr.txt");
 	EXPECT_EQ(fetched("/same"), 1);
 	EXPECT_EQ(PngSize("shots/web-2.png"), "200x150");
+	EXPECT_TRUE(WaitUntil([&] { return Xdo({"getwindowfocus", "-f"}) == c_strPage; })) << Xdo({"getwindowfocus", "-f"}) << " has the focus";
+	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=2");
+	// A flash while the page has the focus does not happen: the page is a window of the game.
+	EXPECT_EQ(kRun.Command("flash"), "page=1 active=1 wheel=2");
+	EXPECT_EQ(Xdo({"getwindowfocus", "-f"}), c_strPage);
+	EXPECT_EQ(Hints(c_strGame).find("urgency"), std::string::npos) << Hints(c_strGame);
 	// A clicked new-window link loads in the same view: no second window.
 	Xdo({"mousemove", std::to_string(c_iPageX), std::to_string(c_iPageY), "click", "1"});
 	EXPECT_TRUE(WaitUntil([&] { return CountSnapshots() >= 3; })) << ReadText("syserr.txt");

@@ -36,12 +36,19 @@ namespace
 		std::string strName = "sample_map";
 	};
 
-	// Guild 7 "Kurtlar" with mark 1281 (image 1, cell 1); guild 9 has no mark and no name.
+	// Guild 7 "Kurtlar" with mark 1281 (image 1, cell 1); guild 9 has no mark, and no name until
+	// one comes (strLateName).
 	class CTestGuild : public IAbstractGuild
 	{
 	public:
+		std::string strLateName;
 		bool GetGuildName(uint32_t dwGuildID, std::string* pstrName) override
 		{
+			if (dwGuildID == 9 && !strLateName.empty())
+			{
+				*pstrName = strLateName;
+				return true;
+			}
 			if (dwGuildID != 7)
 				return false;
 			*pstrName = "Kurtlar";
@@ -236,6 +243,12 @@ TEST_F(TextTailTest, AGuildTagCarriesMarkAndNameAndTheKingBadgeLeftOfTheMark)
 	EXPECT_EQ(Tag(10).pGuildNameTextInstance->GetValueRef(), "Noname");
 	EXPECT_EQ(Tag(10).pMarkInstance->GetWidth(), 0);
 	EXPECT_EQ(Tag(10).pKingBadgeTextInstance, nullptr);
+	// Its name comes after the tag was made (the server's guild name after the character): the tag
+	// shows it from the next frame on.
+	m_kGuild.strLateName = "Ayilar";
+	Frame();
+	EXPECT_EQ(Tag(10).pGuildNameTextInstance->GetValueRef(), "Ayilar");
+	m_kGuild.strLateName.clear();
 }
 
 TEST_F(TextTailTest, TheTwoArenaMapsShowNoGuildLevelOrBadge)

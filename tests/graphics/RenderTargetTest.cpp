@@ -105,6 +105,14 @@ TEST_F(RenderTarget, NumbersSizesAndOrder)
 	EXPECT_FALSE(pk->GetTexture().IsValid());
 	pk->Restore();
 	EXPECT_TRUE(pk->GetTexture().IsValid());
+	// Released by the game's leave step, the frame buffer is made again by the next draw into it
+	// (the selection's preview after the game): nothing is drawn past it onto the screen.
+	pk->ReleaseTextures();
+	EXPECT_TRUE(pk->GetTexture().SetRenderTarget());
+	EXPECT_TRUE(pk->GetTexture().IsValid());
+	EXPECT_TRUE(pk->GetTexture().IsPushed());
+	pk->GetTexture().ResetRenderTarget();
+	EXPECT_FALSE(pk->GetTexture().IsPushed());
 }
 
 TEST_F(RenderTarget, ModelsRotateOnlyWhileVisible)

@@ -357,6 +357,13 @@ void CLoginFlowServers::Pump()
 			m_iStep = STEP_DONE;
 		return;
 	case STEP_SILENT:
+		// The world goes on serving after its steps (a person walks, talks and fights on).
+		if (IsWorld() && m_pkGameRunner)
+		{
+			m_pkGameRunner->Tick(platform::TimeGetTime());
+			if (m_pkGameRunner->HasMismatch())
+				return __Fail("game scenario after its steps: " + m_pkGameRunner->Describe() + ": " + fake::Hex(Game().Received()));
+		}
 		if (Game().HasClientClosed() || (IsWorld() && !Game().IsClientConnected()))
 		{
 			m_kTranscript.push_back("game link closed by the client");

@@ -3,7 +3,8 @@
 // Prints "PORT n" and "KEY hex" (the server's Ed25519 public key) first; exit code 0 when the
 // scenario finished with every expected byte received, 1 on a mismatch or the time limit, 2 on
 // bad arguments.
-//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--address 127.A.B.C] [--timeout-ms N (540000 at most)]
+//   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--address 127.A.B.C] [--timeout-ms N (540000 at most;
+//   0: no limit, for a person's game: it ends when the client leaves)]
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
 // login (both on 127.0.0.1 unless another loopback address is given, so that runs at the same
 // time can each have the account port on an address of their own), signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
@@ -113,7 +114,7 @@ namespace
 		            unsigned(kMarks.GetPort()));
 		std::fflush(stdout);
 		const uint32_t dwStart = platform::TimeGetTime();
-		while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < dwTimeoutMs)
+		while (!kServers.IsFinished() && !kServers.HasFailed() && (dwTimeoutMs == 0 || platform::TimeGetTime() - dwStart < dwTimeoutMs))
 		{
 			kServers.Pump();
 			kMarks.Pump();

@@ -3,7 +3,8 @@
 # window hands it over) opens the input line, which types through the input method; Enter sends
 # the line and Escape closes it. A line "/w NAME TEXT" whispers TEXT to NAME and "/w NAME" opens
 # the whisper window of NAME with the focus on its input line (whisperwindow.py: one window per
-# conversation); any other line is said aloud. With a test server the lines go to the server
+# conversation); any other line is said aloud. While the line is open the chat shows its log,
+# which Page Up and Page Down scroll. With a test server the lines go to the server
 # (net.SendChatPacketQRV; the whispers by the whisper windows, net.SendWhisperPacket) and the
 # server's lines come back through the chat; its whispers come to the GAME window ("OnRecvWhisper"
 # and the system and error forms, handed over by the login part) and open the window of their
@@ -31,6 +32,7 @@ SET_STEP = 17
 INPUT_WIDTH = 360
 INPUT_MAX = 64
 FONT = "Arial:14"
+INPUT_COLOR = 0xFFF0F0F0
 NOTICE = whisperwindow.NOTICE	# a whisper line shown centred, without a bubble
 
 GREETING = "Ruvak2'ye ho\u015f geldin!"
@@ -105,11 +107,38 @@ def OpenInput():
 	ime.SetUserMax(INPUT_MAX)
 	ime.SetText("")
 	ime.EnableCaptureInput()
+	# While the line is open the chat shows its log (no line fades) from the newest line back.
+	chat.SetBoardState(SET, chat.BOARD_STATE_EDIT)
+	ScrollLog(None)
 
 def CloseInput():
 	global typing, typed
 	typing, typed = False, ""
 	ime.DisableCaptureInput()
+	if opened:
+		chat.SetEndPos(SET, 1.0)
+		chat.SetBoardState(SET, chat.BOARD_STATE_VIEW)
+
+# The log's place while the line is open: None the newest line at the bottom, else a step of
+# Page Up (-1) or Page Down (1), one line a step, between the oldest and the newest.
+logPosition = [1.0]
+
+def ScrollLog(step):
+	if step is None:
+		logPosition[0] = 1.0
+	else:
+		count = chat.GetLineCount(SET)
+		if count < 2:
+			return
+		logPosition[0] = min(1.0, max(0.0, logPosition[0] + step / float(count - 1)))
+	chat.SetEndPos(SET, logPosition[0])
+
+# The game window's keys while the line is open: Page Up and Page Down scroll the log.
+def OnTypingKey(key):
+	if key == app.DIK_PGUP:
+		ScrollLog(-1)
+	elif key == app.DIK_PGDN:
+		ScrollLog(1)
 
 def OnIMEUpdate():
 	global typed
@@ -203,10 +232,13 @@ def Render():
 		grp.RenderBar(SET_LEFT - 4, top, INPUT_WIDTH, 22)
 		grp.SetColor(grp.GenerateColor(0.75, 0.62, 0.3, 1.0))
 		grp.RenderBox(SET_LEFT - 4, top, INPUT_WIDTH, 22)
+		# The typed text and the input method's caret in it (a text's colour is none until set).
 		if inputText is None:
 			inputText = grpText.Generate()
 			grpText.SetFontName(inputText, FONT)
-		grpText.SetText(inputText, Encode(typed + "_"))
+			grpText.SetFontColor(inputText, INPUT_COLOR)
+			grpText.ShowCursor(inputText)
+		grpText.SetText(inputText, Encode(typed))
 		grpText.SetPosition(inputText, SET_LEFT, top + 3)
 		grpText.Update(inputText)
 		grpText.Render(inputText)

@@ -41,6 +41,14 @@ def DrawAsWindow():
 	wndMgr.AddFlag(frameWindow, "not_pick")
 	wndMgr.Show(frameWindow)
 
+# Leaving the game: the screens are drawn without the game's frame under them; the next game's
+# windows make the frame's window again.
+def Leave():
+	global frameWindow
+	if frameWindow:
+		wndMgr.Destroy(frameWindow)
+		frameWindow = None
+
 def RenderFrame():
 	app.RenderGame()
 	# The game frame pushed its view: the characters point and place their name tags in it

@@ -87,6 +87,7 @@ class GameWindow:
 	def OnKeyDown(self, key):
 		chatwindow = Part("chatwindow")
 		if chatwindow and chatwindow.IsTyping():
+			chatwindow.OnTypingKey(key)
 			return 1
 		if key in WALK_KEYS:
 			player.SetSingleDIKKeyState(key, True)

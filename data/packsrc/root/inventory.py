@@ -1,11 +1,14 @@
 # The items of the sample flow. A few frames after the map's own picture, the inventory and the
-# equipment windows (inventorywindow.py) show what the player module holds, with the refine window
+# equipment windows (inventorywindow.py) hold what the player module holds, with the refine window
 # (refinewindow.py, the sword in the first cell into the sword +9) and the cube window
-# (cubewindow.py, the recipes the server sent) beside them; a run with a frame limit saves a
-# picture of them ("inventory-"). Without a test server the sample fills the cells itself
-# (player.SetItemData) and then drops a potion beside the main character (below).
+# (cubewindow.py, the recipes the server sent); they stay hidden for a person (I shows the
+# inventory with the equipment; each moves by its title bar), and a run that plays by itself (a
+# frame limit) shows all four and saves a picture of them ("inventory-"). Without a test server
+# the sample fills the cells itself (player.SetItemData) and then drops a potion beside the main
+# character (below).
 # With a test server the GAME window's calls drive them: the first inventory refresh that finds an
-# item opens the inventory and equipment windows, every refresh fills them again, the server's
+# item makes the inventory and equipment windows (shown at once by a run that plays by itself),
+# every refresh fills them again, the server's
 # refine dialog opens the refine window with the materials it appends, and the cube's open call
 # the cube window. The sample uses the sword the server gives once (the server equips it), and
 # when the cube's recipes have come it pictures the windows 30 frames later ("inventory-*.jpg", a
@@ -47,17 +50,29 @@ def MakeWindows():
 		effects.DrawAsWindow()
 	windows["equipment"] = inventorywindow.EquipmentWindow(632, 150)
 	windows["inventory"] = inventorywindow.InventoryWindow(816, 150)
-	windows["refine"] = refinewindow.RefineWindow(520, 500)
-	windows["cube"] = cubewindow.CubeWindow(760, 490)
+	windows["refine"] = refinewindow.RefineWindow(520, 460)
+	windows["cube"] = cubewindow.CubeWindow(280, 430)
 
+# The windows made (hidden: I shows the inventory with the equipment) and the sample's drop
+# counted from here; a run that plays by itself shows all four at once for its picture.
 def OpenWindows():
-	MakeWindows()
+	if not windows:
+		MakeWindows()
+	framesOpen.append(0)
+	if PlaysByItself():
+		ShowWindows()
+
+def ShowWindows():
 	for name in ("equipment", "inventory"):
 		windows[name].Refresh()
 		windows[name].Show()
 	windows["refine"].Open(*SAMPLE_REFINE)
 	windows["cube"].Open()
-	framesOpen.append(0)
+
+# A run with a frame limit, or a driver that plays the rest by pushed input.
+def PlaysByItself():
+	return "--frames" in (getattr(main, "__COMMAND_LINE__", "") if main else "").split() or \
+		bool(getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False))
 
 # ---- with a test server: the GAME window's calls ----------------------------------------------------
 SWORD = 10
@@ -78,8 +93,9 @@ def HasItems():
 def OpenOnlineWindows():
 	MakeWindows()
 	windows["cube"].onLoaded = OnRecipes
-	for name in ("equipment", "inventory"):
-		windows[name].Show()
+	if PlaysByItself():
+		for name in ("equipment", "inventory"):
+			windows[name].Show()
 
 def RefreshOnline():
 	if not windows:

@@ -27,6 +27,8 @@ import wndMgr
 FONT = "Arial:12"
 CELL = 32
 TITLE_HEIGHT = 22
+TOOLTIP_WIDTH, TOOLTIP_ROW = 240, 18
+TASKBAR_HEIGHT = 64	# the taskbar along the screen's bottom (quickbar.py): no board goes under it
 GOLD = (0.75, 0.62, 0.3, 1.0)
 
 SELECT = "d:/vesk work/ui/select/"
@@ -151,6 +153,15 @@ class SlotHandler:
 	def OnUnselectItemSlot(self, slot):
 		self.__Call("UnselectSlot", slot, True)
 
+	# The pointer over an item and away: the board's tooltip.
+	def OnOverInItem(self, slot):
+		if self.board:
+			self.board.over = (self.name, slot)
+
+	def OnOverOutItem(self):
+		if self.board:
+			self.board.over = None
+
 	def __Call(self, method, slot, hasItem):
 		handler = getattr(self.board, method, None) if self.board else None
 		if handler:
@@ -226,6 +237,44 @@ def ShowItem(window, slot, vnum, count=1):
 def Bytes(text):
 	return text if isinstance(text, bytes) else text.encode("cp1254", "replace")
 
+class TooltipWindow:
+	# One window of the top layer, over the boards and their slots' icons: it draws the tooltip
+	# of the boards drawn this frame (the one under the pointer has one).
+	boards = []
+	window = None
+
+	@staticmethod
+	def Hold(board):
+		if TooltipWindow.window is None:
+			TooltipWindow.window = TooltipWindow()
+		TooltipWindow.boards.append(board)
+
+	def __init__(self):
+		self.hWnd = wndMgr.Register(self, "TOP_MOST")
+		wndMgr.SetWindowSize(self.hWnd, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+		wndMgr.AddFlag(self.hWnd, "not_pick")
+		wndMgr.Show(self.hWnd)
+
+	def OnRender(self):
+		boards, TooltipWindow.boards = TooltipWindow.boards, []
+		grp.SetInterfaceRenderState()
+		for board in boards:
+			if board.hWnd:
+				board.OnRenderTooltip()
+
+class BodyHandler:
+	# The board under its title bar: its presses and the wheel are the board's own.
+	FORWARDED = ("OnMouseLeftButtonDown", "OnMouseLeftButtonUp", "OnMouseRightButtonDown", "OnMouseRightButtonUp",
+		"OnMouseWheelButtonUp", "OnMouseWheelButtonDown")
+
+	def __init__(self, board):
+		self.board = board
+
+	def __getattr__(self, name):
+		if name in BodyHandler.FORWARDED:
+			return getattr(self.board, name)
+		raise AttributeError(name)
+
 class Board:
 	# A titled board at (x, y): a window of the interface that draws the board in its OnRender, its
 	# slot windows its children (drawn over it), and a pool of texts kept between frames.
@@ -237,10 +286,25 @@ class Board:
 		self.hWnd = wndMgr.Register(self, "UI")
 		wndMgr.SetWindowSize(self.hWnd, width, height)
 		wndMgr.SetWindowPosition(self.hWnd, x, y)
+		# Dragged by its title bar, it stays on the screen above the taskbar; the rest of the board
+		# (under its slots and buttons) takes the presses there.
+		wndMgr.AddFlag(self.hWnd, "movable")
+		wndMgr.AddFlag(self.hWnd, "limit")
+		wndMgr.SetLimitBias(self.hWnd, 0, 0, 0, TASKBAR_HEIGHT)
 		self.windows = []
 		self.handlers = []
 		self.buttons = []
 		self.shown = False
+		self.over = None	# (slot window's name, slot) under the pointer, for the tooltip
+		self.body = BodyHandler(self)
+		body = wndMgr.Register(self.body, "UI")
+		wndMgr.SetParent(body, self.hWnd)
+		wndMgr.SetWindowSize(body, width, height - TITLE_HEIGHT)
+		wndMgr.SetWindowPosition(body, 0, TITLE_HEIGHT)
+		self.windows.append(body)
+
+	def OnMoveWindow(self, x, y):
+		self.x, self.y = x, y
 
 	# The window manager holds no reference of a handler: the board keeps its slot windows'.
 	def SlotWindow(self, register, x, y, width, height, name=""):
@@ -309,6 +373,7 @@ class Board:
 
 	# A press on the board itself (not on a slot or a button) lets go of what the pointer holds,
 	# as a press beside the slots of a slot window does; the board's Press gets its local position.
+	# (The title bar's press moves the board; the body's comes here.)
 	def OnMouseLeftButtonDown(self):
 		if Held():
 			Release()
@@ -329,9 +394,43 @@ class Board:
 		grp.RenderLine(self.x, self.y + TITLE_HEIGHT, self.width, 0)
 		self.Text(self.width // 2, 4, self.title, 0xFFF0D070, True)
 		self.RenderContent()
+		TooltipWindow.Hold(self)
 
 	def RenderContent(self):
 		pass
+
+	# The window over every board that draws the tooltip of the board under the pointer.
+	def OnRenderTooltip(self):
+		if self.shown and self.over:
+			self.RenderTooltip()
+
+	# The item of a slot of the board's slot windows, for the tooltip: 0 for none.
+	def ItemAt(self, name, slot):
+		return 0
+
+	# The item under the pointer: its name and description from the item table (item.SelectItem),
+	# on a box beside the pointer, inside the screen.
+	def TooltipLines(self):
+		vnum = self.ItemAt(*self.over) if self.over else 0
+		if not vnum:
+			return []
+		item.SelectItem(vnum)
+		return [line for line in (item.GetItemName(), item.GetItemDescription()) if line]
+
+	def RenderTooltip(self):
+		lines = self.TooltipLines()
+		if not lines:
+			return
+		x, y = wndMgr.GetMousePosition()
+		width, height = TOOLTIP_WIDTH, 8 + TOOLTIP_ROW * len(lines)
+		x = min(x + 16, wndMgr.GetScreenWidth() - width)
+		y = min(y + 16, wndMgr.GetScreenHeight() - height)
+		grp.SetColor(grp.GenerateColor(0.02, 0.02, 0.04, 0.92))
+		grp.RenderBar(x, y, width, height)
+		grp.SetColor(grp.GenerateColor(*GOLD))
+		grp.RenderBox(x, y, width, height)
+		for row, line in enumerate(lines):
+			self.Text(x - self.x + 8, y - self.y + 4 + TOOLTIP_ROW * row, line, 0xFFF0D070 if row == 0 else 0xFFD0D0D0)
 
 	def Destroy(self):
 		for button in self.buttons:
@@ -415,6 +514,9 @@ class InventoryWindow(Board):
 		for cell in range(self.COLUMNS * self.ROWS):
 			self.Cell(self.LEFT + CELL * (cell % self.COLUMNS), TITLE_HEIGHT + 8 + CELL * (cell // self.COLUMNS))
 
+	def ItemAt(self, name, cell):
+		return player.GetItemIndex(cell)
+
 	# A press (or the release of a drag) on a cell: the held item of the inventory goes there (one
 	# of the storage box or the mall is taken out into it), or the cell's item is picked up.
 	def SelectSlot(self, name, cell, hasItem):
@@ -448,9 +550,13 @@ class EquipmentWindow(Board):
 
 	def __init__(self, x, y):
 		Board.__init__(self, "Ekipman", x, y, 176, 196)
-		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, 0, self.width, self.height)
+		# Under the title bar, which moves the board.
+		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, TITLE_HEIGHT, self.width, self.height - TITLE_HEIGHT)
 		for cell, left, top, cells in self.CELLS:
-			wndMgr.AppendSlot(self.slots, cell, left, top, CELL, CELL * cells)
+			wndMgr.AppendSlot(self.slots, cell, left, top - TITLE_HEIGHT, CELL, CELL * cells)
+
+	def ItemAt(self, name, cell):
+		return player.GetItemIndex(cell)
 
 	def Refresh(self):
 		for cell, left, top, cells in self.CELLS:

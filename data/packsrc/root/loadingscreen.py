@@ -12,8 +12,11 @@ import grp
 import grpImage
 import grpText
 import player
+import systemSetting
 
-WIDTH, HEIGHT = 1024, 768
+# The screen's size is the settings' ("ruvak2.cfg" WIDTH and HEIGHT): the window, the picture and
+# the pointer all have it.
+WIDTH, HEIGHT = systemSetting.GetWidth(), systemSetting.GetHeight()
 BACKGROUND = "d:/vesk work/ui/title/background.jpg"
 BACKGROUND_SIZE = (256.0, 192.0)
 FONT = "Arial:16"

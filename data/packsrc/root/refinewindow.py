@@ -11,7 +11,8 @@ import wndMgr
 main = sys.modules.get("__main__")
 inventorywindow = sys.modules.get("inventorywindow") or main.LoadModule("inventorywindow")
 CELL = inventorywindow.CELL
-TOP = inventorywindow.TITLE_HEIGHT + 10
+TITLE_HEIGHT = inventorywindow.TITLE_HEIGHT
+TOP = TITLE_HEIGHT + 10
 MAX_MATERIALS = 5
 
 class RefineWindow(inventorywindow.Board):
@@ -19,11 +20,12 @@ class RefineWindow(inventorywindow.Board):
 
 	def __init__(self, x, y):
 		inventorywindow.Board.__init__(self, "Geli\u015ftirme", x, y, 232, 236)
-		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, 0, self.width, self.height)
-		wndMgr.AppendSlot(self.slots, self.TARGET, 24, TOP, CELL, CELL * 3)
-		wndMgr.AppendSlot(self.slots, self.RESULT, 176, TOP, CELL, CELL * 3)
+		# Under the title bar, which moves the board.
+		self.slots = self.SlotWindow(wndMgr.RegisterSlotWindow, 0, TITLE_HEIGHT, self.width, self.height - TITLE_HEIGHT)
+		wndMgr.AppendSlot(self.slots, self.TARGET, 24, TOP - TITLE_HEIGHT, CELL, CELL * 3)
+		wndMgr.AppendSlot(self.slots, self.RESULT, 176, TOP - TITLE_HEIGHT, CELL, CELL * 3)
 		for number in range(MAX_MATERIALS):
-			wndMgr.AppendSlot(self.slots, 2 + number, self.MaterialLeft(number), TOP + 110, CELL, CELL)
+			wndMgr.AppendSlot(self.slots, 2 + number, self.MaterialLeft(number), TOP + 110 - TITLE_HEIGHT, CELL, CELL)
 		self.cell = -1
 		self.result = 0
 		self.materials = []

@@ -23,9 +23,12 @@ import grp
 import ime
 import pack
 import renderTarget
+import systemSetting
 import wndMgr
 
-WIDTH, HEIGHT = 1024, 768
+# The screen's size is the settings' ("ruvak2.cfg" WIDTH and HEIGHT): the window, the picture and
+# the pointer all have it.
+WIDTH, HEIGHT = systemSetting.GetWidth(), systemSetting.GetHeight()
 TITLE = "d:/vesk work/ui/title/"
 SELECT = "d:/vesk work/ui/select/"
 FONT = "Arial:16"

@@ -17,7 +17,9 @@ import net
 import systemSetting
 import wndMgr
 
-WIDTH, HEIGHT = 1024, 768
+# The screen's size is the settings' ("ruvak2.cfg" WIDTH and HEIGHT): the window, the picture and
+# the pointer all have it.
+WIDTH, HEIGHT = systemSetting.GetWidth(), systemSetting.GetHeight()
 BOARD_WIDTH, BOARD_HEIGHT = 360, 240
 MUSIC_STEP = 0.1
 SOUND_STEPS = 5
@@ -92,9 +94,12 @@ class Menu:
 		wndMgr.SetWindowHorizontalAlign(self.fpsLabel.hWnd, wndMgr.HORIZONTAL_ALIGN_CENTER)
 		wndMgr.SetHorizontalAlign(self.fpsLabel.hWnd, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
 		self.fpsLabel.Place(0, 3)
+		self.Keep(screens.Text(self.board, "Graphics")).Place(20, 155)
+		self.Keep(screens.Button(self.board, "...", self.ShowGraphics)).Place(170, 152)
 		self.Keep(screens.Button(self.board, "Continue", HideMenu)).Place(30, 190)
 		self.Keep(screens.Button(self.board, "Selection", BackToSelection)).Place(140, 190)
 		self.Keep(screens.Button(self.board, "Exit", ExitClient)).Place(250, 190)
+		self.graphics = GraphicsBoard(self)
 		self.Refresh()
 
 	def Keep(self, window):
@@ -136,6 +141,107 @@ class Menu:
 		self.Changed("SHOW_FPS")
 
 	def Show(self):
+		self.graphics.Hide()
+		wndMgr.Show(self.board.hWnd)
+		wndMgr.SetTop(self.board.hWnd)
+		wndMgr.SetFocus(self.board.hWnd)
+		self.Refresh()
+
+	def Hide(self):
+		self.graphics.Hide()
+		wndMgr.KillFocus(self.board.hWnd)
+		wndMgr.Hide(self.board.hWnd)
+
+	def IsShown(self):
+		return wndMgr.IsShow(self.board.hWnd) or self.graphics.IsShown()
+
+	# The graphics settings in the menu's place; their Escape or "Back" brings the menu back.
+	def ShowGraphics(self):
+		wndMgr.KillFocus(self.board.hWnd)
+		wndMgr.Hide(self.board.hWnd)
+		self.graphics.Show()
+
+	# The board's keys: Escape closes, the close request ends the client.
+	def OnEscape(self):
+		HideMenu()
+
+	def OnExit(self):
+		ExitClient()
+
+	def Destroy(self):
+		self.graphics.Destroy()
+		for window in reversed(self.windows):
+			window.Destroy()
+		self.windows = []
+
+class GraphicsBoard:
+	# The graphics settings of the systemSetting module: the resolution (the display's modes),
+	# the window mode and the texture quality. Each change is saved at once ("ruvak2.cfg") and
+	# takes effect at the next start, as the board says.
+	QUALITIES = ("Low", "Medium", "High")
+
+	def __init__(self, menu):
+		screens = Part("screens")
+		self.menu = menu
+		self.windows = []
+		self.board = self.Keep(Board(self, (WIDTH - BOARD_WIDTH) // 2, (HEIGHT - BOARD_HEIGHT) // 2, BOARD_WIDTH, BOARD_HEIGHT))
+		self.Keep(screens.Text(self.board, "Graphics", 0xFFF0C040)).Place(20, 14)
+		self.Keep(screens.Text(self.board, "(at the next start)", 0xFFA0A0A0)).Place(120, 14)
+		self.Keep(screens.Text(self.board, "Resolution")).Place(20, 53)
+		self.resolution = self.Keep(screens.Text(self.board, "")).Place(110, 53)
+		self.Keep(screens.Button(self.board, "<", lambda: self.StepResolution(-1))).Place(190, 50)
+		self.Keep(screens.Button(self.board, ">", lambda: self.StepResolution(1))).Place(270, 50)
+		self.Keep(screens.Text(self.board, "Window")).Place(20, 87)
+		self.window = self.Keep(screens.Text(self.board, "")).Place(110, 87)
+		self.Keep(screens.Button(self.board, "Change", self.ToggleWindowed)).Place(230, 84)
+		self.Keep(screens.Text(self.board, "Textures")).Place(20, 121)
+		self.quality = self.Keep(screens.Text(self.board, "")).Place(110, 121)
+		self.Keep(screens.Button(self.board, "<", lambda: self.StepQuality(-1))).Place(190, 118)
+		self.Keep(screens.Button(self.board, ">", lambda: self.StepQuality(1))).Place(270, 118)
+		self.Keep(screens.Button(self.board, "Back", self.Back)).Place(140, 190)
+		self.Hide()
+
+	def Keep(self, window):
+		self.windows.append(window)
+		return window
+
+	def Refresh(self):
+		width, height, bpp = systemSetting.GetCurrentResolution()
+		self.resolution.SetText("%d x %d" % (width, height))
+		self.window.SetText("Window" if systemSetting.GetGraphicOption("WINDOWED") else "Full screen")
+		quality = systemSetting.GetGraphicOption("TEX_QUALITY")
+		self.quality.SetText(self.QUALITIES[quality] if 0 <= quality < len(self.QUALITIES) else "%d" % quality)
+
+	def Changed(self, what):
+		saved = systemSetting.SaveConfig()
+		Note("%s changed%s" % (what, "" if saved else "; the settings could not be saved"))
+		self.Refresh()
+
+	# The next or the previous of the display's modes (the list the settings allow).
+	def StepResolution(self, direction):
+		count = systemSetting.GetResolutionCount()
+		current = systemSetting.GetCurrentResolution()
+		modes = [systemSetting.GetResolution(i) for i in range(count)]
+		at = next((i for i, mode in enumerate(modes) if mode[:2] == current[:2]), -1)
+		new = max(0, min(count - 1, at + direction)) if at >= 0 else 0
+		if count == 0 or new == at:
+			return
+		systemSetting.SetGraphicOption("RESOLUTION", new)
+		self.Changed("resolution")
+
+	def ToggleWindowed(self):
+		systemSetting.SetGraphicOption("WINDOWED", 0 if systemSetting.GetGraphicOption("WINDOWED") else 1)
+		self.Changed("window mode")
+
+	def StepQuality(self, direction):
+		quality = systemSetting.GetGraphicOption("TEX_QUALITY")
+		new = max(0, min(len(self.QUALITIES) - 1, quality + direction))
+		if new == quality:
+			return
+		systemSetting.SetGraphicOption("TEX_QUALITY", new)
+		self.Changed("texture quality")
+
+	def Show(self):
 		wndMgr.Show(self.board.hWnd)
 		wndMgr.SetTop(self.board.hWnd)
 		wndMgr.SetFocus(self.board.hWnd)
@@ -148,9 +254,11 @@ class Menu:
 	def IsShown(self):
 		return wndMgr.IsShow(self.board.hWnd)
 
-	# The board's keys: Escape closes, the close request ends the client.
+	def Back(self):
+		self.menu.Show()
+
 	def OnEscape(self):
-		HideMenu()
+		self.Back()
 
 	def OnExit(self):
 		ExitClient()
@@ -216,6 +324,9 @@ def LeaveGame():
 	loadingscreen = Part("loadingscreen")
 	if loadingscreen:
 		loadingscreen.End()
+	effects = Part("effects")
+	if effects and hasattr(effects, "Leave"):
+		effects.Leave()
 	Note("left the game")
 
 def BackToSelection():

@@ -5,8 +5,11 @@
 # Close() (after the loop, the last part first).
 import app
 import dbg
+import systemSetting
 
-WIDTH, HEIGHT = 1024, 768
+# The screen's size is the settings' ("ruvak2.cfg" WIDTH and HEIGHT): the window, the picture and
+# the pointer all have it.
+WIDTH, HEIGHT = systemSetting.GetWidth(), systemSetting.GetHeight()
 
 def GetFrameLimit(commandLine):
 	words = commandLine.split()

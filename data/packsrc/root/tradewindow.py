@@ -357,6 +357,22 @@ class SwitchbotWindow(inventorywindow.Board):
 			if kind:
 				self.Text(left + CELL // 2, TOP + CELL + 22, "%d: +%d" % (kind, value), GOLDEN, True)
 
+class TradeQuestion(inventorywindow.Board):
+	# The other player's request: a question before the trade's window. "Evet" shows the trade,
+	# "Hayır" and Escape leave it (the server is told; its end closes it).
+	WIDTH, HEIGHT = 260, 96
+
+	def __init__(self, x, y):
+		inventorywindow.Board.__init__(self, "Ticaret", x, y, self.WIDTH, self.HEIGHT)
+		self.AddButton(30, "Evet", lambda: Answer(True))
+		self.AddButton(self.WIDTH - 110, "Hayır", lambda: Answer(False))
+
+	def Escape(self):
+		Answer(False)
+
+	def RenderContent(self):
+		self.Text(self.width // 2, TOP + 4, "%s ticaret istiyor." % (exchange.GetNameFromTarget() or "?"), GOLDEN, True)
+
 # ---- the windows and the GAME window's calls -------------------------------------------------------
 windows = {}
 steps = {}			# a step's name: frames since it began
@@ -378,6 +394,8 @@ def Window(name):
 			windows[name] = TradeWindow(208, 40)
 		elif name == "search":
 			windows[name] = SearchWindow(208, 306)
+		elif name == "question":
+			windows[name] = TradeQuestion(382, 300)
 		elif name == "switchbot":
 			windows[name] = SwitchbotWindow(520, 40)
 	return windows.get(name)
@@ -408,14 +426,18 @@ def OnGameCall(method, args):
 		if "shop" in windows:
 			windows["shop"].Hide()
 	elif method == "StartExchange":
-		window = Window("trade")
-		window.Refresh()
-		window.Show()
-		Begin("trade")
+		# A run that plays by itself says yes at once; a person is asked first.
+		if PlaysByItself():
+			Answer(True)
+		else:
+			Note("%s asks for a trade" % exchange.GetNameFromTarget())
+			Window("question").Show()
 	elif method == "RefreshExchange" and "trade" in windows:
 		windows["trade"].Refresh()
-	elif method == "EndExchange" and "trade" in windows:
-		windows["trade"].Hide()
+	elif method == "EndExchange":
+		for name in ("question", "trade"):
+			if name in windows:
+				windows[name].Hide()
 	elif method == "OpenSafeboxWindow" and args:
 		OpenStorage("safebox", args[0], False)
 	elif method == "RefreshSafebox" and "safebox" in windows:
@@ -432,9 +454,26 @@ def OnGameCall(method, args):
 		window.Refresh()
 		window.Show()
 
+# The answer to the other player's request: the trade's window, or the trade left.
+def Answer(yes):
+	if "question" in windows:
+		windows["question"].Hide()
+	if not yes:
+		Note("refusing the trade")
+		if IsOnline():
+			net.SendExchangeExitPacket()
+		return
+	window = Window("trade")
+	window.Refresh()
+	window.Show()
+	Begin("trade")
+
 def IsOnline():
 	login = sys.modules.get("login")
 	return bool(login and login.IsOnline())
+
+def PlaysByItself():
+	return IsOnline() and (HasFrameLimit() or bool(getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False)))
 
 def HasFrameLimit():
 	return "--frames" in (getattr(main, "__COMMAND_LINE__", "") if main else "").split()
@@ -547,7 +586,7 @@ def OnScreen():
 	return not (loading and loading.IsShown())
 
 def Render():
-	if not IsOnline() or not (HasFrameLimit() or getattr(main, "BOARDS_PLAY_BY_THEMSELVES", False)):
+	if not PlaysByItself():
 		return	# a person plays the shop and the trade by the mouse (quests.PlaysByItself)
 	if not OnScreen():
 		return	# a window that opened under the loading screen counts its frames once it shows

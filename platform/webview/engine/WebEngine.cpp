@@ -199,6 +199,17 @@ namespace platform
 			}
 		}
 
+		// A press on the page gives it the keyboard; the press itself goes on to the page.
+		gboolean OnPagePressed(GtkWidget*, GdkEvent*, gpointer)
+		{
+			if (s_kWeb.pkWindow && !gtk_window_has_toplevel_focus(GTK_WINDOW(s_kWeb.pkWindow)))
+			{
+				gtk_window_present(GTK_WINDOW(s_kWeb.pkWindow));
+				gtk_widget_grab_focus(GTK_WIDGET(s_kWeb.pkView));
+			}
+			return FALSE;
+		}
+
 		void FocusParent()
 		{
 			GdkDisplay* pkDisplay = gdk_display_get_default();
@@ -238,6 +249,8 @@ namespace platform
 			gtk_window_set_skip_taskbar_hint(GTK_WINDOW(s_kWeb.pkWindow), TRUE);
 			gtk_window_set_skip_pager_hint(GTK_WINDOW(s_kWeb.pkWindow), TRUE);
 			gtk_window_set_type_hint(GTK_WINDOW(s_kWeb.pkWindow), GDK_WINDOW_TYPE_HINT_UTILITY);
+			gtk_window_set_focus_on_map(GTK_WINDOW(s_kWeb.pkWindow), FALSE);
+			g_signal_connect(s_kWeb.pkView, "button-press-event", G_CALLBACK(OnPagePressed), nullptr);
 			gtk_container_add(GTK_CONTAINER(s_kWeb.pkWindow), GTK_WIDGET(s_kWeb.pkView));
 			gtk_widget_realize(s_kWeb.pkWindow);
 			return true;
@@ -276,9 +289,8 @@ namespace platform
 		s_kWeb.bShown = true;
 		if (!c_strUri.empty())
 			webkit_web_view_load_uri(s_kWeb.pkView, c_strUri.c_str());
-		// The page takes the keyboard while it is shown.
-		gtk_window_present(GTK_WINDOW(s_kWeb.pkWindow));
-		gtk_widget_grab_focus(GTK_WIDGET(s_kWeb.pkView));
+		// The page is shown beside the game's own lines: it takes the keyboard only when a person
+		// presses on it (OnPagePressed), never by its showing.
 		return true;
 	}
 

@@ -209,6 +209,12 @@ namespace
 			kWindow.GetPosition(&iX, &iY);
 			ASSERT_TRUE(PumpUntil(kWindow, [&] { return PageGeometry() == std::to_string(iX + 40) + "," + std::to_string(iY + 30) + " 300x200"; }))
 				<< PageGeometry() << " for a window at " << iX << "," << iY;
+			// Shown, the page leaves the keyboard where it was (the login screen's lines); a press on
+			// it gives it the keyboard.
+			EXPECT_FALSE(platform::WebView_HasFocus());
+			std::string strClick;
+			ASSERT_TRUE(desktop_test::RunForOutput({"/usr/bin/xdotool", "mousemove", std::to_string(iX + 190), std::to_string(iY + 130), "click", "1"}, strClick));
+			EXPECT_TRUE(PumpUntil(kWindow, [] { return platform::WebView_HasFocus(); })) << "a press on the page did not give it the keyboard";
 
 			platform::WebView_Move(100, 50, 200, 150);
 			ASSERT_TRUE(PumpUntil(kWindow, [&] { return PageGeometry() == std::to_string(iX + 100) + "," + std::to_string(iY + 50) + " 200x150"; }))
