@@ -433,20 +433,55 @@ bool CInstanceBase::MoveToDestPosition(const SVector3& c_rkPixelPosition)
 	SVector3 kPosition;
 	GetPixelPosition(&kPosition);
 	const float c_fDegree = GetDegreeBetweenPoints(kPosition, c_rkPixelPosition);
-	m_kWalkSrc = kPosition;
-	m_kWalkDst = c_rkPixelPosition;
 	if (!CPythonCharacterManager::IsInstance())
 		return false;
 	return CPythonCharacterManager::Instance().WalkToPoint(*this, c_rkPixelPosition, c_fDegree);
+}
+
+bool CInstanceBase::IsPositionDifferent(const SVector3& c_rkPixelPosition) const
+{
+	SVector3 kPosition;
+	GetPixelPosition(&kPosition);
+	return !(kPosition.x == c_rkPixelPosition.x) || !(kPosition.y == c_rkPixelPosition.y);
+}
+
+bool CInstanceBase::MoveToDestPixelPosition(const SVector3& c_rkPixelPosition, float fRotation)
+{
+	if (m_pkActor->IsUnableToMove())
+		return false;
+	// A charge keeps its own way: the click only turns it.
+	if (m_pkActor->IsChargeSkill())
+	{
+		SetAdvancingRotation(fRotation);
+		return true;
+	}
+	// An attack plays to its end and a sleeper stays: the caller keeps the click for later.
+	if (__IsBusy() || m_pkActor->IsSleepAffect())
+		return false;
+	if (!IsPositionDifferent(c_rkPixelPosition))
+	{
+		if (!m_pkActor->IsWaiting())
+			EndWalking(0.15f);
+		return true;
+	}
+	GetPixelPosition(&m_kWalkSrc);
+	m_kWalkDst = SVector3(c_rkPixelPosition.x, c_rkPixelPosition.y, m_kWalkSrc.z);
+	m_pkActor->SetMovingTarget(SVector3(m_kWalkDst.x, -m_kWalkDst.y, m_kWalkDst.z));
+	m_fDstRot = fRotation;
+	m_isGoing = 1;
+	if (!IsWalking())
+		StartWalking();
+	// The advancing rotation with the turn speed for its size (the rotation is the one toward
+	// the point).
+	SetAdvancingRotation(fRotation);
+	return true;
 }
 
 bool CInstanceBase::GoToDestPosition(const SVector3& c_rkPixelPosition)
 {
 	if (!MoveToDestPosition(c_rkPixelPosition))
 		return false;
-	m_isGoing      = 1;
 	m_dwPendingCmd = 0;
-	m_fDstRot      = GetDegreeBetweenPoints(m_kWalkSrc, m_kWalkDst);
 	return true;
 }
 
@@ -1041,7 +1076,7 @@ bool CInstanceBase::CheckAdvancing()
 		return false;
 	const bool c_isMain = IsMainInstance();
 	if (!c_isMain && !m_pkActor->IsPushed())
-		return false;
+		return __CheckAdvancingIntoDoor();
 	int iOverlaps = 0;
 	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
 	{
@@ -1079,6 +1114,23 @@ bool CInstanceBase::CheckAdvancing()
 				}
 			}
 		}
+	}
+	return __CheckAdvancingIntoDoor();
+}
+
+// Another player walking: the first door in its way stops this frame's step (true).
+bool CInstanceBase::__CheckAdvancingIntoDoor()
+{
+	if (IsMainInstance() || !IsPC() || !IsWalking())
+		return false;
+	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
+	{
+		if (pkOther == this || !pkOther->m_pkActor->IsActorTypeFour())
+			continue;
+		if (!m_pkActor->IsBlockedByActor(*pkOther->m_pkActor))
+			continue;
+		m_pkActor->ClearPositionOffset();
+		return true;
 	}
 	return false;
 }

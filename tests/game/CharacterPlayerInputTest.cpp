@@ -97,6 +97,62 @@ TEST(PlayerInput, AGroundPressCloserThan40DoesNotMove)
 	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_NONE));
 }
 
+// A ground press the character cannot follow now is kept as the reserved move: an attack plays
+// to its end and then the walk starts; a sleeping character stays. A walk to the point where the
+// character stands stops it.
+TEST(PlayerInput, AGroundPressWaitsForTheAttackAndTheSleep)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        bAttack, bSleep;
+	};
+	const SCase c_akCases[] = {{"attacking", true, false}, {"asleep", false, true}};
+	for (const SCase& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CPythonPlayer& rk = kWorld.m_kPlayer;
+		CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+		ASSERT_TRUE(pkMain) << c.c_szName;
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		rkManager.UpdateAll();
+		CActorInstance& rkActor = pkMain->GetActorInstanceRef();
+		if (c.bAttack)
+		{
+			ASSERT_TRUE(pkMain->NEW_AttackToDirection(90.0f)) << c.c_szName;
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rkManager.UpdateAll();	// the swing begins
+		}
+		if (c.bSleep)
+			rkActor.SetSleepAffect(true);
+		ASSERT_TRUE(c.bSleep || rkActor.IsBusyMotion()) << c.c_szName;
+		rk.__OnPressGround(SVector3(600.0f, 100.0f, 0.0f));
+		EXPECT_FALSE(pkMain->IsWalking()) << c.c_szName;
+		EXPECT_EQ(c.bAttack, rkActor.IsBusyMotion()) << c.c_szName << ": the attack is not cut off";
+		EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_MOVE)) << c.c_szName;
+		bool bWalked = false;
+		for (int i = 0; i < 180 && !bWalked; ++i)	// three seconds
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rk.Update();
+			rkManager.UpdateAll();
+			bWalked = pkMain->IsWalking();
+		}
+		EXPECT_EQ(bWalked, c.bAttack) << c.c_szName << ": after the attack it walks; asleep it stays";
+	}
+
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+	ASSERT_TRUE(pkMain);
+	// A walk to the point where the character stands ends the walk.
+	ASSERT_TRUE(pkMain->MoveToDestPosition(SVector3(600.0f, 100.0f, 0.0f)));
+	ASSERT_TRUE(pkMain->IsWalking());
+	EXPECT_TRUE(pkMain->MoveToDestPosition(SVector3(100.0f, 100.0f, 0.0f)));
+	EXPECT_FALSE(pkMain->IsWalking()) << "the point where it stands";
+}
+
 TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
 {
 	CPlayerWorld kWorld;
