@@ -20,6 +20,7 @@ public:
 	virtual std::string GetGuildSymbolFileName(uint32_t dwGuildID)                           = 0;	// "%s%03d.jpg" over the mark folder
 	virtual uint32_t    GetOwnGuildID()                                                      = 0;	// 0: the player is in no guild
 	virtual bool        IsWarGuild(uint32_t dwGuildID)                                       = 0;	// at war with the player's guild
+	virtual bool        IsAtWar()                                                            = 0;	// the player's guild is at war with some guild
 
 protected:
 	explicit IAbstractGuild(SStandIn kStandIn) : TAbstractSingleton(kStandIn) {}
@@ -35,6 +36,7 @@ public:
 	std::string GetGuildSymbolFileName(uint32_t dwGuildID) override;
 	uint32_t    GetOwnGuildID() override                              { return 0; }
 	bool        IsWarGuild(uint32_t) override                         { return false; }
+	bool        IsAtWar() override                                    { return false; }
 };
 
 // The published guilds, else the empty world's. Main thread only.

@@ -162,6 +162,7 @@ public:
 	std::string GetGuildSymbolFileName(uint32_t dwGuildID) override;
 	uint32_t    GetOwnGuildID() override { return m_kGuildInfo.dwGuildID; }
 	bool        IsWarGuild(uint32_t dwGuildID) override;
+	bool        IsAtWar() override;	// some enemy guild slot is taken
 
 private:
 	void __RecomputeSummaries();
