@@ -799,7 +799,8 @@ void CInstanceBase::BeginPartnerAction(CInstanceBase& rkPartner, uint16_t wMotio
 	kCommand.m_uTargetVID = rkPartner.GetVirtualID();
 	kCommand.m_kPPosDst   = kPoint;
 	m_kMovementQueue.push_back(kCommand);
-	m_dwSyncFlag = rkPartner.m_dwSyncFlag = 0;
+	ClearSyncFlag();
+	rkPartner.ClearSyncFlag();
 	__Note("partner begin " + std::to_string(rkPartner.GetVirtualID()));
 }
 
@@ -807,12 +808,12 @@ void CInstanceBase::PartnerAction(uint32_t dwArg, uint32_t dwPartnerVID, const S
 {
 	if (IsWalking())
 		EndWalking(0.0f);
-	m_dwSyncFlag = 1;
+	SetSyncFlag();
 	__SnapTo(c_rkPoint);
 	CInstanceBase* pkPartner = CPythonCharacterManager::IsInstance() ? CPythonCharacterManager::Instance().GetInstancePtr(dwPartnerVID) : nullptr;
 	if (!pkPartner)
 		return;
-	pkPartner->m_dwSyncFlag = 1;
+	pkPartner->SetSyncFlag();
 	if (pkPartner->IsWalking())
 		pkPartner->EndWalking(0.15f);
 	LookAt(*pkPartner);

@@ -261,11 +261,6 @@ bool CPythonGuild::GetSkillIndex(uint32_t dwSkillNumber, int32_t* piIndex)
 
 void CPythonGuild::ClearSkillIndices() { SkillIndices().clear(); }
 
-bool CPythonGuild::IsWarGuild(uint32_t dwGuildID)
-{
-	return dwGuildID && std::find(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), dwGuildID) != std::end(m_adwEnemyGuildID);
-}
-
 bool CPythonGuild::IsAtWar()
 {
 	return std::any_of(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), [](uint32_t dw) { return dw != 0; });

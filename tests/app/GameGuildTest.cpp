@@ -275,10 +275,12 @@ TEST_F(CGameGuildTest, InvitationWarsNamesAndPoints)
 	Feed(War(1, 5, 2));	// other states: nothing
 	EXPECT_EQ(Calls(), "game.BINARY_GuildWar_OnSendDeclare(2,)|game.BINARY_GuildWar_OnRecvDeclare(3, 2, 10, 20, 30, 40, 50, 60)|"
 	                   "game.BINARY_GuildWar_OnStart(1, 4)");
-	EXPECT_TRUE(m_kGuild.IsWarGuild(4));
+	EXPECT_EQ(m_kGuild.GetEnemyGuildID(0), 4u);
+	EXPECT_TRUE(AbstractGuild().IsAtWar());
 	Feed(War(1, 4, 7));
 	EXPECT_EQ(Calls(), "game.BINARY_GuildWar_OnEnd(1, 4)");
-	EXPECT_FALSE(m_kGuild.IsWarGuild(4));
+	EXPECT_EQ(m_kGuild.GetEnemyGuildID(0), 0u);
+	EXPECT_FALSE(AbstractGuild().IsAtWar());
 
 	Feed(Guild(17).U32(4).Field("Kurtlar", 20).U32(4).Field("Baska", 20).U32(6).Field(std::string(20, 'N'), 20).Bytes());
 	std::string strName;

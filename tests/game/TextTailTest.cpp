@@ -55,7 +55,6 @@ namespace
 		}
 		std::string GetGuildSymbolFileName(uint32_t) override { return ""; }
 		uint32_t    GetOwnGuildID() override                   { return 7; }
-		bool        IsWarGuild(uint32_t) override              { return false; }
 		bool        IsAtWar() override                         { return false; }
 	};
 
