@@ -21,6 +21,7 @@
 #include "tools/k4proto/SkillFiles.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/Scenario.h"
 #include "tests/net/TrustedServer.h"
 
@@ -318,6 +319,35 @@ TEST_F(CGameCharactersTest, AWarOnlyGuildSkillFollowsTheGuildsWar)
 	m_kPlayer.UseGuildSkill(152);
 	EXPECT_EQ(vecNotes, std::vector<std::string>{"OnCannotUseSkill(1, ONLY_FOR_GUILD_WAR)"}) << "the war is over";
 	CPythonPlayer::SetNotifyRecorder(nullptr);
+}
+
+// The combo command's flag is remembered: the main character coming into view again (after a
+// warp, say) has its combo skill switched on again.
+TEST_F(CGameCharactersTest, TheRememberedComboFlagIsAppliedToTheMainCharacterAgain)
+{
+	m_kPlayer.SetSkill(41, 122);
+	m_kPlayer.SetSkillLevel(122, 0, 2);
+	m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, nullptr);	// the stream reads the commands itself
+	Feed(fake::ServerCommand("combo 1"));
+	EXPECT_TRUE(m_kPlayer.IsSkillActive(41));
+	Feed(fake::CharacterDelete(MAIN_VID));
+	ASSERT_EQ(Character(MAIN_VID), nullptr);
+	m_kPlayer.DeactivavteSkill(41);
+
+	SFakeCharacterAdd kAdd = Monster(MAIN_VID, 100);
+	kAdd.byType = CActorInstance::TYPE_PC;
+	kAdd.wRace  = PLAYER_RACE;
+	SFakeCharacterDetails kDetails;
+	kDetails.dwVID   = MAIN_VID;
+	kDetails.strName = "hero";
+	kDetails.dwLevel = 1;
+	Feed(fake::CharacterAdd(kAdd));
+	Feed(fake::CharacterDetails(kDetails));
+	ASSERT_NE(Character(MAIN_VID), nullptr);
+	EXPECT_TRUE(m_kPlayer.IsSkillActive(41)) << "the combo is switched on again";
+
+	Feed(fake::ServerCommand("combo 0"));
+	EXPECT_FALSE(m_kPlayer.IsSkillActive(41));
 }
 
 TEST_F(CGameCharactersTest, DuelsAndPvpPairsEndWithTheGame)

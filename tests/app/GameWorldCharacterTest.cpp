@@ -3,6 +3,9 @@
 // motion, the special effect file, single and dual emotions and the direction effects. No
 // script window is set: these handlers call none.
 #include "app/network/PythonNetworkStream.h"
+#include "effect/EffectData.h"
+#include "effect/EffectInstance.h"
+#include "effect/EffectManager.h"
 #include "game/PythonPlayer.h"
 #include "tests/game/CharacterHarness.h"
 #include "tools/testserver/GameWorldPackets.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -136,24 +140,40 @@ TEST_F(CGameWorldCharacters, EmotionsNeedTheirCharacters)
 	}
 }
 
+// Each command shows the effect file of its distance class or kind where the character stands,
+// or none.
 TEST_F(CGameWorldCharacters, DirectionEffectsByDistanceClass)
 {
 	struct SCase
 	{
 		const char* c_szCommand;
 		const char* c_szError;	// null: no error line of the command
+		const char* c_szFile;	// the effect file shown, null for none
 	};
 	const SCase c_akCases[] = {
-		{"StoneDetect 5 4 90", "(c_szCommand=StoneDetect 5 4 90) - Strange Distance"},
-		{"ShopDetect 5 0 90", nullptr},
-		{"StoneDetect 77 1 90", "Not Exist Instance"},
-		{"GuildCompass 5 0 90 0", nullptr},
-		{"GuildCompass 5 1 90 7", nullptr},
-		{"StoneDetect 5 1 nan", nullptr},	// an angle that is no number turns nothing
-		{"GuildCompass 5 1 inf 2", nullptr},
+		{"StoneDetect 5 4 90", "(c_szCommand=StoneDetect 5 4 90) - Strange Distance", nullptr},
+		{"ShopDetect 5 0 90", nullptr, nullptr},
+		{"StoneDetect 77 1 90", "Not Exist Instance", nullptr},
+		{"GuildCompass 5 0 90 0", nullptr, nullptr},
+		{"GuildCompass 5 1 90 7", nullptr, nullptr},
+		{"StoneDetect 5 0 90", nullptr, "d:/vesk work/effect/etc/firecracker/find_out.mse"},
+		{"StoneDetect 5 1 nan", nullptr, "d:/vesk work/effect/etc/compass/appear_small.mse"},	// an angle that is no number turns nothing
+		{"StoneDetect 5 2 90", nullptr, "d:/vesk work/effect/etc/compass/appear_middle.mse"},
+		{"StoneDetect 5 3 90", nullptr, "d:/vesk work/effect/etc/compass/appear_large.mse"},
+		{"ShopDetect 5 2 90", nullptr, "d:/vesk work/effect/etc/shop_compass.mse"},
+		{"GuildCompass 5 1 90 0", nullptr, "d:/vesk work/effect/etc/compas_saldir.mse"},
+		{"GuildCompass 5 1 90 1", nullptr, "d:/vesk work/effect/etc/compas_cekil.mse"},
+		{"GuildCompass 5 1 inf 2", nullptr, "d:/vesk work/effect/etc/compas_toplan.mse"},
 	};
+	auto Normal = [](std::string str) {
+		for (char& rc : str)
+			rc = rc == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(rc)));
+		return str;
+	};
+	CEffectManager& rkEffects = CEffectManager::Instance();
 	for (const SCase& c : c_akCases)
 	{
+		const size_t c_uBefore = rkEffects.GetInstanceCount();
 		testing::internal::CaptureStderr();
 		m_kStream.ServerCommand(c.c_szCommand);
 		const std::string c_strErrors = testing::internal::GetCapturedStderr();
@@ -161,5 +181,16 @@ TEST_F(CGameWorldCharacters, DirectionEffectsByDistanceClass)
 			EXPECT_TRUE(Has(c_strErrors, c.c_szError)) << c.c_szCommand << "\n" << c_strErrors;
 		else
 			EXPECT_FALSE(Has(c_strErrors, "ServerCommand")) << c.c_szCommand << "\n" << c_strErrors;
+		if (!c.c_szFile)
+		{
+			EXPECT_EQ(rkEffects.GetInstanceCount(), c_uBefore) << c.c_szCommand << ": no effect";
+			continue;
+		}
+		ASSERT_EQ(rkEffects.GetInstanceCount(), c_uBefore + 1) << c.c_szCommand << "\n" << c_strErrors;
+		const CEffectInstance* c_pkShown = rkEffects.GetSelectedInstance();
+		ASSERT_TRUE(c_pkShown && c_pkShown->GetEffectDataPointer()) << c.c_szCommand;
+		EXPECT_EQ(Normal(c_pkShown->GetEffectDataPointer()->GetFileName()), c.c_szFile) << c.c_szCommand;
+		EXPECT_NEAR(c_pkShown->GetGlobalMatrix()(3, 0), 500.0f, 0.01f) << c.c_szCommand << ": where character 5 stands";
+		EXPECT_NEAR(c_pkShown->GetGlobalMatrix()(3, 1), 0.0f, 0.01f) << c.c_szCommand;
 	}
 }
