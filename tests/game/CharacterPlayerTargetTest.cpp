@@ -273,3 +273,21 @@ TEST(PlayerTarget, AGameMasterOfAnotherEmpireIsOfTheSameEmpire)
 		EXPECT_EQ(pkForeign->GetNameColorIndex() == 50, c.bAttackable) << c.c_szName << ": the foreign colour";
 	}
 }
+
+// The main character's new PK mode reaches the game window; another character's, or the same
+// mode again, does not.
+TEST(PlayerTarget, TheMainCharactersPKModeChangeIsAnnounced)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CInstanceBase* pkMain  = kWorld.SpawnMain();
+	CInstanceBase* pkOther = kWorld.SpawnPlayer(2, 100, 0);
+	ASSERT_TRUE(pkMain && pkOther);
+	kWorld.m_kNotes.Take();
+	pkOther->SetPKMode(2);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{});
+	pkMain->SetPKMode(2);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnChangePKMode()"});
+	pkMain->SetPKMode(2);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{}) << "no change";
+}
