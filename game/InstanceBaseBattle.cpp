@@ -653,6 +653,16 @@ void CInstanceBase::UpdateMovement()
 		}
 		__ProcessFootsteps();
 	}
+
+	// A moving actor (or a charge) tells its handler every frame whether it moved; the player's
+	// handler paces the state messages it sends from them.
+	if (m_pkActor->IsMoving() || m_pkActor->IsChargeSkill())
+	{
+		if (m_pkActor->HasPendingOffset())
+			m_pkActor->SendEventMoving();
+		else
+			m_pkActor->SendEventWaiting();
+	}
 }
 
 bool CInstanceBase::IsFootstepRange() const

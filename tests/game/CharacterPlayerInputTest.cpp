@@ -5,6 +5,7 @@
 #include "tests/game/PlayerTestSupport.h"
 
 #include "graphics/Camera.h"
+#include "platform/Time.h"
 #include "game/ItemData.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,54 @@ TEST(PlayerInput, AGroundPressWaitsForTheAttackAndTheSleep)
 	ASSERT_TRUE(pkMain->IsWalking());
 	EXPECT_TRUE(pkMain->MoveToDestPosition(SVector3(100.0f, 100.0f, 0.0f)));
 	EXPECT_FALSE(pkMain->IsWalking()) << "the point where it stands";
+}
+
+// The frames tell the player's handler how the walk goes: a walk whose frame moves nothing (the
+// sample's run carries no root motion) sends the waiting state, paced by the handler; a
+// character standing still sends nothing.
+TEST(PlayerInput, AWalkingMainCharacterReportsItsStateEachFrame)
+{
+	for (const bool c_bWalk : {true, false})
+	{
+		// The handler paces by the program's clock: one step of 16 ms a frame, the wall clock again
+		// at the end.
+		struct SFixedClock
+		{
+			SFixedClock() { platform::SetFixedFrameStep(16); }
+			~SFixedClock() { platform::SetFixedFrameStep(0); }
+		} kClock;
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+		ASSERT_TRUE(pkMain) << c_bWalk;
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		rkManager.UpdateAll();
+		if (c_bWalk)
+		{
+			ASSERT_TRUE(pkMain->MoveToDestPosition(SVector3(5000.0f, 100.0f, 0.0f)));
+		}
+		kWorld.m_kStream.Take();
+		std::vector<std::string> vecStates;
+		for (int i = 0; i < 60; ++i)	// a second
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			platform::AdvanceFixedFrameClock();
+			rkManager.UpdateAll();
+			for (const std::string& c_rstr : kWorld.m_kStream.Take())
+				if (c_rstr.rfind("State ", 0) == 0)
+					vecStates.push_back(c_rstr);
+		}
+		if (!c_bWalk)
+		{
+			EXPECT_EQ(vecStates, std::vector<std::string>{}) << "standing";
+			continue;
+		}
+		ASSERT_FALSE(vecStates.empty());
+		EXPECT_EQ(vecStates.front().substr(0, 14), "State 100 100 ") << vecStates.front() << ": where it stands";
+		for (const std::string& c_rstr : vecStates)
+			EXPECT_EQ(c_rstr.substr(c_rstr.size() - 4), " 0 0") << c_rstr << ": the waiting state";
+		EXPECT_LT(vecStates.size(), size_t(30)) << "paced, not one a frame";
+	}
 }
 
 TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
