@@ -9,6 +9,8 @@
 #include "game/ItemManager.h"
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
+#include "game/PythonTextTail.h"
+#include "graphics/GraphicTextInstance.h"
 #include "net/PairKey.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
@@ -597,6 +599,32 @@ TEST_F(CGamePlayerStreamTest, GroundItemPacketsAreReadWhole)
 	Feed(fake::QuickSlotAdd(0, 2, 1));
 	EXPECT_EQ(m_kPlayer.GetGlobalQuickSlot(0).Type, 2) << "the next packet is read";
 	kGround.Destroy();
+}
+
+// Header 31 writes the owner line on the ground item's text tail; an empty name takes the line
+// away, and an owner for a VID with no ground item changes nothing.
+TEST_F(CGamePlayerStreamTest, AGroundItemsOwnerIsWrittenOnItsTextTail)
+{
+	CPythonTextTail kTails;
+	kTails.Initialize();
+	CPythonItem kGround;
+	Feed(fake::ItemGroundAdd(1000, 2000, 10, 500, SWORD));
+	const auto& c_rkTails = kTails.GetItemTextTailMap();
+	ASSERT_EQ(c_rkTails.count(500), 1u);
+	const CPythonTextTail::STextTail* c_p = c_rkTails.at(500);
+	EXPECT_EQ(c_p->pOwnerTextInstance, nullptr);
+	Feed(fake::ItemOwnership(500, "Ayse"));
+	ASSERT_NE(c_p->pOwnerTextInstance, nullptr);
+	EXPECT_EQ(c_p->pOwnerTextInstance->GetValueRef(), "Ayse's");
+	Feed(fake::ItemOwnership(501, "Baska"));
+	EXPECT_EQ(c_rkTails.count(501), 0u);
+	EXPECT_EQ(c_p->pOwnerTextInstance->GetValueRef(), "Ayse's");
+	Feed(fake::ItemOwnership(500, ""));
+	EXPECT_EQ(c_p->pOwnerTextInstance, nullptr);
+	Feed(fake::ItemGroundDel(500));
+	EXPECT_EQ(c_rkTails.count(500), 0u);
+	kGround.Destroy();
+	kTails.Clear();
 }
 
 // Leaving the Game phase runs the player's leave step: the pairs and the target board go.
