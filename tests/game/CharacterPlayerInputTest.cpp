@@ -4,9 +4,10 @@
 // check and the touch stick.
 #include "tests/game/PlayerTestSupport.h"
 
+#include "actor/RaceMotionTable.h"
+#include "game/ItemData.h"
 #include "graphics/Camera.h"
 #include "platform/Time.h"
-#include "game/ItemData.h"
 
 #include <gtest/gtest.h>
 
@@ -362,4 +363,31 @@ TEST(PlayerInput, TheSmartButtonAttacksWithCtrlAndTheBowNeedsArrows)
 	kWorld.m_kCharacters.Map().m_byAttribute = CInstanceBase::ATTRIBUTE_SAFE_ZONE;
 	EXPECT_FALSE(rk.__CanShot(*pkMain, *pkWolf));
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnCannotShot(1, IN_SAFE)"});
+}
+
+// With a fishing rod the attack key looks for water 600 away, turning from the character's
+// facing by ten degrees a side at a time; the first water gets the request with that direction,
+// and no water all round names the wrong place.
+TEST(PlayerInput, TheFishingRodLooksForWaterAroundAndElseNamesTheWrongPlace)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain(100, 500);
+	ASSERT_TRUE(pkMain);
+	pkMain->GetActorInstanceRef().SetMotionMode(MOTION_MODE_FISHING);
+	pkMain->SetRotation(270.0f);
+	kWorld.m_kStream.Take();
+	kWorld.m_kNotes.Take();
+
+	kWorld.m_kCharacters.Map().m_byAttribute = 0;
+	rk.SetAttackKeyState(true);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnFishingWrongPlace()"});
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>());
+
+	// Water only where x is not negative: facing -x, the sweep reaches it at 270 + 90.
+	kWorld.m_kCharacters.Map().m_byAttribute = 4;
+	rk.SetAttackKeyState(true);
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"Fishing 360"});
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>());
 }
