@@ -1,11 +1,13 @@
 // The player's input: the key directions at three screen sizes, the camera's turn while walking
 // by keys, the ground click's minimum distance, presses and clicks on characters (approach,
 // attack, the NPC click pacing), the Ctrl rule of the smart button, camera mode, the bow's arrow
-// check and the touch stick.
+// check, the touch stick, the fishing rod's search for water and the owner rules of a pick-up.
 #include "tests/game/PlayerTestSupport.h"
 
 #include "actor/RaceMotionTable.h"
+#include "game/AbstractGuild.h"
 #include "game/ItemData.h"
+#include "game/PythonItem.h"
 #include "graphics/Camera.h"
 #include "platform/Time.h"
 
@@ -18,6 +20,24 @@ using namespace playertest;
 
 namespace
 {
+	// Guild 7 is "Kurtlar".
+	class CGuildOfSeven : public IAbstractGuild
+	{
+	public:
+		bool GetGuildName(uint32_t dwGuildID, std::string* pstrName) override
+		{
+			if (dwGuildID != 7)
+				return false;
+			*pstrName = "Kurtlar";
+			return true;
+		}
+		int32_t     GetMarkID(uint32_t) override                      { return -1; }
+		bool        GetMarkImageFileName(uint32_t, std::string*) override { return false; }
+		std::string GetGuildSymbolFileName(uint32_t) override         { return ""; }
+		uint32_t    GetOwnGuildID() override                          { return 7; }
+		bool        IsAtWar() override                                { return false; }
+	};
+
 	bool NotesContain(CPlayerWorld& rkWorld, uint32_t dwVID, const std::string& c_rstr)
 	{
 		for (const std::string& c_rstrNote : rkWorld.m_kCharacters.Recorder().Take(dwVID))
@@ -390,4 +410,46 @@ TEST(PlayerInput, TheFishingRodLooksForWaterAroundAndElseNamesTheWrongPlace)
 	rk.SetAttackKeyState(true);
 	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"Fishing 360"});
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>());
+}
+
+// A ground item of nobody or of the player is asked for at once; another's goes when the owner
+// is the player's guild, or a party member while the item bears neither anti flag of 8320;
+// otherwise the game window hears it cannot be picked.
+TEST(PlayerInput, AnotherOwnersItemIsPickedOnlyByItsGuildOrAPartyMember)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain);
+	CGuildOfSeven kGuild;
+	pkMain->ChangeGuild(7);
+	rk.SetName("Oyuncu");
+	kWorld.AddItem(11, ITEM_TYPE_WEAPON, 0);
+	kWorld.AddItem(12, ITEM_TYPE_WEAPON, 0, 1u << 7);
+	kWorld.AddItem(13, ITEM_TYPE_WEAPON, 0, 1u << 13);
+	kWorld.AddItem(14, ITEM_TYPE_WEAPON, 0, 1u << 6);
+	CPythonItem kGround;
+	struct SCase { uint32_t dwVID, dwVnum; const char* c_szOwner; bool bSent; };
+	const SCase c_akCases[] = {
+		{1, 11, "", true}, {2, 11, "Oyuncu", true}, {3, 11, "Baska", false}, {4, 11, "Dost", true},
+		{5, 12, "Dost", false}, {6, 13, "Dost", false}, {7, 14, "Dost", true}, {8, 12, "Kurtlar", true},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		kGround.CreateItem(c.dwVID, c.dwVnum, 100.0f, 100.0f, 0.0f, false);
+		kGround.SetOwnership(c.dwVID, c.c_szOwner);
+	}
+	rk.AppendPartyMember(70, "Dost");
+	kWorld.m_kStream.Take();
+	kWorld.m_kNotes.Take();
+	for (const SCase& c : c_akCases)
+	{
+		rk.SendClickItemPacket(c.dwVID);
+		const std::vector<std::string> c_vecSent = kWorld.m_kStream.Take();
+		EXPECT_EQ(c_vecSent, c.bSent ? std::vector<std::string>{"PickUp " + std::to_string(c.dwVID)} : std::vector<std::string>()) << c.dwVID;
+		const std::vector<std::string> c_vecNotes = kWorld.m_kNotes.Take();
+		EXPECT_EQ(c_vecNotes, !c.bSent ? std::vector<std::string>{"window OnCannotPickItem()"} : std::vector<std::string>()) << c.dwVID;
+	}
+	kGround.Destroy();
 }
