@@ -272,6 +272,42 @@ TEST_F(PlayerSkill, ASearchThatFindsNoEnemyNeedsATarget)
 	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), (std::vector<std::string>{"Target 7", "UseSkill 17 1"}));
 }
 
+// A skill for allies refuses an enemy target and the player itself; one that may also be used
+// on oneself is used on the player instead of the enemy, whose selection stays.
+TEST_F(PlayerSkill, AnAllySkillRefusesAnEnemyAndTheSelfUnlessItMayBeUsedOnOneself)
+{
+	enum { ALLY = 21, ALLY_OR_SELF = 22 };
+	CPythonPlayer& rk = m_kWorld.m_kPlayer;
+	ASSERT_TRUE(m_kWorld.AddSkills({Desc(ALLY, "NEED_TARGET|ONLY_FOR_ALLIANCE"), Desc(ALLY_OR_SELF, "NEED_TARGET|ONLY_FOR_ALLIANCE|CAN_USE_FOR_ME")},
+	                               {Table(ALLY, "5"), Table(ALLY_OR_SELF, "5")}));
+	for (uint32_t dwSkill : {ALLY, ALLY_OR_SELF})
+	{
+		rk.SetSkill(dwSkill, dwSkill);
+		rk.SetSkillLevel(dwSkill, 0, 10);
+	}
+	ASSERT_TRUE(m_kWorld.SpawnWolf(7, 0, 300));
+	rk.SetTarget(7, true);
+	m_kWorld.m_kStream.TakeRequests();
+	m_kWorld.m_kNotes.Take();
+	EXPECT_FALSE(rk.__UseSkill(ALLY));
+	EXPECT_EQ(m_kWorld.m_kNotes.Take(), std::vector<std::string>{"handler OnCannotUseSkill(1, ONLY_FOR_ALLIANCE)"});
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{});
+	EXPECT_EQ(rk.GetTargetVID(), 7u);
+
+	rk.SetTarget(1, true);
+	m_kWorld.m_kStream.TakeRequests();
+	EXPECT_FALSE(rk.__UseSkill(ALLY));
+	EXPECT_EQ(m_kWorld.m_kNotes.Take(), std::vector<std::string>{"handler OnCannotUseSkill(1, CANNOT_USE_SELF)"});
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{});
+
+	rk.SetTarget(7, true);
+	m_kWorld.m_kStream.TakeRequests();
+	EXPECT_TRUE(rk.__UseSkill(ALLY_OR_SELF));
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{"UseSkill 22 1"}) << "used on the player itself";
+	EXPECT_EQ(rk.GetTargetVID(), 7u) << "the selection stays";
+	EXPECT_EQ(chartest::With(m_kWorld.m_kNotes.Take(), "OnCannotUseSkill"), std::vector<std::string>{});
+}
+
 TEST_F(PlayerSkill, TheComboSkillWithoutASlotGoesTheNormalWay)
 {
 	CPythonPlayer& rk = m_kWorld.m_kPlayer;
