@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,30 @@ TEST_F(CGameWorldCharacters, EmotionsNeedTheirCharacters)
 		EXPECT_EQ(Noted(c.dwVID, c.c_szNote), c.bNoted) << c.c_szCommand;
 		m_kWorld.Recorder().Clear();
 	}
+}
+
+// A partner action holds both characters' sync until, half a second later, the first stands by
+// the second: then both are synced again, face each other and play their halves.
+TEST_F(CGameWorldCharacters, APartnerActionComesAfterHalfASecondAndSyncsBothAgain)
+{
+	CInstanceBase* pkFirst  = Character(5);
+	CInstanceBase* pkSecond = Character(6);
+	testing::internal::CaptureStderr();
+	m_kStream.ServerCommand("kiss 5 6");
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(pkFirst->GetSyncFlag(), 0u);
+	EXPECT_EQ(pkSecond->GetSyncFlag(), 0u);
+	chartest::CHarness kHarness(m_kWorld);
+	kHarness.Add("5", *pkFirst);
+	kHarness.Add("6", *pkSecond);
+	EXPECT_TRUE(chartest::With(kHarness.Run(20), "partner 6").empty()) << "not within a third of a second";
+	EXPECT_EQ(pkFirst->GetSyncFlag(), 0u);
+	EXPECT_FALSE(chartest::With(kHarness.Run(20), "partner 6").empty());
+	EXPECT_EQ(pkFirst->GetSyncFlag(), 1u);
+	EXPECT_EQ(pkSecond->GetSyncFlag(), 1u);
+	const float c_fFirst  = pkFirst->GetActorInstanceRef().GetTargetRotation();
+	const float c_fSecond = pkSecond->GetActorInstanceRef().GetTargetRotation();
+	EXPECT_NEAR(std::fmod(std::fabs(c_fFirst - c_fSecond), 360.0f), 180.0f, 1.0f) << c_fFirst << " " << c_fSecond;
 }
 
 // Each command shows the effect file of its distance class or kind where the character stands,
