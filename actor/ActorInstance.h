@@ -209,6 +209,7 @@ public:
 	void SetStun(bool isStun)        { m_isStun = isStun; }
 	void SetStunAffect(bool isOn);	// the flag, then the wait motion again
 	void SetSleepAffect(bool isOn);
+	bool IsSleepAffect() const       { return m_isSleepAffect != 0; }
 	void SetResistKnockBack(bool isOn) { m_isResistKnockBack = isOn; }
 	bool IsResistKnockBack() const   { return m_isResistKnockBack != 0; }
 	bool IsFaint() const             { return m_isFaint != 0; }

@@ -19,7 +19,7 @@ public:
 	virtual bool        GetMarkImageFileName(uint32_t dwImageIndex, std::string* pstrFileName) = 0;	// image index = mark id / 1280
 	virtual std::string GetGuildSymbolFileName(uint32_t dwGuildID)                           = 0;	// "%s%03d.jpg" over the mark folder
 	virtual uint32_t    GetOwnGuildID()                                                      = 0;	// 0: the player is in no guild
-	virtual bool        IsWarGuild(uint32_t dwGuildID)                                       = 0;	// at war with the player's guild
+	virtual bool        IsAtWar()                                                            = 0;	// the player's guild is at war with some guild
 
 protected:
 	explicit IAbstractGuild(SStandIn kStandIn) : TAbstractSingleton(kStandIn) {}
@@ -34,7 +34,7 @@ public:
 	bool        GetMarkImageFileName(uint32_t, std::string*) override { return false; }
 	std::string GetGuildSymbolFileName(uint32_t dwGuildID) override;
 	uint32_t    GetOwnGuildID() override                              { return 0; }
-	bool        IsWarGuild(uint32_t) override                         { return false; }
+	bool        IsAtWar() override                                    { return false; }
 };
 
 // The published guilds, else the empty world's. Main thread only.

@@ -796,9 +796,15 @@ bool CInstanceBase::IsMineVein() const
 	return (m_dwVirtualNumber >= 20047 && m_dwVirtualNumber <= 20059) || (m_dwVirtualNumber >= 30301 && m_dwVirtualNumber <= 30305);
 }
 
+// The other of race 30000 or without an empire, and a game master on either side, count as of
+// this character's empire; otherwise the two empires are compared.
 bool CInstanceBase::IsSameEmpire(const CInstanceBase& c_rkOther) const
 {
-	return m_dwEmpireID == 0 || c_rkOther.m_dwEmpireID == 0 || m_dwEmpireID == c_rkOther.m_dwEmpireID;
+	if (c_rkOther.m_dwRace == 30000 || c_rkOther.m_dwEmpireID == 0)
+		return true;
+	if (IsGameMaster() || c_rkOther.IsGameMaster())
+		return true;
+	return m_dwEmpireID == c_rkOther.m_dwEmpireID;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -331,6 +331,11 @@ public:
 	// A walk toward the point with no end of its own: the caller turns it, stops it or sends it
 	// again (a chase, a held button); false when the character cannot act.
 	virtual bool MoveToDestPosition(const SVector3& c_rkPixelPosition);
+	// The walk to a point with its rotation (the core of the two above): false while the actor
+	// cannot move, plays a busy motion or sleeps; a charge only turns; a point where the character
+	// stands ends the walk.
+	bool MoveToDestPixelPosition(const SVector3& c_rkPixelPosition, float fRotation);
+	bool IsPositionDifferent(const SVector3& c_rkPixelPosition) const;	// x or y differ (NaN differs)
 	// A walk that ends at the point (the movement step stops it once it got there), as a press or
 	// a click on the ground asks; false when the character cannot act.
 	bool GoToDestPosition(const SVector3& c_rkPixelPosition);
@@ -499,6 +504,7 @@ protected:
 	void  __StopWalking(float fBlendTime);
 	bool  __HoldsWait() const;	// the actor plays a wait it must not leave
 	bool  __IsBusy() const      { return m_pkActor->IsBusyMotion(); }
+	bool  __CheckAdvancingIntoDoor();	// another player walking into a door: the step stops
 	void  __RecomputeRotatingDirection();
 	void  __SetAdvancingAndRotation(float fRotation);
 	void  __ProcessFootsteps();

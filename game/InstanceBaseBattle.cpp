@@ -433,20 +433,55 @@ bool CInstanceBase::MoveToDestPosition(const SVector3& c_rkPixelPosition)
 	SVector3 kPosition;
 	GetPixelPosition(&kPosition);
 	const float c_fDegree = GetDegreeBetweenPoints(kPosition, c_rkPixelPosition);
-	m_kWalkSrc = kPosition;
-	m_kWalkDst = c_rkPixelPosition;
 	if (!CPythonCharacterManager::IsInstance())
 		return false;
 	return CPythonCharacterManager::Instance().WalkToPoint(*this, c_rkPixelPosition, c_fDegree);
+}
+
+bool CInstanceBase::IsPositionDifferent(const SVector3& c_rkPixelPosition) const
+{
+	SVector3 kPosition;
+	GetPixelPosition(&kPosition);
+	return !(kPosition.x == c_rkPixelPosition.x) || !(kPosition.y == c_rkPixelPosition.y);
+}
+
+bool CInstanceBase::MoveToDestPixelPosition(const SVector3& c_rkPixelPosition, float fRotation)
+{
+	if (m_pkActor->IsUnableToMove())
+		return false;
+	// A charge keeps its own way: the click only turns it.
+	if (m_pkActor->IsChargeSkill())
+	{
+		SetAdvancingRotation(fRotation);
+		return true;
+	}
+	// An attack plays to its end and a sleeper stays: the caller keeps the click for later.
+	if (__IsBusy() || m_pkActor->IsSleepAffect())
+		return false;
+	if (!IsPositionDifferent(c_rkPixelPosition))
+	{
+		if (!m_pkActor->IsWaiting())
+			EndWalking(0.15f);
+		return true;
+	}
+	GetPixelPosition(&m_kWalkSrc);
+	m_kWalkDst = SVector3(c_rkPixelPosition.x, c_rkPixelPosition.y, m_kWalkSrc.z);
+	m_pkActor->SetMovingTarget(SVector3(m_kWalkDst.x, -m_kWalkDst.y, m_kWalkDst.z));
+	m_fDstRot = fRotation;
+	m_isGoing = 1;
+	if (!IsWalking())
+		StartWalking();
+	// The advancing rotation with the turn speed for its size (the rotation is the one toward
+	// the point).
+	SetAdvancingRotation(fRotation);
+	return true;
 }
 
 bool CInstanceBase::GoToDestPosition(const SVector3& c_rkPixelPosition)
 {
 	if (!MoveToDestPosition(c_rkPixelPosition))
 		return false;
-	m_isGoing      = 1;
 	m_dwPendingCmd = 0;
-	m_fDstRot      = GetDegreeBetweenPoints(m_kWalkSrc, m_kWalkDst);
 	return true;
 }
 
@@ -618,6 +653,16 @@ void CInstanceBase::UpdateMovement()
 		}
 		__ProcessFootsteps();
 	}
+
+	// A moving actor (or a charge) tells its handler every frame whether it moved; the player's
+	// handler paces the state messages it sends from them.
+	if (m_pkActor->IsMoving() || m_pkActor->IsChargeSkill())
+	{
+		if (m_pkActor->HasPendingOffset())
+			m_pkActor->SendEventMoving();
+		else
+			m_pkActor->SendEventWaiting();
+	}
 }
 
 bool CInstanceBase::IsFootstepRange() const
@@ -764,7 +809,8 @@ void CInstanceBase::BeginPartnerAction(CInstanceBase& rkPartner, uint16_t wMotio
 	kCommand.m_uTargetVID = rkPartner.GetVirtualID();
 	kCommand.m_kPPosDst   = kPoint;
 	m_kMovementQueue.push_back(kCommand);
-	m_dwSyncFlag = rkPartner.m_dwSyncFlag = 0;
+	ClearSyncFlag();
+	rkPartner.ClearSyncFlag();
 	__Note("partner begin " + std::to_string(rkPartner.GetVirtualID()));
 }
 
@@ -772,12 +818,12 @@ void CInstanceBase::PartnerAction(uint32_t dwArg, uint32_t dwPartnerVID, const S
 {
 	if (IsWalking())
 		EndWalking(0.0f);
-	m_dwSyncFlag = 1;
+	SetSyncFlag();
 	__SnapTo(c_rkPoint);
 	CInstanceBase* pkPartner = CPythonCharacterManager::IsInstance() ? CPythonCharacterManager::Instance().GetInstancePtr(dwPartnerVID) : nullptr;
 	if (!pkPartner)
 		return;
-	pkPartner->m_dwSyncFlag = 1;
+	pkPartner->SetSyncFlag();
 	if (pkPartner->IsWalking())
 		pkPartner->EndWalking(0.15f);
 	LookAt(*pkPartner);
@@ -1041,7 +1087,7 @@ bool CInstanceBase::CheckAdvancing()
 		return false;
 	const bool c_isMain = IsMainInstance();
 	if (!c_isMain && !m_pkActor->IsPushed())
-		return false;
+		return __CheckAdvancingIntoDoor();
 	int iOverlaps = 0;
 	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
 	{
@@ -1079,6 +1125,23 @@ bool CInstanceBase::CheckAdvancing()
 				}
 			}
 		}
+	}
+	return __CheckAdvancingIntoDoor();
+}
+
+// Another player walking: the first door in its way stops this frame's step (true).
+bool CInstanceBase::__CheckAdvancingIntoDoor()
+{
+	if (IsMainInstance() || !IsPC() || !IsWalking())
+		return false;
+	for (CInstanceBase* pkOther : CPythonCharacterManager::Instance().GetInstancesInView())
+	{
+		if (pkOther == this || !pkOther->m_pkActor->IsActorTypeFour())
+			continue;
+		if (!m_pkActor->IsBlockedByActor(*pkOther->m_pkActor))
+			continue;
+		m_pkActor->ClearPositionOffset();
+		return true;
 	}
 	return false;
 }

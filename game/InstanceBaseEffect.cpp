@@ -8,6 +8,7 @@
 #include "game/PythonCharacterManager.h"
 #include "net/PairKey.h"
 #include "ui/AbstractBackground.h"
+#include "ui/AbstractPlayer.h"
 
 #include <algorithm>
 
@@ -649,7 +650,11 @@ void CInstanceBase::SetPKMode(uint8_t byPKMode)
 			RefreshTextTail();
 	}
 	if (IsMainInstance())
+	{
+		if (IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr())
+			pkPlayer->NotifyChangePKMode();
 		RefreshTextTail();
+	}
 }
 
 std::string CInstanceBase::GetNameString() const

@@ -889,14 +889,7 @@ uint32_t CPythonCharacterManager::GetMainInstanceVID()
 
 bool CPythonCharacterManager::WalkToPoint(CInstanceBase& rkInstance, const SVector3& c_rkPixelPosition, float fDegree)
 {
-	CActorInstance& rkActor = rkInstance.GetActorInstanceRef();
-	if (!rkActor.CanAct())
-		return false;
-	rkInstance.SetAdvancingRotation(fDegree);
-	rkActor.SetMovingTarget(SVector3(c_rkPixelPosition.x, -c_rkPixelPosition.y, c_rkPixelPosition.z));
-	if (!rkActor.IsMoving())
-		rkInstance.StartWalking();
-	return true;
+	return rkInstance.MoveToDestPixelPosition(c_rkPixelPosition, fDegree);
 }
 
 void CPythonCharacterManager::GetInfo(std::string* pstInfo) const

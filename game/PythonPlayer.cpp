@@ -810,10 +810,11 @@ void CPythonPlayer::NotifyDeletingCharacterInstance(uint32_t dwVID)
 	NotifyMainCharacterRemoved(dwVID);
 }
 
+// The manager tells this after the VID has left its map: the target goes without a look at the
+// instance, so a faded or far-gone target is cleared and the server hears "target 0".
 void CPythonPlayer::NotifyCharacterDead(uint32_t dwVID)
 {
-	if (dwVID == m_dwTargetVID)
-		RefreshTargetBoard(dwVID);
+	NotifyTargetRemoved(dwVID);
 }
 
 // ---- the camera button and the ground click ---------------------------------------------------

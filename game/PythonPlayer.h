@@ -365,7 +365,7 @@ public:
 	void     RefreshTargetBoard(uint32_t dwVID);
 	void     NotifyTargetRemoved(uint32_t dwVID) { if (dwVID && dwVID == m_dwTargetVID) SetTarget(0, true); }
 	void     SetPCTargetBoard(uint32_t dwVID);
-	void     NotifyChangePKMode();
+	void     NotifyChangePKMode() override;
 	void     AppendPartyMember(uint32_t dwPID, const char* c_szName);
 	void     LinkPartyMember(uint32_t dwPID, uint32_t dwVID);
 	void     UnlinkPartyMember(uint32_t dwPID);

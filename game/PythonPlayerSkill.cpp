@@ -365,14 +365,12 @@ bool CPythonPlayer::__UseSkill(uint32_t dwSlot)
 			if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_SEARCH_TARGET))
 			{
 				CInstanceBase* pkFound = pkMain->FindNearestTargetInFront(float(SEARCH_TARGET_RANGE));
-				if (pkFound)
-				{
-					SetTarget(pkFound->GetVirtualID(), true);
-					if (!__CheckSkillApproach(*pkFound, dwSlot))
-						return false;
-				}
-				else if (!Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_USE_FOR_ME))
+				// A search that finds nobody ends the use, even for a skill one may use on oneself.
+				if (!pkFound)
 					return Refuse("NEED_TARGET");
+				SetTarget(pkFound->GetVirtualID(), true);
+				if (!__CheckSkillApproach(*pkFound, dwSlot))
+					return false;
 			}
 			if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_USE_FOR_ME))
 			{
@@ -723,22 +721,11 @@ void CPythonPlayer::UseGuildSkill(uint32_t dwSlot)
 		__NotifyGameHandler("OnCannotUseSkill", "(is)", c_iVID, "WAIT_COOLTIME");
 		return;
 	}
-	if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_ONLY_FOR_GUILD_WAR))
+	// The war is the guild's (its enemy guilds), whoever is in view.
+	if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_ONLY_FOR_GUILD_WAR) && !AbstractGuild().IsAtWar())
 	{
-		const uint32_t c_dwGuild = AbstractGuild().GetOwnGuildID();
-		bool bAtWar = false;
-		if (c_dwGuild && CPythonCharacterManager::IsInstance())
-			for (const auto& c_rk : CPythonCharacterManager::Instance().GetInstances())
-				if (c_rk.second->GetGuildID() && AbstractGuild().IsWarGuild(c_rk.second->GetGuildID()))
-				{
-					bAtWar = true;
-					break;
-				}
-		if (!bAtWar)
-		{
-			__NotifyGameHandler("OnCannotUseSkill", "(is)", c_iVID, "ONLY_FOR_GUILD_WAR");
-			return;
-		}
+		__NotifyGameHandler("OnCannotUseSkill", "(is)", c_iVID, "ONLY_FOR_GUILD_WAR");
+		return;
 	}
 	if (!pkMain->UseSkillMotion(c_pk->dwSkillIndex, c_pk->GetSkillMotionIndex(), 1, false))
 		Tracef("CPythonPlayer::UseGuildSkill(%d) - pkInstMain->NEW_UseSkill - ERROR", int(dwSlot));

@@ -261,7 +261,7 @@ bool CPythonGuild::GetSkillIndex(uint32_t dwSkillNumber, int32_t* piIndex)
 
 void CPythonGuild::ClearSkillIndices() { SkillIndices().clear(); }
 
-bool CPythonGuild::IsWarGuild(uint32_t dwGuildID)
+bool CPythonGuild::IsAtWar()
 {
-	return dwGuildID && std::find(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), dwGuildID) != std::end(m_adwEnemyGuildID);
+	return std::any_of(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), [](uint32_t dw) { return dw != 0; });
 }

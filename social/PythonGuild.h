@@ -161,7 +161,7 @@ public:
 	bool        GetMarkImageFileName(uint32_t dwImageIndex, std::string* pstrFileName) override;
 	std::string GetGuildSymbolFileName(uint32_t dwGuildID) override;
 	uint32_t    GetOwnGuildID() override { return m_kGuildInfo.dwGuildID; }
-	bool        IsWarGuild(uint32_t dwGuildID) override;
+	bool        IsAtWar() override;	// some enemy guild slot is taken
 
 private:
 	void __RecomputeSummaries();

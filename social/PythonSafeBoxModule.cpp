@@ -116,7 +116,9 @@ namespace
 		if (!__GetTupleIntArgument(poArgs, 0, &iSlot))
 			return None();
 		SStoredItemData kItem = {};
-		if (!Record(bMall, uint32_t(iSlot), &kItem))
+		// A safebox slot is read by the change-look read, with its own line for a bad slot.
+		const bool c_bRead = bMall ? Record(true, uint32_t(iSlot), &kItem) : SafeBox() && SafeBox()->GetChangeLookItemData(uint32_t(iSlot), &kItem);
+		if (!c_bRead)
 			return Int(0);
 		return UInt(kItem.dwChangeLookVnum);
 	}

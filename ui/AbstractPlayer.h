@@ -68,8 +68,11 @@ public:
 
 	// What the character manager tells the player: a character leaves the map (a VID the player
 	// keeps becomes 0), a character is gone or dead (it stops being the target), and whether a
-	// VID is a party member (the display limit never hides one).
+	// VID is a party member (the display limit never hides one); and what the main character
+	// tells it.
 	virtual void     NotifyDeletingCharacterInstance(uint32_t dwVID)       { (void)dwVID; }
 	virtual void     NotifyCharacterDead(uint32_t dwVID)                   { (void)dwVID; }
 	virtual bool     IsPartyMemberByVID(uint32_t dwVID)                    { (void)dwVID; return false; }
+	// The main character's PK mode changed: the game window hears it.
+	virtual void     NotifyChangePKMode()                                  {}
 };

@@ -12,6 +12,8 @@
 #include "net/AccountConnector.h"
 #include "net/PacketText.h"
 
+#include <utility>
+
 bool SNetworkCharacterSlot::Read(CByteReader& rkReader)
 {
 	CByteReader kRecord;
@@ -253,8 +255,16 @@ void CPythonNetworkStream::ProcessPacketBytes(const uint8_t* c_pbData, size_t uS
 // and since the packet was consumed before its handler ran, exactly it is skipped.
 void CPythonNetworkStream::__ReportUnhandledHeader(uint8_t byHeader)
 {
+	if (std::exchange(m_isRefusalNamed, false))
+		return;
 	TraceError("Phase %s does not handle this header (header: %d, last: %u, %u)", m_strPhase.c_str(), byHeader,
 	           m_kFraming.GetBeforeLastHeader(), m_kFraming.GetLastHeader());
+}
+
+bool CPythonNetworkStream::__RefusePacket()
+{
+	m_isRefusalNamed = true;
+	return false;
 }
 
 void CPythonNetworkStream::__ReportUnknownLoginHeader(uint8_t byHeader)

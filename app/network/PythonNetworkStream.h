@@ -474,7 +474,10 @@ private:
 	bool __DispatchFramed(const uint8_t* c_pbData, int iSize, int iCapacity, int* piConsumed);
 	bool __HandlePacket(uint8_t byHeader, const std::vector<uint8_t>& c_rkPacket);
 	void __SetPhase(const char* c_szName, const char* c_szBanner, bool (CPythonNetworkStream::*pfnRecv)(uint8_t, CByteReader&));
+	// The dispatcher's line for a header the phase does not take; a handler that refused its
+	// packet with a line of its own (__RefusePacket) is not reported again.
 	void __ReportUnhandledHeader(uint8_t byHeader);
+	bool __RefusePacket();	// marks the packet in hand as refused with its own line; false
 	void __ReportUnknownLoginHeader(uint8_t byHeader);
 	// Script calls; the arguments are built only when the object is there.
 	template <typename... TArgs>
@@ -690,6 +693,7 @@ private:
 	int         m_iEmpireLanguageMode = 1;
 
 	CPacketFraming m_kFraming;
+	bool           m_isRefusalNamed  = false;	// the packet in hand was refused with its own line
 	uint32_t       m_dwGameSkipped   = 0;
 	bool           m_abGameSkipNoted[256] = {};
 	bool           m_abRefresh[REFRESH_NUM] = {};

@@ -122,11 +122,15 @@ bool CPythonNetworkStream::RecvDeadPacket(CByteReader& rkPacket)
 		Tracenf("CPythonNetworkStream::RecvDeadPacket - the main character (%u) died", unsigned(dwVID));
 		if (pkInstance->GetDuelMode() == 0)
 			__CallPhaseWindow(PHASE_WINDOW_GAME, "OnGameOver", "()");
+		// The character dies before the player's reset: the toggle skills go off only for a dead
+		// main character.
+		pkInstance->Die();
 		if (CPythonPlayer* pkPlayer = Player())
 		{
 			ResetPlayerOnGameOver(*pkPlayer);
 			pkPlayer->ClearSkillCoolTimes();
 		}
+		return true;
 	}
 	pkInstance->Die();
 	return true;
@@ -152,7 +156,10 @@ bool CPythonNetworkStream::RecvCharacterPairLookupPacket(CByteReader& rkPacket)
 	if (dwSecond)
 		FindInstance(dwSecond);
 	// A first VID without a character refuses the packet: only it is dropped.
-	return FindInstance(dwVID) != nullptr;
+	if (FindInstance(dwVID))
+		return true;
+	TraceError("CPythonNetworkStream::RecvCharacterPairLookupPacket - VID %u has no character", unsigned(dwVID));
+	return __RefusePacket();
 }
 
 bool CPythonNetworkStream::RecvDuelStartPacket(CByteReader& rkPacket)
@@ -164,7 +171,7 @@ bool CPythonNetworkStream::RecvDuelStartPacket(CByteReader& rkPacket)
 	if (!pkMain)
 	{
 		TraceError("CPythonNetworkStream::RecvDuelStartPacket - MainCharacter is NULL");
-		return false;
+		return __RefusePacket();
 	}
 	// The opponents are what the framed packet holds after its head.
 	const size_t   c_uCount   = rkPacket.Left() / 4;

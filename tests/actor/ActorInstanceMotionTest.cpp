@@ -39,6 +39,7 @@ namespace
 		{
 			m_kTimer.SetFixedStep();
 			__Add(MOTION_WAIT, "wait", 1.0f);
+			__Add(MOTION_WALK, "walk", 1.0f);
 			__Add(MOTION_RUN, "run", 1.0f);
 			__Add(MOTION_DAMAGE, "damage", 0.5f);
 			__Add(MOTION_DAMAGE_FLYING, "flying", 1.0f);
@@ -422,9 +423,17 @@ TEST(ActorMotion, WalkRunAndSpeedChangesSwitchTheMovingLoop)
 	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
 	pk->SetRunMode();	// already running: nothing changes
 	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
-	pk->SetWalkMode();	// the race has no walk: the loop key stays unresolved, the run goes on
+	pk->SetWalkMode();	// running becomes walking at once, at the moving speed
 	EXPECT_TRUE(pk->IsWalkMode());
-	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN);
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WALK);
+	EXPECT_EQ(pk->GetCurrentMotion().fSpeedRatio, 2.0f);
+	pk->SetRunMode();
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_RUN) << "and back";
+	pk->SetWalkMode();
+	pk->SetWaitMotion(0.1f);
+	pk->RestartMovingLoop();
+	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WALK) << "a new walk in walking mode";
+	pk->SetRunMode();
 	pk->SetWaitMotion(0.1f);
 	pk->SetMoveSpeed(3.0f);	// not moving: only stored
 	EXPECT_EQ(pk->GetCurrentMotionIndex(), MOTION_WAIT);

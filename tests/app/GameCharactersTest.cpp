@@ -12,19 +12,23 @@
 #include "graphics/GraphicTextInstance.h"
 #include "tests/app/GamePhaseFuzzInput.h"
 #include "game/PythonPlayer.h"
+#include "game/PythonSkill.h"
 #include "net/PairKey.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
 #include "social/PythonGuild.h"
 #include "tests/game/CharacterHarness.h"
+#include "tools/k4proto/SkillFiles.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/Scenario.h"
 #include "tests/net/TrustedServer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -267,6 +271,107 @@ TEST_F(CGameCharactersTest, StunAndDeathByCharacterAndDuelState)
 	EXPECT_TRUE(Character(MAIN_VID)->IsDead());
 }
 
+// The main character's death packet: the character dies first, then the player's reset finds
+// it dead and switches its toggle skills off at once; another character's death leaves them on.
+TEST_F(CGameCharactersTest, TheMainCharactersDeathSwitchesItsTogglesOff)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	m_kPlayer.ActivavteSkill(3);
+	m_kPlayer.ActivavteSkill(40);
+	Feed(fake::Dead(10));
+	EXPECT_TRUE(m_kPlayer.IsSkillActive(3)) << "a monster's death";
+	Feed(fake::Dead(MAIN_VID));
+	ASSERT_TRUE(Character(MAIN_VID)->IsDead());
+	EXPECT_FALSE(m_kPlayer.IsSkillActive(3)) << "the first death switches them off";
+	EXPECT_FALSE(m_kPlayer.IsSkillActive(40));
+}
+
+// A war-only guild skill asks the guild: the war the server announced allows it with no enemy
+// in view, and its end refuses it again.
+TEST_F(CGameCharactersTest, AWarOnlyGuildSkillFollowsTheGuildsWar)
+{
+	CPythonSkill     kSkills;
+	SSkillDescRecord kDesc;
+	kDesc.dwIndex       = 152;
+	kDesc.strJob        = "GUILD";
+	kDesc.strName       = "Savas";
+	kDesc.strIcon       = "war";
+	kDesc.strAttributes = "ONLY_FOR_GUILD_WAR";
+	kDesc.strMotion     = "1";
+	SSkillTableRecord kTable;
+	kTable.dwIndex          = 152;
+	kTable.strNeedSPFormula = "0";
+	kTable.strCoolTime      = "0";
+	kTable.strRange         = "0";
+	const std::string c_strDesc = WriteSkillDesc({kDesc}), c_strTable = WriteSkillTable({kTable});
+	ASSERT_TRUE(kSkills.RegisterSkillDescFromMemory("SkillDesc.txt", c_strDesc.data(), uint32_t(c_strDesc.size())));
+	ASSERT_TRUE(kSkills.RegisterSkillTableFromMemory("SkillTable.txt", c_strTable.data(), uint32_t(c_strTable.size())));
+	m_kPlayer.SetSkill(152, 152);
+	m_kPlayer.SetSkillLevel(152, 0, 1);
+	std::vector<std::string> vecNotes;
+	CPythonPlayer::SetNotifyRecorder([&vecNotes](const char*, const char* c_szMethod, const std::string& c_rstrArgs)
+	                                 { vecNotes.push_back(std::string(c_szMethod) + c_rstrArgs); });
+	auto War = [](uint32_t dwOwn, uint32_t dwEnemy, uint8_t byState) {
+		std::vector<uint8_t> vec = {75, 0, 0, 16};
+		auto U32 = [&vec](uint32_t dw) { for (int i = 0; i < 4; ++i) vec.push_back(uint8_t(dw >> (8 * i))); };
+		U32(dwOwn);
+		U32(dwEnemy);
+		vec.push_back(2);
+		for (int i = 0; i < 6; ++i)
+			U32(0);
+		vec.push_back(byState);
+		vec[1] = uint8_t(vec.size());
+		return vec;
+	};
+	const size_t c_uSentBefore = size_t(m_kStream.GetSendBufferSize());
+	m_kPlayer.UseGuildSkill(152);
+	EXPECT_EQ(vecNotes, std::vector<std::string>{"OnCannotUseSkill(1, ONLY_FOR_GUILD_WAR)"}) << "no war";
+	vecNotes.clear();
+
+	Feed(War(1, 4, 6));	// the war begins; no one of guild 4 is in view
+	Character(MAIN_VID)->GetActorInstanceRef().SetWaitMotion(0.0f);
+	m_kPlayer.UseGuildSkill(152);
+	EXPECT_EQ(std::count(vecNotes.begin(), vecNotes.end(), "OnCannotUseSkill(1, ONLY_FOR_GUILD_WAR)"), 0) << "at war";
+	EXPECT_GT(size_t(m_kStream.GetSendBufferSize()), c_uSentBefore) << "the guild skill request went out";
+	vecNotes.clear();
+
+	Feed(War(1, 4, 7));	// and ends
+	m_kPlayer.ClearSkillCoolTimes();
+	vecNotes.clear();
+	m_kPlayer.UseGuildSkill(152);
+	EXPECT_EQ(vecNotes, std::vector<std::string>{"OnCannotUseSkill(1, ONLY_FOR_GUILD_WAR)"}) << "the war is over";
+	CPythonPlayer::SetNotifyRecorder(nullptr);
+}
+
+// The combo command's flag is remembered: the main character coming into view again (after a
+// warp, say) has its combo skill switched on again.
+TEST_F(CGameCharactersTest, TheRememberedComboFlagIsAppliedToTheMainCharacterAgain)
+{
+	m_kPlayer.SetSkill(41, 122);
+	m_kPlayer.SetSkillLevel(122, 0, 2);
+	m_kStream.SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, nullptr);	// the stream reads the commands itself
+	Feed(fake::ServerCommand("combo 1"));
+	EXPECT_TRUE(m_kPlayer.IsSkillActive(41));
+	Feed(fake::CharacterDelete(MAIN_VID));
+	ASSERT_EQ(Character(MAIN_VID), nullptr);
+	m_kPlayer.DeactivavteSkill(41);
+
+	SFakeCharacterAdd kAdd = Monster(MAIN_VID, 100);
+	kAdd.byType = CActorInstance::TYPE_PC;
+	kAdd.wRace  = PLAYER_RACE;
+	SFakeCharacterDetails kDetails;
+	kDetails.dwVID   = MAIN_VID;
+	kDetails.strName = "hero";
+	kDetails.dwLevel = 1;
+	Feed(fake::CharacterAdd(kAdd));
+	Feed(fake::CharacterDetails(kDetails));
+	ASSERT_NE(Character(MAIN_VID), nullptr);
+	EXPECT_TRUE(m_kPlayer.IsSkillActive(41)) << "the combo is switched on again";
+
+	Feed(fake::ServerCommand("combo 0"));
+	EXPECT_FALSE(m_kPlayer.IsSkillActive(41));
+}
+
 TEST_F(CGameCharactersTest, DuelsAndPvpPairsEndWithTheGame)
 {
 	EXPECT_EQ(HashPairKey(7, 9), HashPairKey(9, 7));
@@ -392,9 +497,12 @@ TEST_F(CGameCharactersTest, ThePacketsReadForNothingAndTheirRefusals)
 	EXPECT_EQ(c_strErrors.find("(header: 18"), std::string::npos);
 	EXPECT_EQ(c_strErrors.find("(header: 43"), std::string::npos);
 	EXPECT_EQ(c_strErrors.find("(header: 61"), std::string::npos);
-	const size_t c_uFirst = c_strErrors.find("(header: 36");
+	const std::string c_strRefusal = "RecvCharacterPairLookupPacket - VID 98 has no character";
+	const size_t c_uFirst = c_strErrors.find(c_strRefusal);
 	ASSERT_NE(c_uFirst, std::string::npos) << "36 for an unknown first VID is refused";
-	EXPECT_EQ(c_strErrors.find("(header: 36", c_uFirst + 1), std::string::npos) << "only once";
+	EXPECT_EQ(c_strErrors.find(c_strRefusal, c_uFirst + 1), std::string::npos) << "only once";
+	EXPECT_EQ(c_strErrors.find("VID 99"), std::string::npos) << "an unknown second VID is no refusal";
+	EXPECT_EQ(c_strErrors.find("(header: 36"), std::string::npos) << "the phase handles 36";
 	EXPECT_EQ(m_kStream.GetSendBufferSize() > 0, true) << "the ping behind it answered";
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Time.h"
 #include "social/PythonGuild.h"
 #include "social/PythonMessenger.h"
+#include "tools/testserver/CharacterPackets.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,35 @@ TEST_F(CGameGuildTest, MembersGradesAndTheMembersOwnOnlineState)
 	EXPECT_TRUE(m_kMessenger.GetGuildMembers().empty());
 }
 
+// The player leaving its own guild takes the guild off the account's character slot of the same
+// name; the other slots keep theirs.
+TEST_F(CGameGuildTest, TheOwnRemovalTakesTheGuildOffTheCharacterSlot)
+{
+	SFakeCharacterSlot kHero, kOther;
+	kHero.dwID     = 3;
+	kHero.strName  = "hero";
+	kOther.dwID    = 4;
+	kOther.strName = "other";
+	Feed(fake::Phase(2));
+	Feed(fake::LoginSuccess({kHero, kOther, SFakeCharacterSlot(), SFakeCharacterSlot()}, {0, 8, 0, 0}, {"", "Baska", "", ""}, 1, 2));
+	k4test::EnterGameAs(m_kStream, 40, 0, "hero");
+	m_kGuild.RegisterGuildName(5, "Kurtlar");
+	SFakeCharacterUpdate kUpdate;
+	kUpdate.dwVID     = 40;
+	kUpdate.dwGuildID = 5;
+	Feed(fake::CharacterUpdate(kUpdate));
+	ASSERT_EQ(m_kStream.GetSlotGuildID(0), 5u) << "the main character's guild reaches its slot";
+	EXPECT_EQ(m_kStream.GetSlotGuildName(0), "Kurtlar");
+	Feed(Guild(2).Member(10, 2, 1, 30, 500, "hero").Bytes());
+	Calls();
+	Feed(Guild(5).U32(10).Bytes());
+	EXPECT_EQ(Calls(), "game.DeleteGuild|messenger.OnRemoveAllList(2,)|game.RefreshTargetBoard");
+	EXPECT_EQ(m_kStream.GetSlotGuildID(0), 0u);
+	EXPECT_EQ(m_kStream.GetSlotGuildName(0), "");
+	EXPECT_EQ(m_kStream.GetSlotGuildID(1), 8u);
+	EXPECT_EQ(m_kStream.GetSlotGuildName(1), "Baska");
+}
+
 TEST_F(CGameGuildTest, AShortMemberEntryIsRefusedWithItsLine)
 {
 	std::vector<uint8_t> kPacket = Guild(2).Member(10, 2, 1, 30, 500, "hero").Bytes();
@@ -275,10 +305,12 @@ TEST_F(CGameGuildTest, InvitationWarsNamesAndPoints)
 	Feed(War(1, 5, 2));	// other states: nothing
 	EXPECT_EQ(Calls(), "game.BINARY_GuildWar_OnSendDeclare(2,)|game.BINARY_GuildWar_OnRecvDeclare(3, 2, 10, 20, 30, 40, 50, 60)|"
 	                   "game.BINARY_GuildWar_OnStart(1, 4)");
-	EXPECT_TRUE(m_kGuild.IsWarGuild(4));
+	EXPECT_EQ(m_kGuild.GetEnemyGuildID(0), 4u);
+	EXPECT_TRUE(AbstractGuild().IsAtWar());
 	Feed(War(1, 4, 7));
 	EXPECT_EQ(Calls(), "game.BINARY_GuildWar_OnEnd(1, 4)");
-	EXPECT_FALSE(m_kGuild.IsWarGuild(4));
+	EXPECT_EQ(m_kGuild.GetEnemyGuildID(0), 0u);
+	EXPECT_FALSE(AbstractGuild().IsAtWar());
 
 	Feed(Guild(17).U32(4).Field("Kurtlar", 20).U32(4).Field("Baska", 20).U32(6).Field(std::string(20, 'N'), 20).Bytes());
 	std::string strName;

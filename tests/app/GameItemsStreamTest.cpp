@@ -10,6 +10,8 @@
 #include "game/PythonCubeRenewal.h"
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
+#include "social/PythonExchange.h"
+#include "social/PythonShop.h"
 #include "tests/app/GamePhaseFuzzInput.h"
 #include "tests/game/CharacterHarness.h"
 #include "tools/k4proto/ProtoWriter.h"
@@ -230,6 +232,47 @@ TEST_F(CGameItemsStreamTest, EquipmentItemsGoWhileNoTradeOrShopIsOpen)
 	EXPECT_TRUE(m_kStream.SendItemMovePacket(1, 274, 1, 5, 1));
 	EXPECT_EQ(fake::Hex(Sent()), fake::Hex(Bytes({11, 1, 0x12, 1, 13, 1, 0x12, 1, 1, 5, 0, 1})));
 	EXPECT_EQ(Calls(), "") << "no notice";
+}
+
+// While a trade is open an equipped item is neither used nor moved, and gold does not go to an
+// equipment cell: the handler gets the trade notice and nothing is sent. Other items go, and so
+// does an item of the bag (equipment only counts in its cells: the server judges that move).
+// An open shop gives its own notice.
+TEST_F(CGameItemsStreamTest, EquipmentWaitsWhileATradeOrAShopIsOpen)
+{
+	SetItem(1, 274, SWORD);
+	SetItem(1, 3, SWORD);
+	SetItem(1, 2, POTION);
+	Calls();
+	{
+		CPythonExchange kExchange;
+		kExchange.StartTrading();
+		EXPECT_TRUE(m_kStream.SendItemUsePacket(1, 274));
+		EXPECT_TRUE(m_kStream.SendItemMovePacket(1, 274, 1, 5, 1));
+		EXPECT_TRUE(m_kStream.SendMoneyMovePacket(1, 274, 5));
+		EXPECT_EQ(Sent(), std::vector<uint8_t>());
+		EXPECT_EQ(Calls(), "handler.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE',)|"
+		                   "handler.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE',)|"
+		                   "handler.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE',)");
+		EXPECT_TRUE(m_kStream.SendItemUsePacket(1, 2));
+		EXPECT_TRUE(m_kStream.SendItemMovePacket(1, 2, 1, 6, 1));
+		EXPECT_TRUE(m_kStream.SendItemMovePacket(1, 3, 1, 274, 1));
+		EXPECT_EQ(fake::Hex(Sent()), fake::Hex(Bytes({11, 1, 2, 0, 13, 1, 2, 0, 1, 6, 0, 1, 13, 1, 3, 0, 1, 0x12, 1, 1})));
+		EXPECT_EQ(Calls(), "") << "no notice for these";
+		kExchange.End();
+	}
+	{
+		CPythonShop kShop;
+		kShop.Open(0, 0);
+		EXPECT_TRUE(m_kStream.SendItemUsePacket(1, 274));
+		EXPECT_TRUE(m_kStream.SendItemMovePacket(1, 274, 1, 5, 1));
+		EXPECT_EQ(Sent(), std::vector<uint8_t>());
+		EXPECT_EQ(Calls(), "handler.BINARY_AppendNotifyMessage('CANNOT_EQUIP_SHOP',)|"
+		                   "handler.BINARY_AppendNotifyMessage('CANNOT_EQUIP_SHOP',)");
+		kShop.Close();
+	}
+	EXPECT_TRUE(m_kStream.SendItemUsePacket(1, 274));
+	EXPECT_EQ(fake::Hex(Sent()), fake::Hex(Bytes({11, 1, 0x12, 1}))) << "both closed: it goes again";
 }
 
 TEST_F(CGameItemsStreamTest, AFullOutputBufferKeepsNothingOfAnItemRequest)

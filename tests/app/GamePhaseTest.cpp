@@ -154,10 +154,11 @@ TEST(GamePhaseFailures, AnUnknownHeaderAndARefusedPacketCostOnlyThemselves)
 	s.kStream.ReceiveOnce();
 	const std::string c_strErrors = Errors();
 	EXPECT_EQ(s.Pongs(), 3u);
-	EXPECT_NE(c_strErrors.find("Phase Game does not handle this header (header: 36"), std::string::npos) << "36 for an unknown VID";
+	EXPECT_NE(c_strErrors.find("CPythonNetworkStream::RecvCharacterPairLookupPacket - VID 999 has no character"), std::string::npos)
+	    << "36 for an unknown VID names what it refused";
 	EXPECT_NE(c_strErrors.find(": 7, state Game"), std::string::npos);
 	EXPECT_NE(c_strErrors.find("RecvDuelStartPacket - MainCharacter is NULL"), std::string::npos);
-	EXPECT_NE(c_strErrors.find("(header: 40"), std::string::npos);
+	EXPECT_EQ(c_strErrors.find("does not handle this header"), std::string::npos) << "the phase handles both: " << c_strErrors;
 	EXPECT_EQ(s.Calls(), "game.RefreshStatus");
 	EXPECT_EQ(s.kStream.GetRecvBufferSize(), 0);
 }

@@ -7,7 +7,10 @@
 #include "app/network/PythonNetworkStream.h"
 #include "base/Timer.h"
 #include "game/ItemManager.h"
+#include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
+#include "game/PythonTextTail.h"
+#include "graphics/GraphicTextInstance.h"
 #include "net/PairKey.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
@@ -572,14 +575,56 @@ TEST_F(CGamePlayerStreamTest, SkillLevelsReachTheSkillSlots)
 }
 
 // The ground items hold nothing yet: the packets are read whole and the stream goes on.
+// The ground item's three packets reach the ground items: it lies where the server put it with
+// its vnum, takes its owner (a name filling the field is cut before the field's last byte) and
+// goes; each is read whole, so the packet behind it is read too.
 TEST_F(CGamePlayerStreamTest, GroundItemPacketsAreReadWhole)
 {
-	const std::string c_strErrors = FeedErrors(fake::ItemGroundAdd(1000, 2000, 10, 500, SWORD)) +
-	                                FeedErrors(fake::ItemOwnership(500, std::string(25, 'x'))) + FeedErrors(fake::ItemGroundDel(500));
-	EXPECT_EQ(c_strErrors.find("does not handle"), std::string::npos) << c_strErrors;
+	CPythonItem kGround;
+	std::string strErrors = FeedErrors(fake::ItemGroundAdd(1000, 2000, 10, 500, SWORD));
+	EXPECT_EQ(kGround.GetItemVnum(500), uint32_t(SWORD));
+	SVector3 kAt;
+	ASSERT_TRUE(kGround.GetGroundItemPosition(500, &kAt));
+	EXPECT_EQ(kAt.x, 1000.0f);
+	EXPECT_EQ(kAt.y, -2000.0f) << "the world's y";
+	strErrors += FeedErrors(fake::ItemOwnership(500, std::string(25, 'x')));
+	const char* c_szOwner = nullptr;
+	ASSERT_TRUE(kGround.GetOwnership(500, &c_szOwner));
+	EXPECT_EQ(std::string(c_szOwner), std::string(24, 'x'));
+	strErrors += FeedErrors(fake::ItemGroundDel(500));
+	EXPECT_EQ(kGround.GetItemVnum(500), 0u) << "gone";
+	EXPECT_FALSE(kGround.GetOwnership(500, &c_szOwner));
+	EXPECT_EQ(strErrors.find("does not handle"), std::string::npos) << strErrors;
 	EXPECT_EQ(m_kStream.GetUnhandledGamePackets(), 0u);
 	Feed(fake::QuickSlotAdd(0, 2, 1));
 	EXPECT_EQ(m_kPlayer.GetGlobalQuickSlot(0).Type, 2) << "the next packet is read";
+	kGround.Destroy();
+}
+
+// Header 31 writes the owner line on the ground item's text tail; an empty name takes the line
+// away, and an owner for a VID with no ground item changes nothing.
+TEST_F(CGamePlayerStreamTest, AGroundItemsOwnerIsWrittenOnItsTextTail)
+{
+	CPythonTextTail kTails;
+	kTails.Initialize();
+	CPythonItem kGround;
+	Feed(fake::ItemGroundAdd(1000, 2000, 10, 500, SWORD));
+	const auto& c_rkTails = kTails.GetItemTextTailMap();
+	ASSERT_EQ(c_rkTails.count(500), 1u);
+	const CPythonTextTail::STextTail* c_p = c_rkTails.at(500);
+	EXPECT_EQ(c_p->pOwnerTextInstance, nullptr);
+	Feed(fake::ItemOwnership(500, "Ayse"));
+	ASSERT_NE(c_p->pOwnerTextInstance, nullptr);
+	EXPECT_EQ(c_p->pOwnerTextInstance->GetValueRef(), "Ayse's");
+	Feed(fake::ItemOwnership(501, "Baska"));
+	EXPECT_EQ(c_rkTails.count(501), 0u);
+	EXPECT_EQ(c_p->pOwnerTextInstance->GetValueRef(), "Ayse's");
+	Feed(fake::ItemOwnership(500, ""));
+	EXPECT_EQ(c_p->pOwnerTextInstance, nullptr);
+	Feed(fake::ItemGroundDel(500));
+	EXPECT_EQ(c_rkTails.count(500), 0u);
+	kGround.Destroy();
+	kTails.Clear();
 }
 
 // Leaving the Game phase runs the player's leave step: the pairs and the target board go.

@@ -13,6 +13,7 @@
 #include "platform/Time.h"
 #include "tests/net/PumpUntil.h"
 #include "tools/testserver/GamePackets.h"
+#include "tools/testserver/ItemPackets.h"
 #include "tools/testserver/TestServer.h"
 #include "tests/net/TrustedServer.h"
 
@@ -406,6 +407,27 @@ TEST(GameStreamDirectEnter, EntersTheSlotsServerAndSkipsTheSelection)
 	kServer.CloseClient();
 	ASSERT_TRUE(RunUntil([&] { return !s.kStream.IsOnline(); }));
 	EXPECT_EQ(s.Calls(), "handler.SetLoginPhase");
+	ResetServerPublicKey();
+}
+
+// The transfer to another server connects to the host its address names, lowest byte first
+// (127.0.0.1 here: the other order would name 1.0.0.127), on its port, entering directly.
+TEST(GameStreamDirectEnter, ATransferConnectsToTheHostItsAddressBytesName)
+{
+	CTestServer kServer;
+	ASSERT_TRUE(k4test::StartTrustedServer(kServer));
+
+	SStream s;
+	s.kStream.EnterPhaseGame();
+	s.Feed(fake::Transfer(0x0100007F, kServer.GetPort()));
+	EXPECT_TRUE(s.kStream.IsDirectEnter());
+	auto RunUntil = [&](const std::function<bool()>& c_rfnDone)
+	{
+		return k4test::PumpUntil([&] { s.kStream.Process(); kServer.Pump(); }, c_rfnDone);
+	};
+	ASSERT_TRUE(RunUntil([&] { return kServer.IsEstablished() && s.kStream.IsOnline(); }));
+	kServer.CloseClient();
+	ASSERT_TRUE(RunUntil([&] { return !s.kStream.IsOnline(); }));
 	ResetServerPublicKey();
 }
 

@@ -7,6 +7,9 @@
 #include "actor/RaceData.h"
 #include "actor/RaceMotionTable.h"
 #include "app/network/PythonNetworkStream.h"
+#include "effect/EffectData.h"
+#include "effect/EffectInstance.h"
+#include "effect/EffectManager.h"
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
 #include "sound/SoundData.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -145,24 +150,64 @@ TEST_F(CGameWorldCharacters, EmotionsNeedTheirCharacters)
 	}
 }
 
+// A partner action holds both characters' sync until, half a second later, the first stands by
+// the second: then both are synced again, face each other and play their halves.
+TEST_F(CGameWorldCharacters, APartnerActionComesAfterHalfASecondAndSyncsBothAgain)
+{
+	CInstanceBase* pkFirst  = Character(5);
+	CInstanceBase* pkSecond = Character(6);
+	testing::internal::CaptureStderr();
+	m_kStream.ServerCommand("kiss 5 6");
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(pkFirst->GetSyncFlag(), 0u);
+	EXPECT_EQ(pkSecond->GetSyncFlag(), 0u);
+	chartest::CHarness kHarness(m_kWorld);
+	kHarness.Add("5", *pkFirst);
+	kHarness.Add("6", *pkSecond);
+	EXPECT_TRUE(chartest::With(kHarness.Run(20), "partner 6").empty()) << "not within a third of a second";
+	EXPECT_EQ(pkFirst->GetSyncFlag(), 0u);
+	EXPECT_FALSE(chartest::With(kHarness.Run(20), "partner 6").empty());
+	EXPECT_EQ(pkFirst->GetSyncFlag(), 1u);
+	EXPECT_EQ(pkSecond->GetSyncFlag(), 1u);
+	const float c_fFirst  = pkFirst->GetActorInstanceRef().GetTargetRotation();
+	const float c_fSecond = pkSecond->GetActorInstanceRef().GetTargetRotation();
+	EXPECT_NEAR(std::fmod(std::fabs(c_fFirst - c_fSecond), 360.0f), 180.0f, 1.0f) << c_fFirst << " " << c_fSecond;
+}
+
+// Each command shows the effect file of its distance class or kind where the character stands,
+// or none.
 TEST_F(CGameWorldCharacters, DirectionEffectsByDistanceClass)
 {
 	struct SCase
 	{
 		const char* c_szCommand;
 		const char* c_szError;	// null: no error line of the command
+		const char* c_szFile;	// the effect file shown, null for none
 	};
 	const SCase c_akCases[] = {
-		{"StoneDetect 5 4 90", "(c_szCommand=StoneDetect 5 4 90) - Strange Distance"},
-		{"ShopDetect 5 0 90", nullptr},
-		{"StoneDetect 77 1 90", "Not Exist Instance"},
-		{"GuildCompass 5 0 90 0", nullptr},
-		{"GuildCompass 5 1 90 7", nullptr},
-		{"StoneDetect 5 1 nan", nullptr},	// an angle that is no number turns nothing
-		{"GuildCompass 5 1 inf 2", nullptr},
+		{"StoneDetect 5 4 90", "(c_szCommand=StoneDetect 5 4 90) - Strange Distance", nullptr},
+		{"ShopDetect 5 0 90", nullptr, nullptr},
+		{"StoneDetect 77 1 90", "Not Exist Instance", nullptr},
+		{"GuildCompass 5 0 90 0", nullptr, nullptr},
+		{"GuildCompass 5 1 90 7", nullptr, nullptr},
+		{"StoneDetect 5 0 90", nullptr, "d:/vesk work/effect/etc/firecracker/find_out.mse"},
+		{"StoneDetect 5 1 nan", nullptr, "d:/vesk work/effect/etc/compass/appear_small.mse"},	// an angle that is no number turns nothing
+		{"StoneDetect 5 2 90", nullptr, "d:/vesk work/effect/etc/compass/appear_middle.mse"},
+		{"StoneDetect 5 3 90", nullptr, "d:/vesk work/effect/etc/compass/appear_large.mse"},
+		{"ShopDetect 5 2 90", nullptr, "d:/vesk work/effect/etc/shop_compass.mse"},
+		{"GuildCompass 5 1 90 0", nullptr, "d:/vesk work/effect/etc/compas_saldir.mse"},
+		{"GuildCompass 5 1 90 1", nullptr, "d:/vesk work/effect/etc/compas_cekil.mse"},
+		{"GuildCompass 5 1 inf 2", nullptr, "d:/vesk work/effect/etc/compas_toplan.mse"},
 	};
+	auto Normal = [](std::string str) {
+		for (char& rc : str)
+			rc = rc == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(rc)));
+		return str;
+	};
+	CEffectManager& rkEffects = CEffectManager::Instance();
 	for (const SCase& c : c_akCases)
 	{
+		const size_t c_uBefore = rkEffects.GetInstanceCount();
 		testing::internal::CaptureStderr();
 		m_kStream.ServerCommand(c.c_szCommand);
 		const std::string c_strErrors = testing::internal::GetCapturedStderr();
@@ -170,6 +215,17 @@ TEST_F(CGameWorldCharacters, DirectionEffectsByDistanceClass)
 			EXPECT_TRUE(Has(c_strErrors, c.c_szError)) << c.c_szCommand << "\n" << c_strErrors;
 		else
 			EXPECT_FALSE(Has(c_strErrors, "ServerCommand")) << c.c_szCommand << "\n" << c_strErrors;
+		if (!c.c_szFile)
+		{
+			EXPECT_EQ(rkEffects.GetInstanceCount(), c_uBefore) << c.c_szCommand << ": no effect";
+			continue;
+		}
+		ASSERT_EQ(rkEffects.GetInstanceCount(), c_uBefore + 1) << c.c_szCommand << "\n" << c_strErrors;
+		const CEffectInstance* c_pkShown = rkEffects.GetSelectedInstance();
+		ASSERT_TRUE(c_pkShown && c_pkShown->GetEffectDataPointer()) << c.c_szCommand;
+		EXPECT_EQ(Normal(c_pkShown->GetEffectDataPointer()->GetFileName()), c.c_szFile) << c.c_szCommand;
+		EXPECT_NEAR(c_pkShown->GetGlobalMatrix()(3, 0), 500.0f, 0.01f) << c.c_szCommand << ": where character 5 stands";
+		EXPECT_NEAR(c_pkShown->GetGlobalMatrix()(3, 1), 0.0f, 0.01f) << c.c_szCommand;
 	}
 }
 

@@ -251,6 +251,25 @@ TEST(SafeBoxModule, TheFailureGroupsAnswerAsTheirMethodsSay)
 		{"safebox.GetMallItemBind(None)", "raised TypeError"},
 		{"safebox.SAFEBOX_SLOT_X_COUNT, safebox.SAFEBOX_SLOT_Y_COUNT, safebox.SAFEBOX_PAGE_SIZE", "(5, 9, 45)"},
 	});
+	// Each read names itself for a bad slot: the item read, and the change-look read with its own line.
+	const struct
+	{
+		const char* c_szExpression;
+		const char* c_szLine;
+		bool        bSecond;	// the change-look read's line
+	} c_akLines[] = {
+		{"safebox.GetItemID(15)", "CPythonSafeBox::GetSlotItemID(dwSlotIndex=15) - Strange slot index", false},
+		{"safebox.GetItemChangeLookVnum(20)", "CPythonSafeBox::GetItemData(dwSlotIndex=20) - Strange slot index2", true},
+		{"safebox.GetMallItemChangeLookVnum(10)", "CPythonSafeBox::GetMallItemData(dwSlotIndex=10) - Strange slot index", false},
+	};
+	for (const auto& c : c_akLines)
+	{
+		testing::internal::CaptureStderr();
+		Eval(c.c_szExpression);
+		const std::string c_strErrors = testing::internal::GetCapturedStderr();
+		EXPECT_NE(c_strErrors.find(c.c_szLine), std::string::npos) << c.c_szExpression << ": " << c_strErrors;
+		EXPECT_EQ(c_strErrors.find("index2") != std::string::npos, c.bSecond) << c.c_szExpression << ": " << c_strErrors;
+	}
 }
 
 TEST(SwitchbotModule, WishesSetsAndRequests)

@@ -262,6 +262,43 @@ TEST(CharacterDamage, OneEntryAFrameOwnDamageAlternatesAndMissesAndPrefixes)
 	SetShowDamage(1);
 }
 
+// The frame's advancing check: another player walking into a door stops there; a monster
+// walking into it, and a player walking into a character of another kind, go on.
+TEST(CharacterMovement, AnotherPlayerWalkingIntoADoorStops)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		uint8_t     byWalker, byObstacle;
+		bool        bStops;
+	};
+	const SCase c_akCases[] = {
+		{"a player into a door", CActorInstance::TYPE_PC, CActorInstance::TYPE_DOOR, true},
+		{"a monster into a door", CActorInstance::TYPE_ENEMY, CActorInstance::TYPE_DOOR, false},
+		{"a player into a character", CActorInstance::TYPE_PC, CActorInstance::TYPE_NPC, false},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CCharacterWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld);
+		CInstanceBase* pkMain     = kWorld.Spawn(CCharacterWorld::Record(1, 0, 5000));
+		CInstanceBase* pkWalker   = kWorld.Spawn(CCharacterWorld::Record(2, 0, 0, c.byWalker, c.byWalker == CActorInstance::TYPE_PC ? 1 : 101));
+		CInstanceBase* pkObstacle = kWorld.Spawn(CCharacterWorld::Record(3, 30, 0, c.byObstacle, 101));
+		ASSERT_TRUE(pkMain && pkWalker && pkObstacle) << c.c_szName;
+		ASSERT_TRUE(kWorld.Manager().SetMainInstance(1));
+		CHarness kHarness(kWorld);
+		kHarness.Add("walker", *pkWalker);
+		kHarness.Add("obstacle", *pkObstacle);
+		kHarness.Run(2);	// the body spheres stand where the characters stand
+		ASSERT_TRUE(pkWalker->MoveToDestPosition(SVector3(1000.0f, 0.0f, 0.0f))) << c.c_szName;
+		ASSERT_TRUE(pkWalker->IsWalking()) << c.c_szName;
+		const float c_fBefore = PixelOf(*pkWalker).x;
+		pkWalker->GetActorInstanceRef().AddPositionOffset(10.0f, 0.0f, 0.0f);	// this frame's step
+		kWorld.Manager().UpdateTransform();
+		EXPECT_EQ(PixelOf(*pkWalker).x == c_fBefore, c.bStops) << c.c_szName << ": x " << PixelOf(*pkWalker).x;
+	}
+}
+
 TEST(CharacterMovement, AdvancingRotationWrapsAndTurnsSlowlyUpTo45Degrees)
 {
 	CCharacterWorld kWorld;

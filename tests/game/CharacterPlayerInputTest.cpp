@@ -1,11 +1,15 @@
 // The player's input: the key directions at three screen sizes, the camera's turn while walking
 // by keys, the ground click's minimum distance, presses and clicks on characters (approach,
 // attack, the NPC click pacing), the Ctrl rule of the smart button, camera mode, the bow's arrow
-// check and the touch stick.
+// check, the touch stick, the fishing rod's search for water and the owner rules of a pick-up.
 #include "tests/game/PlayerTestSupport.h"
 
-#include "graphics/Camera.h"
+#include "actor/RaceMotionTable.h"
+#include "game/AbstractGuild.h"
 #include "game/ItemData.h"
+#include "game/PythonItem.h"
+#include "graphics/Camera.h"
+#include "platform/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,24 @@ using namespace playertest;
 
 namespace
 {
+	// Guild 7 is "Kurtlar".
+	class CGuildOfSeven : public IAbstractGuild
+	{
+	public:
+		bool GetGuildName(uint32_t dwGuildID, std::string* pstrName) override
+		{
+			if (dwGuildID != 7)
+				return false;
+			*pstrName = "Kurtlar";
+			return true;
+		}
+		int32_t     GetMarkID(uint32_t) override                      { return -1; }
+		bool        GetMarkImageFileName(uint32_t, std::string*) override { return false; }
+		std::string GetGuildSymbolFileName(uint32_t) override         { return ""; }
+		uint32_t    GetOwnGuildID() override                          { return 7; }
+		bool        IsAtWar() override                                { return false; }
+	};
+
 	bool NotesContain(CPlayerWorld& rkWorld, uint32_t dwVID, const std::string& c_rstr)
 	{
 		for (const std::string& c_rstrNote : rkWorld.m_kCharacters.Recorder().Take(dwVID))
@@ -95,6 +117,110 @@ TEST(PlayerInput, AGroundPressCloserThan40DoesNotMove)
 	EXPECT_TRUE(pkMain->IsWalking());
 	rk.__OnPressGround(SVector3(std::nanf(""), 100.0f, 0.0f));
 	EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_NONE));
+}
+
+// A ground press the character cannot follow now is kept as the reserved move: an attack plays
+// to its end and then the walk starts; a sleeping character stays. A walk to the point where the
+// character stands stops it.
+TEST(PlayerInput, AGroundPressWaitsForTheAttackAndTheSleep)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        bAttack, bSleep;
+	};
+	const SCase c_akCases[] = {{"attacking", true, false}, {"asleep", false, true}};
+	for (const SCase& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CPythonPlayer& rk = kWorld.m_kPlayer;
+		CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+		ASSERT_TRUE(pkMain) << c.c_szName;
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		rkManager.UpdateAll();
+		CActorInstance& rkActor = pkMain->GetActorInstanceRef();
+		if (c.bAttack)
+		{
+			ASSERT_TRUE(pkMain->NEW_AttackToDirection(90.0f)) << c.c_szName;
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rkManager.UpdateAll();	// the swing begins
+		}
+		if (c.bSleep)
+			rkActor.SetSleepAffect(true);
+		ASSERT_TRUE(c.bSleep || rkActor.IsBusyMotion()) << c.c_szName;
+		rk.__OnPressGround(SVector3(600.0f, 100.0f, 0.0f));
+		EXPECT_FALSE(pkMain->IsWalking()) << c.c_szName;
+		EXPECT_EQ(c.bAttack, rkActor.IsBusyMotion()) << c.c_szName << ": the attack is not cut off";
+		EXPECT_EQ(rk.GetReservedAction(), uint32_t(CPythonPlayer::RESERVED_MOVE)) << c.c_szName;
+		bool bWalked = false;
+		for (int i = 0; i < 180 && !bWalked; ++i)	// three seconds
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rk.Update();
+			rkManager.UpdateAll();
+			bWalked = pkMain->IsWalking();
+		}
+		EXPECT_EQ(bWalked, c.bAttack) << c.c_szName << ": after the attack it walks; asleep it stays";
+	}
+
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+	ASSERT_TRUE(pkMain);
+	// A walk to the point where the character stands ends the walk.
+	ASSERT_TRUE(pkMain->MoveToDestPosition(SVector3(600.0f, 100.0f, 0.0f)));
+	ASSERT_TRUE(pkMain->IsWalking());
+	EXPECT_TRUE(pkMain->MoveToDestPosition(SVector3(100.0f, 100.0f, 0.0f)));
+	EXPECT_FALSE(pkMain->IsWalking()) << "the point where it stands";
+}
+
+// The frames tell the player's handler how the walk goes: a walk whose frame moves nothing (the
+// sample's run carries no root motion) sends the waiting state, paced by the handler; a
+// character standing still sends nothing.
+TEST(PlayerInput, AWalkingMainCharacterReportsItsStateEachFrame)
+{
+	for (const bool c_bWalk : {true, false})
+	{
+		// The handler paces by the program's clock: one step of 16 ms a frame, the wall clock again
+		// at the end.
+		struct SFixedClock
+		{
+			SFixedClock() { platform::SetFixedFrameStep(16); }
+			~SFixedClock() { platform::SetFixedFrameStep(0); }
+		} kClock;
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+		ASSERT_TRUE(pkMain) << c_bWalk;
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		rkManager.UpdateAll();
+		if (c_bWalk)
+		{
+			ASSERT_TRUE(pkMain->MoveToDestPosition(SVector3(5000.0f, 100.0f, 0.0f)));
+		}
+		kWorld.m_kStream.Take();
+		std::vector<std::string> vecStates;
+		for (int i = 0; i < 60; ++i)	// a second
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			platform::AdvanceFixedFrameClock();
+			rkManager.UpdateAll();
+			for (const std::string& c_rstr : kWorld.m_kStream.Take())
+				if (c_rstr.rfind("State ", 0) == 0)
+					vecStates.push_back(c_rstr);
+		}
+		if (!c_bWalk)
+		{
+			EXPECT_EQ(vecStates, std::vector<std::string>{}) << "standing";
+			continue;
+		}
+		ASSERT_FALSE(vecStates.empty());
+		EXPECT_EQ(vecStates.front().substr(0, 14), "State 100 100 ") << vecStates.front() << ": where it stands";
+		for (const std::string& c_rstr : vecStates)
+			EXPECT_EQ(c_rstr.substr(c_rstr.size() - 4), " 0 0") << c_rstr << ": the waiting state";
+		EXPECT_LT(vecStates.size(), size_t(30)) << "paced, not one a frame";
+	}
 }
 
 TEST(PlayerInput, PressingAFarEnemyApproachesItAndANearOneIsAttacked)
@@ -257,4 +383,73 @@ TEST(PlayerInput, TheSmartButtonAttacksWithCtrlAndTheBowNeedsArrows)
 	kWorld.m_kCharacters.Map().m_byAttribute = CInstanceBase::ATTRIBUTE_SAFE_ZONE;
 	EXPECT_FALSE(rk.__CanShot(*pkMain, *pkWolf));
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnCannotShot(1, IN_SAFE)"});
+}
+
+// With a fishing rod the attack key looks for water 600 away, turning from the character's
+// facing by ten degrees a side at a time; the first water gets the request with that direction,
+// and no water all round names the wrong place.
+TEST(PlayerInput, TheFishingRodLooksForWaterAroundAndElseNamesTheWrongPlace)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain(100, 500);
+	ASSERT_TRUE(pkMain);
+	pkMain->GetActorInstanceRef().SetMotionMode(MOTION_MODE_FISHING);
+	pkMain->SetRotation(270.0f);
+	kWorld.m_kStream.Take();
+	kWorld.m_kNotes.Take();
+
+	kWorld.m_kCharacters.Map().m_byAttribute = 0;
+	rk.SetAttackKeyState(true);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnFishingWrongPlace()"});
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>());
+
+	// Water only where x is not negative: facing -x, the sweep reaches it at 270 + 90.
+	kWorld.m_kCharacters.Map().m_byAttribute = 4;
+	rk.SetAttackKeyState(true);
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"Fishing 360"});
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>());
+}
+
+// A ground item of nobody or of the player is asked for at once; another's goes when the owner
+// is the player's guild, or a party member while the item bears neither anti flag of 8320;
+// otherwise the game window hears it cannot be picked.
+TEST(PlayerInput, AnotherOwnersItemIsPickedOnlyByItsGuildOrAPartyMember)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain);
+	CGuildOfSeven kGuild;
+	pkMain->ChangeGuild(7);
+	rk.SetName("Oyuncu");
+	kWorld.AddItem(11, ITEM_TYPE_WEAPON, 0);
+	kWorld.AddItem(12, ITEM_TYPE_WEAPON, 0, 1u << 7);
+	kWorld.AddItem(13, ITEM_TYPE_WEAPON, 0, 1u << 13);
+	kWorld.AddItem(14, ITEM_TYPE_WEAPON, 0, 1u << 6);
+	CPythonItem kGround;
+	struct SCase { uint32_t dwVID, dwVnum; const char* c_szOwner; bool bSent; };
+	const SCase c_akCases[] = {
+		{1, 11, "", true}, {2, 11, "Oyuncu", true}, {3, 11, "Baska", false}, {4, 11, "Dost", true},
+		{5, 12, "Dost", false}, {6, 13, "Dost", false}, {7, 14, "Dost", true}, {8, 12, "Kurtlar", true},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		kGround.CreateItem(c.dwVID, c.dwVnum, 100.0f, 100.0f, 0.0f, false);
+		kGround.SetOwnership(c.dwVID, c.c_szOwner);
+	}
+	rk.AppendPartyMember(70, "Dost");
+	kWorld.m_kStream.Take();
+	kWorld.m_kNotes.Take();
+	for (const SCase& c : c_akCases)
+	{
+		rk.SendClickItemPacket(c.dwVID);
+		const std::vector<std::string> c_vecSent = kWorld.m_kStream.Take();
+		EXPECT_EQ(c_vecSent, c.bSent ? std::vector<std::string>{"PickUp " + std::to_string(c.dwVID)} : std::vector<std::string>()) << c.dwVID;
+		const std::vector<std::string> c_vecNotes = kWorld.m_kNotes.Take();
+		EXPECT_EQ(c_vecNotes, !c.bSent ? std::vector<std::string>{"window OnCannotPickItem()"} : std::vector<std::string>()) << c.dwVID;
+	}
+	kGround.Destroy();
 }

@@ -238,6 +238,76 @@ TEST_F(PlayerSkill, AChargeBeyondItsRangeIsRequestedAtOnceAndApproached)
 	EXPECT_TRUE(rk.IsSkillCoolTime(CHARGE)) << "its cool-down starts before the character arrives";
 }
 
+// A skill that searches its target and may be used on oneself: without a target and with no
+// enemy in front it is refused and nothing is spent; with a wolf in front the wolf becomes the
+// target and the skill goes on as one used on oneself. A skill for oneself that does not search
+// falls back on the player at once.
+TEST_F(PlayerSkill, ASearchThatFindsNoEnemyNeedsATarget)
+{
+	enum { SEARCH = 17, SELF = 18 };
+	CPythonPlayer& rk = m_kWorld.m_kPlayer;
+	ASSERT_TRUE(m_kWorld.AddSkills({Desc(SEARCH, "SEARCH_TARGET|CAN_USE_FOR_ME"), Desc(SELF, "NEED_TARGET|CAN_USE_FOR_ME")}, {Table(SEARCH, "5"), Table(SELF, "5")}));
+	for (uint32_t dwSkill : {SEARCH, SELF})
+	{
+		rk.SetSkill(dwSkill, dwSkill);
+		rk.SetSkillLevel(dwSkill, 0, 10);
+	}
+	m_kWorld.m_kNotes.Take();
+	EXPECT_FALSE(rk.__UseSkill(SEARCH));
+	EXPECT_EQ(m_kWorld.m_kNotes.Take(), std::vector<std::string>{"handler OnCannotUseSkill(1, NEED_TARGET)"});
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{}) << "no request";
+	EXPECT_FALSE(rk.IsSkillCoolTime(SEARCH)) << "no cool-down";
+	EXPECT_FALSE(m_pkMain->GetActorInstanceRef().IsSkillMotion()) << "no motion";
+
+	EXPECT_TRUE(rk.__UseSkill(SELF)) << "a skill that does not search is used on oneself";
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{"UseSkill 18 1"});
+	Settle();
+
+	CInstanceBase* pkWolf = m_kWorld.SpawnWolf(7, 0, 300);
+	ASSERT_TRUE(pkWolf);
+	m_pkMain->LookAt(*pkWolf);
+	m_pkMain->SetRotation(m_pkMain->GetActorInstanceRef().GetTargetRotation());
+	EXPECT_TRUE(rk.__UseSkill(SEARCH));
+	EXPECT_EQ(rk.GetTargetVID(), 7u);
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), (std::vector<std::string>{"Target 7", "UseSkill 17 1"}));
+}
+
+// A skill for allies refuses an enemy target and the player itself; one that may also be used
+// on oneself is used on the player instead of the enemy, whose selection stays.
+TEST_F(PlayerSkill, AnAllySkillRefusesAnEnemyAndTheSelfUnlessItMayBeUsedOnOneself)
+{
+	enum { ALLY = 21, ALLY_OR_SELF = 22 };
+	CPythonPlayer& rk = m_kWorld.m_kPlayer;
+	ASSERT_TRUE(m_kWorld.AddSkills({Desc(ALLY, "NEED_TARGET|ONLY_FOR_ALLIANCE"), Desc(ALLY_OR_SELF, "NEED_TARGET|ONLY_FOR_ALLIANCE|CAN_USE_FOR_ME")},
+	                               {Table(ALLY, "5"), Table(ALLY_OR_SELF, "5")}));
+	for (uint32_t dwSkill : {ALLY, ALLY_OR_SELF})
+	{
+		rk.SetSkill(dwSkill, dwSkill);
+		rk.SetSkillLevel(dwSkill, 0, 10);
+	}
+	ASSERT_TRUE(m_kWorld.SpawnWolf(7, 0, 300));
+	rk.SetTarget(7, true);
+	m_kWorld.m_kStream.TakeRequests();
+	m_kWorld.m_kNotes.Take();
+	EXPECT_FALSE(rk.__UseSkill(ALLY));
+	EXPECT_EQ(m_kWorld.m_kNotes.Take(), std::vector<std::string>{"handler OnCannotUseSkill(1, ONLY_FOR_ALLIANCE)"});
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{});
+	EXPECT_EQ(rk.GetTargetVID(), 7u);
+
+	rk.SetTarget(1, true);
+	m_kWorld.m_kStream.TakeRequests();
+	EXPECT_FALSE(rk.__UseSkill(ALLY));
+	EXPECT_EQ(m_kWorld.m_kNotes.Take(), std::vector<std::string>{"handler OnCannotUseSkill(1, CANNOT_USE_SELF)"});
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{});
+
+	rk.SetTarget(7, true);
+	m_kWorld.m_kStream.TakeRequests();
+	EXPECT_TRUE(rk.__UseSkill(ALLY_OR_SELF));
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>{"UseSkill 22 1"}) << "used on the player itself";
+	EXPECT_EQ(rk.GetTargetVID(), 7u) << "the selection stays";
+	EXPECT_EQ(chartest::With(m_kWorld.m_kNotes.Take(), "OnCannotUseSkill"), std::vector<std::string>{});
+}
+
 TEST_F(PlayerSkill, TheComboSkillWithoutASlotGoesTheNormalWay)
 {
 	CPythonPlayer& rk = m_kWorld.m_kPlayer;

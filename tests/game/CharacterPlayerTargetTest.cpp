@@ -63,10 +63,47 @@ TEST(PlayerTarget, HoldOffsForceAndSelfTarget)
 	rk.RefreshTargetBoard(7);
 	rk.RefreshTargetBoard(8);
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window RefreshTargetBoardByVID(7)"});
-	rk.NotifyTargetRemoved(8);
-	EXPECT_EQ(rk.GetTargetVID(), 7u);
-	rk.NotifyTargetRemoved(7);
-	EXPECT_EQ(rk.GetTargetVID(), 0u);
+}
+
+// A target that fades out or goes out of view stops being the target, and the server hears it;
+// another character leaving keeps the target.
+TEST(PlayerTarget, ATargetThatFadesOrLeavesTheViewIsCleared)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        bFarAway;	// leaves the view in the frame's distance check, else faded by the server
+	};
+	const SCase c_akCases[] = {{"faded", false}, {"out of view", true}};
+	for (const SCase& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CPythonPlayer& rk = kWorld.m_kPlayer;
+		ASSERT_TRUE(kWorld.SpawnMain() && kWorld.SpawnWolf(7, 300, 0) && kWorld.SpawnWolf(8, c.bFarAway ? 30000 : 400, 0));
+		rk.SetTarget(7, true);
+		ASSERT_EQ(rk.GetTargetVID(), 7u);
+		CPythonCharacterManager& rkManager = kWorld.m_kCharacters.Manager();
+		kWorld.m_kStream.Take();
+		if (c.bFarAway)
+			rkManager.UpdateAll();
+		else
+			rkManager.DeleteInstanceByFade(8);
+		EXPECT_FALSE(rkManager.IsAliveVID(8)) << c.c_szName;
+		EXPECT_EQ(rk.GetTargetVID(), 7u) << c.c_szName << ": another one leaving keeps the target";
+		EXPECT_EQ(kWorld.m_kStream.TakeRequests(), std::vector<std::string>{}) << c.c_szName;
+
+		if (c.bFarAway)
+		{
+			rkManager.GetInstancePtr(7)->SetPixelPosition(SVector3(0.0f, 25000.0f, 0.0f));
+			rkManager.UpdateAll();
+		}
+		else
+			rkManager.DeleteInstanceByFade(7);
+		EXPECT_FALSE(rkManager.IsAliveVID(7)) << c.c_szName;
+		EXPECT_EQ(rk.GetTargetVID(), 0u) << c.c_szName;
+		EXPECT_EQ(kWorld.m_kStream.TakeRequests(), std::vector<std::string>{"Target 0"}) << c.c_szName;
+	}
 }
 
 TEST(PlayerTarget, SpecialMapsDecideByModePairs)
@@ -197,4 +234,60 @@ TEST(PlayerTarget, PartyTableRefusesUnknownMembersAndBadAffectSlots)
 	EXPECT_FALSE(kPlayer.IsPartyMemberByVID(44));
 	kPlayer.RemovePartyMember(10);
 	EXPECT_FALSE(kPlayer.GetPartyMemberPtr(10, &c_pk));
+}
+
+// A game master has no empire to fight for: on either side the two count as one empire, so the
+// foreigner is not attacked for his empire and his name does not take the foreign colour.
+TEST(PlayerTarget, AGameMasterOfAnotherEmpireIsOfTheSameEmpire)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		bool        bMainMaster, bOtherMaster;
+		bool        bAttackable;
+	};
+	const SCase c_akCases[] = {
+		{"two players", false, false, true},
+		{"the foreigner is a game master", false, true, false},
+		{"the main character is a game master", true, false, false},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CInstanceBase* pkMain = kWorld.SpawnMain();
+		auto kForeign = chartest::CCharacterWorld::Record(2, 200, 0);
+		kForeign.m_dwEmpireID = 2;
+		CInstanceBase* pkForeign = kWorld.m_kCharacters.Spawn(kForeign);
+		ASSERT_TRUE(pkMain && pkForeign) << c.c_szName;
+		kWorld.m_kCharacters.Map().m_strMapName = "ruvak2_map_a1";
+		CAffectFlagContainer kMaster;
+		kMaster.Set(CInstanceBase::AFFECT_GAME_MASTER, true);
+		if (c.bMainMaster)
+			pkMain->SetAffectFlagContainer(kMaster);
+		if (c.bOtherMaster)
+			pkForeign->SetAffectFlagContainer(kMaster);
+		EXPECT_EQ(pkMain->IsSameEmpire(*pkForeign), !c.bAttackable) << c.c_szName;
+		EXPECT_EQ(pkForeign->IsSameEmpire(*pkMain), !c.bAttackable) << c.c_szName << ": both ways";
+		EXPECT_EQ(kWorld.m_kPlayer.IsAttackableInstance(*pkMain, *pkForeign), c.bAttackable) << c.c_szName;
+		EXPECT_EQ(pkForeign->GetNameColorIndex() == 50, c.bAttackable) << c.c_szName << ": the foreign colour";
+	}
+}
+
+// The main character's new PK mode reaches the game window; another character's, or the same
+// mode again, does not.
+TEST(PlayerTarget, TheMainCharactersPKModeChangeIsAnnounced)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CInstanceBase* pkMain  = kWorld.SpawnMain();
+	CInstanceBase* pkOther = kWorld.SpawnPlayer(2, 100, 0);
+	ASSERT_TRUE(pkMain && pkOther);
+	kWorld.m_kNotes.Take();
+	pkOther->SetPKMode(2);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{});
+	pkMain->SetPKMode(2);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnChangePKMode()"});
+	pkMain->SetPKMode(2);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{}) << "no change";
 }

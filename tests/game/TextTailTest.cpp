@@ -62,7 +62,7 @@ namespace
 		}
 		std::string GetGuildSymbolFileName(uint32_t) override { return ""; }
 		uint32_t    GetOwnGuildID() override                   { return 7; }
-		bool        IsWarGuild(uint32_t) override              { return false; }
+		bool        IsAtWar() override                         { return false; }
 	};
 
 	std::string ImageBytes(uint32_t w, uint32_t h, uint32_t dwARGB, EImageWriteFormat eFormat = IMAGE_WRITE_PNG)

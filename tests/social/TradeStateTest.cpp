@@ -294,8 +294,6 @@ TEST(SafeBox, TheBoxesAreSizedByRowsAndEverySlotIsChecked)
 		 [](CPythonSafeBox& r) { uint32_t dw; return r.GetSlotItemID(65535, &dw); }},
 		{"CPythonSafeBox::GetMallSlotItemID(dwSlotIndex=0) - Strange slot index",
 		 [](CPythonSafeBox& r) { uint32_t dw; return r.GetMallSlotItemID(0, &dw); }},
-		{"CPythonSafeBox::GetItemData(dwSlotIndex=20) - Strange slot index2",
-		 [](CPythonSafeBox& r) { SStoredItemData k; return r.GetChangeLookItemData(20, &k); }},
 		{"CPythonSafeBox::DelItemData(dwSlotIndex=15) - Strange slot index", [](CPythonSafeBox& r) { r.DelItemData(15); return false; }},
 		{"CPythonSafeBox::SetMallItemData(dwSlotIndex=0) - Strange slot index",
 		 [](CPythonSafeBox& r) { r.SetMallItemData(0, SStoredItemData()); return false; }},

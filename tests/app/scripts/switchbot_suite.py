@@ -1,7 +1,9 @@
 # The switchbot module suite, run by the client as its main script "system" before any table of
 # the server and with an empty switchbot window: every method in table order with good and bad
 # arguments (a missing argument gives None), the wishes kept locally as 16-bit values, ClearSlot
-# keeping the finished flag, and the two constants. Start and Stop send nothing without a server.
+# emptying one slot's wishes only, and the two constants. Start and Stop send nothing without a
+# server. Only the server's table sets the finished flag, so ClearSlot keeping it is checked where
+# a table arrives (TradeModulesTest's switchbot case).
 # Writes "N passed, N failed" to switchbot-suite.txt and ends with an exception (the client exits
 # 1) when any check failed.
 import app
@@ -48,7 +50,6 @@ none_cases("GetAttributeMaxValue", BAD + [(0,)])
 
 check("ClearSlot", call("ClearSlot", 0), None)
 check("ClearSlot empties the wishes", switchbot.GetAttribute(0, 1, 4), (0, 0))
-check("ClearSlot keeps the finished flag", switchbot.IsFinished(0), 0)
 check("ClearSlot 5", call("ClearSlot", 5), None)
 check("slot 4 after clearing slot 0", switchbot.GetAttribute(4, 0, 0), (12, -5))
 none_cases("ClearSlot", BAD)

@@ -199,12 +199,11 @@ TEST_F(GuildTest, EnemyPlacesGuildNamesAndWhatDestroyKeeps)
 	m_kGuild.AddEnemyGuild(70);	// a seventh: no place changes
 	m_kGuild.AddEnemyGuild(30);	// known: nothing
 	EXPECT_EQ(m_kGuild.GetEnemyGuildID(5), 60u);
-	EXPECT_FALSE(m_kGuild.IsWarGuild(70));
+	EXPECT_TRUE(AbstractGuild().IsAtWar());
 	m_kGuild.RemoveEnemyGuild(20);
+	EXPECT_EQ(m_kGuild.GetEnemyGuildID(1), 0u) << "its place is freed";
 	m_kGuild.AddEnemyGuild(70);	// the freed place
 	EXPECT_EQ(m_kGuild.GetEnemyGuildID(1), 70u);
-	EXPECT_TRUE(m_kGuild.IsWarGuild(70));
-	EXPECT_FALSE(m_kGuild.IsWarGuild(0));
 
 	m_kGuild.RegisterGuildName(70, "Kurtlar");
 	m_kGuild.RegisterGuildName(70, "Baska");	// a known id keeps its old name
@@ -244,7 +243,7 @@ TEST_F(GuildTest, EnemyPlacesGuildNamesAndWhatDestroyKeeps)
 	EXPECT_EQ(Call("GetMemberCount()"), "0");
 	EXPECT_EQ(Call("GetGuildMemberLevelSummary()"), "0");
 	EXPECT_EQ(Call("GetGuildName(70)"), "Noname");
-	EXPECT_FALSE(m_kGuild.IsWarGuild(70));
+	EXPECT_FALSE(AbstractGuild().IsAtWar()) << "no enemy guild is left";
 	EXPECT_EQ(AbstractGuild().GetOwnGuildID(), 0u);
 	// Kept: the comments, the offer sum and the ranking.
 	EXPECT_EQ(Call("GetGuildBoardCommentCount()"), "1");
