@@ -511,6 +511,7 @@ protected:
 		uint32_t m_uTargetVID = 0;	// the second argument (partner actions)
 		SVector3 m_kPPosDst;
 	};
+	bool __RunQueuedCommand(const SCommand& c_rkCmd, float fDistance, uint32_t dwNow);	// true: a walk started
 
 	struct SDamage
 	{

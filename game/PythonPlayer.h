@@ -534,6 +534,12 @@ protected:
 	bool     __UseSpecialSkill(uint32_t dwSlot, bool* pbResult);
 	bool     __CheckSkillCondition(uint32_t dwSlot);
 	bool     __CheckSkillApproach(CInstanceBase& rkTarget, uint32_t dwSlot);
+	struct SSkillUse;	// PythonPlayerSkill.cpp
+	bool     __RefuseSkill(const char* c_szReason);	// tells the game window why; false
+	bool     __ChooseSkillTarget(SSkillUse& rkUse);
+	void     __FaceSkillDirection(const SSkillUse& c_rkUse);
+	bool     __AddSkillTargets(const SSkillUse& c_rkUse, bool* pbMotionStarted);
+	void     __AddSpreadFlyTargets(const SSkillUse& c_rkUse, int iCount);
 	int32_t  __GetSkillRange(uint32_t dwSlot) const;
 	bool     __HasItem(uint32_t dwVnum) const;
 

@@ -178,6 +178,15 @@ protected:
 private:
 	bool __LoadSkeleton(const SK4GView& c_rkView, uint32_t dwSkeleton);
 	bool __LoadMeshes(const SK4GView& c_rkView, const SK4GModelRecord& c_rkRecord, bool bMergeFromOne);
+	struct SMergeGroup;
+	struct SMeshBases;
+	void __GroupMergeCandidates(const std::vector<SK4GMeshRecord>& c_rvecRecords, bool bMergeFromOne, std::vector<bool>& rvecMerged,
+	                            std::vector<SMergeGroup>& rvecGroups);
+	void __AddMesh(const SK4GView& c_rkView, const SK4GMeshRecord& c_rkRecord, SMeshBases& rkBases);
+	void __AddMergedMesh(const SK4GView& c_rkView, const std::vector<SK4GMeshRecord>& c_rvecRecords, const SMergeGroup& c_rkGroup,
+	                     SMeshBases& rkBases);
+	void __AddGroupToList(CGrannyMesh& rkMesh, const SGrannyTriangleGroup& c_rkGroup);
+	void __BuildRenderLists();
 	bool __FillBuffers();
 	void __BuildSkinBuffer();
 	void __BuildNameMap() const;
