@@ -3,13 +3,13 @@
 // parts are level-of-detail controllers, model things are registered in numbered slots,
 // registered motions are found by key, and the scene reaches it through the object slots.
 #include "graphics/GraphicObjectInstance.h"
-#include "model/GrannyLODController.h"
 #include "model/GrannyMaterial.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
+class CGrannyLODController;
 class CGraphicThing;
 class CGraphicImage;
 

@@ -1,4 +1,6 @@
 #include "world/Area.h"
+#include "model/GrannyLODController.h"
+#include "model/GrannyModelInstance.h"
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
