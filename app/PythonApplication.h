@@ -21,8 +21,7 @@
 class CNetworkQuality;
 class CResource;
 
-class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication,
-	public ICoolTimeFontProvider
+class CPythonApplication : public CMSApplication, public IAbstractApplication, public ICoolTimeFontProvider
 {
 public:
 	enum
@@ -45,6 +44,9 @@ public:
 	// The window or the device could not be made: the run ends with a failure and the settings
 	// that led there are not saved.
 	bool HasCreateFailed() const { return m_bCreateFailed; }
+
+	void ProcessQueuedKeys()            { m_kInput.ProcessQueuedKeys(); }	// once a frame: each change of a key, once
+	bool IsPressed(int iScanCode) const { return m_kInput.IsPressed(iScanCode); }	// false outside 0..255
 
 	void Loop();				// one window event per turn while any waits, else one frame; ends on quit
 	bool Process();				// one frame; true in every case
@@ -169,22 +171,9 @@ private:
 	int32_t     m_iConnectPort = 0;
 
 protected:
-	// The window and input events (CMSApplication), the keys (CInputKeyboard).
+	// The window and input events (CMSApplication): the window's own here, the keys, text,
+	// buttons and wheel through the input router.
 	void OnInputEvent(const platform::SWindowEvent& c_rkEvent) override;
-	void OnKeyDown(uint8_t byScanCode) override;
-	void OnKeyUp(uint8_t byScanCode) override;
-
-	void OnMouseLeftButtonDown(int32_t iX, int32_t iY) override;
-	void OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY) override;
-	void OnMouseLeftButtonUp(int32_t iX, int32_t iY) override;
-	void OnMouseMiddleButtonDown(int32_t iX, int32_t iY) override;
-	void OnMouseMiddleButtonUp(int32_t iX, int32_t iY) override;
-	void OnMouseRightButtonDown(int32_t iX, int32_t iY) override;
-	void OnMouseRightButtonUp(int32_t iX, int32_t iY) override;
-	void OnMouseWheel(int32_t iDelta) override;
-	void OnWindowDragEnd() override { SetWindowDrag(false); }
-	void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
-	void OnCharacter(uint32_t dwCodeUnit) override;
 
 private:
 	void __OnActivate();
@@ -196,6 +185,35 @@ private:
 	static void __SetScriptError(const char* c_szText);
 
 private:
+	// The keyboard and mouse routing (PythonApplicationEvent.cpp): the keys to the window
+	// manager (Escape first to an open touch editor), the buttons and wheel to the window
+	// manager, a wheel it does not take to the camera, the typed text to the IME.
+	class CInputRouter : public CInputKeyboard
+	{
+	public:
+		explicit CInputRouter(CPythonApplication& rkApplication) : m_rkApplication(rkApplication) {}
+
+		void OnKeyDown(uint8_t byScanCode) override;
+		void OnKeyUp(uint8_t byScanCode) override;
+
+	protected:
+		void OnMouseLeftButtonDown(int32_t iX, int32_t iY) override;
+		void OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY) override;
+		void OnMouseLeftButtonUp(int32_t iX, int32_t iY) override;
+		void OnMouseMiddleButtonDown(int32_t iX, int32_t iY) override;
+		void OnMouseMiddleButtonUp(int32_t iX, int32_t iY) override;
+		void OnMouseRightButtonDown(int32_t iX, int32_t iY) override;
+		void OnMouseRightButtonUp(int32_t iX, int32_t iY) override;
+		void OnMouseWheel(int32_t iDelta) override;
+		void OnWindowDragEnd() override { m_rkApplication.SetWindowDrag(false); }
+		void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
+		void OnCharacter(uint32_t dwCodeUnit) override;
+
+	private:
+		CPythonApplication& m_rkApplication;
+	};
+	CInputRouter m_kInput{*this};	// before the subsystems: its mouse capture is let go last
+
 	// The engine and game subsystems (PythonApplication.cpp), made in their numbered order and
 	// destroyed in reverse, inside the application object: a subsystem may use only those above
 	// it. The other files of the application reach them as the singletons they are.

@@ -52,7 +52,7 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 			CTouchControls::Instance().OnTouchEvent(c_rkEvent);
 			return;
 		default:
-			DispatchInputEvent(c_rkEvent, ElapsedMSec());
+			m_kInput.DispatchInputEvent(c_rkEvent, ElapsedMSec());
 			return;
 	}
 }
@@ -61,7 +61,7 @@ void CPythonApplication::__OnActivate()
 {
 	GetTaskbarAttention().OnActivate(m_kWindow);
 	CSoundManager::Instance().Unmute();
-	ReleaseStaleKeys();
+	m_kInput.ReleaseStaleKeys();
 	if (m_bDisplayModeChanged && !m_kWindow.SetFullscreen(true))
 		TraceError("CPythonApplication - the display mode cannot be set again: %s", platform::GetWindowError());
 }
@@ -80,7 +80,7 @@ void CPythonApplication::__OnDeactivate()
 	}
 }
 
-void CPythonApplication::OnKeyDown(uint8_t byScanCode)
+void CPythonApplication::CInputRouter::OnKeyDown(uint8_t byScanCode)
 {
 	const uint8_t c_byEscape = 0x01;
 	if (byScanCode == c_byEscape)
@@ -95,51 +95,51 @@ void CPythonApplication::OnKeyDown(uint8_t byScanCode)
 	UI::CWindowManager::Instance().HandleKeyDown(byScanCode);
 }
 
-void CPythonApplication::OnKeyUp(uint8_t byScanCode)
+void CPythonApplication::CInputRouter::OnKeyUp(uint8_t byScanCode)
 {
 	UI::CWindowManager::Instance().HandleKeyUp(byScanCode);
 }
 
-void CPythonApplication::OnMouseLeftButtonDown(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseLeftButtonDown(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleLeftButtonDown(iX, iY);
 	if (UI::CWindowManager::Instance().IsFocusRestorePending())
 		UI::CWindowManager::Instance().__RestoreGameFocus();
 }
 
-void CPythonApplication::OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleLeftButtonDoubleClick(iX, iY);
 }
 
-void CPythonApplication::OnMouseLeftButtonUp(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseLeftButtonUp(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleLeftButtonUp(iX, iY);
 }
 
-void CPythonApplication::OnMouseMiddleButtonDown(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseMiddleButtonDown(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleMiddleButtonDown(iX, iY);
 }
 
-void CPythonApplication::OnMouseMiddleButtonUp(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseMiddleButtonUp(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleMiddleButtonUp(iX, iY);
 }
 
-void CPythonApplication::OnMouseRightButtonDown(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseRightButtonDown(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleRightButtonDown(iX, iY);
 	if (UI::CWindowManager::Instance().IsFocusRestorePending())
 		UI::CWindowManager::Instance().__RestoreGameFocus();
 }
 
-void CPythonApplication::OnMouseRightButtonUp(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseRightButtonUp(int32_t iX, int32_t iY)
 {
 	UI::CWindowManager::Instance().HandleRightButtonUp(iX, iY);
 }
 
-void CPythonApplication::OnMouseWheel(int32_t iDelta)
+void CPythonApplication::CInputRouter::OnMouseWheel(int32_t iDelta)
 {
 	const bool c_bTaken = iDelta <= 0 ? UI::CWindowManager::Instance().HandleWheelDown(iDelta) : UI::CWindowManager::Instance().HandleWheelUp(iDelta);
 	if (c_bTaken)
@@ -148,12 +148,12 @@ void CPythonApplication::OnMouseWheel(int32_t iDelta)
 		pkCamera->ZoomByWheel(iDelta);
 }
 
-void CPythonApplication::OnVirtualKeyDown(uint32_t dwVirtualKey)
+void CPythonApplication::CInputRouter::OnVirtualKeyDown(uint32_t dwVirtualKey)
 {
 	UI::CWindowManager::Instance().HandleImeKeyDown(dwVirtualKey);
 }
 
-void CPythonApplication::OnCharacter(uint32_t dwCodeUnit)
+void CPythonApplication::CInputRouter::OnCharacter(uint32_t dwCodeUnit)
 {
 	CPythonIME::Instance().OnChar(static_cast<char16_t>(dwCodeUnit));
 }
