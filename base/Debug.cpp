@@ -321,11 +321,6 @@ void OpenLogFiles(bool bOpenTraceLog)
 	}
 }
 
-bool IsDiagnosticsEnabled()
-{
-	return s_bDiagnostics;
-}
-
 void LogFile(const char* c_szText)
 {
 	CLogFile::Instance().Write(c_szText);

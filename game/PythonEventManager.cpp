@@ -965,11 +965,6 @@ int CPythonEventManager::GetLineHeight() const
 	return s_iLineHeight;
 }
 
-const std::string& CPythonEventManager::GetTextStyleFontName() const
-{
-	return s_strFontName;
-}
-
 void CPythonEventManager::SetRestrictedCount(int iIndex, int iCount)
 {
 	SEventSet* pSet = __GetEventSet(iIndex);

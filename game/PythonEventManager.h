@@ -101,7 +101,6 @@ public:
 	const std::string& GetLeftTimeString() const { return m_strLeftTimeString; }
 	void SetTextStyle(const char* c_szFontName, int iLineHeight);	// height only when above 0
 	int  GetLineHeight() const;
-	const std::string& GetTextStyleFontName() const;	// "" for the default font
 
 	void SetRestrictedCount(int iIndex, int iCount);
 	void SetEventSetWidth(int iIndex, int iWidth);
@@ -129,7 +128,6 @@ public:
 	// Reading the state (the quest window's tests, the tools).
 	const SEventSet* GetEventSet(int iIndex) const;	// null for an empty slot or an index outside the table
 	size_t           GetSlotCount() const { return m_EventSetVector.size(); }
-	size_t           GetTextLineCount() const { return m_TextLinePool.size(); }	// every instance made
 
 private:
 	SEventSet* __GetEventSet(int iIndex) const;

@@ -142,14 +142,6 @@ bool CGrannyMesh::DeformCpu(SGrannyPNTVertex* pkDst, const SMatrix* c_pkSkinning
 CGrannyModel::CGrannyModel() = default;
 CGrannyModel::~CGrannyModel() { Destroy(); }
 
-const CGrannyModel::SSkinStatistics& CGrannyModel::GetSkinStatistics() { return s_kSkin; }
-
-void CGrannyModel::ResetStatisticsForTest()
-{
-	s_kSkin = SSkinStatistics();
-	s_uMergedModels = s_uMergedMeshes = s_uBoneLimitLines = 0;
-}
-
 void CGrannyModel::Destroy()
 {
 	m_bLoaded = false;

@@ -101,7 +101,6 @@ public:
 	// own space (the place and turn are put on only where it is drawn), so the ray is taken into
 	// that space; false without a model or with a transform that has no inverse.
 	bool                  IntersectMainModel(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
-	bool                  IsDeformed() const   { return m_bDeformed != 0; }
 
 private:
 	void __ClearParts();

@@ -69,7 +69,6 @@ namespace platform
 	// with standard error left as it was, when it cannot be opened.
 	bool        RedirectStandardError(const char* c_szName);	// the last error code of a file over its size limit
 	std::string GetCurrentDirectory();		// empty on failure
-	bool        SetCurrentDirectory(const char* c_szName);
 	std::string GetExecutablePath();		// full path of the running program, empty on failure
 	std::string ToSystemPath(const char* c_szName);	// "\" turned into "/"
 	// A relative name that stays below its folder: not absolute, no ".." component.

@@ -244,8 +244,6 @@ void CArea::Clear()
 	m_kVec_pkAmbience.clear();
 	m_kMap_dwBuildingCRC.clear();
 	m_kMap_dwObjectCRC.clear();
-	m_kVec_pkReserved1.clear();
-	m_kVec_pkReserved2.clear();
 	m_bPortalEnable = false;
 	ClearPortal();
 	for (auto& rkPair : m_kMap_pkEffect)

@@ -61,7 +61,6 @@ namespace
 }
 
 void CSpeedTreeWrapper::SetSelfShadow(bool bOn) { s_bSelfShadow = bOn; }
-bool CSpeedTreeWrapper::IsSelfShadow()          { return s_bSelfShadow; }
 
 CSpeedTreeWrapper::CSpeedTreeWrapper()
 	: m_pkSpeedTree(std::make_unique<CSpeedTreeRT>()),

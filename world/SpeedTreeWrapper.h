@@ -56,7 +56,6 @@ public:
 
 	// The terrain pass's shadow switch: with it on, branches show the self-shadow image.
 	static void SetSelfShadow(bool bOn);
-	static bool IsSelfShadow();
 
 	CSpeedTreeWrapper(const CSpeedTreeWrapper&)            = delete;
 	CSpeedTreeWrapper& operator=(const CSpeedTreeWrapper&) = delete;
@@ -98,7 +97,6 @@ public:
 	const float* GetTreePosition() const        { return m_afPosition; }
 	const float* GetBoundingBox() const         { return m_afBoundingBox; }	// min x, y, z, max x, y, z
 	void OnUpdateBoundingBox();					// the box's corners through the world matrix
-	const float* GetWorldBoundingBox() const    { return m_afWorldBoundingBox; }
 
 	// ---- drawing, one part per call (the forest pass sets the shared states) ----
 	void UpdateLod();							// the layer's level of detail for the current camera
@@ -120,8 +118,6 @@ public:
 	const SMaterial&    GetBranchMaterial() const { return m_akMaterial[0]; }
 	const SMaterial&    GetFrondMaterial() const  { return m_akMaterial[1]; }
 	const SMaterial&    GetLeafMaterial() const   { return m_akMaterial[2]; }
-	uint32_t            GetBranchVertexCount() const { return m_uBranchVertexCount; }
-	uint32_t            GetFrondVertexCount() const  { return m_uFrondVertexCount; }
 	const std::vector<uint16_t>& GetBranchStripLengths() const { return m_vecBranchStripLengths; }
 	const std::vector<uint16_t>& GetFrondStripLengths() const  { return m_vecFrondStripLengths; }
 	uint32_t            GetLeafLodCount() const      { return uint32_t(m_vecLeafBuffers.size()); }
@@ -129,7 +125,6 @@ public:
 	CGraphicVertexBuffer* GetLeafBuffer(uint32_t uLevel) const { return uLevel < m_vecLeafBuffers.size() ? m_vecLeafBuffers[uLevel].get() : nullptr; }
 	CGraphicIndexBuffer*  GetBranchIndexBuffer() const { return m_pkBranchIndexBuffer.get(); }
 	CGraphicIndexBuffer*  GetFrondIndexBuffer() const  { return m_pkFrondIndexBuffer.get(); }
-	CGraphicImageInstance* GetBranchImage() const    { return m_pkBranchImage.get(); }
 	CGraphicImageInstance* GetCompositeImage() const { return m_pkCompositeImage.get(); }
 	CGraphicImageInstance* GetShadowImage() const    { return m_pkShadowImage.get(); }
 
