@@ -84,7 +84,7 @@ bool CPythonApplication::Process()
 	m_kFrameLimiter.BeginFrame();
 
 	if (__GetNetworkQuality().IsSampleDue(ElapsedMSec()))
-		__GetNetworkQuality().Sample([this](uint32_t* pdwRtt, uint64_t* pqwSent, uint32_t* pdwRetrans)
+		__GetNetworkQuality().Sample([](uint32_t* pdwRtt, uint64_t* pqwSent, uint32_t* pdwRetrans)
 		{
 			return CPythonNetworkStream::Instance().GetTcpStatistics(*pdwRtt, *pqwSent, *pdwRetrans);
 		});
