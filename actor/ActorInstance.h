@@ -195,7 +195,6 @@ public:
 	uint32_t GetRace() const                 { return m_dwRace; }
 	CRaceData* GetRaceDataPointer() const    { return m_pkCurRaceData; }
 	uint32_t GetShape() const                { return m_dwShape; }
-	uint32_t GetHair() const                 { return m_dwHair; }
 	void     SetVirtualID(uint32_t dwVID)    { m_dwVirtualID = dwVID; }
 	void     SetMainActor()                  { m_isMain = 1; }
 	bool     IsMain() const                  { return m_isMain != 0; }
@@ -275,7 +274,6 @@ public:
 	const SVector4& GetAddColor() const { return m_kAddColor; }
 	void     SetShake(uint32_t dwMilliseconds);
 	void     SetHitEffect(uint32_t dwEffectID) { m_dwHitEffectID = dwEffectID; }	// the registered hit effect
-	uint32_t GetHitEffect() const { return m_dwHitEffectID; }
 	uint32_t GetShakeEndTime() const { return m_dwShakeEndTime; }
 
 	// Per-frame steps, in the order the character drives them.
@@ -291,11 +289,8 @@ public:
 
 	// The small operations the character and the network forward.
 	void     SetFishingEffectPosition(const SVector3& c_rkPosition) { m_kFishingEffectPosition = c_rkPosition; }
-	void     SetCharacterPoint(const SVector3& c_rkPoint)           { m_kCharacterPoint = c_rkPoint; }
-	void     SetFaintFlag(uint8_t byFlag)                           { m_byFaintFlag = byFlag; }
 	void     SetNetworkValue(uint32_t dwValue);	// stamped with the local time
 	uint32_t GetNetworkValue() const       { return m_dwNetworkValue; }
-	float    GetNetworkValueTime() const   { return m_fNetworkValueTime; }
 
 	// Bone-driven operations over the model's parts.
 	void     SetHair(uint32_t dwHair);
@@ -649,6 +644,3 @@ protected:
 // Whether the direction lines are drawn (off until the character manager's switch exists).
 void SetActorDirectionLine(bool isOn);
 bool IsActorDirectionLine();
-
-// Two swept spheres (previous to current centre, radius) as capsules: true when they touch.
-bool DetectCollisionSweptSpheres(const SVector3& c_rkA0, const SVector3& c_rkA1, float fRadiusA, const SVector3& c_rkB0, const SVector3& c_rkB1, float fRadiusB);

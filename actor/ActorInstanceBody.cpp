@@ -2,6 +2,7 @@
 // the hand weapons with their traces, the sphere lists and item effects, the guild symbol, and
 // the attribute instance of races that carry one.
 #include "actor/ActorInstance.h"
+#include "model/GrannyLODController.h"
 
 #include "actor/ActorSwitches.h"
 #include "actor/ActorItemTable.h"

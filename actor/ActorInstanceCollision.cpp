@@ -363,16 +363,3 @@ bool CActorInstance::IsInBodyRange(CActorInstance& rkOther, float fDistance)
 	}
 	return false;
 }
-
-bool DetectCollisionSweptSpheres(const SVector3& c_rkA0, const SVector3& c_rkA1, float fRadiusA, const SVector3& c_rkB0, const SVector3& c_rkB1,
-                                 float fRadiusB)
-{
-	SMovingSphere a, b;
-	a.v3LastPosition = c_rkA0;
-	a.v3Position     = c_rkA1;
-	a.fRadius        = fRadiusA;
-	b.v3LastPosition = c_rkB0;
-	b.v3Position     = c_rkB1;
-	b.fRadius        = fRadiusB;
-	return TestSweptSpheres(a, b);
-}

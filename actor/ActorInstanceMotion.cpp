@@ -1,6 +1,7 @@
 // Motion control: choosing, starting, queueing, looping and ending motions, and the motion
 // events fired at their frames.
 #include "actor/ActorInstance.h"
+#include "model/GrannyLODController.h"
 
 #include "actor/ActorBackground.h"
 #include "actor/FlyEventHandler.h"

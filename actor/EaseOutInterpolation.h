@@ -19,7 +19,6 @@ public:
 	float GetValue() const         { return m_fValue; }
 	float GetDelta() const         { return m_fValue - m_fPreviousValue; }
 	float GetRemainingTime() const { return m_fRemainingTime; }
-	float GetStartValue() const    { return m_fStartValue; }
 
 private:
 	float m_fRemainingTime = 0.0f;

@@ -45,17 +45,13 @@ public:
 	const CFlyingData* GetData() const          { return m_pData; }
 	IFlyEventHandler*  GetEventHandler() const  { return m_pHandler; }
 	IActorInstance*    GetOwner() const         { return m_pOwner; }
-	uint32_t           GetEventIndex() const    { return m_dwSkillIndex; }
 	bool               IsAlive() const          { return m_bAlive; }
-	int                GetPierceLeft() const    { return m_iPierceCount; }
 	float              GetRemainRange() const   { return m_fRemainRange; }
 	const SVector3&    GetPosition() const      { return m_v3Position; }
 	const SVector3&    GetVelocity() const      { return m_v3Velocity; }
 	const SVector3&    GetAcceleration() const  { return m_v3Accel; }
 	const SQuaternion& GetRotation() const      { return m_qRot; }
 	const CFlyTarget&  GetTarget() const        { return m_FlyTarget; }
-	bool               IsTargetHit() const      { return m_bTargetHitted; }
-	size_t             GetVictimCount() const   { return m_ssetHittedObject.size(); }
 	size_t             GetAttachInstanceCount() const { return m_vecAttachEffectInstance.size(); }
 	const SFlyingAttachInstance& GetAttachInstance(size_t i) const { return m_vecAttachEffectInstance[i]; }	// i below the count
 

@@ -41,7 +41,6 @@ public:
 	const SVector3& GetDirection() const        { return m_v3Direction; }
 	const SVector3& GetAcceleration() const     { return m_v3Acceleration; }
 	const CEaseOutInterpolation& GetXCurve() const { return m_xPushCurve; }
-	const CEaseOutInterpolation& GetYCurve() const { return m_yPushCurve; }
 
 	float GetMass() const     { return m_fMass; }
 	float GetFriction() const { return m_fFriction; }

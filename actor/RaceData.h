@@ -78,7 +78,6 @@ public:
 	CGraphicThing*     GetLODModelThing();	// the "_lod_01.gr2" model, asked for again until it exists
 	CGraphicThing*     GetAttributeThing();
 	const std::string& GetBaseModelFileName() const      { return m_strBaseModelFileName; }
-	const std::string& GetAttributeFileName() const      { return m_strAttributeFileName; }
 	const std::string& GetTreeFileName() const           { return m_strTreeFileName; }
 	bool               IsTree() const                    { return !m_strTreeFileName.empty(); }
 	const std::string& GetMotionListFileName() const     { return m_strMotionListFileName; }

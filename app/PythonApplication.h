@@ -6,64 +6,22 @@
 // (app.Loop); the start-up code runs Destroy before it deletes the object.
 #include "script/AbstractApplication.h"
 #include "platform/CursorImages.h"
-#include "app/CharacterSeams.h"
 #include "app/FrameLimiter.h"
 #include "app/InputKeyboard.h"
 #include "app/MSApplication.h"
-#include "app/NetworkQuality.h"
 #include "app/PythonApplicationCamera.h"
-#include "app/PythonIME.h"
-#include "app/PythonResource.h"
-#include "app/PythonSystem.h"
 #include "script/PythonUtils.h"
 #include "base/Timer.h"
-#include "graphics/Camera.h"
-#include "graphics/GraphicDevice.h"
-#include "graphics/PythonGraphic.h"
-#include "graphics/RenderTargetManager.h"
-#include "net/AccountConnector.h"
-#include "net/NetworkDevice.h"
-#include "app/network/PythonNetworkStream.h"
-#include "net/ServerStateChecker.h"
-#include "actor/FlyingManager.h"
-#include "actor/GameEventManager.h"
-#include "actor/RaceManager.h"
-#include "effect/EffectManager.h"
-#include "effect/LightManager.h"
-#include "game/ItemManager.h"
-#include "game/PythonCharacterManager.h"
-#include "game/PythonCubeRenewal.h"
-#include "game/PythonEventManager.h"
-#include "game/PythonItem.h"
-#include "game/PythonNonPlayer.h"
-#include "game/PythonPlayer.h"
-#include "game/PythonQuest.h"
-#include "game/PythonSkill.h"
-#include "game/TableIconSource.h"
-#include "game/PythonTextTail.h"
-#include "social/GuildMarkDownloader.h"
-#include "social/GuildMarkManager.h"
-#include "social/GuildMarkUploader.h"
-#include "social/PythonChat.h"
-#include "social/PythonExchange.h"
-#include "social/PythonGuild.h"
-#include "social/PythonMessenger.h"
-#include "social/PythonSafeBox.h"
-#include "social/PythonShop.h"
-#include "social/PythonSwitchbot.h"
-#include "sound/SoundManager.h"
 #include "ui/SlotCoolTime.h"
-#include "ui/TouchControls.h"
-#include "ui/WindowManager.h"
-#include "world/ActorInstanceBackground.h"
-#include "world/PythonBackground.h"
-#include "world/PythonMiniMap.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
-class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication,
-	public ICoolTimeFontProvider
+class CNetworkQuality;
+class CResource;
+
+class CPythonApplication : public CMSApplication, public IAbstractApplication, public ICoolTimeFontProvider
 {
 public:
 	enum
@@ -86,6 +44,9 @@ public:
 	// The window or the device could not be made: the run ends with a failure and the settings
 	// that led there are not saved.
 	bool HasCreateFailed() const { return m_bCreateFailed; }
+
+	void ProcessQueuedKeys()            { m_kInput.ProcessQueuedKeys(); }	// once a frame: each change of a key, once
+	bool IsPressed(int iScanCode) const { return m_kInput.IsPressed(iScanCode); }	// false outside 0..255
 
 	void Loop();				// one window event per turn while any waits, else one frame; ends on quit
 	bool Process();				// one frame; true in every case
@@ -117,7 +78,7 @@ public:
 	void RunRenderHandler();
 
 	const CFrameLimiter&   GetFrameLimiter() const   { return m_kFrameLimiter; }
-	const CNetworkQuality& GetNetworkQuality() const { return m_kNetworkQuality; }
+	const CNetworkQuality& GetNetworkQuality() const;
 	bool  IsMinimized() const { return m_bMinimized; }
 	int32_t GetSightRange() const { return m_iSightRange; }
 
@@ -131,14 +92,14 @@ public:
 	void  SetEventCamera(const SCameraSetting& c_rkSetting) override { m_kCamera.SetEventCamera(c_rkSetting); }
 	void  BlendEventCamera(const SCameraSetting& c_rkSetting, float fBlendTime) override { m_kCamera.BlendEventCamera(c_rkSetting, fBlendTime); }
 	void  RestoreEventCamera() override { m_kCamera.RestoreEventCamera(); }
-	void  OnImeUpdate(intptr_t a, intptr_t b, intptr_t c) override             { m_kWindowManager.HandleImeUpdate(a, b, c); }
-	void  OnImeTab(intptr_t a, intptr_t b, intptr_t c) override                { m_kWindowManager.HandleImeTab(a, b, c); }
-	int   OnImeReturn(intptr_t a, intptr_t b, intptr_t c) override             { return m_kWindowManager.HandleImeReturn(a, b, c); }
-	void  OnImeChangeCodePage(intptr_t a, intptr_t b, intptr_t c) override     { m_kWindowManager.HandleImeChangeCodePage(a, b, c); }
-	void  OnImeOpenCandidateList(intptr_t a, intptr_t b, intptr_t c) override  { m_kWindowManager.HandleImeOpenCandidateList(a, b, c); }
-	void  OnImeCloseCandidateList(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseCandidateList(a, b, c); }
-	void  OnImeOpenReadingWindow(intptr_t a, intptr_t b, intptr_t c) override  { m_kWindowManager.HandleImeOpenReadingWnd(a, b, c); }
-	void  OnImeCloseReadingWindow(intptr_t a, intptr_t b, intptr_t c) override { m_kWindowManager.HandleImeCloseReadingWnd(a, b, c); }
+	void  OnImeUpdate(intptr_t a, intptr_t b, intptr_t c) override;
+	void  OnImeTab(intptr_t a, intptr_t b, intptr_t c) override;
+	int   OnImeReturn(intptr_t a, intptr_t b, intptr_t c) override;
+	void  OnImeChangeCodePage(intptr_t a, intptr_t b, intptr_t c) override;
+	void  OnImeOpenCandidateList(intptr_t a, intptr_t b, intptr_t c) override;
+	void  OnImeCloseCandidateList(intptr_t a, intptr_t b, intptr_t c) override;
+	void  OnImeOpenReadingWindow(intptr_t a, intptr_t b, intptr_t c) override;
+	void  OnImeCloseReadingWindow(intptr_t a, intptr_t b, intptr_t c) override;
 	// Going back to NORMAL from a passing shape restores the last persistent one.
 	bool  SetCursorShape(int iShape) override;
 	void  SetCursorVisible(int iVisible, bool bHiddenForCamera) override;
@@ -150,7 +111,7 @@ public:
 	bool  IsWebPageMode() const;
 	int   GetCursorMode() override { return m_iCursorMode; }
 	void  GetCenterPosition(float* pfX, float* pfY, float* pfZ) const override { m_kCamera.GetCenterPosition(pfX, pfY, pfZ); }
-	bool  IsMapReady() override { return m_kBackground.IsMapReady(); }
+	bool  IsMapReady() override;
 	void  RunPressExitKey() override;	// the script handler's "OnPressExitKey"
 	void  PostAbort() override;		// the process's abort: the loop ends, the exit code fails
 	void  SubmitInputEvent(const platform::SWindowEvent& c_rkEvent) override { OnInputEvent(c_rkEvent); }
@@ -199,7 +160,7 @@ public:
 	// The statistics line of an engine area (INFO_ACTOR, INFO_EFFECT, INFO_ITEM, INFO_TEXTTAIL); "" for any other kind.
 	void  GetInfo(int iKind, std::string* pstrInfo) const;
 	bool  IsActiveWindow() const;		// the window exists and has the input focus
-	bool  IsDeviceCreated() const { return m_kGraphicDevice.IsCreated(); }
+	bool  IsDeviceCreated() const;
 	// Reloads the item, monster and skill tables of a locale folder; false at the first table
 	// that must load and does not (the error line names the file).
 	bool  LoadLocaleData(const char* c_szLocalePath);
@@ -210,22 +171,9 @@ private:
 	int32_t     m_iConnectPort = 0;
 
 protected:
-	// The window and input events (CMSApplication), the keys (CInputKeyboard).
+	// The window and input events (CMSApplication): the window's own here, the keys, text,
+	// buttons and wheel through the input router.
 	void OnInputEvent(const platform::SWindowEvent& c_rkEvent) override;
-	void OnKeyDown(uint8_t byScanCode) override;
-	void OnKeyUp(uint8_t byScanCode) override;
-
-	void OnMouseLeftButtonDown(int32_t iX, int32_t iY) override;
-	void OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY) override;
-	void OnMouseLeftButtonUp(int32_t iX, int32_t iY) override;
-	void OnMouseMiddleButtonDown(int32_t iX, int32_t iY) override;
-	void OnMouseMiddleButtonUp(int32_t iX, int32_t iY) override;
-	void OnMouseRightButtonDown(int32_t iX, int32_t iY) override;
-	void OnMouseRightButtonUp(int32_t iX, int32_t iY) override;
-	void OnMouseWheel(int32_t iDelta) override;
-	void OnWindowDragEnd() override { SetWindowDrag(false); }
-	void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
-	void OnCharacter(uint32_t dwCodeUnit) override;
 
 private:
 	void __OnActivate();
@@ -233,56 +181,59 @@ private:
 	void __DrawFrame();
 	void __RenderGameTimed();
 	void __ApplySystemCursor();
+	CNetworkQuality& __GetNetworkQuality();
 	static void __SetScriptError(const char* c_szText);
 
 private:
-	// The members, in construction order.
-	CNetworkQuality         m_kNetworkQuality;		// 1
-	CTimer                  m_kTimer;				// 2
-	CCameraManager          m_kCameraManager;		// the cameras the graphics object places
-	CLightManager           m_kLightManager;		// 3
-	CSoundManager           m_kSoundManager;		// 4
-	CFlyingManager          m_kFlyingManager;		// 5
-	CRaceManager            m_kRaceManager;			// 6
-	CGameEventManager       m_kGameEventManager;	// 7
-	CItemManager            m_kItemManager;			// 8
-	UI::CWindowManager      m_kWindowManager;		// 9
-	CEffectManager          m_kEffectManager;		// 10
-	CPythonCharacterManager m_kChrManager;			// 11
-	SCharacterSeams         m_kCharacterSeams;		// the characters as the effects, render targets and mini-map see them
-	CServerStateChecker     m_kServerStateChecker;	// 12
-	CPythonGraphic          m_kGraphic;				// 13
-	CPythonNetworkStream    m_kNetworkStream;		// 14
-	CPythonPlayer           m_kPlayer;				// 15
-	CPythonIME              m_kIME;					// 16
-	CTouchControls          m_kTouchControls;		// 17
-	CPythonItem             m_kItem;				// 18
-	CPythonShop             m_kShop;				// 19
-	CPythonExchange         m_kExchange;			// 20
-	CPythonChat             m_kChat;				// 21
-	CPythonTextTail         m_kTextTail;			// 22
-	CPythonNonPlayer        m_kNonPlayer;			// 23
-	CPythonMiniMap          m_kMiniMap;				// 24
-	CPythonEventManager     m_kEventManager;		// 25
-	CPythonBackground       m_kBackground;			// 26
-	CActorInstanceBackground m_kActorBackground;	// the actors' and the interface's view of it
-	CPythonSkill            m_kSkill;				// 27
-	CTableIconSource        m_kIconSource;			// the interface's icons from the item and skill tables
-	CPythonResource         m_kResource;			// 28
-	CPythonQuest            m_kQuest;				// 29
-	CPythonMessenger        m_kMessenger;			// 30
-	CPythonSafeBox          m_kSafeBox;				// 31
-	CPythonGuild            m_kGuild;				// 32
-	CPythonSwitchbot        m_kSwitchbot;			// 33
-	CGuildMarkManager       m_kGuildMarkManager;	// 34
-	CGuildMarkDownloader    m_kGuildMarkDownloader;	// 35
-	CGuildMarkUploader      m_kGuildMarkUploader;	// 36
-	CAccountConnector       m_kAccountConnector;	// 37
-	CGraphicDevice          m_kGraphicDevice;		// 38
-	CNetworkDevice          m_kNetworkDevice;		// 39
-	CPythonSystem           m_kSystem;				// 40
-	CPythonCubeRenewal      m_kCubeRenewal;			// 41
-	CRenderTargetManager    m_kRenderTargetManager;	// 42
+	// The keyboard and mouse routing (PythonApplicationEvent.cpp): the keys to the window
+	// manager (Escape first to an open touch editor), the buttons and wheel to the window
+	// manager, a wheel it does not take to the camera, the typed text to the IME.
+	class CInputRouter : public CInputKeyboard
+	{
+	public:
+		explicit CInputRouter(CPythonApplication& rkApplication) : m_rkApplication(rkApplication) {}
+
+		void OnKeyDown(uint8_t byScanCode) override;
+		void OnKeyUp(uint8_t byScanCode) override;
+
+	protected:
+		void OnMouseLeftButtonDown(int32_t iX, int32_t iY) override;
+		void OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY) override;
+		void OnMouseLeftButtonUp(int32_t iX, int32_t iY) override;
+		void OnMouseMiddleButtonDown(int32_t iX, int32_t iY) override;
+		void OnMouseMiddleButtonUp(int32_t iX, int32_t iY) override;
+		void OnMouseRightButtonDown(int32_t iX, int32_t iY) override;
+		void OnMouseRightButtonUp(int32_t iX, int32_t iY) override;
+		void OnMouseWheel(int32_t iDelta) override;
+		void OnWindowDragEnd() override { m_rkApplication.SetWindowDrag(false); }
+		void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
+		void OnCharacter(uint32_t dwCodeUnit) override;
+
+	private:
+		CPythonApplication& m_rkApplication;
+	};
+	CInputRouter m_kInput{*this};	// before the subsystems: its mouse capture is let go last
+
+	// The engine and game subsystems (PythonApplication.cpp), made in their numbered order and
+	// destroyed in reverse, inside the application object: a subsystem may use only those above
+	// it. The other files of the application reach them as the singletons they are.
+	struct SSubsystems;
+	class CSubsystemStorage
+	{
+	public:
+		CSubsystemStorage();
+		~CSubsystemStorage();
+		CSubsystemStorage(const CSubsystemStorage&)            = delete;
+		CSubsystemStorage& operator=(const CSubsystemStorage&) = delete;
+		SSubsystems* operator->() const { return m_pkSystems; }
+
+	private:
+		static constexpr size_t STORAGE_SIZE  = 64 * 1024;	// checked against the subsystems' size
+		static constexpr size_t STORAGE_ALIGN = 64;
+		alignas(STORAGE_ALIGN) unsigned char m_abyStorage[STORAGE_SIZE];
+		SSubsystems* m_pkSystems = nullptr;
+	};
+	CSubsystemStorage m_kSystems;
 
 	// The frame.
 	CSystemFrameClock  m_kFrameClock;

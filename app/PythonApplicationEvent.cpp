@@ -2,6 +2,12 @@
 // mouse buttons, wheel, keys and characters routed to the window manager and the camera.
 #include "app/PythonApplication.h"
 #include "app/Locale.h"
+#include "app/PythonIME.h"
+#include "graphics/Camera.h"
+#include "sound/SoundManager.h"
+#include "ui/TouchControls.h"
+#include "ui/WindowManager.h"
+#include "world/PythonBackground.h"
 #include "app/TaskbarAttention.h"
 #include "app/WebBrowser.h"
 #include "app/PythonSystemDpi.h"
@@ -14,7 +20,7 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 	switch (c_rkEvent.eType)
 	{
 		case platform::WINDOW_EVENT_CLOSE_REQUESTED:
-			m_kWindowManager.HandleExitKey();	// the scripts decide whether to quit
+			UI::CWindowManager::Instance().HandleExitKey();	// the scripts decide whether to quit
 			return;
 		case platform::WINDOW_EVENT_FOCUS_GAINED:
 			__OnActivate();
@@ -49,10 +55,10 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 		case platform::WINDOW_EVENT_TOUCH_DOWN:
 		case platform::WINDOW_EVENT_TOUCH_MOVE:
 		case platform::WINDOW_EVENT_TOUCH_UP:
-			m_kTouchControls.OnTouchEvent(c_rkEvent);
+			CTouchControls::Instance().OnTouchEvent(c_rkEvent);
 			return;
 		default:
-			DispatchInputEvent(c_rkEvent, ElapsedMSec());
+			m_kInput.DispatchInputEvent(c_rkEvent, ElapsedMSec());
 			return;
 	}
 }
@@ -60,17 +66,17 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 void CPythonApplication::__OnActivate()
 {
 	GetTaskbarAttention().OnActivate(m_kWindow);
-	m_kSoundManager.Unmute();
-	ReleaseStaleKeys();
+	CSoundManager::Instance().Unmute();
+	m_kInput.ReleaseStaleKeys();
 	if (m_bDisplayModeChanged && !m_kWindow.SetFullscreen(true))
 		TraceError("CPythonApplication - the display mode cannot be set again: %s", platform::GetWindowError());
 }
 
 void CPythonApplication::__OnDeactivate()
 {
-	m_kSoundManager.Mute();
+	CSoundManager::Instance().Mute();
 	SetWindowDrag(false);
-	m_kTouchControls.__ReleaseAllFingers();	// their lifts go to another window
+	CTouchControls::Instance().__ReleaseAllFingers();	// their lifts go to another window
 	if (m_bDisplayModeChanged)
 	{
 		m_kWindow.SetFullscreen(false);
@@ -80,89 +86,89 @@ void CPythonApplication::__OnDeactivate()
 	}
 }
 
-void CPythonApplication::OnKeyDown(uint8_t byScanCode)
+void CPythonApplication::CInputRouter::OnKeyDown(uint8_t byScanCode)
 {
 	const uint8_t c_byEscape = 0x01;
 	if (byScanCode == c_byEscape)
 	{
-		if (m_kTouchControls.IsEditorOpen())
+		if (CTouchControls::Instance().IsEditorOpen())
 		{
-			m_kTouchControls.CloseEditor(false);
+			CTouchControls::Instance().CloseEditor(false);
 			return;
 		}
-		m_kWindowManager.HandleEscapeKey();
+		UI::CWindowManager::Instance().HandleEscapeKey();
 	}
-	m_kWindowManager.HandleKeyDown(byScanCode);
+	UI::CWindowManager::Instance().HandleKeyDown(byScanCode);
 }
 
-void CPythonApplication::OnKeyUp(uint8_t byScanCode)
+void CPythonApplication::CInputRouter::OnKeyUp(uint8_t byScanCode)
 {
-	m_kWindowManager.HandleKeyUp(byScanCode);
+	UI::CWindowManager::Instance().HandleKeyUp(byScanCode);
 }
 
-void CPythonApplication::OnMouseLeftButtonDown(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseLeftButtonDown(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleLeftButtonDown(iX, iY);
-	if (m_kWindowManager.IsFocusRestorePending())
-		m_kWindowManager.__RestoreGameFocus();
+	UI::CWindowManager::Instance().HandleLeftButtonDown(iX, iY);
+	if (UI::CWindowManager::Instance().IsFocusRestorePending())
+		UI::CWindowManager::Instance().__RestoreGameFocus();
 }
 
-void CPythonApplication::OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseLeftButtonDoubleClick(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleLeftButtonDoubleClick(iX, iY);
+	UI::CWindowManager::Instance().HandleLeftButtonDoubleClick(iX, iY);
 }
 
-void CPythonApplication::OnMouseLeftButtonUp(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseLeftButtonUp(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleLeftButtonUp(iX, iY);
+	UI::CWindowManager::Instance().HandleLeftButtonUp(iX, iY);
 }
 
-void CPythonApplication::OnMouseMiddleButtonDown(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseMiddleButtonDown(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleMiddleButtonDown(iX, iY);
+	UI::CWindowManager::Instance().HandleMiddleButtonDown(iX, iY);
 }
 
-void CPythonApplication::OnMouseMiddleButtonUp(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseMiddleButtonUp(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleMiddleButtonUp(iX, iY);
+	UI::CWindowManager::Instance().HandleMiddleButtonUp(iX, iY);
 }
 
-void CPythonApplication::OnMouseRightButtonDown(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseRightButtonDown(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleRightButtonDown(iX, iY);
-	if (m_kWindowManager.IsFocusRestorePending())
-		m_kWindowManager.__RestoreGameFocus();
+	UI::CWindowManager::Instance().HandleRightButtonDown(iX, iY);
+	if (UI::CWindowManager::Instance().IsFocusRestorePending())
+		UI::CWindowManager::Instance().__RestoreGameFocus();
 }
 
-void CPythonApplication::OnMouseRightButtonUp(int32_t iX, int32_t iY)
+void CPythonApplication::CInputRouter::OnMouseRightButtonUp(int32_t iX, int32_t iY)
 {
-	m_kWindowManager.HandleRightButtonUp(iX, iY);
+	UI::CWindowManager::Instance().HandleRightButtonUp(iX, iY);
 }
 
-void CPythonApplication::OnMouseWheel(int32_t iDelta)
+void CPythonApplication::CInputRouter::OnMouseWheel(int32_t iDelta)
 {
-	const bool c_bTaken = iDelta <= 0 ? m_kWindowManager.HandleWheelDown(iDelta) : m_kWindowManager.HandleWheelUp(iDelta);
+	const bool c_bTaken = iDelta <= 0 ? UI::CWindowManager::Instance().HandleWheelDown(iDelta) : UI::CWindowManager::Instance().HandleWheelUp(iDelta);
 	if (c_bTaken)
 		return;
-	if (CCamera* pkCamera = m_kCameraManager.GetCurrentCamera())
+	if (CCamera* pkCamera = CCameraManager::Instance().GetCurrentCamera())
 		pkCamera->ZoomByWheel(iDelta);
 }
 
-void CPythonApplication::OnVirtualKeyDown(uint32_t dwVirtualKey)
+void CPythonApplication::CInputRouter::OnVirtualKeyDown(uint32_t dwVirtualKey)
 {
-	m_kWindowManager.HandleImeKeyDown(dwVirtualKey);
+	UI::CWindowManager::Instance().HandleImeKeyDown(dwVirtualKey);
 }
 
-void CPythonApplication::OnCharacter(uint32_t dwCodeUnit)
+void CPythonApplication::CInputRouter::OnCharacter(uint32_t dwCodeUnit)
 {
-	m_kIME.OnChar(static_cast<char16_t>(dwCodeUnit));
+	CPythonIME::Instance().OnChar(static_cast<char16_t>(dwCodeUnit));
 }
 
 void CPythonApplication::ProcessMouseMove(int32_t iX, int32_t iY)
 {
-	CCamera* pkCamera = m_kCameraManager.GetCurrentCamera();
+	CCamera* pkCamera = CCameraManager::Instance().GetCurrentCamera();
 	int iAnchorX = 0, iAnchorY = 0;
-	if (pkCamera && m_kBackground.IsMapReady() && pkCamera->ProcessDragInput(iX, iY, &iAnchorX, &iAnchorY))
+	if (pkCamera && CPythonBackground::Instance().IsMapReady() && pkCamera->ProcessDragInput(iX, iY, &iAnchorX, &iAnchorY))
 	{
 		// The drag turns the camera by the pointer's movement; the pointer goes back to the
 		// anchor, so the drag never runs into the window's edge.
@@ -175,6 +181,6 @@ void CPythonApplication::ProcessMouseMove(int32_t iX, int32_t iY)
 	const int32_t c_iWidth  = kClient.iRight - kClient.iLeft;
 	const int32_t c_iHeight = kClient.iBottom - kClient.iTop;
 	if (c_iWidth > 0 && c_iHeight > 0)
-		m_kWindowManager.SetClientSize(c_iWidth, c_iHeight);
-	m_kWindowManager.HandleMouseMove(iX, iY);
+		UI::CWindowManager::Instance().SetClientSize(c_iWidth, c_iHeight);
+	UI::CWindowManager::Instance().HandleMouseMove(iX, iY);
 }

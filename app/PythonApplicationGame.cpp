@@ -3,6 +3,17 @@
 // is minimised. With the performance timing on, both passes run the same steps with a
 // millisecond reading between them and append a breakdown to a log when they are slow.
 #include "app/PythonApplication.h"
+#include "actor/FlyingManager.h"
+#include "actor/GameEventManager.h"
+#include "app/PythonSystem.h"
+#include "effect/EffectManager.h"
+#include "game/PythonCharacterManager.h"
+#include "game/PythonItem.h"
+#include "game/PythonPlayer.h"
+#include "graphics/PythonGraphic.h"
+#include "graphics/RenderTargetManager.h"
+#include "ui/WindowManager.h"
+#include "world/PythonBackground.h"
 #include "platform/File.h"
 #include "graphics/GraphicTextInstance.h"
 
@@ -83,36 +94,36 @@ void CPythonApplication::UpdateGame()
 	BeginHyperlinkHitTest(kHover.iX, kHover.iY);
 	kTimer.Mark("GMP");
 
-	m_kGraphic.SetPerspective(FIELD_OF_VIEW_DEG, m_kWindowManager.GetAspect(), NEAR_PLANE, m_kBackground.GetFarClip());
-	m_kGraphic.BuildViewFrustum();
-	m_kRenderTargetManager.UpdateModels();
+	CPythonGraphic::Instance().SetPerspective(FIELD_OF_VIEW_DEG, UI::CWindowManager::Instance().GetAspect(), NEAR_PLANE, CPythonBackground::Instance().GetFarClip());
+	CPythonGraphic::Instance().BuildViewFrustum();
+	CRenderTargetManager::Instance().UpdateModels();
 	kTimer.Mark("SCR");
 
 	float x = 0.0f, y = 0.0f, z = 0.0f;
-	m_kPlayer.GetMainCharacterPosition(&x, &y, &z);
+	CPythonPlayer::Instance().GetMainCharacterPosition(&x, &y, &z);
 	kTimer.Mark("MPS");
-	m_kBackground.Update(x, y, z);
+	CPythonBackground::Instance().Update(x, y, z);
 	kTimer.Mark("BG");
-	m_kGameEventManager.SetCenterPosition(x, y, z);
+	CGameEventManager::Instance().SetCenterPosition(x, y, z);
 	kTimer.Mark("GEM");
-	m_kSystem.PublishGameSwitches();	// the character options the manager reads
-	m_kChrManager.UpdateAll();
+	CPythonSystem::Instance().PublishGameSwitches();	// the character options the manager reads
+	CPythonCharacterManager::Instance().UpdateAll();
 	kTimer.Mark("CHR");
-	m_kEffectManager.UpdateSound();
+	CEffectManager::Instance().UpdateSound();
 	kTimer.Mark("EFT");
-	m_kFlyingManager.Update();
+	CFlyingManager::Instance().Update();
 	kTimer.Mark("FLY");
 	// The labels are picked at the pointer the frame's picking ray goes through: where the window
 	// system tells none (the pointer outside the window, or a window system without one), that is
 	// the last place the window manager took.
 	SScreenPoint kCursor;
 	if (!GetCursorPosition(&kCursor))
-		m_kWindowManager.GetMousePosition(kCursor.iX, kCursor.iY);
-	m_kItem.Update(kCursor.iX, kCursor.iY);
+		UI::CWindowManager::Instance().GetMousePosition(kCursor.iX, kCursor.iY);
+	CPythonItem::Instance().Update(kCursor.iX, kCursor.iY);
 	kTimer.Mark("ITM");
-	m_kPlayer.Update();
+	CPythonPlayer::Instance().Update();
 	kTimer.Mark("PLR");
-	m_kPlayer.GetMainCharacterPosition(&x, &y, &z);
+	CPythonPlayer::Instance().GetMainCharacterPosition(&x, &y, &z);
 	SetCenterPosition(x, y, z);
 	kTimer.Mark("POS");
 
@@ -130,55 +141,55 @@ void CPythonApplication::RenderGame()
 	CPassTimer kTimer(s_bPerformanceTime);
 
 	// The timed variant draws exactly these steps; its checkpoints name them.
-	m_kRenderTargetManager.RenderBackgrounds();
-	m_kGraphic.SetPerspective(FIELD_OF_VIEW_DEG, m_kWindowManager.GetAspect(), NEAR_PLANE, m_kBackground.GetFarClip());
-	m_kGraphic.GetCullingManager().Process();
+	CRenderTargetManager::Instance().RenderBackgrounds();
+	CPythonGraphic::Instance().SetPerspective(FIELD_OF_VIEW_DEG, UI::CWindowManager::Instance().GetAspect(), NEAR_PLANE, CPythonBackground::Instance().GetFarClip());
+	CPythonGraphic::Instance().GetCullingManager().Process();
 	kTimer.Mark("CLL");
-	m_kChrManager.DeformAll();
+	CPythonCharacterManager::Instance().DeformAll();
 	kTimer.Mark("DFM");
-	m_kEffectManager.Update();
+	CEffectManager::Instance().Update();
 	kTimer.Mark("EFT.UP");
-	m_kRenderTargetManager.DeformModels();
-	m_kBackground.RenderCharacterShadowToTexture();
+	CRenderTargetManager::Instance().DeformModels();
+	CPythonBackground::Instance().RenderCharacterShadowToTexture();
 	kTimer.Mark("SHW");
-	m_kGraphic.SetGameRenderState();
-	m_kGraphic.PushState();
+	CPythonGraphic::Instance().SetGameRenderState();
+	CPythonGraphic::Instance().PushState();
 	kTimer.Mark("STT");
 
 	int32_t iMouseX = 0, iMouseY = 0;
-	m_kWindowManager.GetMousePosition(iMouseX, iMouseY);
-	m_kGraphic.SetCursorPosition(iMouseX, iMouseY);
-	m_kBackground.RenderSky();
+	UI::CWindowManager::Instance().GetMousePosition(iMouseX, iMouseY);
+	CPythonGraphic::Instance().SetCursorPosition(iMouseX, iMouseY);
+	CPythonBackground::Instance().RenderSky();
 	kTimer.Mark("BG.SKY");
-	m_kBackground.RenderBeforeLensFlare();
+	CPythonBackground::Instance().RenderBeforeLensFlare();
 	kTimer.Mark("BG.LEN");
-	m_kBackground.RenderCloud();
+	CPythonBackground::Instance().RenderCloud();
 	kTimer.Mark("BG.CLD");
-	m_kBackground.BeginEnvironment();
-	m_kBackground.Render();
-	m_kBackground.SetCharacterDirLight();
+	CPythonBackground::Instance().BeginEnvironment();
+	CPythonBackground::Instance().Render();
+	CPythonBackground::Instance().SetCharacterDirLight();
 	kTimer.Mark("BG.MAIN");
-	m_kChrManager.RenderAll();
-	m_kRenderTargetManager.RenderModels();
+	CPythonCharacterManager::Instance().RenderAll();
+	CRenderTargetManager::Instance().RenderModels();
 	kTimer.Mark("CHR");
-	m_kBackground.SetBackgroundDirLight();
-	m_kBackground.RenderWater();
+	CPythonBackground::Instance().SetBackgroundDirLight();
+	CPythonBackground::Instance().RenderWater();
 	kTimer.Mark("BG.WTR");
-	m_kBackground.RenderSnow();
-	m_kBackground.RenderEffect();
+	CPythonBackground::Instance().RenderSnow();
+	CPythonBackground::Instance().RenderEffect();
 	kTimer.Mark("BG.EFT");
-	m_kBackground.EndEnvironment();
-	m_kEffectManager.Render();
+	CPythonBackground::Instance().EndEnvironment();
+	CEffectManager::Instance().Render();
 	kTimer.Mark("EFT");
-	m_kItem.Render();
+	CPythonItem::Instance().Render();
 	kTimer.Mark("ITM");
-	m_kFlyingManager.Render();
+	CFlyingManager::Instance().Render();
 	kTimer.Mark("FLY");
-	m_kBackground.BeginEnvironment();
-	m_kBackground.RenderPCBlocker();
-	m_kBackground.EndEnvironment();
+	CPythonBackground::Instance().BeginEnvironment();
+	CPythonBackground::Instance().RenderPCBlocker();
+	CPythonBackground::Instance().EndEnvironment();
 	kTimer.Mark("BG.BLK");
-	m_kBackground.RenderAfterLensFlare();
+	CPythonBackground::Instance().RenderAfterLensFlare();
 	kTimer.Mark("BG.LEN");
 
 	if (s_bPerformanceTime)
@@ -195,8 +206,8 @@ void CPythonApplication::RenderGame()
 
 void CPythonApplication::UpdateHiddenScene()
 {
-	m_kEffectManager.Update();
-	m_kChrManager.RenderAll();
-	m_kItem.Render();
-	m_kFlyingManager.Render();
+	CEffectManager::Instance().Update();
+	CPythonCharacterManager::Instance().RenderAll();
+	CPythonItem::Instance().Render();
+	CFlyingManager::Instance().Render();
 }

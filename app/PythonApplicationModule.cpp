@@ -9,6 +9,7 @@
 #include "app/LocaleAddress.h"
 #include "app/ProcessControl.h"
 #include "app/PythonApplication.h"
+#include "app/NetworkQuality.h"
 #include "script/PythonLauncher.h"
 #include "script/PythonUtils.h"
 #include "app/ScriptAbortReport.h"

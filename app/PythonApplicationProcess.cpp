@@ -2,6 +2,19 @@
 // and the window tree, then (unless the limiter says otherwise) the drawing, the present and
 // the limiter's sleep.
 #include "app/PythonApplication.h"
+#include "app/NetworkQuality.h"
+#include "app/PythonIME.h"
+#include "app/PythonResource.h"
+#include "app/PythonSystem.h"
+#include "app/network/PythonNetworkStream.h"
+#include "base/Timer.h"
+#include "graphics/PythonGraphic.h"
+#include "net/AccountConnector.h"
+#include "social/GuildMarkDownloader.h"
+#include "social/GuildMarkUploader.h"
+#include "ui/TouchControls.h"
+#include "ui/WindowManager.h"
+#include "world/PythonBackground.h"
 
 #include "app/SpecularTransform.h"
 #include "app/WebBrowser.h"
@@ -70,51 +83,51 @@ bool CPythonApplication::Process()
 	UpdateFrameMillisecond();
 	m_kFrameLimiter.BeginFrame();
 
-	if (m_kNetworkQuality.IsSampleDue(ElapsedMSec()))
-		m_kNetworkQuality.Sample([this](uint32_t* pdwRtt, uint64_t* pqwSent, uint32_t* pdwRetrans)
+	if (__GetNetworkQuality().IsSampleDue(ElapsedMSec()))
+		__GetNetworkQuality().Sample([](uint32_t* pdwRtt, uint64_t* pqwSent, uint32_t* pdwRetrans)
 		{
-			return m_kNetworkStream.GetTcpStatistics(*pdwRtt, *pqwSent, *pdwRetrans);
+			return CPythonNetworkStream::Instance().GetTcpStatistics(*pdwRtt, *pqwSent, *pdwRetrans);
 		});
 
-	m_kTimer.Advance();
-	m_fFrameTime        = m_kTimer.GetSeconds();
-	m_fFrameElapsedTime = m_kTimer.GetElapsedSecond();
-	const uint32_t c_dwStep = m_kTimer.GetElapsedMillisecond();
+	CTimer::Instance().Advance();
+	m_fFrameTime        = CTimer::Instance().GetSeconds();
+	m_fFrameElapsedTime = CTimer::Instance().GetElapsedSecond();
+	const uint32_t c_dwStep = CTimer::Instance().GetElapsedMillisecond();
 	m_kFrameLimiter.AdvanceExpectedTime(c_dwStep);
 
 	m_kFrameLimiter.MarkUpdateStart();
 	{
 		ProfileScope kZone("Net::Process");
-		m_kNetworkStream.Process();
+		CPythonNetworkStream::Instance().Process();
 	}
-	m_kGuildMarkUploader.Process();
-	m_kGuildMarkDownloader.Process();
-	m_kAccountConnector.Process();
+	CGuildMarkUploader::Instance().Process();
+	CGuildMarkDownloader::Instance().Process();
+	CAccountConnector::Instance().Process();
 
 	ProcessQueuedKeys();
 	SScreenPoint kCursor;
 	if (GetCursorClientPosition(&kCursor))
 		ProcessMouseMove(kCursor.iX, kCursor.iY);
-	m_kTouchControls.UpdateHold();
+	CTouchControls::Instance().UpdateHold();
 	UpdateCamera();
 	{
 		ProfileScope kZone("Resource::Update");
-		m_kResource.GetManager().Update();
+		CPythonResource::Instance().GetManager().Update();
 	}
 	UpdateCurrentCamera();
 	RunUpdateHandler();
 	{
 		ProfileScope kZone("UI::Update");
-		m_kWindowManager.Update();
+		UI::CWindowManager::Instance().Update();
 	}
-	m_kIME.UpdateTextInputRect();	// the input method's window follows the caret
+	CPythonIME::Instance().UpdateTextInputRect();	// the input method's window follows the caret
 	m_kFrameLimiter.MarkUpdateEnd();
 
 	const uint32_t c_dwAdjust = m_kFrameLimiter.ApplyLateFrameRule(c_dwStep);
 	if (c_dwAdjust != 0)
-		m_kTimer.AdjustTime(c_dwAdjust);
+		CTimer::Instance().AdjustTime(c_dwAdjust);
 
-	const CPythonSystem::SConfig& c_rkConfig = m_kSystem.GetConfig();
+	const CPythonSystem::SConfig& c_rkConfig = CPythonSystem::Instance().GetConfig();
 	CFrameLimiter::SRenderSettings kSettings;
 	kSettings.iFps30          = c_rkConfig.iFps30;
 	kSettings.iLowPowerActive = c_rkConfig.iLowPowerActive;
@@ -135,30 +148,30 @@ void CPythonApplication::__DrawFrame()
 		return;
 	}
 
-	m_kGraphic.GetCullingManager().Update();
+	CPythonGraphic::Instance().GetCullingManager().Update();
 	CGraphicDevice::BeginFrame();	// the renderer takes draws only inside its frame, which PresentFrame ends
-	if (!m_kGraphic.Begin())
+	if (!CPythonGraphic::Instance().Begin())
 		return;
-	m_kGraphic.ClearDepthBuffer();
-	m_kGraphic.SetInterfaceRenderState();
+	CPythonGraphic::Instance().ClearDepthBuffer();
+	CPythonGraphic::Instance().SetInterfaceRenderState();
 	{
 		ProfileScope kZone("UI::Render");
-		m_kWindowManager.RenderWithLayerCallback("UI", CTouchControls::RenderCallback, &m_kTouchControls);
+		UI::CWindowManager::Instance().RenderWithLayerCallback("UI", CTouchControls::RenderCallback, &CTouchControls::Instance());
 	}
 	RunRenderHandler();
 	if (CStateManager::IsInstance())
 		CStateManager::Instance().EndScene();	// the scene ends; the bridge presents it
 	{
 		ProfileScope kZone("Graphic::Present");
-		CGraphicDevice::PresentFrame(&m_kGraphic);
+		CGraphicDevice::PresentFrame(&CPythonGraphic::Instance());
 	}
 
 	const uint32_t c_dwPrimitives = CStateManager::IsInstance() ? CStateManager::Instance().GetFaceCount() : 0;
-	m_kGraphic.ResetSceneCounter();
+	CPythonGraphic::Instance().ResetSceneCounter();
 	m_kFrameLimiter.EndRender(c_dwPrimitives);
 
 	const float c_fFar = m_iSightRange != -1 ? static_cast<float>(m_iSightRange) : m_fDefaultFarDistance;
-	m_kBackground.SetViewDistanceSet(0, c_fFar);
+	CPythonBackground::Instance().SetViewDistanceSet(0, c_fFar);
 	if (const uint32_t c_uInterval = HeapTraceInterval())
 		TraceHeapEvery(c_uInterval);
 }
@@ -168,7 +181,7 @@ void CPythonApplication::RunUpdateHandler()
 	if (!m_kScriptHandler)
 		return;
 	int32_t iX = 0, iY = 0;
-	m_kWindowManager.GetMousePosition(iX, iY);
+	UI::CWindowManager::Instance().GetMousePosition(iX, iY);
 	PyCallMethod(m_kScriptHandler.Get(), "Update", Py_BuildValue("(ii)", iX, iY));
 }
 

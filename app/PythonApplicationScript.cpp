@@ -1,6 +1,14 @@
 // What the app module asks of the application beyond the window and the frame: the caption,
 // the engine statistics lines, the window focus and the reload of a locale's game tables.
 #include "app/PythonApplication.h"
+#include "app/network/PythonNetworkStream.h"
+#include "effect/EffectManager.h"
+#include "game/ItemManager.h"
+#include "game/PythonCharacterManager.h"
+#include "game/PythonItem.h"
+#include "game/PythonNonPlayer.h"
+#include "game/PythonSkill.h"
+#include "game/PythonTextTail.h"
 
 #include "app/Locale.h"
 #include "app/WebBrowser.h"
@@ -41,10 +49,10 @@ void CPythonApplication::GetInfo(int iKind, std::string* pstrInfo) const
 	pstrInfo->clear();
 	switch (iKind)
 	{
-	case INFO_KIND_ACTOR:    m_kChrManager.GetInfo(pstrInfo);    break;
-	case INFO_KIND_EFFECT:   m_kEffectManager.GetInfo(pstrInfo); break;
-	case INFO_KIND_ITEM:     m_kItem.GetInfo(pstrInfo);          break;
-	case INFO_KIND_TEXTTAIL: m_kTextTail.GetInfo(pstrInfo);      break;
+	case INFO_KIND_ACTOR:    CPythonCharacterManager::Instance().GetInfo(pstrInfo);    break;
+	case INFO_KIND_EFFECT:   CEffectManager::Instance().GetInfo(pstrInfo); break;
+	case INFO_KIND_ITEM:     CPythonItem::Instance().GetInfo(pstrInfo);          break;
+	case INFO_KIND_TEXTTAIL: CPythonTextTail::Instance().GetInfo(pstrInfo);      break;
 	default: break;
 	}
 }
@@ -66,9 +74,9 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 	const std::string c_strSkillTable = LocaleFileName(p, "/SkillTable.txt");
 	const std::string c_strInsult    = LocaleFileName(p, "/insult.txt");
 
-	m_kNonPlayer.Clear();
-	m_kItemManager.Destroy();
-	m_kSkill.Destroy();
+	CPythonNonPlayer::Instance().Clear();
+	CItemManager::Instance().Destroy();
+	CPythonSkill::Instance().Destroy();
 	// The skill tables read the locale's service and code page through the game switches.
 	SetVeskServiceSwitch(IsVeskService());
 	SetDefaultCodePageSwitch(GetDefaultCodePage());
@@ -81,38 +89,38 @@ bool CPythonApplication::LoadLocaleData(const char* c_szLocalePath)
 	};
 	for (const auto& c_rastrFiles : c_astrItemFiles)
 	{
-		if (!m_kItemManager.LoadItemList(c_rastrFiles[0].c_str()))
+		if (!CItemManager::Instance().LoadItemList(c_rastrFiles[0].c_str()))
 			TraceError("LoadLocaleData - LoadItemList(%s) Error", c_rastrFiles[0].c_str());
-		if (!m_kItemManager.LoadItemTable(c_rastrFiles[1].c_str()))
+		if (!CItemManager::Instance().LoadItemTable(c_rastrFiles[1].c_str()))
 		{
 			TraceError("LoadLocaleData - LoadItemProto(%s) Error", c_rastrFiles[1].c_str());
 			return false;
 		}
-		if (!m_kItemManager.LoadItemDesc(c_rastrFiles[2].c_str()))
+		if (!CItemManager::Instance().LoadItemDesc(c_rastrFiles[2].c_str()))
 			Tracenf("LoadLocaleData - LoadItemDesc(%s) Error", c_rastrFiles[2].c_str());
 	}
-	if (!m_kItemManager.LoadShiningTable("locale/shiningtable.txt"))
+	if (!CItemManager::Instance().LoadShiningTable("locale/shiningtable.txt"))
 		Tracenf("LoadLocaleData - LoadShiningTable(%s) Error", "locale/shiningtable.txt");
 
 	for (const char* c_szMobProto : {c_strMobProto.c_str(), "locale/mob_proto"})
-		if (!m_kNonPlayer.LoadNonPlayerData(c_szMobProto))
+		if (!CPythonNonPlayer::Instance().LoadNonPlayerData(c_szMobProto))
 		{
 			TraceError("LoadLocaleData - LoadMobProto(%s) Error", c_szMobProto);
 			return false;
 		}
-	if (!m_kSkill.RegisterSkillDesc(c_strSkillDesc.c_str()))
+	if (!CPythonSkill::Instance().RegisterSkillDesc(c_strSkillDesc.c_str()))
 	{
 		TraceError("LoadLocaleData - RegisterSkillDesc(%s) Error", c_strSkillDesc.c_str());
 		return false;
 	}
-	if (!m_kSkill.RegisterSkillTable(c_strSkillTable.c_str()))
+	if (!CPythonSkill::Instance().RegisterSkillTable(c_strSkillTable.c_str()))
 	{
 		TraceError("LoadLocaleData - RegisterSkillTable(%s) Error", c_strSkillTable.c_str());
 		return false;
 	}
-	if (!m_kNetworkStream.LoadInsultList(c_strInsult.c_str()))
+	if (!CPythonNetworkStream::Instance().LoadInsultList(c_strInsult.c_str()))
 		Tracenf("CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", c_strInsult.c_str());
-	if (!LoadMobSpecular(m_kNonPlayer, "locale/mob_specular.txt"))
+	if (!LoadMobSpecular(CPythonNonPlayer::Instance(), "locale/mob_specular.txt"))
 	{
 		TraceError("LoadMobSpecular  Error(%s)", "locale/mob_specular.txt");
 		return false;

@@ -1,6 +1,7 @@
 // The web page behind app.ShowWebPage, app.MoveWebPage, app.HideWebPage and app.IsWebPageMode:
 // the system cursor while it shows, the setting's cursor after.
 #include "app/PythonApplication.h"
+#include "app/PythonSystem.h"
 
 #include "app/WebBrowser.h"
 #include "base/Debug.h"
@@ -30,7 +31,7 @@ void CPythonApplication::HideWebPage()
 	if (!WebBrowser_IsShown())
 		return;
 	WebBrowser_Hide();
-	SetCursorMode(m_kSystem.GetConfig().bSoftwareCursor ? 1 : 0);
+	SetCursorMode(CPythonSystem::Instance().GetConfig().bSoftwareCursor ? 1 : 0);
 }
 
 bool CPythonApplication::IsWebPageMode() const

@@ -699,11 +699,6 @@ void CPythonSystem::DestroyInterfaceHandler()
 	m_pkInterfaceHandler->Reset();
 }
 
-PyObject* CPythonSystem::GetInterfaceHandler() const
-{
-	return m_pkInterfaceHandler->Get();
-}
-
 bool CPythonSystem::SaveWindowStatus(int iIndex, int iValue0, int iValue1, int iValue2, int iValue3, int iValue4)
 {
 	if (iIndex < 0 || iIndex >= WINDOW_STATUS_MAX)

@@ -150,7 +150,6 @@ public:
 	void SaveInterfaceStatus();		// asks the handler to refresh the block, then writes it
 	void SetInterfaceHandler(struct _object* poHandler);	// holds a reference until replaced or cleared
 	void DestroyInterfaceHandler();
-	struct _object* GetInterfaceHandler() const;
 	bool IsInterfaceConfig() const { return m_bInterfaceConfig; }
 	bool SaveWindowStatus(int iIndex, int iValue0, int iValue1, int iValue2, int iValue3, int iValue4);	// false outside 0..9
 	const SWindowStatus* GetWindowStatus(int iIndex) const;	// null outside 0..9

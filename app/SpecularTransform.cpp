@@ -16,8 +16,3 @@ void AdvanceSpecularTransform(float fDeltaX, float fDeltaY, float fDeltaZ)
 		s_kSpecular.afMatrix[12 + i] = s_kSpecular.afOffset[i];
 	}
 }
-
-const SSpecularTransform& GetSpecularTransform()
-{
-	return s_kSpecular;
-}

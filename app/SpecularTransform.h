@@ -9,4 +9,3 @@ struct SSpecularTransform
 
 // Adds the deltas; an offset that reaches 1000000 or more starts again at 0.
 void                      AdvanceSpecularTransform(float fDeltaX, float fDeltaY, float fDeltaZ);
-const SSpecularTransform& GetSpecularTransform();

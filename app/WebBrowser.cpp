@@ -75,7 +75,6 @@ void WebBrowser_Hide()                                  { platform::WebView_Hide
 bool WebBrowser_IsShown()                               { return platform::WebView_IsShown(); }
 bool WebBrowser_HasFocus()                              { return platform::WebView_IsShown() && platform::WebView_HasFocus(); }
 void WebBrowser_Pump(const platform::CWindow& c_rkParent) { platform::WebView_Pump(c_rkParent); }
-const std::u16string& WebBrowser_GetAllowedSite()      { return s_strAllowedSite; }
 
 void WebBrowser_Destroy()
 {
@@ -87,11 +86,6 @@ void WebBrowser_Shutdown()
 	platform::WebView_Shutdown();
 	s_strCurrentAddress.clear();
 	s_strAllowedSite.clear();
-}
-
-void WebBrowser_SetSnapshotFolder(const std::string& c_strFolder)
-{
-	s_strSnapshotFolder = c_strFolder;
 }
 
 bool WebBrowser_SaveSnapshot()

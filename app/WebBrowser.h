@@ -20,7 +20,4 @@ bool WebBrowser_HasFocus();		// the page (over the game window) has the keyboard
 void WebBrowser_Pump(const platform::CWindow& c_rkParent);	// the frame loop's message step
 void WebBrowser_Destroy();		// the application's destroy step
 void WebBrowser_Shutdown();		// after the client
-// The test switch: where the shown page's picture goes ("web-<n>.png" files), empty for none.
-void WebBrowser_SetSnapshotFolder(const std::string& c_strFolder);
 bool WebBrowser_SaveSnapshot();
-const std::u16string& WebBrowser_GetAllowedSite();

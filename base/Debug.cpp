@@ -347,11 +347,6 @@ void OpenLogFiles(bool bOpenTraceLog)
 	}
 }
 
-bool IsDiagnosticsEnabled()
-{
-	return s_bDiagnostics;
-}
-
 void LogFile(const char* c_szText)
 {
 	CLogFile::Instance().Write(c_szText);

@@ -27,7 +27,6 @@ private:
 };
 
 void OpenLogFiles(bool bOpenTraceLog);	// start-up: diagnostics marker, "syserr.txt", optionally "log.txt"
-bool IsDiagnosticsEnabled();
 
 void TraceError(const char* c_szFormat, ...) K4_PRINTF(1, 2);
 void TraceDebugError(const char* c_szFormat, ...) K4_PRINTF(1, 2);

@@ -29,7 +29,6 @@ public:
 	const char*      GetFileName() const { return m_szFileName; }
 	uint32_t         GetSize() const     { return m_dwSize; }	// the low 32 bits of the file size
 	bool             IsOpen() const      { return m_pkFile != nullptr; }
-	platform::SFile* GetHandle() const   { return m_pkFile; }
 
 protected:
 	int              m_iMode;

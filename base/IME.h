@@ -109,13 +109,10 @@ public:
 	void SetMax(int iMax)         { m_iMax = iMax; }
 	void SetUserMax(int iUserMax) { m_iUserMax = iUserMax; }
 	void SetNumberMode(bool bOn)  { m_iNumberMode = bOn ? 1 : 0; }
-	bool IsNumberMode() const     { return m_iNumberMode != 0; }
 	void AddExceptKey(uint16_t wKey) { m_kExceptKeys.push_back(wKey); }
 	void ClearExceptKey()         { m_kExceptKeys.clear(); }
-	const std::vector<uint16_t>& GetExceptKeys() const { return m_kExceptKeys; }
 	void EnablePaste(bool bOn)    { m_bPasteEnabled = bOn; }
 	void UseDefaultIME()          { m_bUseDefaultIME = true; }
-	bool IsDefaultIME() const     { return m_bUseDefaultIME; }
 
 	// Units of the editing text around an index (0: none there).
 	static int GetEmojiLengthAt(int iIndex);

@@ -631,6 +631,29 @@ namespace
 	}
 }
 
+bool ReadDDSHeader(const void* c_pvData, size_t uSize, SDDSHeader* pkOut)
+{
+	if (!c_pvData || uSize < DDS_HEADER_SIZE || !pkOut)
+		return false;
+	CByteReader kHeader(c_pvData, DDS_HEADER_SIZE);
+	SDDSHeader  k;
+	kHeader.Seek(8);
+	kHeader.ReadU32(&k.dwFlags);
+	kHeader.ReadU32(&k.uHeight);
+	kHeader.ReadU32(&k.uWidth);
+	kHeader.ReadU32(&k.dwLinearSize);
+	kHeader.Seek(28);
+	kHeader.ReadU32(&k.uMips);
+	kHeader.Seek(80);
+	kHeader.ReadU32(&k.dwPFFlags);
+	kHeader.ReadU32(&k.dwFourCC);
+	kHeader.ReadU32(&k.uBits);
+	for (uint32_t& rdwMask : k.adwMasks)
+		kHeader.ReadU32(&rdwMask);
+	*pkOut = k;
+	return true;
+}
+
 bool IsDDSFile(const void* c_pvData, size_t uSize)
 {
 	return c_pvData && uSize >= 4 && std::memcmp(c_pvData, "DDS ", 4) == 0;
@@ -688,21 +711,12 @@ bool DecodeDDS(const void* c_pvData, size_t uSize, uint32_t dwColorKey, uint32_t
 		rc_szReason = "desteklenmeyen DDS formati";
 		return false;
 	}
-	CByteReader kHeader(c_pvData, DDS_HEADER_SIZE);
-	uint32_t    dwFlags = 0, uHeight = 0, uWidth = 0, uMips = 0, dwPFFlags = 0, dwFourCC = 0, uBits = 0;
-	uint32_t    adwMasks[4] = {};
-	kHeader.Seek(8);
-	kHeader.ReadU32(&dwFlags);
-	kHeader.ReadU32(&uHeight);
-	kHeader.ReadU32(&uWidth);
-	kHeader.Seek(28);
-	kHeader.ReadU32(&uMips);
-	kHeader.Seek(80);
-	kHeader.ReadU32(&dwPFFlags);
-	kHeader.ReadU32(&dwFourCC);
-	kHeader.ReadU32(&uBits);
-	for (uint32_t& rdwMask : adwMasks)
-		kHeader.ReadU32(&rdwMask);
+	SDDSHeader kDDS;
+	ReadDDSHeader(c_pvData, uSize, &kDDS);
+	const uint32_t dwFlags = kDDS.dwFlags, uHeight = kDDS.uHeight, uWidth = kDDS.uWidth, dwPFFlags = kDDS.dwPFFlags;
+	const uint32_t dwFourCC = kDDS.dwFourCC, uBits = kDDS.uBits;
+	uint32_t       uMips = kDDS.uMips;
+	const uint32_t (&adwMasks)[4] = kDDS.adwMasks;
 	if (!(dwFlags & 0x20000) || uMips == 0)
 		uMips = 1;
 	SLayout k;
@@ -940,4 +954,161 @@ bool EncodePicture(EImageFileFormat eFormat, const uint8_t* c_pPixels, uint32_t 
 		default: return false;
 	}
 	return iOk != 0 && !pvecOut->empty();
+}
+
+namespace
+{
+	const uint8_t c_abyKTXIdentifier[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+
+	uint32_t U32At(const uint8_t* c_pby, size_t uSize, size_t uOffset)
+	{
+		uint32_t dw = 0;
+		CByteReader kReader(c_pby, uSize);
+		if (kReader.Skip(uOffset))
+			kReader.ReadU32(&dw);
+		return dw;
+	}
+
+	uint64_t BlockLevelBytes(uint32_t uWidth, uint32_t uHeight, uint32_t uLevel, uint32_t uBlockBytes)
+	{
+		const uint64_t c_qwW = uLevel >= 32 ? 1 : std::max<uint64_t>(1, uWidth >> uLevel);
+		const uint64_t c_qwH = uLevel >= 32 ? 1 : std::max<uint64_t>(1, uHeight >> uLevel);
+		return ((c_qwW + 3) / 4) * ((c_qwH + 3) / 4) * uBlockBytes;
+	}
+
+	bool IsPictureSide(uint32_t uSide) { return uSide >= 1 && uSide <= IMAGE_MAX_PICTURE_SIDE; }
+
+	EImageLayoutResult ReadKTXLayout(const uint8_t* c_pby, size_t uSize, SImageLayout& k)
+	{
+		k.eFormat          = IMAGE_FILE_KTX;
+		k.dwInternalFormat = U32At(c_pby, uSize, 28);
+		switch (k.dwInternalFormat)
+		{
+			case 0x9274: case 0x9275: k.dwFourCC = FOURCC_ETC2; k.uBlockBytes = 8; break;
+			case 0x93B0: case 0x93D0: k.dwFourCC = FOURCC_AS44; k.uBlockBytes = 16; break;
+			default: return IMAGE_LAYOUT_BAD_FORMAT;
+		}
+		k.uWidth  = U32At(c_pby, uSize, 36);
+		k.uHeight = U32At(c_pby, uSize, 40);
+		const uint32_t c_uKeyValueBytes = U32At(c_pby, uSize, 60);
+		if (U32At(c_pby, uSize, 12) != 0x04030201 || U32At(c_pby, uSize, 44) > 1 || U32At(c_pby, uSize, 48) > 1 ||
+		    U32At(c_pby, uSize, 52) != 1 || !IsPictureSide(k.uWidth) || !IsPictureSide(k.uHeight) ||
+		    uint64_t(c_uKeyValueBytes) > uint64_t(uSize) - 64)
+			return IMAGE_LAYOUT_BAD_HEADER;
+		k.uDataOffset  = 64 + c_uKeyValueBytes;
+		k.uDataSize    = uint32_t(std::min<uint64_t>(uint64_t(uSize) - k.uDataOffset, UINT32_MAX));
+		k.uLevels      = std::max<uint32_t>(1, U32At(c_pby, uSize, 56));
+		k.uLevelPrefix = 4;
+		const uint8_t* c_pLevels = c_pby + k.uDataOffset;
+		uint64_t       qwOffset  = 0;
+		for (uint32_t i = 0; i < k.uLevels; ++i)
+		{
+			const uint64_t c_qwExpected = BlockLevelBytes(k.uWidth, k.uHeight, i, k.uBlockBytes);
+			uint32_t       dwImageSize  = 0;
+			if (qwOffset + 4 <= k.uDataSize)
+				dwImageSize = U32At(c_pLevels, k.uDataSize, size_t(qwOffset));
+			qwOffset += uint64_t(dwImageSize) + 4;
+			if (dwImageSize != c_qwExpected || qwOffset > k.uDataSize)
+			{
+				k.uBadLevel = i;
+				return IMAGE_LAYOUT_BAD_LEVEL;
+			}
+			if (i < SImageLayout::MAX_LEVELS)
+				k.aqwLevelBytes[i] = c_qwExpected;
+		}
+		return IMAGE_LAYOUT_OK;
+	}
+
+	// A DDS header with DXT1, DXT3 or DXT5: its level count is the header's (1 to 12) with the
+	// mip-count flag, else 1; level 0 begins right after the header.
+	bool ReadBlockDDSLayout(const SDDSHeader& c_rkDDS, size_t uSize, SImageLayout& k, EImageLayoutResult* peResult)
+	{
+		uint32_t uBlockBytes = 0;
+		if (c_rkDDS.dwFourCC == FOURCC_DXT1)
+			uBlockBytes = 8;
+		else if (c_rkDDS.dwFourCC == FOURCC_DXT3 || c_rkDDS.dwFourCC == FOURCC_DXT5)
+			uBlockBytes = 16;
+		else
+			return false;
+		k.eFormat     = IMAGE_FILE_DDS;
+		k.dwFourCC    = c_rkDDS.dwFourCC;
+		k.uBlockBytes = uBlockBytes;
+		k.uWidth      = c_rkDDS.uWidth;
+		k.uHeight     = c_rkDDS.uHeight;
+		k.uLevels     = (c_rkDDS.dwFlags & DDSD_MIPMAPCOUNT) ? std::clamp<uint32_t>(c_rkDDS.uMips, 1, DDS_MAX_BLOCK_LEVELS) : 1;
+		k.uDataOffset = DDS_HEADER_SIZE;
+		k.uDataSize   = uint32_t(std::min<uint64_t>(uint64_t(uSize) - std::min<uint64_t>(uSize, DDS_HEADER_SIZE), UINT32_MAX));
+		for (uint32_t i = 0; i < k.uLevels; ++i)
+			k.aqwLevelBytes[i] = BlockLevelBytes(k.uWidth, k.uHeight, i, uBlockBytes);
+		if (uSize <= DDS_HEADER_SIZE)
+			*peResult = IMAGE_LAYOUT_DATA_OUTSIDE;
+		else if (!IsPictureSide(k.uWidth) || !IsPictureSide(k.uHeight))
+			*peResult = IMAGE_LAYOUT_BAD_SIZE;
+		else
+			*peResult = IMAGE_LAYOUT_OK;
+		return true;
+	}
+
+	// An uncompressed DDS: the pixel layout DecodeDDS takes, its levels as DecodeDDS decodes them.
+	EImageLayoutResult ReadPixelDDSLayout(const SDDSHeader& c_rkDDS, SImageLayout& k)
+	{
+		k.eFormat     = IMAGE_FILE_DDS;
+		k.uWidth      = c_rkDDS.uWidth;
+		k.uHeight     = c_rkDDS.uHeight;
+		k.uDataOffset = DDS_HEADER_SIZE;
+		SLayout kPixels;
+		if (c_rkDDS.dwPFFlags & 0x4)
+		{
+			if (!FixedLayout(c_rkDDS.dwFourCC, &kPixels))
+				return IMAGE_LAYOUT_BAD_FORMAT;
+		}
+		else if (!(c_rkDDS.dwPFFlags & (0x20000 | 0x40 | 0x2)) ||
+		         (c_rkDDS.uBits != 8 && c_rkDDS.uBits != 16 && c_rkDDS.uBits != 24 && c_rkDDS.uBits != 32))
+			return IMAGE_LAYOUT_BAD_FORMAT;
+		if (!IsPictureSide(k.uWidth) || !IsPictureSide(k.uHeight))
+			return IMAGE_LAYOUT_BAD_SIZE;
+		const uint32_t c_uMips = (c_rkDDS.dwFlags & DDSD_MIPMAPCOUNT) && c_rkDDS.uMips ? c_rkDDS.uMips : 1;
+		k.uLevels = std::min({c_uMips, uint32_t(SImageLayout::MAX_LEVELS), FullChainLength(k.uWidth, k.uHeight)});
+		for (uint32_t i = 0; i < k.uLevels; ++i)
+			k.aqwLevelBytes[i] = uint64_t(std::max<uint32_t>(1, k.uWidth >> i)) * std::max<uint32_t>(1, k.uHeight >> i) * 4;
+		return IMAGE_LAYOUT_OK;
+	}
+}
+
+bool IsKTXFile(const void* c_pvData, size_t uSize)
+{
+	return c_pvData && uSize >= 64 && std::memcmp(c_pvData, c_abyKTXIdentifier, sizeof(c_abyKTXIdentifier)) == 0;
+}
+
+EImageLayoutResult ReadImageLayout(const void* c_pvData, size_t uSize, SImageLayout* pkOut)
+{
+	if (!pkOut)
+		return IMAGE_LAYOUT_UNKNOWN;
+	*pkOut = SImageLayout();
+	if (!c_pvData || uSize == 0)
+		return IMAGE_LAYOUT_UNKNOWN;
+	const uint8_t* c_pby = static_cast<const uint8_t*>(c_pvData);
+	if (IsKTXFile(c_pvData, uSize))
+		return ReadKTXLayout(c_pby, uSize, *pkOut);
+	SDDSHeader kDDS;
+	if (ReadDDSHeader(c_pvData, uSize, &kDDS))
+	{
+		EImageLayoutResult eResult = IMAGE_LAYOUT_UNKNOWN;
+		if (ReadBlockDDSLayout(kDDS, uSize, *pkOut, &eResult))
+			return eResult;
+		if (IsDDSFile(c_pvData, uSize))
+			return ReadPixelDDSLayout(kDDS, *pkOut);
+	}
+	SImageFileInfo kInfo;
+	if (IsDDSFile(c_pvData, uSize) || !GetPictureInfo(c_pvData, uSize, &kInfo))
+		return IMAGE_LAYOUT_UNKNOWN;
+	pkOut->eFormat          = kInfo.eFormat;
+	pkOut->uWidth           = kInfo.uWidth;
+	pkOut->uHeight          = kInfo.uHeight;
+	pkOut->uLevels          = 1;
+	pkOut->uDataSize        = uint32_t(std::min<size_t>(uSize, UINT32_MAX));
+	pkOut->aqwLevelBytes[0] = uint64_t(kInfo.uWidth) * kInfo.uHeight * 4;
+	if (!IsPictureSide(kInfo.uWidth) || !IsPictureSide(kInfo.uHeight))
+		return IMAGE_LAYOUT_BAD_SIZE;
+	return IMAGE_LAYOUT_OK;
 }

@@ -100,7 +100,6 @@ public:
 	void        Clear();						// every symbol (built-ins too) and every token
 
 	bool        IsError() const          { return m_bError; }		// a syntax error, or a stack overflow
-	int         GetErrorPosition() const { return m_iErrorPos; }	// text position of the last error
 
 private:
 	void        __RegisterBuiltins();

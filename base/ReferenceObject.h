@@ -12,7 +12,6 @@ public:
 	void    AddRef();		// the first reference calls OnConstruct
 	void    Release();		// the last one calls OnSelfDestruct; a release at 0 is refused with an error line
 	int32_t GetReferenceCount() const { return m_iRefCount; }
-	bool    IsDestroying() const      { return m_bDestroying; }
 
 	CReferenceObject(const CReferenceObject&)            = delete;
 	CReferenceObject& operator=(const CReferenceObject&) = delete;

@@ -34,7 +34,6 @@ public:
 	const char*        GetFileName() const       { return m_strFileName.c_str(); }
 	const std::string& GetFileNameString() const { return m_strFileName; }
 	EState             GetState() const          { return m_eState; }
-	uint32_t           GetLoadCostMilliSec() const { return m_dwLoadCostMilliSec; }
 	void               SetState(EState eState)   { m_eState = eState; }	// the background loader's finish
 
 protected:

@@ -364,12 +364,6 @@ CResource* GetDefaultFontResource()
 	return State().pkFont;
 }
 
-CResource* GetDefaultItalicFontResource()
-{
-	ReloadDefaultFonts();
-	return State().pkItalicFont;
-}
-
 void ReleaseDefaultFontResources()
 {
 	STextState& state = State();

@@ -34,7 +34,6 @@ bool        IsDefaultFontReloadMarked();
 void        ClearDefaultFontReloadMark();
 void        ResetDefaultFontResourceNames();		// the start names, not marked
 CResource*  GetDefaultFontResource();				// null without a resource manager
-CResource*  GetDefaultItalicFontResource();
 void        ReleaseDefaultFontResources();			// before the resource manager goes
 
 // Conversions in the manner of the Windows calls: a negative count means the text up to and

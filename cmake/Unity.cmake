@@ -1,7 +1,7 @@
 # Unity batches (K4_UNITY): the C++ sources of a test program or a subsystem library are compiled
 # a few at a time, each batch one translation unit that includes its sources, so the headers
 # they share (GoogleTest, the standard library, our own) are parsed once per batch instead of
-# once per source. docs/testing.md has the measurements.
+# once per source. The commits that set the batch sizes keep the measurements.
 #
 # CMake's own UNITY_BUILD writes its batch files with the sources' absolute paths, so a clone in
 # another folder would miss every batch in the compiler cache. These batch files name each source

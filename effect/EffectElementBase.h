@@ -40,7 +40,6 @@ public:
 
 	SVector3 GetPosition(float fLocalTime) const;	// the path at a local time; (0, 0, 0) without one
 	float    GetStartTime() const { return m_fStartTime; }
-	void     SetStartTime(float fTime) { m_fStartTime = fTime; }
 	const TTimeEventTablePosition& GetPositionTable() const { return m_kVec_kPosition; }
 
 protected:

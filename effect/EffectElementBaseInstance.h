@@ -31,12 +31,10 @@ public:
 	bool isActive() const        { return m_isActive; }
 	bool isStart() const         { return m_isStart; }
 	float GetLocalTime() const   { return m_fLocalTime; }
-	float GetElapsedTime() const { return m_fElapsedTime; }
 	float GetRemainingTime() const { return m_fRemainingTime; }
 	void SetIgnoreFrustum(bool bFlag) { m_bIgnoreFrustum = bFlag; }
 	bool IsIgnoreFrustum() const { return m_bIgnoreFrustum; }
 	const SMatrix* GetGlobalMatrixPointer() const { return m_pkGlobalMatrix; }
-	const CEffectElementBase* GetElementData() const { return m_pkElementData; }
 
 protected:
 	virtual void OnSetDataPointer(const CEffectElementBase* c_pkElement) = 0;

@@ -84,7 +84,6 @@ public:
 	}
 	size_t                     GetMeshInstanceCount() const { return m_kVec_pkMeshInstance.size(); }
 	CEffectMeshInstance*       GetMeshInstance(size_t uIndex) const { return uIndex < m_kVec_pkMeshInstance.size() ? m_kVec_pkMeshInstance[uIndex] : nullptr; }
-	size_t                     GetLightInstanceCount() const { return m_kVec_pkLightInstance.size(); }
 	CLightInstance*            GetLightInstance(size_t uIndex) const { return uIndex < m_kVec_pkLightInstance.size() ? m_kVec_pkLightInstance[uIndex] : nullptr; }
 
 private:

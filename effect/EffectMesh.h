@@ -82,7 +82,6 @@ public:
 	int32_t                GetFrameCount() const { return m_iFrameCount; }
 	const SEffectMeshData* GetMeshDataPointer(uint32_t dwMeshIndex) const;	// null past the end
 	const std::vector<CGraphicImage*>* GetTextureVectorPointer(uint32_t dwMeshIndex) const;	// null past the end
-	bool                   WasDecodedInParallel() const { return m_bParallelDecode; }
 
 protected:
 	bool OnLoad(uint32_t dwSize, const void* c_pvData) override;

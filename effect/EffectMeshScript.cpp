@@ -86,35 +86,11 @@ bool CEffectMeshScript::GetBlendingType(size_t uIndex, uint8_t* pbySrc, uint8_t*
 	return true;
 }
 
-bool CEffectMeshScript::isBlendingEnable(size_t uIndex) const
-{
-	const SMeshData* c_pkData = GetMeshDataPointer(uIndex);
-	return c_pkData && c_pkData->bBlendingEnable != 0;
-}
-
 bool CEffectMeshScript::GetColorOperationType(size_t uIndex, uint8_t* pbyType) const
 {
 	const SMeshData* c_pkData = GetMeshDataPointer(uIndex);
 	if (!c_pkData)
 		return false;
 	*pbyType = c_pkData->byColorOperationType;
-	return true;
-}
-
-bool CEffectMeshScript::GetColorFactor(size_t uIndex, std::array<float, 4>* pafFactor) const
-{
-	const SMeshData* c_pkData = GetMeshDataPointer(uIndex);
-	if (!c_pkData)
-		return false;
-	*pafFactor = c_pkData->afColorFactor;
-	return true;
-}
-
-bool CEffectMeshScript::GetTimeTableAlphaPointer(size_t uIndex, const TTimeEventTableFloat** ppkTable) const
-{
-	const SMeshData* c_pkData = GetMeshDataPointer(uIndex);
-	if (!c_pkData)
-		return false;
-	*ppkTable = &c_pkData->kTimeEventAlpha;
 	return true;
 }

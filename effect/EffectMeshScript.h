@@ -45,10 +45,7 @@ public:
 	// Each false (output untouched) when element uIndex does not exist.
 	bool GetBillboardType(size_t uIndex, uint8_t* pbyType) const;
 	bool GetBlendingType(size_t uIndex, uint8_t* pbySrc, uint8_t* pbyDest) const;
-	bool isBlendingEnable(size_t uIndex) const;
 	bool GetColorOperationType(size_t uIndex, uint8_t* pbyType) const;
-	bool GetColorFactor(size_t uIndex, std::array<float, 4>* pafFactor) const;
-	bool GetTimeTableAlphaPointer(size_t uIndex, const TTimeEventTableFloat** ppkTable) const;
 
 protected:
 	void OnClear() override;

@@ -303,22 +303,14 @@ void EffectRenderMerged(CEffectInstance* const* c_ppkFirst, CEffectInstance* con
 	CEffectInstance::EndRenderStates();
 }
 
-void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCount)
+namespace
 {
-	ProfileScope kZone("EffectR::MeshMerged");
-	s_kMergeStats = SEffectMeshMergeStats();
-	if (uCount == 0 || !CStateManager::IsInstance())
-		return;
-	const CEffectMeshInstance* c_pkFirst = c_ppkMeshes[0];
-	const CEffectMesh*         c_pkMesh  = c_pkFirst->GetMesh();
-	const CEffectMeshScript*   c_pkScript = c_pkFirst->GetMeshScript();
-	if (!c_pkMesh || !c_pkScript)
-		return;
-
-	SMergeArenas& rkArenas = ThreadArenas();
-	const uint32_t c_dwFrame = CGraphicDevice::GetFrameCounter();
-	if (!rkArenas.bStarted || rkArenas.dwFrame != c_dwFrame)
+	// The frame's arenas start over on the first merged draw of a frame.
+	void RestartArenas(SMergeArenas& rkArenas)
 	{
+		const uint32_t c_dwFrame = CGraphicDevice::GetFrameCounter();
+		if (rkArenas.bStarted && rkArenas.dwFrame == c_dwFrame)
+			return;
 		rkArenas.bStarted = true;
 		rkArenas.dwFrame  = c_dwFrame;
 		rkArenas.kInstances.Restart();
@@ -326,17 +318,13 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 		rkArenas.kIndices16.Restart();
 		rkArenas.kIndices32.Restart();
 	}
-	const bool    c_bInstancing = IsEffectMeshInstancing();
-	const SMatrix c_kInverseView = CGraphicBase::ms_kInverseView;
-	const float   c_fElapsed     = GetEffectElapsedSeconds();
-	CStateManager& rkState = CStateManager::Instance();
 
-	for (uint32_t m = 0; m < c_pkMesh->GetMeshCount(); ++m)
+	// Fills one record per instance for mesh m (chunks of 64 instances across the pool); an
+	// instance that is not started, active and drawable leaves its record empty.
+	void EffectMeshPrepareRecords(CEffectMeshInstance* const* c_ppkMeshes, size_t uCount, const CEffectMesh* c_pkMesh, uint32_t m,
+		SEffectMeshDrawRecord* pkRecords)
 	{
-		if (!c_pkMesh->GetMeshDataPointer(m))
-			continue;
-		std::vector<SEffectMeshDrawRecord>& rkRecords = rkArenas.vecRecords;
-		rkRecords.assign(uCount, SEffectMeshDrawRecord());
+		const SMatrix c_kInverseView = CGraphicBase::ms_kInverseView;
 		struct SPrepare
 		{
 			CEffectMeshInstance* const* c_ppkMeshes;
@@ -346,8 +334,7 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 			const SMatrix*              c_pkInverseView;
 			float                       fElapsed;
 			SEffectMeshDrawRecord*      pkRecords;
-		} kPrepare{c_ppkMeshes, uCount, c_pkMesh, m, &c_kInverseView, c_fElapsed, rkRecords.data()};
-		// EffectMeshPrepareRecords: chunks of 64 instances.
+		} kPrepare{c_ppkMeshes, uCount, c_pkMesh, m, &c_kInverseView, GetEffectElapsedSeconds(), pkRecords};
 		EffectParallelFor((uCount + 63) / 64, [](void* pvContext, size_t uChunk) {
 			const SPrepare& c_rk = *static_cast<const SPrepare*>(pvContext);
 			const size_t    c_uEnd = std::min(c_rk.uCount, (uChunk + 1) * 64);
@@ -368,8 +355,11 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 				rkRecord.pkImage    = kDraw.pkImage;
 			}
 		}, &kPrepare);
+	}
 
-		std::vector<SEffectMeshDrawRecord*>& rkDrawList = rkArenas.vecDrawList;
+	// The records with a texture, sorted by texture, colour and frame.
+	void CollectDrawList(std::vector<SEffectMeshDrawRecord>& rkRecords, std::vector<SEffectMeshDrawRecord*>& rkDrawList)
+	{
 		rkDrawList.clear();
 		for (SEffectMeshDrawRecord& rkRecord : rkRecords)
 		{
@@ -385,10 +375,10 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 				return a->dwColor < b->dwColor;
 			return std::less<const void*>()(a->pkFrameKey, b->pkFrameKey);
 		});
-		s_kMergeStats.dwRecords += uint32_t(rkDrawList.size());
-		if (rkDrawList.empty())
-			continue;
+	}
 
+	void SetMeshStates(CStateManager& rkState, const CEffectMeshScript* c_pkScript, uint32_t m)
+	{
 		uint8_t bySrc = 0, byDest = 0, byColorOp = 0;
 		c_pkScript->GetBlendingType(m, &bySrc, &byDest);
 		rkState.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -399,44 +389,128 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 		const SMatrix c_kIdentity;
 		rkState.SetTransform(D3DTS_WORLD, &c_kIdentity);
 		rkState.SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+	}
 
-		if (c_bInstancing)
+	// Instanced: one draw per run of one texture, colour and frame, the worlds as instance records.
+	void DrawInstanced(CStateManager& rkState, SMergeArenas& rkArenas, const std::vector<SEffectMeshDrawRecord*>& rkDrawList)
+	{
+		for (size_t i = 0; i < rkDrawList.size();)
 		{
-			for (size_t i = 0; i < rkDrawList.size();)
+			size_t j = i + 1;
+			while (j < rkDrawList.size() && rkDrawList[j]->pkTexture == rkDrawList[i]->pkTexture && rkDrawList[j]->dwColor == rkDrawList[i]->dwColor &&
+			       rkDrawList[j]->pkFrameKey == rkDrawList[i]->pkFrameKey)
+				++j;
+			const CEffectMesh::SEffectFrameData& c_rkKey = *rkDrawList[i]->pkFrameKey;
+			const uint32_t c_dwIndices = c_rkKey.GetDrawIndexCount();
+			float* pfData = c_dwIndices >= 3 && !c_rkKey.vecVertices.empty() ? rkArenas.kInstances.Take(uint64_t(j - i) * 12) : nullptr;
+			if (pfData)
 			{
-				size_t j = i + 1;
-				while (j < rkDrawList.size() && rkDrawList[j]->pkTexture == rkDrawList[i]->pkTexture && rkDrawList[j]->dwColor == rkDrawList[i]->dwColor &&
-				       rkDrawList[j]->pkFrameKey == rkDrawList[i]->pkFrameKey)
-					++j;
-				const CEffectMesh::SEffectFrameData& c_rkKey = *rkDrawList[i]->pkFrameKey;
-				const uint32_t c_dwIndices = c_rkKey.GetDrawIndexCount();
-				float* pfData = c_dwIndices >= 3 && !c_rkKey.vecVertices.empty() ? rkArenas.kInstances.Take(uint64_t(j - i) * 12) : nullptr;
-				if (pfData)
+				for (size_t r = i; r < j; ++r)
 				{
-					for (size_t r = i; r < j; ++r)
-					{
-						const SMatrix& W = rkDrawList[r]->kWorld;
-						float* p = pfData + (r - i) * 12;
-						for (int c = 0; c < 3; ++c)
-							for (int k = 0; k < 4; ++k)
-								p[c * 4 + k] = W.m[k][c];
-					}
-					const bool c_b32 = !c_rkKey.pkIndex->m_vecIndices32.empty();
-					rkState.SetTexture(0, rkDrawList[i]->pkTexture);
-					rkState.SetRenderState(D3DRS_TEXTUREFACTOR, rkDrawList[i]->dwColor);
-					rkState.DrawEffectMeshInstances(D3DPT_TRIANGLELIST, uint32_t(c_rkKey.vecVertices.size()), c_dwIndices / 3,
-					                                c_b32 ? static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices32.data())
-					                                      : static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices16.data()),
-					                                c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, c_rkKey.vecVertices.data(), sizeof(CEffectMesh::SEffectVertex),
-					                                reinterpret_cast<const SEffectInstanceRecord*>(pfData), uint32_t(j - i));
-					++s_kMergeStats.dwDraws;
+					const SMatrix& W = rkDrawList[r]->kWorld;
+					float* p = pfData + (r - i) * 12;
+					for (int c = 0; c < 3; ++c)
+						for (int k = 0; k < 4; ++k)
+							p[c * 4 + k] = W.m[k][c];
 				}
-				i = j;
+				const bool c_b32 = !c_rkKey.pkIndex->m_vecIndices32.empty();
+				rkState.SetTexture(0, rkDrawList[i]->pkTexture);
+				rkState.SetRenderState(D3DRS_TEXTUREFACTOR, rkDrawList[i]->dwColor);
+				rkState.DrawEffectMeshInstances(D3DPT_TRIANGLELIST, uint32_t(c_rkKey.vecVertices.size()), c_dwIndices / 3,
+				                                c_b32 ? static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices32.data())
+				                                      : static_cast<const void*>(c_rkKey.pkIndex->m_vecIndices16.data()),
+				                                c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, c_rkKey.vecVertices.data(), sizeof(CEffectMesh::SEffectVertex),
+				                                reinterpret_cast<const SEffectInstanceRecord*>(pfData), uint32_t(j - i));
+				++s_kMergeStats.dwDraws;
 			}
-			continue;
+			i = j;
 		}
+	}
 
-		// Batched: runs of one texture and colour, cut into batches of at most 65535 vertices.
+	// A record's place in a batch: its first vertex and first index.
+	struct SBatchSlot
+	{
+		const SEffectMeshDrawRecord* c_pkRecord;
+		size_t                       uVertex, uIndex;
+	};
+
+	// Writes the records' vertices in world space and their indices moved by their first vertex
+	// (chunks of 16 records across the pool).
+	void EffectMeshTransformBatch(const std::vector<SBatchSlot>& c_rkSlots, CEffectMesh::SEffectVertex* pkVertices, void* pvIndices, bool b32)
+	{
+		struct STransform
+		{
+			const SBatchSlot*           c_pkSlots;
+			size_t                      uSlots;
+			CEffectMesh::SEffectVertex* pkVertices;
+			void*                       pvIndices;
+			bool                        b32;
+		} kTransform{c_rkSlots.data(), c_rkSlots.size(), pkVertices, pvIndices, b32};
+		EffectParallelFor((c_rkSlots.size() + 15) / 16, [](void* pvContext, size_t uChunk) {
+			const STransform& c_rk = *static_cast<const STransform*>(pvContext);
+			const size_t c_uEnd = std::min(c_rk.uSlots, (uChunk + 1) * 16);
+			for (size_t s = uChunk * 16; s < c_uEnd; ++s)
+			{
+				const SBatchSlot& c_rkSlot = c_rk.c_pkSlots[s];
+				const CEffectMesh::SEffectFrameData& c_rkFrame = *c_rkSlot.c_pkRecord->pkFrame;
+				const SMatrix& W = c_rkSlot.c_pkRecord->kWorld;
+				CEffectMesh::SEffectVertex* pkOut = c_rk.pkVertices + c_rkSlot.uVertex;
+				for (const CEffectMesh::SEffectVertex& v : c_rkFrame.vecVertices)
+				{
+					pkOut->x = v.x * W.m[0][0] + v.y * W.m[1][0] + v.z * W.m[2][0] + W.m[3][0];
+					pkOut->y = v.x * W.m[0][1] + v.y * W.m[1][1] + v.z * W.m[2][1] + W.m[3][1];
+					pkOut->z = v.x * W.m[0][2] + v.y * W.m[1][2] + v.z * W.m[2][2] + W.m[3][2];
+					pkOut->u = v.u;
+					pkOut->v = v.v;
+					++pkOut;
+				}
+				const uint32_t c_dwCount = RecordIndexCount(*c_rkSlot.c_pkRecord);
+				const uint32_t c_dwBase  = uint32_t(c_rkSlot.uVertex);
+				const bool     c_bSrc32  = !c_rkFrame.pkIndex->m_vecIndices32.empty();
+				for (uint32_t k = 0; k < c_dwCount; ++k)
+				{
+					const uint32_t c_dwIndex = (c_bSrc32 ? c_rkFrame.pkIndex->m_vecIndices32[k] : c_rkFrame.pkIndex->m_vecIndices16[k]) + c_dwBase;
+					if (c_rk.b32)
+						static_cast<uint32_t*>(c_rk.pvIndices)[c_rkSlot.uIndex + k] = c_dwIndex;
+					else
+						static_cast<uint16_t*>(c_rk.pvIndices)[c_rkSlot.uIndex + k] = uint16_t(c_dwIndex);
+				}
+			}
+		}, &kTransform);
+	}
+
+	// Draws records b..e of the list as one batch of qwVertices and qwIndices; a batch the
+	// arenas cannot hold (or whose counts pass 32 bits) is skipped.
+	void DrawBatch(CStateManager& rkState, SMergeArenas& rkArenas, const std::vector<SEffectMeshDrawRecord*>& rkDrawList, size_t b, size_t e,
+		uint64_t qwVertices, uint64_t qwIndices)
+	{
+		const bool c_b32 = qwVertices > 65535;
+		CEffectMesh::SEffectVertex* pkVertices = rkArenas.kVertices.Take(qwVertices);
+		void* pvIndices = c_b32 ? static_cast<void*>(rkArenas.kIndices32.Take(qwIndices)) : static_cast<void*>(rkArenas.kIndices16.Take(qwIndices));
+		if (!pkVertices || !pvIndices || qwVertices > std::numeric_limits<uint32_t>::max() || qwIndices > std::numeric_limits<uint32_t>::max())
+			return;
+		std::vector<SBatchSlot> vecSlots;
+		vecSlots.reserve(e - b);
+		size_t uVertex = 0, uIndex = 0;
+		for (size_t r = b; r < e; ++r)
+		{
+			vecSlots.push_back({rkDrawList[r], uVertex, uIndex});
+			uVertex += rkDrawList[r]->pkFrame->vecVertices.size();
+			uIndex += RecordIndexCount(*rkDrawList[r]);
+		}
+		EffectMeshTransformBatch(vecSlots, pkVertices, pvIndices, c_b32);
+		rkState.DrawIndexedPrimitiveUPFrameLived(D3DPT_TRIANGLELIST, 0, uint32_t(qwVertices), uint32_t(qwIndices / 3), pvIndices,
+		                                         c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, pkVertices, sizeof(CEffectMesh::SEffectVertex));
+		++s_kMergeStats.dwDraws;
+		s_kMergeStats.dwVertices += uint32_t(qwVertices);
+		s_kMergeStats.dwIndices += uint32_t(qwIndices);
+		if (c_b32)
+			++s_kMergeStats.dwDraws32;
+	}
+
+	// Batched: runs of one texture and colour, cut into batches of at most 65535 vertices.
+	void DrawBatched(CStateManager& rkState, SMergeArenas& rkArenas, const std::vector<SEffectMeshDrawRecord*>& rkDrawList)
+	{
 		for (size_t i = 0; i < rkDrawList.size();)
 		{
 			size_t j = i + 1;
@@ -458,75 +532,46 @@ void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCou
 					++e;
 				}
 				if (qwVertices >= 1 && qwIndices >= 3)
-				{
-					const bool c_b32 = qwVertices > 65535;
-					CEffectMesh::SEffectVertex* pkVertices = rkArenas.kVertices.Take(qwVertices);
-					void* pvIndices = c_b32 ? static_cast<void*>(rkArenas.kIndices32.Take(qwIndices)) : static_cast<void*>(rkArenas.kIndices16.Take(qwIndices));
-					// A batch the arenas cannot hold (or whose counts pass 32 bits) is skipped.
-					if (pkVertices && pvIndices && qwVertices <= std::numeric_limits<uint32_t>::max() && qwIndices <= std::numeric_limits<uint32_t>::max())
-					{
-						struct SSlot { const SEffectMeshDrawRecord* c_pkRecord; size_t uVertex, uIndex; };
-						std::vector<SSlot> vecSlots;
-						vecSlots.reserve(e - b);
-						size_t uVertex = 0, uIndex = 0;
-						for (size_t r = b; r < e; ++r)
-						{
-							vecSlots.push_back({rkDrawList[r], uVertex, uIndex});
-							uVertex += rkDrawList[r]->pkFrame->vecVertices.size();
-							uIndex += RecordIndexCount(*rkDrawList[r]);
-						}
-						struct STransform
-						{
-							const SSlot*                c_pkSlots;
-							size_t                      uSlots;
-							CEffectMesh::SEffectVertex* pkVertices;
-							void*                       pvIndices;
-							bool                        b32;
-						} kTransform{vecSlots.data(), vecSlots.size(), pkVertices, pvIndices, c_b32};
-						// EffectMeshTransformBatch: chunks of 16 records.
-						EffectParallelFor((vecSlots.size() + 15) / 16, [](void* pvContext, size_t uChunk) {
-							const STransform& c_rk = *static_cast<const STransform*>(pvContext);
-							const size_t c_uEnd = std::min(c_rk.uSlots, (uChunk + 1) * 16);
-							for (size_t s = uChunk * 16; s < c_uEnd; ++s)
-							{
-								const SSlot& c_rkSlot = c_rk.c_pkSlots[s];
-								const CEffectMesh::SEffectFrameData& c_rkFrame = *c_rkSlot.c_pkRecord->pkFrame;
-								const SMatrix& W = c_rkSlot.c_pkRecord->kWorld;
-								CEffectMesh::SEffectVertex* pkOut = c_rk.pkVertices + c_rkSlot.uVertex;
-								for (const CEffectMesh::SEffectVertex& v : c_rkFrame.vecVertices)
-								{
-									pkOut->x = v.x * W.m[0][0] + v.y * W.m[1][0] + v.z * W.m[2][0] + W.m[3][0];
-									pkOut->y = v.x * W.m[0][1] + v.y * W.m[1][1] + v.z * W.m[2][1] + W.m[3][1];
-									pkOut->z = v.x * W.m[0][2] + v.y * W.m[1][2] + v.z * W.m[2][2] + W.m[3][2];
-									pkOut->u = v.u;
-									pkOut->v = v.v;
-									++pkOut;
-								}
-								const uint32_t c_dwCount = RecordIndexCount(*c_rkSlot.c_pkRecord);
-								const uint32_t c_dwBase  = uint32_t(c_rkSlot.uVertex);
-								const bool     c_bSrc32  = !c_rkFrame.pkIndex->m_vecIndices32.empty();
-								for (uint32_t k = 0; k < c_dwCount; ++k)
-								{
-									const uint32_t c_dwIndex = (c_bSrc32 ? c_rkFrame.pkIndex->m_vecIndices32[k] : c_rkFrame.pkIndex->m_vecIndices16[k]) + c_dwBase;
-									if (c_rk.b32)
-										static_cast<uint32_t*>(c_rk.pvIndices)[c_rkSlot.uIndex + k] = c_dwIndex;
-									else
-										static_cast<uint16_t*>(c_rk.pvIndices)[c_rkSlot.uIndex + k] = uint16_t(c_dwIndex);
-								}
-							}
-						}, &kTransform);
-						rkState.DrawIndexedPrimitiveUPFrameLived(D3DPT_TRIANGLELIST, 0, uint32_t(qwVertices), uint32_t(qwIndices / 3), pvIndices,
-						                                         c_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, pkVertices, sizeof(CEffectMesh::SEffectVertex));
-						++s_kMergeStats.dwDraws;
-						s_kMergeStats.dwVertices += uint32_t(qwVertices);
-						s_kMergeStats.dwIndices += uint32_t(qwIndices);
-						if (c_b32)
-							++s_kMergeStats.dwDraws32;
-					}
-				}
+					DrawBatch(rkState, rkArenas, rkDrawList, b, e, qwVertices, qwIndices);
 				b = e;
 			}
 			i = j;
 		}
+	}
+}
+
+void EffectMeshRenderMerged(CEffectMeshInstance* const* c_ppkMeshes, size_t uCount)
+{
+	ProfileScope kZone("EffectR::MeshMerged");
+	s_kMergeStats = SEffectMeshMergeStats();
+	if (uCount == 0 || !CStateManager::IsInstance())
+		return;
+	const CEffectMeshInstance* c_pkFirst = c_ppkMeshes[0];
+	const CEffectMesh*         c_pkMesh  = c_pkFirst->GetMesh();
+	const CEffectMeshScript*   c_pkScript = c_pkFirst->GetMeshScript();
+	if (!c_pkMesh || !c_pkScript)
+		return;
+
+	SMergeArenas& rkArenas = ThreadArenas();
+	RestartArenas(rkArenas);
+	const bool     c_bInstancing = IsEffectMeshInstancing();
+	CStateManager& rkState       = CStateManager::Instance();
+	for (uint32_t m = 0; m < c_pkMesh->GetMeshCount(); ++m)
+	{
+		if (!c_pkMesh->GetMeshDataPointer(m))
+			continue;
+		std::vector<SEffectMeshDrawRecord>& rkRecords = rkArenas.vecRecords;
+		rkRecords.assign(uCount, SEffectMeshDrawRecord());
+		EffectMeshPrepareRecords(c_ppkMeshes, uCount, c_pkMesh, m, rkRecords.data());
+		std::vector<SEffectMeshDrawRecord*>& rkDrawList = rkArenas.vecDrawList;
+		CollectDrawList(rkRecords, rkDrawList);
+		s_kMergeStats.dwRecords += uint32_t(rkDrawList.size());
+		if (rkDrawList.empty())
+			continue;
+		SetMeshStates(rkState, c_pkScript, m);
+		if (c_bInstancing)
+			DrawInstanced(rkState, rkArenas, rkDrawList);
+		else
+			DrawBatched(rkState, rkArenas, rkDrawList);
 	}
 }

@@ -22,7 +22,6 @@ public:
 
 	bool     IsActive(uint32_t dwReferenceFrame = 0) const;	// false before the start frame
 	uint8_t  GetCurrentFrame() const { return uint8_t(m_dwcurFrame); }
-	uint32_t GetMaxFrame() const     { return m_dwMaxFrame; }
 	float    GetTimer() const        { return m_fLeftTime; }
 
 private:

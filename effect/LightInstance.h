@@ -20,7 +20,6 @@ public:
 	static void            Delete(CLightInstance* pkInstance);	// Destroy, then back to the pool
 
 	uint32_t          GetLightID() const        { return m_dwLightID; }
-	const CLightData* GetLightData() const      { return m_pkData; }
 	int32_t           GetLoopsRemaining() const { return m_iLoopCount; }
 
 protected:

@@ -293,12 +293,6 @@ void KeepVertexBlockForFrame(TParticleVertexBlock& rkBlock)
 	TParticleVertexBlock().swap(rkBlock);
 }
 
-size_t GetKeptVertexBlockCount()
-{
-	std::lock_guard<std::mutex> kLock(s_kKeepMutex);
-	return s_vecKept.size();
-}
-
 uint32_t GetParticlePrepareGeneration()
 {
 	return s_dwPrepareGeneration.load(std::memory_order_acquire);

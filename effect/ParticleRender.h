@@ -142,7 +142,6 @@ void ForEachParticleMergeBucket(const CParticleSystemData* c_pkData, uint32_t k,
 // Parks a block drawn by reference this frame: entries of other frames are freed first; the
 // caller's block is left empty.
 void   KeepVertexBlockForFrame(TParticleVertexBlock& rkBlock);
-size_t GetKeptVertexBlockCount();
 
 // The preparation generation (raised before each parallel preparation) and the flag telling
 // that it ran this frame, kept by the effect manager.

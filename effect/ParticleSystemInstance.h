@@ -142,8 +142,6 @@ public:
 	bool  CanMerge() const;
 
 	const CParticleSystemData* GetParticleSystemData() const { return m_pData; }
-	const CParticleProperty*   GetParticleProperty() const   { return m_pParticleProperty; }
-	const CEmitterProperty*    GetEmitterProperty() const    { return m_pEmitterProperty; }
 	size_t GetListCount() const { return m_kVec_kParticleList.size(); }
 	const TParticleList& GetParticleList(size_t k) const { return m_kVec_kParticleList[k]; }
 	// Tests: the particles may be changed through it, so each is tested against the view until the
@@ -155,7 +153,6 @@ public:
 	}
 	const SParticleBounds& GetParticleBounds() const { return m_kBounds; }
 	size_t               GetParticleRecordCapacity() const;	// room held by this system's lists
-	size_t GetTextureInstanceCount() const { return m_kVec_pkImageInstance.size(); }
 
 	// Drawing (on the main thread unless said otherwise).
 	void PrepareRender();	// on a worker: the quads into the own block or the merge buckets

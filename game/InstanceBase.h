@@ -146,8 +146,6 @@ public:
 	static size_t         GetAllCount() { return ms_kAllList.size(); }
 	// The frame counters: instances updated, rendered and deformed.
 	static void     ResetPerFrameCount();
-	static uint32_t GetUpdatedCount()  { return ms_dwUpdateCounter; }
-	static uint32_t GetRenderedCount() { return ms_dwRenderCounter; }
 	static uint32_t GetDeformedCount() { return ms_dwDeformCounter.load(std::memory_order_relaxed); }
 	static void     GetInfo(std::string* pstrInfo);	// "Inst - UC %d, RC %d Pool - %d "
 
@@ -212,8 +210,6 @@ public:
 	uint32_t GetWeaponRefineEffect(int i) const  { return i == 0 ? m_dwWeaponRefineEffect : m_dwWeaponRefineEffect2; }
 	uint32_t GetArmorRefineEffect() const        { return m_dwArmorRefineEffect; }
 	const std::vector<uint32_t>& GetItemEffects() const { return m_vecItemEffects; }
-	uint32_t GetWeaponShiningEffect(int i) const { return (i >= 0 && i < 6) ? m_adwWeaponShiningEffect[i] : 0; }
-	uint32_t GetArmorShiningEffect(int i) const  { return (i >= 0 && i < 3) ? m_adwArmorShiningEffect[i] : 0; }
 	static uint32_t GetGlowCategory(uint32_t dwEffectType);	// 4 weapon, 5 armour, 6 costume; 0 none
 
 	// ---- queries ----
@@ -240,7 +236,6 @@ public:
 	bool IsWalking() const                { return m_pkActor->IsMoving(); }
 	bool IsSameEmpire(const CInstanceBase& c_rkOther) const;
 	uint32_t GetRace() const            { return m_dwRace; }
-	uint32_t GetRaceNum() const         { return m_dwRace; }
 	uint32_t GetVirtualNumber() const   { return m_dwVirtualNumber; }
 	uint32_t GetShape() const           { return m_dwShape; }
 	uint32_t GetLevel() const           { return m_dwLevel; }
@@ -267,7 +262,6 @@ public:
 	SVector3 GetActorPosition() const   { return m_pkActor->GetPositionVectorRef(); }
 	void     GetPixelPosition(SVector3* pkPixelPosition) const;	// (x, -y, z) of the actor
 	void     SetPixelPosition(const SVector3& c_rkPixelPosition);
-	void     NEW_SetPixelPosition(const SVector3& c_rkPixelPosition) { SetPixelPosition(c_rkPixelPosition); }
 	float    GetRotation() const        { return m_pkActor->GetRotation(); }
 	float    GetAdvancingRotation() const { return m_pkActor->GetAdvancingRotation(); }
 	uint32_t GetRotatingDirection() const { return m_dwRotatingDirection; }
@@ -275,7 +269,6 @@ public:
 	uint32_t GetAffectEffect(uint32_t dwAffect) const { return dwAffect < AFFECT_NUM ? m_adwCRCAffectEffect[dwAffect] : 0; }
 	uint32_t GetKeyedEffect(uint32_t dwType) const;
 	size_t   GetKeyedEffectCount() const { return m_kEffectContainer.size(); }
-	uint32_t GetSmokeEffect() const     { return m_dwSmokeEffect; }
 	uint32_t GetAffect15Effect() const  { return m_dwAffect15Effect; }
 	bool     IsAlwaysVisible() const    { return m_isAlwaysVisible != 0; }
 	void     SetAlwaysVisible(bool isOn) { m_isAlwaysVisible = isOn; }
@@ -383,7 +376,6 @@ public:
 	// motion's timed hit positions) is tested against every other live instance the player may
 	// attack; each hit reaches the actor's event handler. Other characters' hits are the server's.
 	void ProcessAttackHits();
-	uint32_t GetNearbyVID() const { return m_dwNearbyVID; }
 	bool CheckAdvancing();
 	CInstanceBase* FindNearestTargetInFront(float fRange);
 	bool FindTargetsInCone(float fRange, CInstanceBase& rkTarget, std::vector<CInstanceBase*>* pvecOut);
@@ -436,7 +428,6 @@ public:
 	static const SVector4& GetIndexedNameColor(int iIndex);
 	static bool RegisterNameColor(uint32_t uIndex, uint32_t r, uint32_t g, uint32_t b);
 	static void SetEmpireNameMode(bool isEnable);
-	static bool IsEmpireNameMode() { return ms_isEmpireNameMode != 0; }
 	uint32_t GetAlignmentGrade() const;
 	static bool RegisterTitleColor(uint32_t uGrade, uint32_t r, uint32_t g, uint32_t b);
 	static void RegisterTitleName(uint32_t uGrade, const char* c_szName);
@@ -527,6 +518,7 @@ protected:
 		uint32_t m_uTargetVID = 0;	// the second argument (partner actions)
 		SVector3 m_kPPosDst;
 	};
+	bool __RunQueuedCommand(const SCommand& c_rkCmd, float fDistance, uint32_t dwNow);	// true: a walk started
 
 	struct SDamage
 	{

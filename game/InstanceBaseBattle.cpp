@@ -164,6 +164,140 @@ void CInstanceBase::__Walk(const SVector3& c_rkDest, float fRotation)
 	SetAdvancingRotation(GetDegreeBetweenPoints(m_kWalkSrc, m_kWalkDst));
 }
 
+// Plays a due command: near enough, the skill, attack, motion or partner action at once, the
+// wait or move in place; else a walk towards its point, the action held as pending. True when
+// a walk started (the queue waits for it).
+bool CInstanceBase::__RunQueuedCommand(const SCommand& kCmd, float fDistance, uint32_t c_dwNow)
+{
+	const bool     c_isMain  = IsMainInstance();
+	const uint32_t c_eFunc   = kCmd.m_eFunc;
+	const bool     c_isSkill = (c_eFunc & COMMAND_SKILL) != 0;
+	const bool     c_isNear  = fDistance < 50.0f;
+	bool           bWalk     = false;
+	if (c_isSkill)
+	{
+		if (c_isNear)
+		{
+			m_isGoing = 0;
+			__SnapTo(kCmd.m_kPPosDst);
+			__SetAdvancingAndRotation(kCmd.m_fDstRot);
+			UseSkillMotion(0, c_eFunc & 0x7F, kCmd.m_uArg & 15, kCmd.m_uArg > 15);
+		}
+		else
+		{
+			__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
+			m_dwPendingCmd  = c_eFunc;
+			m_dwCmdDeadline = c_dwNow + c_dwPendingDeadline;
+			m_dwPendingArg  = kCmd.m_uArg;
+			bWalk = true;
+		}
+	}
+	else
+	{
+		switch (c_eFunc)
+		{
+			case COMMAND_WAIT:
+				if (!c_isMain && fDistance <= 30.0f)
+				{
+					m_isGoing = 0;
+					if (__IsBusy())
+					{
+						if (fDistance > 1.0f)
+							__SnapTo(kCmd.m_kPPosDst);
+					}
+					else
+					{
+						__StopWalking(0.15f);
+						__SnapTo(kCmd.m_kPPosDst);
+						__SetAdvancingAndRotation(kCmd.m_fDstRot);
+					}
+				}
+				else if (fDistance > 1.0f)
+				{
+					__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
+					m_dwPendingCmd = 0;
+					bWalk = true;
+				}
+				else
+				{
+					__SnapTo(kCmd.m_kPPosDst);
+					__SetAdvancingAndRotation(kCmd.m_fDstRot);
+				}
+				break;
+			case COMMAND_MOVE:
+				if (fDistance > 1.0f)
+				{
+					__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
+					m_dwPendingCmd = COMMAND_MOVE;
+					bWalk = true;
+				}
+				else
+				{
+					m_fDstRot = kCmd.m_fDstRot;
+					m_isGoing = 0;
+					__StopWalking(0.15f);
+					__SetAdvancingAndRotation(kCmd.m_fDstRot);
+				}
+				break;
+			case COMMAND_ATTACK:
+			case COMMAND_COMBO:
+				if (c_isNear)
+				{
+					m_isGoing = 0;
+					__StopWalking(0.15f);
+					__SnapTo(kCmd.m_kPPosDst);
+					BlendRotation(kCmd.m_fDstRot, 0.1f);
+					if (c_eFunc == COMMAND_ATTACK)
+						AttackToward(kCmd.m_fDstRot);
+					else
+						ComboToward(kCmd.m_fDstRot, kCmd.m_uArg);
+				}
+				else
+				{
+					__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
+					m_dwPendingCmd  = c_eFunc;
+					m_dwCmdDeadline = c_dwNow + c_dwPendingDeadline;
+					m_dwPendingArg  = kCmd.m_uArg;
+					bWalk = true;
+				}
+				break;
+			case COMMAND_MOTION:
+				if (c_isNear)
+				{
+					__SnapTo(kCmd.m_kPPosDst);
+					BlendRotation(kCmd.m_fDstRot, 0.1f);
+					PushOnceMotion(uint16_t(33 + kCmd.m_uArg), 0.1f);
+				}
+				else
+				{
+					__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
+					m_dwPendingCmd = COMMAND_MOTION;
+					m_dwPendingArg = kCmd.m_uArg;
+					bWalk = true;
+				}
+				break;
+			case COMMAND_PARTNER_ACTION:
+				if (fDistance > 100.0f)
+				{
+					__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
+					if (c_isMain)
+						StartWalking();
+					m_dwPendingCmd  = COMMAND_PARTNER_ACTION;
+					m_dwPendingArg  = kCmd.m_uArg;
+					m_dwPendingArg2 = kCmd.m_uTargetVID;
+					m_kPendingPoint = kCmd.m_kPPosDst;
+					bWalk = true;
+				}
+				else
+					PartnerAction(kCmd.m_uArg, kCmd.m_uTargetVID, kCmd.m_kPPosDst);
+				break;
+			default:
+				break;
+		}
+	}
+	return bWalk;
+}
+
 void CInstanceBase::ProcessCommandQueue()
 {
 	bool isWalkStarted = false;
@@ -238,132 +372,12 @@ void CInstanceBase::ProcessCommandQueue()
 
 		if (!c_isMain && (c_eFunc == COMMAND_ATTACK || c_eFunc == COMMAND_COMBO || c_isSkill) && fDistance >= 50.0f && fDistance <= 80.0f)
 			fDistance = 0.0f;
-		const bool c_isNear = fDistance < 50.0f;
 
-		bool isStop = false;
-		if (c_isSkill)
+		if (__RunQueuedCommand(kCmd, fDistance, c_dwNow))
 		{
-			if (c_isNear)
-			{
-				m_isGoing = 0;
-				__SnapTo(kCmd.m_kPPosDst);
-				__SetAdvancingAndRotation(kCmd.m_fDstRot);
-				UseSkillMotion(0, c_eFunc & 0x7F, kCmd.m_uArg & 15, kCmd.m_uArg > 15);
-			}
-			else
-			{
-				__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-				m_dwPendingCmd  = c_eFunc;
-				m_dwCmdDeadline = c_dwNow + c_dwPendingDeadline;
-				m_dwPendingArg  = kCmd.m_uArg;
-				isStop = isWalkStarted = true;
-			}
-		}
-		else
-		{
-			switch (c_eFunc)
-			{
-				case COMMAND_WAIT:
-					if (!c_isMain && fDistance <= 30.0f)
-					{
-						m_isGoing = 0;
-						if (__IsBusy())
-						{
-							if (fDistance > 1.0f)
-								__SnapTo(kCmd.m_kPPosDst);
-						}
-						else
-						{
-							__StopWalking(0.15f);
-							__SnapTo(kCmd.m_kPPosDst);
-							__SetAdvancingAndRotation(kCmd.m_fDstRot);
-						}
-					}
-					else if (fDistance > 1.0f)
-					{
-						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						m_dwPendingCmd = 0;
-						isStop = isWalkStarted = true;
-					}
-					else
-					{
-						__SnapTo(kCmd.m_kPPosDst);
-						__SetAdvancingAndRotation(kCmd.m_fDstRot);
-					}
-					break;
-				case COMMAND_MOVE:
-					if (fDistance > 1.0f)
-					{
-						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						m_dwPendingCmd = COMMAND_MOVE;
-						isStop = isWalkStarted = true;
-					}
-					else
-					{
-						m_fDstRot = kCmd.m_fDstRot;
-						m_isGoing = 0;
-						__StopWalking(0.15f);
-						__SetAdvancingAndRotation(kCmd.m_fDstRot);
-					}
-					break;
-				case COMMAND_ATTACK:
-				case COMMAND_COMBO:
-					if (c_isNear)
-					{
-						m_isGoing = 0;
-						__StopWalking(0.15f);
-						__SnapTo(kCmd.m_kPPosDst);
-						BlendRotation(kCmd.m_fDstRot, 0.1f);
-						if (c_eFunc == COMMAND_ATTACK)
-							AttackToward(kCmd.m_fDstRot);
-						else
-							ComboToward(kCmd.m_fDstRot, kCmd.m_uArg);
-					}
-					else
-					{
-						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						m_dwPendingCmd  = c_eFunc;
-						m_dwCmdDeadline = c_dwNow + c_dwPendingDeadline;
-						m_dwPendingArg  = kCmd.m_uArg;
-						isStop = isWalkStarted = true;
-					}
-					break;
-				case COMMAND_MOTION:
-					if (c_isNear)
-					{
-						__SnapTo(kCmd.m_kPPosDst);
-						BlendRotation(kCmd.m_fDstRot, 0.1f);
-						PushOnceMotion(uint16_t(33 + kCmd.m_uArg), 0.1f);
-					}
-					else
-					{
-						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						m_dwPendingCmd = COMMAND_MOTION;
-						m_dwPendingArg = kCmd.m_uArg;
-						isStop = isWalkStarted = true;
-					}
-					break;
-				case COMMAND_PARTNER_ACTION:
-					if (fDistance > 100.0f)
-					{
-						__Walk(kCmd.m_kPPosDst, kCmd.m_fDstRot);
-						if (c_isMain)
-							StartWalking();
-						m_dwPendingCmd  = COMMAND_PARTNER_ACTION;
-						m_dwPendingArg  = kCmd.m_uArg;
-						m_dwPendingArg2 = kCmd.m_uTargetVID;
-						m_kPendingPoint = kCmd.m_kPPosDst;
-						isStop = isWalkStarted = true;
-					}
-					else
-						PartnerAction(kCmd.m_uArg, kCmd.m_uTargetVID, kCmd.m_kPPosDst);
-					break;
-				default:
-					break;
-			}
-		}
-		if (isStop)
+			isWalkStarted = true;
 			break;
+		}
 	}
 	if (isWalkStarted && !IsWalking())
 		StartWalking();

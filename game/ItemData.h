@@ -124,7 +124,6 @@ public:
 	const std::string& GetSummary() const           { return m_strSummary; }
 	const std::string& GetIconFileName() const      { return m_strIconFileName; }
 	const std::string& GetModelFileName() const     { return m_strModelFileName; }
-	const std::string& GetSubModelFileName() const  { return m_strSubModelFileName; }
 	const std::string& GetDropModelFileName() const { return m_strDropModelFileName; }
 	CGraphicThing*    GetModelThing() const         { return m_pkModelThing; }
 	CGraphicThing*    GetSubModelThing() const      { return m_pkSubModelThing; }

@@ -98,9 +98,7 @@ public:
 	void           BeginOrderedWalk(uint32_t dwVID);
 	CInstanceBase* FindInOrderedWalk(uint32_t dwVID);
 	const std::map<uint32_t, CInstanceBase*>& GetInstances() const { return m_kAliveInstMap; }
-	const std::list<CInstanceBase*>&          GetDeadInstances() const { return m_kDeadInstList; }
 	std::vector<CInstanceBase*> GetInstancesInView() const;	// the live instances, in VID order
-	size_t         GetAliveCount() const { return m_kAliveInstMap.size(); }
 	size_t         GetDeadCount() const  { return m_kDeadInstList.size(); }
 
 	// ---- per-frame passes ----
@@ -120,7 +118,6 @@ public:
 	void     RenderMainCharacterShadow();					// the shadow pass: the main character untextured
 	void     RenderAllCharacterShadows();					// every live character untextured
 	int      __StartDeformThreads();						// the worker pool's worker count (0 to 7)
-	const SVector2& GetSelectedScreenPosition() const { return m_v2SelectedScreenPos; }
 	const std::vector<CInstanceBase*>& GetPickCandidates() const { return m_kPickCandidates; }
 	// The order RenderAll drew the live instances in last (tests and the statistics).
 	const std::vector<CInstanceBase*>& GetLastRenderOrder() const { return m_kLastRenderOrder; }

@@ -513,242 +513,332 @@ void CPythonEventManager::ProcessEventSet(int iIndex)
 	__RunCommand(iIndex, pSet, kCommand);
 }
 
+// The handler of every command id; null for the commands this client accepts and ignores.
+const CPythonEventManager::TCommandHandler CPythonEventManager::ms_apfnCommands[EVENT_TYPE_COUNT] = {
+	&CPythonEventManager::__RunLetter,          &CPythonEventManager::__RunColor,
+	&CPythonEventManager::__RunDelay,           &CPythonEventManager::__RunEnter,
+	&CPythonEventManager::__RunWait,            &CPythonEventManager::__RunClear,
+	&CPythonEventManager::__RunQuestion,        &CPythonEventManager::__RunNext,
+	&CPythonEventManager::__RunDone,            &CPythonEventManager::__RunFrameImage,
+	&CPythonEventManager::__RunFrameImage,      &CPythonEventManager::__RunFrameImage,
+	&CPythonEventManager::__RunImage,           &CPythonEventManager::__RunAddMapSignal,
+	&CPythonEventManager::__RunClearMapSignal,  nullptr,
+	nullptr,                                    &CPythonEventManager::__RunSetCenterMapPosition,
+	&CPythonEventManager::__RunQuestButton,     &CPythonEventManager::__RunQuestButtonClose,
+	&CPythonEventManager::__RunSleep,           &CPythonEventManager::__RunSetCamera,
+	&CPythonEventManager::__RunBlendCamera,     &CPythonEventManager::__RunRestoreCamera,
+	&CPythonEventManager::__RunFade,            &CPythonEventManager::__RunFade,
+	&CPythonEventManager::__RunFade,            &CPythonEventManager::__RunFade,
+	&CPythonEventManager::__RunClear,           &CPythonEventManager::__RunTextAlignCenter,
+	&CPythonEventManager::__RunFrameImage,      nullptr,
+	&CPythonEventManager::__RunDungeonResult,   &CPythonEventManager::__RunItemName,
+	&CPythonEventManager::__RunMonsterName,     &CPythonEventManager::__RunColor,
+	&CPythonEventManager::__RunWindowSize,      &CPythonEventManager::__RunInput,
+	&CPythonEventManager::__RunConfirmWait,     &CPythonEventManager::__RunEndConfirmWait,
+	&CPythonEventManager::__RunInsertImage,     &CPythonEventManager::__RunSelectItem,
+};
+
+const std::string& CPythonEventManager::SCommandCall::Arg(const char* c_szName) const
+{
+	return CEventScript::GetArgument(rkCommand, c_szName);
+}
+
+int CPythonEventManager::SCommandCall::Int(const char* c_szName) const
+{
+	return CEventScript::GetIntArgument(rkCommand, c_szName);
+}
+
+double CPythonEventManager::SCommandCall::Float(const char* c_szName) const
+{
+	return double(CEventScript::GetFloatArgument(rkCommand, c_szName));
+}
+
 bool CPythonEventManager::__RunCommand(int iIndex, SEventSet* pSet, const CEventScript::SEventCommand& c_rk)
 {
 	const int c_iType = GetCommandType(c_rk.strCommand);
 	if (c_iType < 0)
 		return true;
-	const bool     c_bClosing = c_rk.strCommand[0] == '/';
-	const uint32_t c_dwSerial = pSet->dwSerial;
-	SEventSet&     rkSet      = *pSet;
-	PyObject*      poHandler  = rkSet.poEventHandler.Get();
-	PyObject*      poInterface = m_poInterface.Get();
-	auto Arg   = [&](const char* c_szName) -> const std::string& { return CEventScript::GetArgument(c_rk, c_szName); };
-	auto Int   = [&](const char* c_szName) { return CEventScript::GetIntArgument(c_rk, c_szName); };
-	auto Float = [&](const char* c_szName) { return double(CEventScript::GetFloatArgument(c_rk, c_szName)); };
-	auto Live  = [&]() { return __IsLive(iIndex, pSet, c_dwSerial); };
+	const SCommandCall c_kCall{iIndex, pSet, *pSet, c_rk, c_iType, c_rk.strCommand[0] == '/', pSet->dwSerial};
+	const TCommandHandler c_pfnHandler = ms_apfnCommands[c_iType];
+	if (c_pfnHandler)
+		return (this->*c_pfnHandler)(c_kCall);
+	return __IsLive(iIndex, pSet, c_kCall.dwSerial);
+}
 
-	switch (c_iType)
+bool CPythonEventManager::__IsCallLive(const SCommandCall& c_rkCall) const
+{
+	return __IsLive(c_rkCall.iIndex, c_rkCall.pSet, c_rkCall.dwSerial);
+}
+
+bool CPythonEventManager::__RunLetter(const SCommandCall& c_rkCall)
+{
+	__AddText(c_rkCall.rkSet, c_rkCall.Arg("value"), COLOR_SET);
+	return __IsCallLive(c_rkCall);
+}
+
+// "color" takes parts of one, "color256" parts of 255; the closing form goes back to white.
+bool CPythonEventManager::__RunColor(const SCommandCall& c_rkCall)
+{
+	SEventSet&  rkSet    = c_rkCall.rkSet;
+	const float c_fScale = c_rkCall.iType == EVENT_TYPE_COLOR256 ? 255.0f : 1.0f;
+	if (c_rkCall.bClosing)
+		rkSet.fr = rkSet.fg = rkSet.fb = 1.0f;
+	else
 	{
-		case EVENT_TYPE_LETTER:
-			__AddText(rkSet, Arg("value"), COLOR_SET);
-			break;
-
-		case EVENT_TYPE_COLOR:
-		case EVENT_TYPE_COLOR256:
-		{
-			const float c_fScale = c_iType == EVENT_TYPE_COLOR256 ? 255.0f : 1.0f;
-			if (c_bClosing)
-				rkSet.fr = rkSet.fg = rkSet.fb = 1.0f;
-			else
-			{
-				rkSet.fr = float(Float("r")) / c_fScale;
-				rkSet.fg = float(Float("g")) / c_fScale;
-				rkSet.fb = float(Float("b")) / c_fScale;
-			}
-			break;
-		}
-
-		case EVENT_TYPE_DELAY:
-			rkSet.iLetterDelay = c_bClosing ? int(DEFAULT_LETTER_DELAY) : Int("value");
-			break;
-
-		case EVENT_TYPE_ENTER:
-			__InsertLine(rkSet);
-			break;
-
-		case EVENT_TYPE_WAIT:
-			rkSet.iyLocal = 0;
-			rkSet.isWaiting = true;
-			break;
-
-		case EVENT_TYPE_CLEAR:
-		case EVENT_TYPE_CLEAR_TEXT:
-			__ClearLine(rkSet);
-			break;
-
-		case EVENT_TYPE_QUESTION:
-		{
-			if (c_rk.vecArguments.empty())
-				break;
-			// The answers are copied: a callback may clear the set and reuse its records.
-			const std::vector<CEventScript::TArgument> c_vecAnswers = c_rk.vecArguments;
-			CallObject(poHandler, "MakeQuestion", "(i)", int(c_vecAnswers.size()));
-			for (size_t i = 0; i < c_vecAnswers.size(); ++i)
-			{
-				if (!Live())
-					return false;
-				CallObject(rkSet.poEventHandler.Get(), "AppendQuestion", "(si)", c_vecAnswers[i].second.c_str(), int(i));
-			}
-			break;
-		}
-
-		case EVENT_TYPE_NEXT:
-			__AddSpace(rkSet, s_iLineHeight + 5);
-			rkSet.iAdjustLine += 2;
-			CallObject(poHandler, "MakeNextButton", "(i)", int(BUTTON_TYPE_NEXT));
-			break;
-
-		case EVENT_TYPE_DONE:
-			__AddSpace(rkSet, s_iLineHeight + 5);
-			rkSet.iAdjustLine += 2;
-			CallObject(poHandler, "MakeNextButton", "(i)", int(BUTTON_TYPE_DONE));
-			if (!Live())
-				return false;
-			CallObject(rkSet.poEventHandler.Get(), "DoneEvent", nullptr);
-			break;
-
-		case EVENT_TYPE_LEFT_IMAGE:
-			CallObject(poHandler, "OnLeftImage", "(s)", Arg("src").c_str());
-			break;
-		case EVENT_TYPE_TOP_IMAGE:
-			CallObject(poHandler, "OnTopImage", "(s)", Arg("src").c_str());
-			break;
-		case EVENT_TYPE_BACKGROUND_IMAGE:
-			CallObject(poHandler, "OnBackgroundImage", "(s)", Arg("src").c_str());
-			break;
-		case EVENT_TYPE_TITLE_IMAGE:
-			CallObject(poHandler, "OnTitleImage", "(s)", Arg("src").c_str());
-			break;
-		case EVENT_TYPE_IMAGE:
-			CallObject(poHandler, "OnImage", "(iis)", Int("x"), Int("y"), Arg("src").c_str());
-			break;
-
-		case EVENT_TYPE_ADD_MAP_SIGNAL:
-			if (IBackground::IsInstance())
-			{
-				IBackground::Instance().AddMiniMapSignalPoint(float(Float("x")), float(Float("y")));
-				CallObject(IBackground::Instance().GetMiniMapScriptWindow(), "Show", nullptr);
-			}
-			break;
-		case EVENT_TYPE_CLEAR_MAP_SIGNAL:
-			if (IBackground::IsInstance())
-				IBackground::Instance().ClearMiniMapSignalPoints();
-			break;
-		case EVENT_TYPE_SET_CENTER_MAP_POSITION:
-			if (IBackground::IsInstance())
-				CallObject(IBackground::Instance().GetMiniMapScriptWindow(), "SetCenterPositionAdjust", "(ii)", Int("x"), Int("y"));
-			break;
-
-		case EVENT_TYPE_SET_MESSAGE_POSITION:
-		case EVENT_TYPE_ADJUST_MESSAGE_POSITION:
-		case EVENT_TYPE_RUN_CINEMA:
-			break;
-
-		case EVENT_TYPE_QUEST_BUTTON:
-		{
-			const std::string& c_rstrName     = Arg("name");
-			const std::string& c_rstrIconName = Arg("icon_name");
-			if (c_rstrName == c_szHighlightQuestName)
-				CallObject(poInterface, "BINARY_RecvQuest", "(isss)", Int("idx"), c_rstrName.c_str(), "highlight", "");
-			else if (c_rstrIconName.empty())
-				CallObject(poInterface, "RecvQuest", "(is)", Int("idx"), c_rstrName.c_str());
-			else
-				CallObject(poInterface, "BINARY_RecvQuest", "(isss)", Int("idx"), c_rstrName.c_str(), Arg("icon_type").c_str(),
-					c_rstrIconName.c_str());
-			break;
-		}
-		case EVENT_TYPE_QUEST_BUTTON_CLOSE:
-			CallObject(poInterface, "BINARY_ClearQuest", "(i)", Int("idx"));
-			break;
-
-		case EVENT_TYPE_SLEEP:
-			rkSet.iDelay = Int("value");
-			break;
-
-		case EVENT_TYPE_SET_CAMERA:
-			if (IAbstractApplication::IsInstance())
-				IAbstractApplication::Instance().SetEventCamera(CameraSetting(c_rk));
-			break;
-		case EVENT_TYPE_BLEND_CAMERA:
-			if (IAbstractApplication::IsInstance())
-				IAbstractApplication::Instance().BlendEventCamera(CameraSetting(c_rk), float(Int("blendtime")));
-			break;
-		case EVENT_TYPE_RESTORE_CAMERA:
-			if (IAbstractApplication::IsInstance())
-				IAbstractApplication::Instance().RestoreEventCamera();
-			break;
-
-		case EVENT_TYPE_FADE_OUT:
-		case EVENT_TYPE_FADE_IN:
-		case EVENT_TYPE_WHITE_OUT:
-		case EVENT_TYPE_WHITE_IN:
-		{
-			static const char* const c_aszFades[] = {"FadeOut", "FadeIn", "WhiteOut", "WhiteIn"};
-			rkSet.isEffectPaused = true;
-			CallObject(poHandler, c_aszFades[c_iType - EVENT_TYPE_FADE_OUT], "(f)", Float("speed"));
-			break;
-		}
-
-		case EVENT_TYPE_TEXT_HORIZONTAL_ALIGN_CENTER:
-			rkSet.isTextCenterMode = true;
-			if (rkSet.pCurrentTextLine)
-				rkSet.pCurrentTextLine->SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
-			break;
-
-		case EVENT_TYPE_DUNGEON_RESULT:
-			CallObject(poInterface, "ShowDungeonResult", "(iiiiiiiii)", Int("killstone_count"), Int("killmob_count"), Int("find_hidden"),
-				Int("hidden_total"), Int("use_potion"), Int("is_revived"), Int("killallmob"), Int("total_time"), Int("bonus_exp"));
-			break;
-
-		case EVENT_TYPE_ITEM_NAME:
-		{
-			CItemData* pkItem = nullptr;
-			if (CItemManager::IsInstance() && CItemManager::Instance().GetItemDataPointer(uint32_t(Int("value")), &pkItem) && pkItem)
-				__AddText(rkSet, pkItem->GetName(), COLOR_ITEM);
-			break;
-		}
-		case EVENT_TYPE_MONSTER_NAME:
-		{
-			const char* c_szName = nullptr;
-			if (CPythonNonPlayer::IsInstance() && CPythonNonPlayer::Instance().GetName(uint32_t(Int("value")), &c_szName) && c_szName)
-				__AddText(rkSet, c_szName, COLOR_KEEP);
-			break;
-		}
-
-		case EVENT_TYPE_WINDOW_SIZE:
-			CallObject(poHandler, "OnSize", "(ii)", Int("width"), Int("height"));
-			break;
-
-		case EVENT_TYPE_INPUT:
-			__InsertLine(rkSet);
-			CallObject(poHandler, "OnInput", nullptr);
-			break;
-
-		case EVENT_TYPE_CONFIRM_WAIT:
-			rkSet.isConfirmWait = true;
-			rkSet.pConfirmTimeTextLine = rkSet.pCurrentTextLine;
-			rkSet.dwConfirmEndTime = MultimediaSeconds() + uint32_t(Int("timeout"));
-			__InsertLine(rkSet, true);
-			__AddSpace(rkSet, s_iLineHeight + 5);
-			CallObject(poHandler, "MakeNextButton", "(i)", int(BUTTON_TYPE_CANCEL));
-			break;
-
-		case EVENT_TYPE_END_CONFIRM_WAIT:
-			return __EndConfirmWait(iIndex, pSet, c_dwSerial);
-
-		case EVENT_TYPE_INSERT_IMAGE:
-		{
-			rkSet.iAdjustLine += 2;
-			const std::string& c_rstrImage = Arg("image_name");
-			const std::string& c_rstrTitle = Arg("title");
-			if (!c_rstrImage.empty())
-				CallObject(poHandler, "OnInsertImage", "(ssssii)", c_rstrImage.c_str(), c_rstrTitle.c_str(), c_rstrTitle.c_str(),
-					Arg("desc").c_str(), Int("index"), Int("total"));
-			else
-				CallObject(poHandler, "OnInsertItemIcon", "(sissii)", Arg("image_type").c_str(), Int("idx"), c_rstrTitle.c_str(),
-					Arg("desc").c_str(), Int("index"), Int("total"));
-			break;
-		}
-
-		case EVENT_TYPE_SELECT_ITEM:
-			CallObject(poInterface, "BINARY_OpenSelectItemWindow", nullptr);
-			break;
-
-		default:
-			break;
+		rkSet.fr = float(c_rkCall.Float("r")) / c_fScale;
+		rkSet.fg = float(c_rkCall.Float("g")) / c_fScale;
+		rkSet.fb = float(c_rkCall.Float("b")) / c_fScale;
 	}
-	return Live();
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunDelay(const SCommandCall& c_rkCall)
+{
+	c_rkCall.rkSet.iLetterDelay = c_rkCall.bClosing ? int(DEFAULT_LETTER_DELAY) : c_rkCall.Int("value");
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunEnter(const SCommandCall& c_rkCall)
+{
+	__InsertLine(c_rkCall.rkSet);
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunWait(const SCommandCall& c_rkCall)
+{
+	c_rkCall.rkSet.iyLocal   = 0;
+	c_rkCall.rkSet.isWaiting = true;
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunClear(const SCommandCall& c_rkCall)
+{
+	__ClearLine(c_rkCall.rkSet);
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunQuestion(const SCommandCall& c_rkCall)
+{
+	if (c_rkCall.rkCommand.vecArguments.empty())
+		return __IsCallLive(c_rkCall);
+	// The answers are copied: a callback may clear the set and reuse its records.
+	const std::vector<CEventScript::TArgument> c_vecAnswers = c_rkCall.rkCommand.vecArguments;
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "MakeQuestion", "(i)", int(c_vecAnswers.size()));
+	for (size_t i = 0; i < c_vecAnswers.size(); ++i)
+	{
+		if (!__IsCallLive(c_rkCall))
+			return false;
+		CallObject(c_rkCall.rkSet.poEventHandler.Get(), "AppendQuestion", "(si)", c_vecAnswers[i].second.c_str(), int(i));
+	}
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunNext(const SCommandCall& c_rkCall)
+{
+	__AddSpace(c_rkCall.rkSet, s_iLineHeight + 5);
+	c_rkCall.rkSet.iAdjustLine += 2;
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "MakeNextButton", "(i)", int(BUTTON_TYPE_NEXT));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunDone(const SCommandCall& c_rkCall)
+{
+	__AddSpace(c_rkCall.rkSet, s_iLineHeight + 5);
+	c_rkCall.rkSet.iAdjustLine += 2;
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "MakeNextButton", "(i)", int(BUTTON_TYPE_DONE));
+	if (!__IsCallLive(c_rkCall))
+		return false;
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "DoneEvent", nullptr);
+	return __IsCallLive(c_rkCall);
+}
+
+// The left, top, background and title pictures of the dialog box.
+bool CPythonEventManager::__RunFrameImage(const SCommandCall& c_rkCall)
+{
+	const char* c_szMethod = "OnTitleImage";
+	switch (c_rkCall.iType)
+	{
+		case EVENT_TYPE_LEFT_IMAGE:       c_szMethod = "OnLeftImage"; break;
+		case EVENT_TYPE_TOP_IMAGE:        c_szMethod = "OnTopImage"; break;
+		case EVENT_TYPE_BACKGROUND_IMAGE: c_szMethod = "OnBackgroundImage"; break;
+		default: break;
+	}
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), c_szMethod, "(s)", c_rkCall.Arg("src").c_str());
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunImage(const SCommandCall& c_rkCall)
+{
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "OnImage", "(iis)", c_rkCall.Int("x"), c_rkCall.Int("y"),
+		c_rkCall.Arg("src").c_str());
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunAddMapSignal(const SCommandCall& c_rkCall)
+{
+	if (IBackground::IsInstance())
+	{
+		IBackground::Instance().AddMiniMapSignalPoint(float(c_rkCall.Float("x")), float(c_rkCall.Float("y")));
+		CallObject(IBackground::Instance().GetMiniMapScriptWindow(), "Show", nullptr);
+	}
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunClearMapSignal(const SCommandCall& c_rkCall)
+{
+	if (IBackground::IsInstance())
+		IBackground::Instance().ClearMiniMapSignalPoints();
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunSetCenterMapPosition(const SCommandCall& c_rkCall)
+{
+	if (IBackground::IsInstance())
+		CallObject(IBackground::Instance().GetMiniMapScriptWindow(), "SetCenterPositionAdjust", "(ii)", c_rkCall.Int("x"),
+			c_rkCall.Int("y"));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunQuestButton(const SCommandCall& c_rkCall)
+{
+	PyObject*          poInterface    = m_poInterface.Get();
+	const std::string& c_rstrName     = c_rkCall.Arg("name");
+	const std::string& c_rstrIconName = c_rkCall.Arg("icon_name");
+	const int          c_iQuest       = c_rkCall.Int("idx");
+	if (c_rstrName == c_szHighlightQuestName)
+		CallObject(poInterface, "BINARY_RecvQuest", "(isss)", c_iQuest, c_rstrName.c_str(), "highlight", "");
+	else if (c_rstrIconName.empty())
+		CallObject(poInterface, "RecvQuest", "(is)", c_iQuest, c_rstrName.c_str());
+	else
+		CallObject(poInterface, "BINARY_RecvQuest", "(isss)", c_iQuest, c_rstrName.c_str(), c_rkCall.Arg("icon_type").c_str(),
+			c_rstrIconName.c_str());
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunQuestButtonClose(const SCommandCall& c_rkCall)
+{
+	CallObject(m_poInterface.Get(), "BINARY_ClearQuest", "(i)", c_rkCall.Int("idx"));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunSleep(const SCommandCall& c_rkCall)
+{
+	c_rkCall.rkSet.iDelay = c_rkCall.Int("value");
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunSetCamera(const SCommandCall& c_rkCall)
+{
+	if (IAbstractApplication::IsInstance())
+		IAbstractApplication::Instance().SetEventCamera(CameraSetting(c_rkCall.rkCommand));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunBlendCamera(const SCommandCall& c_rkCall)
+{
+	if (IAbstractApplication::IsInstance())
+		IAbstractApplication::Instance().BlendEventCamera(CameraSetting(c_rkCall.rkCommand), float(c_rkCall.Int("blendtime")));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunRestoreCamera(const SCommandCall& c_rkCall)
+{
+	if (IAbstractApplication::IsInstance())
+		IAbstractApplication::Instance().RestoreEventCamera();
+	return __IsCallLive(c_rkCall);
+}
+
+// The fades pause the set until the window reports the fade finished.
+bool CPythonEventManager::__RunFade(const SCommandCall& c_rkCall)
+{
+	static const char* const c_aszFades[] = {"FadeOut", "FadeIn", "WhiteOut", "WhiteIn"};
+	c_rkCall.rkSet.isEffectPaused = true;
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), c_aszFades[c_rkCall.iType - EVENT_TYPE_FADE_OUT], "(f)", c_rkCall.Float("speed"));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunTextAlignCenter(const SCommandCall& c_rkCall)
+{
+	SEventSet& rkSet       = c_rkCall.rkSet;
+	rkSet.isTextCenterMode = true;
+	if (rkSet.pCurrentTextLine)
+		rkSet.pCurrentTextLine->SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunDungeonResult(const SCommandCall& c_rkCall)
+{
+	CallObject(m_poInterface.Get(), "ShowDungeonResult", "(iiiiiiiii)", c_rkCall.Int("killstone_count"), c_rkCall.Int("killmob_count"),
+		c_rkCall.Int("find_hidden"), c_rkCall.Int("hidden_total"), c_rkCall.Int("use_potion"), c_rkCall.Int("is_revived"),
+		c_rkCall.Int("killallmob"), c_rkCall.Int("total_time"), c_rkCall.Int("bonus_exp"));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunItemName(const SCommandCall& c_rkCall)
+{
+	CItemData* pkItem = nullptr;
+	if (CItemManager::IsInstance() && CItemManager::Instance().GetItemDataPointer(uint32_t(c_rkCall.Int("value")), &pkItem) && pkItem)
+		__AddText(c_rkCall.rkSet, pkItem->GetName(), COLOR_ITEM);
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunMonsterName(const SCommandCall& c_rkCall)
+{
+	const char* c_szName = nullptr;
+	if (CPythonNonPlayer::IsInstance() && CPythonNonPlayer::Instance().GetName(uint32_t(c_rkCall.Int("value")), &c_szName) && c_szName)
+		__AddText(c_rkCall.rkSet, c_szName, COLOR_KEEP);
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunWindowSize(const SCommandCall& c_rkCall)
+{
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "OnSize", "(ii)", c_rkCall.Int("width"), c_rkCall.Int("height"));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunInput(const SCommandCall& c_rkCall)
+{
+	__InsertLine(c_rkCall.rkSet);
+	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "OnInput", nullptr);
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunConfirmWait(const SCommandCall& c_rkCall)
+{
+	SEventSet& rkSet           = c_rkCall.rkSet;
+	rkSet.isConfirmWait        = true;
+	rkSet.pConfirmTimeTextLine = rkSet.pCurrentTextLine;
+	rkSet.dwConfirmEndTime     = MultimediaSeconds() + uint32_t(c_rkCall.Int("timeout"));
+	__InsertLine(rkSet, true);
+	__AddSpace(rkSet, s_iLineHeight + 5);
+	CallObject(rkSet.poEventHandler.Get(), "MakeNextButton", "(i)", int(BUTTON_TYPE_CANCEL));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunEndConfirmWait(const SCommandCall& c_rkCall)
+{
+	return __EndConfirmWait(c_rkCall.iIndex, c_rkCall.pSet, c_rkCall.dwSerial);
+}
+
+bool CPythonEventManager::__RunInsertImage(const SCommandCall& c_rkCall)
+{
+	c_rkCall.rkSet.iAdjustLine += 2;
+	PyObject*          poHandler   = c_rkCall.rkSet.poEventHandler.Get();
+	const std::string& c_rstrImage = c_rkCall.Arg("image_name");
+	const std::string& c_rstrTitle = c_rkCall.Arg("title");
+	if (!c_rstrImage.empty())
+		CallObject(poHandler, "OnInsertImage", "(ssssii)", c_rstrImage.c_str(), c_rstrTitle.c_str(), c_rstrTitle.c_str(),
+			c_rkCall.Arg("desc").c_str(), c_rkCall.Int("index"), c_rkCall.Int("total"));
+	else
+		CallObject(poHandler, "OnInsertItemIcon", "(sissii)", c_rkCall.Arg("image_type").c_str(), c_rkCall.Int("idx"),
+			c_rstrTitle.c_str(), c_rkCall.Arg("desc").c_str(), c_rkCall.Int("index"), c_rkCall.Int("total"));
+	return __IsCallLive(c_rkCall);
+}
+
+bool CPythonEventManager::__RunSelectItem(const SCommandCall& c_rkCall)
+{
+	CallObject(m_poInterface.Get(), "BINARY_OpenSelectItemWindow", nullptr);
+	return __IsCallLive(c_rkCall);
 }
 
 // Every set in slot order that shows a countdown stops showing it and its window closes. The
@@ -873,11 +963,6 @@ void CPythonEventManager::SetTextStyle(const char* c_szFontName, int iLineHeight
 int CPythonEventManager::GetLineHeight() const
 {
 	return s_iLineHeight;
-}
-
-const std::string& CPythonEventManager::GetTextStyleFontName() const
-{
-	return s_strFontName;
 }
 
 void CPythonEventManager::SetRestrictedCount(int iIndex, int iCount)

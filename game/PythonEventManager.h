@@ -101,7 +101,6 @@ public:
 	const std::string& GetLeftTimeString() const { return m_strLeftTimeString; }
 	void SetTextStyle(const char* c_szFontName, int iLineHeight);	// height only when above 0
 	int  GetLineHeight() const;
-	const std::string& GetTextStyleFontName() const;	// "" for the default font
 
 	void SetRestrictedCount(int iIndex, int iCount);
 	void SetEventSetWidth(int iIndex, int iWidth);
@@ -129,7 +128,6 @@ public:
 	// Reading the state (the quest window's tests, the tools).
 	const SEventSet* GetEventSet(int iIndex) const;	// null for an empty slot or an index outside the table
 	size_t           GetSlotCount() const { return m_EventSetVector.size(); }
-	size_t           GetTextLineCount() const { return m_TextLinePool.size(); }	// every instance made
 
 private:
 	SEventSet* __GetEventSet(int iIndex) const;
@@ -149,6 +147,58 @@ private:
 	// Runs the command; false when the set is no longer the same live set afterwards.
 	bool       __RunCommand(int iIndex, SEventSet* pSet, const CEventScript::SEventCommand& c_rkCommand);
 	bool       __EndConfirmWait(int iIndex, SEventSet* pSet, uint32_t dwSerial);
+
+	// One command being run: its set, its words and whether it is the closing form.
+	struct SCommandCall
+	{
+		int                                 iIndex;
+		SEventSet*                          pSet;
+		SEventSet&                          rkSet;
+		const CEventScript::SEventCommand& rkCommand;
+		int                                 iType;
+		bool                                bClosing;
+		uint32_t                            dwSerial;	// the set's serial before the command ran
+
+		const std::string& Arg(const char* c_szName) const;
+		int                Int(const char* c_szName) const;
+		double             Float(const char* c_szName) const;
+	};
+	// A command's handler; false when the set is no longer the same live set afterwards.
+	using TCommandHandler = bool (CPythonEventManager::*)(const SCommandCall& c_rkCall);
+	static const TCommandHandler ms_apfnCommands[EVENT_TYPE_COUNT];
+
+	bool __IsCallLive(const SCommandCall& c_rkCall) const;
+	bool __RunLetter(const SCommandCall& c_rkCall);
+	bool __RunColor(const SCommandCall& c_rkCall);	// "color" and "color256"
+	bool __RunDelay(const SCommandCall& c_rkCall);
+	bool __RunEnter(const SCommandCall& c_rkCall);
+	bool __RunWait(const SCommandCall& c_rkCall);
+	bool __RunClear(const SCommandCall& c_rkCall);	// "clear" and "clear_text"
+	bool __RunQuestion(const SCommandCall& c_rkCall);
+	bool __RunNext(const SCommandCall& c_rkCall);
+	bool __RunDone(const SCommandCall& c_rkCall);
+	bool __RunFrameImage(const SCommandCall& c_rkCall);	// the left, top, background and title images
+	bool __RunImage(const SCommandCall& c_rkCall);
+	bool __RunAddMapSignal(const SCommandCall& c_rkCall);
+	bool __RunClearMapSignal(const SCommandCall& c_rkCall);
+	bool __RunSetCenterMapPosition(const SCommandCall& c_rkCall);
+	bool __RunQuestButton(const SCommandCall& c_rkCall);
+	bool __RunQuestButtonClose(const SCommandCall& c_rkCall);
+	bool __RunSleep(const SCommandCall& c_rkCall);
+	bool __RunSetCamera(const SCommandCall& c_rkCall);
+	bool __RunBlendCamera(const SCommandCall& c_rkCall);
+	bool __RunRestoreCamera(const SCommandCall& c_rkCall);
+	bool __RunFade(const SCommandCall& c_rkCall);	// fade out, fade in, white out, white in
+	bool __RunTextAlignCenter(const SCommandCall& c_rkCall);
+	bool __RunDungeonResult(const SCommandCall& c_rkCall);
+	bool __RunItemName(const SCommandCall& c_rkCall);
+	bool __RunMonsterName(const SCommandCall& c_rkCall);
+	bool __RunWindowSize(const SCommandCall& c_rkCall);
+	bool __RunInput(const SCommandCall& c_rkCall);
+	bool __RunConfirmWait(const SCommandCall& c_rkCall);
+	bool __RunEndConfirmWait(const SCommandCall& c_rkCall);
+	bool __RunInsertImage(const SCommandCall& c_rkCall);
+	bool __RunSelectItem(const SCommandCall& c_rkCall);
 
 	std::unordered_map<std::string, int> m_kCommandMap;
 	std::vector<SEventSet*>              m_EventSetVector;	// the slots; null is free

@@ -66,7 +66,6 @@ public:
 	~CPythonItem() override;
 
 	void RegisterDropItemEffect();
-	uint32_t GetDropItemEffectID() const { return m_dwDropItemEffectID; }
 
 	// An unknown vnum, and a VID that already lies on the ground, create nothing.
 	void CreateItem(uint32_t dwVirtualID, uint32_t dwVirtualNumber, float x, float y, float z, bool bDrop = true);

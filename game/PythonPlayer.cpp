@@ -632,11 +632,6 @@ bool CPythonPlayer::GetSkillSlotIndex(uint32_t dwSkillIndex, uint32_t* pdwSlot) 
 	return true;
 }
 
-const CPythonPlayer::SSkillSlot* CPythonPlayer::GetSkillSlot(uint32_t dwSlot) const
-{
-	return dwSlot < SKILL_SLOT_COUNT ? &m_akSkillSlot[dwSlot] : nullptr;
-}
-
 uint32_t CPythonPlayer::__GetSkillIndex(uint32_t dwSlot) const { return dwSlot < SKILL_SLOT_COUNT ? m_akSkillSlot[dwSlot].dwSkillIndex : 0; }
 uint32_t CPythonPlayer::__GetSkillGrade(uint32_t dwSlot) const { return dwSlot < SKILL_SLOT_COUNT ? m_akSkillSlot[dwSlot].dwSkillGrade : 0; }
 int32_t  CPythonPlayer::__GetSkillLevel(uint32_t dwSlot) const { return dwSlot < SKILL_SLOT_COUNT ? m_akSkillSlot[dwSlot].iSkillLevel : 0; }

@@ -325,7 +325,6 @@ public:
 	float    GetSkillCurrentEfficientPercentage(uint32_t dwSlot) const;
 	float    GetSkillNextEfficientPercentage(uint32_t dwSlot) const;
 	bool     __IsSkillActive(uint32_t dwSlot) const;
-	const SSkillSlot* GetSkillSlot(uint32_t dwSlot) const;	// null above 254
 	void     ClearSkillDict();
 
 	// ---- skill use (PythonPlayerSkill.cpp) ----
@@ -346,7 +345,6 @@ public:
 	void SetComboSkillFlag(bool bOn);
 	void UseGuildSkill(uint32_t dwSlot);
 	void RequestUseLocalQuickSlot(uint32_t dwLocalSlot);
-	uint32_t GetCurrentSkillSlot() const { return m_dwcurSkillSlotIndex; }
 	// The use-sound kind of an item type and sub-type (0: none; 1..7 the item module's kinds).
 	static uint32_t GetItemUseSoundType(uint8_t byType, uint8_t bySubType);
 	// The sub-type the weapon rules read: a costume weapon's sub-type - 9, no weapon 8.
@@ -433,7 +431,6 @@ public:
 	uint32_t GetReservedAction() const      { return m_eReservedAction; }
 	uint32_t GetReservedTargetVID() const   { return m_dwReservedTargetVID; }
 	uint32_t GetAutoAttackTargetVID() const { return m_dwAutoAttackTargetVID; }
-	const SVector3& GetReservedPosition() const { return m_kReservedPosition; }
 
 	// ---- the camera button, the ground click and its effect ----
 	// 1 down starts the current camera's drag at the mouse position (the cursor turns into the
@@ -481,8 +478,6 @@ public:
 	void     SetGuideTarget(int32_t lX, int32_t lY);
 	bool     IsGuideArrowOn() const           { return m_dwGuideArrowOn != 0; }
 	int32_t  GetGuildAreaID() const           { return m_iGuildAreaID; }
-	void     SetGuildAreaID(int32_t iID)      { m_iGuildAreaID = iID; }
-	float    GetStamina() const               { return m_fStamina; }
 	bool     IsConsumingStamina() const       { return m_isConsumingStamina != 0; }
 	// The server's target point (game/PythonPlayerGameWorld.cpp): kept, marked set and stamped;
 	// with a main character the compass effect shows at it, turned towards the point.
@@ -534,6 +529,12 @@ protected:
 	bool     __UseSpecialSkill(uint32_t dwSlot, bool* pbResult);
 	bool     __CheckSkillCondition(uint32_t dwSlot);
 	bool     __CheckSkillApproach(CInstanceBase& rkTarget, uint32_t dwSlot);
+	struct SSkillUse;	// PythonPlayerSkill.cpp
+	bool     __RefuseSkill(const char* c_szReason);	// tells the game window why; false
+	bool     __ChooseSkillTarget(SSkillUse& rkUse);
+	void     __FaceSkillDirection(const SSkillUse& c_rkUse);
+	bool     __AddSkillTargets(const SSkillUse& c_rkUse, bool* pbMotionStarted);
+	void     __AddSpreadFlyTargets(const SSkillUse& c_rkUse, int iCount);
 	int32_t  __GetSkillRange(uint32_t dwSlot) const;
 	bool     __HasItem(uint32_t dwVnum) const;
 

@@ -71,7 +71,6 @@ public:
 	void OnUseSkill(const SState& c_rkState, uint32_t dwMotionValue, uint32_t dwArg) override;
 	void OnHit(uint32_t dwAttackType, CActorInstance& rkVictim, bool isSendPacket) override;
 	void OnChangeShape() override;
-	virtual void OnUnusedSlot14() {}
 
 	// One sync-position request with every queued element, then the queue is empty.
 	void SendSyncPositions();

@@ -301,6 +301,195 @@ bool CPythonPlayer::__UseSpecialSkill(uint32_t dwSlot, bool* pbResult)
 	return false;
 }
 
+// One skill use being decided: the slot, its skill, the main instance, the chosen target.
+struct CPythonPlayer::SSkillUse
+{
+	uint32_t             dwSlot   = 0;
+	const SSkillData*    c_pk     = nullptr;
+	CInstanceBase*       pkMain   = nullptr;
+	CInstanceBase*       pkTarget = nullptr;
+	IAbstractGameStream* pkNet    = nullptr;
+	uint16_t             wMotion  = 0;
+	uint32_t             dwLoop   = 0;
+	bool                 bMoving  = false;
+	int                  iTargetCount = 0;
+};
+
+bool CPythonPlayer::__RefuseSkill(const char* c_szReason)
+{
+	__NotifyGameHandler("OnCannotUseSkill", "(is)", int(m_dwMainCharacterIndex), c_szReason);
+	return false;
+}
+
+// A skill that needs, searches or turns to a target: the live (or dead) target, the picked
+// instance, the nearest in front, or the player; the alliance, safe-area and range checks.
+// False when the use stops here.
+bool CPythonPlayer::__ChooseSkillTarget(SSkillUse& rkUse)
+{
+	const bool c_bCorpse = Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_NEED_CORPSE);
+	auto Candidate = [&]() { return c_bCorpse ? __GetDeadTargetInstancePtr() : __GetAliveTargetInstancePtr(); };
+	rkUse.pkTarget = Candidate();
+	if (!rkUse.pkTarget)
+	{
+		if (CInstanceBase* pkPicked = PickedInstance())
+			SetTarget(pkPicked->GetVirtualID(), true);
+		rkUse.pkTarget = Candidate();
+	}
+	bool bSelf = false;
+	if (!rkUse.pkTarget)
+	{
+		if (Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_SEARCH_TARGET))
+		{
+			CInstanceBase* pkFound = rkUse.pkMain->FindNearestTargetInFront(float(SEARCH_TARGET_RANGE));
+			// A search that finds nobody ends the use, even for a skill one may use on oneself.
+			if (!pkFound)
+				return __RefuseSkill("NEED_TARGET");
+			SetTarget(pkFound->GetVirtualID(), true);
+			if (!__CheckSkillApproach(*pkFound, rkUse.dwSlot))
+				return false;
+		}
+		if (Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_USE_FOR_ME))
+		{
+			rkUse.pkTarget = rkUse.pkMain;
+			bSelf          = true;
+			Tracef(" [ALERT] The target is set to yourself\n");
+		}
+		else
+			return __RefuseSkill(c_bCorpse ? "ONLY_FOR_CORPSE" : "NEED_TARGET");
+	}
+	if (!bSelf)
+	{
+		if (Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_ONLY_FOR_ALLIANCE))
+		{
+			const bool c_bForMe = Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_USE_FOR_ME);
+			if (rkUse.pkTarget == rkUse.pkMain)
+			{
+				if (!c_bForMe)
+					return __RefuseSkill("CANNOT_USE_SELF");
+			}
+			else if (IsAttackableInstance(*rkUse.pkMain, *rkUse.pkTarget) || !rkUse.pkTarget->IsPC())
+			{
+				if (!c_bForMe)
+					return __RefuseSkill("ONLY_FOR_ALLIANCE");
+				rkUse.pkTarget = rkUse.pkMain;
+				Tracef(" [ALERT] 동료에게 사용하는 기술임에도 적에게 타겟팅 되어있어서 자신에게로 재설정\n");
+			}
+			else
+			{
+				const int32_t c_iRange = __GetSkillRange(rkUse.dwSlot);
+				if (c_iRange > 0 && Distance2D(*rkUse.pkMain, *rkUse.pkTarget) >= float(c_iRange))
+				{
+					__ReserveUseSkill(rkUse.pkTarget->GetVirtualID(), rkUse.dwSlot, uint32_t(c_iRange));
+					return false;
+				}
+			}
+		}
+		else
+		{
+			if (rkUse.pkTarget->IsInSafe())
+				return __RefuseSkill("CANNOT_ATTACK_ENEMY_IN_SAFE_AREA");
+			if (!IsAttackableInstance(*rkUse.pkMain, *rkUse.pkTarget))
+				return __RefuseSkill("CANNOT_ATTACK");
+			if (!__CheckSkillApproach(*rkUse.pkTarget, rkUse.dwSlot))
+				return false;
+		}
+		CActorInstance& rkActor = rkUse.pkMain->GetActorInstanceRef();
+		rkActor.SetFlyTarget(CFlyTarget(rkUse.pkTarget->GetGraphicThingInstancePtr()));
+		rkActor.SetFlyEventHandler(&CPythonPlayerEventHandler::GetSingleton().GetNormalBowAttackFlyEventHandler(rkUse.pkMain, rkUse.pkTarget));
+		if (rkUse.pkTarget != rkUse.pkMain)
+		{
+			if (rkActor.GetFlyTarget().GetType() != CFlyTarget::TYPE_NONE)
+				rkActor.LookAtFlyTarget();
+			else
+				rkUse.pkMain->LookAt(*rkUse.pkTarget);
+		}
+	}
+	return true;
+}
+
+// A skill that may change direction faces its target, the picked instance or the picked ground.
+void CPythonPlayer::__FaceSkillDirection(const SSkillUse& rkUse)
+{
+	if (!Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_CHANGE_DIRECTION))
+		return;
+	CInstanceBase* pkPicked = PickedInstance();
+	float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
+	if (rkUse.pkTarget && rkUse.pkTarget != rkUse.pkMain)
+		rkUse.pkMain->LookAt(*rkUse.pkTarget);
+	else if (pkPicked && pkPicked != rkUse.pkMain)
+		rkUse.pkMain->LookAt(*pkPicked);
+	else if (IBackground::IsInstance() && IBackground::Instance().GetPickingPoint(&fX, &fY, &fZ))
+		rkUse.pkMain->GetActorInstanceRef().LookAtPosition(fX, -fY);
+	else
+		Tracef("CPythonPlayer::__UseSkill(%d) - 화면 기준 방향 설정을 해야함", int(rkUse.dwSlot));
+}
+
+// A skill of several targets: those in its cone or circle become fly targets (each sent), and
+// the rest of its count goes to points spread around the target. False when the motion fails.
+bool CPythonPlayer::__AddSkillTargets(const SSkillUse& rkUse, bool* pbMotionStarted)
+{
+	const int c_iTargetCount = rkUse.iTargetCount;
+	const uint16_t c_wMotion = rkUse.wMotion;
+	const uint32_t c_dwLoop  = rkUse.dwLoop;
+	const bool c_bMoving     = rkUse.bMoving;
+	const float c_fRange = float(__GetSkillRange(rkUse.dwSlot));
+	std::vector<CInstanceBase*> vecTargets;
+	if (Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_FAN_RANGE))
+	{
+		if (rkUse.pkMain->FindTargetsInCone(c_fRange, *rkUse.pkTarget, &vecTargets))
+		{
+			__ClearReservedAction();
+			if (!rkUse.c_pk->bNoMotion && !rkUse.pkMain->UseSkillMotion(rkUse.c_pk->dwSkillIndex, c_wMotion, c_dwLoop, c_bMoving))
+				return false;
+			*pbMotionStarted = true;
+		}
+	}
+	else if (Has(*rkUse.c_pk, CPythonSkill::SKILL_ATTRIBUTE_CIRCLE_RANGE))
+		__GetCircleTargets(*rkUse.pkMain, c_fRange, &vecTargets);
+
+	CActorInstance& rkActor = rkUse.pkMain->GetActorInstanceRef();
+	int iCount = 1;	// the target counts as the first
+	for (CInstanceBase* pk : vecTargets)
+	{
+		if (iCount >= c_iTargetCount)
+			break;
+		if (pk == rkUse.pkTarget || pk->IsDead())
+			continue;
+		rkActor.AddFlyTarget(CFlyTarget(pk->GetGraphicThingInstancePtr()));
+		const SVector3 c_kPoint = pk->GetGraphicThingInstancePtr()->GetFlyTargetPoint();
+		if (rkUse.pkNet)
+			rkUse.pkNet->SendAddFlyTargetingPacket(pk->GetVirtualID(), c_kPoint.x, -c_kPoint.y, c_kPoint.z);
+		++iCount;
+	}
+	__AddSpreadFlyTargets(rkUse, iCount);
+	return true;
+}
+
+// The fly targets left of a skill's count, at points spread ten degrees around the target.
+void CPythonPlayer::__AddSpreadFlyTargets(const SSkillUse& rkUse, int iCount)
+{
+	const int c_iTargetCount = rkUse.iTargetCount;
+	if (iCount >= c_iTargetCount)
+		return;
+	CActorInstance& rkActor = rkUse.pkMain->GetActorInstanceRef();
+	SVector3 kMain, kTarget;
+	rkUse.pkMain->GetPixelPosition(&kMain);
+	rkUse.pkTarget->GetPixelPosition(&kTarget);
+	const float c_fBase = GetDegreeBetweenPoints(kMain, kTarget);
+	static std::minstd_rand s_kRandom(12345u);
+	std::uniform_real_distribution<float> kSpread(-10.0f, 10.0f);
+	for (; iCount < c_iTargetCount; ++iCount)
+	{
+		const float c_fRadian = (c_fBase + kSpread(s_kRandom)) * 3.14159265f / 180.0f;
+		const float c_fX = kMain.x + std::sin(c_fRadian) * float(EXTRA_TARGET_DISTANCE);
+		const float c_fY = kMain.y + std::cos(c_fRadian) * float(EXTRA_TARGET_DISTANCE);
+		const float c_fZ = IBackground::IsInstance() ? IBackground::Instance().GetHeight(c_fX, c_fY) : 0.0f;
+		rkActor.AddFlyTarget(CFlyTarget(SVector3(c_fX, -c_fY, c_fZ)));
+		if (rkUse.pkNet)
+			rkUse.pkNet->SendAddFlyTargetingPacket(0, c_fX, c_fY, c_fZ);
+	}
+}
+
 bool CPythonPlayer::__UseSkill(uint32_t dwSlot)
 {
 	if (m_isOpenPrivateShop)
@@ -345,165 +534,28 @@ bool CPythonPlayer::__UseSkill(uint32_t dwSlot)
 	if (pkMain->GetActorInstanceRef().IsSkillMotion())
 		return false;
 
-	const int c_iVID = int(m_dwMainCharacterIndex);
-	auto Refuse = [&](const char* c_szReason) { __NotifyGameHandler("OnCannotUseSkill", "(is)", c_iVID, c_szReason); return false; };
-	const bool c_bCorpse = Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_NEED_CORPSE);
-	CInstanceBase* pkTarget = nullptr;
-	if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_NEED_TARGET | CPythonSkill::SKILL_ATTRIBUTE_CAN_CHANGE_DIRECTION | CPythonSkill::SKILL_ATTRIBUTE_SEARCH_TARGET))
-	{
-		auto Candidate = [&]() { return c_bCorpse ? __GetDeadTargetInstancePtr() : __GetAliveTargetInstancePtr(); };
-		pkTarget = Candidate();
-		if (!pkTarget)
-		{
-			if (CInstanceBase* pkPicked = PickedInstance())
-				SetTarget(pkPicked->GetVirtualID(), true);
-			pkTarget = Candidate();
-		}
-		bool bSelf = false;
-		if (!pkTarget)
-		{
-			if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_SEARCH_TARGET))
-			{
-				CInstanceBase* pkFound = pkMain->FindNearestTargetInFront(float(SEARCH_TARGET_RANGE));
-				// A search that finds nobody ends the use, even for a skill one may use on oneself.
-				if (!pkFound)
-					return Refuse("NEED_TARGET");
-				SetTarget(pkFound->GetVirtualID(), true);
-				if (!__CheckSkillApproach(*pkFound, dwSlot))
-					return false;
-			}
-			if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_USE_FOR_ME))
-			{
-				pkTarget = pkMain;
-				bSelf    = true;
-				Tracef(" [ALERT] The target is set to yourself\n");
-			}
-			else
-				return Refuse(c_bCorpse ? "ONLY_FOR_CORPSE" : "NEED_TARGET");
-		}
-		if (!bSelf)
-		{
-			if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_ONLY_FOR_ALLIANCE))
-			{
-				const bool c_bForMe = Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_USE_FOR_ME);
-				if (pkTarget == pkMain)
-				{
-					if (!c_bForMe)
-						return Refuse("CANNOT_USE_SELF");
-				}
-				else if (IsAttackableInstance(*pkMain, *pkTarget) || !pkTarget->IsPC())
-				{
-					if (!c_bForMe)
-						return Refuse("ONLY_FOR_ALLIANCE");
-					pkTarget = pkMain;
-					Tracef(" [ALERT] 동료에게 사용하는 기술임에도 적에게 타겟팅 되어있어서 자신에게로 재설정\n");
-				}
-				else
-				{
-					const int32_t c_iRange = __GetSkillRange(dwSlot);
-					if (c_iRange > 0 && Distance2D(*pkMain, *pkTarget) >= float(c_iRange))
-					{
-						__ReserveUseSkill(pkTarget->GetVirtualID(), dwSlot, uint32_t(c_iRange));
-						return false;
-					}
-				}
-			}
-			else
-			{
-				if (pkTarget->IsInSafe())
-					return Refuse("CANNOT_ATTACK_ENEMY_IN_SAFE_AREA");
-				if (!IsAttackableInstance(*pkMain, *pkTarget))
-					return Refuse("CANNOT_ATTACK");
-				if (!__CheckSkillApproach(*pkTarget, dwSlot))
-					return false;
-			}
-			CActorInstance& rkActor = pkMain->GetActorInstanceRef();
-			rkActor.SetFlyTarget(CFlyTarget(pkTarget->GetGraphicThingInstancePtr()));
-			rkActor.SetFlyEventHandler(&CPythonPlayerEventHandler::GetSingleton().GetNormalBowAttackFlyEventHandler(pkMain, pkTarget));
-			if (pkTarget != pkMain)
-			{
-				if (rkActor.GetFlyTarget().GetType() != CFlyTarget::TYPE_NONE)
-					rkActor.LookAtFlyTarget();
-				else
-					pkMain->LookAt(*pkTarget);
-			}
-		}
-	}
-
-	if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_CAN_CHANGE_DIRECTION))
-	{
-		CInstanceBase* pkPicked = PickedInstance();
-		float fX = 0.0f, fY = 0.0f, fZ = 0.0f;
-		if (pkTarget && pkTarget != pkMain)
-			pkMain->LookAt(*pkTarget);
-		else if (pkPicked && pkPicked != pkMain)
-			pkMain->LookAt(*pkPicked);
-		else if (IBackground::IsInstance() && IBackground::Instance().GetPickingPoint(&fX, &fY, &fZ))
-			pkMain->GetActorInstanceRef().LookAtPosition(fX, -fY);
-		else
-			Tracef("CPythonPlayer::__UseSkill(%d) - 화면 기준 방향 설정을 해야함", int(dwSlot));
-	}
+	SSkillUse kUse;
+	kUse.dwSlot = dwSlot;
+	kUse.c_pk   = c_pk;
+	kUse.pkMain = pkMain;
+	kUse.pkNet  = pkNet;
+	if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_NEED_TARGET | CPythonSkill::SKILL_ATTRIBUTE_CAN_CHANGE_DIRECTION | CPythonSkill::SKILL_ATTRIBUTE_SEARCH_TARGET) &&
+	    !__ChooseSkillTarget(kUse))
+		return false;
+	__FaceSkillDirection(kUse);
+	CInstanceBase* pkTarget = kUse.pkTarget;
 
 	const float c_fPower = c_rkSlot.fcurEfficientPercentage;
-	const uint16_t c_wMotion = c_pk->GetSkillMotionIndex(int(__GetSkillGradeIndex(dwSlot)));
-	const uint32_t c_dwLoop  = uint32_t(std::max(0, c_pk->GetMotionLoopCount(c_fPower)));
-	const bool c_bMoving = Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_MOVING_SKILL);
+	kUse.wMotion      = c_pk->GetSkillMotionIndex(int(__GetSkillGradeIndex(dwSlot)));
+	kUse.dwLoop       = uint32_t(std::max(0, c_pk->GetMotionLoopCount(c_fPower)));
+	kUse.bMoving      = Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_MOVING_SKILL);
+	kUse.iTargetCount = c_pk->GetTargetCount(c_fPower);
 	bool bMotionStarted = false;
-	const int c_iTargetCount = c_pk->GetTargetCount(c_fPower);
-	if (c_iTargetCount > 0 && pkTarget)
-	{
-		const float c_fRange = float(__GetSkillRange(dwSlot));
-		std::vector<CInstanceBase*> vecTargets;
-		if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_FAN_RANGE))
-		{
-			if (pkMain->FindTargetsInCone(c_fRange, *pkTarget, &vecTargets))
-			{
-				__ClearReservedAction();
-				if (!c_pk->bNoMotion && !pkMain->UseSkillMotion(c_pk->dwSkillIndex, c_wMotion, c_dwLoop, c_bMoving))
-					return false;
-				bMotionStarted = true;
-			}
-		}
-		else if (Has(*c_pk, CPythonSkill::SKILL_ATTRIBUTE_CIRCLE_RANGE))
-			__GetCircleTargets(*pkMain, c_fRange, &vecTargets);
-
-		CActorInstance& rkActor = pkMain->GetActorInstanceRef();
-		int iCount = 1;	// the target counts as the first
-		for (CInstanceBase* pk : vecTargets)
-		{
-			if (iCount >= c_iTargetCount)
-				break;
-			if (pk == pkTarget || pk->IsDead())
-				continue;
-			rkActor.AddFlyTarget(CFlyTarget(pk->GetGraphicThingInstancePtr()));
-			const SVector3 c_kPoint = pk->GetGraphicThingInstancePtr()->GetFlyTargetPoint();
-			if (pkNet)
-				pkNet->SendAddFlyTargetingPacket(pk->GetVirtualID(), c_kPoint.x, -c_kPoint.y, c_kPoint.z);
-			++iCount;
-		}
-		if (iCount < c_iTargetCount)
-		{
-			SVector3 kMain, kTarget;
-			pkMain->GetPixelPosition(&kMain);
-			pkTarget->GetPixelPosition(&kTarget);
-			const float c_fBase = GetDegreeBetweenPoints(kMain, kTarget);
-			static std::minstd_rand s_kRandom(12345u);
-			std::uniform_real_distribution<float> kSpread(-10.0f, 10.0f);
-			for (; iCount < c_iTargetCount; ++iCount)
-			{
-				const float c_fRadian = (c_fBase + kSpread(s_kRandom)) * 3.14159265f / 180.0f;
-				const float c_fX = kMain.x + std::sin(c_fRadian) * float(EXTRA_TARGET_DISTANCE);
-				const float c_fY = kMain.y + std::cos(c_fRadian) * float(EXTRA_TARGET_DISTANCE);
-				const float c_fZ = IBackground::IsInstance() ? IBackground::Instance().GetHeight(c_fX, c_fY) : 0.0f;
-				rkActor.AddFlyTarget(CFlyTarget(SVector3(c_fX, -c_fY, c_fZ)));
-				if (pkNet)
-					pkNet->SendAddFlyTargetingPacket(0, c_fX, c_fY, c_fZ);
-			}
-		}
-	}
+	if (kUse.iTargetCount > 0 && pkTarget && !__AddSkillTargets(kUse, &bMotionStarted))
+		return false;
 
 	__ClearReservedAction();
-	if (!c_pk->bNoMotion && !bMotionStarted && !pkMain->UseSkillMotion(c_pk->dwSkillIndex, c_wMotion, c_dwLoop, c_bMoving))
+	if (!c_pk->bNoMotion && !bMotionStarted && !pkMain->UseSkillMotion(c_pk->dwSkillIndex, kUse.wMotion, kUse.dwLoop, kUse.bMoving))
 	{
 		Tracef("CPythonPlayer::__UseSkill(%d) - pkInstMain->NEW_UseSkill - ERROR", int(dwSlot));
 		return false;

@@ -1151,8 +1151,5 @@ bool CPythonTextTail::GetPosition(uint32_t dwVirtualID, float* pfx, float* pfy, 
 
 bool CPythonTextTail::IsChat(uint32_t dwVirtualID) const { return m_ChatTailMap.count(dwVirtualID) != 0; }
 void CPythonTextTail::EnablePKTitle(bool bOn) { s_bPKTitleEnable = bOn; }
-bool CPythonTextTail::IsPKTitleEnabled() const { return s_bPKTitleEnable; }
 
-void  CPythonTextTail::SetDepthFactor(float fFactor) { s_fDepthFactor = std::isfinite(fFactor) ? fFactor : 1.0f; }
-float CPythonTextTail::GetDepthFactor() { return s_fDepthFactor; }
 void  CPythonTextTail::SetElementRegions(bool bOn) { s_bElementRegions = bOn; }

@@ -113,7 +113,6 @@ public:
 	bool GetPosition(uint32_t dwVirtualID, float* pfx, float* pfy, float* pfz) const;
 	bool IsChat(uint32_t dwVirtualID) const;
 	void EnablePKTitle(bool bOn);
-	bool IsPKTitleEnabled() const;
 
 	const TTextTailMap&  GetCharacterTextTailMap() const { return m_CharacterTextTailMap; }
 	const TTextTailMap&  GetItemTextTailMap() const      { return m_ItemTextTailMap; }
@@ -124,10 +123,6 @@ public:
 	const STextTail*     FindCharacterTextTail(uint32_t dwVirtualID) const;
 	uint32_t             GetPoolCount() const            { return m_TextTailPool.GetCreatedCount(); }
 
-	// The depth factor of the projection: a shown tag's text depth is 10 - factor x projected z
-	// beyond 1300 units (1 at start).
-	static void  SetDepthFactor(float fFactor);
-	static float GetDepthFactor();
 	// A profiler region per element of a character tag, for the interface's debug markers (off).
 	static void  SetElementRegions(bool bOn);
 

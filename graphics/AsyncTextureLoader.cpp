@@ -4,7 +4,7 @@
 #include "base/Debug.h"
 #include "base/UldaPackManager.h"
 #include "base/PathStrings.h"
-#include "graphics/DXTCImage.h"
+#include "base/ImageFile.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageTexture.h"
 
@@ -34,35 +34,14 @@ bool PrepareCompressedImage(uint32_t uSize, const void* c_pvData, SPreparedImage
 {
 	if (!c_pvData || !pkOut)
 		return false;
-	uint32_t uWidth = 0, uHeight = 0;
-	bool bOk = false;
-	if (IsKTXFile(c_pvData, uSize))
-	{
-		SKTXInfo k;
-		if (ReadKTX(c_pvData, uSize, &k) != KTX_OK)
-			return false;
-		bOk = Bgfx::CreateCompressedTexture(k.dwFourCC, k.uWidth, k.uHeight, k.uLevels, static_cast<const uint8_t*>(c_pvData) + k.uDataOffset,
-			k.uDataSize, IsSpecialTexturePath(c_szFileName, k.uLevels), 4, &pkOut->kData);
-		uWidth = k.uWidth;
-		uHeight = k.uHeight;
-	}
-	else
-	{
-		CDXTCImage kHeader;
-		if (!kHeader.LoadHeaderFromMemory(c_pvData, uSize) || !kHeader.IsLevelZeroInside() || !kHeader.HasTextureSize())
-			return false;
-		const uint64_t c_qwStart = kHeader.GetLevelOffset(0);
-		const uint32_t c_uLevels = kHeader.GetTextureLevelCount();
-		bOk = Bgfx::CreateCompressedTexture(kHeader.GetFourCC(), kHeader.m_uWidth, kHeader.m_uHeight, c_uLevels,
-			static_cast<const uint8_t*>(c_pvData) + c_qwStart, uint32_t(uSize - c_qwStart), IsSpecialTexturePath(c_szFileName, c_uLevels), 0,
-			&pkOut->kData);
-		uWidth = kHeader.m_uWidth;
-		uHeight = kHeader.m_uHeight;
-	}
-	if (!bOk)
+	SImageLayout k;
+	if (ReadImageLayout(c_pvData, uSize, &k) != IMAGE_LAYOUT_OK || k.dwFourCC == 0)
 		return false;
-	pkOut->uImageWidth  = uWidth;
-	pkOut->uImageHeight = uHeight;
+	if (!Bgfx::CreateCompressedTexture(k.dwFourCC, k.uWidth, k.uHeight, k.uLevels, static_cast<const uint8_t*>(c_pvData) + k.uDataOffset,
+		    k.uDataSize, IsSpecialTexturePath(c_szFileName, k.uLevels), k.uLevelPrefix, &pkOut->kData))
+		return false;
+	pkOut->uImageWidth  = k.uWidth;
+	pkOut->uImageHeight = k.uHeight;
 	return true;
 }
 

@@ -41,7 +41,6 @@ public:
 	const CHeightDataVector&          GetHeightData() const       { return m_kVec_kHeight; }
 	size_t                            GetHeightDataCount() const  { return m_kVec_kHeight.size(); }
 	const SHeightTriangleSet*         GetHeightDataPointer(size_t uIndex) const;	// null beyond the count
-	void                              AddCollisionData(const SCollisionShapeRecord& c_rkRecord) { m_kVec_kCollision.push_back(c_rkRecord); }
 
 	static size_t   GetDimensionCount(uint32_t dwType);	// floats stored in the file for a shape type
 	static uint32_t GetTypeId();						// CRC-32 of "CAttributeData"

@@ -33,7 +33,6 @@ public:
 	bool Picking(const SVector3& c_rkOrigin, const SVector3& c_rkDir, float* pfX, float* pfY) const;
 
 	float          GetHeightRadius() const { return m_fHeightRadius; }
-	const SMatrix& GetWorldMatrix() const  { return m_kWorld; }
 
 private:
 	float                              m_fHeightRadius = 0.0f;

@@ -62,7 +62,6 @@ public:
 	void SetTargetHeight(float fHeight)             { m_fTargetHeight = fHeight; }
 	float GetTargetHeight() const                   { return m_fTargetHeight; }
 	void SetCollisionEnabled(bool bEnabled)         { m_bCollisionEnabled = bEnabled; }
-	bool IsCollisionEnabled() const                 { return m_bCollisionEnabled; }
 	// Whether the last collision step met the terrain (1) or not (0); a new state moves the old
 	// one to the previous state.
 	void SetCollisionState(int iState);

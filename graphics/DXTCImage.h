@@ -1,20 +1,12 @@
 #pragma once
-// The header reader of DDS data for the block-compressed path (DXT1, DXT3, DXT5) and the KTX 1.1
-// reader for ETC2 RGB and ASTC 4x4. Both answer offsets into the bytes they were given, every
-// one checked in 64-bit arithmetic against the bytes present, never pointers past them.
+// The block-compressed DDS header (DXT1, DXT3, DXT5) as the texture code reads it, filled from
+// base/'s one DDS header reader (base/ImageFile.h, which also answers every container's layout
+// for the loaders). Offsets into the bytes it was given, checked in 64-bit arithmetic against the
+// bytes present, never pointers past them.
+#include "base/ImageFile.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// Four-character codes as the bridge takes them: the letters read as a little-endian word.
-constexpr uint32_t MakeFourCC(char a, char b, char c, char d)
-{
-	return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
-}
-constexpr uint32_t FOURCC_DXT1 = MakeFourCC('D', 'X', 'T', '1');
-constexpr uint32_t FOURCC_DXT3 = MakeFourCC('D', 'X', 'T', '3');
-constexpr uint32_t FOURCC_DXT5 = MakeFourCC('D', 'X', 'T', '5');
-constexpr uint32_t FOURCC_ETC2 = MakeFourCC('E', 'T', 'C', '2');
-constexpr uint32_t FOURCC_AS44 = MakeFourCC('A', 'S', '4', '4');
 
 class CDXTCImage
 {
@@ -49,23 +41,3 @@ private:
 	uint64_t m_qwLevelOffset[MAX_LEVELS] = {};
 	uint64_t m_qwDataSize = 0;
 };
-
-// A KTX 1.1 file of one 2D ETC2 RGB or ASTC 4x4 image, checked before the bridge sees it.
-struct SKTXInfo
-{
-	uint32_t dwFourCC    = 0;
-	uint32_t uBlockBytes = 0;
-	uint32_t uWidth      = 0;
-	uint32_t uHeight     = 0;
-	uint32_t uLevels     = 0;	// 1 when the header says 0
-	uint32_t uDataOffset = 0;	// 64 plus the key-value bytes
-	uint32_t uDataSize   = 0;	// the rest of the file
-	uint32_t uBadLevel   = 0;	// the level that failed, for KTX_BAD_LEVEL
-	uint32_t dwInternalFormat = 0;
-};
-
-enum EKTXResult { KTX_OK, KTX_NOT_KTX, KTX_BAD_FORMAT, KTX_BAD_HEADER, KTX_BAD_LEVEL };
-bool       IsKTXFile(const void* c_pvData, size_t uSize);	// 64 bytes at least and the identifier
-// The header checks (sides above 16384 refused), then the level walk: each imageSize must equal
-// the level's blocks times the block size (64-bit arithmetic) and stay inside the file.
-EKTXResult ReadKTX(const void* c_pvData, size_t uSize, SKTXInfo* pkOut);

@@ -33,7 +33,6 @@ public:
 		m_iAntiAliasLevel = iLevel;
 		m_bAntiAliasChosen = bChosen;
 	}
-	void RegisterWarningString(uint32_t dwFlag, const char* c_szText) { m_mapWarnings[dwFlag] = c_szText ? c_szText : ""; }
 	CStateManager* GetStateManager() const { return m_pkStateManager; }
 
 	// ---- options the application sets (before Create, and on changes) ----

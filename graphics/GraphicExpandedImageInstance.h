@@ -32,10 +32,7 @@ public:
 	float GetOriginY() const   { return m_fOriginY; }
 	float GetRotation() const  { return m_fRotation; }
 	int   GetRenderingMode() const { return m_iRenderingMode; }
-	int32_t GetRenderingLeft() const   { return m_iRenderLeft; }
-	int32_t GetRenderingTop() const    { return m_iRenderTop; }
 	int32_t GetRenderingRight() const  { return m_iRenderRight; }
-	int32_t GetRenderingBottom() const { return m_iRenderBottom; }
 
 protected:
 	void OnRender() override;

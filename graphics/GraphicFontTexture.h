@@ -56,15 +56,10 @@ public:
 
 	size_t                GetPageCount() const { return m_vecPages.size(); }
 	CGraphicImageTexture* GetPage(size_t uIndex) const { return uIndex < m_vecPages.size() ? m_vecPages[uIndex].get() : nullptr; }
-	const uint8_t*        GetPixelBuffer() const { return m_pbyPixels.get(); }	// the page being filled (its rows in use)
-	int32_t GetAscent() const       { return m_iAscent; }
 	int32_t GetLineHeight() const   { return m_iLineHeight; }
 	int32_t GetEmSize() const       { return m_iEmSize; }
 	bool    IsMonochrome() const    { return m_bMonochrome; }
-	bool    IsBold() const          { return m_bBold; }
-	bool    IsItalic() const        { return m_bItalic; }
 	const char* GetFaceName() const { return m_szFaceName; }
-	size_t  GetGlyphCount() const   { return m_kGlyphRecords.size(); }
 	uint32_t GetRenderCount() const { return m_uRenderCount; }	// glyphs rendered since Create
 
 private:

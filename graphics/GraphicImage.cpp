@@ -85,12 +85,6 @@ const SImageRect& CGraphicImage::GetRect()
 	return m_kRect;
 }
 
-const CGraphicImageTexture& CGraphicImage::GetTextureReference()
-{
-	__EnsureLoaded();
-	return m_kTexture;
-}
-
 CGraphicImageTexture* CGraphicImage::GetTexturePointer()
 {
 	__EnsureLoaded();

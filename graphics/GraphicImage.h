@@ -34,7 +34,6 @@ public:
 	int32_t                     GetWidth();
 	int32_t                     GetHeight();
 	const SImageRect&           GetRect();
-	const CGraphicImageTexture& GetTextureReference();
 	CGraphicImageTexture*       GetTexturePointer();
 
 	void __EnsureLoaded();		// finishes a pending background job at once

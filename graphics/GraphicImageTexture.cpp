@@ -3,7 +3,7 @@
 #include "base/Debug.h"
 #include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
-#include "graphics/DXTCImage.h"
+#include "base/ImageFile.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/BgfxCompressedTexture.h"
 #include "render_bridge/BgfxTexture.h"
@@ -32,15 +32,14 @@ bool CGraphicImageTexture::CreateFromMemory(uint32_t uSize, const void* c_pvData
 {
 	if (!c_pvData || uSize == 0)
 		return false;
-	if (IsKTXFile(c_pvData, uSize))
-		return CreateKTXTexture(c_pvData, uSize);
-	if (uSize >= CDXTCImage::HEADER_SIZE)
-	{
-		// One reader for the main thread; the loader's workers have their own.
-		static CDXTCImage s_kHeader;
-		if (s_kHeader.LoadHeaderFromMemory(c_pvData, uSize))
-			return CreateDDSTexture(s_kHeader, c_pvData, uSize);
-	}
+	// One read of the container; the block-compressed levels go up as stored, the rest through
+	// the bridge's decoding.
+	SImageLayout       kLayout;
+	const EImageLayoutResult c_eResult = ReadImageLayout(c_pvData, uSize, &kLayout);
+	if (kLayout.eFormat == IMAGE_FILE_KTX)
+		return CreateKTXTexture(kLayout, c_eResult, c_pvData);
+	if (kLayout.dwFourCC != 0)
+		return CreateDDSTexture(kLayout, c_eResult, c_pvData);
 	uint32_t uWidth = 0, uHeight = 0;
 	SBgfxTexture* pk = Bgfx::CreateTextureFromFile(c_pvData, uSize, COLOR_KEY, &uWidth, &uHeight, m_strFileName.c_str());
 	if (!pk)
@@ -53,58 +52,50 @@ bool CGraphicImageTexture::CreateFromMemory(uint32_t uSize, const void* c_pvData
 	return true;
 }
 
-bool CGraphicImageTexture::CreateKTXTexture(const void* c_pvData, uint32_t uSize)
+bool CGraphicImageTexture::CreateKTXTexture(const SImageLayout& c_rkLayout, EImageLayoutResult eResult, const void* c_pvData)
 {
-	SKTXInfo k;
-	switch (ReadKTX(c_pvData, uSize, &k))
+	switch (eResult)
 	{
-		case KTX_OK: break;
-		case KTX_BAD_FORMAT:
-			TraceError("CreateKTXTexture: desteklenmeyen bicim 0x%x (%s)", k.dwInternalFormat, m_strFileName.c_str());
+		case IMAGE_LAYOUT_OK: break;
+		case IMAGE_LAYOUT_BAD_FORMAT:
+			TraceError("CreateKTXTexture: desteklenmeyen bicim 0x%x (%s)", c_rkLayout.dwInternalFormat, m_strFileName.c_str());
 			return false;
-		case KTX_BAD_LEVEL:
-			TraceError("CreateKTXTexture: seviye %u bozuk (%s)", k.uBadLevel, m_strFileName.c_str());
+		case IMAGE_LAYOUT_BAD_LEVEL:
+			TraceError("CreateKTXTexture: seviye %u bozuk (%s)", c_rkLayout.uBadLevel, m_strFileName.c_str());
 			return false;
 		default:
 			TraceError("CreateKTXTexture: gecersiz baslik (%s)", m_strFileName.c_str());
 			return false;
 	}
-	const uint8_t* c_pLevels = static_cast<const uint8_t*>(c_pvData) + k.uDataOffset;
-	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(k.dwFourCC, k.uWidth, k.uHeight, k.uLevels, c_pLevels, k.uDataSize,
-		IsSpecialTexturePath(m_strFileName.c_str(), k.uLevels), m_strFileName.c_str(), 4);
-	if (!pk)
-		return false;
-	DestroyDeviceObjects();
-	m_pkTexture = pk;
-	m_iWidth    = int32_t(k.uWidth);
-	m_iHeight   = int32_t(k.uHeight);
-	m_bEmpty    = false;
-	return true;
+	return __CreateFromBlocks(c_rkLayout, c_pvData);
 }
 
-bool CGraphicImageTexture::CreateDDSTexture(const CDXTCImage& c_rkHeader, const void* c_pvData, uint32_t uSize)
+bool CGraphicImageTexture::CreateDDSTexture(const SImageLayout& c_rkLayout, EImageLayoutResult eResult, const void* c_pvData)
 {
-	if (!c_rkHeader.IsLevelZeroInside())
+	if (eResult == IMAGE_LAYOUT_DATA_OUTSIDE)
 	{
 		TraceError("CreateDDSTexture: DDS verisi dosya disinda (%s)", m_strFileName.c_str());
 		return false;
 	}
-	if (!c_rkHeader.HasTextureSize())
+	if (eResult != IMAGE_LAYOUT_OK)
 	{
-		TraceError("CreateDDSTexture: gecersiz boyut %ux%u (%s)", c_rkHeader.m_uWidth, c_rkHeader.m_uHeight, m_strFileName.c_str());
+		TraceError("CreateDDSTexture: gecersiz boyut %ux%u (%s)", c_rkLayout.uWidth, c_rkLayout.uHeight, m_strFileName.c_str());
 		return false;
 	}
-	const uint64_t c_qwStart = c_rkHeader.GetLevelOffset(0);
-	const uint32_t c_uLevels = c_rkHeader.GetTextureLevelCount();
-	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(c_rkHeader.GetFourCC(), c_rkHeader.m_uWidth, c_rkHeader.m_uHeight, c_uLevels,
-		static_cast<const uint8_t*>(c_pvData) + c_qwStart, uint32_t(uSize - c_qwStart), IsSpecialTexturePath(m_strFileName.c_str(), c_uLevels),
-		m_strFileName.c_str(), 0);
+	return __CreateFromBlocks(c_rkLayout, c_pvData);
+}
+
+bool CGraphicImageTexture::__CreateFromBlocks(const SImageLayout& c_rkLayout, const void* c_pvData)
+{
+	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(c_rkLayout.dwFourCC, c_rkLayout.uWidth, c_rkLayout.uHeight, c_rkLayout.uLevels,
+		static_cast<const uint8_t*>(c_pvData) + c_rkLayout.uDataOffset, c_rkLayout.uDataSize,
+		IsSpecialTexturePath(m_strFileName.c_str(), c_rkLayout.uLevels), m_strFileName.c_str(), c_rkLayout.uLevelPrefix);
 	if (!pk)
 		return false;
 	DestroyDeviceObjects();
 	m_pkTexture = pk;
-	m_iWidth    = int32_t(c_rkHeader.m_uWidth);
-	m_iHeight   = int32_t(c_rkHeader.m_uHeight);
+	m_iWidth    = int32_t(c_rkLayout.uWidth);
+	m_iHeight   = int32_t(c_rkLayout.uHeight);
 	m_bEmpty    = false;
 	return true;
 }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-class CDXTCImage;
+struct SImageLayout;
+enum EImageLayoutResult : uint8_t;
 struct SBgfxRect;
 struct SPreparedImage;
 
@@ -25,8 +26,9 @@ public:
 	// A whole file in memory: KTX first, then a DXT1/3/5 DDS header, then the bridge's decoder
 	// (magenta key pixels become transparent black). False, and nothing changed, on failure.
 	bool CreateFromMemory(uint32_t uSize, const void* c_pvData);
-	bool CreateKTXTexture(const void* c_pvData, uint32_t uSize);
-	bool CreateDDSTexture(const CDXTCImage& c_rkHeader, const void* c_pvData, uint32_t uSize);
+	bool CreateKTXTexture(const SImageLayout& c_rkLayout, EImageLayoutResult eResult, const void* c_pvData);
+	bool CreateDDSTexture(const SImageLayout& c_rkLayout, EImageLayoutResult eResult, const void* c_pvData);
+	bool __CreateFromBlocks(const SImageLayout& c_rkLayout, const void* c_pvData);	// the stored levels as they are
 
 	bool CreateLockable(uint32_t uWidth, uint32_t uHeight, uint32_t dwFormat, uint32_t uLevels);	// uLevels 0: the full chain
 	bool Create(uint32_t uWidth, uint32_t uHeight, uint32_t dwFormat);	// one lockable level

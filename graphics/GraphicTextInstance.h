@@ -105,7 +105,6 @@ public:
 	void     GetTextSize(int* piWidth, int* piHeight) const;
 	uint16_t GetMax() const                  { return m_wMax; }
 	uint32_t GetColor() const                { return m_dwColor; }
-	uint32_t GetOutlineColor() const         { return m_dwOutlineColor; }
 	float    GetPositionX() const            { return m_fX; }
 	float    GetPositionY() const            { return m_fY; }
 	bool     IsUpdated() const               { return m_bUpdated; }

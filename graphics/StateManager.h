@@ -69,7 +69,6 @@ public:
 
 	bool     BeginScene();
 	void     EndScene();
-	bool     IsSceneBegun() const { return m_bScene; }
 
 	// Render, texture stage and sampler states. Stage and state numbers are not checked.
 	void     SetRenderState(uint32_t dwState, uint32_t dwValue);
@@ -121,7 +120,6 @@ public:
 	int32_t  SetViewport(const SBgfxViewport* c_pkViewport);			// null is ignored
 
 	uint32_t GetBestMinFilter() const { return m_dwBestMinFilter; }
-	uint32_t GetBestMagFilter() const { return m_dwBestMagFilter; }
 	void     SetTerrainSamplerFilter(uint32_t dwStage);	// the best minify and magnify filters, linear mips
 	uint32_t GetVersion(int iBlock) const { return m_auVersions[iBlock]; }	// by block, XLAT_VERSION_* (render_bridge/XlatDrawCommand.h)
 	uint32_t GetVersionCounter() const { return m_uVersionCounter; }

@@ -56,7 +56,6 @@ std::string NormalizeMaterialName(const std::string& c_strName)
 }
 
 void               SetModelTextureFolder(const std::string& c_strFolder) { s_strTextureFolder = c_strFolder; }
-const std::string& GetModelTextureFolder() { return s_strTextureFolder; }
 
 void SetSpecularColor(float r, float g, float b)
 {

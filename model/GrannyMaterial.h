@@ -16,7 +16,6 @@ std::string NormalizeMaterialName(const std::string& c_strName);
 
 // The process-wide folder relative texture names of the model being built are taken from.
 void               SetModelTextureFolder(const std::string& c_strFolder);
-const std::string& GetModelTextureFolder();
 
 // The global specular colour (app.testSetSpecularColor keeps it).
 void SetSpecularColor(float r, float g, float b);
@@ -54,10 +53,8 @@ public:
 
 	int32_t  GetMatlIndex() const     { return m_iMatlIndex; }
 	int32_t  GetType() const          { return m_iType; }
-	bool     IsTwoSided() const       { return m_bTwoSided; }
 	int32_t  GetSpecularMode() const  { return m_iSpecularMode; }
 	float    GetSpecularPower() const { return m_fSpecularPower; }
-	uint8_t  GetSphereMap() const     { return m_bySphereMap; }
 	const std::string& GetMatchName(int iSlot) const { return m_akSlot[iSlot].strMatchName; }
 
 	void Apply()   { m_pfnApply(this); }

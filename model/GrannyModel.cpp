@@ -142,14 +142,6 @@ bool CGrannyMesh::DeformCpu(SGrannyPNTVertex* pkDst, const SMatrix* c_pkSkinning
 CGrannyModel::CGrannyModel() = default;
 CGrannyModel::~CGrannyModel() { Destroy(); }
 
-const CGrannyModel::SSkinStatistics& CGrannyModel::GetSkinStatistics() { return s_kSkin; }
-
-void CGrannyModel::ResetStatisticsForTest()
-{
-	s_kSkin = SSkinStatistics();
-	s_uMergedModels = s_uMergedMeshes = s_uBoneLimitLines = 0;
-}
-
 void CGrannyModel::Destroy()
 {
 	m_bLoaded = false;
@@ -254,6 +246,216 @@ bool CGrannyModel::__LoadSkeleton(const SK4GView& c_rkView, uint32_t dwSkeleton)
 	return true;
 }
 
+// A group of rigid meshes drawn as one skinned mesh: the meshes, the bones they hang from
+// (up to the bone limit) and their vertices (up to 65535).
+struct CGrannyModel::SMergeGroup
+{
+	std::vector<size_t>      vecMeshes;
+	std::vector<std::string> vecBones;
+	uint32_t                 dwVertices = 0;
+};
+
+// Where the next mesh starts in the rigid and skinned vertex buffers and the index buffer.
+struct CGrannyModel::SMeshBases
+{
+	uint32_t dwRigid = 0;
+	uint32_t dwSkin  = 0;
+	uint32_t dwIndex = 0;
+};
+
+void CGrannyModel::__AddGroupToList(CGrannyMesh& rkMesh, const SGrannyTriangleGroup& c_rkGroup)
+{
+	CGrannyMaterial* pkMaterial = m_kPalette.GetMaterialPointer(size_t(c_rkGroup.iPaletteIndex));
+	const int iType = pkMaterial ? pkMaterial->GetType() : 0;
+	auto& rvec = rkMesh.m_avecGroups[iType];
+	rvec.insert(rvec.begin(), c_rkGroup);
+	if (iType == 1)
+		rkMesh.m_bTwoTexture = true;
+}
+
+// The rigid meshes of one bone binding each, grouped in order when there are enough of them
+// (one with bMergeFromOne, else four); a merged mesh is marked in rvecMerged.
+void CGrannyModel::__GroupMergeCandidates(const std::vector<SK4GMeshRecord>& vecRecords, bool bMergeFromOne, std::vector<bool>& rvecMerged,
+	std::vector<SMergeGroup>& rvecGroups)
+{
+	std::vector<size_t> vecCandidates;
+	for (size_t i = 0; i < vecRecords.size(); ++i)
+	{
+		const SK4GMeshRecord& r = vecRecords[i];
+		if (!r.bDeformable && r.vecBindings.size() == 1 && r.dwStride == GetRigidStride() && r.dwVertexCount >= 1 &&
+		    r.dwIndexCount >= 1 && !r.vecMaterials.empty() && !r.vecGroups.empty())
+			vecCandidates.push_back(i);
+	}
+	if (vecCandidates.size() >= (bMergeFromOne ? 1u : 4u))
+	{
+		const uint32_t c_uLimit = GetModelBoneLimit();
+		for (size_t i : vecCandidates)
+		{
+			const SK4GMeshRecord& r = vecRecords[i];
+			const std::string& c_strBone = r.vecBindings[0].strBoneName;
+			const bool bNewBone = rvecGroups.empty() || std::find(rvecGroups.back().vecBones.begin(), rvecGroups.back().vecBones.end(), c_strBone) == rvecGroups.back().vecBones.end();
+			if (rvecGroups.empty() || rvecGroups.back().dwVertices + r.dwVertexCount > MAX_MERGED_VERTICES ||
+			    (bNewBone && rvecGroups.back().vecBones.size() >= c_uLimit))
+				rvecGroups.emplace_back();
+			SMergeGroup& rkGroup = rvecGroups.back();
+			rkGroup.vecMeshes.push_back(i);
+			rkGroup.dwVertices += r.dwVertexCount;
+			if (std::find(rkGroup.vecBones.begin(), rkGroup.vecBones.end(), c_strBone) == rkGroup.vecBones.end())
+				rkGroup.vecBones.push_back(c_strBone);
+			rvecMerged[i] = true;
+		}
+		++s_uMergedModels;
+		s_uMergedMeshes += uint32_t(vecCandidates.size());
+		if (s_uMergedModels <= 8 || s_uMergedModels % 64 == 0)
+			TraceDebugError("[BGFX] mesh birlestirme: %s %d rigid mesh -> %d parca (toplam %u model, %u mesh)", m_strName.c_str(),
+			                int(vecCandidates.size()), int(rvecGroups.size()), s_uMergedModels, s_uMergedMeshes);
+	}
+}
+
+// A mesh drawn on its own: skinned vertices decoded, rigid ones read from the source at upload.
+void CGrannyModel::__AddMesh(const SK4GView& c_rkView, const SK4GMeshRecord& r, SMeshBases& rkBases)
+{
+		m_vecMeshes.emplace_back();
+	CGrannyMesh& rkMesh = m_vecMeshes.back();
+	rkMesh.m_strName       = r.strName;
+	rkMesh.m_bSkinned      = r.bDeformable;
+	rkMesh.m_bMark         = (r.dwFlags & 1) != 0;
+	rkMesh.m_dwVertexCount = r.dwVertexCount;
+	rkMesh.m_dwIndexCount  = r.dwIndexCount;
+	rkMesh.m_dwStride      = r.dwStride;
+	rkMesh.m_c_pbySourceIndices = r.c_pbyIndices;
+	if (r.bDeformable)
+	{
+		rkMesh.m_vecSkinVertices.resize(r.dwVertexCount);
+		for (uint32_t v = 0; v < r.dwVertexCount; ++v)
+			rkMesh.m_vecSkinVertices[v] = DecodeSkinned(r.c_pbyVertices + size_t(v) * r.dwStride, m_bSecondSet);
+		rkMesh.m_dwVertexBase = rkBases.dwSkin;
+		rkBases.dwSkin += r.dwVertexCount;
+	}
+	else
+	{
+		rkMesh.m_c_pbySourceVertices = r.c_pbyVertices;
+		rkMesh.m_dwSourceStride      = r.dwStride;
+		rkMesh.m_dwVertexBase        = rkBases.dwRigid;
+		rkBases.dwRigid += r.dwVertexCount;
+	}
+	rkMesh.m_dwIndexBase = rkBases.dwIndex;
+	rkBases.dwIndex += r.dwIndexCount;
+	for (uint32_t dwMatl : r.vecMaterials)
+		rkMesh.m_vecPalette.push_back(std::max(0, m_kPalette.RegisterMaterial(c_rkView, dwMatl)));
+	for (const SK4GGroupRecord& g : r.vecGroups)
+	{
+		SGrannyTriangleGroup kGroup;
+		kGroup.dwStartIndex    = g.dwFirstTriangle * 3 + rkMesh.m_dwIndexBase;
+		kGroup.dwTriangleCount = g.dwTriangleCount;
+		kGroup.iPaletteIndex   = g.dwMaterialSlot < rkMesh.m_vecPalette.size() ? rkMesh.m_vecPalette[g.dwMaterialSlot] : 0;
+		__AddGroupToList(rkMesh, kGroup);
+	}
+	for (const SK4GBindingRecord& b : r.vecBindings)
+	{
+		CGrannyMesh::SBoneBinding kBinding;
+		kBinding.strName = b.strBoneName;
+		std::memcpy(kBinding.afMin, b.afMin, 12);
+		std::memcpy(kBinding.afMax, b.afMax, 12);
+		rkMesh.m_vecBindings.push_back(kBinding);
+	}
+}
+
+// One skinned mesh of a merge group: each source mesh's bone a binding of its own (boxes
+// joined), its vertices weighted fully to it, its triangles gathered by palette index.
+void CGrannyModel::__AddMergedMesh(const SK4GView& c_rkView, const std::vector<SK4GMeshRecord>& vecRecords, const SMergeGroup& c_rkGroup,
+	SMeshBases& rkBases)
+{
+	m_vecMeshes.emplace_back();
+	CGrannyMesh& rkMesh = m_vecMeshes.back();
+	rkMesh.m_strName  = "merged_rigid";
+	rkMesh.m_bSkinned = true;
+	rkMesh.m_dwStride = GetRigidStride() + 8;
+	rkMesh.m_dwVertexBase = rkBases.dwSkin;
+	rkMesh.m_dwIndexBase  = rkBases.dwIndex;
+	std::map<int, std::vector<uint16_t>> kMapIndices;	// by palette index, ascending
+	uint32_t dwBase = 0;
+	for (size_t uMesh : c_rkGroup.vecMeshes)
+	{
+		const SK4GMeshRecord& r = vecRecords[uMesh];
+		const SK4GBindingRecord& c_rkBinding = r.vecBindings[0];
+		size_t k = 0;
+		for (; k < rkMesh.m_vecBindings.size() && rkMesh.m_vecBindings[k].strName != c_rkBinding.strBoneName; ++k) {}
+		if (k == rkMesh.m_vecBindings.size())
+		{
+			CGrannyMesh::SBoneBinding kBinding;
+			kBinding.strName = c_rkBinding.strBoneName;
+			std::memcpy(kBinding.afMin, c_rkBinding.afMin, 12);
+			std::memcpy(kBinding.afMax, c_rkBinding.afMax, 12);
+			rkMesh.m_vecBindings.push_back(kBinding);
+		}
+		else
+			for (int c = 0; c < 3; ++c)
+			{
+				rkMesh.m_vecBindings[k].afMin[c] = std::min(rkMesh.m_vecBindings[k].afMin[c], c_rkBinding.afMin[c]);
+				rkMesh.m_vecBindings[k].afMax[c] = std::max(rkMesh.m_vecBindings[k].afMax[c], c_rkBinding.afMax[c]);
+			}
+		for (uint32_t v = 0; v < r.dwVertexCount; ++v)
+		{
+			const uint8_t* c_pby = r.c_pbyVertices + size_t(v) * r.dwStride;
+			SGrannySkinVertex kVertex{};
+			std::memcpy(kVertex.afPosition, c_pby, 12);
+			kVertex.abyWeights[0] = 255;
+			kVertex.abyBones[0]   = uint8_t(k);
+			std::memcpy(kVertex.afNormal, c_pby + 12, 12);
+			std::memcpy(kVertex.afUV, c_pby + 24, 8);
+			if (m_bSecondSet)
+				std::memcpy(kVertex.afUV2, c_pby + 32, 8);
+			rkMesh.m_vecSkinVertices.push_back(kVertex);
+		}
+		std::vector<int> vecPalette;
+		for (uint32_t dwMatl : r.vecMaterials)
+			vecPalette.push_back(std::max(0, m_kPalette.RegisterMaterial(c_rkView, dwMatl)));
+		for (const SK4GGroupRecord& g : r.vecGroups)
+		{
+			const int iPalette = g.dwMaterialSlot < vecPalette.size() ? vecPalette[g.dwMaterialSlot] : 0;
+			std::vector<uint16_t>& rvec = kMapIndices[iPalette];
+			for (uint32_t t = g.dwFirstTriangle * 3; t < (g.dwFirstTriangle + g.dwTriangleCount) * 3; ++t)
+			{
+				uint16_t w;
+				std::memcpy(&w, r.c_pbyIndices + size_t(t) * 2, 2);
+				rvec.push_back(uint16_t(w + dwBase));
+			}
+		}
+		dwBase += r.dwVertexCount;
+	}
+	rkMesh.m_dwVertexCount = dwBase;
+	for (auto& [iPalette, rvec] : kMapIndices)
+	{
+		SGrannyTriangleGroup kGroup;
+		kGroup.dwStartIndex    = rkMesh.m_dwIndexBase + uint32_t(rkMesh.m_vecMergedIndices.size());
+		kGroup.dwTriangleCount = uint32_t(rvec.size() / 3);
+		kGroup.iPaletteIndex   = iPalette;
+		rkMesh.m_vecMergedIndices.insert(rkMesh.m_vecMergedIndices.end(), rvec.begin(), rvec.end());
+		__AddGroupToList(rkMesh, kGroup);
+	}
+	rkMesh.m_dwIndexCount = uint32_t(rkMesh.m_vecMergedIndices.size());
+	rkBases.dwSkin  += rkMesh.m_dwVertexCount;
+	rkBases.dwIndex += rkMesh.m_dwIndexCount;
+}
+
+// The meshes with groups of each texture kind, listed per skinned and rigid pass, last first.
+void CGrannyModel::__BuildRenderLists()
+{
+	for (size_t i = 0; i < m_vecMeshes.size(); ++i)
+	{
+		const CGrannyMesh& c_rkMesh = m_vecMeshes[i];
+		m_bHasSkinned = m_bHasSkinned || c_rkMesh.m_bSkinned;
+		m_bTwoTexture = m_bTwoTexture || c_rkMesh.m_bTwoTexture;
+		for (int iType = 0; iType < 2; ++iType)
+			if (!c_rkMesh.m_avecGroups[iType].empty())
+			{
+				auto& rvec = m_avecRenderList[c_rkMesh.m_bSkinned ? 0 : 1][iType];
+				rvec.insert(rvec.begin(), int(i));
+			}
+	}
+}
+
 bool CGrannyModel::__LoadMeshes(const SK4GView& c_rkView, const SK4GModelRecord& c_rkRecord, bool bMergeFromOne)
 {
 	if (c_rkRecord.dwFlags & 1)
@@ -273,198 +475,20 @@ bool CGrannyModel::__LoadMeshes(const SK4GView& c_rkView, const SK4GModelRecord&
 		if (!ReadK4GMesh(c_rkView, c_rkRecord.vecMeshIndices[i], m_bSecondSet, &vecRecords[i]))
 			return false;
 
-	// Merge candidates, then their groups.
-	std::vector<bool> vecMerged(vecRecords.size(), false);
-	struct SGroup { std::vector<size_t> vecMeshes; std::vector<std::string> vecBones; uint32_t dwVertices = 0; };
-	std::vector<SGroup> vecGroups;
+	std::vector<bool>        vecMerged(vecRecords.size(), false);
+	std::vector<SMergeGroup> vecGroups;
 	if (IsMeshMergeEnabled())
-	{
-		std::vector<size_t> vecCandidates;
-		for (size_t i = 0; i < vecRecords.size(); ++i)
-		{
-			const SK4GMeshRecord& r = vecRecords[i];
-			if (!r.bDeformable && r.vecBindings.size() == 1 && r.dwStride == GetRigidStride() && r.dwVertexCount >= 1 &&
-			    r.dwIndexCount >= 1 && !r.vecMaterials.empty() && !r.vecGroups.empty())
-				vecCandidates.push_back(i);
-		}
-		if (vecCandidates.size() >= (bMergeFromOne ? 1u : 4u))
-		{
-			const uint32_t c_uLimit = GetModelBoneLimit();
-			for (size_t i : vecCandidates)
-			{
-				const SK4GMeshRecord& r = vecRecords[i];
-				const std::string& c_strBone = r.vecBindings[0].strBoneName;
-				const bool bNewBone = vecGroups.empty() || std::find(vecGroups.back().vecBones.begin(), vecGroups.back().vecBones.end(), c_strBone) == vecGroups.back().vecBones.end();
-				if (vecGroups.empty() || vecGroups.back().dwVertices + r.dwVertexCount > MAX_MERGED_VERTICES ||
-				    (bNewBone && vecGroups.back().vecBones.size() >= c_uLimit))
-					vecGroups.emplace_back();
-				SGroup& rkGroup = vecGroups.back();
-				rkGroup.vecMeshes.push_back(i);
-				rkGroup.dwVertices += r.dwVertexCount;
-				if (std::find(rkGroup.vecBones.begin(), rkGroup.vecBones.end(), c_strBone) == rkGroup.vecBones.end())
-					rkGroup.vecBones.push_back(c_strBone);
-				vecMerged[i] = true;
-			}
-			++s_uMergedModels;
-			s_uMergedMeshes += uint32_t(vecCandidates.size());
-			if (s_uMergedModels <= 8 || s_uMergedModels % 64 == 0)
-				TraceDebugError("[BGFX] mesh birlestirme: %s %d rigid mesh -> %d parca (toplam %u model, %u mesh)", m_strName.c_str(),
-				                int(vecCandidates.size()), int(vecGroups.size()), s_uMergedModels, s_uMergedMeshes);
-		}
-	}
-
-	uint32_t dwRigidBase = 0, dwSkinBase = 0, dwIndexBase = 0;
-	auto AddGroupToList = [&](CGrannyMesh& rkMesh, const SGrannyTriangleGroup& c_rkGroup)
-	{
-		CGrannyMaterial* pkMaterial = m_kPalette.GetMaterialPointer(size_t(c_rkGroup.iPaletteIndex));
-		const int iType = pkMaterial ? pkMaterial->GetType() : 0;
-		auto& rvec = rkMesh.m_avecGroups[iType];
-		rvec.insert(rvec.begin(), c_rkGroup);
-		if (iType == 1)
-			rkMesh.m_bTwoTexture = true;
-	};
-
+		__GroupMergeCandidates(vecRecords, bMergeFromOne, vecMerged, vecGroups);
+	SMeshBases kBases;
 	for (size_t i = 0; i < vecRecords.size(); ++i)
-	{
-		if (vecMerged[i])
-			continue;
-		const SK4GMeshRecord& r = vecRecords[i];
-		m_vecMeshes.emplace_back();
-		CGrannyMesh& rkMesh = m_vecMeshes.back();
-		rkMesh.m_strName       = r.strName;
-		rkMesh.m_bSkinned      = r.bDeformable;
-		rkMesh.m_bMark         = (r.dwFlags & 1) != 0;
-		rkMesh.m_dwVertexCount = r.dwVertexCount;
-		rkMesh.m_dwIndexCount  = r.dwIndexCount;
-		rkMesh.m_dwStride      = r.dwStride;
-		rkMesh.m_c_pbySourceIndices = r.c_pbyIndices;
-		if (r.bDeformable)
-		{
-			rkMesh.m_vecSkinVertices.resize(r.dwVertexCount);
-			for (uint32_t v = 0; v < r.dwVertexCount; ++v)
-				rkMesh.m_vecSkinVertices[v] = DecodeSkinned(r.c_pbyVertices + size_t(v) * r.dwStride, m_bSecondSet);
-			rkMesh.m_dwVertexBase = dwSkinBase;
-			dwSkinBase += r.dwVertexCount;
-		}
-		else
-		{
-			rkMesh.m_c_pbySourceVertices = r.c_pbyVertices;
-			rkMesh.m_dwSourceStride      = r.dwStride;
-			rkMesh.m_dwVertexBase        = dwRigidBase;
-			dwRigidBase += r.dwVertexCount;
-		}
-		rkMesh.m_dwIndexBase = dwIndexBase;
-		dwIndexBase += r.dwIndexCount;
-		for (uint32_t dwMatl : r.vecMaterials)
-			rkMesh.m_vecPalette.push_back(std::max(0, m_kPalette.RegisterMaterial(c_rkView, dwMatl)));
-		for (const SK4GGroupRecord& g : r.vecGroups)
-		{
-			SGrannyTriangleGroup kGroup;
-			kGroup.dwStartIndex    = g.dwFirstTriangle * 3 + rkMesh.m_dwIndexBase;
-			kGroup.dwTriangleCount = g.dwTriangleCount;
-			kGroup.iPaletteIndex   = g.dwMaterialSlot < rkMesh.m_vecPalette.size() ? rkMesh.m_vecPalette[g.dwMaterialSlot] : 0;
-			AddGroupToList(rkMesh, kGroup);
-		}
-		for (const SK4GBindingRecord& b : r.vecBindings)
-		{
-			CGrannyMesh::SBoneBinding kBinding;
-			kBinding.strName = b.strBoneName;
-			std::memcpy(kBinding.afMin, b.afMin, 12);
-			std::memcpy(kBinding.afMax, b.afMax, 12);
-			rkMesh.m_vecBindings.push_back(kBinding);
-		}
-	}
-
-	for (const SGroup& c_rkGroup : vecGroups)
-	{
-		m_vecMeshes.emplace_back();
-		CGrannyMesh& rkMesh = m_vecMeshes.back();
-		rkMesh.m_strName  = "merged_rigid";
-		rkMesh.m_bSkinned = true;
-		rkMesh.m_dwStride = GetRigidStride() + 8;
-		rkMesh.m_dwVertexBase = dwSkinBase;
-		rkMesh.m_dwIndexBase  = dwIndexBase;
-		std::map<int, std::vector<uint16_t>> kMapIndices;	// by palette index, ascending
-		uint32_t dwBase = 0;
-		for (size_t uMesh : c_rkGroup.vecMeshes)
-		{
-			const SK4GMeshRecord& r = vecRecords[uMesh];
-			const SK4GBindingRecord& c_rkBinding = r.vecBindings[0];
-			size_t k = 0;
-			for (; k < rkMesh.m_vecBindings.size() && rkMesh.m_vecBindings[k].strName != c_rkBinding.strBoneName; ++k) {}
-			if (k == rkMesh.m_vecBindings.size())
-			{
-				CGrannyMesh::SBoneBinding kBinding;
-				kBinding.strName = c_rkBinding.strBoneName;
-				std::memcpy(kBinding.afMin, c_rkBinding.afMin, 12);
-				std::memcpy(kBinding.afMax, c_rkBinding.afMax, 12);
-				rkMesh.m_vecBindings.push_back(kBinding);
-			}
-			else
-				for (int c = 0; c < 3; ++c)
-				{
-					rkMesh.m_vecBindings[k].afMin[c] = std::min(rkMesh.m_vecBindings[k].afMin[c], c_rkBinding.afMin[c]);
-					rkMesh.m_vecBindings[k].afMax[c] = std::max(rkMesh.m_vecBindings[k].afMax[c], c_rkBinding.afMax[c]);
-				}
-			for (uint32_t v = 0; v < r.dwVertexCount; ++v)
-			{
-				const uint8_t* c_pby = r.c_pbyVertices + size_t(v) * r.dwStride;
-				SGrannySkinVertex kVertex{};
-				std::memcpy(kVertex.afPosition, c_pby, 12);
-				kVertex.abyWeights[0] = 255;
-				kVertex.abyBones[0]   = uint8_t(k);
-				std::memcpy(kVertex.afNormal, c_pby + 12, 12);
-				std::memcpy(kVertex.afUV, c_pby + 24, 8);
-				if (m_bSecondSet)
-					std::memcpy(kVertex.afUV2, c_pby + 32, 8);
-				rkMesh.m_vecSkinVertices.push_back(kVertex);
-			}
-			std::vector<int> vecPalette;
-			for (uint32_t dwMatl : r.vecMaterials)
-				vecPalette.push_back(std::max(0, m_kPalette.RegisterMaterial(c_rkView, dwMatl)));
-			for (const SK4GGroupRecord& g : r.vecGroups)
-			{
-				const int iPalette = g.dwMaterialSlot < vecPalette.size() ? vecPalette[g.dwMaterialSlot] : 0;
-				std::vector<uint16_t>& rvec = kMapIndices[iPalette];
-				for (uint32_t t = g.dwFirstTriangle * 3; t < (g.dwFirstTriangle + g.dwTriangleCount) * 3; ++t)
-				{
-					uint16_t w;
-					std::memcpy(&w, r.c_pbyIndices + size_t(t) * 2, 2);
-					rvec.push_back(uint16_t(w + dwBase));
-				}
-			}
-			dwBase += r.dwVertexCount;
-		}
-		rkMesh.m_dwVertexCount = dwBase;
-		for (auto& [iPalette, rvec] : kMapIndices)
-		{
-			SGrannyTriangleGroup kGroup;
-			kGroup.dwStartIndex    = rkMesh.m_dwIndexBase + uint32_t(rkMesh.m_vecMergedIndices.size());
-			kGroup.dwTriangleCount = uint32_t(rvec.size() / 3);
-			kGroup.iPaletteIndex   = iPalette;
-			rkMesh.m_vecMergedIndices.insert(rkMesh.m_vecMergedIndices.end(), rvec.begin(), rvec.end());
-			AddGroupToList(rkMesh, kGroup);
-		}
-		rkMesh.m_dwIndexCount = uint32_t(rkMesh.m_vecMergedIndices.size());
-		dwSkinBase  += rkMesh.m_dwVertexCount;
-		dwIndexBase += rkMesh.m_dwIndexCount;
-	}
-
-	m_dwRigidVertices   = dwRigidBase;
-	m_dwSkinnedVertices = dwSkinBase;
-	m_dwIndices         = dwIndexBase;
-	for (size_t i = 0; i < m_vecMeshes.size(); ++i)
-	{
-		const CGrannyMesh& c_rkMesh = m_vecMeshes[i];
-		m_bHasSkinned = m_bHasSkinned || c_rkMesh.m_bSkinned;
-		m_bTwoTexture = m_bTwoTexture || c_rkMesh.m_bTwoTexture;
-		for (int iType = 0; iType < 2; ++iType)
-			if (!c_rkMesh.m_avecGroups[iType].empty())
-			{
-				auto& rvec = m_avecRenderList[c_rkMesh.m_bSkinned ? 0 : 1][iType];
-				rvec.insert(rvec.begin(), int(i));
-			}
-	}
+		if (!vecMerged[i])
+			__AddMesh(c_rkView, vecRecords[i], kBases);
+	for (const SMergeGroup& c_rkGroup : vecGroups)
+		__AddMergedMesh(c_rkView, vecRecords, c_rkGroup, kBases);
+	m_dwRigidVertices   = kBases.dwRigid;
+	m_dwSkinnedVertices = kBases.dwSkin;
+	m_dwIndices         = kBases.dwIndex;
+	__BuildRenderLists();
 	return true;
 }
 

@@ -65,19 +65,15 @@ public:
 	const std::string& GetName() const     { return m_strName; }
 	bool     IsSkinned() const             { return m_bSkinned; }
 	bool     IsRigid() const               { return !m_bSkinned; }
-	bool     GetMark() const               { return m_bMark; }
 	uint32_t GetVertexBase() const         { return m_dwVertexBase; }
 	uint32_t GetIndexBase() const          { return m_dwIndexBase; }
 	uint32_t GetVertexCount() const        { return m_dwVertexCount; }
 	uint32_t GetIndexCount() const         { return m_dwIndexCount; }
-	uint32_t GetVertexStride() const       { return m_dwStride; }
-	bool     HasTwoTextureMaterial() const { return m_bTwoTexture; }
 	size_t   GetBoneBindingCount() const   { return m_vecBindings.size(); }
 	const SBoneBinding& GetBoneBinding(size_t i) const { return m_vecBindings[i]; }
 	const std::vector<int>& GetPaletteIndices() const  { return m_vecPalette; }
 	// The groups of that material type in draw order (the last group of the mesh first).
 	const std::vector<SGrannyTriangleGroup>& GetTriangleGroupList(int iType) const { return m_avecGroups[iType & 1]; }
-	bool     HasCpuVertices() const        { return !m_vecSkinVertices.empty(); }
 
 	// Fills from the sources kept until the device buffers are made.
 	void CopyRigidVertices(uint8_t* pbyDst, uint32_t dwDstStride) const;	// position, normal, texture sets
@@ -131,7 +127,6 @@ public:
 	bool               IsLoaded() const      { return m_bLoaded; }
 	uint32_t           GetModelId() const    { return m_dwModelId; }
 	const std::string& GetName() const       { return m_strName; }
-	uint32_t           GetVertexFormat() const { return m_dwVertexFormat; }
 	bool               HasSecondTextureSet() const { return m_bSecondSet; }
 	uint32_t           GetRigidStride() const { return m_bSecondSet ? 40u : 32u; }
 	uint32_t           GetSkinStride() const  { return m_dwVertexFormat == 0x312 ? 48u : 40u; }
@@ -149,7 +144,6 @@ public:
 	uint32_t GetRigidVertexCount() const  { return m_dwRigidVertices; }
 	uint32_t GetIndexCount() const        { return m_dwIndices; }
 	bool     HasSkinnedMesh() const       { return m_bHasSkinned; }
-	bool     HasTwoTextureMaterial() const { return m_bTwoTexture; }
 	int      GetSkinBoneCount() const     { return m_iSkinBones; }
 	bool     CanGpuSkin() const;
 	CGrannyMaterialPalette& GetMaterialPalette() { return m_kPalette; }
@@ -169,15 +163,21 @@ public:
 	bool CreateDeviceObjects();
 	void DestroyDeviceObjects();
 
-	static const SSkinStatistics& GetSkinStatistics();
-	static void ResetStatisticsForTest();
-
 protected:
 	void OnSelfDestruct() override {}	// owned by its thing's array, never deleted by a release
 
 private:
 	bool __LoadSkeleton(const SK4GView& c_rkView, uint32_t dwSkeleton);
 	bool __LoadMeshes(const SK4GView& c_rkView, const SK4GModelRecord& c_rkRecord, bool bMergeFromOne);
+	struct SMergeGroup;
+	struct SMeshBases;
+	void __GroupMergeCandidates(const std::vector<SK4GMeshRecord>& c_rvecRecords, bool bMergeFromOne, std::vector<bool>& rvecMerged,
+	                            std::vector<SMergeGroup>& rvecGroups);
+	void __AddMesh(const SK4GView& c_rkView, const SK4GMeshRecord& c_rkRecord, SMeshBases& rkBases);
+	void __AddMergedMesh(const SK4GView& c_rkView, const std::vector<SK4GMeshRecord>& c_rvecRecords, const SMergeGroup& c_rkGroup,
+	                     SMeshBases& rkBases);
+	void __AddGroupToList(CGrannyMesh& rkMesh, const SGrannyTriangleGroup& c_rkGroup);
+	void __BuildRenderLists();
 	bool __FillBuffers();
 	void __BuildSkinBuffer();
 	void __BuildNameMap() const;

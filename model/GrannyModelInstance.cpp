@@ -50,9 +50,6 @@ namespace
 	}
 }
 
-uint32_t GetGrannyDrawnTriangleCount() { return s_dwDrawnTriangles.load(); }
-void     ResetGrannyDrawnTriangleCount() { s_dwDrawnTriangles = 0; }
-
 CGrannyModelInstance::CGrannyModelInstance() = default;
 CGrannyModelInstance::~CGrannyModelInstance() { Clear(); }
 

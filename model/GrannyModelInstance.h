@@ -83,7 +83,6 @@ public:
 	void  AddElapsed(float fSeconds);
 	float GetClock() const         { return m_fClock; }
 	void  SetClock(float fSeconds) { m_fClock = fSeconds; }	// the motions replay from that time
-	float GetLastElapsed() const   { return m_fLastElapsed; }
 	void  UpdateTransform(SMatrix* pkMatrix, float fElapsed) const;
 	void  GetRootMotion(float fElapsed, float* pfTranslation, float* pfRotation) const;
 	size_t GetControlCount() const { return m_vecControls.size(); }
@@ -138,6 +137,3 @@ private:
 
 	static CDynamicPool<CGrannyModelInstance> ms_kPool;
 };
-
-uint32_t GetGrannyDrawnTriangleCount();	// triangles drawn since the last reset
-void     ResetGrannyDrawnTriangleCount();

@@ -1,4 +1,5 @@
 #include "model/GraphicThingInstance.h"
+#include "model/GrannyLODController.h"
 
 #include "base/Debug.h"
 #include "base/Profiler.h"

@@ -3,13 +3,13 @@
 // parts are level-of-detail controllers, model things are registered in numbered slots,
 // registered motions are found by key, and the scene reaches it through the object slots.
 #include "graphics/GraphicObjectInstance.h"
-#include "model/GrannyLODController.h"
 #include "model/GrannyMaterial.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
+class CGrannyLODController;
 class CGraphicThing;
 class CGraphicImage;
 
@@ -101,7 +101,6 @@ public:
 	// own space (the place and turn are put on only where it is drawn), so the ray is taken into
 	// that space; false without a model or with a transform that has no inverse.
 	bool                  IntersectMainModel(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
-	bool                  IsDeformed() const   { return m_bDeformed != 0; }
 
 private:
 	void __ClearParts();

@@ -58,7 +58,6 @@ public:
 	bool SendNEWQOTZPasspodAnswerPacket(const char* c_szAnswer);
 
 	int                GetState() const       { return m_iState; }
-	const std::string& GetGameAddress() const { return m_strGameAddress; }
 	int                GetGamePort() const    { return m_iGamePort; }
 	void               CallConnectFailure()   { OnConnectFailure(); }	// the failed probe of net.ConnectToAccountServer
 	// A server that takes the connection but gives neither the login's result nor a challenge

@@ -478,11 +478,6 @@ namespace platform
 		return buf;
 	}
 
-	bool SetCurrentDirectory(const char* c_szName)
-	{
-		return c_szName && chdir(ToSystemPath(c_szName).c_str()) == 0;
-	}
-
 	std::string GetExecutablePath()
 	{
 		char buf[4096];

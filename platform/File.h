@@ -76,7 +76,6 @@ namespace platform
 	// when it was never redirected or the write fails.
 	bool        WriteOriginalStandardError(const void* c_pvData, size_t uSize);
 	std::string GetCurrentDirectory();		// empty on failure
-	bool        SetCurrentDirectory(const char* c_szName);
 	std::string GetExecutablePath();		// full path of the running program, empty on failure
 	std::string ToSystemPath(const char* c_szName);	// "\" turned into "/"
 	// A relative name that stays below its folder: not absolute, no ".." component.

@@ -34,7 +34,6 @@ namespace Bgfx
 	bool IsSplitViewsOn();													// K4_BGFX_SPLITVIEWS, read at Init
 	bool IsCpuStepsOn();													// K4_CPU_STEPS, read at Init
 	int  GetGameWidth();
-	int  GetGameHeight();
 	uint32_t GetFrameCounter();
 
 	// A fatal report of the layer marks the bridge failed (later calls do nothing) and raises this
@@ -131,7 +130,6 @@ namespace Bgfx
 	bool IsEffectInstancingEnabled();
 	bool IsSkinInstancingAvailable();
 	bool IsTerrainBatchAvailable();
-	bool IsSharpeningActive();
 	bool IsHudShown();
 
 	// ---- statistics ----

@@ -378,7 +378,6 @@ namespace Bgfx
 
 	void OpenView(const SBgfxViewport& c_rkViewport, uint16_t wClearFlags, uint32_t dwRGBA, float fDepth);
 	bool IsTargetPushed();		// a frame buffer (not the back buffer) is current
-	bool CurrentTargetHasAlpha();	// false for the back buffer and opaque targets
 
 	// Internal steps of start-up, frame end and shutdown, in the files that own them.
 	bool CreateFixedFunctionPrograms();

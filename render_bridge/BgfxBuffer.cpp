@@ -157,7 +157,6 @@ void SBgfxBuffer::AllowMirrorRelease() { Bgfx::Obj(this)->m_bMirrorReleaseAllowe
 void SBgfxBuffer::SetCopyOnRecord() { Bgfx::Obj(this)->m_byCopyOnRecord = 1; }
 bool SBgfxBuffer::IsCopyOnRecord() const { return Bgfx::Obj(this)->m_byCopyOnRecord != 0; }
 void SBgfxBuffer::SetSkinSourceMark() { Bgfx::Obj(this)->m_bSkinSource = true; }
-bool SBgfxBuffer::IsSkinSource() const { return Bgfx::Obj(this)->m_bSkinSource; }
 uint32_t SBgfxBuffer::GetSize() const { return Bgfx::Obj(this)->m_uSize; }
 uint32_t SBgfxBuffer::GetStride() const { return Bgfx::Obj(this)->m_uStride; }
 uint32_t SBgfxBuffer::GetRefCount() const { return Bgfx::Obj(this)->m_uRefCount; }

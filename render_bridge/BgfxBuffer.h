@@ -30,7 +30,6 @@ struct SBgfxBuffer
 	void           SetCopyOnRecord();									// refilled by the next draws: queued draws take copies
 	bool           IsCopyOnRecord() const;
 	void           SetSkinSourceMark();									// the source vertices of GPU-skinned draws
-	bool           IsSkinSource() const;
 	uint32_t       GetSize() const;										// bytes
 	uint32_t       GetStride() const;									// vertex size, or index size 2 or 4
 	uint32_t       GetRefCount() const;

@@ -46,7 +46,6 @@ namespace Bgfx
 	bool IsUsable() { return State().bInitialised && !State().bFailed.load(); }
 	bool IsInitialized() { return State().bInitialised; }
 	int  GetGameWidth() { return State().iGameWidth; }
-	int  GetGameHeight() { return State().iGameHeight; }
 	uint32_t GetFrameCounter() { return State().uFrameCounter; }
 
 	void LogRenderers()

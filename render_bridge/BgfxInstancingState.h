@@ -126,7 +126,6 @@ namespace Bgfx
 	// ---- skin instancing (BgfxSkinInstancing.cpp) ----
 	void InitSkinInstancing();
 	void ShutdownSkinInstancing();
-	bool IsSkinRecording();
 	void CancelSkinRecording();		// a failed draw leaves recording off
 	const SLayoutEntry& GetSkinLayout(bool bTwoSets);	// made on first use
 	void RecordUniform(bgfx::UniformHandle h, const void* c_pvValues, uint16_t wCount, uint32_t uElementSize, uint16_t wDeclared);

@@ -154,7 +154,6 @@ void main()
 	}
 
 	bool IsUpscaling() { return Post().iUpscaleWidth > 0; }
-	bool IsSharpeningActive() { return Post().bSharpenActive; }
 	bool IsScaledInSharpen() { return Post().bScaledInSharpen; }
 
 	bool EnsureSharpenProgram()

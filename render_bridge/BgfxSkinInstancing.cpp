@@ -204,7 +204,6 @@ namespace Bgfx
 	bool TwoTextureSets(const SXlatDrawCommand& c) { return TwoSets(c); }
 	bool DidRecordedUniformsDiffer() { return Skin().bRecordDiffers; }
 	const SInstancingCounters& GetInstancingCounters() { return Skin().kLast; }
-	bool IsSkinRecording() { return Skin().bRecording; }
 
 	const SLayoutEntry& GetSkinLayout(bool bTwoSets)
 	{

@@ -209,7 +209,6 @@ namespace Bgfx
 		return c_pfnStats ? c_pfnStats() : bgfx::getStats();
 	}
 
-	bool IsFrameMeasured() { return Translator().m_bMeasuredFrame; }
 	bool IsPartTimingOn() { return State().bMeasuring; }
 
 	void BeginFrameStatistics()

@@ -167,7 +167,6 @@ namespace Bgfx
 	const bgfx::Stats* LayerStatistics();
 
 	// Per-draw statistics of the translating side (BgfxStatistics.cpp).
-	bool IsFrameMeasured();					// the translation time of this frame is taken
 	bool IsPartTimingOn();					// the ten parts are timed (phase timing)
 	void BeginFrameStatistics();			// frame start, after the idle wait: measured or not
 	void CountFog(const SFogState& c_rkFog);
@@ -187,7 +186,6 @@ namespace Bgfx
 			if (m_bOn)	// a draw laps eight to ten times: no call while the timing is off
 				__Lap(iPart);
 		}
-		bool IsOn() const { return m_bOn; }
 	private:
 		void     __Lap(int iPart);
 		bool     m_bOn;

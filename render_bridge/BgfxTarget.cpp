@@ -10,7 +10,6 @@
 namespace Bgfx
 {
 	bool IsTargetPushed() { return bgfx::isValid(Pass().hCurrentFB); }
-	bool CurrentTargetHasAlpha() { return IsTargetPushed() && !Pass().bCurrentOpaque; }
 
 	void ResetTargetState()
 	{

@@ -23,7 +23,6 @@ namespace Bgfx
 			{FourCC('D', 'X', 'T', '5'), bgfx::TextureFormat::BC3, 0, 16, 0},  {FourCC('E', 'T', 'C', '2'), bgfx::TextureFormat::ETC2, 0, 8, 0},
 			{FourCC('A', 'S', '4', '4'), bgfx::TextureFormat::ASTC4x4, 0, 16, 0}};
 
-
 		uint32_t LevelBytes(const SBgfxTextureFormat& f, uint32_t w, uint32_t h)
 		{
 			if (f.uBlockBytes)
@@ -377,7 +376,6 @@ int32_t SBgfxTexture::LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits
 int32_t SBgfxTexture::UnlockRect(uint32_t uLevel) { return Obj(this)->UnlockRect(uLevel); }
 void SBgfxTexture::ReleaseMirrors() { Obj(this)->ReleaseMirrors(); }
 bool SBgfxTexture::HasHandle() const { return Obj(this)->m_wHandle != 0xFFFF; }
-bool SBgfxTexture::IsRenderTarget() const { return Obj(this)->m_wFrameBuffer != 0xFFFF; }
 bool SBgfxTexture::IsOpaqueTarget() const { return Obj(this)->m_bOpaqueTarget; }
 uint32_t SBgfxTexture::GetWidth() const { return Obj(this)->m_uWidth; }
 uint32_t SBgfxTexture::GetHeight() const { return Obj(this)->m_uHeight; }

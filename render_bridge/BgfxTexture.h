@@ -30,7 +30,6 @@ struct SBgfxTexture
 	void     ReleaseMirrors();									// no more locks will come
 
 	bool        HasHandle() const;								// a layer texture exists
-	bool        IsRenderTarget() const;
 	bool        IsOpaqueTarget() const;							// a render target whose format has no alpha
 	uint32_t    GetWidth() const;
 	uint32_t    GetHeight() const;

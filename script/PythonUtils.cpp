@@ -71,12 +71,6 @@ void BuildLegacyCodePageTables()
 	s_bTablesBuilt = true;
 }
 
-uint16_t LegacyByteToUnicode(uint8_t byChar)
-{
-	BuildLegacyCodePageTables();
-	return s_awForward[byChar];
-}
-
 uint8_t LegacyUnicodeToByte(uint32_t dwCodePoint)
 {
 	BuildLegacyCodePageTables();

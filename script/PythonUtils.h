@@ -12,7 +12,6 @@
 
 // Code page 1254 tables: forward byte -> UTF-16 unit, reverse unit -> byte ("?" when none).
 void     BuildLegacyCodePageTables();		// once, before the interpreter starts; again does nothing
-uint16_t LegacyByteToUnicode(uint8_t byChar);
 uint8_t  LegacyUnicodeToByte(uint32_t dwCodePoint);	// "?" above U+FFFF or without a byte
 std::string ConvertLegacyTextToUtf8(const char* c_pcText, size_t uLength);
 PyObject*   LegacyTextToPyString(const char* c_pcText, Py_ssize_t iLength);	// iLength < 0: up to the zero; null text: ""

@@ -111,9 +111,7 @@ public:
 	uint8_t GetUnreadCount() const      { return m_byUnreadCount; }
 	void    ResetUnreadCount()          { m_byUnreadCount = 0; }
 	float   GetLineStep() const         { return m_fLineStep; }
-	float   GetBoxWidth() const         { return m_fBoxWidth; }
 	float   GetBoxHeight() const        { return m_fBoxHeight; }
-	float   GetEndPosition() const      { return m_fEndPosition; }
 	float   GetContentHeight() const    { return m_fContentHeight; }
 	const std::deque<SChatLine*>&  GetLines() const       { return m_kLines; }
 	const std::vector<SMarkHit>&   GetMarkHits() const    { return m_vecMarkHits; }

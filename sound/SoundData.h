@@ -37,7 +37,6 @@ public:
 	uint32_t GetPlayTime() const { return m_dwPlayTime; }
 	void     SetPlayTime(uint32_t dwTime) { m_dwPlayTime = dwTime; }
 	int      GetSize() const { return m_iSize; }
-	bool     IsPending() const { return m_bPending; }
 
 private:
 	std::string m_strFileName;

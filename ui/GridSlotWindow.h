@@ -29,7 +29,6 @@ namespace UI
 		                 int32_t ixBlank, int32_t iyBlank);
 
 		uint32_t GetXCount() const { return m_dwxCount; }
-		uint32_t GetYCount() const { return m_dwyCount; }
 		const SSlotEntry* GetCell(uint32_t x, uint32_t y) const;	// null outside the grid
 		// The cells an attached icon of that size would cover with the cursor where it is (in
 		// order: column outer, row inner; with use mode on, the whole item under one cell).

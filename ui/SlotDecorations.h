@@ -16,9 +16,6 @@ namespace UI
 		CSlotButton(uint32_t dwKind, uint32_t dwSlotNumber, CSlotWindow* pkOwner);
 		~CSlotButton() override = default;
 
-		uint32_t GetKind() const       { return m_dwKind; }
-		uint32_t GetSlotNumber() const { return m_dwSlotNumber; }
-
 		void OnMouseOverIn() override;
 		void OnMouseOverOut() override;
 		bool OnMouseLeftButtonDown() override;
@@ -40,8 +37,6 @@ namespace UI
 
 		void SetLeftButtonEnable(bool bEnable)  { m_bLeftButtonEnable = bEnable; }
 		void SetRightButtonEnable(bool bEnable) { m_bRightButtonEnable = bEnable; }
-		bool IsLeftButtonEnable() const         { return m_bLeftButtonEnable; }
-		bool IsRightButtonEnable() const        { return m_bRightButtonEnable; }
 		void RenderButton()                     { CButton::OnRender(); }	// the owner's call
 
 		void OnRender() override {}
@@ -72,7 +67,6 @@ namespace UI
 		const std::string& GetImageFileName() const { return m_strFileName; }
 		float GetAlpha() const                    { return m_fAlpha; }
 		float GetAngle() const                    { return m_fAngle; }
-		float GetAlphaStep() const                { return m_fAlphaStep; }
 		float GetRotationSpeed() const            { return m_fRotationSpeed; }
 		bool  IsPulse() const                     { return m_bPulse; }
 
@@ -105,7 +99,6 @@ namespace UI
 	public:
 		CCoolTimeFinishEffect(CSlotWindow* pkOwner, uint32_t dwSlotNumber);
 		~CCoolTimeFinishEffect() override;
-		uint32_t GetSlotNumber() const { return m_dwSlotNumber; }
 		void OnEndFrame() override;
 
 	private:

@@ -136,10 +136,7 @@ namespace UI
 		void SetUsableItem(int32_t iFlag)        { m_iUsableItem = iFlag; }
 		bool SetSlotScale(float fScale);			// false: not finite, 0 or less, or unchanged
 		void SetSlotBaseImage(const char* c_szFileName, float r, float g, float b, float a);
-		int32_t GetSlotType() const              { return m_iSlotType; }
 		int32_t GetSlotStyle() const             { return m_iSlotStyle; }
-		int32_t GetUseMode() const               { return m_iUseMode; }
-		int32_t GetUsableItem() const            { return m_iUsableItem; }
 		float   GetSlotScale() const             { return m_fScale; }
 
 		// ---- cool times (seconds; the start is game time) ----
@@ -181,10 +178,7 @@ namespace UI
 		const SSlotEntry* GetSlot(uint32_t dwIndex) const;	// the first of that number, or null
 		const std::list<SSlotEntry>& GetSlots() const { return m_kSlots; }
 		const std::vector<uint32_t>& GetSelectedList() const { return m_kSelected; }
-		uint32_t GetOverInItemSlot() const        { return m_dwOverInItemNumber; }
-		uint32_t GetOverInEmptySlot() const       { return m_dwOverInEmptyNumber; }
 		CAniImageBox* GetActivationAnimation(int iKind, int iSizeIndex) const;	// null before first use
-		CAniImageBox* GetBlockAnimation() const   { return m_pkBlockAnimation.get(); }
 		CButton*      GetCoverButton(uint32_t dwIndex) const;
 		CButton*      GetSlotButton(uint32_t dwIndex) const;
 		CExpandedImageBox* GetHighLight(uint32_t dwIndex) const;

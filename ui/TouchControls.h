@@ -184,19 +184,14 @@ public:
 	bool IsEnabled() const                      { return m_bEnabled; }
 	bool IsCreated() const                      { return m_bCreated; }
 	bool IsMenuMode() const                     { return m_bMenuMode; }
-	bool IsEventActive() const                  { return m_bEventActive; }
 	void SetEventActive(bool bOn)               { m_bEventActive = bOn; }
 	bool IsHaptic() const                       { return m_bHaptic; }
 	bool IsRipple() const                       { return m_bRipple; }
 	void SetHaptic(bool bOn);					// saves when it changed
 	void SetRipple(bool bOn);					// saves when it changed
-	void SetMenuModeStart(uint32_t dwNow)       { m_dwMenuModeStart = dwNow; }	// the slide's start
-	uint32_t GetMenuModeStart() const           { return m_dwMenuModeStart; }
 	bool IsAttackAuto() const                   { return m_bAtkAuto; }
 	bool IsTopCollapsed() const                 { return m_bTopCollapsed; }
 	bool IsHidden() const                       { return m_bHidden; }
-	bool IsSuppressed() const                   { return m_bSuppressed; }
-	bool IsMoveLocked() const                   { return m_bMoveLocked; }
 	float GetTopRowInset() const                { return m_fTopRowInset; }
 	void SetTopRowInset(float fInset);			// at least -136; non-finite values are ignored
 	bool IsCovered(int iIndex) const            { return m_abCovered[iIndex]; }
@@ -220,9 +215,7 @@ public:
 	// The two label lines of a menu control (filled on first use).
 	static const char* GetMenuLabel(int iIndex, int iLine);
 	static void        SetMenuLabel(int iIndex, const char* c_szLine1, const char* c_szLine2);
-	static const char* GetMenuInfo()            { return ms_szMenuInfo; }
 	static void        SetMenuInfo(const char* c_szText);
-	static const std::string& GetCustomTile(int n)  { return ms_astrCustomTile[n]; }	// n 0 to 5
 	// Stores custom tile n (0 to 5); drops the control's cached tile and icon images.
 	void SetCustomTile(int n, const std::string& c_rstrImage);
 
@@ -245,7 +238,6 @@ public:
 	void        Render();
 	// Stores a ripple (at least time 1) in the next ring entry.
 	void        __AddRipple(float x, float y, uint32_t dwNow);
-	const SRipple& GetRipple(int i) const               { return m_akRipples[i]; }
 
 	// ---- touch input ----
 	// Defined with the input (ui/TouchInput.cpp). Finger positions are UI pixels.

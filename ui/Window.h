@@ -97,7 +97,6 @@ namespace UI
 		void        Render();
 		void        Clear();
 		void        ClearHandler()                           { m_kHandler.Reset(); }
-		PyObject*   AcquireHandler() const                   { return m_kHandler.Acquire(); }
 
 		// ---- world anchors (boards) ----
 		void        SetWorldAnchor(int32_t iId, int32_t iHeight) { m_iAnchorId = iId; m_iAnchorHeight = iHeight; }

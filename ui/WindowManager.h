@@ -129,7 +129,6 @@ namespace UI
 		int32_t  IsAttaching() const                       { return m_iAttaching; }
 		void     DeattachIcon();
 		// The attached icon as AttachIcon stored it (read by the slot windows).
-		int32_t  GetAttachedType() const                   { return m_iAttachedType; }
 		int32_t  GetAttachedItemIndex() const              { return m_iAttachedIndex; }
 		int32_t  GetAttachedSlotNumber() const             { return m_iAttachedSlotNumber; }
 		uint8_t  GetAttachedIconWidth() const              { return m_byAttachedWidth; }

@@ -1,4 +1,6 @@
 #include "world/Area.h"
+#include "model/GrannyLODController.h"
+#include "model/GrannyModelInstance.h"
 
 #include "base/CRC32.h"
 #include "base/Debug.h"
@@ -242,8 +244,6 @@ void CArea::Clear()
 	m_kVec_pkAmbience.clear();
 	m_kMap_dwBuildingCRC.clear();
 	m_kMap_dwObjectCRC.clear();
-	m_kVec_pkReserved1.clear();
-	m_kVec_pkReserved2.clear();
 	m_bPortalEnable = false;
 	ClearPortal();
 	for (auto& rkPair : m_kMap_pkEffect)

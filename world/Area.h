@@ -154,13 +154,11 @@ public:
 	static bool ParseAmbienceLine(const std::vector<std::string>& c_rkTokens, SObjectData* pkOut);
 
 	void SetMapOutDoor(CMapOutdoor* pkMap)          { m_pkMapOutDoor = pkMap; }
-	CMapOutdoor* GetMapOutDoor() const              { return m_pkMapOutDoor; }
 	void SetCoordinate(uint16_t wx, uint16_t wy)    { m_wX = wx; m_wY = wy; }
 	void GetCoordinate(uint16_t* pwx, uint16_t* pwy) const { *pwx = m_wX; *pwy = m_wY; }
 
 	// Portals: the mode (stored when it changes), the shown numbers, and the lists rebuilt from them.
 	void EnablePortal(bool bFlag);
-	bool IsPortalEnabled() const                    { return m_bPortalEnable; }
 	void ClearPortal()                              { m_kSet_iShowingPortalID.clear(); }
 	void AddShowingPortalID(int iID)                { m_kSet_iShowingPortalID.insert(iID); }
 	const std::set<int>& GetShowingPortalIDSet() const { return m_kSet_iShowingPortalID; }
@@ -184,7 +182,6 @@ public:
 
 	const TTreeInstanceVector&     GetTreeList() const      { return m_kVec_pkTree; }
 	const TThingInstanceVector&    GetBuildingList() const  { return m_kVec_pkBuilding; }
-	const TThingInstanceVector&    GetAnimatedList() const  { return m_kVec_pkAnimated; }
 	const TThingInstanceVector&    GetShadowList() const    { return m_kVec_pkShadow; }
 	const TDungeonBlockVector&     GetDungeonList() const   { return m_kVec_pkDungeonBlock; }
 	const TAmbienceInstanceVector& GetAmbienceList() const  { return m_kVec_pkAmbience; }
@@ -227,8 +224,6 @@ private:
 	TAmbienceInstanceVector             m_kVec_pkAmbience;
 	std::map<const CGraphicThingInstance*, uint32_t> m_kMap_dwBuildingCRC;
 	std::map<const CGraphicObjectInstance*, uint32_t> m_kMap_dwObjectCRC;	// buildings and dungeon blocks
-	std::vector<CGraphicObjectInstance*> m_kVec_pkReserved1;	// kept empty, cleared with the area
-	std::vector<CGraphicObjectInstance*> m_kVec_pkReserved2;
 	uint16_t                            m_wX = 0xFF, m_wY = 0xFF;
 	CMapOutdoor*                        m_pkMapOutDoor = nullptr;
 	std::map<int32_t, CEffectInstance*> m_kMap_pkEffect;

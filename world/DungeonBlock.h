@@ -57,7 +57,6 @@ public:
 	CDungeonModelInstance* GetModelInstance(size_t i) const { return i < m_kVec_pkModelInstance.size() ? m_kVec_pkModelInstance[i] : nullptr; }
 	const CGraphicVertexBuffer& GetDeformVertexBuffer() const { return m_kDeformVertexBuffer; }
 	CGraphicThing*         GetModelThing() const         { return m_pkThing; }
-	const SVector3&        GetLocalSphereCenter() const  { return m_v3Center; }
 	float                  GetLocalSphereRadius() const  { return m_fRadius; }
 
 private:

@@ -57,7 +57,6 @@ public:
 	// The state the environment sets (the map's SetEnvironmentLensFlare).
 	void SetEnabled(bool bOn)                { m_bEnabled = bOn; }
 	void SetMainFlare(bool bOn)              { m_bDrawMainFlare = bOn; }
-	void SetFlareElements(bool bOn)          { m_bDrawFlare = bOn; }
 	void SetMaxBrightness(float fMax)        { m_fMaxBrightness = fMax; }
 	void SetBrightnessColor(float r, float g, float b);
 	// Only while the flare is enabled: the elements from the directory.
@@ -99,16 +98,12 @@ public:
 	bool  IsVisible() const                  { return m_bVisible; }
 	bool  IsEnabled() const                  { return m_bEnabled; }
 	bool  IsMainFlareOn() const              { return m_bDrawMainFlare; }
-	bool  IsFlareElementsOn() const          { return m_bDrawFlare; }
-	float GetMaxBrightness() const           { return m_fMaxBrightness; }
 	float GetBrightness() const              { return m_fBrightness; }
 	float GetIntensity() const               { return m_fIntensity; }
 	float GetMainFlareSize() const           { return m_fMainFlareSize; }
-	const float* GetBrightnessColor() const  { return m_afColor; }
 	void  GetPosition(float* pfX, float* pfY) const { *pfX = m_afPosition[0]; *pfY = m_afPosition[1]; }
 	void  GetNormalizedPosition(float* pfX, float* pfY) const { *pfX = m_afNormalized[0]; *pfY = m_afNormalized[1]; }
 	const CFlare& GetFlare() const           { return m_kFlare; }
-	const CGraphicImageInstance* GetMainFlareImage() const { return m_pkMainFlare; }
 
 private:
 	// One grid's two reads on their way, its top-left pixel, and the before values once in.

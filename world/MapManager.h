@@ -57,7 +57,6 @@ public:
 	bool HasMap() const                 { return m_pkMap != nullptr; }
 	bool IsMapReady() const;			// a map object whose ready flag is set
 	CMapOutdoor& GetMapOutdoorRef()     { return *m_pkMap; }	// callers test HasMap first
-	CMapOutdoor* GetMapOutdoorPtr()     { return m_pkMap.get(); }
 
 	// ---- queries (neutral without a map) ----
 	float    GetHeight(float x, float y) override;		// 0 and a line without a map
@@ -91,7 +90,6 @@ public:
 	void ClearGuildArea();				// when ready
 	void VisibleMarkedArea();			// when ready: builds the overlay, the guild areas shown
 	void DisableMarkedArea();			// when ready: drops the overlay, the guild areas hidden
-	bool IsVisibleGuildArea() const     { return m_bVisibleGuildArea != 0; }
 	void EnableSoftwareTiling(bool bEnable) { m_bSoftwareTiling = bEnable; }
 	bool IsSoftwareTiling() const       { return m_bSoftwareTiling; }
 

@@ -127,7 +127,6 @@ public:
 	float   GetTerrainTexCoordBase() const                  { return m_fTerrainTexCoordBase; }
 	float   GetWaterTexCoordBase() const                    { return m_fWaterTexCoordBase; }
 	bool    IsTerrainVisibleSetting() const                 { return m_bSettingTerrainVisible; }
-	const std::string& GetEnvironmentFileName() const       { return m_strEnvironmentFileName; }
 	const std::string& GetEnvironmentDataName() const       { return m_strEnvironmentDataName; }
 	CTextureSet&       GetTextureSet()                      { return m_kTextureSet; }
 	const SMatrix& GetSplatAlphaMatrix() const              { return m_kMatSplatAlpha; }
@@ -182,7 +181,6 @@ public:
 	// ---- guild areas, monster areas ----
 	void RegisterGuildArea(int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom);
 	void ClearGuildArea()                        { m_kVec_kGuildArea.clear(); }
-	const std::vector<SGuildArea>& GetGuildAreaList() const { return m_kVec_kGuildArea; }
 	CMonsterAreaInfo* AddMonsterAreaInfo(int32_t lOriginX, int32_t lOriginY, int32_t lSizeX, int32_t lSizeY);
 	void ClearMonsterAreaInfo();
 	const std::vector<CMonsterAreaInfo*>& GetMonsterAreaInfoList() const { return m_kVec_pkMonsterAreaInfo; }
@@ -224,7 +222,6 @@ public:
 	void     DisableMarkedArea();	// every window block's overlay dropped
 	void     RenderMarkedArea();	// the overlays over the terrain
 	void     SetRenderSort(int32_t iMode)        { m_iRenderSort = iMode; }
-	int32_t  GetRenderSort() const               { return m_iRenderSort; }
 	// The decoration tree's place: the optional "xmastreeposition" key of "Setting.txt" (three
 	// numbers, map orientation). False when the map has none: no tree is placed there.
 	bool     GetXMasTreePosition(SVector3* pkPosition) const;

@@ -2,6 +2,9 @@
 // objects that receive that shadow and the objects that hide the player from the camera (drawn
 // faded with the blocker image).
 #include "world/MapOutdoor.h"
+#include "model/GrannyLODController.h"
+#include "model/GrannyModel.h"
+#include "model/GrannyModelInstance.h"
 
 #include "base/Debug.h"
 #include "graphics/Camera.h"

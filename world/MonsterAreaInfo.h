@@ -52,7 +52,6 @@ public:
 	uint32_t GetMonsterVID() const       { return m_dwVID; }
 	uint32_t GetMonsterGroupID() const   { return m_dwGroupID; }
 	uint32_t GetMonsterCount() const     { return m_dwCount; }
-	uint32_t GetMonsterDirection() const { return m_dwDirection; }
 	float    GetMonsterDirectionX() const { return m_fDirectionX; }
 	float    GetMonsterDirectionY() const { return m_fDirectionY; }
 	float    GetMonsterAngle() const     { return m_fAngle; }	// degrees of the last direction
@@ -65,8 +64,6 @@ public:
 	int32_t  GetTop() const     { return m_lTop; }
 	int32_t  GetBottom() const  { return m_lBottom; }
 	const std::vector<SPixelPosition>& GetPositions() const { return m_kVec_kPosition; }
-	const std::string& GetGroupName() const        { return m_strGroupName; }
-	const std::string& GetGroupLeaderName() const  { return m_strGroupLeaderName; }
 	const std::string& GetMonsterName() const      { return m_strMonsterName; }
 
 private:

@@ -102,7 +102,6 @@ public:
 	void RenderSnow();
 	void EnableSnow();
 	void DisableSnow();
-	CSnowEnvironment& GetSnowEnvironment() { return m_kSnowEnvironment; }
 
 	// ---- portals ----
 	void ShowPortal(int iPortalID);		// ready: each window area shows the id

@@ -179,7 +179,6 @@ public:
 	float GetCenterCellX() const    { return m_fCenterCellX; }
 	float GetCenterCellY() const    { return m_fCenterCellY; }
 	const SMatrix& GetMiniMapMatrix() const       { return m_kMatWorld; }
-	const SMatrix& GetMaskMatrix() const          { return m_kMatMiniMapTexture; }
 	const std::vector<SMarkPosition>& GetPartyPositions() const   { return m_kPartyPositions; }
 	const std::vector<SMarkPosition>& GetOtherPCPositions() const { return m_kOtherPCPositions; }
 	const std::vector<SMarkPosition>& GetNPCPositions() const     { return m_kNPCPositions; }
@@ -194,9 +193,6 @@ public:
 	float GetAtlasMaxX() const      { return m_fAtlasMaxX; }
 	float GetAtlasMaxY() const      { return m_fAtlasMaxY; }
 	float GetAtlasImageSizeX() const { return m_fAtlasImageSizeX; }
-	float GetAtlasImageSizeY() const { return m_fAtlasImageSizeY; }
-	float GetAtlasPlayerMarkX() const { return m_kAtlasPlayerMark.GetPositionX(); }
-	float GetAtlasPlayerMarkY() const { return m_kAtlasPlayerMark.GetPositionY(); }
 	// The map's picture size in pixels and its size in world units, set by LoadAtlas; a size of 0
 	// makes every conversion answer "not found".
 	void  SetAtlasGeometry(float fMaxX, float fMaxY, float fImageSizeX, float fImageSizeY);

@@ -170,8 +170,6 @@ public:
 	void SetCloudColor(const SEnvironmentColorPair& c_rkFrom, const SEnvironmentColorPair& c_rkTo, uint32_t dwTime);
 
 	const SSkyFace& GetFace(int iFace) const    { return m_Faces[iFace]; }
-	uint8_t GetGradientLevelUpper() const       { return m_byGradientLevelUpper; }
-	uint8_t GetGradientLevelLower() const       { return m_byGradientLevelLower; }
 	// Faces the last texture-mode draw got through before it met one without an image.
 	uint32_t GetDrawnFaceCount() const          { return m_uDrawnFaces; }
 

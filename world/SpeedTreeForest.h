@@ -60,7 +60,6 @@ public:
 	// The layer's camera (position, direction = third column of view x projection); the
 	// transposed product goes to vertex constants 0..3.
 	void  SetCamera(const SVector3& c_rkPosition, const SMatrix& c_rkView, const SMatrix& c_rkProjection);
-	const float* GetExtents() const             { return m_afExtents; }
 
 	// ---- the renderer's slots ----
 	virtual void UploadWindMatrix(uint32_t uRegister, const SMatrix& c_rkMatrix) = 0;	// four registers from uRegister

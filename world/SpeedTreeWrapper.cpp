@@ -70,7 +70,6 @@ namespace
 }
 
 void CSpeedTreeWrapper::SetSelfShadow(bool bOn) { s_bSelfShadow = bOn; }
-bool CSpeedTreeWrapper::IsSelfShadow()          { return s_bSelfShadow; }
 void CSpeedTreeWrapper::SetVertexPrograms(bool bOn) { s_bVertexPrograms = bOn; }
 bool CSpeedTreeWrapper::IsVertexPrograms()          { return s_bVertexPrograms; }
 

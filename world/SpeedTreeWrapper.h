@@ -67,7 +67,6 @@ public:
 
 	// The terrain pass's shadow switch: with it on, branches show the self-shadow image.
 	static void SetSelfShadow(bool bOn);
-	static bool IsSelfShadow();
 	// Main trees loaded from now on are built for the branch and leaf vertex programs (on at
 	// start): the layer's colours unlit and its wind left to the programs. Off, they are built as
 	// the fixed-function device draws them (light baked into the colours, leaves moved on the CPU).
@@ -117,7 +116,6 @@ public:
 	const float* GetTreePosition() const        { return m_afPosition; }
 	const float* GetBoundingBox() const         { return m_afBoundingBox; }	// min x, y, z, max x, y, z
 	void OnUpdateBoundingBox();					// the box's corners through the world matrix
-	const float* GetWorldBoundingBox() const    { return m_afWorldBoundingBox; }
 
 	// ---- drawing, one part per call (the forest pass sets the shared states) ----
 	void UpdateLod();							// the layer's level of detail for the current camera
@@ -139,8 +137,6 @@ public:
 	const SMaterial&    GetBranchMaterial() const { return m_akMaterial[0]; }
 	const SMaterial&    GetFrondMaterial() const  { return m_akMaterial[1]; }
 	const SMaterial&    GetLeafMaterial() const   { return m_akMaterial[2]; }
-	uint32_t            GetBranchVertexCount() const { return m_uBranchVertexCount; }
-	uint32_t            GetFrondVertexCount() const  { return m_uFrondVertexCount; }
 	const std::vector<uint16_t>& GetBranchStripLengths() const { return m_vecBranchStripLengths; }
 	const std::vector<uint16_t>& GetFrondStripLengths() const  { return m_vecFrondStripLengths; }
 	bool                HasProgramVertices() const   { return m_bProgramVertices; }	// built for the vertex programs
@@ -150,7 +146,6 @@ public:
 	CGraphicVertexBuffer* GetLeafBuffer(uint32_t uLevel) const { return uLevel < m_vecLeafBuffers.size() ? m_vecLeafBuffers[uLevel].get() : nullptr; }
 	CGraphicIndexBuffer*  GetBranchIndexBuffer() const { return m_pkBranchIndexBuffer.get(); }
 	CGraphicIndexBuffer*  GetFrondIndexBuffer() const  { return m_pkFrondIndexBuffer.get(); }
-	CGraphicImageInstance* GetBranchImage() const    { return m_pkBranchImage.get(); }
 	CGraphicImageInstance* GetCompositeImage() const { return m_pkCompositeImage.get(); }
 	CGraphicImageInstance* GetShadowImage() const    { return m_pkShadowImage.get(); }
 

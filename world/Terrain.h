@@ -92,9 +92,7 @@ public:
 	bool ReadAttrMap(const char* c_szFileName, const void* c_pvData, size_t uSize);
 	bool ReadWaterMap(const char* c_szFileName, const void* c_pvData, size_t uSize);
 
-	void  SetHeightScale(float fScale) { m_fHeightScale = fScale; }
 	float GetHeightScale() const       { return m_fHeightScale; }
-	void  SetViewRadius(int32_t iRadius) { m_iViewRadius = iRadius; }
 
 	// Raw access for the patch builder, the queries and the tests (x, y within the map's size).
 	uint16_t GetHeightMapValue(int x, int y) const   { return m_awHeightMap[y * HEIGHTMAP_RAW_XSIZE + x]; }
@@ -171,7 +169,6 @@ public:
 	void FinishBlockFiles(const char* c_szMapName, const std::string& c_rstrAreaName);
 
 	void SetMapOutDoor(CMapOutdoor* pkMap)          { m_pkOwnerMap = pkMap; }
-	CMapOutdoor* GetMapOutDoor() const              { return m_pkOwnerMap; }
 	void SetCoordinate(uint16_t wX, uint16_t wY)    { m_wX = wX; m_wY = wY; }
 	void GetCoordinate(uint16_t* pwX, uint16_t* pwY) const { *pwX = m_wX; *pwY = m_wY; }
 	uint16_t GetX() const                           { return m_wX; }
@@ -214,7 +211,6 @@ public:
 	CGraphicImageTexture*  GetSplatTexture(uint32_t uTexture) const;	// null: none on this block
 	const CGraphicTexture* GetShadowTexture() const;
 	const CGraphicTexture* GetMiniMapTexture() const;
-	void SetWaterDepthLimit(float fDepth) { m_fWaterDepthLimit = fDepth; }
 
 	// ---- guild-area overlay ----
 	// A 256 x 256 texel mask (one byte per 100 units) becomes the block's marked texture.

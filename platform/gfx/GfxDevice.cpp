@@ -382,13 +382,6 @@ namespace bgfx
 	}
 
 	// ---- views --------------------------------------------------------------------------------
-	void setViewName(ViewId id, const char* name)
-	{
-		K4_GFX_CHECK_INIT();
-		if (id < gfx::kViewCount && name)
-			std::snprintf(g_pkDevice->m_akViews[id].m_szName, sizeof(g_pkDevice->m_akViews[id].m_szName), "%s", name);
-	}
-
 	void setViewRect(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t height)
 	{
 		K4_GFX_CHECK_INIT();

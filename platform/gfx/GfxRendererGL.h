@@ -5,6 +5,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxGL.h"
 
+#include <functional>
 #include <unordered_map>
 
 namespace gfx
@@ -109,6 +110,35 @@ namespace gfx
 		bool   CreateInternalPrograms();
 		void   ExecuteFrame(const SRenderFrame& c_rkFrame);
 		void   ExecuteDraw(const SDraw& kDraw, const SView& kView, const SRenderFrame& c_rkFrame);
+		// What a draw reads, once its ranges are checked.
+		struct SDrawGeometry
+		{
+			const bgfx::VertexLayout* m_pkLayout   = nullptr;
+			GLuint                    m_uVBO       = 0;
+			uint32_t                  m_uVerts     = 0;
+			GLuint                    m_uIBO       = 0;
+			uint32_t                  m_uIndexSize = 2;
+			uint32_t                  m_uIndices   = 0;
+		};
+		// The area a frame's read-backs take: left, top, right, bottom in one size of target.
+		struct SReadArea
+		{
+			int      m_aiArea[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+			uint16_t m_wW        = 0;
+			uint16_t m_wH        = 0;
+			bool     m_bOneSize  = true;	// false: reads of targets of two sizes
+		};
+		bool      ResolveDrawGeometry(const SDraw& kDraw, const SRenderFrame& c_rkFrame, SDrawGeometry& rkGeo);
+		void      BindProgram(SProgramGL& rkProg, const SView& kView);
+		void      BindDrawTextures(const SDraw& kDraw, SProgramGL& rkProg);
+		void      BindVertexInputs(const SDraw& kDraw, const SProgramGL& c_rkProg, const SDrawGeometry& c_rkGeo);
+		void      IssueDraw(const SDraw& kDraw, const SDrawGeometry& c_rkGeo, const SRenderFrame& c_rkFrame);
+		void      StartFrameStreams(const SRenderFrame& c_rkFrame);
+		SReadArea ReadArea(const SRenderFrame& c_rkFrame);
+		void      ApplyUniformSets(const SRenderFrame& c_rkFrame, uint32_t uBegin, uint32_t uEnd);
+		void      ClearView(const SView& kView, const std::function<void(GLint, GLint, GLint, GLint)>& fnScissor, GLint iX, GLint iY, GLint iW,
+		                    GLint iH);
+		void      ResolveMultisample(uint16_t wFB);
 		void   ApplyState(uint64_t ulState, uint32_t dwRGBA);
 		void   BindFrameBuffer(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);
 		void   FrameBufferSize(uint16_t wFB, uint16_t& rwW, uint16_t& rwH);	// what BindFrameBuffer binds

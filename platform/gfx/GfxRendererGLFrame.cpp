@@ -184,22 +184,13 @@ namespace gfx
 		rwH = uint16_t(c_rkDev.m_uHeight);
 	}
 
-	void CGfxRendererGL::ExecuteDraw(const SDraw& d, const SView& kView, const SRenderFrame& c_rkFrame)
+	// Checks the draw's vertex and index ranges against its buffers; false (with an error) when
+	// they do not fit, before any state changes.
+	bool CGfxRendererGL::ResolveDrawGeometry(const SDraw& d, const SRenderFrame& c_rkFrame, SDrawGeometry& rkGeo)
 	{
 		CGfxDevice& rkDev = m_rkDevice;
-		SProgramGL& p = Program(d.m_wProgram);
-		if (!p.m_uGL)
-		{
-			if (!p.m_bFailed)
-			{
-				p.m_bFailed = true;
-				rkDev.Error("draw skipped: program 0x%04x did not build", d.m_wProgram);
-			}
-			return;
-		}
-		// Geometry first: a draw whose ranges do not fit is refused before any state changes.
-		const bgfx::VertexLayout* pkLayout = nullptr;
-		GLuint uVBO = 0;
+		const bgfx::VertexLayout*& pkLayout = rkGeo.m_pkLayout;
+		GLuint& uVBO = rkGeo.m_uVBO;
 		uint32_t uTotalVerts = 0;
 		if (d.m_byVBKind == STREAM_TRANSIENT)
 		{
@@ -218,11 +209,12 @@ namespace gfx
 		if (!uVBO || d.m_uStartVertex > uTotalVerts)
 		{
 			rkDev.Error("draw skipped: vertex range from %u beyond the %u vertices of its buffer", d.m_uStartVertex, uTotalVerts);
-			return;
+			return false;
 		}
-		uint32_t uVerts = std::min(d.m_uNumVertices, uTotalVerts - d.m_uStartVertex);
-		GLuint uIBO = 0;
-		uint32_t uIndexSize = d.m_bIndex32 ? 4 : 2, uIndices = 0;
+		rkGeo.m_uVerts = std::min(d.m_uNumVertices, uTotalVerts - d.m_uStartVertex);
+		GLuint& uIBO = rkGeo.m_uIBO;
+		const uint32_t uIndexSize = d.m_bIndex32 ? 4 : 2;
+		rkGeo.m_uIndexSize = uIndexSize;
 		if (d.m_byIBKind != STREAM_NONE)
 		{
 			uint32_t uTotal;
@@ -240,11 +232,18 @@ namespace gfx
 			if (!uIBO || d.m_uFirstIndex > uTotal)
 			{
 				rkDev.Error("draw skipped: index range from %u beyond the %u indices of its buffer", d.m_uFirstIndex, uTotal);
-				return;
+				return false;
 			}
-			uIndices = std::min(d.m_uNumIndices, uTotal - d.m_uFirstIndex);
+			rkGeo.m_uIndices = std::min(d.m_uNumIndices, uTotal - d.m_uFirstIndex);
 		}
 
+		return true;
+	}
+
+	// The program, the view's transform and the uniforms changed since the program last ran.
+	void CGfxRendererGL::BindProgram(SProgramGL& p, const SView& kView)
+	{
+		CGfxDevice& rkDev = m_rkDevice;
 		if (m_kGL.m_uProgram != p.m_uGL)
 		{
 			glUseProgram(p.m_uGL);
@@ -287,6 +286,12 @@ namespace gfx
 			default: glUniform4fv(e.m_iLoc, n, u.m_vecValue.data()); break;
 			}
 		}
+	}
+
+	// The draw's textures and samplers, stage by stage, and the stage each sampler uniform reads.
+	void CGfxRendererGL::BindDrawTextures(const SDraw& d, SProgramGL& p)
+	{
+		CGfxDevice& rkDev = m_rkDevice;
 		for (uint32_t s = 0; s < kMaxStages; ++s)
 		{
 			if (!(d.m_wTexMask & (1u << s)))
@@ -318,21 +323,25 @@ namespace gfx
 				}
 		}
 
-		ApplyState(d.m_ulState, d.m_dwRGBA);
+	}
 
-		uint64_t aulKey[4] = {uint64_t(p.m_uGL) | (uint64_t(uVBO) << 32), pkLayout->m_hash, uint64_t(d.m_uInstNum ? d.m_uInstOffset : ~0u) | (uint64_t(d.m_wInstStride) << 32),
-		                      uIBO};
+	// The vertex attributes (and instance attributes) when the program, buffer, layout or
+	// instance range changed, then the index buffer.
+	void CGfxRendererGL::BindVertexInputs(const SDraw& d, const SProgramGL& p, const SDrawGeometry& g)
+	{
+		uint64_t aulKey[4] = {uint64_t(p.m_uGL) | (uint64_t(g.m_uVBO) << 32), g.m_pkLayout->m_hash, uint64_t(d.m_uInstNum ? d.m_uInstOffset : ~0u) | (uint64_t(d.m_wInstStride) << 32),
+		                      g.m_uIBO};
 		if (std::memcmp(aulKey, m_kGL.m_ulBindKey, sizeof(aulKey[0]) * 3) != 0)
 		{
 			std::memcpy(m_kGL.m_ulBindKey, aulKey, sizeof(aulKey[0]) * 3);
 			uint32_t uWanted = 0, uDivisor = 0;
-			glBindBuffer(GL_ARRAY_BUFFER, uVBO);
+			glBindBuffer(GL_ARRAY_BUFFER, g.m_uVBO);
 			for (int a = 0; a < bgfx::Attrib::Count; ++a)
 			{
 				GLint loc = p.m_aiAttrib[a];
 				if (loc < 0 || loc >= 32)
 					continue;
-				if (!pkLayout->has(bgfx::Attrib::Enum(a)))
+				if (!g.m_pkLayout->has(bgfx::Attrib::Enum(a)))
 				{
 					glVertexAttrib4f(GLuint(loc), 0.0f, 0.0f, 0.0f, 1.0f);
 					continue;
@@ -340,10 +349,10 @@ namespace gfx
 				uint8_t num;
 				bgfx::AttribType::Enum type;
 				bool bNorm, bInt;
-				pkLayout->decode(bgfx::Attrib::Enum(a), num, type, bNorm, bInt);
+				g.m_pkLayout->decode(bgfx::Attrib::Enum(a), num, type, bNorm, bInt);
 				static const GLenum s_aeType[] = {GL_UNSIGNED_BYTE, GL_UNSIGNED_INT_2_10_10_10_REV, GL_SHORT, GL_HALF_FLOAT, GL_FLOAT};
 				glVertexAttribPointer(GLuint(loc), type == bgfx::AttribType::Uint10 ? 4 : num, s_aeType[type], bNorm ? GL_TRUE : GL_FALSE,
-				                      pkLayout->getStride(), reinterpret_cast<const void*>(uintptr_t(pkLayout->getOffset(bgfx::Attrib::Enum(a)))));
+				                      g.m_pkLayout->getStride(), reinterpret_cast<const void*>(uintptr_t(g.m_pkLayout->getOffset(bgfx::Attrib::Enum(a)))));
 				uWanted |= 1u << loc;
 			}
 			if (d.m_uInstNum)
@@ -373,12 +382,17 @@ namespace gfx
 			m_uEnabledAttribs = uWanted;
 			m_uDivisorAttribs = uDivisor;
 		}
-		if (m_kGL.m_ulBindKey[3] != uIBO)
+		if (m_kGL.m_ulBindKey[3] != g.m_uIBO)
 		{
-			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uIBO);
-			m_kGL.m_ulBindKey[3] = uIBO;
+			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.m_uIBO);
+			m_kGL.m_ulBindKey[3] = g.m_uIBO;
 		}
 
+	}
+
+	// The draw call itself (none in a view nobody reads) and its statistics.
+	void CGfxRendererGL::IssueDraw(const SDraw& d, const SDrawGeometry& g, const SRenderFrame& c_rkFrame)
+	{
 		GLenum eMode = GL_TRIANGLES;
 		switch (d.m_ulState & BGFX_STATE_PT_MASK)
 		{
@@ -392,32 +406,52 @@ namespace gfx
 		{
 			// bound and counted as drawn: nobody reads the back buffer of this frame
 		}
-		else if (uIBO)
+		else if (g.m_uIBO)
 		{
-			const void* pvOffset = reinterpret_cast<const void*>(uintptr_t(d.m_uFirstIndex) * uIndexSize);
+			const void* pvOffset = reinterpret_cast<const void*>(uintptr_t(d.m_uFirstIndex) * g.m_uIndexSize);
 			GLenum eType = d.m_bIndex32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
 			if (d.m_uInstNum)
-				glDrawElementsInstancedBaseVertex(eMode, GLsizei(uIndices), eType, pvOffset, GLsizei(d.m_uInstNum), GLint(d.m_uStartVertex));
+				glDrawElementsInstancedBaseVertex(eMode, GLsizei(g.m_uIndices), eType, pvOffset, GLsizei(d.m_uInstNum), GLint(d.m_uStartVertex));
 			else
-				glDrawElementsBaseVertex(eMode, GLsizei(uIndices), eType, pvOffset, GLint(d.m_uStartVertex));
+				glDrawElementsBaseVertex(eMode, GLsizei(g.m_uIndices), eType, pvOffset, GLint(d.m_uStartVertex));
 		}
 		else if (d.m_uInstNum)
-			glDrawArraysInstanced(eMode, GLint(d.m_uStartVertex), GLsizei(uVerts), GLsizei(d.m_uInstNum));
+			glDrawArraysInstanced(eMode, GLint(d.m_uStartVertex), GLsizei(g.m_uVerts), GLsizei(d.m_uInstNum));
 		else
-			glDrawArrays(eMode, GLint(d.m_uStartVertex), GLsizei(uVerts));
+			glDrawArrays(eMode, GLint(d.m_uStartVertex), GLsizei(g.m_uVerts));
 		bgfx::Stats& rkStats = *c_rkFrame.m_pkStats;
 		++rkStats.numDraw;
 		uint32_t uPrimKind = eMode == GL_TRIANGLES ? 0 : eMode == GL_TRIANGLE_STRIP ? 1 : eMode == GL_LINES ? 2 : eMode == GL_LINE_STRIP ? 3 : 4;
-		rkStats.numPrims[uPrimKind] += (uIBO ? uIndices : uVerts) * (d.m_uInstNum ? d.m_uInstNum : 1);
+		rkStats.numPrims[uPrimKind] += (g.m_uIBO ? g.m_uIndices : g.m_uVerts) * (d.m_uInstNum ? d.m_uInstNum : 1);
 	}
 
-	void CGfxRendererGL::ExecuteFrame(const SRenderFrame& f)
+	void CGfxRendererGL::ExecuteDraw(const SDraw& d, const SView& kView, const SRenderFrame& c_rkFrame)
 	{
 		CGfxDevice& rkDev = m_rkDevice;
-		const std::vector<SDraw>& c_rvecDraws = *f.m_pvecDraws;
-		const std::vector<uint32_t>& vecOrder = *f.m_pvecOrder;
-		const std::vector<SUniformSet>& c_rvecSets = *f.m_pvecUniformSets;
-		const std::vector<uint8_t>& c_rvecBytes = *f.m_pvecUniformBytes;
+		SProgramGL& p = Program(d.m_wProgram);
+		if (!p.m_uGL)
+		{
+			if (!p.m_bFailed)
+			{
+				p.m_bFailed = true;
+				rkDev.Error("draw skipped: program 0x%04x did not build", d.m_wProgram);
+			}
+			return;
+		}
+		SDrawGeometry kGeo;
+		if (!ResolveDrawGeometry(d, c_rkFrame, kGeo))
+			return;
+		BindProgram(p, kView);
+		BindDrawTextures(d, p);
+		ApplyState(d.m_ulState, d.m_dwRGBA);
+		BindVertexInputs(d, p, kGeo);
+		IssueDraw(d, kGeo, c_rkFrame);
+	}
+
+	// The frame's transient buffers uploaded, the cached GL state forgotten, every attribute
+	// array off with no divisor.
+	void CGfxRendererGL::StartFrameStreams(const SRenderFrame& f)
+	{
 		glBindVertexArray(m_uVAO);
 		if (f.m_uTvbUsed)
 		{
@@ -441,6 +475,105 @@ namespace gfx
 		m_uEnabledAttribs = 0;
 		m_uDivisorAttribs = 0;
 
+	}
+
+	// The union of the frame's read-back rectangles, a pixel wider on each side.
+	CGfxRendererGL::SReadArea CGfxRendererGL::ReadArea(const SRenderFrame& f)
+	{
+		SReadArea k;
+		for (const SRectRead& r : *f.m_pvecReads)
+		{
+			uint16_t wRW, wRH;
+			FrameBufferSize(f.m_pkViews[r.m_wView].m_wFrameBuffer, wRW, wRH);
+			if (k.m_wW == 0 && k.m_wH == 0)
+			{
+				k.m_wW = wRW;
+				k.m_wH = wRH;
+			}
+			else if (wRW != k.m_wW || wRH != k.m_wH)
+				k.m_bOneSize = false;
+			k.m_aiArea[0] = std::min(k.m_aiArea[0], int(r.m_awRect[0]) - 1);
+			k.m_aiArea[1] = std::min(k.m_aiArea[1], int(r.m_awRect[1]) - 1);
+			k.m_aiArea[2] = std::max(k.m_aiArea[2], int(r.m_awRect[0]) + int(r.m_awRect[2]) + 1);
+			k.m_aiArea[3] = std::max(k.m_aiArea[3], int(r.m_awRect[1]) + int(r.m_awRect[3]) + 1);
+		}
+		return k;
+	}
+
+	// Copies the uniform values a draw sets (its sets from uBegin to uEnd) into the uniform slots.
+	void CGfxRendererGL::ApplyUniformSets(const SRenderFrame& f, uint32_t uBegin, uint32_t uEnd)
+	{
+		CGfxDevice& rkDev = m_rkDevice;
+		const std::vector<SUniformSet>& c_rvecSets = *f.m_pvecUniformSets;
+		const std::vector<uint8_t>& c_rvecBytes = *f.m_pvecUniformBytes;
+		for (uint32_t k = uBegin; k < uEnd; ++k)
+		{
+			const SUniformSet& s = c_rvecSets[k];
+			SUniformSlot& u = rkDev.m_kUniforms[s.m_wHandle];
+			size_t uFloats = u.m_vecValue.size() / u.m_wNum * s.m_wNum;
+			std::memcpy(u.m_vecValue.data(), &c_rvecBytes[s.m_uOffset], uFloats * sizeof(float));
+			++u.m_uVersion;
+		}
+	}
+
+	// Clears what the view asks for inside its rectangle (cut to the read area by fnScissor).
+	void CGfxRendererGL::ClearView(const SView& kView, const std::function<void(GLint, GLint, GLint, GLint)>& fnScissor, GLint iX, GLint iY,
+		GLint iW, GLint iH)
+	{
+		{
+			glEnable(GL_SCISSOR_TEST);
+			fnScissor(iX, iY, iW, iH);
+			GLbitfield uMask = 0;
+			if (kView.m_wClearFlags & BGFX_CLEAR_COLOR)
+			{
+				uint32_t c = kView.m_dwClearRGBA;
+				glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+				glClearColor(float((c >> 24) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+				             float(c & 0xFF) / 255.0f);
+				uMask |= GL_COLOR_BUFFER_BIT;
+			}
+			if (kView.m_wClearFlags & BGFX_CLEAR_DEPTH)
+			{
+				glDepthMask(GL_TRUE);
+				glClearDepth(kView.m_fClearDepth);
+				uMask |= GL_DEPTH_BUFFER_BIT;
+			}
+			if (kView.m_wClearFlags & BGFX_CLEAR_STENCIL)
+			{
+				glStencilMask(0xFF);
+				glClearStencil(kView.m_byClearStencil);
+				uMask |= GL_STENCIL_BUFFER_BIT;
+			}
+			glClear(uMask);
+			glDisable(GL_SCISSOR_TEST);
+			m_kGL.m_ulState = ~0ull;	// masks changed
+		}
+	}
+
+	// A multisampled frame buffer resolved into its sampled copy.
+	void CGfxRendererGL::ResolveMultisample(uint16_t wFB)
+	{
+		CGfxDevice& rkDev = m_rkDevice;
+		if (wFB != kInvalid && rkDev.m_kFrameBuffers.IsLive(wFB))
+		{
+			const SFrameBufferSlot& fb = rkDev.m_kFrameBuffers[wFB];
+			const SFrameBufferGL& g = FrameBuffer(wFB);
+			if (g.m_uResolveFBO)
+			{
+				glBindFramebuffer(GL_READ_FRAMEBUFFER, g.m_uFBO);
+				glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.m_uResolveFBO);
+				glBlitFramebuffer(0, 0, fb.m_wWidth, fb.m_wHeight, 0, 0, fb.m_wWidth, fb.m_wHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+				glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			}
+		}
+	}
+
+	void CGfxRendererGL::ExecuteFrame(const SRenderFrame& f)
+	{
+		CGfxDevice& rkDev = m_rkDevice;
+		const std::vector<SDraw>& c_rvecDraws = *f.m_pvecDraws;
+		const std::vector<uint32_t>& vecOrder = *f.m_pvecOrder;
+		StartFrameStreams(f);
 		f.m_pkStats->numDraw = 0;
 		std::memset(f.m_pkStats->numPrims, 0, sizeof(f.m_pkStats->numPrims));
 		f.m_pvecViewStats->clear();
@@ -456,26 +589,9 @@ namespace gfx
 		// may sample them. The area is in one size of target: with reads of targets of two sizes
 		// (an upscaled frame) every view runs whole.
 		const bool c_bUnread = m_bUnreadNotDrawn && f.m_pvecShots->empty();
-		int aiArea[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};	// left, top, right, bottom
-		uint16_t wAreaW = 0, wAreaH = 0;
-		bool bAreaOneSize = true;
+		SReadArea kArea;
 		if (c_bUnread)
-			for (const SRectRead& r : *f.m_pvecReads)
-			{
-				uint16_t wRW, wRH;
-				FrameBufferSize(f.m_pkViews[r.m_wView].m_wFrameBuffer, wRW, wRH);
-				if (wAreaW == 0 && wAreaH == 0)
-				{
-					wAreaW = wRW;
-					wAreaH = wRH;
-				}
-				else if (wRW != wAreaW || wRH != wAreaH)
-					bAreaOneSize = false;
-				aiArea[0] = std::min(aiArea[0], int(r.m_awRect[0]) - 1);
-				aiArea[1] = std::min(aiArea[1], int(r.m_awRect[1]) - 1);
-				aiArea[2] = std::max(aiArea[2], int(r.m_awRect[0]) + int(r.m_awRect[2]) + 1);
-				aiArea[3] = std::max(aiArea[3], int(r.m_awRect[1]) + int(r.m_awRect[3]) + 1);
-			}
+			kArea = ReadArea(f);
 		size_t uNext = 0;
 		for (uint32_t v = 0; v < kViewCount; ++v)
 		{
@@ -506,13 +622,13 @@ namespace gfx
 			{
 				if (f.m_pvecReads->empty())
 					m_bViewUnread = true;
-				else if (bAreaOneSize && wW == wAreaW && wH == wAreaH)
+				else if (kArea.m_bOneSize && wW == kArea.m_wW && wH == kArea.m_wH)
 				{
 					bInArea = true;
-					aiGLArea[0] = std::max(aiArea[0], 0);
-					aiGLArea[2] = std::min(aiArea[2], int(wW));
-					aiGLArea[1] = std::max(int(wH) - aiArea[3], 0);
-					aiGLArea[3] = std::min(int(wH) - aiArea[1], int(wH));
+					aiGLArea[0] = std::max(kArea.m_aiArea[0], 0);
+					aiGLArea[2] = std::min(kArea.m_aiArea[2], int(wW));
+					aiGLArea[1] = std::max(int(wH) - kArea.m_aiArea[3], 0);
+					aiGLArea[3] = std::min(int(wH) - kArea.m_aiArea[1], int(wH));
 				}
 			}
 			// A scissor rectangle (GL's terms: x, y from the bottom, width, height) cut to the area.
@@ -527,34 +643,7 @@ namespace gfx
 					glScissor(iX, iY, iW, iH);
 			};
 			if (kView.m_wClearFlags && !m_bViewUnread)
-			{
-				glEnable(GL_SCISSOR_TEST);
-				fnScissor(x, iGLY, w, h);
-				GLbitfield uMask = 0;
-				if (kView.m_wClearFlags & BGFX_CLEAR_COLOR)
-				{
-					uint32_t c = kView.m_dwClearRGBA;
-					glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-					glClearColor(float((c >> 24) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
-					             float(c & 0xFF) / 255.0f);
-					uMask |= GL_COLOR_BUFFER_BIT;
-				}
-				if (kView.m_wClearFlags & BGFX_CLEAR_DEPTH)
-				{
-					glDepthMask(GL_TRUE);
-					glClearDepth(kView.m_fClearDepth);
-					uMask |= GL_DEPTH_BUFFER_BIT;
-				}
-				if (kView.m_wClearFlags & BGFX_CLEAR_STENCIL)
-				{
-					glStencilMask(0xFF);
-					glClearStencil(kView.m_byClearStencil);
-					uMask |= GL_STENCIL_BUFFER_BIT;
-				}
-				glClear(uMask);
-				glDisable(GL_SCISSOR_TEST);
-				m_kGL.m_ulState = ~0ull;	// masks changed
-			}
+				ClearView(kView, fnScissor, x, iGLY, w, h);
 			bool bScissor = false;
 			uint32_t uViewDraws = 0;
 			uint32_t uSetBegin = 0;
@@ -563,14 +652,7 @@ namespace gfx
 				uint32_t i = vecOrder[uNext++];
 				const SDraw& d = c_rvecDraws[i];
 				uSetBegin = i ? c_rvecDraws[i - 1].m_uUniformEnd : 0;
-				for (uint32_t k = uSetBegin; k < d.m_uUniformEnd; ++k)
-				{
-					const SUniformSet& s = c_rvecSets[k];
-					SUniformSlot& u = rkDev.m_kUniforms[s.m_wHandle];
-					size_t uFloats = u.m_vecValue.size() / u.m_wNum * s.m_wNum;
-					std::memcpy(u.m_vecValue.data(), &c_rvecBytes[s.m_uOffset], uFloats * sizeof(float));
-					++u.m_uVersion;
-				}
+				ApplyUniformSets(f, uSetBegin, d.m_uUniformEnd);
 				const uint16_t* sc = d.m_awScissor[2] ? d.m_awScissor : kView.m_awScissor;
 				bool bWant = sc[2] != 0 && sc[3] != 0;
 				if (bWant)
@@ -595,18 +677,7 @@ namespace gfx
 			if (!f.m_pvecReads->empty())
 				ExecuteReads(f, uint16_t(v), kView.m_wFrameBuffer, wW, wH);
 			// Multisampled targets are resolved at the end of their view, before later views sample them.
-			if (kView.m_wFrameBuffer != kInvalid && rkDev.m_kFrameBuffers.IsLive(kView.m_wFrameBuffer))
-			{
-				const SFrameBufferSlot& fb = rkDev.m_kFrameBuffers[kView.m_wFrameBuffer];
-				const SFrameBufferGL& g = FrameBuffer(kView.m_wFrameBuffer);
-				if (g.m_uResolveFBO)
-				{
-					glBindFramebuffer(GL_READ_FRAMEBUFFER, g.m_uFBO);
-					glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.m_uResolveFBO);
-					glBlitFramebuffer(0, 0, fb.m_wWidth, fb.m_wHeight, 0, 0, fb.m_wWidth, fb.m_wHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-					glBindFramebuffer(GL_FRAMEBUFFER, 0);
-				}
-			}
+			ResolveMultisample(kView.m_wFrameBuffer);
 			if (c_bTimed)
 				glQueryCounter(TimerQuery(2 + 2 * f.m_pvecViewStats->size() + 1), GL_TIMESTAMP);
 			bgfx::ViewStats kStats = {};

@@ -411,7 +411,6 @@ namespace bgfx
 		bool          has(Attrib::Enum attrib) const { return m_attributes[attrib] != UINT16_MAX; }
 		uint16_t      getOffset(Attrib::Enum attrib) const { return m_offset[attrib]; }
 		uint16_t      getStride() const { return m_stride; }
-		uint32_t      getSize(uint32_t num) const { return num * m_stride; }
 
 		uint32_t m_hash;
 		uint16_t m_stride;
@@ -515,7 +514,6 @@ namespace bgfx
 	const Memory* makeRef(const void* data, uint32_t size, ReleaseFn releaseFn = nullptr, void* userData = nullptr);
 
 	// ---- views --------------------------------------------------------------------------------
-	void setViewName(ViewId id, const char* name);
 	void setViewRect(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
 	void setViewScissor(ViewId id, uint16_t x = 0, uint16_t y = 0, uint16_t width = 0, uint16_t height = 0);
 	void setViewClear(ViewId id, uint16_t flags, uint32_t rgba = 0x000000ff, float depth = 1.0f, uint8_t stencil = 0);

@@ -3,6 +3,7 @@
 // with an identity matrix, the three lives of attached effects on the wrapping clock, trees, and
 // the attribute instance that a building actor stands on.
 #include "actor/ActorInstance.h"
+#include "model/GrannyLODController.h"
 #include "actor/ActorItemTable.h"
 #include "actor/ActorMonsterTable.h"
 #include "actor/ActorTreeForest.h"

@@ -1,6 +1,7 @@
 // The sample wolf drawn through the actor's render slot on llvmpipe, headless, in each render
 // mode and half-way through a fade, against golden images.
 #include "tests/graphics/ImageTestSupport.h"
+#include "model/GrannyLODController.h"
 
 #include "actor/ActorInstance.h"
 #include "actor/RaceManager.h"

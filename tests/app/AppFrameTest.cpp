@@ -8,6 +8,7 @@
 #include "tests/graphics/RenderFixture.h"
 
 #include "app/PythonApplication.h"
+#include "ui/WindowManager.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicBase.h"

@@ -8,6 +8,7 @@
 #include "app/Locale.h"
 #include "app/LocaleAddress.h"
 #include "app/PythonApplication.h"
+#include "actor/GameEventManager.h"
 #include "app/PythonApplicationModule.h"
 #include "app/PythonBuiltinModules.h"
 #include "base/PackKeys.h"

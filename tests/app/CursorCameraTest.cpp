@@ -4,6 +4,9 @@
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
+#include "graphics/Camera.h"
+#include "graphics/PythonGraphic.h"
+#include "game/PythonPlayer.h"
 #include "base/UldaPackManager.h"
 #include "graphics/StateManager.h"
 #include "platform/KeyCodes.h"

@@ -4,6 +4,7 @@
 
 #include "app/FrameLimiter.h"
 #include "app/PythonApplication.h"
+#include "ui/WindowManager.h"
 #include "app/PythonBuiltinModules.h"
 #include "base/ImageFile.h"
 #include "base/UldaPackManager.h"

@@ -5,6 +5,8 @@
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
+#include "ui/TouchControls.h"
+#include "ui/WindowManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/StateManager.h"
 #include "platform/Window.h"

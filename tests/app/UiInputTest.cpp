@@ -10,6 +10,7 @@
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
+#include "ui/WindowManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/StateManager.h"
 #include "platform/KeyCodes.h"

@@ -2,6 +2,8 @@
 // sub-type of its item record and its model from the item list, and an armour's shine from the
 // record's specular byte lights the body. Files come from the table, model and actor writers.
 #include "actor/ActorInstance.h"
+#include "model/GrannyLODController.h"
+#include "model/GrannyModelInstance.h"
 #include "actor/ActorItemTable.h"
 #include "actor/RaceData.h"
 #include "actor/RaceManager.h"

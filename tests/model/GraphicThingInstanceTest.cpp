@@ -1,6 +1,7 @@
 // Level-of-detail bands, the thing instance's parts and slots, the shared deform buffer when it
 // grows, and the bone-driven actor operations.
 #include "tests/model/ModelTestSupport.h"
+#include "model/GrannyLODController.h"
 
 #include "base/Profiler.h"
 #include "graphics/Camera.h"

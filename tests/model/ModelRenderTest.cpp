@@ -2,6 +2,8 @@
 // writers, loaded through the packs and the resource manager, posed, deformed on the CPU and
 // drawn by the thing instance's render slot; compared with golden images.
 #include "tests/graphics/ImageTestSupport.h"
+#include "model/GrannyLODController.h"
+#include "model/GrannyModelInstance.h"
 
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"

@@ -1,4 +1,6 @@
 #include "effect/EffectInstance.h"
+#include "model/GrannyLODController.h"
+#include "model/GrannyModelInstance.h"
 #include "graphics/AttributeData.h"
 #include "graphics/AttributeInstance.h"
 #include "graphics/Camera.h"

@@ -716,18 +716,8 @@ bool CSpeedTreeRT::SetLightAttributes(unsigned int uiLight, const float afAttrib
 	return true;
 }
 
-bool CSpeedTreeRT::GetLightAttributes(unsigned int uiLight, float afAttributes[LIGHT_ATTRIBUTES])
-{
-	if (uiLight >= MAX_LIGHTS)
-		return false;
-	std::memcpy(afAttributes, Settings().aafLights[uiLight], sizeof(float) * LIGHT_ATTRIBUTES);
-	return true;
-}
-
 void CSpeedTreeRT::SetTextureFlip(bool bFlip)        { Settings().bTextureFlip = bFlip; }
-bool CSpeedTreeRT::GetTextureFlip()                  { return Settings().bTextureFlip; }
 void CSpeedTreeRT::SetCameraFacingLeaves(bool bOn)   { Settings().bCameraFacingLeaves = bOn; }
-bool CSpeedTreeRT::GetCameraFacingLeaves()           { return Settings().bCameraFacingLeaves; }
 const char* CSpeedTreeRT::GetCurrentError()          { return Settings().strError.c_str(); }
 
 void CSpeedTreeRT::ResetProcessSettings()

@@ -177,18 +177,11 @@ public:
 	void            SetBranchLightingMethod(ELightingMethod eMethod);
 	void            SetLeafLightingMethod(ELightingMethod eMethod);
 	void            SetFrondLightingMethod(ELightingMethod eMethod);
-	ELightingMethod GetBranchLightingMethod() const { return m_eBranchLighting; }
-	ELightingMethod GetLeafLightingMethod() const   { return m_eLeafLighting; }
-	ELightingMethod GetFrondLightingMethod() const  { return m_eFrondLighting; }
 	void            SetBranchWindMethod(EWindMethod eMethod);
 	void            SetLeafWindMethod(EWindMethod eMethod);
 	void            SetFrondWindMethod(EWindMethod eMethod);
-	EWindMethod     GetBranchWindMethod() const { return m_eBranchWind; }
-	EWindMethod     GetLeafWindMethod() const   { return m_eLeafWind; }
-	EWindMethod     GetFrondWindMethod() const  { return m_eFrondWind; }
 	// Corner sets per leaf cluster rocking out of phase (1 .. MAX_ROCKING_GROUPS; clamped).
 	void SetNumLeafRockingGroups(int iGroups);
-	int  GetNumLeafRockingGroups() const { return m_iRockingGroups; }
 
 	// After Compute: minimum x, y, z, maximum x, y, z in the tree's frame (zeros before).
 	void GetBoundingBox(float afBox[6]) const;
@@ -251,11 +244,8 @@ public:
 	// (3) colours, point light flag (0 directional), constant, linear and quadratic
 	// attenuation. False for an index of MAX_LIGHTS or more.
 	static bool        SetLightAttributes(unsigned int uiLight, const float afAttributes[LIGHT_ATTRIBUTES]);
-	static bool        GetLightAttributes(unsigned int uiLight, float afAttributes[LIGHT_ATTRIBUTES]);
 	static void        SetTextureFlip(bool bFlip);	// applies to trees computed afterwards
-	static bool        GetTextureFlip();
 	static void        SetCameraFacingLeaves(bool bOn);	// off: the cards of a cluster and size stand turned their own way about z
-	static bool        GetCameraFacingLeaves();
 	static const char* GetCurrentError();	// the last failure's text; "" when none yet
 	static void        ResetProcessSettings();	// every process-wide setting back to its start value
 
