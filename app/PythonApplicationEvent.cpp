@@ -50,7 +50,7 @@ void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 		case platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED:
 			// The layout's code page is read again, then the focused field hears of the change.
 			GetKeyboardCodePage();
-			m_kIME.OnImeChangeCodePage();
+			CPythonIME::Instance().OnImeChangeCodePage();
 			return;
 		case platform::WINDOW_EVENT_TOUCH_DOWN:
 		case platform::WINDOW_EVENT_TOUCH_MOVE:
