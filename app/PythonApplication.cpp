@@ -2,7 +2,7 @@
 #include "app/TaskbarAttention.h"
 #include "app/WebBrowser.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/ProcessControl.h"
 #include "app/PythonSystemDpi.h"
 #include "base/Debug.h"

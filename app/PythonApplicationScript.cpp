@@ -2,7 +2,7 @@
 // the engine statistics lines, the window focus and the reload of a locale's game tables.
 #include "app/PythonApplication.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/WebBrowser.h"
 #include "base/Debug.h"
 #include "game/GameSwitches.h"

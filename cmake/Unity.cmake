@@ -23,7 +23,7 @@ set(K4_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of the s
 # `ninja -k 0`: each target is then one translation unit.
 set(K4_UNITY_ALONE
   actor/ActorInstanceBattle.cpp actor/ActorInstanceCollision.cpp actor/ActorInstanceMotion.cpp actor/ActorInstanceMovement.cpp actor/GameEventManager.cpp
-  app/LocaleAddress.cpp app/PythonIMEModule.cpp app/PythonSystem.cpp app/PythonSystemSettingModule.cpp app/WebBrowser.cpp app/network/NetworkActorManager.cpp
+  base/Locale.cpp app/LocaleAddress.cpp app/PythonIMEModule.cpp app/PythonSystem.cpp app/PythonSystemSettingModule.cpp app/WebBrowser.cpp app/network/NetworkActorManager.cpp
   app/network/PythonNetworkStreamCharacters.cpp app/network/PythonNetworkStreamGamePhase.cpp app/network/PythonNetworkStreamPhaseGameWorld.cpp app/network/PythonNetworkStreamServerCommand.cpp
   base/Resource.cpp base/ResourceManager.cpp effect/ParticleRender.cpp
   game/PythonCharacterManager.cpp game/PythonCharacterModule.cpp game/PythonNonPlayerModule.cpp game/PythonSkillModule.cpp game/PythonTextTail.cpp game/PythonTextTailModule.cpp

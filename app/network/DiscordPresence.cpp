@@ -1,7 +1,7 @@
 #include "app/network/DiscordPresence.h"
 #include "app/network/NetworkSettings.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "game/PythonPlayer.h"
 #include "social/PythonGuild.h"
 #include "platform/Time.h"

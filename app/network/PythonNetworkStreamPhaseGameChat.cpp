@@ -6,7 +6,7 @@
 #include "app/network/PythonNetworkStream.h"
 #include "app/network/InsultChecker.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "base/Debug.h"
 #include "base/TextCodePage.h"
 #include "game/InstanceBase.h"

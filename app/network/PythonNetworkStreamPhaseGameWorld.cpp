@@ -5,13 +5,13 @@
 // are bounded by the bytes that came.
 #include "app/network/PythonNetworkStream.h"
 
-#include "app/PythonApplication.h"
 #include "base/Debug.h"
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 #include "net/PacketText.h"
 #include "platform/Time.h"
+#include "script/AbstractApplication.h"
 #include "social/GuildMarkDownloader.h"
 #include "world/PythonBackground.h"
 #include "world/PythonMiniMap.h"
@@ -89,8 +89,7 @@ CInstanceBase* CPythonNetworkStream::__GetMainInstance() const
 int64_t CPythonNetworkStream::__GetGlobalTimeStamp() const
 {
 	if (IAbstractApplication::IsInstance())
-		if (const CPythonApplication* c_pkApp = dynamic_cast<const CPythonApplication*>(&IAbstractApplication::Instance()))
-			return c_pkApp->GetGlobalTimeStamp();
+		return IAbstractApplication::Instance().GetGlobalTimeStamp();
 	return int64_t(m_iServerTimeStamp) + (platform::GetCalendarSeconds() - m_qwServerTimeEpoch);
 }
 

@@ -3,7 +3,7 @@
 #include "app/network/PythonNetworkStream.h"
 #include "app/network/NetworkSettings.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "base/Debug.h"
 #include "base/PathStrings.h"
 #include "game/InstanceBase.h"

@@ -3,12 +3,12 @@
 // Every token a command reads is checked to be there first.
 #include "app/network/PythonNetworkStream.h"
 
-#include "app/ProcessControl.h"
 #include "base/Debug.h"
 #include "effect/EffectManager.h"
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
+#include "platform/Window.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -151,7 +151,7 @@ void CPythonNetworkStream::ServerCommand(const char* c_szCommand)
 	CPythonPlayer* pkPlayer = CPythonPlayer::InstancePtr();
 
 	if (Is("quit"))
-		PostQuit();
+		platform::PostQuitEvent();
 	else if (Is("BettingMoney"))
 		Exactly(2);
 	else if (Is("gift"))

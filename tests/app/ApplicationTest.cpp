@@ -1,6 +1,6 @@
 // The application object: its members as singletons, the network-quality sample and the
 // camera control over a game clock of the test's own.
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/NetworkQuality.h"
 #include "app/PythonApplication.h"
 #include "app/PythonApplicationCamera.h"

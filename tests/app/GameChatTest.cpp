@@ -5,7 +5,7 @@
 // senders byte for byte, and the test server's "chat" scenarios over a real loopback connection.
 #include "GameStreamTestSupport.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/network/InsultChecker.h"
 #include "app/network/PythonNetworkStream.h"
 #include "game/PythonPlayer.h"

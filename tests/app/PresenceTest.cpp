@@ -1,6 +1,6 @@
 // Presence against the fake endpoint: the handshake with the row's application id, the
 // activity with details off and on, the start time renewed; and no endpoint: nothing blocks.
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/network/DiscordPresence.h"
 #include "app/network/NetworkSettings.h"
 #include "game/PythonPlayer.h"

@@ -1,4 +1,4 @@
-#include "app/Locale.h"
+#include "base/Locale.h"
 
 #include "base/Debug.h"
 #include "base/FileUtil.h"
