@@ -23,7 +23,7 @@
 #include "graphics/RenderTargetManager.h"
 #include "net/AccountConnector.h"
 #include "net/NetworkDevice.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 #include "net/ServerStateChecker.h"
 #include "actor/FlyingManager.h"
 #include "actor/GameEventManager.h"

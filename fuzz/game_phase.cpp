@@ -2,7 +2,7 @@
 // (tests/app/GamePhaseFuzzInput.h), with characters present: the main character (VID 1) and three
 // others, registered unbuilt (the fuzz build has no race data), the dialog engine and the quest
 // list; every handler reads only its framed packet.
-#include "tests/app/GamePhaseFuzzInput.h"
+#include "tests/stream/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonEventManager.h"
 #include "game/PythonQuest.h"
