@@ -14,12 +14,6 @@ namespace
 		GUILDWAR_RANKING_RECORD  = 44,
 		DYNAMIC_HEADER           = 3,	// header, total length (16-bit)
 	};
-
-	const CMainPacketHeaderMap& HeaderMap()
-	{
-		static const CMainPacketHeaderMap s_kMap;
-		return s_kMap;
-	}
 }
 
 CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSize, int iCapacity)
@@ -35,7 +29,7 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 	const uint8_t  byHeader   = c_pbPacket[0];
 
 	SPacketHeaderEntry kEntry;
-	if (!HeaderMap().Get(byHeader, kEntry))
+	if (!m_pkMap->Get(byHeader, kEntry))
 	{
 		TraceError("Unknown packet header: %d, last: %d %d", byHeader, m_dwBeforeLastHeader, m_dwLastHeader);
 		kCheck.eResult = PACKET_CLOSE;

@@ -8,6 +8,7 @@
 // does nothing. Main thread only.
 #include "stream/FuncObject.h"
 #include "stream/NetworkActorManager.h"
+#include "stream/PacketTable.h"
 #include "base/ByteReader.h"
 #include "base/Singleton.h"
 #include "net/AbstractGameStream.h"
@@ -248,6 +249,9 @@ public:
 	// their handlers, at most 39 a call in Game while fewer than 8192 bytes wait, then the
 	// deferred refresh step. Headers 252, 253 and 255 end the call without the refresh step.
 	bool GamePhase();
+
+	// The server's packets of one phase: their rows, sizes and handlers (stream/PacketTable.h).
+	static const CPacketTable& GetPacketTable(EPacketPhase ePhase);
 
 	// The deferred refreshes of the GAME window, in the order the refresh step serves them.
 	enum ERefresh
@@ -688,7 +692,7 @@ private:
 	uint8_t     m_byKvkk              = 0;
 	int         m_iEmpireLanguageMode = 1;
 
-	CPacketFraming m_kFraming;
+	CPacketFraming m_kFraming{GetMainPacketHeaderMap()};
 	uint32_t       m_dwGameSkipped   = 0;
 	bool           m_abGameSkipNoted[256] = {};
 	bool           m_abRefresh[REFRESH_NUM] = {};

@@ -1,6 +1,7 @@
 // The game-phase call: whole packets from the input to their handlers within the call's bound,
 // each timed under its header's profiler zone, then the deferred refreshes of the GAME window.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "base/Profiler.h"
@@ -10,13 +11,7 @@
 
 namespace
 {
-	enum
-	{
-		HEADER_GC_HANDSHAKE_OK = 252,
-		HEADER_GC_PHASE        = 253,
-		HEADER_GC_HANDSHAKE    = 255,
-		ZONE_NAME_SIZE         = 16,
-	};
+	enum { ZONE_NAME_SIZE = 16 };
 
 	// The GAME window's method of each refresh flag, in the refresh step's order.
 	const char* const c_aszRefreshMethod[CPythonNetworkStream::REFRESH_NUM] = {
@@ -24,26 +19,6 @@ namespace
 		"RefreshMall", "RefreshStatus", "RefreshMessenger", "RefreshGuildInfoPage", "RefreshGuildBoardPage",
 		"RefreshGuildMemberPage", "RefreshGuildMemberPageGradeComboBox", "RefreshGuildSkillPage", "RefreshGuildGradePage",
 	};
-
-	// Every header the game phase has a case for, its handler built or still to come. A framed
-	// header outside this list is unknown to the game phase.
-	const uint8_t c_abyGameHeaders[] = {
-		1, 2, 3, 4, 5, 13, 14, 16, 17, 18, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 34, 36, 38, 39, 40, 41, 42, 43, 44, 45,
-		46, 47, 48, 49, 50, 51, 61, 62, 63, 65, 69, 70, 71, 72, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89,
-		91, 92, 95, 96, 97, 98, 99, 106, 110, 111, 112, 114, 115, 117, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129,
-		130, 131, 132, 134, 135, 136, 171, 208, 209, 214, 216, 217, 218, 219, 220, 222, 223, 228, 229, 230, 231, 232, 233, 235,
-		236, 237, 238, 239, 240, 252, 253, 255,
-	};
-
-	bool IsGameHeader(uint8_t byHeader)
-	{
-		for (uint8_t by : c_abyGameHeaders)
-		{
-			if (by == byHeader)
-				return true;
-		}
-		return false;
-	}
 
 	// One profiler zone name per header value, formatted the first time the header comes and
 	// kept: the profiler matches zones by the address of their name.
@@ -148,7 +123,7 @@ bool CPythonNetworkStream::__SkipGamePacket(uint8_t byHeader)
 {
 	if (byHeader == 0)
 		return true;
-	if (!IsGameHeader(byHeader))
+	if (!GetPacketTable(PACKET_PHASE_GAME).Find(byHeader))
 	{
 		__ReportUnknownLoginHeader(byHeader);
 		return true;

@@ -5,6 +5,7 @@
 // The guarded ones send nothing (and answer true) while the main character cannot act; equipping
 // is refused during a trade or while a shop is open, with a notice to the handler.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "actor/ActorInstance.h"
 #include "base/Debug.h"
@@ -19,23 +20,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_ITEM_USE            = 11,
-		HEADER_CG_ITEM_DROP           = 12,
-		HEADER_CG_ITEM_MOVE           = 13,
-		HEADER_CG_MONEY_MOVE          = 14,
-		HEADER_CG_ITEM_PICKUP         = 15,
-		HEADER_CG_ITEM_DROP2          = 20,
-		HEADER_CG_INVENTORY_EXPANSION = 23,
-		HEADER_CG_ITEM_DESTROY        = 24,
-		HEADER_CG_ITEM_SELL           = 25,
-		HEADER_CG_ITEM_PICKUP_MULTI   = 35,
-		HEADER_CG_ITEM_USE_TO_ITEM    = 60,
-		HEADER_CG_GIVE_ITEM           = 83,
-		HEADER_CG_REFINE              = 96,
-		HEADER_CG_SELECT_ITEM         = 114,
-		HEADER_CG_DRAGON_SOUL_REFINE  = 205,
-		HEADER_CG_CUBE_RENEWAL        = 207,
-		HEADER_CG_CHEST_DROP_INFO     = 215,
 		CUBE_RENEWAL_MAKE             = 4,
 		CUBE_RENEWAL_CLOSE            = 5,
 		CUBE_RENEWAL_SIZE             = 14,

@@ -2,6 +2,7 @@
 // Loading phases. Every handler reads from a reader over exactly its framed packet and answers
 // false only when that record cannot be read.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "actor/FlyingManager.h"
 #include "base/Debug.h"
@@ -16,46 +17,6 @@ namespace
 {
 	enum
 	{
-		HEADER_GC_CHARACTER_ADD        = 1,
-		HEADER_GC_CHARACTER_DEL        = 2,
-		HEADER_GC_CHARACTER_MOVE       = 3,
-		HEADER_GC_SYNC_POSITION        = 5,
-		HEADER_GC_LOGIN_SUCCESS3       = 6,
-		HEADER_GC_LOGIN_FAILURE        = 7,
-		HEADER_GC_PLAYER_CREATE_OK     = 8,
-		HEADER_GC_PLAYER_CREATE_FAIL   = 9,
-		HEADER_GC_PLAYER_DELETE_OK     = 10,
-		HEADER_GC_PLAYER_DELETE_FAIL   = 11,
-		HEADER_GC_STUN                 = 13,
-		HEADER_GC_DEAD                 = 14,
-		HEADER_GC_MAIN_CHARACTER       = 15,
-		HEADER_GC_SELECT_IGNORED       = 17,
-		HEADER_GC_SPEED                = 18,
-		HEADER_GC_CHARACTER_UPDATE     = 19,
-		HEADER_GC_LOGIN_SUCCESS4       = 32,
-		HEADER_GC_PAIR_LOOKUP          = 36,
-		HEADER_GC_DUEL_START           = 40,
-		HEADER_GC_PVP                  = 41,
-		HEADER_GC_CHARACTER_LOOKUP     = 43,
-		HEADER_GC_PING                 = 44,
-		HEADER_GC_MOUNT                = 61,
-		HEADER_GC_ACTOR_VALUE          = 62,
-		HEADER_GC_TARGET               = 63,
-		HEADER_GC_EMPIRE               = 90,
-		HEADER_GC_CHANGE_NAME          = 107,
-		HEADER_GC_MAIN_CHARACTER2      = 113,
-		HEADER_GC_CHINA_MATRIX_CARD    = 116,
-		HEADER_GC_LOGIN_KEY            = 118,
-		HEADER_GC_MAIN_CHARACTER3      = 137,
-		HEADER_GC_MAIN_CHARACTER4      = 138,
-		HEADER_GC_RUNUP_MATRIX_QUIZ    = 201,
-		HEADER_GC_NEWCIBN_PASSPOD_REQ  = 202,
-		HEADER_GC_NEWCIBN_PASSPOD_FAIL = 203,
-		HEADER_GC_HANDSHAKE_OK         = 252,
-		HEADER_GC_PHASE                = 253,
-		HEADER_GC_BINDUDP              = 254,
-		HEADER_GC_HANDSHAKE            = 255,
-		HEADER_CG_PONG                 = 254,
 		HANDSHAKE_SIZE                 = 13,
 	};
 }
@@ -474,356 +435,57 @@ bool CPythonNetworkStream::__RecvMainCharacterPacket(uint8_t byHeader, CByteRead
 	return true;
 }
 
+// The phases' packets by their tables (stream/PythonNetworkStreamPacketTable.cpp). A phase
+// answers false for a header it has no row for, unless it says otherwise below.
 bool CPythonNetworkStream::OffLinePhase(uint8_t byHeader, CByteReader& rkPacket)
 {
-	return byHeader == HEADER_GC_PHASE && RecvPhasePacket(rkPacket);
+	const SPacketRow* c_pkRow = GetPacketTable(PACKET_PHASE_OFFLINE).Find(byHeader);
+	return c_pkRow && c_pkRow->pfnRecv(*this, byHeader, rkPacket);
 }
 
 bool CPythonNetworkStream::HandShakePhase(uint8_t byHeader, CByteReader& rkPacket)
 {
-	switch (byHeader)
-	{
-	case HEADER_GC_PHASE:     return RecvPhasePacket(rkPacket);
-	case HEADER_GC_BINDUDP:   return true;
-	case HEADER_GC_HANDSHAKE: RecvHandshakePacket(rkPacket); return true;
-	case HEADER_GC_PING:      RecvPingPacket(rkPacket); return true;
-	default:                  return false;
-	}
+	const SPacketRow* c_pkRow = GetPacketTable(PACKET_PHASE_HANDSHAKE).Find(byHeader);
+	return c_pkRow && c_pkRow->pfnRecv(*this, byHeader, rkPacket);
 }
 
+// A header without a row is reported and taken.
 bool CPythonNetworkStream::LoginPhase(uint8_t byHeader, CByteReader& rkPacket)
 {
 	if (byHeader != HEADER_GC_PING && byHeader != HEADER_GC_PHASE)
 		m_bAwaitingLoginAnswer = false;	// the server answered: a result, a key or a challenge
-	switch (byHeader)
+	const SPacketRow* c_pkRow = GetPacketTable(PACKET_PHASE_LOGIN).Find(byHeader);
+	if (!c_pkRow)
 	{
-	case HEADER_GC_PHASE:                return RecvPhasePacket(rkPacket);
-	case HEADER_GC_PING:                 return RecvPingPacket(rkPacket);
-	case HEADER_GC_LOGIN_SUCCESS3:       return __RecvLoginSuccessPacket(rkPacket, 3);
-	case HEADER_GC_LOGIN_SUCCESS4:       return __RecvLoginSuccessPacket(rkPacket, 4);
-	case HEADER_GC_LOGIN_FAILURE:        return __RecvLoginFailurePacket(rkPacket);
-	case HEADER_GC_EMPIRE:               return __RecvEmpirePacket(rkPacket);
-	case HEADER_GC_CHINA_MATRIX_CARD:    return __RecvMatrixCardPacket(rkPacket);
-	case HEADER_GC_LOGIN_KEY:            return __RecvLoginKeyPacket(rkPacket);
-	case HEADER_GC_RUNUP_MATRIX_QUIZ:    return __RecvRunupMatrixQuizPacket(rkPacket);
-	case HEADER_GC_NEWCIBN_PASSPOD_REQ:
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnNEWQOTZPasspodRequest", "()");
-		return true;
-	case HEADER_GC_NEWCIBN_PASSPOD_FAIL:
-		__CallPhaseWindow(PHASE_WINDOW_LOGIN, "BINARY_OnNEWQOTZPasspodFailure", "()");
-		return true;
-	default:
 		__ReportUnknownLoginHeader(byHeader);
 		return true;
 	}
+	return c_pkRow->pfnRecv(*this, byHeader, rkPacket);
 }
 
 bool CPythonNetworkStream::SelectPhase(uint8_t byHeader, CByteReader& rkPacket)
 {
 	if (byHeader <= 5)
 		return false;
-	switch (byHeader)
-	{
-	case HEADER_GC_PHASE:              return RecvPhasePacket(rkPacket);
-	case HEADER_GC_PING:               return RecvPingPacket(rkPacket);
-	case HEADER_GC_HANDSHAKE:          return __RecvSelectHandshakePacket(rkPacket);
-	case HEADER_GC_HANDSHAKE_OK:       return RecvHandshakeOKPacket(rkPacket);
-	case HEADER_GC_LOGIN_SUCCESS3:     return __RecvLoginSuccessPacket(rkPacket, 3);
-	case HEADER_GC_LOGIN_SUCCESS4:     return __RecvLoginSuccessPacket(rkPacket, 4);
-	case HEADER_GC_EMPIRE:             return __RecvEmpirePacket(rkPacket);
-	case HEADER_GC_PLAYER_CREATE_OK:   return __RecvPlayerCreateSuccessPacket(rkPacket);
-	case HEADER_GC_PLAYER_CREATE_FAIL: return __RecvPlayerCreateFailurePacket(rkPacket);
-	case HEADER_GC_PLAYER_DELETE_OK:   return __RecvPlayerDestroySuccessPacket(rkPacket);
-	case HEADER_GC_PLAYER_DELETE_FAIL:
-		__CallPhaseWindow(PHASE_WINDOW_SELECT, "OnDeleteFailure", "()");
-		return true;
-	case HEADER_GC_SELECT_IGNORED:     return true;
-	case HEADER_GC_CHANGE_NAME:        return __RecvChangeNamePacket(rkPacket);
-	default:                           return false;
-	}
+	const SPacketRow* c_pkRow = GetPacketTable(PACKET_PHASE_SELECT).Find(byHeader);
+	return c_pkRow && c_pkRow->pfnRecv(*this, byHeader, rkPacket);
 }
 
+// A header without a row of its own is the game phase's.
 bool CPythonNetworkStream::LoadingPhase(uint8_t byHeader, CByteReader& rkPacket)
 {
-	switch (byHeader)
-	{
-	case HEADER_GC_PHASE:          return RecvPhasePacket(rkPacket);
-	case HEADER_GC_PING:           return RecvPingPacket(rkPacket);
-	case HEADER_GC_MAIN_CHARACTER:
-	case HEADER_GC_MAIN_CHARACTER2:
-	case HEADER_GC_MAIN_CHARACTER3:
-	case HEADER_GC_MAIN_CHARACTER4:
-		return __RecvMainCharacterPacket(byHeader, rkPacket);
-	default:
+	const SPacketRow* c_pkRow = GetPacketTable(PACKET_PHASE_LOADING).Find(byHeader);
+	if (!c_pkRow)
 		return GamePhase(byHeader, rkPacket);
-	}
+	return c_pkRow->pfnRecv(*this, byHeader, rkPacket);
 }
 
-namespace
-{
-	// The game world's headers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
-	enum
-	{
-		HEADER_GC_CHAT                = 4,
-		HEADER_GC_WHISPER             = 34,
-		HEADER_GC_TIME                = 106,
-		HEADER_GC_TARGET_DIRECTION    = 110,
-		HEADER_GC_WALK_MODE           = 111,
-		HEADER_GC_SKILL_GROUP         = 112,
-		HEADER_GC_ATLAS_MARK_INFO     = 115,
-		HEADER_GC_CHARACTER_UPDATE2   = 117,
-		HEADER_GC_CHARACTER_ADD2      = 120,
-		HEADER_GC_EMPTY_NOTICE        = 121,
-		HEADER_GC_WAYPOINT_POSITION   = 123,
-		HEADER_GC_WAYPOINT_REMOVE     = 124,
-		HEADER_GC_WAYPOINT_REGISTER   = 125,
-		HEADER_GC_AFFECT_ADD          = 126,
-		HEADER_GC_AFFECT_REMOVE       = 127,
-		HEADER_GC_GUILD_AREA_LIST     = 130,
-		HEADER_GC_DIG_MOTION          = 134,
-		HEADER_GC_DAMAGE_INFO         = 135,
-		HEADER_GC_CHAR_ADDITIONAL     = 136,
-		HEADER_GC_SPECIAL_EFFECT_FILE = 208,
-	};
-}
-
-namespace
-{
-	// The messenger and guild headers (app/network/PythonNetworkStreamPhaseGameGuild.cpp).
-	enum
-	{
-		HEADER_GC_MESSENGER = 74,
-		HEADER_GC_GUILD     = 75,
-	};
-
-	// The party, lover, guild war and imperial war headers
-	// (app/network/PythonNetworkStreamPhaseGameParty.cpp, ...PhaseGameGuildWar.cpp).
-	enum
-	{
-		HEADER_GC_PARTY_INVITE       = 77,
-		HEADER_GC_PARTY_ADD          = 78,
-		HEADER_GC_PARTY_UPDATE       = 79,
-		HEADER_GC_PARTY_REMOVE       = 80,
-		HEADER_GC_REQUEST_MAKE_GUILD = 82,
-		HEADER_GC_PARTY_PARAMETER    = 83,
-		HEADER_GC_PARTY_LINK         = 91,
-		HEADER_GC_PARTY_UNLINK       = 92,
-		HEADER_GC_LOVER_INFO         = 131,
-		HEADER_GC_LOVE_POINT_UPDATE  = 132,
-		HEADER_GC_GUILD_WAR_RANKING  = 233,
-		HEADER_GC_GUILD_WAR_TARGET   = 236,
-		HEADER_GC_GUILD_WAR_MARKER   = 237,
-		HEADER_GC_IMPWAR_STAT_SELF   = 238,
-		HEADER_GC_IMPWAR_STAT_PAGE   = 239,
-	};
-}
-
-namespace
-{
-	// The quest and dialog headers (app/network/PythonNetworkStreamPhaseGameQuest.cpp).
-	enum
-	{
-		HEADER_GC_SCRIPT          = 45,
-		HEADER_GC_QUEST_CONFIRM   = 46,
-		HEADER_GC_BIND_SMS        = 47,
-		HEADER_GC_DICE            = 48,
-		HEADER_GC_SANAL_OPEN      = 49,
-		HEADER_GC_SANAL_OPEN_LIST = 50,
-		HEADER_GC_POINT_SMS       = 51,
-		HEADER_GC_QUEST_INFO      = 81,
-		HEADER_GC_POLL            = 222,
-		HEADER_GC_CAMPAIGN        = 223,
-	};
-
-	// The shop and trade packets.
-	enum
-	{
-		HEADER_GC_SHOP      = 38,
-		HEADER_GC_SHOP_SIGN = 39,
-		HEADER_GC_EXCHANGE  = 42,
-		HEADER_GC_SAFEBOX_MONEY_CHANGE = 84,
-		HEADER_GC_SAFEBOX_SET          = 85,
-		HEADER_GC_SAFEBOX_DEL          = 86,
-		HEADER_GC_SAFEBOX_WRONG_PASSWORD = 87,
-		HEADER_GC_SAFEBOX_SIZE         = 88,
-		HEADER_GC_MALL_OPEN            = 122,
-		HEADER_GC_MALL_SET             = 128,
-		HEADER_GC_MALL_DEL             = 129,
-		HEADER_GC_SWITCHBOT            = 171,
-		HEADER_GC_PSHOP_SEARCH         = 216,
-		HEADER_GC_PSHOP_SEARCH_CASH    = 217,
-		HEADER_GC_FAVORITE_LIST        = 218,
-		HEADER_GC_FAVORITE_SUMMARY     = 219,
-		HEADER_GC_CHANGE_LOOK_SET      = 228,
-		HEADER_GC_CHANGE_LOOK_DEL      = 229,
-		HEADER_GC_CHANGE_LOOK_FREE_SET = 230,
-		HEADER_GC_CHANGE_LOOK_FREE_DEL = 231,
-		HEADER_GC_SHOP_SHOW_LIST       = 232,
-		HEADER_GC_FAVORITE_NOTIFY      = 235,
-	};
-
-	// The player's packets.
-	enum
-	{
-		HEADER_GC_POINTS            = 16,
-		HEADER_GC_POINT_CHANGE      = 17,
-		HEADER_GC_ITEM_SET          = 20,
-		HEADER_GC_ITEM_SET2         = 21,
-		HEADER_GC_INVENTORY_REFRESH = 22,
-		HEADER_GC_ITEM_UPDATE       = 25,
-		HEADER_GC_ITEM_GROUND_ADD   = 26,
-		HEADER_GC_ITEM_GROUND_DEL   = 27,
-		HEADER_GC_QUICKSLOT_ADD     = 28,
-		HEADER_GC_QUICKSLOT_DEL     = 29,
-		HEADER_GC_QUICKSLOT_SWAP    = 30,
-		HEADER_GC_ITEM_OWNERSHIP    = 31,
-		HEADER_GC_SKILL_LEVEL       = 72,
-		HEADER_GC_SKILL_LEVEL_NEW   = 76,
-	};
-
-	// Flying objects, the server transfer and the item windows.
-	enum
-	{
-		HEADER_GC_WARP               = 65,
-		HEADER_GC_ADD_FLY_TARGETING  = 69,
-		HEADER_GC_CREATE_FLY         = 70,
-		HEADER_GC_FLY_TARGETING      = 71,
-		HEADER_GC_FISHING            = 89,
-		HEADER_GC_REFINE_INFORMATION = 95,
-		HEADER_GC_VIEW_EQUIP         = 99,
-		HEADER_GC_REFINE_INFORMATION_NEW = 119,
-		HEADER_GC_DRAGON_SOUL_REFINE = 209,
-		HEADER_GC_CUBE_RENEWAL       = 214,
-		HEADER_GC_CHEST_DROP_INFO    = 220,
-		HEADER_GC_EVENT_HUD          = 240,
-	};
-}
-
-// One packet of the game phase by its header. Each case is the header's handler; a header whose
-// handler comes later is skipped and counted.
+// One packet of the game phase by its header: its row's handler; a header without a row, or
+// whose row has no handler, is skipped and counted.
 bool CPythonNetworkStream::GamePhase(uint8_t byHeader, CByteReader& rkPacket)
 {
-	switch (byHeader)
-	{
-	case HEADER_GC_CHARACTER_ADD:       return RecvCharacterAppendPacket(rkPacket);
-	case HEADER_GC_CHARACTER_DEL:       return RecvCharacterDeletePacket(rkPacket);
-	case HEADER_GC_CHARACTER_MOVE:      return RecvCharacterMovePacket(rkPacket);
-	case HEADER_GC_SYNC_POSITION:       return RecvSyncPositionPacket(rkPacket);
-	case HEADER_GC_STUN:                return RecvStunPacket(rkPacket);
-	case HEADER_GC_DEAD:                return RecvDeadPacket(rkPacket);
-	case HEADER_GC_SPEED:               return RecvSpeedPacket(rkPacket);
-	case HEADER_GC_CHARACTER_UPDATE:    return RecvCharacterUpdatePacket(rkPacket);
-	case HEADER_GC_PAIR_LOOKUP:         return RecvCharacterPairLookupPacket(rkPacket);
-	case HEADER_GC_DUEL_START:          return RecvDuelStartPacket(rkPacket);
-	case HEADER_GC_PVP:                 return RecvPVPPacket(rkPacket);
-	case HEADER_GC_CHARACTER_LOOKUP:    return RecvCharacterLookupPacket(rkPacket);
-	case HEADER_GC_PING:                return RecvPingPacket(rkPacket);
-	case HEADER_GC_MOUNT:               return RecvMountPacket(rkPacket);
-	case HEADER_GC_ACTOR_VALUE:         return RecvActorValuePacket(rkPacket);
-	case HEADER_GC_TARGET:              return RecvTargetPacket(rkPacket);
-	case HEADER_GC_HANDSHAKE_OK:        return RecvHandshakeOKPacket(rkPacket);
-	case HEADER_GC_PHASE:               return RecvPhasePacket(rkPacket);
-	case HEADER_GC_HANDSHAKE:           return RecvHandshakePacket(rkPacket);
-	case HEADER_GC_CHAT:                return RecvChatPacket(rkPacket);
-	case HEADER_GC_WHISPER:             return RecvWhisperPacket(rkPacket);
-	case HEADER_GC_TIME:                return RecvTimePacket(rkPacket);
-	case HEADER_GC_AFFECT_ADD:          return RecvAffectAddPacket(rkPacket);
-	case HEADER_GC_AFFECT_REMOVE:       return RecvAffectRemovePacket(rkPacket);
-	case HEADER_GC_CHAR_ADDITIONAL:     return RecvCharacterAdditionalInfo(rkPacket);
-	case HEADER_GC_CHARACTER_ADD2:      return RecvCharacterAppendPacketAdd2(rkPacket);
-	case HEADER_GC_CHARACTER_UPDATE2:   return RecvCharacterUpdatePacketNew(rkPacket);
-	case HEADER_GC_DAMAGE_INFO:         return RecvDamageInfoPacket(rkPacket);
-	case HEADER_GC_WALK_MODE:           return RecvWalkModePacket(rkPacket);
-	case HEADER_GC_DIG_MOTION:          return RecvDigMotionPacket(rkPacket);
-	case HEADER_GC_SPECIAL_EFFECT_FILE: return RecvSpecialEffectFilePacket(rkPacket);
-	case HEADER_GC_TARGET_DIRECTION:    return RecvTargetDirectionPacket(rkPacket);
-	case HEADER_GC_SKILL_GROUP:         return RecvChangeSkillGroupPacket(rkPacket);
-	case HEADER_GC_EMPTY_NOTICE:        return RecvEmptyNoticePacket(rkPacket);
-	case HEADER_GC_ATLAS_MARK_INFO:     return RecvAtlasMarkInfoPacket(rkPacket);
-	case HEADER_GC_WAYPOINT_POSITION:   return RecvWayPointPositionPacket(rkPacket);
-	case HEADER_GC_WAYPOINT_REMOVE:     return RecvWayPointRemovePacket(rkPacket);
-	case HEADER_GC_WAYPOINT_REGISTER:   return RecvWayPointRegisterPacket(rkPacket);
-	case HEADER_GC_GUILD_AREA_LIST:     return RecvGuildAreaListPacket(rkPacket);
-	case HEADER_GC_SCRIPT:              return RecvScriptPacket(rkPacket);
-	case HEADER_GC_QUEST_CONFIRM:       return RecvQuestConfirmPacket(rkPacket);
-	case HEADER_GC_BIND_SMS:            return RecvBindSmsPacket(rkPacket);
-	case HEADER_GC_DICE:                return RecvDicePacket(rkPacket);
-	case HEADER_GC_SANAL_OPEN:          return RecvSanalOpenPacket(rkPacket);
-	case HEADER_GC_SANAL_OPEN_LIST:     return RecvSanalOpenListPacket(rkPacket);
-	case HEADER_GC_POINT_SMS:           return RecvPointSmsPacket(rkPacket);
-	case HEADER_GC_QUEST_INFO:          return RecvQuestInfoPacket(rkPacket);
-	case HEADER_GC_POLL:                return RecvPollPacket(rkPacket);
-	case HEADER_GC_CAMPAIGN:            return RecvCampaignPacket(rkPacket);
-	// The player's points, items, quick slots and skill levels.
-	case HEADER_GC_POINTS:              return RecvPointsPacket(rkPacket);
-	case HEADER_GC_POINT_CHANGE:        return RecvPointChangePacket(rkPacket);
-	case HEADER_GC_ITEM_SET:            return RecvItemSetPacket(rkPacket);
-	case HEADER_GC_ITEM_SET2:           return RecvItemSetNewPacket(rkPacket);
-	case HEADER_GC_INVENTORY_REFRESH:   return RecvInventoryRefreshPacket(rkPacket);
-	case HEADER_GC_ITEM_UPDATE:         return RecvItemUpdatePacket(rkPacket);
-	case HEADER_GC_ITEM_GROUND_ADD:     return RecvItemGroundAddPacket(rkPacket);
-	case HEADER_GC_ITEM_GROUND_DEL:     return RecvItemGroundDelPacket(rkPacket);
-	case HEADER_GC_QUICKSLOT_ADD:       return RecvQuickSlotAddPacket(rkPacket);
-	case HEADER_GC_QUICKSLOT_DEL:       return RecvQuickSlotDelPacket(rkPacket);
-	case HEADER_GC_QUICKSLOT_SWAP:      return RecvQuickSlotSwapPacket(rkPacket);
-	case HEADER_GC_ITEM_OWNERSHIP:      return RecvItemOwnershipPacket(rkPacket);
-	case HEADER_GC_SKILL_LEVEL:         return RecvSkillLevel(rkPacket);
-	case HEADER_GC_SKILL_LEVEL_NEW:     return RecvSkillLevelNew(rkPacket);
-	// Flying objects, the server transfer and the item windows.
-	case HEADER_GC_WARP:                return RecvWarpPacket(rkPacket);
-	case HEADER_GC_ADD_FLY_TARGETING:   return RecvFlyTargetingPacket(rkPacket);
-	case HEADER_GC_CREATE_FLY:          return RecvCreateFlyPacket(rkPacket);
-	case HEADER_GC_FLY_TARGETING:       return RecvSetFlyTargetPacket(rkPacket);
-	case HEADER_GC_FISHING:             return RecvFishingPacket(rkPacket);
-	case HEADER_GC_REFINE_INFORMATION:  return RecvRefineInformationPacket(rkPacket);
-	case HEADER_GC_VIEW_EQUIP:          return RecvViewEquipPacket(rkPacket);
-	case HEADER_GC_REFINE_INFORMATION_NEW: return RecvRefineInformationPacketNew(rkPacket);
-	case HEADER_GC_DRAGON_SOUL_REFINE:  return RecvDragonSoulRefinePacket(rkPacket);
-	case HEADER_GC_CUBE_RENEWAL:        return RecvCubeRenewalPacket(rkPacket);
-	case HEADER_GC_CHEST_DROP_INFO:     return RecvChestDropInfoPacket(rkPacket);
-	case HEADER_GC_EVENT_HUD:           return RecvEventHudPacket(rkPacket);
-	// The messenger and the guild.
-	case HEADER_GC_MESSENGER:           return RecvMessengerPacket(rkPacket);
-	case HEADER_GC_GUILD:               return RecvGuildPacket(rkPacket);
-	// The party, the lover, the guild war and the imperial war.
-	case HEADER_GC_PARTY_INVITE:        return RecvPartyInvite(rkPacket);
-	case HEADER_GC_PARTY_ADD:           return RecvPartyAddPacket(rkPacket);
-	case HEADER_GC_PARTY_UPDATE:        return RecvPartyUpdatePacket(rkPacket);
-	case HEADER_GC_PARTY_REMOVE:        return RecvPartyRemovePacket(rkPacket);
-	case HEADER_GC_PARTY_PARAMETER:     return RecvPartyParameterPacket(rkPacket);
-	case HEADER_GC_PARTY_LINK:          return RecvPartyLinkPacket(rkPacket);
-	case HEADER_GC_PARTY_UNLINK:        return RecvPartyUnlinkPacket(rkPacket);
-	case HEADER_GC_LOVER_INFO:          return RecvLoverInfoPacket(rkPacket);
-	case HEADER_GC_LOVE_POINT_UPDATE:   return RecvLovePointUpdatePacket(rkPacket);
-	case HEADER_GC_REQUEST_MAKE_GUILD:  return RecvRequestMakeGuild(rkPacket);
-	case HEADER_GC_GUILD_WAR_RANKING:   return RecvGuildWarRankingPacket(rkPacket);
-	case HEADER_GC_GUILD_WAR_TARGET:    return RecvGuildWarTargetStatsPacket(rkPacket);
-	case HEADER_GC_GUILD_WAR_MARKER:    return RecvGuildWarMarkerPacket(rkPacket);
-	case HEADER_GC_IMPWAR_STAT_SELF:    return RecvImpWarStatSelfPacket(rkPacket);
-	case HEADER_GC_IMPWAR_STAT_PAGE:    return RecvImpWarStatPagePacket(rkPacket);
-	// Shops and trades.
-	case HEADER_GC_SHOP:                return RecvShopPacket(rkPacket);
-	case HEADER_GC_SHOP_SIGN:           return RecvShopSignPacket(rkPacket);
-	case HEADER_GC_EXCHANGE:            return RecvExchangePacket(rkPacket);
-	case HEADER_GC_SAFEBOX_MONEY_CHANGE: return RecvSafeboxMoneyChangePacket(rkPacket);
-	case HEADER_GC_SAFEBOX_SET:         return RecvSafeboxSetPacket(rkPacket);
-	case HEADER_GC_SAFEBOX_DEL:         return RecvSafeboxDelPacket(rkPacket);
-	case HEADER_GC_SAFEBOX_WRONG_PASSWORD: return RecvSafeboxWrongPasswordPacket(rkPacket);
-	case HEADER_GC_SAFEBOX_SIZE:        return RecvSafeboxSizePacket(rkPacket);
-	case HEADER_GC_MALL_OPEN:           return RecvMallOpenPacket(rkPacket);
-	case HEADER_GC_MALL_SET:            return RecvMallItemSetPacket(rkPacket);
-	case HEADER_GC_MALL_DEL:            return RecvMallItemDelPacket(rkPacket);
-	case HEADER_GC_SWITCHBOT:           return RecvSwitchbotPacket(rkPacket);
-	case HEADER_GC_PSHOP_SEARCH:        return RecvPrivateShopSearchPacket(rkPacket);
-	case HEADER_GC_PSHOP_SEARCH_CASH:   return RecvPrivateShopSearchOpenCashPacket(rkPacket);
-	case HEADER_GC_FAVORITE_LIST:       return RecvFavoriteListPacket(rkPacket);
-	case HEADER_GC_FAVORITE_SUMMARY:    return RecvFavoriteSummaryPacket(rkPacket);
-	case HEADER_GC_CHANGE_LOOK_SET:     return RecvChangeLookItemSetPacket(rkPacket);
-	case HEADER_GC_CHANGE_LOOK_DEL:     return RecvChangeLookItemDelPacket(rkPacket);
-	case HEADER_GC_CHANGE_LOOK_FREE_SET: return RecvChangeLookFreeItemSetPacket(rkPacket);
-	case HEADER_GC_CHANGE_LOOK_FREE_DEL: return RecvChangeLookFreeItemDelPacket(rkPacket);
-	case HEADER_GC_SHOP_SHOW_LIST:      return RecvShopShowListPacket(rkPacket);
-	case HEADER_GC_FAVORITE_NOTIFY:     return RecvFavoriteNotifyPacket(rkPacket);
-	default:                            return __SkipGamePacket(byHeader);
-	}
+	const SPacketRow* c_pkRow = GetPacketTable(PACKET_PHASE_GAME).Find(byHeader);
+	if (!c_pkRow || !c_pkRow->pfnRecv)
+		return __SkipGamePacket(byHeader);
+	return c_pkRow->pfnRecv(*this, byHeader, rkPacket);
 }

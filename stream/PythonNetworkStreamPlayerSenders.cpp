@@ -4,6 +4,7 @@
 // map pixels of the current map and leave as global map coordinates; every record is built whole
 // in a buffer of its own and appended in one Send.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "actor/ActorInstance.h"
 #include "base/Debug.h"
@@ -19,20 +20,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_ATTACK               = 2,
-		HEADER_CG_CHARACTER_STATE      = 7,
-		HEADER_CG_QUICKSLOT_ADD        = 16,
-		HEADER_CG_QUICKSLOT_DEL        = 17,
-		HEADER_CG_QUICKSLOT_SWAP       = 18,
-		HEADER_CG_ON_CLICK             = 26,
-		HEADER_CG_CHARACTER_POSITION   = 28,
-		HEADER_CG_FLY_TARGETING        = 51,
-		HEADER_CG_USE_SKILL            = 52,
-		HEADER_CG_ADD_FLY_TARGETING    = 53,
-		HEADER_CG_SHOOT                = 54,
-		HEADER_CG_TARGET               = 61,
-		HEADER_CG_FISHING              = 82,
-		HEADER_CG_SYNC_POSITION        = 190,
 		SYNC_POSITION_HEAD_SIZE        = 3,
 		SYNC_POSITION_ELEMENT_SIZE     = 20,
 	};

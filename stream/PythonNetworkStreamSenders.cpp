@@ -1,6 +1,7 @@
 // The game stream's login, selection and loading-report senders. Each builds its whole record in
 // a buffer of its own and appends it in one Send, so a full output buffer leaves nothing of it.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 #include "stream/NetworkSettings.h"
 
 #include "base/Locale.h"
@@ -20,22 +21,8 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_LOGIN               = 1,
-		HEADER_CG_CHAT                = 3,
 		CHAT_HEAD_SIZE                = 4,
 		CHAT_TEXT_LIMIT               = 512,	// texts of this length and longer are not sent
-		HEADER_CG_CHARACTER_CREATE    = 4,
-		HEADER_CG_CHARACTER_DELETE    = 5,
-		HEADER_CG_CHARACTER_SELECT    = 6,
-		HEADER_CG_ENTERGAME           = 10,
-		HEADER_CG_MOTION_DATA_REPORT  = 22,
-		HEADER_CG_EMPIRE              = 90,
-		HEADER_CG_CHANGE_NAME         = 106,
-		HEADER_CG_LOGIN2              = 109,
-		HEADER_CG_KVKK                = 231,
-		HEADER_CG_DEVICE_INFO         = 232,
-		HEADER_CG_CLIENT_REPORT_EU    = 241,
-		HEADER_CG_CLIENT_REPORT       = 253,
 		LOGIN_SIZE                    = 305,
 		LOGIN_BY_KEY_SIZE             = 98,
 		ID_FIELD                      = 31,

@@ -1,6 +1,7 @@
 // The game stream's whisper, messenger and party senders. Each builds its whole record in a
 // buffer of its own and appends it in one Send, so a full output buffer leaves nothing of it.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "base/ByteReader.h"
 #include "base/Debug.h"
@@ -14,15 +15,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_WHISPER            = 19,
-		HEADER_CG_MESSENGER          = 67,
-		HEADER_CG_PARTY_INVITE       = 72,
-		HEADER_CG_PARTY_INVITE_ANSWER = 73,
-		HEADER_CG_PARTY_REMOVE       = 74,
-		HEADER_CG_PARTY_SET_STATE    = 75,
-		HEADER_CG_PARTY_USE_SKILL    = 76,
-		HEADER_CG_PARTY_PARAMETER    = 78,
-		HEADER_CG_MOBILE_MESSAGE     = 107,
 		WHISPER_HEAD_SIZE            = 28,	// header, total size, name field
 		WHISPER_NAME_FIELD           = 25,
 		WHISPER_TEXT_LIMIT           = 255,	// texts of this length and longer are refused

@@ -3,6 +3,7 @@
 // of a guild to found). Each record is built whole and appended in one Send, so a full output
 // buffer leaves nothing of it; none waits for the main character.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "base/ByteReader.h"
 #include "base/Debug.h"
@@ -16,8 +17,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_GUILD             = 80,
-		HEADER_CG_ANSWER_MAKE_GUILD = 81,
 		GUILD_GRADE_NAME_FIELD      = 9,
 		GUILD_MAKE_NAME_FIELD       = 21,
 		// A comment's length byte counts its text and the zero byte: longer texts are cut so

@@ -3,6 +3,7 @@
 // whole in a buffer of its own and appended in one Send; on a full output buffer the sender
 // writes its line and answers false. None of them waits for the main character.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "net/PacketText.h"
@@ -13,20 +14,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_SCRIPT_ANSWER       = 29,
-		HEADER_CG_QUEST_INPUT_STRING  = 30,
-		HEADER_CG_QUEST_CONFIRM       = 31,
-		HEADER_CG_DICE_CONFIRM        = 32,
-		HEADER_CG_SANAL_OPEN          = 33,
-		HEADER_CG_DAG_OPEN            = 34,
-		HEADER_CG_ANSWER_BIND_SMS     = 47,
-		HEADER_CG_MCHANGE             = 48,
-		HEADER_CG_DICE                = 49,
-		HEADER_CG_PVP_WAR             = 56,
-		HEADER_CG_SCRIPT_BUTTON       = 66,
-		HEADER_CG_SPC                 = 117,
-		HEADER_CG_IMP_WAR_SUB         = 220,
-		HEADER_CG_POLL_ANSWER         = 221,
 		QUEST_INPUT_FIELD             = 100,
 		DICE_NAME_FIELD               = 25,	// the whole field may hold name characters
 		BIND_SMS_SIZE                 = 12,

@@ -2,6 +2,7 @@
 // start and stop of a slot. Each record is built whole and appended in one Send; on a full output
 // buffer the sender writes its line and answers false.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "net/PacketText.h"
@@ -12,8 +13,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_MYSHOP            = 55,
-		HEADER_CG_SWITCHBOT         = 171,
 		MYSHOP_TITLE_FIELD          = 33,	// 32 characters and a zero
 		MYSHOP_SECOND_TEXT_FIELD    = 25,	// 24 characters and a zero
 		MYSHOP_HEAD_SIZE            = 60,

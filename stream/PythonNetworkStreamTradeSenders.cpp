@@ -4,6 +4,7 @@
 // while the main character cannot act. The storage requests play the moved item's drop sound
 // first.
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "game/PythonItem.h"
@@ -17,18 +18,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_EXCHANGE            = 27,
-		HEADER_CG_MYSHOP_EDIT         = 36,
-		HEADER_CG_SHOP                = 50,
-		HEADER_CG_MALL_CHECKOUT       = 69,
-		HEADER_CG_SAFEBOX_CHECKIN     = 70,
-		HEADER_CG_SAFEBOX_CHECKOUT    = 71,
-		HEADER_CG_SAFEBOX_ITEM_MOVE   = 77,
-		HEADER_CG_PSHOP_SEARCH_INFO   = 216,
-		HEADER_CG_PSHOP_SEARCH_CLOSE  = 217,
-		HEADER_CG_PSHOP_SEARCH_BUY    = 218,
-		HEADER_CG_FAVORITE            = 219,
-		HEADER_CG_CHANGE_LOOK         = 228,
 
 		TRADE_SHOP_SUB_END            = 0,
 		TRADE_SHOP_SUB_BUY            = 1,

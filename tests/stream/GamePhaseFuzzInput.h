@@ -3,9 +3,9 @@
 // chunk's first byte picks a header of the game phase's handlers, the second its body length for
 // a dynamic one, and the rest (cut or zero-padded to the packet's size) is the packet's body.
 // Shared by the libFuzzer target and the test that runs it over random input with characters.
+#include "stream/PacketTable.h"
 #include "stream/PythonNetworkStream.h"
 #include "game/PythonPlayer.h"
-#include "net/PacketHeaderMap.h"
 
 #include <cstdint>
 #include <cstring>

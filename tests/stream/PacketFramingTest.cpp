@@ -1,5 +1,6 @@
 #include "net/PacketFraming.h"
 #include "net/PacketHeaderMap.h"
+#include "stream/PacketTable.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(PacketFraming, InspectTable)
 	};
 	for (const SCase& c_rk : c_akCases)
 	{
-		CPacketFraming kFraming;
+		CPacketFraming kFraming(GetMainPacketHeaderMap());
 		CaptureStderr();
 		const CPacketFraming::SCheck kCheck = kFraming.Inspect(c_rk.kData.data(), int(c_rk.kData.size()), c_rk.iCapacity);
 		const std::string strErr = GetCapturedStderr();
@@ -148,7 +149,7 @@ TEST(PacketFraming, InspectTable)
 // The error line of an unknown header names it, then the header before the last, then the last.
 TEST(PacketFraming, UnknownHeaderNamesTheLastTwo)
 {
-	CPacketFraming kFraming;
+	CPacketFraming kFraming(GetMainPacketHeaderMap());
 	ASSERT_EQ(kFraming.Inspect(Static(1, 47).data(), 47, 16384).eResult, CPacketFraming::PACKET_READY);
 	ASSERT_EQ(kFraming.Inspect(Static(2, 5).data(), 5, 16384).eResult, CPacketFraming::PACKET_READY);
 	CaptureStderr();
