@@ -253,6 +253,18 @@ public:
 	// The server's packets of one phase: their rows, sizes and handlers (stream/PacketTable.h).
 	static const CPacketTable& GetPacketTable(EPacketPhase ePhase);
 
+private:
+	// The rows of each phase's table (PythonNetworkStreamPacketTable.cpp).
+	static const SPacketRow ms_akOffLinePacketRows[];
+	static const SPacketRow ms_akHandShakePacketRows[];
+	static const SPacketRow ms_akLoginPacketRows[];
+	static const SPacketRow ms_akSelectPacketRows[];
+	static const SPacketRow ms_akLoadingPacketRows[];
+	static const SPacketRow ms_akGamePacketRows[];
+	static const SPacketRow ms_akNonePacketRows[];
+
+public:
+
 	// The deferred refreshes of the GAME window, in the order the refresh step serves them.
 	enum ERefresh
 	{
@@ -717,6 +729,24 @@ private:
 	// The messenger and the guild.
 	bool RecvMessengerPacket(CByteReader& rkPacket);
 	bool RecvGuildPacket(CByteReader& rkPacket);
+	// Header 75 by its subheader (the subheader is passed to those that serve more than one).
+	bool __RecvGuildMemberLogin(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildMemberList(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildGrades(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildRemove(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildGradeName(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildGradeAuthority(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildInfo(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildComments(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildExperience(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildMemberChange(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildSkillInfo(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildInvite(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildWar(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildNames(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildWarList(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildWarPoint(uint8_t bySubheader, CByteReader& rkPacket);
+	bool __RecvGuildMoney(uint8_t bySubheader, CByteReader& rkPacket);
 	// The party and the lover (PythonNetworkStreamPhaseGameParty.cpp).
 	bool RecvPartyInvite(CByteReader& rkPacket);				// 77
 	bool RecvPartyAddPacket(CByteReader& rkPacket);				// 78
