@@ -127,7 +127,6 @@ public:
 	bool     IsMainVID(uint32_t dwVID) const { return dwVID == m_dwMainVID; }
 	void     SetMainPosition(int32_t lX, int32_t lY) { m_lMainPosX = lX; m_lMainPosY = lY; }
 	int32_t  GetMainPositionX() const { return m_lMainPosX; }
-	int32_t  GetMainPositionY() const { return m_lMainPosY; }
 
 	// A character the server announced. A record for the main VID rebuilds the crowd first (every
 	// player, NPC and enemy character and every ground item goes) unless it only changes the main

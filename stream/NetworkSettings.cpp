@@ -110,6 +110,5 @@ void SetPresenceTable(const std::vector<SPresenceRow>& c_rkTable)               
 const std::vector<uint16_t>& GetAccountPortList()                                        { return Settings().kAccountPorts; }
 void SetAccountPortList(const std::vector<uint16_t>& c_rkPorts)                           { Settings().kAccountPorts = c_rkPorts; }
 const std::string& GetClientReleaseText()                                                { return Settings().strReleaseText; }
-void SetClientReleaseText(const std::string& c_rstrText)                                  { Settings().strReleaseText = c_rstrText; }
 const std::string& GetClientBuildTimeText()                                              { return Settings().strBuildTimeText; }
 void SetClientBuildTimeText(const std::string& c_rstrText)                                { Settings().strBuildTimeText = c_rstrText; }

@@ -35,7 +35,6 @@ void                                 SetPresenceTable(const std::vector<SPresenc
 const std::vector<uint16_t>&         GetAccountPortList();
 void                                 SetAccountPortList(const std::vector<uint16_t>& c_rkPorts);
 const std::string&                   GetClientReleaseText();
-void                                 SetClientReleaseText(const std::string& c_rstrText);
 const std::string&                   GetClientBuildTimeText();
 void                                 SetClientBuildTimeText(const std::string& c_rstrText);
 

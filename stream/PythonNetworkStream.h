@@ -118,7 +118,6 @@ public:
 
 	// What the stream learnt at login.
 	uint32_t                     GetLoginKey() const          { return m_dwLoginKey; }
-	const std::string&           GetLoginID() const           { return m_strID; }
 	const SNetworkCharacterSlot& GetSlot(int iSlot) const     { return m_akSlot[iSlot & 3]; }
 	uint32_t                     GetSlotGuildID(int iSlot) const   { return m_adwGuildID[iSlot & 3]; }
 	const std::string&           GetSlotGuildName(int iSlot) const { return m_astrGuildName[iSlot & 3]; }
@@ -134,7 +133,7 @@ public:
 	uint32_t                     GetBettingMoney() const      { return m_dwBettingMoney; }
 	uint32_t                     GetMarkHandle() const        { return m_dwMarkHandle; }
 	uint32_t                     GetMarkRandomKey() const     { return m_dwMarkRandomKey; }
-	// Guild marks (app/network/PythonNetworkStreamMarks.cpp). The mark server's address as
+	// Guild marks (stream/PythonNetworkStreamMarks.cpp). The mark server's address as
 	// ConnectTCP resolves it; false (address kept) when it names none.
 	bool                         SetMarkServer(const char* c_szAddress, int iPort);
 	const platform::SSocketAddress& GetMarkServer() const     { return m_kMarkServer; }
@@ -164,9 +163,7 @@ public:
 
 	// Module-kept values the stream's senders and handlers read.
 	void    SetKvkk(int iValue)                 { m_byKvkk = iValue >= 1 && iValue <= 255 ? uint8_t(iValue) : 0; }
-	uint8_t GetKvkk() const                     { return m_byKvkk; }
 	void    SetEmpireLanguageMode(int iMode)    { m_iEmpireLanguageMode = iMode; }
-	int     GetEmpireLanguageMode() const       { return m_iEmpireLanguageMode; }
 
 	// Senders (the rules: whole record or nothing, its failure line on a full buffer).
 	bool SendLoginPacket(const char* c_szID, const char* c_szPassword);
@@ -184,7 +181,7 @@ public:
 	// starting with "/" is remembered as the last command; "/" alone sends the remembered one.
 	bool SendChatPacket(const char* c_szText, uint8_t byType) override;
 
-	// ---- The game world's packets (app/network/PythonNetworkStreamPhaseGameWorld.cpp) ----
+	// ---- The game world's packets (stream/PythonNetworkStreamPhaseGameWorld.cpp) ----
 	// A server text command: offered to the script first, else run by the command table.
 	void ServerCommand(const char* c_szCommand);
 	bool IsComboSkillFlag() const                   { return m_dwComboSkillFlag != 0; }
@@ -300,7 +297,6 @@ public:
 	};
 	// The chat insult filter flag and the insult checks over the stream's word list.
 	void SetChatInsultFilter(bool bOn)                 { m_bChatInsultFilter = bOn; }
-	bool IsChatInsultFilter() const                    { return m_bChatInsultFilter; }
 	bool IsInsultIn(const char* c_szText) const;
 	bool IsChatInsultIn(const char* c_szText) const    { return !m_bChatInsultFilter && IsInsultIn(c_szText); }
 	// The emoticon words: at most EMOTICON_STRING_MAX, a further one gets its error line.
@@ -551,7 +547,7 @@ private:
 	bool RecvMountPacket(CByteReader& rkPacket);
 	bool RecvTargetPacket(CByteReader& rkPacket);
 	// The player's points, items, quick slots and skill levels
-	// (app/network/PythonNetworkStreamPhaseGamePlayer.cpp).
+	// (stream/PythonNetworkStreamPhaseGamePlayer.cpp).
 	bool RecvPointsPacket(CByteReader& rkPacket);
 	bool RecvPointChangePacket(CByteReader& rkPacket);
 	bool RecvItemSetPacket(CByteReader& rkPacket);
@@ -567,7 +563,7 @@ private:
 	bool RecvSkillLevel(CByteReader& rkPacket);
 	bool RecvSkillLevelNew(CByteReader& rkPacket);
 	// The move to another server, flying objects and the item windows
-	// (app/network/PythonNetworkStreamPhaseGameItems.cpp).
+	// (stream/PythonNetworkStreamPhaseGameItems.cpp).
 	bool RecvWarpPacket(CByteReader& rkPacket);
 	bool RecvFlyTargetingPacket(CByteReader& rkPacket);
 	bool RecvCreateFlyPacket(CByteReader& rkPacket);
@@ -613,7 +609,7 @@ private:
 	bool __RecvChangeNamePacket(CByteReader& rkPacket);
 	bool __RecvMainCharacterPacket(uint8_t byHeader, CByteReader& rkPacket);
 
-	// The game world's handlers (app/network/PythonNetworkStreamPhaseGameWorld.cpp).
+	// The game world's handlers (stream/PythonNetworkStreamPhaseGameWorld.cpp).
 	bool RecvChatPacket(CByteReader& rkPacket);
 	bool RecvWhisperPacket(CByteReader& rkPacket);
 	void __AppendChatLine(int iType, const char* c_szText);

@@ -1,6 +1,6 @@
 #pragma once
 // The net module's chat, whisper, messenger and party methods (rows of the module's table in
-// app/network/PythonNetworkStreamModule.cpp). Arguments by position; a missing or mistyped one
+// stream/PythonNetworkStreamModule.cpp). Arguments by position; a missing or mistyped one
 // is reported as a bad argument and nothing is sent.
 #include "script/PythonUtils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The net module's item methods and the local warp (rows of the module's table in
-// app/network/PythonNetworkStreamModule.cpp). Arguments by position; the methods with two forms
+// stream/PythonNetworkStreamModule.cpp). Arguments by position; the methods with two forms
 // take the inventory window (1) in the short one; a missing or mistyped argument, or another
 // argument count, is reported as a bad argument and nothing is sent.
 #include "script/PythonUtils.h"

@@ -465,7 +465,7 @@ TEST_F(CGameCharactersTest, TheRecordsAreCapped)
 	EXPECT_EQ(Actors().FindActor(1000)->m_lCurX, 800000) << "a known VID is still replaced";
 }
 
-// The fuzz target's input form (tests/app/GamePhaseFuzzInput.h) over its seeds and random bytes, with built
+// The fuzz target's input form (tests/stream/GamePhaseFuzzInput.h) over its seeds and random bytes, with built
 // characters present: nothing is read past a packet and the run ends in order.
 TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
 {
