@@ -66,7 +66,7 @@ messenger.SetMessengerHandler(guild_scenario_messenger)
 
 	enum { GUILD_SCENARIO_MAIN_VID = 1, GUILD_SCENARIO_LEADER_VID = 20 };
 
-	std::filesystem::path GuildGolden(const char* c_szName) { return std::filesystem::path(K4_SOURCE_DIR) / "tests/app/golden" / c_szName; }
+	std::filesystem::path GuildGolden(const char* c_szName) { return std::filesystem::path(K4_SOURCE_DIR) / "tests/stream/golden" / c_szName; }
 
 	// Against the golden text, or writes it under K4_UPDATE_GOLDEN=1.
 	::testing::AssertionResult MatchesGuildGolden(const std::string& c_strText, const char* c_szName)

@@ -31,7 +31,7 @@ TEST(NetModule, ScriptSuiteCallsEveryMethod)
 	const uint16_t c_wClosed = platform::GetSocketPort(hListen);
 	platform::CloseSocket(hListen);
 
-	std::ifstream kIn(std::filesystem::path(K4_SOURCE_DIR) / "tests/app" / "scripts" / "net_suite.py");
+	std::ifstream kIn(std::filesystem::path(K4_SOURCE_DIR) / "tests/stream" / "scripts" / "net_suite.py");
 	std::stringstream kText;
 	kText << kIn.rdbuf();
 	testing::internal::CaptureStderr();
