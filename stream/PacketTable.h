@@ -39,7 +39,7 @@ struct SPacketRow
 	TPacketHandler pfnRecv;		// null: the phase knows the header and has no handler for it
 };
 
-enum EPacketPhase
+enum EPacketPhase : int
 {
 	PACKET_PHASE_OFFLINE,
 	PACKET_PHASE_HANDSHAKE,

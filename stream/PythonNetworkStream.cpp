@@ -1,4 +1,5 @@
 #include "stream/PythonNetworkStream.h"
+#include "stream/PacketTable.h"
 #include "stream/DiscordPresence.h"
 
 #include "base/Debug.h"
@@ -42,7 +43,7 @@ bool SNetworkCharacterSlot::Read(CByteReader& rkReader)
 	return kRecord.IsOk();
 }
 
-CPythonNetworkStream::CPythonNetworkStream()
+CPythonNetworkStream::CPythonNetworkStream() : m_kFraming(GetMainPacketHeaderMap())
 {
 	EnterPhaseOffLine();
 }

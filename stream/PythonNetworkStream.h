@@ -8,7 +8,6 @@
 // does nothing. Main thread only.
 #include "stream/FuncObject.h"
 #include "stream/NetworkActorManager.h"
-#include "stream/PacketTable.h"
 #include "base/ByteReader.h"
 #include "base/Singleton.h"
 #include "net/AbstractGameStream.h"
@@ -20,6 +19,10 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+class CPacketTable;		// stream/PacketTable.h
+struct SPacketRow;
+enum EPacketPhase : int;
 
 // Splits a text into tokens at any of the separator characters; a token that starts with a double
 // quote runs to the next one (the quotes dropped, separators inside kept). True when at least one
@@ -700,7 +703,7 @@ private:
 	uint8_t     m_byKvkk              = 0;
 	int         m_iEmpireLanguageMode = 1;
 
-	CPacketFraming m_kFraming{GetMainPacketHeaderMap()};
+	CPacketFraming m_kFraming;	// over the size map of the packet tables
 	uint32_t       m_dwGameSkipped   = 0;
 	bool           m_abGameSkipNoted[256] = {};
 	bool           m_abRefresh[REFRESH_NUM] = {};

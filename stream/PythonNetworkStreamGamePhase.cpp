@@ -2,6 +2,7 @@
 // each timed under its header's profiler zone, then the deferred refreshes of the GAME window.
 #include "stream/PythonNetworkStream.h"
 #include "stream/PacketHeaders.h"
+#include "stream/PacketTable.h"
 
 #include "base/Debug.h"
 #include "base/Profiler.h"

@@ -3,6 +3,7 @@
 // false only when that record cannot be read.
 #include "stream/PythonNetworkStream.h"
 #include "stream/PacketHeaders.h"
+#include "stream/PacketTable.h"
 
 #include "actor/FlyingManager.h"
 #include "base/Debug.h"
