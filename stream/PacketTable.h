@@ -4,7 +4,7 @@
 // handler. The phase dispatch, the game phase's header test and the framing's size map are all
 // read from these rows. A header the phase knows but has no handler for is a row without one
 // (the game phase skips and counts it); a header the framing sizes but no phase takes is a row of
-// the table PACKET_PHASE_NONE. Names are those of stream/PacketHeaders.h without "HEADER_GC_"
+// the table PACKET_PHASE_NONE. Names are those of net/PacketHeaders.h without "HEADER_GC_"
 // (null where the protocol names none).
 #include "net/PacketHeaderMap.h"
 

@@ -1,7 +1,7 @@
 // The game-phase call: whole packets from the input to their handlers within the call's bound,
 // each timed under its header's profiler zone, then the deferred refreshes of the GAME window.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "stream/PacketTable.h"
 
 #include "base/Debug.h"

@@ -5,7 +5,7 @@
 // The guarded ones send nothing (and answer true) while the main character cannot act; equipping
 // is refused during a trade or while a shop is open, with a notice to the handler.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "actor/ActorInstance.h"
 #include "base/Debug.h"

@@ -2,7 +2,7 @@
 // and the framing's size map read (stream/PacketTable.h). Sizes are whole packets, header
 // included; a dynamic size is the smallest total the packet may announce.
 #include "stream/PacketTable.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "stream/PythonNetworkStream.h"
 
 #include "base/ByteReader.h"
@@ -246,10 +246,12 @@ const SPacketRow CPythonNetworkStream::ms_akGamePacketRows[] = {
 	{HEADER_GC_HANDSHAKE,              "HANDSHAKE",              Fixed(13),    &RowRecv<&S::RecvHandshakePacket>},
 };
 
+// The account server's answer (the account connection reads it) and two headers no packet of
+// ours has a name for.
 const SPacketRow CPythonNetworkStream::ms_akNonePacketRows[] = {
-	{73,  nullptr, Fixed(2),  nullptr},
-	{150, nullptr, Fixed(6),  nullptr},
-	{154, nullptr, Fixed(37), nullptr},
+	{73,                     nullptr,        Fixed(2),  nullptr},
+	{HEADER_GC_AUTH_SUCCESS, "AUTH_SUCCESS", Fixed(6),  nullptr},
+	{154,                    nullptr,        Fixed(37), nullptr},
 };
 
 const CPacketTable& CPythonNetworkStream::GetPacketTable(EPacketPhase ePhase)

@@ -2,7 +2,7 @@
 // Loading phases. Every handler reads from a reader over exactly its framed packet and answers
 // false only when that record cannot be read.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "stream/PacketTable.h"
 
 #include "actor/FlyingManager.h"

@@ -4,7 +4,7 @@
 // map pixels of the current map and leave as global map coordinates; every record is built whole
 // in a buffer of its own and appended in one Send.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "actor/ActorInstance.h"
 #include "base/Debug.h"

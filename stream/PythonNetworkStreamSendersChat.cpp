@@ -1,7 +1,7 @@
 // The game stream's whisper, messenger and party senders. Each builds its whole record in a
 // buffer of its own and appends it in one Send, so a full output buffer leaves nothing of it.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "base/ByteReader.h"
 #include "base/Debug.h"

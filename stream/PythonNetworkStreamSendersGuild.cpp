@@ -3,7 +3,7 @@
 // of a guild to found). Each record is built whole and appended in one Send, so a full output
 // buffer leaves nothing of it; none waits for the main character.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "base/ByteReader.h"
 #include "base/Debug.h"

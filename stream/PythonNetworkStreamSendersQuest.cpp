@@ -3,7 +3,7 @@
 // whole in a buffer of its own and appended in one Send; on a full output buffer the sender
 // writes its line and answers false. None of them waits for the main character.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "net/PacketText.h"

@@ -2,7 +2,7 @@
 // start and stop of a slot. Each record is built whole and appended in one Send; on a full output
 // buffer the sender writes its line and answers false.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "net/PacketText.h"

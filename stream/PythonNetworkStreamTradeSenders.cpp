@@ -4,7 +4,7 @@
 // while the main character cannot act. The storage requests play the moved item's drop sound
 // first.
 #include "stream/PythonNetworkStream.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 
 #include "base/Debug.h"
 #include "game/PythonItem.h"

@@ -1,5 +1,5 @@
 #include "tools/testserver/CharacterPackets.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 
 #include <cstring>

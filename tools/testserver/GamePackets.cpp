@@ -1,5 +1,5 @@
 #include "tools/testserver/GamePackets.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ namespace fake
 
 	std::vector<uint8_t> AuthSuccess(uint32_t dwKey, uint8_t byResult)
 	{
-		std::vector<uint8_t> r{150};
+		std::vector<uint8_t> r{HEADER_GC_AUTH_SUCCESS};
 		bytes::U32(r, dwKey);
 		U8(r, byResult);
 		return r;
@@ -138,13 +138,13 @@ namespace fake
 		{
 			switch (byHeader)
 			{
-			case 111: return 695;
-			case 254: return 1;
-			case 255: return 13;
-			case 108: return 10;
-			case 201: return 6;
-			case 202: return 10;
-			default:  return 0;
+			case HEADER_CG_LOGIN3:              return 695;
+			case HEADER_CG_PONG:                return 1;
+			case 255:                           return 13;
+			case HEADER_CG_CHINA_MATRIX_CARD:   return 10;
+			case HEADER_CG_RUNUP_MATRIX_ANSWER: return 6;
+			case HEADER_CG_NEWCIBN_PASSPOD:     return 10;
+			default:                            return 0;
 			}
 		}
 		switch (byHeader)

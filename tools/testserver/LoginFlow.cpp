@@ -1,5 +1,5 @@
 #include "tools/testserver/LoginFlow.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/ItemPackets.h"
 

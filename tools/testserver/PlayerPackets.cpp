@@ -1,5 +1,5 @@
 #include "tools/testserver/PlayerPackets.h"
-#include "stream/PacketHeaders.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 #include "tools/testserver/ScenarioPackets.h"
 
