@@ -1,6 +1,6 @@
 #include "app/ClientWorldSettings.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/PythonApplication.h"
 #include "app/PythonSystem.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/RenderTargetManager.h"
 #include "net/AccountConnector.h"
 #include "net/NetworkDevice.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 #include "net/ServerStateChecker.h"
 #include "actor/FlyingManager.h"
 #include "actor/GameEventManager.h"
@@ -46,7 +46,7 @@
 #include "app/TaskbarAttention.h"
 #include "app/WebBrowser.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/ProcessControl.h"
 #include "app/PythonSystemDpi.h"
 #include "base/Debug.h"

@@ -1,7 +1,7 @@
 #include "app/ProgramEntry.h"
 
 #include "app/FrameLimiter.h"
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/ObsoleteFiles.h"
 #include "app/ProcessControl.h"
 #include "app/PythonApplication.h"

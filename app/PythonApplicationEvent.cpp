@@ -1,7 +1,7 @@
 // The application's handling of the window and input events: activation, size and close here,
 // mouse buttons, wheel, keys and characters routed to the window manager and the camera.
 #include "app/PythonApplication.h"
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/PythonIME.h"
 #include "graphics/Camera.h"
 #include "sound/SoundManager.h"

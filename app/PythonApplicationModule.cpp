@@ -5,7 +5,7 @@
 #include "app/AngleMath.h"
 #include "app/AppModuleConstants.h"
 #include "app/GuildMarkPath.h"
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/LocaleAddress.h"
 #include "app/ProcessControl.h"
 #include "app/PythonApplication.h"

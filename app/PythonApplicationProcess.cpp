@@ -6,7 +6,7 @@
 #include "app/PythonIME.h"
 #include "app/PythonResource.h"
 #include "app/PythonSystem.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 #include "base/Timer.h"
 #include "graphics/PythonGraphic.h"
 #include "net/AccountConnector.h"

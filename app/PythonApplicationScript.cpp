@@ -1,7 +1,7 @@
 // What the app module asks of the application beyond the window and the frame: the caption,
 // the engine statistics lines, the window focus and the reload of a locale's game tables.
 #include "app/PythonApplication.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 #include "effect/EffectManager.h"
 #include "game/ItemManager.h"
 #include "game/PythonCharacterManager.h"
@@ -10,7 +10,7 @@
 #include "game/PythonSkill.h"
 #include "game/PythonTextTail.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/WebBrowser.h"
 #include "base/Debug.h"
 #include "game/GameSwitches.h"

@@ -4,7 +4,7 @@
 #include "app/PythonApplicationModule.h"
 #include "app/PythonIMEModule.h"
 #include "app/PythonSystemSettingModule.h"
-#include "app/network/PythonNetworkStreamModule.h"
+#include "stream/PythonNetworkStreamModule.h"
 #include "effect/PythonEffectModule.h"
 #include "game/PythonCharacterManagerModule.h"
 #include "game/PythonCharacterModule.h"

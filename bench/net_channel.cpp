@@ -3,6 +3,7 @@
 // dispatch table.
 #include "net/PacketFraming.h"
 #include "net/SecureChannel.h"
+#include "stream/PacketTable.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -169,7 +170,7 @@ namespace
 		THandler apfn[256];
 		for (THandler& rpfn : apfn)
 			rpfn = [](uint64_t* p, const uint8_t* c_pb, uint32_t dw) { p[c_pb[0]] += dw; };
-		CPacketFraming kFraming;
+		CPacketFraming kFraming(GetMainPacketHeaderMap());
 		for (auto _ : rkState)
 		{
 			size_t uPos = 0;

@@ -2,7 +2,7 @@
 // walks the records and the character manager's instances together (one pass over each map)
 // against a walk that looks each record's instance up by VID. Compare Walked/N with
 // LookedUp/N of one run (items are records per second).
-#include "app/network/NetworkActorManager.h"
+#include "stream/NetworkActorManager.h"
 #include "base/Timer.h"
 #include "game/PythonCharacterManager.h"
 

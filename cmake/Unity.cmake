@@ -23,8 +23,8 @@ set(K4_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of the s
 # `ninja -k 0`: each target is then one translation unit.
 set(K4_UNITY_ALONE
   actor/ActorInstanceBattle.cpp actor/ActorInstanceCollision.cpp actor/ActorInstanceMotion.cpp actor/ActorInstanceMovement.cpp actor/GameEventManager.cpp
-  app/LocaleAddress.cpp app/PythonIMEModule.cpp app/PythonSystem.cpp app/PythonSystemSettingModule.cpp app/WebBrowser.cpp app/network/NetworkActorManager.cpp
-  app/network/PythonNetworkStreamCharacters.cpp app/network/PythonNetworkStreamGamePhase.cpp app/network/PythonNetworkStreamPhaseGameWorld.cpp app/network/PythonNetworkStreamServerCommand.cpp
+  base/Locale.cpp app/LocaleAddress.cpp app/PythonIMEModule.cpp app/PythonSystem.cpp app/PythonSystemSettingModule.cpp app/WebBrowser.cpp stream/NetworkActorManager.cpp
+  stream/PythonNetworkStreamCharacters.cpp stream/PythonNetworkStreamGamePhase.cpp stream/PythonNetworkStreamPhaseGameWorld.cpp stream/PythonNetworkStreamServerCommand.cpp
   base/Resource.cpp base/ResourceManager.cpp effect/ParticleRender.cpp
   game/PythonCharacterManager.cpp game/PythonCharacterModule.cpp game/PythonNonPlayerModule.cpp game/PythonSkillModule.cpp game/PythonTextTail.cpp game/PythonTextTailModule.cpp
   game/PythonPlayerInput.cpp game/PythonPlayerModule.cpp game/PythonPlayerSkill.cpp game/PythonPlayerTarget.cpp
@@ -37,18 +37,18 @@ set(K4_UNITY_ALONE
   tests/actor/ActorCombatTranscriptTest.cpp tests/actor/RaceMotionDataTest.cpp tests/game/render/CharacterRenderTest.cpp tests/world/SnowTest.cpp
   tests/app/CharacterSuitesTest.cpp tests/app/GraphicModulesTest.cpp tests/app/IMEModuleTest.cpp tests/app/SampleScreensTest.cpp
   tests/app/SkillModuleTest.cpp tests/app/TextModuleTest.cpp tests/app/TouchSuiteTest.cpp tests/app/UiInputTest.cpp tests/app/WndMgrSuiteTest.cpp
-  tests/app/ChatModuleTest.cpp tests/app/FlyModuleTest.cpp tests/app/GameStreamTest.cpp tests/app/GameWorldStreamTest.cpp tests/app/GoldenSceneTest.cpp
+  tests/app/ChatModuleTest.cpp tests/app/FlyModuleTest.cpp tests/stream/GameStreamTest.cpp tests/stream/GameWorldStreamTest.cpp tests/app/GoldenSceneTest.cpp
   tests/app/NonPlayerModuleTest.cpp tests/app/PlayerModuleTest.cpp tests/app/PythonIMETest.cpp tests/app/PythonSystemTest.cpp tests/app/QuestSuitesTest.cpp
   tests/app/SampleMapTest.cpp tests/app/TextTailSuiteTest.cpp
-  app/network/PythonNetworkStreamModuleChat.cpp app/network/PythonNetworkStreamModuleQuest.cpp app/network/PythonNetworkStreamPhaseGameChat.cpp
-  app/network/PythonNetworkStreamPhaseGamePlayer.cpp app/network/PythonNetworkStreamPhaseGameQuest.cpp app/network/PythonNetworkStreamPlayerSenders.cpp
+  stream/PythonNetworkStreamModuleChat.cpp stream/PythonNetworkStreamModuleQuest.cpp stream/PythonNetworkStreamPhaseGameChat.cpp
+  stream/PythonNetworkStreamPhaseGamePlayer.cpp stream/PythonNetworkStreamPhaseGameQuest.cpp stream/PythonNetworkStreamPlayerSenders.cpp
   game/PythonItemModule.cpp tools/testserver/ChatPackets.cpp tools/testserver/GameWorldPackets.cpp tools/testserver/PlayerPackets.cpp tools/testserver/QuestPackets.cpp
   social/GuildMarkUploader.cpp social/PythonExchangeModule.cpp social/PythonGuildModule.cpp social/PythonMessengerModule.cpp social/PythonSafeBoxModule.cpp
-  social/PythonShopModule.cpp social/PythonSwitchbotModule.cpp app/network/PythonNetworkStreamItemSenders.cpp app/network/PythonNetworkStreamModuleItems.cpp
-  app/network/PythonNetworkStreamModuleMarks.cpp tools/testserver/ScenarioPackets.cpp
-  tests/app/GameGuildTest.cpp tests/app/GameItemsStreamTest.cpp tests/app/GameTradeStreamTest.cpp tests/app/SampleCubeWindowTest.cpp
+  social/PythonShopModule.cpp social/PythonSwitchbotModule.cpp stream/PythonNetworkStreamItemSenders.cpp stream/PythonNetworkStreamModuleItems.cpp
+  stream/PythonNetworkStreamModuleMarks.cpp tools/testserver/ScenarioPackets.cpp
+  tests/stream/GameGuildTest.cpp tests/stream/GameItemsStreamTest.cpp tests/stream/GameTradeStreamTest.cpp tests/app/SampleCubeWindowTest.cpp
   tests/app/SampleItemWindowsTest.cpp tests/app/SocialSuitesTest.cpp tests/app/TradeSuitesTest.cpp tests/social/GuildMarkTest.cpp
-  tests/app/GameChatTest.cpp tests/app/GamePlayerStreamTest.cpp tests/app/GameQuestStreamTest.cpp tests/app/ItemModuleTest.cpp
+  tests/stream/GameChatTest.cpp tests/stream/GamePlayerStreamTest.cpp tests/stream/GameQuestStreamTest.cpp tests/app/ItemModuleTest.cpp
   tests/game/GroundItemTest.cpp tests/game/PlayerItemTest.cpp
 )
 

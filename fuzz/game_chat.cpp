@@ -2,8 +2,8 @@
 // content and size, with speakers present (the main character, VID 1, and others, registered
 // unbuilt), emoticon words and the insult filter on; the insult words alone over the same bytes.
 // Every handler reads only its framed packet; texts are cut, never read past.
-#include "app/network/InsultChecker.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/InsultChecker.h"
+#include "stream/PythonNetworkStream.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonPlayer.h"
 

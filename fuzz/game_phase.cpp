@@ -1,8 +1,8 @@
 // The game phase's character, quest and dialog handlers over random framed packets
-// (tests/app/GamePhaseFuzzInput.h), with characters present: the main character (VID 1) and three
+// (tests/stream/GamePhaseFuzzInput.h), with characters present: the main character (VID 1) and three
 // others, registered unbuilt (the fuzz build has no race data), the dialog engine and the quest
 // list; every handler reads only its framed packet.
-#include "tests/app/GamePhaseFuzzInput.h"
+#include "tests/stream/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonEventManager.h"
 #include "game/PythonQuest.h"

@@ -1,8 +1,8 @@
 // The game phase's messenger, guild, party, lover, guild war and imperial war handlers over
-// random framed packets (tests/app/GamePhaseFuzzInput.h), with the messenger, the guild (holding
+// random framed packets (tests/stream/GamePhaseFuzzInput.h), with the messenger, the guild (holding
 // the main player as a member, so that a removal may take the player's own) and characters
 // present (a party leader's invitation names one); every handler reads only its framed packet.
-#include "tests/app/GamePhaseFuzzInput.h"
+#include "tests/stream/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
 #include "social/PythonGuild.h"
 #include "social/PythonMessenger.h"

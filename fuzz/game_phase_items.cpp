@@ -1,9 +1,9 @@
-// The game phase's item handlers over random framed packets (tests/app/GamePhaseFuzzInput.h):
+// The game phase's item handlers over random framed packets (tests/stream/GamePhaseFuzzInput.h):
 // fly targets and indexed flies, fishing, the refine dialogs, the equipment view, the dragon soul
 // refine, the cube's recipes, chest drop lists, the event display and the ground items, with the
 // main character (VID 1) and two others present, registered unbuilt (the fuzz build has no race
 // data); every handler reads only its framed packet.
-#include "tests/app/GamePhaseFuzzInput.h"
+#include "tests/stream/GamePhaseFuzzInput.h"
 #include "actor/FlyingManager.h"
 #include "game/ItemManager.h"
 #include "game/PythonCharacterManager.h"

@@ -1,8 +1,8 @@
-// The game phase's player handlers over random framed packets (tests/app/GamePhaseFuzzInput.h):
+// The game phase's player handlers over random framed packets (tests/stream/GamePhaseFuzzInput.h):
 // points, point changes, items set and updated, ground items, quick slots and skill levels, with
 // the main character (VID 1) and two others present, registered unbuilt (the fuzz build has no
 // race data); every handler reads only its framed packet and the player's tables stay in range.
-#include "tests/app/GamePhaseFuzzInput.h"
+#include "tests/stream/GamePhaseFuzzInput.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonItem.h"
 

@@ -6,9 +6,9 @@
 // body length, and the 32-bit totals of 171 and 232 are the framed length or, by the chunk's
 // bits, differ above it. The rest is the body, cut or zero-padded. The holders stay in range
 // whatever the counts, sizes and slots.
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PacketTable.h"
+#include "stream/PythonNetworkStream.h"
 #include "game/PythonPlayer.h"
-#include "net/PacketHeaderMap.h"
 #include "social/PythonExchange.h"
 #include "social/PythonSafeBox.h"
 #include "social/PythonShop.h"

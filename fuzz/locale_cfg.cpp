@@ -1,6 +1,6 @@
 // The locale files: "locale.cfg", "lastgame.cfg" and the profile text of "ruvak2client.dat".
 // Any bytes load without fault, and the locale values stay within their buffers and folder.
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "platform/File.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // rest is the unread input. Packets are taken as the framing reports them, until it waits or
 // refuses; every reported size must lie inside the input.
 #include "net/PacketFraming.h"
+#include "stream/PacketTable.h"
 #include "base/ByteReader.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* c_pbData, size_t uSize)
 	const int iCapacity = 1 + wChoice % 20000;
 	// A copy of exactly the input bytes, so that any over-read is caught.
 	std::vector<uint8_t> kInput(c_pbData + 2, c_pbData + uSize);
-	CPacketFraming kFraming;
+	CPacketFraming kFraming(GetMainPacketHeaderMap());
 	size_t uPos = 0;
 	for (int iTurn = 0; iTurn < 100000; ++iTurn)
 	{

@@ -1,6 +1,6 @@
 // The game stream's non-game phases over arbitrary input: the first byte chooses the phase, the
 // rest is fed as framed input; every handler reads from a copy of exactly its packet.
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 
 #include <cstdint>
 #include <cstdlib>

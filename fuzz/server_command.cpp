@@ -1,7 +1,7 @@
 // The server's text commands over arbitrary text: the tokeniser with its quote rule, then the
 // command interpreter without a script window or characters (every token a command reads must
 // be there). The first byte chooses the separators of a second, direct SplitLine run.
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 
 #include <cstdint>
 #include <string>

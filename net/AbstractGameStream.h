@@ -2,7 +2,7 @@
 // The game stream as the account connection sees it: the connection hands over the login key
 // and the game server's address once the account server accepted the login, and empties the
 // game stream's secrets when it has sealed its own login packet. The one implementation is the
-// game stream of the top floor (app/network), published by its constructor. The character scripts
+// game stream of its own floor (stream/), published by its constructor. The character scripts
 // also report through it the motion files that did not register.
 //
 // The local player (game/) asks and sends through it too: whether the Game phase runs, the

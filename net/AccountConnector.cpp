@@ -1,5 +1,6 @@
 #include "net/AccountConnector.h"
 #include "net/AbstractGameStream.h"
+#include "net/PacketHeaders.h"
 #include "net/PacketText.h"
 
 #include "base/ByteReader.h"
@@ -15,20 +16,6 @@ namespace
 {
 	enum
 	{
-		HEADER_CG_LOGIN3              = 111,
-		HEADER_CG_CHINA_MATRIX_CARD   = 108,
-		HEADER_CG_RUNUP_MATRIX_ANSWER = 201,
-		HEADER_CG_NEWCIBN_PASSPOD     = 202,
-		HEADER_CG_PONG                = 254,
-		HEADER_GC_EMPTY               = 0,
-		HEADER_GC_PHASE               = 253,
-		HEADER_GC_PING                = 44,
-		HEADER_GC_HANDSHAKE           = 255,
-		HEADER_GC_AUTH_SUCCESS        = 150,
-		HEADER_GC_LOGIN_FAILURE       = 7,
-		HEADER_GC_CHINA_MATRIX_CARD   = 116,
-		HEADER_GC_RUNUP_MATRIX_QUIZ   = 201,
-		HEADER_GC_NEWCIBN_PASSPOD_REQ = 202,
 		HANDSHAKE_SIZE                = 13,
 		ID_FIELD                      = 31,
 		PASSWORD_FIELD                = 17,

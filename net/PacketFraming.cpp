@@ -1,6 +1,7 @@
 #include "net/PacketFraming.h"
 #include "net/NetworkStream.h"
 #include "net/PacketHeaderMap.h"
+#include "net/PacketHeaders.h"
 
 #include "base/ByteReader.h"
 #include "base/Debug.h"
@@ -9,24 +10,16 @@ namespace
 {
 	enum
 	{
-		HEADER_GUILDWAR_RANKING  = 233,
 		GUILDWAR_RANKING_HEADER  = 7,	// header, count (16-bit), total length (32-bit)
 		GUILDWAR_RANKING_RECORD  = 44,
 		DYNAMIC_HEADER           = 3,	// header, total length (16-bit)
-		HEADER_WHISPER           = 34,
 		WHISPER_TOTAL_MAX        = 541,	// the head of 29 bytes and at most 512 of text
 	};
 
 	// The most a dynamic packet of that header may ever hold; 0 for no bound beyond its field.
 	uint32_t DynamicTotalMax(uint8_t byHeader)
 	{
-		return byHeader == HEADER_WHISPER ? uint32_t(WHISPER_TOTAL_MAX) : 0;
-	}
-
-	const CMainPacketHeaderMap& HeaderMap()
-	{
-		static const CMainPacketHeaderMap s_kMap;
-		return s_kMap;
+		return byHeader == HEADER_GC_WHISPER ? uint32_t(WHISPER_TOTAL_MAX) : 0;
 	}
 }
 
@@ -43,7 +36,7 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 	const uint8_t  byHeader   = c_pbPacket[0];
 
 	SPacketHeaderEntry kEntry;
-	if (!HeaderMap().Get(byHeader, kEntry))
+	if (!m_pkMap->Get(byHeader, kEntry))
 	{
 		TraceError("Unknown packet header: %d, last: %d %d", byHeader, m_dwBeforeLastHeader, m_dwLastHeader);
 		kCheck.eResult = PACKET_CLOSE;
@@ -51,7 +44,7 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 	}
 
 	uint64_t qwSize = kEntry.dwSize;
-	if (byHeader == HEADER_GUILDWAR_RANKING)
+	if (byHeader == HEADER_GC_GUILD_WAR_RANKING)
 	{
 		if (iLeft < GUILDWAR_RANKING_HEADER)
 			return kCheck;
@@ -105,7 +98,7 @@ CPacketFraming::SCheck CPacketFraming::Inspect(const uint8_t* c_pbData, int iSiz
 	}
 	if (uint64_t(iLeft) < qwSize)
 	{
-		if (kEntry.isDynamic && byHeader != HEADER_GUILDWAR_RANKING)
+		if (kEntry.isDynamic && byHeader != HEADER_GC_GUILD_WAR_RANKING)
 			Tracef("CPythonNetworkStream::CheckPacket - Not enough dynamic packet size: header %d packet size: %d\n", byHeader,
 			       int(qwSize));
 		return kCheck;

@@ -1,15 +1,19 @@
 #pragma once
 // Packet framing of the game protocol: before a handler reads a packet, the framing looks at the
-// next header, sizes the packet by the header map and reports the header only when the whole
-// packet is buffered. It never consumes a packet (only zero bytes between packets). It keeps the
+// next header, sizes the packet by the header map its owner gives it (the game stream's is read
+// from its packet tables) and reports the header only when the whole packet is buffered. It never consumes a packet (only zero bytes between packets). It keeps the
 // last two headers it reported, for the error lines of the packet layer.
 #include <cstdint>
 
+class CNetworkPacketHeaderMap;
 class CNetworkStream;
 
 class CPacketFraming
 {
 public:
+	// The map must outlive the framing.
+	explicit CPacketFraming(const CNetworkPacketHeaderMap& c_rkMap) : m_pkMap(&c_rkMap) {}
+
 	enum EResult
 	{
 		PACKET_READY,	// a whole packet is buffered after uSkip zero bytes
@@ -39,6 +43,7 @@ public:
 	uint32_t GetBeforeLastHeader() const { return m_dwBeforeLastHeader; }
 
 private:
+	const CNetworkPacketHeaderMap* m_pkMap;
 	uint32_t m_dwLastHeader       = 0;
 	uint32_t m_dwBeforeLastHeader = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The size of every server packet by its one-byte header. A static entry gives the whole
+// The size of every server packet by its one-byte header (the game stream's map is filled from its
+// packet tables, stream/PacketTable.h). A static entry gives the whole
 // packet's length (header included); a dynamic packet carries its own total length after the
 // header, and its entry gives the smallest total that is valid.
 #include <cstdint>
@@ -22,11 +23,4 @@ public:
 private:
 	SPacketHeaderEntry m_akEntries[256];
 	bool               m_abPresent[256] = {};
-};
-
-// The game server's packets: 137 headers.
-class CMainPacketHeaderMap : public CNetworkPacketHeaderMap
-{
-public:
-	CMainPacketHeaderMap();
 };

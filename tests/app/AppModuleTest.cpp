@@ -5,7 +5,7 @@
 
 #include "platform/Window.h"
 #include "actor/ActorSwitches.h"
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/LocaleAddress.h"
 #include "app/PythonApplication.h"
 #include "actor/GameEventManager.h"

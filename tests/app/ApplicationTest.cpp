@@ -1,6 +1,6 @@
 // The application object: its members as singletons, the network-quality sample and the
 // camera control over a game clock of the test's own.
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "app/NetworkQuality.h"
 #include "app/PythonApplication.h"
 #include "app/CharacterSeams.h"
@@ -13,7 +13,7 @@
 #include "graphics/RenderTargetManager.h"
 #include "net/AccountConnector.h"
 #include "net/NetworkDevice.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/PythonNetworkStream.h"
 #include "net/ServerStateChecker.h"
 #include "actor/FlyingManager.h"
 #include "actor/GameEventManager.h"

@@ -3,14 +3,14 @@
 // duel and fight, and show on the target board; the GAME window's calls form a transcript. And
 // the network actor list's own rules: removal with the remembered main character, a record that
 // comes into view half-way along its move, the cap on the records.
-#include "GameStreamTestSupport.h"
+#include "tests/stream/GameStreamTestSupport.h"
 
 #include "app/CharacterSeams.h"
-#include "app/network/DiscordPresence.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/DiscordPresence.h"
+#include "stream/PythonNetworkStream.h"
 #include "base/Timer.h"
 #include "graphics/GraphicTextInstance.h"
-#include "tests/app/GamePhaseFuzzInput.h"
+#include "tests/stream/GamePhaseFuzzInput.h"
 #include "game/PythonPlayer.h"
 #include "game/PythonSkill.h"
 #include "net/PairKey.h"
@@ -600,7 +600,7 @@ TEST_F(CGameCharactersTest, TheRecordsAreCapped)
 	EXPECT_EQ(Actors().FindActor(1000)->m_lCurX, 800000) << "a known VID is still replaced";
 }
 
-// The fuzz target's input form (tests/app/GamePhaseFuzzInput.h) over its seeds and random bytes, with built
+// The fuzz target's input form (tests/stream/GamePhaseFuzzInput.h) over its seeds and random bytes, with built
 // characters present: nothing is read past a packet and the run ends in order.
 TEST_F(CGameCharactersTest, RandomFramedPacketsWithCharactersPresent)
 {

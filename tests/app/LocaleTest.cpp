@@ -2,7 +2,7 @@
 // conversion tables and the default font names.
 #include "ScriptTestEnvironment.h"
 
-#include "app/Locale.h"
+#include "base/Locale.h"
 #include "base/Resource.h"
 #include "base/ResourceManager.h"
 #include "platform/File.h"

@@ -3,8 +3,8 @@
 // a transcript and every client packet byte for byte (random bytes masked), both against goldens.
 #include "ScriptTestEnvironment.h"
 
-#include "app/network/NetworkSettings.h"
-#include "app/network/PythonNetworkStream.h"
+#include "stream/NetworkSettings.h"
+#include "stream/PythonNetworkStream.h"
 #include "game/PythonPlayer.h"
 #include "net/AccountConnector.h"
 #include "net/DeviceInfo.h"

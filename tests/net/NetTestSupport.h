@@ -3,6 +3,7 @@
 // loop that services client and test server on this thread, bounded in turns and in time.
 #include "net/NetworkStream.h"
 #include "net/PacketFraming.h"
+#include "net/PacketHeaderMap.h"
 #include "net/SecureChannel.h"
 #include "platform/Time.h"
 #include "tests/net/PumpUntil.h"
@@ -17,6 +18,24 @@
 
 // Heap allocations made by this program so far (the tests replace the global operator new).
 extern std::atomic<uint64_t> g_qwAllocations;
+
+// The headers of the game protocol that the framed cases send, with their sizes (the game
+// stream's whole map is its packet tables', one floor up).
+inline const CNetworkPacketHeaderMap& FramedTestHeaders()
+{
+	static const CNetworkPacketHeaderMap s_kMap = []
+	{
+		CNetworkPacketHeaderMap kMap;
+		kMap.Set(1, {47, false});
+		kMap.Set(2, {5, false});
+		kMap.Set(4, {9, true});
+		kMap.Set(16, {1021, false});
+		kMap.Set(34, {29, true});
+		kMap.Set(233, {7, true});
+		return kMap;
+	}();
+	return s_kMap;
+}
 
 class CRecordingStream : public CNetworkStream
 {
@@ -35,7 +54,7 @@ public:
 	bool                     bDiscardInput  = false;	// drop input unrecorded (no allocation)
 	bool                     bUseFraming    = false;
 	bool                     bRefuseControl = false;
-	CPacketFraming           kFraming;
+	CPacketFraming           kFraming{FramedTestHeaders()};
 
 	bool Has(const char* c_szEvent) const
 	{

@@ -21,6 +21,8 @@ namespace
 	const std::set<std::string> c_kFakeTree = {
 		"app/PythonApplication.h",
 		"base/Debug.h",
+		"social/PythonGuild.h",
+		"stream/PythonNetworkStream.h",
 		"graphics/Screen.h",
 		"render_bridge/BgfxBridge.h",
 		"tests/render_bridge/RawDrawStates.h",
@@ -89,6 +91,10 @@ TEST(LayeringCheck, RefusesUpwardIncludesAndSystemHeadersOutsidePlatform)
 		{"TestIncludesHigherTestSupport", "tests/base/DebugTest.cpp", "#include \"tests/app/ClientTestSupport.h\"\n", {1}},
 		{"TestSupportOnTheSearchPath", "tests/app/LocaleTest.cpp", "#include \"ScriptTestEnvironment.h\"\n", {}},
 		{"HigherTestSupportOnTheSearchPath", "tests/base/DebugTest.cpp", "#include \"ClientTestSupport.h\"\n", {1}},
+		{"TheGameStreamStandsBetweenSocialAndTheApplication", "stream/PythonNetworkStream.cpp",
+		 "#include \"stream/PythonNetworkStream.h\"\n#include \"social/PythonGuild.h\"\n#include \"app/PythonApplication.h\"\n", {3}},
+		{"TheApplicationIncludesTheGameStream", "app/PythonApplication.cpp", "#include \"stream/PythonNetworkStream.h\"\n", {}},
+		{"SocialIncludesTheGameStream", "social/PythonGuild.cpp", "#include \"stream/PythonNetworkStream.h\"\n", {1}},
 		{"FilesOutsideTheFloorsAreNotChecked", "tools/k4pack/Main.cpp",
 		 "#include \"app/PythonApplication.h\"\n", {}},
 	};

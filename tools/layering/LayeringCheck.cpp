@@ -5,9 +5,9 @@
 
 namespace
 {
-	constexpr std::array<std::string_view, 15> c_akFloors = {
+	constexpr std::array<std::string_view, 16> c_akFloors = {
 		"platform", "base", "script", "render_bridge", "graphics", "ui", "net", "sound",
-		"effect", "model", "actor", "game", "world", "social", "app",
+		"effect", "model", "actor", "game", "world", "social", "stream", "app",
 	};
 
 	// Headers of the operating system and of the window, GL and socket layers it offers.

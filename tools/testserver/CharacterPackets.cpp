@@ -1,4 +1,5 @@
 #include "tools/testserver/CharacterPackets.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ namespace fake
 
 	std::vector<uint8_t> CharacterAdd(const SFakeCharacterAdd& c)
 	{
-		std::vector<uint8_t> r{1};
+		std::vector<uint8_t> r{HEADER_GC_CHARACTER_ADD};
 		U32(r, c.dwVID);
 		F32(r, c.fRot);
 		U32(r, uint32_t(c.lX));
@@ -62,7 +63,7 @@ namespace fake
 
 	std::vector<uint8_t> SyncPosition(const std::vector<SFakeSyncEntry>& c_rkEntries, size_t uExtra)
 	{
-		std::vector<uint8_t> r{5};
+		std::vector<uint8_t> r{HEADER_GC_SYNC_POSITION};
 		U16(r, uint16_t(3 + 12 * c_rkEntries.size() + uExtra));
 		for (const SFakeSyncEntry& c_rk : c_rkEntries)
 		{
@@ -76,7 +77,7 @@ namespace fake
 
 	std::vector<uint8_t> CharacterUpdate(const SFakeCharacterUpdate& c)
 	{
-		std::vector<uint8_t> r{19};
+		std::vector<uint8_t> r{HEADER_GC_CHARACTER_UPDATE};
 		U32(r, c.dwVID);
 		U32(r, c.dwArmor);
 		U32(r, c.dwWeapon);
@@ -100,7 +101,7 @@ namespace fake
 
 	std::vector<uint8_t> ActorValue(uint32_t dwValue, uint32_t dwVID)
 	{
-		std::vector<uint8_t> r{62};
+		std::vector<uint8_t> r{HEADER_GC_ACTOR_VALUE};
 		U32(r, dwValue);
 		U32(r, dwVID);
 		return r;
@@ -122,7 +123,7 @@ namespace fake
 
 	std::vector<uint8_t> DuelStart(const std::vector<uint32_t>& c_rkOpponents)
 	{
-		std::vector<uint8_t> r{40};
+		std::vector<uint8_t> r{HEADER_GC_DUEL_START};
 		U16(r, uint16_t(3 + 4 * c_rkOpponents.size()));
 		for (uint32_t dw : c_rkOpponents)
 			U32(r, dw);

@@ -1,4 +1,5 @@
 #include "tools/testserver/GamePackets.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace fake
 	using bytes::Text;
 
 	std::vector<uint8_t> Phase(uint8_t byPhase) { return {253, byPhase}; }
-	std::vector<uint8_t> Ping()                 { return {44}; }
+	std::vector<uint8_t> Ping()                 { return {HEADER_GC_PING}; }
 
 	std::vector<uint8_t> Handshake(uint8_t byHeader, uint32_t dwID, uint32_t dwTime, int32_t iDelta)
 	{
@@ -23,7 +24,7 @@ namespace fake
 
 	std::vector<uint8_t> AuthSuccess(uint32_t dwKey, uint8_t byResult)
 	{
-		std::vector<uint8_t> r{150};
+		std::vector<uint8_t> r{HEADER_GC_AUTH_SUCCESS};
 		bytes::U32(r, dwKey);
 		U8(r, byResult);
 		return r;
@@ -31,7 +32,7 @@ namespace fake
 
 	std::vector<uint8_t> LoginFailure(const std::string& c_rstrStatus, uint32_t dwValue)
 	{
-		std::vector<uint8_t> r{7};
+		std::vector<uint8_t> r{HEADER_GC_LOGIN_FAILURE};
 		Text(r, c_rstrStatus, 9);
 		bytes::U32(r, dwValue);
 		return r;
@@ -89,7 +90,7 @@ namespace fake
 	std::vector<uint8_t> MainCharacter(uint32_t dwVID, uint16_t wRace, const std::string& c_rstrName, int32_t iX, int32_t iY,
 	                                   uint8_t byEmpire, uint8_t bySkillGroup)
 	{
-		std::vector<uint8_t> r{113};
+		std::vector<uint8_t> r{HEADER_GC_MAIN_CHARACTER2};
 		bytes::U32(r, dwVID);
 		U16(r, wRace);
 		Text(r, c_rstrName, 25);
@@ -103,7 +104,7 @@ namespace fake
 
 	std::vector<uint8_t> ChangeName(uint32_t dwID, const std::string& c_rstrName)
 	{
-		std::vector<uint8_t> r{107};
+		std::vector<uint8_t> r{HEADER_GC_CHANGE_NAME};
 		bytes::U32(r, dwID);
 		Text(r, c_rstrName, 25);
 		return r;
@@ -137,33 +138,33 @@ namespace fake
 		{
 			switch (byHeader)
 			{
-			case 111: return 695;
-			case 254: return 1;
-			case 255: return 13;
-			case 108: return 10;
-			case 201: return 6;
-			case 202: return 10;
-			default:  return 0;
+			case HEADER_CG_LOGIN3:              return 695;
+			case HEADER_CG_PONG:                return 1;
+			case 255:                           return 13;
+			case HEADER_CG_CHINA_MATRIX_CARD:   return 10;
+			case HEADER_CG_RUNUP_MATRIX_ANSWER: return 6;
+			case HEADER_CG_NEWCIBN_PASSPOD:     return 10;
+			default:                            return 0;
 			}
 		}
 		switch (byHeader)
 		{
-		case 1:   return 305;
-		case 109: return 98;
-		case 254: return 1;
-		case 255: return 13;
-		case 252: return 13;
-		case 4:   return 34;
-		case 5:   return 10;
-		case 6:   return 2;
-		case 10:  return 1;
-		case 90:  return 2;
-		case 106: return 27;
-		case 241: return 67;
-		case 253: return 67;
-		case 231: return 2;
-		case 232: return 513;
-		default:  return 0;
+		case HEADER_CG_LOGIN:            return 305;
+		case HEADER_CG_LOGIN2:           return 98;
+		case HEADER_CG_PONG:             return 1;
+		case 255:                        return 13;
+		case 252:                        return 13;
+		case HEADER_CG_CHARACTER_CREATE: return 34;
+		case HEADER_CG_CHARACTER_DELETE: return 10;
+		case HEADER_CG_CHARACTER_SELECT: return 2;
+		case HEADER_CG_ENTERGAME:        return 1;
+		case HEADER_CG_EMPIRE:           return 2;
+		case HEADER_CG_CHANGE_NAME:      return 27;
+		case HEADER_CG_CLIENT_REPORT_EU: return 67;
+		case HEADER_CG_CLIENT_REPORT:    return 67;
+		case HEADER_CG_KVKK:             return 2;
+		case HEADER_CG_DEVICE_INFO:      return 513;
+		default:                         return 0;
 		}
 	}
 

@@ -1,6 +1,6 @@
 #pragma once
-// The game protocol as the fake servers speak it, written from the packet tables alone (apart
-// from the client's net/ and app/network/ code): writers of server packets and a splitter of
+// The game protocol as the fake servers speak it, written from the packet tables apart from the
+// client's code (only the header names are shared, net/PacketHeaders.h): writers of server packets and a splitter of
 // the client's packets by their sizes, so tests and scenarios can wait for a packet, read its
 // named fields and mask the bytes that are random.
 #include <cstddef>

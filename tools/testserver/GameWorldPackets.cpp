@@ -1,4 +1,5 @@
 #include "tools/testserver/GameWorldPackets.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 #include "tools/testserver/ScenarioPackets.h"
 
@@ -21,14 +22,14 @@ namespace fake
 
 	std::vector<uint8_t> ServerTime(int32_t iSeconds)
 	{
-		std::vector<uint8_t> r{106};
+		std::vector<uint8_t> r{HEADER_GC_TIME};
 		I32(r, iSeconds);
 		return r;
 	}
 
 	std::vector<uint8_t> AffectAdd(uint32_t dwType, uint8_t byPoint, int32_t iValue, uint32_t dwFlag, int32_t iDuration, int32_t iCost)
 	{
-		std::vector<uint8_t> r{126};
+		std::vector<uint8_t> r{HEADER_GC_AFFECT_ADD};
 		U32(r, dwType);
 		U8(r, byPoint);
 		I32(r, iValue);
@@ -40,7 +41,7 @@ namespace fake
 
 	std::vector<uint8_t> AffectRemove(uint32_t dwType, uint8_t byPoint)
 	{
-		std::vector<uint8_t> r{127};
+		std::vector<uint8_t> r{HEADER_GC_AFFECT_REMOVE};
 		U32(r, dwType);
 		U8(r, byPoint);
 		return r;
@@ -48,7 +49,7 @@ namespace fake
 
 	std::vector<uint8_t> CharacterDetails(const SFakeCharacterDetails& c)
 	{
-		std::vector<uint8_t> r{136};
+		std::vector<uint8_t> r{HEADER_GC_CHAR_ADDITIONAL};
 		U32(r, c.dwVID);
 		Text(r, c.strName, 25);
 		U32(r, c.dwArmor);
@@ -71,7 +72,7 @@ namespace fake
 
 	std::vector<uint8_t> CharacterAdd2(const SFakeCharacterAdd2& c)
 	{
-		std::vector<uint8_t> r{120};
+		std::vector<uint8_t> r{HEADER_GC_CHARACTER_ADD2};
 		U32(r, c.dwVID);
 		Text(r, c.strName, 25);
 		uint32_t dwRotation = 0;
@@ -103,7 +104,7 @@ namespace fake
 
 	std::vector<uint8_t> CharacterUpdate2(uint32_t dwVID, uint32_t dwArmor, uint32_t dwGuildID)
 	{
-		std::vector<uint8_t> r{117};
+		std::vector<uint8_t> r{HEADER_GC_CHARACTER_UPDATE2};
 		U32(r, dwVID);
 		U32(r, dwArmor);
 		r.resize(44, 0);	// weapon, unused, hair, speeds, state bits, affect flags
@@ -114,7 +115,7 @@ namespace fake
 
 	std::vector<uint8_t> Damage(uint32_t dwVID, uint8_t byFlag, int32_t iDamage)
 	{
-		std::vector<uint8_t> r{135};
+		std::vector<uint8_t> r{HEADER_GC_DAMAGE_INFO};
 		U32(r, dwVID);
 		U8(r, byFlag);
 		I32(r, iDamage);
@@ -123,7 +124,7 @@ namespace fake
 
 	std::vector<uint8_t> WalkMode(uint32_t dwVID, bool bWalk)
 	{
-		std::vector<uint8_t> r{111};
+		std::vector<uint8_t> r{HEADER_GC_WALK_MODE};
 		U32(r, dwVID);
 		U8(r, bWalk ? 1 : 0);
 		return r;
@@ -131,7 +132,7 @@ namespace fake
 
 	std::vector<uint8_t> DigMotion(uint32_t dwVID, uint32_t dwTargetVID, uint8_t byCount)
 	{
-		std::vector<uint8_t> r{134};
+		std::vector<uint8_t> r{HEADER_GC_DIG_MOTION};
 		U32(r, dwVID);
 		U32(r, dwTargetVID);
 		U8(r, byCount);
@@ -140,7 +141,7 @@ namespace fake
 
 	std::vector<uint8_t> SpecialEffectFile(uint32_t dwVID, const std::string& c_rstrFile)
 	{
-		std::vector<uint8_t> r{208};
+		std::vector<uint8_t> r{HEADER_GC_SPECIAL_EFFECT_FILE};
 		U32(r, dwVID);
 		Text(r, c_rstrFile, 128);
 		return r;
@@ -184,7 +185,7 @@ namespace fake
 
 	std::vector<uint8_t> WayPointPosition(uint32_t dwID, int32_t iX, int32_t iY, uint8_t byKind)
 	{
-		std::vector<uint8_t> r{123};
+		std::vector<uint8_t> r{HEADER_GC_WAYPOINT_POSITION};
 		U32(r, dwID);
 		I32(r, iX);
 		I32(r, iY);
@@ -194,14 +195,14 @@ namespace fake
 
 	std::vector<uint8_t> WayPointRemove(uint32_t dwID)
 	{
-		std::vector<uint8_t> r{124};
+		std::vector<uint8_t> r{HEADER_GC_WAYPOINT_REMOVE};
 		U32(r, dwID);
 		return r;
 	}
 
 	std::vector<uint8_t> WayPointRegister(uint32_t dwID, const std::string& c_rstrName, uint32_t dwValue, uint8_t byKind)
 	{
-		std::vector<uint8_t> r{125};
+		std::vector<uint8_t> r{HEADER_GC_WAYPOINT_REGISTER};
 		U32(r, dwID);
 		Text(r, c_rstrName, 33);
 		U32(r, dwValue);

@@ -1,4 +1,5 @@
 #include "tools/testserver/ItemPackets.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 #include "tools/testserver/ScenarioPackets.h"
 
@@ -37,7 +38,7 @@ namespace fake
 
 	std::vector<uint8_t> Transfer(uint32_t dwAddress, uint16_t wPort)
 	{
-		std::vector<uint8_t> r{65};
+		std::vector<uint8_t> r{HEADER_GC_WARP};
 		I32(r, 0);
 		I32(r, 0);
 		U32(r, dwAddress);
@@ -73,7 +74,7 @@ namespace fake
 
 	std::vector<uint8_t> RefineInformation(const SFakeRefine& c_rk)
 	{
-		std::vector<uint8_t> r{95};
+		std::vector<uint8_t> r{HEADER_GC_REFINE_INFORMATION};
 		RefineTail(r, c_rk);
 		return r;
 	}
@@ -87,7 +88,7 @@ namespace fake
 
 	std::vector<uint8_t> ViewEquip(uint32_t dwVID, const std::vector<SFakeEquipEntry>& c_rkEntries)
 	{
-		std::vector<uint8_t> r{99};
+		std::vector<uint8_t> r{HEADER_GC_VIEW_EQUIP};
 		U32(r, dwVID);
 		for (size_t i = 0; i < 16; ++i)
 		{
@@ -130,7 +131,7 @@ namespace fake
 
 	std::vector<uint8_t> ChestDropInfo(uint32_t dwChest, const std::vector<SFakeChestDrop>& c_rkDrops, size_t uTrailing)
 	{
-		std::vector<uint8_t> r{220};
+		std::vector<uint8_t> r{HEADER_GC_CHEST_DROP_INFO};
 		U16(r, uint16_t(7 + 10 * c_rkDrops.size() + uTrailing));
 		U32(r, dwChest);
 		for (const SFakeChestDrop& c : c_rkDrops)
@@ -146,7 +147,7 @@ namespace fake
 
 	std::vector<uint8_t> EventHud(uint16_t wEvent, const uint8_t (&c_abyKeys)[4], const uint32_t (&c_adwValues)[4])
 	{
-		std::vector<uint8_t> r{240};
+		std::vector<uint8_t> r{HEADER_GC_EVENT_HUD};
 		U16(r, wEvent);
 		for (int i = 0; i < 4; ++i)
 		{

@@ -1,10 +1,20 @@
 #include "tools/testserver/LoginFlow.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/ItemPackets.h"
 
 #include "platform/Time.h"
 
 #include <cstring>
+
+namespace
+{
+	// The loading reports: the plain one and the European one.
+	bool IsLoadingReport(uint8_t byHeader)
+	{
+		return byHeader == HEADER_CG_CLIENT_REPORT || byHeader == HEADER_CG_CLIENT_REPORT_EU;
+	}
+}
 
 CLoginFlowServers::CLoginFlowServers() = default;
 
@@ -78,7 +88,7 @@ void CLoginFlowServers::__PumpStatus()
 bool CLoginFlowServers::__SelectionEdit(const std::vector<uint8_t>& c_rkPacket)
 {
 	auto Send = [this](const std::vector<uint8_t>& c_rk) { Game().SendData(c_rk.data(), c_rk.size()); };
-	if (c_rkPacket[0] == 4)
+	if (c_rkPacket[0] == HEADER_CG_CHARACTER_CREATE)
 	{
 		__Record("game", c_rkPacket);
 		const uint8_t     c_bySlot = c_rkPacket[1];
@@ -99,7 +109,7 @@ bool CLoginFlowServers::__SelectionEdit(const std::vector<uint8_t>& c_rkPacket)
 		m_bCreated = true;
 		return true;
 	}
-	if (c_rkPacket[0] == 5)
+	if (c_rkPacket[0] == HEADER_CG_CHARACTER_DELETE)
 	{
 		__Record("game", c_rkPacket);
 		const uint8_t c_bySlot = c_rkPacket[1];
@@ -255,13 +265,13 @@ void CLoginFlowServers::Pump()
 		if (m_bSilentLogin)
 		{
 			m_kTranscript.push_back("game " + std::to_string(k[0]) + " (not answered)");
-			if (k[0] != 1 && k[0] != 109)
+			if (k[0] != HEADER_CG_LOGIN && k[0] != HEADER_CG_LOGIN2)
 				return __Fail("game login: " + fake::Hex(k));
 			m_iStep = STEP_SILENT;
 			return;
 		}
 		__Record("game", k, 82, 16);
-		if (k[0] != 109 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::U32(k, 32) != m_kExpect.dwLoginKey ||
+		if (k[0] != HEADER_CG_LOGIN2 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID || fake::U32(k, 32) != m_kExpect.dwLoginKey ||
 		    !fake::IsZero(k, 36, 46) || std::vector<uint8_t>(k.begin() + 82, k.end()) != m_kRandom)
 			return __Fail("game login by key: " + fake::Hex(k));
 		for (SFakeCharacterSlot& rkSlot : m_kSlots)
@@ -279,7 +289,7 @@ void CLoginFlowServers::Pump()
 		if (IsWorld() && __SelectionEdit(k))
 			return;
 		__Record("game", k);
-		if (k.size() != 2 || k[0] != 6 || k[1] >= m_kSlots.size() || !m_kSlots[k[1]].dwID || (!IsWorld() && k[1] != 0))
+		if (k.size() != 2 || k[0] != HEADER_CG_CHARACTER_SELECT || k[1] >= m_kSlots.size() || !m_kSlots[k[1]].dwID || (!IsWorld() && k[1] != 0))
 			return __Fail("character select: " + fake::Hex(k));
 		Send(Game(), fake::Phase(4));
 		// On the sample map before its pond, in the sample player race.
@@ -289,7 +299,7 @@ void CLoginFlowServers::Pump()
 	case STEP_GAME_REPORTS:
 		if (!__Take(Game(), false, k))
 			return;
-		if (k[0] == 232)
+		if (k[0] == HEADER_CG_DEVICE_INFO)
 		{
 			const std::string c_strText = fake::TextField(k, 1, 512);
 			m_kTranscript.push_back("game 232 " + c_strText.substr(0, c_strText.find(';')));
@@ -298,8 +308,8 @@ void CLoginFlowServers::Pump()
 			m_iStep = STEP_GAME_ENTER;
 			return;
 		}
-		__Record("game", k, k[0] == 253 || k[0] == 241 ? 1 : 0, k[0] == 253 || k[0] == 241 ? 33 : 0);
-		if ((k[0] == 231) != (m_iReports == 1 && m_kExpect.bKvkk) || (m_iReports == 0 && k[0] != 253 && k[0] != 241))
+		__Record("game", k, IsLoadingReport(k[0]) ? 1 : 0, IsLoadingReport(k[0]) ? 33 : 0);
+		if ((k[0] == HEADER_CG_KVKK) != (m_iReports == 1 && m_kExpect.bKvkk) || (m_iReports == 0 && !IsLoadingReport(k[0])))
 			return __Fail("report order: " + fake::Hex(k));
 		++m_iReports;
 		return;

@@ -1,4 +1,5 @@
 #include "tools/testserver/PlayerPackets.h"
+#include "net/PacketHeaders.h"
 #include "tools/testserver/PacketBytes.h"
 #include "tools/testserver/ScenarioPackets.h"
 
@@ -35,7 +36,7 @@ namespace fake
 
 	std::vector<uint8_t> Points(const std::vector<int32_t>& c_rkPoints)
 	{
-		std::vector<uint8_t> r{16};
+		std::vector<uint8_t> r{HEADER_GC_POINTS};
 		for (size_t i = 0; i < 255; ++i)
 			I32(r, i < c_rkPoints.size() ? c_rkPoints[i] : 0);
 		return r;
@@ -53,7 +54,7 @@ namespace fake
 
 	std::vector<uint8_t> ItemSet(const SFakeItem& c)
 	{
-		std::vector<uint8_t> r{20};
+		std::vector<uint8_t> r{HEADER_GC_ITEM_SET};
 		Pos(r, c);
 		U32(r, c.dwVnum);
 		U8(r, c.byCount);
@@ -64,7 +65,7 @@ namespace fake
 
 	std::vector<uint8_t> ItemSetNew(const SFakeItem& c)
 	{
-		std::vector<uint8_t> r{21};
+		std::vector<uint8_t> r{HEADER_GC_ITEM_SET2};
 		Pos(r, c);
 		U32(r, c.dwVnum);
 		U8(r, c.byCount);
@@ -85,7 +86,7 @@ namespace fake
 
 	std::vector<uint8_t> ItemUpdate(const SFakeItem& c)
 	{
-		std::vector<uint8_t> r{25};
+		std::vector<uint8_t> r{HEADER_GC_ITEM_UPDATE};
 		Pos(r, c);
 		U8(r, c.byCount);
 		U32(r, c.dwBind);
@@ -95,7 +96,7 @@ namespace fake
 
 	std::vector<uint8_t> ItemGroundAdd(int32_t iX, int32_t iY, int32_t iZ, uint32_t dwVID, uint32_t dwVnum)
 	{
-		std::vector<uint8_t> r{26};
+		std::vector<uint8_t> r{HEADER_GC_ITEM_GROUND_ADD};
 		I32(r, iX);
 		I32(r, iY);
 		I32(r, iZ);
@@ -106,14 +107,14 @@ namespace fake
 
 	std::vector<uint8_t> ItemGroundDel(uint32_t dwVID)
 	{
-		std::vector<uint8_t> r{27};
+		std::vector<uint8_t> r{HEADER_GC_ITEM_GROUND_DEL};
 		U32(r, dwVID);
 		return r;
 	}
 
 	std::vector<uint8_t> ItemOwnership(uint32_t dwVID, const std::string& c_rstrName)
 	{
-		std::vector<uint8_t> r{31};
+		std::vector<uint8_t> r{HEADER_GC_ITEM_OWNERSHIP};
 		U32(r, dwVID);
 		for (size_t i = 0; i < 25; ++i)
 			r.push_back(i < c_rstrName.size() ? uint8_t(c_rstrName[i]) : 0);
@@ -122,7 +123,7 @@ namespace fake
 
 	std::vector<uint8_t> QuickSlotAdd(uint16_t wSlot, uint8_t byType, uint16_t wPosition)
 	{
-		std::vector<uint8_t> r{28};
+		std::vector<uint8_t> r{HEADER_GC_QUICKSLOT_ADD};
 		U16(r, wSlot);
 		U8(r, byType);
 		U16(r, wPosition);
@@ -131,14 +132,14 @@ namespace fake
 
 	std::vector<uint8_t> QuickSlotDel(uint16_t wSlot)
 	{
-		std::vector<uint8_t> r{29};
+		std::vector<uint8_t> r{HEADER_GC_QUICKSLOT_DEL};
 		U16(r, wSlot);
 		return r;
 	}
 
 	std::vector<uint8_t> QuickSlotSwap(uint16_t wSlot, uint16_t wOther)
 	{
-		std::vector<uint8_t> r{30};
+		std::vector<uint8_t> r{HEADER_GC_QUICKSLOT_SWAP};
 		U16(r, wSlot);
 		U16(r, wOther);
 		return r;
