@@ -3,6 +3,7 @@
 #include "base/Profiler.h"
 #include "base/Timer.h"
 #include "platform/Env.h"
+#include "platform/FrameLockstep.h"
 #include "platform/Time.h"
 
 #include <algorithm>
@@ -67,6 +68,9 @@ uint32_t ApplyFixedFrameSwitch()
 			dwPace = 0;
 	}
 	platform::SetFixedFramePace(dwPace);
+	// K4_FRAME_LOCKSTEP: the local socket of the test server whose answers follow these frames.
+	if (platform::GetEnv("K4_FRAME_LOCKSTEP", strValue) && !strValue.empty() && !platform::ConnectFrameLockstep(strValue))
+		std::fprintf(stderr, "SYSERR: K4_FRAME_LOCKSTEP=%.200s: nothing listens there; the frames run free\n", strValue.c_str());
 	return c_dwStep;
 }
 

@@ -9,6 +9,7 @@
 #include "base/UldaPackManager.h"
 #include "game/PythonItem.h"
 #include "graphics/AsyncTextureLoader.h"
+#include "platform/FrameLockstep.h"
 #include "platform/Env.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -223,6 +224,8 @@ namespace client_test
 			pkApp.reset();
 			CAsyncTextureLoader::Get().Shutdown();
 		}
+		// The run's frames are over: a test server in step with them goes on by its own clock.
+		platform::CloseFrameLockstep();
 		s_strErrors = testing::internal::GetCapturedStderr();
 		return bResult && !bCreateFailed ? 0 : 1;
 	}
