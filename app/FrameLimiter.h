@@ -43,6 +43,7 @@ public:
 // socket to keep the frames in step with (platform/FrameLockstep.h).
 enum { FIXED_FRAME_MS_MAX = 16 };
 uint32_t ApplyFixedFrameSwitch();
+bool     ApplyFrameLockstepSwitch();	// with the step on: connects where K4_FRAME_LOCKSTEP says; true when it did
 uint32_t ParseFixedFrameStep(const char* c_szValue, bool* pbValid);	// 0 and invalid when not a step
 
 class CFrameLimiter

@@ -203,6 +203,9 @@ namespace client_test
 		}
 #endif
 
+		// A test server started after the fixed clock was set keeps in step with this run's frames.
+		if (!platform::IsFrameLockstepOn())
+			ApplyFrameLockstepSwitch();
 		bool bResult = false, bCreateFailed = true;
 		testing::internal::CaptureStderr();
 		{

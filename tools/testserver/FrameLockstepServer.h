@@ -22,6 +22,9 @@ public:
 	// changing nothing, when the variable is unset (or the socket cannot be made: a line says so).
 	bool Start();
 	bool IsOn() const { return m_hListen != platform::INVALID_SOCKET_HANDLE; }
+	// A client is in step: the server serves at its frames alone (Turn), never in the middle of
+	// one, so that an answer never reaches a frame earlier because the server happened to be quick.
+	bool IsLinked() const { return m_hPeer != platform::INVALID_SOCKET_HANDLE; }
 
 	// One turn of the server's loop, in place of its pause: waits at most a millisecond for the
 	// client's next frame. At a frame it serves (fnServe) what came in the frame before with that

@@ -124,13 +124,15 @@ namespace
 		const uint32_t dwStart = platform::TimeGetTime();
 		while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < dwTimeoutMs)
 		{
-			Serve();
+			if (!kLockstep.IsLinked())
+				Serve();
 			kLockstep.Turn(Serve);
 		}
 		// The last phase packet leaves before the program ends.
 		for (int i = 0; i < 200; ++i)
 		{
-			Serve();
+			if (!kLockstep.IsLinked())
+				Serve();
 			kLockstep.Turn(Serve);
 		}
 		if (kMarks.Stats().iConnections > 0)
@@ -334,7 +336,8 @@ int main(int argc, char** argv)
 	const uint32_t dwStart = platform::TimeGetTime();
 	while (platform::TimeGetTime() - dwStart < kScenario.dwTimeoutMs)
 	{
-		Serve();
+		if (!kLockstep.IsLinked())
+			Serve();
 		if (kRunner.HasMismatch() || kServer.HasFailed())
 			break;
 		if (kRunner.IsFinished())
