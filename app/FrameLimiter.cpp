@@ -3,6 +3,7 @@
 #include "base/Profiler.h"
 #include "base/Timer.h"
 #include "platform/Env.h"
+#include "platform/FrameLockstep.h"
 #include "platform/Time.h"
 
 #include <algorithm>
@@ -67,7 +68,20 @@ uint32_t ApplyFixedFrameSwitch()
 			dwPace = 0;
 	}
 	platform::SetFixedFramePace(dwPace);
+	ApplyFrameLockstepSwitch();
 	return c_dwStep;
+}
+
+bool ApplyFrameLockstepSwitch()
+{
+	// K4_FRAME_LOCKSTEP: the local socket of the test server whose answers follow these frames.
+	std::string strValue;
+	if (platform::GetFixedFrameStep() == 0 || !platform::GetEnv("K4_FRAME_LOCKSTEP", strValue) || strValue.empty())
+		return false;
+	if (platform::ConnectFrameLockstep(strValue))
+		return true;
+	std::fprintf(stderr, "SYSERR: K4_FRAME_LOCKSTEP=%.200s: nothing listens there; the frames run free\n", strValue.c_str());
+	return false;
 }
 
 CFrameLimiter::CFrameLimiter(IFrameClock& rkClock)

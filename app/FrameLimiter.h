@@ -39,9 +39,11 @@ public:
 // taken; answers the step, 0 when unset. Any other value is refused with an error line on
 // standard error and leaves the wall clock. The step is at most the game timer's shortest step
 // (16 ms): with a longer one every frame would start later than the game time expects, and a
-// late frame is never drawn.
+// late frame is never drawn. With the step on, K4_FRAME_LOCKSTEP names the test server's local
+// socket to keep the frames in step with (platform/FrameLockstep.h).
 enum { FIXED_FRAME_MS_MAX = 16 };
 uint32_t ApplyFixedFrameSwitch();
+bool     ApplyFrameLockstepSwitch();	// with the step on: connects where K4_FRAME_LOCKSTEP says; true when it did
 uint32_t ParseFixedFrameStep(const char* c_szValue, bool* pbValid);	// 0 and invalid when not a step
 
 class CFrameLimiter

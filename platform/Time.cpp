@@ -1,5 +1,7 @@
 #include "platform/Time.h"
 
+#include "platform/FrameLockstep.h"
+
 #include <atomic>
 
 #include <ctime>
@@ -26,9 +28,14 @@ namespace platform
 
 	void SetFixedFrameStep(uint32_t dwStepMs)
 	{
+		if (dwStepMs == 0)
+			CloseFrameLockstep();	// the wall clock has no frames to keep in step
+
 		s_dwFixedNow.store(FIXED_CLOCK_START_MS);
 		s_dwFixedStep.store(dwStepMs);
 	}
+
+	void SetFixedFrameNow(uint32_t dwNowMs) { s_dwFixedNow.store(dwNowMs); }
 
 	uint32_t GetFixedFrameStep() { return s_dwFixedStep.load(); }
 
@@ -43,7 +50,8 @@ namespace platform
 		const uint32_t c_dwStep = s_dwFixedStep.load();
 		if (c_dwStep == 0)
 			return;
-		s_dwFixedNow.fetch_add(c_dwStep);
+		const uint32_t c_dwNow = s_dwFixedNow.fetch_add(c_dwStep) + c_dwStep;
+		StepFrameLockstep(c_dwNow);	// nothing unless the lockstep switch connected
 		const uint32_t c_dwPace = s_dwFixedPaceMs.load(std::memory_order_relaxed);
 		if (c_dwPace == 0)
 			return;

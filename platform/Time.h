@@ -28,7 +28,9 @@ namespace platform
 	enum : int64_t  { FIXED_CLOCK_EPOCH = 1700000000 };
 	void     SetFixedFrameStep(uint32_t dwStepMs);	// 0: the wall clock again
 	uint32_t GetFixedFrameStep();
-	void     AdvanceFixedFrameClock();				// nothing while the step is 0
+	void     AdvanceFixedFrameClock();				// nothing while the step is 0; then the frame lockstep's step (FrameLockstep.h)
+	// The test server's side of the frame lockstep: its fixed clock follows the client's frames.
+	void     SetFixedFrameNow(uint32_t dwNowMs);
 	// With a pace above 0, each AdvanceFixedFrameClock also waits until that many milliseconds of
 	// the wall clock have passed since the last one, so that frames that cost little do not run
 	// ahead of what the program talks to on the wall clock (a server answers within the frames it

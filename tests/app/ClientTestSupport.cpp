@@ -1,6 +1,7 @@
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
+#include "platform/Env.h"
 #include "platform/Spawn.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,11 @@ namespace client_test
 			while (!(m_bHeld = TakeAccountLock(m_strLock, c_strSelf)))
 				std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
+		// The server and the client started after it keep in step by the client's frames
+		// (platform/FrameLockstep.h): the server's answers come in the same frames on a busy
+		// machine as on an idle one. The socket's name is this process's and address's.
+		m_strLockstep = (fs::temp_directory_path() / ("k4_frames_" + c_strSelf + "_" + m_strAddress + ".sock")).string();
+		platform::SetEnv("K4_FRAME_LOCKSTEP", m_strLockstep.c_str());
 		// The account server listens on the build's account port; the game server on one of the
 		// system's choosing, which the client is told, both at the address.
 		const std::string c_strScenario = (fs::path(K4_SOURCE_DIR) / "tools/testserver/scenarios" / c_szScenario).string() + ".scenario";
@@ -359,7 +365,9 @@ namespace client_test
 	CLoginFlowServer::~CLoginFlowServer()
 	{
 		Wait();
+		platform::SetEnv("K4_FRAME_LOCKSTEP", nullptr);
 		std::error_code kError;
+		fs::remove(m_strLockstep, kError);
 		if (m_bHeld)
 			fs::remove_all(m_strLock, kError);
 	}

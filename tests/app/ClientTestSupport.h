@@ -67,7 +67,8 @@ namespace client_test
 	// another tree may hold it, and the server is started again a while later). ADDRESS_OWN: on a
 	// loopback address no other run holds (127.0.1.1 and up, Address()), so that such runs need
 	// not wait for each other; the client is told that address. The game and mark ports are empty
-	// when the server never came up.
+	// when the server never came up. While it lives K4_FRAME_LOCKSTEP names its frame lockstep's
+	// socket, so a client on the fixed frame clock started by the test keeps in step with it.
 	class CLoginFlowServer
 	{
 	public:
@@ -85,6 +86,7 @@ namespace client_test
 	private:
 		std::string       m_strAddress = "127.0.0.1";
 		std::string       m_strLock;
+		std::string       m_strLockstep;	// K4_FRAME_LOCKSTEP while the server lives
 		bool              m_bHeld = false;
 		std::thread       m_kThread;
 		std::atomic<bool> m_bEnded{false};

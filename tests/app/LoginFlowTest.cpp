@@ -1,6 +1,7 @@
 // The sample login module against the fake account and game servers of the test server: the
 // whole login over real loopback connections and the secure channel, the script's callbacks as
 // a transcript and every client packet byte for byte (random bytes masked), both against goldens.
+#include "GameStreamTestSupport.h"
 #include "ScriptTestEnvironment.h"
 
 #include "stream/NetworkSettings.h"
@@ -37,6 +38,13 @@ namespace
 	fs::path SourceFolder() { return fs::path(K4_SOURCE_DIR) / "tests/app"; }
 }
 
+namespace
+{
+	// A login's loops count turns, never the wall clock: the clock moves 1 ms a turn
+	// (k4test::CSteppedClock), so the servers' and the client's times are turns too.
+	enum : uint32_t { LOGIN_TURNS_MAX = 10000 };
+}
+
 TEST(LoginFlow, SampleLoginReachesGameAgainstTheFakeServers)
 {
 	uint8_t abSeed[32];
@@ -62,9 +70,10 @@ TEST(LoginFlow, SampleLoginReachesGameAgainstTheFakeServers)
 	                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
 	                        "login.Open()\n"
 	                        "login.LogIn('hero_id', 'secret')\n"));
-	const uint32_t dwStart = platform::TimeGetTime();
-	while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < 10000)
+	k4test::CSteppedClock kTurns(100000, 1);
+	for (uint32_t dwTurn = 0; !kServers.IsFinished() && !kServers.HasFailed() && dwTurn < LOGIN_TURNS_MAX; ++dwTurn)
 	{
+		kTurns.Step();
 		kStream.Process();
 		kConnector.Process();
 		kServers.Pump();
@@ -126,9 +135,10 @@ TEST(LoginFlow, AGameScenarioFollowsTheLogin)
 	                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
 	                        "login.Open()\n"
 	                        "login.LogIn('hero_id', 'secret')\n"));
-	const uint32_t dwStart = platform::TimeGetTime();
-	while (!kServers.IsFinished() && !kServers.HasFailed() && platform::TimeGetTime() - dwStart < 10000)
+	k4test::CSteppedClock kTurns(100000, 1);
+	for (uint32_t dwTurn = 0; !kServers.IsFinished() && !kServers.HasFailed() && dwTurn < LOGIN_TURNS_MAX; ++dwTurn)
 	{
+		kTurns.Step();
 		kStream.Process();
 		kConnector.Process();
 		kServers.Pump();
@@ -184,10 +194,11 @@ TEST(LoginFlow, TheWorldsLoginGoesToThePickedChannel)
 		                        "login = type(sys)('login')\n"
 		                        "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
 		                        "login.Open()\n"));
+		k4test::CSteppedClock kTurns(100000, 1);
 		auto Pump = [&](const std::function<bool()>& c_rfnDone) {
-			const uint32_t c_dwStart = platform::TimeGetTime();
-			while (!c_rfnDone() && !kServers.HasFailed() && platform::TimeGetTime() - c_dwStart < 10000)
+			for (uint32_t dwTurn = 0; !c_rfnDone() && !kServers.HasFailed() && dwTurn < LOGIN_TURNS_MAX; ++dwTurn)
 			{
+				kTurns.Step();
 				kStream.Process();
 				kConnector.Process();
 				kServers.Pump();

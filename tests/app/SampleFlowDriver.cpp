@@ -10,6 +10,7 @@
 #include "base/UldaPackManager.h"
 #include "game/PythonItem.h"
 #include "graphics/AsyncTextureLoader.h"
+#include "platform/FrameLockstep.h"
 #include "platform/Env.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -203,6 +204,9 @@ namespace client_test
 		}
 #endif
 
+		// A test server started after the fixed clock was set keeps in step with this run's frames.
+		if (!platform::IsFrameLockstepOn())
+			ApplyFrameLockstepSwitch();
 		bool bResult = false, bCreateFailed = true;
 		testing::internal::CaptureStderr();
 		{
@@ -224,6 +228,8 @@ namespace client_test
 			pkApp.reset();
 			CAsyncTextureLoader::Get().Shutdown();
 		}
+		// The run's frames are over: a test server in step with them goes on by its own clock.
+		platform::CloseFrameLockstep();
 		s_strErrors = testing::internal::GetCapturedStderr();
 		return bResult && !bCreateFailed ? 0 : 1;
 	}

@@ -463,10 +463,9 @@ namespace
 		"\t(1, lambda: Press(852, 490)),\n"
 		"\t(2, lambda: Wheel(852, 490, 1)),\n"
 		"\t(2, lambda: note('scrolled %.3f' % Whisper().position)),\n"
-		// The drag's press at the place of the last one: 300 ms of the wall clock (this run keeps it)
-		// apart, or it is a double click, however fast the frames come.
-		"\t(1, lambda: __import__('time').sleep(0.31)),\n"
-		"\t(1, lambda: Drag((852, 490), (700, 300))),\n"
+		// The drag's press at the place of the last one: 20 frames (320 ms of game time on the
+		// fixed frame clock) apart, or it is a double click.
+		"\t(20, lambda: Drag((852, 490), (700, 300))),\n"
 		"\t(2, lambda: part('whisperwindow').OpenWindow('Deniz')),\n"
 		"\t(2, lambda: note('whispers %r' % [(w.name, w.x, w.y, wndMgr.GetWindowGlobalPosition(w.panel.hWnd)) for w in part('whisperwindow').windows])),\n"
 		// The guild window: "Davet" invites the target, a press on the second member's grade gives the
@@ -524,6 +523,7 @@ namespace
 // guild window's invitation, grade and comment. Each press reaches the sender it stands for.
 TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 {
+	const SFixedFrameRun kFixedFrames;
 	const std::string c_strSteps = std::string() +
 		"2: 'Prepare()', "
 		"4: 'screens().OpenSelection()', "

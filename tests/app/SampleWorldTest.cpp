@@ -301,11 +301,9 @@ namespace
 	// picture against its golden.
 	void WalkThroughTheWorld(bool bPictures)
 	{
-		// The pictures' form paces its frames at 150 ms of the wall clock: its game picture shows the
-		// second wolf's walk and the words the server sends on its clock in the first second, which
-		// land a frame apart from run to run when frames come faster (cheap, or drawn on many cores).
-		if (bPictures)
-			platform::SetEnv("K4_FIXED_FRAME_PACE", "150");
+		// The server keeps in step with the walk's frames (CLoginFlowServer, the frame lockstep):
+		// the game picture's second wolf and the words the server sends in the first second land
+		// in the same frames however fast the frames come.
 		client_test::CLoginFlowServer kServer("sample_world", client_test::CLoginFlowServer::ADDRESS_OWN);
 		ASSERT_FALSE(kServer.GamePort().empty()) << ReadText("server.out");
 		const std::string c_strWorld = WorldPorts();

@@ -4,11 +4,12 @@
 // characters' frame that reach it.
 #include "tests/game/PlayerTestSupport.h"
 
+#include "base/Timer.h"
+#include "platform/Time.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 using namespace playertest;
 
@@ -23,11 +24,30 @@ namespace
 		return k;
 	}
 
-	void PastTheWaitInterval() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
+	// The millisecond clock stands still but where the test moves it on by 110 ms (the fixed
+	// frame clock), so "within 100 ms" holds however long the machine keeps the test waiting.
+	struct SWaitClock
+	{
+		SWaitClock()
+		{
+			platform::SetFixedFrameStep(110);
+			SetTimerBase();
+		}
+		~SWaitClock()
+		{
+			platform::SetFixedFrameStep(0);
+			SetTimerBase();
+		}
+		SWaitClock(const SWaitClock&)            = delete;
+		SWaitClock& operator=(const SWaitClock&) = delete;
+	};
+
+	void PastTheWaitInterval() { platform::AdvanceFixedFrameClock(); }
 }
 
 TEST(PlayerEventHandler, WaitStatesNeedAMoveOfOneUnitAndAreSentAtMostEvery100ms)
 {
+	const SWaitClock kClock;
 	CPlayerWorld kWorld;
 	CPythonPlayerEventHandler& rk = CPythonPlayerEventHandler::GetSingleton();
 	rk.OnSyncing(State(100.0f, 100.0f));

@@ -2,7 +2,9 @@
 // in this process and through the k4_testserver program.
 #include "NetTestSupport.h"
 #include "base/PackKeyFile.h"
+#include "platform/FrameLockstep.h"
 #include "platform/Spawn.h"
+#include "platform/Time.h"
 #include "tools/testserver/CharacterPackets.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/GameWorldPackets.h"
@@ -391,6 +393,63 @@ TEST(TestServerScenario, ProgramPlaysAFile)
 	ResetServerPublicKey();
 	EXPECT_TRUE(bHead);
 	EXPECT_TRUE(bGotLine);
+	EXPECT_EQ(std::strncmp(szLine, "PASS", 4), 0) << "[" << szLine << "]";
+	EXPECT_EQ(iStatus, 0);
+}
+
+// With the frame lockstep the program's times are the client's frames: a step 160 ms after
+// another reaches the client the same number of frames later in every run, however long the
+// client's frames take (this loop's cost nothing, so on the wall clock thousands would pass).
+TEST(TestServerScenario, ProgramTimesItsStepsByTheClientsFrames)
+{
+	{
+		std::ofstream kOut("frames.scenario");
+		kOut << "option timeout-ms 5000\nat 0 send 01\nat 160 send 02\nexpect 01 02\n";
+	}
+	const std::string c_strSocket = "frames.sock";	// in the test's own folder, which the program shares
+	const std::string strCommand  = "K4_FRAME_LOCKSTEP=" + c_strSocket + " " + std::string(K4_BINARY_DIR) +
+	                               "/tools/testserver/k4_testserver --scenario frames.scenario --seed "
+	                               "0101010101010101010101010101010101010101010101010101010101010101";
+	FILE* pkPipe = popen(strCommand.c_str(), "r");
+	ASSERT_NE(pkPipe, nullptr);
+	unsigned uPort = 0;
+	char     szKey[65] = {};
+	const bool bHead = std::fscanf(pkPipe, "PORT %u KEY %64s", &uPort, szKey) == 2;
+	uint8_t abKey[32] = {};
+	for (int i = 0; bHead && i < 32; ++i)
+	{
+		unsigned u = 0;
+		std::sscanf(szKey + 2 * i, "%2x", &u);
+		abKey[i] = uint8_t(u);
+	}
+	SetServerPublicKey(abKey);
+	platform::SetFixedFrameStep(16);
+	const bool c_bLinked = bHead && platform::ConnectFrameLockstep(c_strSocket);
+	int aiFrameOf[2] = {-1, -1};	// the frame each sent byte came in
+	CEchoStream kClient;
+	if (c_bLinked && kClient.Connect(platform::SSocketAddress{platform::LoopbackAddress(), uint16_t(uPort)}, 3))
+	{
+		// At most the scenario's time limit in frames, and a few for the last echo to leave.
+		for (int iFrame = 0; iFrame < 5000 / 16 && (aiFrameOf[1] < 0 || iFrame < aiFrameOf[1] + 8); ++iFrame)
+		{
+			platform::AdvanceFixedFrameClock();
+			kClient.Process();
+			for (size_t i = 0; i < 2; ++i)
+				if (aiFrameOf[i] < 0 && kClient.kGot.size() > i)
+					aiFrameOf[i] = iFrame;
+		}
+	}
+	platform::SetFixedFrameStep(0);	// ends the lockstep: the server runs out on its own clock
+	char szLine[256] = {};
+	bool bGotLine = false;
+	while (!bGotLine && std::fgets(szLine, sizeof(szLine), pkPipe))
+		bGotLine = szLine[0] != '\n';
+	const int iStatus = pclose(pkPipe);
+	ResetServerPublicKey();
+	EXPECT_TRUE(c_bLinked);
+	EXPECT_GE(aiFrameOf[0], 0);
+	// Sent in the frame 160 ms of game time after the first byte's, read in the next one's step.
+	EXPECT_EQ(aiFrameOf[1] - aiFrameOf[0], 160 / 16 - 1) << aiFrameOf[0] << " " << aiFrameOf[1];
 	EXPECT_EQ(std::strncmp(szLine, "PASS", 4), 0) << "[" << szLine << "]";
 	EXPECT_EQ(iStatus, 0);
 }

@@ -90,7 +90,6 @@ TEST(GameQuestScenario, TheClientPassesTheQuestScenario)
 		if (!poResult)
 			PyErr_Print();
 		Py_XDECREF(poResult);
-		platform::SleepMs(1);
 	}, {20000, 0, true});
 	const std::string& c_strErrors = c_kRun.strErrors;
 	Py_DECREF(poUpdate);

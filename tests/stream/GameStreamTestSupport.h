@@ -179,7 +179,10 @@ class Recorder:
 	};
 
 	// Plays the scenario file against the stream over a loopback connection to a trusted test
-	// server; fnTurn runs after every turn. The server's key is forgotten at the end.
+	// server; fnTurn runs after every turn. The play counts turns, never the wall clock: without a
+	// stepped clock of the test's, the clock moves 1 ms a turn for the play (the scenario's times,
+	// the time limit and dwAfterMs are then turns); with one, the test moves it (in fnTurn) and the
+	// time limit and dwAfterMs are turns as well. The server's key is forgotten at the end.
 	inline SScenarioRun PlayScenario(CPythonNetworkStream& rkStream, const char* c_szFile, const std::function<void()>& fnTurn,
 	                                 const SScenarioPlay& c_rkPlay = {})
 	{
@@ -193,23 +196,28 @@ class Recorder:
 			ADD_FAILURE() << "the test server did not start";
 			return kRun;
 		}
+		std::unique_ptr<CSteppedClock> pkTurnClock;
+		if (platform::GetFixedFrameStep() == 0)
+			pkTurnClock = std::make_unique<CSteppedClock>(100000, 1);
 		CScenarioRunner kRunner(kServer, kScenario);
 		EXPECT_TRUE(rkStream.ConnectTCP("127.0.0.1", kServer.GetPort()));
 		const uint32_t c_dwTimeout = c_rkPlay.dwTimeoutMs ? c_rkPlay.dwTimeoutMs : kScenario.dwTimeoutMs;
 		testing::internal::CaptureStderr();
-		const uint32_t c_dwStart = platform::TimeGetTime();
-		while (!kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && platform::TimeGetTime() - c_dwStart < c_dwTimeout)
+		for (uint32_t dwTurn = 0; !kRunner.IsFinished() && !kRunner.HasMismatch() && !kServer.HasFailed() && dwTurn < c_dwTimeout; ++dwTurn)
 		{
 			rkStream.Process();
 			kServer.Pump();
 			kRunner.Tick(platform::TimeGetTime());
 			fnTurn();
+			if (pkTurnClock)
+				pkTurnClock->Step();
 		}
-		const uint32_t c_dwAfter = platform::TimeGetTime();
-		while (platform::TimeGetTime() - c_dwAfter < c_rkPlay.dwAfterMs)
+		for (uint32_t dwTurn = 0; dwTurn < c_rkPlay.dwAfterMs; ++dwTurn)
 		{
 			rkStream.Process();
 			kServer.Pump();
+			if (pkTurnClock)
+				pkTurnClock->Step();
 		}
 		kRun.strErrors = testing::internal::GetCapturedStderr();
 		kRun.bFinished = kRunner.IsFinished() && !kRunner.HasMismatch();

@@ -34,12 +34,8 @@ namespace
 	// thread may not yet have sent the one after it when the count is reached.
 	std::vector<CPresenceTestEndpoint::SFrame> WaitFrames(CPresenceTestEndpoint& rkEndpoint, size_t uCount, bool bDetails = false)
 	{
-		const uint32_t dwStart = platform::TimeGetTime();
-		std::vector<CPresenceTestEndpoint::SFrame> kFrames;
-		while (((kFrames = rkEndpoint.GetFrames()).size() < uCount || !CarriesAnActivity(kFrames.back(), bDetails)) &&
-		       platform::TimeGetTime() - dwStart < 5000)
-			platform::SleepMs(5);
-		return kFrames;
+		return rkEndpoint.WaitForFrames([&](const std::vector<CPresenceTestEndpoint::SFrame>& c_rkFrames)
+		                                { return c_rkFrames.size() >= uCount && CarriesAnActivity(c_rkFrames.back(), bDetails); });
 	}
 
 	std::string AllFrames(const std::vector<CPresenceTestEndpoint::SFrame>& c_rkFrames)

@@ -18,6 +18,7 @@
 // serves the files of the folder over HTTP on 127.0.0.1 (and 127.0.0.2, another site) until it is
 // ended or N ms passed (600000 unless given; 3600000 at most); prints "PAGES http://127.0.0.1:n".
 #include "base/PackKeyFile.h"
+#include "tools/testserver/FrameLockstepServer.h"
 #include "tools/testserver/HttpTestServer.h"
 #include "tools/testserver/LoginFlow.h"
 #include "tools/testserver/MarkServer.h"
@@ -106,6 +107,14 @@ namespace
 			std::fprintf(stderr, "cannot listen on ports %d and %d\n", iAccountPort, iGamePort);
 			return 1;
 		}
+		// With K4_FRAME_LOCKSTEP the clock follows the client's frames; listening before the
+		// ports are printed, so a client started after them finds the socket.
+		CFrameLockstepServer kLockstep;
+		kLockstep.Start();
+		auto Serve = [&]() {
+			kServers.Pump();
+			kMarks.Pump();
+		};
 		// The world's status server comes first: MARK is the last line a caller waits for.
 		if (kServers.GetStatusPort())
 			std::printf("STATUS %u\nCHANNELS %u %u\n", unsigned(kServers.GetStatusPort()), unsigned(kServers.GetChannelPort(1)),
@@ -116,16 +125,16 @@ namespace
 		const uint32_t dwStart = platform::TimeGetTime();
 		while (!kServers.IsFinished() && !kServers.HasFailed() && (dwTimeoutMs == 0 || platform::TimeGetTime() - dwStart < dwTimeoutMs))
 		{
-			kServers.Pump();
-			kMarks.Pump();
-			platform::SleepMs(1);
+			if (!kLockstep.IsLinked())
+				Serve();
+			kLockstep.Turn(Serve);
 		}
 		// The last phase packet leaves before the program ends.
 		for (int i = 0; i < 200; ++i)
 		{
-			kServers.Pump();
-			kMarks.Pump();
-			platform::SleepMs(1);
+			if (!kLockstep.IsLinked())
+				Serve();
+			kLockstep.Turn(Serve);
 		}
 		if (kMarks.Stats().iConnections > 0)
 			std::printf("mark %d connections, %d index lists, %d blocks, %d uploads\n", kMarks.Stats().iConnections,
@@ -305,6 +314,8 @@ int main(int argc, char** argv)
 		}
 		kServer.SetSigningSeed(abSeed);
 	}
+	CFrameLockstepServer kLockstep;	// K4_FRAME_LOCKSTEP: the clock follows the client's frames
+	kLockstep.Start();
 	if (!kServer.Start(uint16_t(iPort)))
 	{
 		std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", iPort);
@@ -319,11 +330,15 @@ int main(int argc, char** argv)
 	std::fflush(stdout);
 
 	CScenarioRunner kRunner(kServer, kScenario);
+	auto Serve = [&]() {
+		kServer.Pump();
+		kRunner.Tick(platform::TimeGetTime());
+	};
 	const uint32_t dwStart = platform::TimeGetTime();
 	while (platform::TimeGetTime() - dwStart < kScenario.dwTimeoutMs)
 	{
-		kServer.Pump();
-		kRunner.Tick(platform::TimeGetTime());
+		if (!kLockstep.IsLinked())
+			Serve();
 		if (kRunner.HasMismatch() || kServer.HasFailed())
 			break;
 		if (kRunner.IsFinished())
@@ -331,7 +346,7 @@ int main(int argc, char** argv)
 			std::printf("PASS %s\n", kRunner.Describe().c_str());
 			return 0;
 		}
-		platform::SleepMs(1);
+		kLockstep.Turn(Serve);
 	}
 	std::printf("FAIL %s\n", kRunner.Describe().c_str());
 	return 1;

@@ -21,6 +21,13 @@ std::vector<CPresenceTestEndpoint::SFrame> CPresenceTestEndpoint::GetFrames()
 	return m_kFrames;
 }
 
+std::vector<CPresenceTestEndpoint::SFrame> CPresenceTestEndpoint::WaitForFrames(const std::function<bool(const std::vector<SFrame>&)>& c_rfnEnough)
+{
+	std::unique_lock<std::mutex> kLock(m_kMutex);
+	m_kFrameCame.wait(kLock, [&] { return c_rfnEnough(m_kFrames); });
+	return m_kFrames;
+}
+
 void CPresenceTestEndpoint::__Run()
 {
 	platform::TSocket    hClient = platform::INVALID_SOCKET_HANDLE;
@@ -58,8 +65,11 @@ void CPresenceTestEndpoint::__Run()
 			}
 			if (kIn.size() - 8 < dwLength)
 				break;
-			std::lock_guard<std::mutex> kLock(m_kMutex);
-			m_kFrames.push_back({dwOpcode, std::string(kIn.begin() + 8, kIn.begin() + 8 + std::ptrdiff_t(dwLength))});
+			{
+				std::lock_guard<std::mutex> kLock(m_kMutex);
+				m_kFrames.push_back({dwOpcode, std::string(kIn.begin() + 8, kIn.begin() + 8 + std::ptrdiff_t(dwLength))});
+			}
+			m_kFrameCame.notify_all();
 			kIn.erase(kIn.begin(), kIn.begin() + 8 + std::ptrdiff_t(dwLength));
 		}
 	}

@@ -5,7 +5,9 @@
 #include "platform/Socket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +27,9 @@ public:
 
 	bool                IsListening() const { return m_hListen != platform::INVALID_SOCKET_HANDLE; }
 	std::vector<SFrame> GetFrames();
+	// Blocks until the frames received so far satisfy the test (checked at each new frame); no
+	// time limit: the test's own bound ends a client that never sends.
+	std::vector<SFrame> WaitForFrames(const std::function<bool(const std::vector<SFrame>&)>& c_rfnEnough);
 	size_t              GetConnections() const { return m_uConnections; }
 
 private:
@@ -35,6 +40,7 @@ private:
 	std::atomic<bool>   m_bStop{false};
 	std::atomic<size_t> m_uConnections{0};
 	std::mutex          m_kMutex;
+	std::condition_variable m_kFrameCame;
 	std::vector<SFrame> m_kFrames;
 	std::thread         m_kThread;
 };
