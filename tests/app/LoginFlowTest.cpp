@@ -1,7 +1,7 @@
 // The sample login module against the fake account and game servers of the test server: the
 // whole login over real loopback connections and the secure channel, the script's callbacks as
 // a transcript and every client packet byte for byte (random bytes masked), both against goldens.
-#include "GameStreamTestSupport.h"
+#include "tests/stream/GameStreamTestSupport.h"
 #include "ScriptTestEnvironment.h"
 
 #include "stream/NetworkSettings.h"
