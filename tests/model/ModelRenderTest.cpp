@@ -5,7 +5,6 @@
 
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
-#include "render_bridge/BgfxBridge.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GrannyModel.h"
 #include "model/GraphicThing.h"
@@ -141,7 +140,7 @@ TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
 // The bone palette in the vertex shader draws what the CPU deform draws.
 TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
 {
-	ASSERT_TRUE(Bgfx::IsSkinInstancingAvailable());	// llvmpipe skins on the CPU by choice, not for want of the path
+	ASSERT_TRUE(CGraphicDevice::CanGpuSkin());	// llvmpipe skins on the CPU by choice, not for want of the path
 	SetModelDecisionsForTest(0, 1);
 	DrawSkinnedStripAtTwoTimes();
 	ASSERT_EQ(m_vecInstances.size(), 1u);

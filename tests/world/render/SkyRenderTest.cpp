@@ -8,7 +8,6 @@
 #include "base/Random.h"
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
-#include "render_bridge/BgfxBridge.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
 #include "world/ScreenFilter.h"
@@ -584,9 +583,9 @@ TEST_F(CSkyRenderTest, AScreenBarWithNothingToShowIsNotDrawn)
 		kFilter.SetBlendType(c.bySrc, c.byDest);
 		kFilter.SetColor(0.0f, 0.0f, 0.0f, c.fAlpha);
 		BeginFrame(0xFF000080);
-		const uint32_t c_uBefore = Bgfx::GetDrawCounters().uStateManagerDraws;
+		const uint32_t c_uBefore = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
 		kFilter.Render();
-		EXPECT_EQ(Bgfx::GetDrawCounters().uStateManagerDraws != c_uBefore, c.bDrawn) << c.c_szName;
+		EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws != c_uBefore, c.bDrawn) << c.c_szName;
 		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
 		EXPECT_TRUE(Near(c_kShot.At(64, 64), 0, 0, c.b)) << c.c_szName;
 	}
@@ -596,8 +595,8 @@ TEST_F(CSkyRenderTest, AScreenBarWithNothingToShowIsNotDrawn)
 	kFlare.Compute(SVector3(-0.57735f, -1.0f, -0.57735f));
 	ASSERT_GT(kFlare.GetIntensity(), 0.0f);
 	BeginFrame(0xFF000080);
-	const uint32_t c_uBefore = Bgfx::GetDrawCounters().uStateManagerDraws;
+	const uint32_t c_uBefore = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
 	kFlare.RenderBrightening();
-	EXPECT_NE(Bgfx::GetDrawCounters().uStateManagerDraws, c_uBefore) << "the flare's bar at an intensity that shows";
+	EXPECT_NE(CGraphicDevice::GetDrawCounts().uStateManagerDraws, c_uBefore) << "the flare's bar at an intensity that shows";
 	EndFrameAndCapture();
 }
