@@ -16,6 +16,7 @@
 #include "graphics/StateManager.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GrannyModel.h"
+#include "model/GrannyModelInstance.h"
 #include "model/GraphicThingInstance.h"
 #include "platform/Env.h"
 #include "platform/Time.h"
@@ -100,7 +101,8 @@ namespace
 				return;
 			}
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
-			CScreen kScreen;
+			CScreen  kScreen;
+			uint32_t uDrawsBefore = 0, uDraws = 0;
 			auto Frame = [&] {
 				kCrowd.kTimer.Advance();
 				CCharacterWorkerPool::SetDeformFrameCounter(CCharacterWorkerPool::GetDeformFrameCounter() + 1);
@@ -113,8 +115,11 @@ namespace
 				Bgfx::Clear(3, 0xFF203040, 1.0f);
 				kScreen.SetPerspective(40.0f, 1024.0f / 768.0f, 10.0f, 6000.0f);
 				kScreen.SetEyeCamera(0.0f, 0.0f, 3600.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+				ResetGrannyDrawnTriangleCount();
+				uDrawsBefore = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
 				for (CInstanceBase* pk : kCrowd.vecLive)
 					pk->Render();
+				uDraws = CGraphicDevice::GetDrawCounts().uStateManagerDraws - uDrawsBefore;
 				STATEMANAGER.EndScene();
 				Bgfx::EndFrame();
 			};
@@ -123,6 +128,8 @@ namespace
 			for (auto _ : rkState)
 				Frame();
 			rkState.counters["workers"] = double(c_iWorkers);
+			rkState.counters["draws"] = double(uDraws);
+			rkState.counters["triangles"] = double(GetGrannyDrawnTriangleCount());
 			rkState.counters["skinned_ahead"] = double(kPool.GetLastReport().iSkinAheadEntries);
 			rkState.SetItemsProcessed(int64_t(rkState.iterations()) * c_iCharacters);
 		}
@@ -131,10 +138,30 @@ namespace
 		SetModelDecisionsForTest(-1, -1);
 	}
 
+	// The same frame with no character: what the device's frame (clear, present) costs alone.
+	void EmptyFrame(benchmark::State& rkState)
+	{
+		Device();
+		if (!Bgfx::IsInitialized())
+		{
+			rkState.SkipWithError("no GL context");
+			return;
+		}
+		for (auto _ : rkState)
+		{
+			Bgfx::BeginFrame();
+			STATEMANAGER.BeginScene();
+			Bgfx::Clear(3, 0xFF203040, 1.0f);
+			STATEMANAGER.EndScene();
+			Bgfx::EndFrame();
+		}
+	}
+
 	void VertexPrograms(benchmark::State& rkState) { RunCrowd(rkState, true); }
 	void CpuOnPool(benchmark::State& rkState) { RunCrowd(rkState, false); }
 }
 
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(VertexPrograms)->Unit(benchmark::kMillisecond);
 BENCHMARK(CpuOnPool)->Unit(benchmark::kMillisecond);
 BENCHMARK(VertexPrograms)->Name("VertexPrograms/process")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
