@@ -19,6 +19,7 @@ struct SThreadDeformContext
 	int  iDeformMode    = 0;		// 0 all, 1 pose only, 2 vertices only
 	bool bDeferred      = false;	// a level-of-detail switch is only flagged, not made
 	bool bSwitchPending = false;
+	bool bSkinAhead     = false;	// a pose-only pass also skins CPU-skinned meshes into the instance's own copy
 };
 SThreadDeformContext& GetThreadDeformContext();
 

@@ -6,6 +6,10 @@
 // on the offscreen video driver; the time is the wall time from the start to the exit, the
 // "peak_rss_mib" counter the kernel's peak resident set of that process. Compare
 // ClientFirstFrame's time and both clients' peak_rss_mib with TrivialFrame's of one run.
+// TrivialFramePython is the same trivial program that also starts an embedded interpreter
+// (Debian's libpython3.11 with its own standard library, one line run, then finalised): the
+// baseline of the client's start; compare ClientFirstFrame's "cpu_ms" (the process's user and
+// system time) and "peak_rss_mib" with its.
 //
 // GameFrameCpu: the CPU time (the process's user and system time, the rasteriser's threads
 // included) of one game frame of the sample map, as the difference between a run to frame 140
@@ -19,6 +23,9 @@
 #include "platform/Env.h"
 #include "platform/Spawn.h"
 #include "platform/gfx/GfxGL.h"
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -82,6 +89,17 @@ namespace
 		return bFine ? 0 : 5;
 	}
 
+	// The trivial frame with an embedded interpreter started first and finalised last, as a
+	// program that embeds one starts and ends. 0 when every step worked.
+	int TrivialFramePython(int iWidth, int iHeight)
+	{
+		Py_InitializeEx(0);
+		if (!Py_IsInitialized() || PyRun_SimpleString("import sys\nsys.flags") != 0)
+			return 6;
+		const int c_iCode = TrivialFrame(iWidth, iHeight);
+		return Py_FinalizeEx() == 0 ? c_iCode : 7;
+	}
+
 	// The headless environment of the test command, set for the children.
 	void SetHeadlessEnvironment()
 	{
@@ -92,14 +110,19 @@ namespace
 
 	// Runs c_strCommand through the shell (its output to run.out), timed from the start to the
 	// exit; the peak resident set of the process it becomes (exec).
-	bool RunTimed(const std::string& c_strCommand, double* pdSeconds, uint64_t* pqwPeak)
+	double ChildrenCpuSeconds();
+
+	bool RunTimed(const std::string& c_strCommand, double* pdSeconds, uint64_t* pqwPeak, double* pdCpu = nullptr)
 	{
+		const double c_dCpuBefore = ChildrenCpuSeconds();
 		const auto c_kStart = std::chrono::steady_clock::now();
 		const int  c_iPid   = platform::SpawnProgram("/bin/sh", {"sh", "-c", "exec " + c_strCommand + " > run.out 2>&1"});
 		if (c_iPid < 0)
 			return false;
 		const int c_iCode = platform::WaitProgramPeakMemory(c_iPid, pqwPeak);
 		*pdSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c_kStart).count();
+		if (pdCpu)
+			*pdCpu = ChildrenCpuSeconds() - c_dCpuBefore;	// the shell execs the program: one process
 		return c_iCode == 0;
 	}
 
@@ -159,10 +182,12 @@ namespace
 #endif
 	}
 
-	void Report(benchmark::State& rkState, uint64_t qwPeakSum, int64_t iRuns)
+	void Report(benchmark::State& rkState, uint64_t qwPeakSum, double dCpuSum, int64_t iRuns)
 	{
-		if (iRuns > 0)
-			rkState.counters["peak_rss_mib"] = double(qwPeakSum) / double(iRuns) / 1048576.0;
+		if (iRuns <= 0)
+			return;
+		rkState.counters["peak_rss_mib"] = double(qwPeakSum) / double(iRuns) / 1048576.0;
+		rkState.counters["cpu_ms"]       = dCpuSum / double(iRuns) * 1000.0;
 	}
 
 	void RunClient(benchmark::State& rkState, const char* c_szFrames)
@@ -170,6 +195,7 @@ namespace
 #if defined(K4_CLIENT_PROGRAM)
 		SetHeadlessEnvironment();
 		uint64_t qwPeakSum = 0;
+		double   dCpuSum   = 0.0;
 		int64_t  iRuns     = 0;
 		for (auto _ : rkState)
 		{
@@ -178,18 +204,19 @@ namespace
 				rkState.SkipWithError("the sample data could not be laid out");
 				return;
 			}
-			double   dSeconds = 0.0;
+			double   dSeconds = 0.0, dCpu = 0.0;
 			uint64_t qwPeak   = 0;
-			if (!RunTimed(ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak))
+			if (!RunTimed(ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak, &dCpu))
 			{
 				rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
 				return;
 			}
 			rkState.SetIterationTime(dSeconds);
 			qwPeakSum += qwPeak;
+			dCpuSum += dCpu;
 			++iRuns;
 		}
-		Report(rkState, qwPeakSum, iRuns);
+		Report(rkState, qwPeakSum, dCpuSum, iRuns);
 #else
 		rkState.SkipWithError("this tree has no client program");
 #endif
@@ -262,29 +289,34 @@ namespace
 #endif
 	}
 
-	void TrivialFrameRun(benchmark::State& rkState)
+	void TrivialRun(benchmark::State& rkState, const char* c_szMode)
 	{
 		SetHeadlessEnvironment();
 		uint64_t qwPeakSum = 0;
+		double   dCpuSum   = 0.0;
 		int64_t  iRuns     = 0;
 		for (auto _ : rkState)
 		{
-			double   dSeconds = 0.0;
+			double   dSeconds = 0.0, dCpu = 0.0;
 			uint64_t qwPeak   = 0;
-			if (!RunTimed(s_strSelf + " --trivial-frame", &dSeconds, &qwPeak))
+			if (!RunTimed(s_strSelf + " " + c_szMode, &dSeconds, &qwPeak, &dCpu))
 			{
 				rkState.SkipWithError("the trivial program failed");
 				return;
 			}
 			rkState.SetIterationTime(dSeconds);
 			qwPeakSum += qwPeak;
+			dCpuSum += dCpu;
 			++iRuns;
 		}
-		Report(rkState, qwPeakSum, iRuns);
+		Report(rkState, qwPeakSum, dCpuSum, iRuns);
 	}
+	void TrivialFrameRun(benchmark::State& rkState) { TrivialRun(rkState, "--trivial-frame"); }
+	void TrivialFramePythonRun(benchmark::State& rkState) { TrivialRun(rkState, "--trivial-frame-python"); }
 }
 
 BENCHMARK(TrivialFrameRun)->Name("TrivialFrame")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrivialFramePythonRun)->Name("TrivialFramePython")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClientFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClientGameFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(GameFrameCpu)->DenseRange(0, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -293,6 +325,8 @@ int main(int argc, char** argv)
 {
 	if (argc >= 2 && std::strcmp(argv[1], "--trivial-frame") == 0)
 		return TrivialFrame(TRIVIAL_WIDTH, TRIVIAL_HEIGHT);
+	if (argc >= 2 && std::strcmp(argv[1], "--trivial-frame-python") == 0)
+		return TrivialFramePython(TRIVIAL_WIDTH, TRIVIAL_HEIGHT);
 	std::error_code kError;
 	s_strSelf = fs::absolute(argv[0], kError).string();
 	benchmark::Initialize(&argc, argv);

@@ -47,15 +47,17 @@ namespace
 	class CDeformPhase
 	{
 	public:
-		CDeformPhase(bool bSkipRepeat, int iMode) : m_rkContext(GetThreadDeformContext())
+		CDeformPhase(bool bSkipRepeat, int iMode, bool bSkinAhead = false) : m_rkContext(GetThreadDeformContext())
 		{
 			m_rkContext.bSkipRepeat = bSkipRepeat;
 			m_rkContext.iDeformMode = iMode;
+			m_rkContext.bSkinAhead  = bSkinAhead;
 		}
 		~CDeformPhase()
 		{
 			m_rkContext.bSkipRepeat = false;
 			m_rkContext.iDeformMode = 0;
+			m_rkContext.bSkinAhead  = false;
 		}
 
 	private:
@@ -252,12 +254,12 @@ void CCharacterWorkerPool::TransformPass(const std::vector<CInstanceBase*>& rkLi
 // ---------------------------------------------------------------------------------------------
 // The deform pass
 
-void CCharacterWorkerPool::__PoseEntry(const SDeformEntry& c_rkEntry, bool bPalettes)
+void CCharacterWorkerPool::__PoseEntry(const SDeformEntry& c_rkEntry, bool bPalettes, bool bSkinAhead)
 {
 	CActorInstance& rkActor = c_rkEntry.pkInstance->GetActorInstanceRef();
 	CActorInstance* pkMount = c_rkEntry.pkInstance->GetHorseActor();
 	{
-		CDeformPhase kPhase(c_rkEntry.bSkipRepeat, 1);
+		CDeformPhase kPhase(c_rkEntry.bSkipRepeat, 1, bSkinAhead);
 		PoseActor(&rkActor);
 		PoseActor(pkMount);
 	}
@@ -279,7 +281,7 @@ void CCharacterWorkerPool::__FinishEntry(const SDeformEntry& c_rkEntry)
 void CCharacterWorkerPool::__DeformJob(void* pvData, uint64_t u64Index)
 {
 	CCharacterWorkerPool* pkPool = static_cast<CCharacterWorkerPool*>(pvData);
-	__PoseEntry(pkPool->m_vecDeformEntries[size_t(u64Index)], pkPool->m_bDeformPalettes);
+	__PoseEntry(pkPool->m_vecDeformEntries[size_t(u64Index)], pkPool->m_bDeformPalettes, pkPool->m_bDeformSkinAhead);
 }
 
 void CCharacterWorkerPool::__DeformSerial(const std::vector<CInstanceBase*>& c_rvec)
@@ -313,6 +315,7 @@ void CCharacterWorkerPool::DeformPass(const std::vector<CInstanceBase*>& rkLive,
 	(void)pkMain;	// the instances find the main one themselves for their distance skip
 	s_dwDeformFrameCounter.fetch_add(1, std::memory_order_relaxed);
 	m_kReport.iPaletteEntries = 0;
+	m_kReport.iSkinAheadEntries = 0;
 	if (Start() == 0 || IsCharacterWorkSerialForced())
 	{
 		__DeformSerial(rkLive);
@@ -334,13 +337,16 @@ void CCharacterWorkerPool::DeformPass(const std::vector<CInstanceBase*>& rkLive,
 			// The palettes are built here only for the pool's job; a serial or short pass leaves
 			// them to the draw, which rebuilds a palette whose pose is newer.
 			m_bDeformPalettes = IsModelGpuSkinning();
+			// Skinned on the CPU: the vertices as well, so the finish only hands them over.
+			m_bDeformSkinAhead = !m_bDeformPalettes;
 			RunParallelFor(m_vecDeformEntries.size(), __DeformJob, this);
 			m_kReport.iPaletteEntries = m_bDeformPalettes ? int(m_vecDeformEntries.size()) : 0;
+			m_kReport.iSkinAheadEntries = m_bDeformSkinAhead ? int(m_vecDeformEntries.size()) : 0;
 		}
 		else
 		{
 			for (const SDeformEntry& c_rkEntry : m_vecDeformEntries)
-				__PoseEntry(c_rkEntry, false);
+				__PoseEntry(c_rkEntry, false, false);
 		}
 	}
 	{

@@ -40,6 +40,7 @@ public:
 		int  iDead              = 0;
 		int  iPosed             = -1;		// deform entries, -1 after a serial deform pass
 		int  iPaletteEntries    = 0;		// entries whose bone palettes the deform job prepared
+		int  iSkinAheadEntries  = 0;		// entries whose CPU-skinned vertices the deform job skinned
 		int  iTransformParallel = -1;		// instances transformed in halves (-1 after a serial transform); on the pool from PARALLEL_MINIMUM
 	};
 
@@ -100,7 +101,7 @@ private:
 
 	void        __DeformSerial(const std::vector<CInstanceBase*>& c_rvec);
 	void        __DeformCollect(const std::vector<CInstanceBase*>& c_rvec);
-	static void __PoseEntry(const SDeformEntry& c_rkEntry, bool bPalettes);
+	static void __PoseEntry(const SDeformEntry& c_rkEntry, bool bPalettes, bool bSkinAhead);
 	static void __FinishEntry(const SDeformEntry& c_rkEntry);
 	static void __PreUpdateJob(void* pvData, uint64_t u64Index);
 	static void __TransformJob(void* pvData, uint64_t u64Index);
@@ -126,5 +127,6 @@ private:
 	std::vector<CInstanceBase*> m_vecTransformParallel;
 	std::vector<SDeformEntry>   m_vecDeformEntries;
 	bool                        m_bDeformPalettes = false;	// the current deform job's palette step
+	bool                        m_bDeformSkinAhead = false;	// the current deform job skins CPU-skinned vertices too
 	SPassReport                 m_kReport;
 };

@@ -197,6 +197,7 @@ void     CGraphicDevice::PresentFrame(void* pvGraphic) { Bgfx::Frame(pvGraphic, 
 uint32_t CGraphicDevice::GetFrameCounter() { return Bgfx::GetFrameCounter(); }
 
 bool     CGraphicDevice::IsGpuSkinning() { return Bgfx::IsGpuSkinning(); }
+bool     CGraphicDevice::CanGpuSkin() { return Bgfx::IsSkinInstancingAvailable(); }
 uint32_t CGraphicDevice::GetGpuSkinBoneLimit() { return Bgfx::GetGpuSkinBoneLimit(); }
 bool     CGraphicDevice::IsTerrainAlphaA8() { return Bgfx::IsTerrainAlphaA8(); }
 int      CGraphicDevice::GetTerrainLayersPerDraw() { return Bgfx::GetTerrainLayersPerDraw(); }

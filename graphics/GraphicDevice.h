@@ -56,6 +56,7 @@ public:
 
 	// ---- capability questions (answered once and kept, unless noted) ----
 	static bool     IsGpuSkinning();				// models are skinned on the graphics processor
+	static bool     CanGpuSkin();					// the device could skin them (asked at any time)
 	static uint32_t GetGpuSkinBoneLimit();			// the largest bone palette of one skinned draw
 	static bool     IsTerrainAlphaA8();				// terrain alpha maps are one-channel (ask once the device is ready)
 	static int      GetTerrainLayersPerDraw();		// 0: the terrain is drawn layer by layer (asked per frame)

@@ -281,7 +281,7 @@ void CGrannyModelInstance::DeformDynamicBuffer(const SMatrix& c_rkWorld)
 	SThreadDeformContext& rkContext = GetThreadDeformContext();
 	if (rkContext.iDeformMode != 2)
 		UpdateWorldPose(c_rkWorld);
-	if (rkContext.iDeformMode == 1)
+	if (rkContext.iDeformMode == 1 && !rkContext.bSkinAhead)
 		return;
 	if (!m_pkModel->HasSkinnedMesh() || IsGpuSkinned() || !m_pkDeformBuffer || !m_pkDeformBuffer->HasDeviceBuffer())
 		return;
@@ -290,21 +290,48 @@ void CGrannyModelInstance::DeformDynamicBuffer(const SMatrix& c_rkWorld)
 	const SWorldPose* c_pkPose = __GetWorldPose();
 	if (!c_pkPose || !m_pkBoneTables)
 		return;
+	const uint32_t c_uVertices = m_pkModel->GetDeformVertexCount();
+	if (rkContext.iDeformMode == 1)
+	{
+		// Skinned ahead (a posing worker): into the instance's own copy, which the vertex pass of
+		// the main thread hands to the device buffer. Only the skinned meshes' ranges are written.
+		m_vecSkinAhead.resize(c_uVertices);
+		__SkinMeshes(m_vecSkinAhead.data(), *c_pkPose);
+		m_i64SkinAheadStamp = c_pkPose->i64Stamp;
+		return;
+	}
 	void* pv = nullptr;
-	if (m_pkDeformBuffer->GetVertexCount() < m_pkModel->GetDeformVertexCount() || !m_pkDeformBuffer->LockRange(m_pkModel->GetDeformVertexCount(), &pv) || !pv)
+	if (m_pkDeformBuffer->GetVertexCount() < c_uVertices || !m_pkDeformBuffer->LockRange(c_uVertices, &pv) || !pv)
 	{
 		TraceError("GRANNY DEFORM DYNAMIC BUFFER LOCK ERROR");
 		return;
 	}
 	SGrannyPNTVertex* pkVertices = static_cast<SGrannyPNTVertex*>(pv);
+	if (m_i64SkinAheadStamp == c_pkPose->i64Stamp && m_vecSkinAhead.size() == c_uVertices)
+	{
+		for (int i = 0; i < m_pkModel->GetMeshCount(); ++i)
+		{
+			const CGrannyMesh* c_pkMesh = m_pkModel->GetMeshPointer(i);
+			if (c_pkMesh->IsSkinned() && size_t(i) < m_pkBoneTables->size() && uint64_t(c_pkMesh->GetVertexBase()) + c_pkMesh->GetVertexCount() <= c_uVertices)
+				std::memcpy(pkVertices + c_pkMesh->GetVertexBase(), m_vecSkinAhead.data() + c_pkMesh->GetVertexBase(),
+				            size_t(c_pkMesh->GetVertexCount()) * sizeof(SGrannyPNTVertex));
+		}
+		m_i64SkinAheadStamp = -1;	// handed over once; a later pass of the same pose skins again
+	}
+	else
+		__SkinMeshes(pkVertices, *c_pkPose);
+	m_pkDeformBuffer->Unlock();
+	m_bDeformed = 1;
+}
+
+void CGrannyModelInstance::__SkinMeshes(SGrannyPNTVertex* pkVertices, const SWorldPose& c_rkPose) const
+{
 	for (int i = 0; i < m_pkModel->GetMeshCount(); ++i)
 	{
 		const CGrannyMesh* c_pkMesh = m_pkModel->GetMeshPointer(i);
 		if (c_pkMesh->IsSkinned() && size_t(i) < m_pkBoneTables->size())
-			c_pkMesh->DeformCpu(pkVertices + c_pkMesh->GetVertexBase(), c_pkPose->vecSkinning.data(), c_pkPose->vecSkinning.size(), (*m_pkBoneTables)[size_t(i)]);
+			c_pkMesh->DeformCpu(pkVertices + c_pkMesh->GetVertexBase(), c_rkPose.vecSkinning.data(), c_rkPose.vecSkinning.size(), (*m_pkBoneTables)[size_t(i)]);
 	}
-	m_pkDeformBuffer->Unlock();
-	m_bDeformed = 1;
 }
 
 // ---------------------------------------------------------------------------------------------

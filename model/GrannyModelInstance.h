@@ -105,6 +105,7 @@ private:
 	};
 
 	const SWorldPose* __GetWorldPose() const;
+	void __SkinMeshes(SGrannyPNTVertex* pkVertices, const SWorldPose& c_rkPose) const;	// the skinned meshes' ranges only
 	void __BuildWorld(const SK4GTransform* c_pkLocal, SWorldPose* pkPose) const;
 	void __BuildPalette(int iMesh);
 	void __RemoveKilledControls();
@@ -130,6 +131,8 @@ private:
 	CGraphicVertexBuffer*                        m_pkDeformBuffer = nullptr;
 	std::unique_ptr<CGraphicVertexBuffer>        m_pkOwnDeformBuffer;
 	std::vector<SBonePalette>                    m_vecPalettes;
+	std::vector<SGrannyPNTVertex>                m_vecSkinAhead;		// vertices skinned off the main thread
+	int64_t                                      m_i64SkinAheadStamp = -1;	// the pose they were skinned from
 	CGrannyModelInstance**                       m_ppkSkeletonOwner = nullptr;
 	uint8_t                                      m_bPosed = 0;
 	uint8_t                                      m_bDeformed = 0;

@@ -218,6 +218,7 @@ namespace Bgfx
 		ForgetRectReads();
 		bgfx::shutdown();
 		s.uLayerFrame = 0;	// a new layer counts its frames from 0
+		s.iGpuSkinning = -1;	// a new layer decides its skinning again
 		s.bInitialised = false;
 		s.bProgramsReady = false;
 		s.bInFrame = false;
@@ -279,10 +280,14 @@ namespace Bgfx
 		// Before start-up the renderer is not known: answer, but do not keep the answer.
 		if (!bForcedCpu && !State().bInitialised)
 			return true;
+		// A software rasteriser runs the vertex programs on the thread that issues the draws: the
+		// posing workers skin cheaper there. K4_BGFX_GPU_SKIN=1 keeps the vertex programs anyway.
+		const bgfx::Caps* c_pkCaps = bgfx::getCaps();
+		const bool c_bSoftware = c_pkCaps && c_pkCaps->softwareRasterizer && !ReadFlagSetting("K4_BGFX_GPU_SKIN");
 		// On OpenGL bones travel through the instance texture, which skin instancing brings.
-		const bool bGpu = !bForcedCpu && IsSkinInstancingAvailable();
+		const bool bGpu = !bForcedCpu && !c_bSoftware && IsSkinInstancingAvailable();
 		State().iGpuSkinning = bGpu ? 1 : 0;
-		TraceDebugError("[BGFX] Granny skinning: %s", bGpu ? "GPU" : (bForcedCpu ? "CPU (K4_BGFX_CPU_SKIN=1)" : "CPU (vertex dokusu yok)"));
+		TraceDebugError("[BGFX] Granny skinning: %s", bGpu ? "GPU" : bForcedCpu ? "CPU (K4_BGFX_CPU_SKIN=1)" : c_bSoftware ? "CPU (yazilim rasterlestirici; K4_BGFX_GPU_SKIN=1 ile GPU)" : "CPU (vertex dokusu yok)");
 		return bGpu;
 	}
 

@@ -21,6 +21,9 @@ void DrawWorldScreenBar(const float c_afColor[4], uint32_t dwSrcBlend, uint32_t 
 {
 	if (!CStateManager::IsInstance() || CGraphicBase::ms_iWidth <= 0 || CGraphicBase::ms_iHeight <= 0)
 		return;
+	// A bar blended by its own alpha that rounds to 0 leaves every pixel as it is: not filled.
+	if (dwSrcBlend == D3DBLEND_SRCALPHA && dwDestBlend == D3DBLEND_INVSRCALPHA && Channel(c_afColor[3]) == 0)
+		return;
 	CStateManager& sm = STATEMANAGER;
 	const float c_fWidth = float(CGraphicBase::ms_iWidth), c_fHeight = float(CGraphicBase::ms_iHeight);
 	CWorldScreenDrawScope kScope;

@@ -65,7 +65,8 @@ namespace
 		Start();
 		EXPECT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
 		EXPECT_TRUE(IsBgfxTranslationActive());
-		EXPECT_TRUE(Bgfx::IsGpuSkinning());	// OpenGL: bones go through the instance texture of skin instancing
+		EXPECT_TRUE(Bgfx::IsSkinInstancingAvailable());	// OpenGL: bones can go through the instance texture
+		EXPECT_FALSE(Bgfx::IsGpuSkinning());	// but llvmpipe would run the vertex programs on this thread
 		EXPECT_EQ(Bgfx::GetGameWidth(), 64);
 		EXPECT_TRUE(Bgfx::ResizeBackBuffer(64, 64));
 		SBgfxViewport k;
@@ -80,6 +81,31 @@ namespace
 		EXPECT_EQ(Bgfx::CreateRenderTargetFrameBuffer(8, 8, 21), nullptr);
 		Bgfx::EndFrame();	// nothing but the profiler scope
 		EXPECT_EQ(Bgfx::GetFrameCounter(), 1u);
+	}
+
+	// The skinning path a layer chooses on llvmpipe, decided again by each new layer: the posing
+	// workers skin unless a switch forces the vertex programs (the forced CPU switch wins).
+	TEST_F(BridgeDevice, SoftwareRasteriserSkinsOnTheCpuUnlessForced)
+	{
+		struct SCase { const char* c_szName; const char* c_szGpu; const char* c_szCpu; bool bGpu; };
+		const SCase c_akCases[] = {
+			{"chosen by the device", nullptr, nullptr, false},
+			{"vertex programs forced", "1", nullptr, true},
+			{"both forced: the CPU wins", "1", "1", false},
+			{"CPU forced", nullptr, "1", false},
+		};
+		for (const SCase& c : c_akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			c.c_szGpu ? setenv("K4_BGFX_GPU_SKIN", c.c_szGpu, 1) : unsetenv("K4_BGFX_GPU_SKIN");
+			c.c_szCpu ? setenv("K4_BGFX_CPU_SKIN", c.c_szCpu, 1) : unsetenv("K4_BGFX_CPU_SKIN");
+			Start();
+			EXPECT_EQ(Bgfx::IsGpuSkinning(), c.bGpu);
+			unsetenv("K4_BGFX_GPU_SKIN");
+			unsetenv("K4_BGFX_CPU_SKIN");
+			EXPECT_EQ(Bgfx::IsGpuSkinning(), c.bGpu) << "answered once per layer";
+			Bgfx::Shutdown();
+		}
 	}
 
 	TEST_F(BridgeDevice, PngColourKeyTurnsOpaqueMagentaTransparent)

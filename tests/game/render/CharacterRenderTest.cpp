@@ -12,6 +12,7 @@
 #include "base/TextCodePage.h"
 #include "base/TextFileLoader.h"
 #include "base/Timer.h"
+#include "game/CharacterWorkerPool.h"
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonTextTail.h"
@@ -20,12 +21,15 @@
 #include "model/DynamicPNTBuffers.h"
 #include "model/GraphicThing.h"
 #include "platform/File.h"
+#include "platform/Time.h"
 #include "tools/packwriter/PackWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -260,4 +264,71 @@ TEST_F(CCharacterRenderTest, TheWolfWithItsNameTag)
 	EXPECT_EQ(c_pkTag->x, 48.0f) << "above the character's place, in the middle of the view";
 	ASSERT_NE(c_pkTag->pLevelTextInstance, nullptr);
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kTagged, "character_name_tag"));
+}
+
+// A crowd skinned on the processor: from PARALLEL_MINIMUM entries the posing workers skin the
+// vertices as well and the main thread only hands them to the device buffers. The crowd drawn
+// after the pool's pass is the crowd the main thread skins itself for the same moment, and it
+// moves from frame to frame (the hand-over is not a stale copy).
+TEST_F(CCharacterRenderTest, ACrowdSkinnedOnThePosingWorkersDrawsWhatTheMainThreadSkins)
+{
+	std::ofstream("bgfx.ini") << "[bgfx]\nK4_DEFORM_THREADS=2\n";
+	platform::SetProcessorCountOverride(8);
+	CCharacterWorkerPool kPool;
+	ASSERT_EQ(kPool.Start(), 2);
+	std::vector<std::unique_ptr<CInstanceBase>> vecCrowd;
+	std::vector<CInstanceBase*>                 vecLive;
+	for (uint32_t i = 0; i < uint32_t(CCharacterWorkerPool::PARALLEL_MINIMUM) + 1; ++i)
+	{
+		CInstanceBase::SCreateRecord kRecord;
+		kRecord.m_bType  = CActorInstance::TYPE_ENEMY;
+		kRecord.m_dwVID  = i + 1;
+		kRecord.m_dwRace = 101;
+		kRecord.m_isMain = i == 0;
+		auto pk = std::make_unique<CInstanceBase>();
+		m_kCharacters.RegisterInstance(kRecord.m_dwVID, pk.get());
+		ASSERT_TRUE(pk->Create(kRecord));
+		pk->GetActorInstanceRef().SetAlpha(1.0f);
+		pk->GetActorInstanceRef().SetPosition(float(i % 9) * 150.0f - 600.0f, float(i / 9) * -150.0f + 500.0f, 0.0f);
+		vecLive.push_back(pk.get());
+		vecCrowd.push_back(std::move(pk));
+	}
+	auto Step = [&] {
+		m_kTimer.Advance();
+		CCharacterWorkerPool::SetDeformFrameCounter(CCharacterWorkerPool::GetDeformFrameCounter() + 1);
+		for (CInstanceBase* pk : vecLive)
+			pk->GetActorInstanceRef().MotionProcess(false);
+		kPool.TransformPass(vecLive, vecLive[0]);
+		kPool.DeformPass(vecLive, {}, vecLive[0]);
+	};
+	auto Picture = [&] {
+		BeginFrame(0xFF203040);
+		m_kScreen.SetPerspective(40.0f, 1.0f, 1.0f, 4000.0f);
+		EXPECT_TRUE(m_kScreen.SetEyeCamera(0.0f, 0.0f, 2000.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
+		for (CInstanceBase* pk : vecLive)
+			pk->Render();
+		return EndFrameAndCapture();
+	};
+	auto Same = [](const rendertest::SRGBImage& a, const rendertest::SRGBImage& b) { return a.uWidth == b.uWidth && a.uHeight == b.uHeight && a.vecRGB == b.vecRGB; };
+
+	Step();
+	ASSERT_EQ(kPool.GetLastReport().iPosed, CCharacterWorkerPool::PARALLEL_MINIMUM + 1);
+	EXPECT_EQ(kPool.GetLastReport().iSkinAheadEntries, CCharacterWorkerPool::PARALLEL_MINIMUM + 1) << "skinned by the job";
+	EXPECT_EQ(kPool.GetLastReport().iPaletteEntries, 0);
+	const rendertest::SRGBImage c_kFirst = Picture();
+	EXPECT_GT(CoveredPixels(c_kFirst), 300u) << "the crowd is in view";
+	for (int i = 0; i < 30; ++i)
+		Step();
+	const rendertest::SRGBImage c_kPool = Picture();
+	EXPECT_FALSE(Same(c_kFirst, c_kPool)) << "the crowd moved";
+	for (CInstanceBase* pk : vecLive)
+		pk->Deform();	// the same moment skinned on this thread
+	EXPECT_TRUE(Same(Picture(), c_kPool));
+
+	m_kCharacters.Destroy();
+	vecLive.clear();
+	vecCrowd.clear();
+	kPool.Stop();
+	platform::SetProcessorCountOverride(0);
+	std::remove("bgfx.ini");
 }

@@ -562,3 +562,41 @@ TEST_F(CSkyRenderTest, TheScreenBrighteningFollowsTheIntensity)
 			    << c.szName;
 	}
 }
+
+// A full-screen bar blended by an alpha that rounds to 0 (the screen filter, the flare's
+// brightening at a trace of intensity) would leave the picture as it is: it is not drawn. One
+// whose alpha shows, or blended otherwise, is.
+TEST_F(CSkyRenderTest, AScreenBarWithNothingToShowIsNotDrawn)
+{
+	Look();
+	struct SCase { const char* c_szName; uint8_t bySrc, byDest; float fAlpha; bool bDrawn; int b; };
+	const SCase c_akCases[] = {
+		{"alpha 0", 5, 6, 0.0f, false, 128},
+		{"alpha under half a step", 5, 6, 0.0019f, false, 128},
+		{"alpha of one step", 5, 6, 0.0021f, true, 128},
+		{"added at alpha 0", 2, 2, 0.0f, true, 128},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		CScreenFilter kFilter;
+		kFilter.SetEnable(true);
+		kFilter.SetBlendType(c.bySrc, c.byDest);
+		kFilter.SetColor(0.0f, 0.0f, 0.0f, c.fAlpha);
+		BeginFrame(0xFF000080);
+		const uint32_t c_uBefore = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
+		kFilter.Render();
+		EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws != c_uBefore, c.bDrawn) << c.c_szName;
+		const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+		EXPECT_TRUE(Near(c_kShot.At(64, 64), 0, 0, c.b)) << c.c_szName;
+	}
+	CLensFlare kFlare;
+	kFlare.SetBrightnessColor(1.0f, 1.0f, 1.0f);
+	kFlare.SetEnabled(true);
+	kFlare.Compute(SVector3(-0.57735f, -1.0f, -0.57735f));
+	ASSERT_GT(kFlare.GetIntensity(), 0.0f);
+	BeginFrame(0xFF000080);
+	const uint32_t c_uBefore = CGraphicDevice::GetDrawCounts().uStateManagerDraws;
+	kFlare.RenderBrightening();
+	EXPECT_NE(CGraphicDevice::GetDrawCounts().uStateManagerDraws, c_uBefore) << "the flare's bar at an intensity that shows";
+	EndFrameAndCapture();
+}
