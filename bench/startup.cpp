@@ -9,7 +9,9 @@
 // TrivialFramePython is the same trivial program that also starts an embedded interpreter
 // (Debian's libpython3.11 with its own standard library, one line run, then finalised): the
 // baseline of the client's start; compare ClientFirstFrame's "cpu_ms" (the process's user and
-// system time) and "peak_rss_mib" with its.
+// system time) and "peak_rss_mib" with its. "minor_faults" counts the pages the kernel handed the
+// process without reading a file (fresh, zeroed pages and pages of files already cached): the
+// page handling that "cpu_ms" pays for memory touched at the start.
 //
 // GameFrameCpu: the CPU time (the process's user and system time, the rasteriser's threads
 // included) of one game frame of the sample map, as the difference between a run to frame 140
@@ -109,12 +111,16 @@ namespace
 	}
 
 	// Runs c_strCommand through the shell (its output to run.out), timed from the start to the
-	// exit; the peak resident set of the process it becomes (exec).
-	double ChildrenCpuSeconds();
+	// exit; the peak resident set of the process it becomes (exec), its CPU time and its minor
+	// page faults when asked for.
+	double  ChildrenCpuSeconds();
+	int64_t ChildrenMinorFaults();
 
-	bool RunTimed(const std::string& c_strCommand, double* pdSeconds, uint64_t* pqwPeak, double* pdCpu = nullptr)
+	bool RunTimed(const std::string& c_strCommand, double* pdSeconds, uint64_t* pqwPeak, double* pdCpu = nullptr,
+	              int64_t* piFaults = nullptr)
 	{
-		const double c_dCpuBefore = ChildrenCpuSeconds();
+		const double  c_dCpuBefore    = ChildrenCpuSeconds();
+		const int64_t c_iFaultsBefore = ChildrenMinorFaults();
 		const auto c_kStart = std::chrono::steady_clock::now();
 		const int  c_iPid   = platform::SpawnProgram("/bin/sh", {"sh", "-c", "exec " + c_strCommand + " > run.out 2>&1"});
 		if (c_iPid < 0)
@@ -123,7 +129,17 @@ namespace
 		*pdSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c_kStart).count();
 		if (pdCpu)
 			*pdCpu = ChildrenCpuSeconds() - c_dCpuBefore;	// the shell execs the program: one process
+		if (piFaults)
+			*piFaults = ChildrenMinorFaults() - c_iFaultsBefore;
 		return c_iCode == 0;
+	}
+
+	// The minor page faults of the finished children of this process so far.
+	int64_t ChildrenMinorFaults()
+	{
+		struct rusage kUsage = {};
+		getrusage(RUSAGE_CHILDREN, &kUsage);
+		return int64_t(kUsage.ru_minflt);
 	}
 
 	// The CPU time the finished children of this process have used so far, in seconds.
@@ -182,12 +198,13 @@ namespace
 #endif
 	}
 
-	void Report(benchmark::State& rkState, uint64_t qwPeakSum, double dCpuSum, int64_t iRuns)
+	void Report(benchmark::State& rkState, uint64_t qwPeakSum, double dCpuSum, int64_t iFaultSum, int64_t iRuns)
 	{
 		if (iRuns <= 0)
 			return;
 		rkState.counters["peak_rss_mib"] = double(qwPeakSum) / double(iRuns) / 1048576.0;
 		rkState.counters["cpu_ms"]       = dCpuSum / double(iRuns) * 1000.0;
+		rkState.counters["minor_faults"] = double(iFaultSum) / double(iRuns);
 	}
 
 	void RunClient(benchmark::State& rkState, const char* c_szFrames)
@@ -196,6 +213,7 @@ namespace
 		SetHeadlessEnvironment();
 		uint64_t qwPeakSum = 0;
 		double   dCpuSum   = 0.0;
+		int64_t  iFaultSum = 0;
 		int64_t  iRuns     = 0;
 		for (auto _ : rkState)
 		{
@@ -206,7 +224,8 @@ namespace
 			}
 			double   dSeconds = 0.0, dCpu = 0.0;
 			uint64_t qwPeak   = 0;
-			if (!RunTimed(ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak, &dCpu))
+			int64_t  iFaults  = 0;
+			if (!RunTimed(ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak, &dCpu, &iFaults))
 			{
 				rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
 				return;
@@ -214,9 +233,10 @@ namespace
 			rkState.SetIterationTime(dSeconds);
 			qwPeakSum += qwPeak;
 			dCpuSum += dCpu;
+			iFaultSum += iFaults;
 			++iRuns;
 		}
-		Report(rkState, qwPeakSum, dCpuSum, iRuns);
+		Report(rkState, qwPeakSum, dCpuSum, iFaultSum, iRuns);
 #else
 		rkState.SkipWithError("this tree has no client program");
 #endif
@@ -289,17 +309,29 @@ namespace
 #endif
 	}
 
+	// The trivial program runs in a scratch folder of its own, so that its run.out lands there.
 	void TrivialRun(benchmark::State& rkState, const char* c_szMode)
 	{
 		SetHeadlessEnvironment();
+		std::error_code kError;
+		const fs::path c_kFolder = fs::temp_directory_path() / "k4_bench_startup_trivial";
+		fs::create_directories(c_kFolder, kError);
+		fs::current_path(c_kFolder, kError);
+		if (kError)
+		{
+			rkState.SkipWithError("the trivial program's scratch folder could not be made");
+			return;
+		}
 		uint64_t qwPeakSum = 0;
 		double   dCpuSum   = 0.0;
+		int64_t  iFaultSum = 0;
 		int64_t  iRuns     = 0;
 		for (auto _ : rkState)
 		{
 			double   dSeconds = 0.0, dCpu = 0.0;
 			uint64_t qwPeak   = 0;
-			if (!RunTimed(s_strSelf + " " + c_szMode, &dSeconds, &qwPeak, &dCpu))
+			int64_t  iFaults  = 0;
+			if (!RunTimed(s_strSelf + " " + c_szMode, &dSeconds, &qwPeak, &dCpu, &iFaults))
 			{
 				rkState.SkipWithError("the trivial program failed");
 				return;
@@ -307,9 +339,10 @@ namespace
 			rkState.SetIterationTime(dSeconds);
 			qwPeakSum += qwPeak;
 			dCpuSum += dCpu;
+			iFaultSum += iFaults;
 			++iRuns;
 		}
-		Report(rkState, qwPeakSum, dCpuSum, iRuns);
+		Report(rkState, qwPeakSum, dCpuSum, iFaultSum, iRuns);
 	}
 	void TrivialFrameRun(benchmark::State& rkState) { TrivialRun(rkState, "--trivial-frame"); }
 	void TrivialFramePythonRun(benchmark::State& rkState) { TrivialRun(rkState, "--trivial-frame-python"); }
