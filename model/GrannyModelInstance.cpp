@@ -50,6 +50,9 @@ namespace
 	}
 }
 
+uint32_t GetGrannyDrawnTriangleCount() { return s_dwDrawnTriangles.load(); }
+void     ResetGrannyDrawnTriangleCount() { s_dwDrawnTriangles = 0; }
+
 CGrannyModelInstance::CGrannyModelInstance() = default;
 CGrannyModelInstance::~CGrannyModelInstance() { Clear(); }
 

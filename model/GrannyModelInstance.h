@@ -140,3 +140,6 @@ private:
 
 	static CDynamicPool<CGrannyModelInstance> ms_kPool;
 };
+
+uint32_t GetGrannyDrawnTriangleCount();	// triangles drawn since the last reset
+void     ResetGrannyDrawnTriangleCount();
