@@ -78,9 +78,17 @@ if [ $server -eq 1 ]; then
   # marks, server commands; "game_quests": the quest list and a dialog the sample answers); the
   # sample screens log in, print the game window's calls, save the game's picture when the server
   # asks and leave, and the server's "quit" ends the client.
+  # Headless, the test server keeps in step with the client's frames (a local socket both are
+  # given), so each answer reaches the same frame in every run and the pictures are the tests';
+  # it ends a headless run after 4 minutes, and never a person's game on a display.
+  lockstep=(); limit=0
+  if [ $headless -eq 1 ]; then
+    rm -f frames.sock frames_chat.sock
+    lockstep=(env K4_FRAME_LOCKSTEP="$PWD/frames.sock"); limit=240000
+  fi
   step "starting the test server (scenario $scenario)"
-  "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
-    --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms 240000 > testserver.out 2>&1 &
+  "${lockstep[@]}" "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
+    --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms $limit > testserver.out 2>&1 &
   wait_for_line testserver.out '^MARK ' "the test server"
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)" --mark-port "$(sed -n 's/^MARK //p' testserver.out)")
   # The world's status server: the login screen lists its channels, each a game port.
@@ -141,7 +149,7 @@ fi
 
 step "running the client"
 say "build/app/ruvak2 ${args[*]}"
-"${client[@]}" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
+${lockstep[@]+"${lockstep[@]}"} "${client[@]}" "${args[@]}" | tee run.out || rc=${PIPESTATUS[0]}
 step ""
 if [ -s syserr.txt ]; then say "the client's error log, build/data/syserr.txt:"; cat syserr.txt; fi
 # A run with a frame limit went through the login and the selection screen by itself and saved
@@ -161,8 +169,9 @@ if [ $server -eq 1 ]; then
   # "chat-*.jpg" and leaves.
   if [ $rc -eq 0 ] && [ "$scenario" != sample_world ]; then
     step "starting the test server (scenario sample_chat)"
-    "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
-      --game-scenario "$root/tools/testserver/scenarios/sample_chat.scenario" --timeout-ms 240000 > testserver_chat.out 2>&1 &
+    chat_lockstep=(); [ $headless -eq 1 ] && chat_lockstep=(env K4_FRAME_LOCKSTEP="$PWD/frames_chat.sock")
+    ${chat_lockstep[@]+"${chat_lockstep[@]}"} "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
+      --game-scenario "$root/tools/testserver/scenarios/sample_chat.scenario" --timeout-ms $limit > testserver_chat.out 2>&1 &
     wait_for_line testserver_chat.out '^MARK ' "the test server"
     chat_args=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver_chat.out)")
     chat_client=("$root/build/app/ruvak2")
@@ -171,7 +180,7 @@ if [ $server -eq 1 ]; then
       chat_client=(env SDL_VIDEODRIVER=offscreen "${chat_client[@]}")
     fi
     step "running the client again (the chat)"
-    "${chat_client[@]}" "${chat_args[@]}" | tee run_chat.out || rc=${PIPESTATUS[0]}
+    ${chat_lockstep[@]+"${chat_lockstep[@]}"} "${chat_client[@]}" "${chat_args[@]}" | tee run_chat.out || rc=${PIPESTATUS[0]}
     step ""
     grep -h "^chat screen shot: " run_chat.out 2>/dev/null | sed "s|: |: $PWD/|" || true
     wait; tail -1 testserver_chat.out
