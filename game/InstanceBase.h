@@ -310,6 +310,9 @@ public:
 	void  RenderTrace();				// the weapon traces, for an instance that can render
 	void  RenderCollision();			// the collision display
 	void  RenderUntextured();			// the shadow pass: shown, not of type 4, near the main instance
+	bool  CastsShadow() const;			// what RenderUntextured asks before it draws anything
+	// A sphere around the actor on the ground that holds its body (and the horse ridden) in any pose.
+	void  GetShadowCasterSphere(SVector3* pkCenter, float* pfRadius) const;
 	float GetGroundDistanceTo(const CInstanceBase& c_rkOther) const;	// x and y only
 	bool  IsBuilt() const                { return m_pkActor->GetRaceDataPointer() != nullptr; }
 

@@ -15,6 +15,7 @@
 #include "ui/AbstractBackground.h"
 #include "ui/AbstractPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -239,15 +240,46 @@ void CInstanceBase::RenderCollision()
 	rkState.RestoreRenderState(137);
 }
 
-void CInstanceBase::RenderUntextured()
+namespace
+{
+	// An actor that fades out casts no shadow.
+	bool IsFadingOut(const CActorInstance& c_rk) { return c_rk.GetRenderMode() == CActorInstance::RENDER_MODE_BLEND && c_rk.GetAlpha() < 0.5f; }
+}
+
+bool CInstanceBase::CastsShadow() const
 {
 	if (m_pkActor->IsActorTypeFour() || !m_pkActor->IsShow() || !IsBuilt())
-		return;
+		return false;
 	CInstanceBase* pkMain = __GetMainInstance();
 	if (!pkMain || GetGroundDistanceTo(*pkMain) >= c_fShadowRange)
+		return false;
+	return !IsFadingOut(*m_pkActor) || (IsMountingHorse() && !IsFadingOut(*m_kHorse.pkHorse));
+}
+
+void CInstanceBase::GetShadowCasterSphere(SVector3* pkCenter, float* pfRadius) const
+{
+	// Around the actor's place on the ground: twice part 0's radius and 100 more reach over the
+	// body standing on it, a weapon, a cape or a stretched limb (the box's own centre may still be
+	// in the model's space before the first transform).
+	SVector3 kBox;
+	float    fRadius = 0.0f;
+	m_pkActor->GetBoundingSphere(&kBox, &fRadius);
+	fRadius = fRadius * 2.0f + 100.0f;
+	const SVector3 c_kPlace = GetActorPosition();
+	if (IsMountingHorse())
+	{
+		float fHorse = 0.0f;
+		m_kHorse.pkHorse->GetBoundingSphere(&kBox, &fHorse);
+		fRadius = std::max(fRadius, fHorse * 2.0f + 100.0f);
+	}
+	*pkCenter = c_kPlace;
+	*pfRadius = fRadius;
+}
+
+void CInstanceBase::RenderUntextured()
+{
+	if (!CastsShadow())
 		return;
-	// An actor that fades out casts no shadow.
-	auto IsFadingOut = [](const CActorInstance& c_rk) { return c_rk.GetRenderMode() == CActorInstance::RENDER_MODE_BLEND && c_rk.GetAlpha() < 0.5f; };
 	if (IsMountingHorse() && !IsFadingOut(*m_kHorse.pkHorse))
 		m_kHorse.pkHorse->OnRenderPass6();
 	if (!IsFadingOut(*m_pkActor))

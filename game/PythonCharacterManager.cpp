@@ -620,6 +620,26 @@ void CPythonCharacterManager::RenderAllCharacterShadows()
 		c_rkPair.second->RenderUntextured();
 }
 
+void CPythonCharacterManager::CollectShadowCasters(bool bMainOnly, const SMatrix& c_rkLightView, float fHalfSide, std::vector<CInstanceBase*>* pvecOut) const
+{
+	pvecOut->clear();
+	auto Add = [&](CInstanceBase* pk) {
+		if (!pk || !pk->CastsShadow())
+			return;
+		SVector3 kCenter, kLight;
+		float    fRadius = 0.0f;
+		pk->GetShadowCasterSphere(&kCenter, &fRadius);
+		Vec3TransformCoord(&kLight, kCenter, c_rkLightView);
+		if (std::fabs(kLight.x) - fRadius <= fHalfSide && std::fabs(kLight.y) - fRadius <= fHalfSide)
+			pvecOut->push_back(pk);
+	};
+	if (bMainOnly)
+		Add(m_pkInstMain);
+	else
+		for (const auto& c_rkPair : m_kAliveInstMap)
+			Add(c_rkPair.second);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Picking
 

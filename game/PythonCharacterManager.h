@@ -117,6 +117,11 @@ public:
 	uint32_t PickAll(const SVector3& c_rkOrigin, const SVector3& c_rkDirection);
 	void     RenderMainCharacterShadow();					// the shadow pass: the main character untextured
 	void     RenderAllCharacterShadows();					// every live character untextured
+	// The shadow pass's casters: the main character alone (bMainOnly) or every live one, that
+	// cast a shadow and whose bounds reach across the light's box (c_rkLightView's x and y within
+	// fHalfSide; the box is deeper than any caster stands from the light). Each is drawn with
+	// RenderUntextured.
+	void     CollectShadowCasters(bool bMainOnly, const SMatrix& c_rkLightView, float fHalfSide, std::vector<CInstanceBase*>* pvecOut) const;
 	int      __StartDeformThreads();						// the worker pool's worker count (0 to 7)
 	const std::vector<CInstanceBase*>& GetPickCandidates() const { return m_kPickCandidates; }
 	// The order RenderAll drew the live instances in last (tests and the statistics).

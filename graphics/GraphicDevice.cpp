@@ -1,6 +1,7 @@
 // Device creation and teardown.
 #include "graphics/GraphicDevice.h"
 
+#include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "graphics/StateManager.h"
 #include "render_bridge/BgfxBridge.h"
@@ -204,6 +205,12 @@ int      CGraphicDevice::GetTerrainLayersPerDraw() { return Bgfx::GetTerrainLaye
 bool     CGraphicDevice::IsTerrainBatchAvailable() { return Bgfx::IsTerrainBatchAvailable(); }
 bool     CGraphicDevice::IsEffectInstancingEnabled() { return Bgfx::IsEffectInstancingEnabled(); }
 bool     CGraphicDevice::IsEffectMergeSwitchedOff() { return Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_EFFECT_MERGE_OFF); }
+bool CGraphicDevice::IsFillAllOn()
+{
+	static const bool s_bOn = Bgfx::ReadFlagSetting("K4_FILL_ALL");
+	return s_bOn;
+}
+
 bool     CGraphicDevice::IsStatisticsSwitchOn(int iIndex) { return Bgfx::GetStat(iIndex); }
 bool     CGraphicDevice::IsCharacterWorkSerialForced() { return Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_PARALLEL_POSE_OFF); }
 void     CGraphicDevice::SetCharacterCounts(int iLive, int iDead, int iPosed) { Bgfx::SetCharacterCounts(iLive, iDead, iPosed); }

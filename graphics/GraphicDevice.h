@@ -64,6 +64,10 @@ public:
 	static bool     IsEffectInstancingEnabled();
 	static bool     IsEffectMergeSwitchedOff();		// the diagnostic switch that turns effect merging off (asked per frame)
 	static bool     IsStatisticsSwitchOn(int iIndex);
+	// K4_FILL_ALL=1 (environment or "bgfx.ini", read once): the world passes fill as they did
+	// before they learnt to leave out what does not show (the shadow target's casters outside
+	// the light's box, the clear of a target that holds nothing); the picture is the same.
+	static bool     IsFillAllOn();
 	// The diagnostic switch (Ctrl+Shift+8 with K4_DIAG_KEYS=1) that forces the character passes
 	// to run on the main thread alone (asked per pass).
 	static bool     IsCharacterWorkSerialForced();

@@ -365,8 +365,13 @@ public:
 	CGraphicRenderTargetTexture* GetCharacterShadowTexture() const { return m_pkCharacterShadowTexture.get(); }
 	// The light view into the target, lighting off, a grey texture factor, a one-texel border
 	// kept white; false without a camera or a target. End restores what Begin changed.
-	bool BeginRenderCharacterShadowToTexture();
+	// bCasters false (no caster reaches the light's box) leaves a target that holds only its
+	// clear as it is: not cleared again.
+	bool BeginRenderCharacterShadowToTexture(bool bCasters = true);
 	void EndRenderCharacterShadowToTexture();
+	// The light's view of this frame's shadow pass and its box's half side across (x and y
+	// within it); false without a camera.
+	bool GetCharacterShadowLightBox(SMatrix* pkView, float* pfHalfSide) const;
 	// The frame's character-shadow matrix and switches handed to the terrain pass (Render).
 	void __UpdateCharacterShadowForFrame();
 	// The device viewport to that rectangle with depth 0 to 1.
@@ -409,5 +414,6 @@ protected:
 		bool     bBegun = false;
 		SBgfxViewport kViewport{};
 	} m_kShadowPassSaved;
+	bool m_bShadowTargetClear = false;	// the target holds its clear and nothing drawn since
 	// ---- end of character shadow, receivers, blockers, picking ----
 };

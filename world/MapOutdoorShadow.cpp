@@ -89,6 +89,7 @@ bool CMapOutdoor::CreateCharacterShadowTexture()
 		auto pkTarget = std::make_unique<CGraphicRenderTargetTexture>();
 		if (pkTarget->Create(int32_t(c_dwSize), int32_t(c_dwSize), c_iShadowColorFormat, c_iShadowDepthFormat))
 		{
+			m_bShadowTargetClear = false;
 			m_pkCharacterShadowTexture = std::move(pkTarget);
 			m_pkTerrainPass->SetCharacterShadowTexture(m_pkCharacterShadowTexture->GetBridgeTexture());
 			return true;
@@ -124,7 +125,18 @@ void CMapOutdoor::__SetViewport(int32_t iX, int32_t iY, int32_t iWidth, int32_t 
 	STATEMANAGER.SetViewport(&kViewport);
 }
 
-bool CMapOutdoor::BeginRenderCharacterShadowToTexture()
+bool CMapOutdoor::GetCharacterShadowLightBox(SMatrix* pkView, float* pfHalfSide) const
+{
+	CCamera* pkCamera = CurrentCamera();
+	if (!pkCamera)
+		return false;
+	const SVector3& c_rkTarget = pkCamera->GetTarget();
+	MatrixLookAt(pkView, ShadowLightEye(c_rkTarget), c_rkTarget, SVector3(0.0f, 0.0f, 1.0f));
+	*pfHalfSide = c_fShadowViewSide * 0.5f;
+	return true;
+}
+
+bool CMapOutdoor::BeginRenderCharacterShadowToTexture(bool bCasters)
 {
 	m_kShadowPassSaved.bBegun = false;
 	CCamera* pkCamera = CurrentCamera();
@@ -159,9 +171,15 @@ bool CMapOutdoor::BeginRenderCharacterShadowToTexture()
 	if (!m_pkCharacterShadowTexture || !m_pkCharacterShadowTexture->IsValid())
 		return false;
 	m_pkCharacterShadowTexture->SetRenderTarget();
-	CScreen::ClearTarget(0xFFFFFFFF, 1.0f);
-	const int32_t c_iSide = m_pkCharacterShadowTexture->GetImageDescWidth();
-	__SetViewport(1, 1, c_iSide - 2, c_iSide - 2);
+	// Nothing to draw into a target that holds its clear: the target stays as it is (pushed and
+	// popped all the same, so the passes after it find the device as before).
+	if (bCasters || !m_bShadowTargetClear)
+	{
+		CScreen::ClearTarget(0xFFFFFFFF, 1.0f);
+		m_bShadowTargetClear = !bCasters;
+		const int32_t c_iSide = m_pkCharacterShadowTexture->GetImageDescWidth();
+		__SetViewport(1, 1, c_iSide - 2, c_iSide - 2);
+	}
 	return true;
 }
 

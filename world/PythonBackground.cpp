@@ -9,6 +9,7 @@
 #include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/CullingManager.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/RangeTester.h"
 #include "graphics/StateManager.h"
 #include "world/Area.h"
@@ -301,16 +302,35 @@ void CPythonBackground::RenderCharacterShadowToTexture()
 		CStateManager& sm = CStateManager::Instance();
 		SMatrix        kWorld;
 		sm.GetTransform(D3DTS_WORLD, &kWorld);
-		if (m_pkMap->BeginRenderCharacterShadowToTexture())
+		const bool c_bMainOnly = m_iShadowLevel == SHADOW_GROUND_AND_SOLO;
+		SMatrix    kLightView;
+		float      fHalfSide = 0.0f;
+		if (CGraphicDevice::IsFillAllOn() || !CPythonCharacterManager::IsInstance() ||
+		    !m_pkMap->GetCharacterShadowLightBox(&kLightView, &fHalfSide))
 		{
-			if (CPythonCharacterManager::IsInstance())
+			// Every caster near the main character drawn, the target cleared every frame.
+			if (m_pkMap->BeginRenderCharacterShadowToTexture())
 			{
-				if (m_iShadowLevel == SHADOW_GROUND_AND_SOLO)
-					CPythonCharacterManager::Instance().RenderMainCharacterShadow();
-				else
-					CPythonCharacterManager::Instance().RenderAllCharacterShadows();
+				if (CPythonCharacterManager::IsInstance())
+				{
+					if (c_bMainOnly)
+						CPythonCharacterManager::Instance().RenderMainCharacterShadow();
+					else
+						CPythonCharacterManager::Instance().RenderAllCharacterShadows();
+				}
+				m_pkMap->EndRenderCharacterShadowToTexture();
 			}
-			m_pkMap->EndRenderCharacterShadowToTexture();
+		}
+		else
+		{
+			// Only the casters whose bounds reach the light's box; none leaves a clear target as it is.
+			CPythonCharacterManager::Instance().CollectShadowCasters(c_bMainOnly, kLightView, fHalfSide, &m_vecShadowCasters);
+			if (m_pkMap->BeginRenderCharacterShadowToTexture(!m_vecShadowCasters.empty()))
+			{
+				for (CInstanceBase* pkCaster : m_vecShadowCasters)
+					pkCaster->RenderUntextured();
+				m_pkMap->EndRenderCharacterShadowToTexture();
+			}
 		}
 		sm.SetTransform(D3DTS_WORLD, &kWorld);
 	}

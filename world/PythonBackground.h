@@ -145,6 +145,7 @@ protected:
 	CSnowEnvironment  m_kSnowEnvironment;
 	uint32_t          m_dwXMasTreeLevel = 0;
 	int               m_iShadowLevel = -1;
+	std::vector<CInstanceBase*> m_vecShadowCasters;	// the shadow pass's, kept for its storage
 	int               m_eViewDistanceNum = 0;
 	uint32_t          m_dwRenderShadowTime = 0;
 	uint32_t          m_dwBaseX = 0, m_dwBaseY = 0;

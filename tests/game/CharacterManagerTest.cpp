@@ -669,6 +669,52 @@ TEST(CharacterManager, AnUnbuiltInstanceGoesThroughEveryPass)
 	EXPECT_EQ(rk.GetDeadCount(), 0u);
 }
 
+TEST(CharacterManager, TheShadowPassTakesOnlyTheCastersWhoseBoundsReachTheLightBox)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CPythonCharacterManager& rk = kWorld.Manager();
+	CInstanceBase* pkMain   = CreateMain(kWorld);
+	CInstanceBase* pkNear   = Create(kWorld, 2, 200, 0);
+	CInstanceBase* pkBeyond = Create(kWorld, 3, 2000, 0);	// within the shadow range, outside the box
+	CInstanceBase* pkHidden = Create(kWorld, 4, 300, 0);
+	ASSERT_TRUE(pkMain && pkNear && pkBeyond && pkHidden);
+	for (int i = 0; i < 60 && !pkBeyond->CastsShadow(); ++i)	// their fade in
+		Settle(kWorld);
+	pkHidden->GetActorInstanceRef().Hide();
+	ASSERT_TRUE(pkBeyond->CastsShadow()) << "the pass before drew it";
+	EXPECT_TRUE(pkMain->CastsShadow());
+	EXPECT_TRUE(pkNear->CastsShadow());
+	EXPECT_FALSE(pkHidden->CastsShadow());
+
+	// The light looking straight down the view's z, a box 1200 across.
+	const SMatrix c_kView = SMatrix::Identity();
+	struct SCase
+	{
+		const char*                 c_szName;
+		bool                        bMainOnly;
+		SVector3                    kShift;	// the light's box moved by this
+		std::vector<CInstanceBase*> vecExpected;
+	};
+	const SCase c_akCases[] = {
+		{"every caster", false, SVector3(0.0f, 0.0f, 0.0f), {pkMain, pkNear}},
+		{"the main one alone", true, SVector3(0.0f, 0.0f, 0.0f), {pkMain}},
+		{"a box beside them all", false, SVector3(0.0f, 6000.0f, 0.0f), {}},
+	};
+	std::vector<CInstanceBase*> vec;
+	for (const SCase& c : c_akCases)
+	{
+		SMatrix kView = c_kView;
+		kView.m[3][0] = c.kShift.x;
+		kView.m[3][1] = c.kShift.y;
+		rk.CollectShadowCasters(c.bMainOnly, kView, 600.0f, &vec);
+		std::sort(vec.begin(), vec.end());
+		std::vector<CInstanceBase*> vecExpected = c.vecExpected;
+		std::sort(vecExpected.begin(), vecExpected.end());
+		EXPECT_EQ(vec, vecExpected) << c.c_szName;
+	}
+}
+
 TEST(CharacterManager, TheFrameFlushesItsStepsInOrderAndSetsTheEffectRange)
 {
 	const char* const c_aszNames[] = {

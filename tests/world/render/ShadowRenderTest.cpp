@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 
@@ -206,6 +207,38 @@ TEST_F(ShadowTerrainRender, ACasterThrowsItsShadowOnTheTerrain)
 	EXPECT_TRUE(MatchesGolden(k, "world_character_shadow_terrain"));
 	// The grey square halves the ground under it (a little along the light); the rest is lit.
 	EXPECT_LT(Luma(k.At(50, 46)), Luma(k.At(8, 80)) * 2 / 3);
+}
+
+TEST_F(ShadowTerrainRender, AShadowLeavesTheGroundWhenItsCasterLeavesTheLightBox)
+{
+	// Frame by frame: a caster, then none twice (the first clears the target, the second finds
+	// it clear and leaves it as it is), then the caster again.
+	const float    c_fGround = m_pkBlock->GetHeightAt(38400, 38400);
+	const SVector3 c_kTarget(38400.0f, -38400.0f, c_fGround);
+	Look(SVector3(38400.0f, -38400.0f - 1500.0f, c_fGround + 1500.0f), c_kTarget, 10.0f, 10000.0f);
+	m_kPass.SetDrawShadow(true);
+	m_kPass.SetDrawCharacterShadow(true);
+	m_kPass.UpdateCharacterShadowMatrix(c_kTarget, ShadowScale());
+	const bool c_abCaster[] = {true, false, false, true};
+	for (size_t i = 0; i < std::size(c_abCaster); ++i)
+	{
+		BeginFrame(0xFF000000);
+		if (c_abCaster[i])
+			CastShadow(c_kTarget + SVector3(0.0f, 0.0f, 100.0f), 150.0f);
+		else
+		{
+			ASSERT_TRUE(m_pkMap->BeginRenderCharacterShadowToTexture(false));
+			m_pkMap->EndRenderCharacterShadowToTexture();
+		}
+		m_kPass.SetCharacterShadowTexture(m_pkMap->GetCharacterShadowTexture()->GetBridgeTexture());
+		m_kPass.RenderTerrain(Window());
+		const SRGBImage k = EndFrameAndCapture();
+		EXPECT_TRUE(MatchesGolden(k, c_abCaster[i] ? "world_character_shadow_terrain" : "world_character_shadow_terrain_none")) << i;
+		if (c_abCaster[i])
+			EXPECT_LT(Luma(k.At(50, 46)), Luma(k.At(8, 80)) * 2 / 3) << i;
+		else
+			EXPECT_GT(Luma(k.At(50, 46)), Luma(k.At(8, 80)) * 5 / 6) << i << ": the ground under the caster is lit";
+	}
 }
 
 TEST_F(ShadowRender, ACasterThrowsItsShadowOnADungeonBlock)

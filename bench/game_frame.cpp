@@ -1,0 +1,160 @@
+// The sample map's game frame on the software rasteriser (llvmpipe, 1024 x 768, the client's own
+// window on the offscreen video driver): its CPU time, the process's user and system time with
+// the rasteriser's threads, as the difference between a client run to frame 140 and one to frame
+// 110 over those 30 frames on the fixed frame clock (16 ms a frame), each run with a fresh
+// "ruvak2.cfg". Each iteration measures two ways one after the other: with K4_FILL_ALL=1, the
+// world passes filling as they did before they left out what does not show (the baseline), and
+// with today's default. Report the counter "ratio" (today / baseline); "baseline_ms" and "ms"
+// are the two frames' CPU. K4_BENCH_CLIENT names another build tree's client program
+// ("TREE/app/ruvak2"); its sample data ("TREE/data/pack", "TREE/data/locale.cfg") go with it.
+#include "bench/BenchSupport.h"
+#include "platform/Env.h"
+#include "platform/Spawn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	constexpr int FRAME_FIRST = 110, FRAME_LAST = 140;
+
+	// The CPU time the finished (waited-for) children of this process have used so far, in
+	// seconds: the kernel's cutime and cstime of "/proc/self/stat" (fields 16 and 17, after the
+	// command name in parentheses), counted in USER_HZ, which is 100 on every Linux this runs on.
+	double ChildrenCpuSeconds()
+	{
+		std::ifstream kFile("/proc/self/stat");
+		std::string   strLine;
+		if (!std::getline(kFile, strLine))
+			return 0.0;
+		const size_t c_uEnd = strLine.rfind(')');
+		if (c_uEnd == std::string::npos)
+			return 0.0;
+		std::istringstream kFields(strLine.substr(c_uEnd + 1));
+		std::string strField;
+		double      dTicks = 0.0;
+		for (int i = 3; i <= 17 && (kFields >> strField); ++i)
+			if (i >= 16)
+				dTicks += std::strtod(strField.c_str(), nullptr);
+		return dTicks / 100.0;
+	}
+
+	std::string ClientProgram()
+	{
+		if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
+			return c_szOther;
+#if defined(K4_CLIENT_PROGRAM)
+		return K4_CLIENT_PROGRAM;
+#else
+		return std::string();
+#endif
+	}
+
+	// The sample packs and locale in a scratch folder, made once; every run starts there
+	// without "ruvak2.cfg". False when the data could not be laid out.
+	bool EnterSampleFolder()
+	{
+#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
+		static bool     s_bReady = false;
+		static fs::path s_kFolder;
+		std::error_code kError;
+		if (!s_bReady)
+		{
+			fs::path kPacks = K4_SAMPLE_PACKS, kLocale = K4_SAMPLE_LOCALE;
+			if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
+			{
+				const fs::path c_kTree = fs::path(c_szOther).parent_path().parent_path();
+				kPacks = c_kTree / "data" / "pack";
+				kLocale = c_kTree / "data" / "locale.cfg";
+			}
+			s_kFolder = benchsupport::EnterScratchFolder("k4_bench_game_frame", true);
+			fs::create_directories(s_kFolder / "home", kError);
+			fs::copy(kPacks, s_kFolder / "pack", fs::copy_options::recursive, kError);
+			if (kError)
+				return false;
+			fs::copy_file(kLocale, s_kFolder / "locale.cfg", fs::copy_options::overwrite_existing, kError);
+			if (kError)
+				return false;
+			s_bReady = true;
+		}
+		fs::current_path(s_kFolder, kError);
+		fs::remove(s_kFolder / "ruvak2.cfg", kError);
+		platform::SetEnv("HOME", (s_kFolder / "home").string().c_str());
+		return !kError;
+#else
+		return false;
+#endif
+	}
+
+	// One client run to iFrames; its CPU seconds in *pdCpu. False when it could not run or failed.
+	bool RunClient(int iFrames, double* pdCpu)
+	{
+		if (!EnterSampleFolder())
+			return false;
+		const double c_dBefore = ChildrenCpuSeconds();
+		const std::string c_strCommand = "exec " + ClientProgram() + " --frames " + std::to_string(iFrames) + " > run.out 2>&1";
+		const int c_iPid = platform::SpawnProgram("/bin/sh", {"sh", "-c", c_strCommand});
+		uint64_t qwPeak = 0;
+		if (c_iPid < 0 || platform::WaitProgramPeakMemory(c_iPid, &qwPeak) != 0)
+			return false;
+		*pdCpu = ChildrenCpuSeconds() - c_dBefore;
+		return true;
+	}
+
+	// The CPU milliseconds of one game frame, with K4_FILL_ALL set to c_szFillAll (nullptr: unset).
+	bool FrameCpuMs(const char* c_szFillAll, double* pdMs)
+	{
+		platform::SetEnv("K4_FILL_ALL", c_szFillAll);
+		double dFirst = 0.0, dLast = 0.0;
+		const bool c_bFine = RunClient(FRAME_FIRST, &dFirst) && RunClient(FRAME_LAST, &dLast);
+		platform::SetEnv("K4_FILL_ALL", nullptr);
+		*pdMs = (dLast - dFirst) * 1000.0 / double(FRAME_LAST - FRAME_FIRST);
+		return c_bFine;
+	}
+
+	void GameFrame(benchmark::State& rkState)
+	{
+#if defined(K4_CLIENT_PROGRAM)
+		benchsupport::UseOffscreenDisplay();
+		platform::SetEnv("K4_HEADLESS", "1");
+		platform::SetEnv("ALSOFT_DRIVERS", "null");
+		platform::SetEnv("K4_FIXED_FRAME_MS", "16");
+		double dBaseSum = 0.0, dNowSum = 0.0;
+		int    iRuns = 0;
+		for (auto _ : rkState)
+		{
+			double dBase = 0.0, dNow = 0.0;
+			if (!FrameCpuMs("1", &dBase) || !FrameCpuMs(nullptr, &dNow))
+			{
+				rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
+				break;
+			}
+			rkState.SetIterationTime(dNow > 0.0 ? dNow / 1000.0 : 1e-9);
+			dBaseSum += dBase;
+			dNowSum += dNow;
+			++iRuns;
+		}
+		platform::SetEnv("K4_FIXED_FRAME_MS", nullptr);
+		if (iRuns > 0)
+		{
+			rkState.counters["baseline_ms"] = dBaseSum / iRuns;
+			rkState.counters["ms"]          = dNowSum / iRuns;
+			rkState.counters["ratio"]       = dBaseSum > 0.0 ? dNowSum / dBaseSum : 0.0;
+		}
+#else
+		rkState.SkipWithError("this tree has no client program");
+#endif
+	}
+}
+
+BENCHMARK(GameFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
