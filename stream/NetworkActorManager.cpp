@@ -4,6 +4,7 @@
 #include "base/Debug.h"
 #include "base/Profiler.h"
 #include "base/Timer.h"
+#include "game/InstanceBase.h"
 #include "game/PythonCharacterManager.h"
 #include "game/PythonItem.h"
 #include "game/PythonPlayer.h"
@@ -27,6 +28,37 @@ namespace
 	{
 		const float c_fX = fX1 - fX2, c_fY = fY1 - fY2;
 		return std::sqrt(c_fX * c_fX + c_fY * c_fY);
+	}
+
+	// The character manager's create record from a network record.
+	void FillCreateRecord(const SNetworkActorRecord& c_rk, bool isMain, CInstanceBase::SCreateRecord* pk)
+	{
+		pk->m_bType        = c_rk.m_bType;
+		pk->m_dwStateFlags = c_rk.m_dwStateFlags;
+		pk->m_dwEmpireID   = c_rk.m_dwEmpireID;
+		pk->m_dwGuildID    = c_rk.m_dwGuildID;
+		pk->m_dwLevel      = c_rk.m_dwLevel;
+		pk->m_dwVID        = c_rk.m_dwVID;
+		pk->m_dwRace       = c_rk.m_dwRace;
+		pk->m_dwMovSpd     = c_rk.m_dwMovSpd;
+		pk->m_dwAtkSpd     = c_rk.m_dwAtkSpd;
+		pk->m_lPosX        = c_rk.m_lCurX;
+		pk->m_lPosY        = c_rk.m_lCurY;
+		pk->m_fRot         = c_rk.m_fRot;
+		pk->m_dwArmor      = c_rk.m_dwArmor;
+		pk->m_dwWeapon     = c_rk.m_dwWeapon;
+		pk->m_dwHair       = c_rk.m_dwHair;
+		pk->m_dwMountVnum  = c_rk.m_dwMountVnum;
+		pk->m_sAlignment   = c_rk.m_sAlignment;
+		pk->m_dwRankPoints = c_rk.m_dwRankPoints;
+		pk->m_dwMaxHP      = c_rk.m_dwMaxHP;
+		pk->m_dwCvi        = c_rk.m_dwCvi;
+		pk->m_dwHvi        = c_rk.m_dwHvi;
+		pk->m_byPKMode     = c_rk.m_byPKMode;
+		pk->m_byVerified   = c_rk.m_byVerified;
+		pk->m_kAffectFlags = c_rk.m_kAffectFlags;
+		pk->m_stName       = c_rk.m_stName;
+		pk->m_isMain       = isMain ? 1 : 0;
 	}
 
 	CNetworkActorManager::SRememberedMain s_kRememberedMain;
@@ -113,36 +145,6 @@ bool CNetworkActorManager::__IsInView(const SNetworkActorRecord& c_rkRecord) con
 	return IsAnchoredObjectRaceNumber(c_rkRecord.m_dwRace);
 }
 
-void CNetworkActorManager::__FillCreateRecord(const SNetworkActorRecord& c_rk, bool isMain, CInstanceBase::SCreateRecord* pk)
-{
-	pk->m_bType        = c_rk.m_bType;
-	pk->m_dwStateFlags = c_rk.m_dwStateFlags;
-	pk->m_dwEmpireID   = c_rk.m_dwEmpireID;
-	pk->m_dwGuildID    = c_rk.m_dwGuildID;
-	pk->m_dwLevel      = c_rk.m_dwLevel;
-	pk->m_dwVID        = c_rk.m_dwVID;
-	pk->m_dwRace       = c_rk.m_dwRace;
-	pk->m_dwMovSpd     = c_rk.m_dwMovSpd;
-	pk->m_dwAtkSpd     = c_rk.m_dwAtkSpd;
-	pk->m_lPosX        = c_rk.m_lCurX;
-	pk->m_lPosY        = c_rk.m_lCurY;
-	pk->m_fRot         = c_rk.m_fRot;
-	pk->m_dwArmor      = c_rk.m_dwArmor;
-	pk->m_dwWeapon     = c_rk.m_dwWeapon;
-	pk->m_dwHair       = c_rk.m_dwHair;
-	pk->m_dwMountVnum  = c_rk.m_dwMountVnum;
-	pk->m_sAlignment   = c_rk.m_sAlignment;
-	pk->m_dwRankPoints = c_rk.m_dwRankPoints;
-	pk->m_dwMaxHP      = c_rk.m_dwMaxHP;
-	pk->m_dwCvi        = c_rk.m_dwCvi;
-	pk->m_dwHvi        = c_rk.m_dwHvi;
-	pk->m_byPKMode     = c_rk.m_byPKMode;
-	pk->m_byVerified   = c_rk.m_byVerified;
-	pk->m_kAffectFlags = c_rk.m_kAffectFlags;
-	pk->m_stName       = c_rk.m_stName;
-	pk->m_isMain       = isMain ? 1 : 0;
-}
-
 CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(const SNetworkActorRecord& c_rkRecord)
 {
 	LogLevelf(0, "CNetworkActorManager::__AppendCharacterManagerActor(%d, %s)", int(c_rkRecord.m_dwVID), c_rkRecord.m_stName.c_str());
@@ -151,7 +153,7 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(const SNetwor
 		return nullptr;
 	const bool c_isMain = IsMainVID(c_rkRecord.m_dwVID);
 	CInstanceBase::SCreateRecord kCreate;
-	__FillCreateRecord(c_rkRecord, c_isMain, &kCreate);
+	FillCreateRecord(c_rkRecord, c_isMain, &kCreate);
 
 	if (CInstanceBase* pkOld = pkCharacters->GetInstancePtr(c_rkRecord.m_dwVID))
 	{

@@ -4,12 +4,13 @@
 // (a CInstanceBase of the character manager) once it comes within view of the main actor; until
 // then it waits in the list. Main thread only.
 #include "game/AffectFlagContainer.h"
-#include "game/InstanceBase.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+class CInstanceBase;
 
 // What the character-add packet tells of a character, and where its announced move has got to.
 struct SNetworkActorRecord
@@ -182,8 +183,6 @@ public:
 	void __RemoveAllCharacters();
 
 private:
-	static void __FillCreateRecord(const SNetworkActorRecord& c_rkRecord, bool isMain, CInstanceBase::SCreateRecord* pkCreate);
-
 	TActorMap m_kActorMap;
 	uint32_t  m_dwMainVID  = 0;
 	int32_t   m_lMainPosX  = 0;

@@ -9,6 +9,7 @@
 #include "base/Debug.h"
 #include "base/Timer.h"
 #include "effect/EffectManager.h"
+#include "game/InstanceBase.h"
 #include "game/PythonPlayer.h"
 #include "net/AccountConnector.h"
 #include "net/PacketText.h"
