@@ -145,6 +145,21 @@ bool CInputKeyboard::DispatchInputEvent(const platform::SWindowEvent& c_rkEvent,
 		case platform::WINDOW_EVENT_MOUSE_WHEEL:
 			OnMouseWheel(c_rkEvent.iWheel * WHEEL_DELTA_PER_STEP);
 			return true;
+		case platform::WINDOW_EVENT_CLOSE_REQUESTED:
+			return OnCloseRequest();
+		case platform::WINDOW_EVENT_FOCUS_GAINED:
+		case platform::WINDOW_EVENT_FOCUS_LOST:
+			return OnFocusChange(c_rkEvent.eType == platform::WINDOW_EVENT_FOCUS_GAINED);
+		case platform::WINDOW_EVENT_MINIMIZED:
+		case platform::WINDOW_EVENT_RESTORED:
+		case platform::WINDOW_EVENT_RESIZED:
+			return OnSizeChange(c_rkEvent);
+		case platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED:
+			return OnInputLanguageChange();
+		case platform::WINDOW_EVENT_TOUCH_DOWN:
+		case platform::WINDOW_EVENT_TOUCH_MOVE:
+		case platform::WINDOW_EVENT_TOUCH_UP:
+			return OnTouch(c_rkEvent);
 		default:
 			return false;
 	}

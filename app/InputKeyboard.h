@@ -1,9 +1,10 @@
 #pragma once
-// The keyboard and mouse-button half of the application, over the window's event record: the key
-// records are queued as they arrive and drained once a frame, which keeps a table of the keys that
-// are down and reports each change once; the text-editing keys and the typed text go to their
-// handlers at once; mouse buttons are handled as they arrive, with double clicks detected here
-// and the mouse capture counted. The application overrides the handlers.
+// The application's routing of the window's event records, the one place that tells them apart by
+// type. The key records are queued as they arrive and drained once a frame, which keeps a table of
+// the keys that are down and reports each change once; the text-editing keys and the typed text go
+// to their handlers at once; mouse buttons are handled as they arrive, with double clicks detected
+// here and the mouse capture counted; the window's own records (close, focus, size, input
+// language) and the touches go to their handlers. The application overrides the handlers.
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -31,11 +32,12 @@ public:
 	bool IsPressed(int iScanCode) const;			// false outside 0..255
 	void ReleaseStaleKeys();						// queues an up for every key marked down that is not down any more
 
-	// The input half of the application's event handling, positions in logical client pixels.
-	// A key with a scan code is queued for the frame; a key down with a virtual key goes to the
-	// text editing at once, and Backspace, Tab, Enter and Escape give their characters after it;
-	// a text gives one character per UTF-16 code unit; then mouse buttons and the wheel. False for
-	// the types it does not handle (window events, touch, mouse movement). dwNow: the event's
+	// The application's event handling, positions in logical client pixels. A key with a scan
+	// code is queued for the frame; a key down with a virtual key goes to the text editing at once,
+	// and Backspace, Tab, Enter and Escape give their characters after it; a text gives one
+	// character per UTF-16 code unit; then mouse buttons and the wheel; the window's records and
+	// the touches go to their handlers. False for the types nothing handles (mouse movement, and
+	// the window's records and touches while their handlers are the defaults). dwNow: the event's
 	// ElapsedMSec, for the double clicks.
 	bool DispatchInputEvent(const platform::SWindowEvent& c_rkEvent, uint32_t dwNow);
 
@@ -60,6 +62,13 @@ protected:
 	virtual void OnWindowDragEnd()                                            {}	// a left up or a capture loss ends the caption drag
 	virtual void OnVirtualKeyDown(uint32_t /*dwVirtualKey*/)                  {}	// text editing keys
 	virtual void OnCharacter(uint32_t /*dwCodeUnit*/)                         {}	// one UTF-16 code unit
+
+	// The window's own records and the touches; true when handled. The defaults handle none.
+	virtual bool OnCloseRequest()                                             { return false; }
+	virtual bool OnFocusChange(bool /*bGained*/)                              { return false; }
+	virtual bool OnSizeChange(const platform::SWindowEvent& /*c_rkEvent*/)    { return false; }	// minimised, restored, resized
+	virtual bool OnInputLanguageChange()                                      { return false; }
+	virtual bool OnTouch(const platform::SWindowEvent& /*c_rkEvent*/)         { return false; }
 
 private:
 	void __OnKey(const platform::SWindowEvent& c_rkEvent);

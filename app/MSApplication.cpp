@@ -1,5 +1,32 @@
 #include "app/MSApplication.h"
 
+#include <cstdint>
+
+namespace
+{
+	constexpr uint64_t TypeBit(platform::EWindowEventType eType) { return uint64_t(1) << eType; }
+
+	// The records the application handles. Mouse movement is polled by the frame; shown, hidden
+	// and quit are the pump's; the others are of no use.
+	constexpr uint64_t DISPATCHED_TYPES =
+		TypeBit(platform::WINDOW_EVENT_KEY_DOWN)          | TypeBit(platform::WINDOW_EVENT_KEY_UP)
+		| TypeBit(platform::WINDOW_EVENT_TEXT_INPUT)
+		| TypeBit(platform::WINDOW_EVENT_CLOSE_REQUESTED)
+		| TypeBit(platform::WINDOW_EVENT_FOCUS_GAINED)    | TypeBit(platform::WINDOW_EVENT_FOCUS_LOST)
+		| TypeBit(platform::WINDOW_EVENT_MINIMIZED)       | TypeBit(platform::WINDOW_EVENT_RESTORED)
+		| TypeBit(platform::WINDOW_EVENT_RESIZED)
+		| TypeBit(platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN) | TypeBit(platform::WINDOW_EVENT_MOUSE_BUTTON_UP)
+		| TypeBit(platform::WINDOW_EVENT_MOUSE_WHEEL)
+		| TypeBit(platform::WINDOW_EVENT_TOUCH_DOWN)      | TypeBit(platform::WINDOW_EVENT_TOUCH_MOVE)
+		| TypeBit(platform::WINDOW_EVENT_TOUCH_UP)
+		| TypeBit(platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED);
+
+	bool IsDispatchedType(platform::EWindowEventType eType)
+	{
+		return eType < 64 && (DISPATCHED_TYPES & TypeBit(eType)) != 0;
+	}
+}
+
 bool CMSApplication::PeekAnyMessage()
 {
 	return platform::HasWindowEvent();
@@ -20,34 +47,13 @@ bool CMSApplication::PumpOneMessage()
 
 bool CMSApplication::TranslateInputMessage(platform::SWindowEvent& rkEvent)
 {
-	switch (rkEvent.eType)
-	{
-		case platform::WINDOW_EVENT_KEY_DOWN:
-		case platform::WINDOW_EVENT_KEY_UP:
-			if (rkEvent.byScanCode == 0 && rkEvent.byVirtualKey == 0)
-				return false;
-			break;
-		case platform::WINDOW_EVENT_TEXT_INPUT:
-			if (rkEvent.szText[0] == '\0')
-				return false;
-			break;
-		case platform::WINDOW_EVENT_CLOSE_REQUESTED:
-		case platform::WINDOW_EVENT_FOCUS_GAINED:
-		case platform::WINDOW_EVENT_FOCUS_LOST:
-		case platform::WINDOW_EVENT_MINIMIZED:
-		case platform::WINDOW_EVENT_RESTORED:
-		case platform::WINDOW_EVENT_RESIZED:
-		case platform::WINDOW_EVENT_MOUSE_BUTTON_DOWN:
-		case platform::WINDOW_EVENT_MOUSE_BUTTON_UP:
-		case platform::WINDOW_EVENT_MOUSE_WHEEL:
-		case platform::WINDOW_EVENT_TOUCH_DOWN:
-		case platform::WINDOW_EVENT_TOUCH_MOVE:
-		case platform::WINDOW_EVENT_TOUCH_UP:
-		case platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED:
-			break;
-		default:
-			return false;	// mouse movement is polled by the frame; shown, hidden and quit are the pump's
-	}
+	if (!IsDispatchedType(rkEvent.eType))
+		return false;
+	const bool c_bKey = rkEvent.eType == platform::WINDOW_EVENT_KEY_DOWN || rkEvent.eType == platform::WINDOW_EVENT_KEY_UP;
+	if (c_bKey && rkEvent.byScanCode == 0 && rkEvent.byVirtualKey == 0)
+		return false;
+	if (rkEvent.eType == platform::WINDOW_EVENT_TEXT_INPUT && rkEvent.szText[0] == '\0')
+		return false;
 	rkEvent.iX = UnscaleByDpi(rkEvent.iX);
 	rkEvent.iY = UnscaleByDpi(rkEvent.iY);
 	return true;

@@ -208,6 +208,11 @@ private:
 		void OnWindowDragEnd() override { m_rkApplication.SetWindowDrag(false); }
 		void OnVirtualKeyDown(uint32_t dwVirtualKey) override;
 		void OnCharacter(uint32_t dwCodeUnit) override;
+		bool OnCloseRequest() override;
+		bool OnFocusChange(bool bGained) override;
+		bool OnSizeChange(const platform::SWindowEvent& c_rkEvent) override;
+		bool OnInputLanguageChange() override;
+		bool OnTouch(const platform::SWindowEvent& c_rkEvent) override;
 
 	private:
 		CPythonApplication& m_rkApplication;

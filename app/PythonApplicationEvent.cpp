@@ -1,5 +1,6 @@
-// The application's handling of the window and input events: activation, size and close here,
-// mouse buttons, wheel, keys and characters routed to the window manager and the camera.
+// The application's handling of the window and input events, each record routed by its type in
+// the input router: activation, size, close and the input language here, touches to the touch
+// controls, mouse buttons, wheel, keys and characters to the window manager and the camera.
 #include "app/PythonApplication.h"
 #include "base/Locale.h"
 #include "app/PythonIME.h"
@@ -17,50 +18,52 @@
 
 void CPythonApplication::OnInputEvent(const platform::SWindowEvent& c_rkEvent)
 {
-	switch (c_rkEvent.eType)
+	m_kInput.DispatchInputEvent(c_rkEvent, ElapsedMSec());
+}
+
+bool CPythonApplication::CInputRouter::OnCloseRequest()
+{
+	UI::CWindowManager::Instance().HandleExitKey();	// the scripts decide whether to quit
+	return true;
+}
+
+bool CPythonApplication::CInputRouter::OnFocusChange(bool bGained)
+{
+	if (bGained)
+		m_rkApplication.__OnActivate();
+	else if (!WebBrowser_IsShown())	// the page over the client area takes the keyboard: that is no deactivation
+		m_rkApplication.__OnDeactivate();
+	return true;
+}
+
+bool CPythonApplication::CInputRouter::OnSizeChange(const platform::SWindowEvent& c_rkEvent)
+{
+	const bool c_bMinimized = c_rkEvent.eType == platform::WINDOW_EVENT_MINIMIZED;
+	if (!c_bMinimized)
 	{
-		case platform::WINDOW_EVENT_CLOSE_REQUESTED:
-			UI::CWindowManager::Instance().HandleExitKey();	// the scripts decide whether to quit
-			return;
-		case platform::WINDOW_EVENT_FOCUS_GAINED:
-			__OnActivate();
-			return;
-		case platform::WINDOW_EVENT_FOCUS_LOST:
-			// The page over the client area takes the keyboard: that is no deactivation.
-			if (!WebBrowser_IsShown())
-				__OnDeactivate();
-			return;
-		case platform::WINDOW_EVENT_MINIMIZED:
-		case platform::WINDOW_EVENT_RESTORED:
-		case platform::WINDOW_EVENT_RESIZED:
+		int iWidth = 0, iHeight = 0;
+		if (m_rkApplication.GetPlatformWindow().GetClientSize(&iWidth, &iHeight))
 		{
-			const bool c_bMinimized = c_rkEvent.eType == platform::WINDOW_EVENT_MINIMIZED;
-			if (!c_bMinimized)
-			{
-				int iWidth = 0, iHeight = 0;
-				if (m_kWindow.GetClientSize(&iWidth, &iHeight))
-				{
-					CGraphicDevice::SetDisplayScale(GetScreenScale(), iWidth, iHeight);
-					CGraphicDevice::ResizeBackBuffer(iWidth, iHeight);
-				}
-			}
-			m_bMinimized = c_bMinimized;
-			return;
+			CGraphicDevice::SetDisplayScale(GetScreenScale(), iWidth, iHeight);
+			CGraphicDevice::ResizeBackBuffer(iWidth, iHeight);
 		}
-		case platform::WINDOW_EVENT_INPUT_LANGUAGE_CHANGED:
-			// The layout's code page is read again, then the focused field hears of the change.
-			GetKeyboardCodePage();
-			CPythonIME::Instance().OnImeChangeCodePage();
-			return;
-		case platform::WINDOW_EVENT_TOUCH_DOWN:
-		case platform::WINDOW_EVENT_TOUCH_MOVE:
-		case platform::WINDOW_EVENT_TOUCH_UP:
-			CTouchControls::Instance().OnTouchEvent(c_rkEvent);
-			return;
-		default:
-			m_kInput.DispatchInputEvent(c_rkEvent, ElapsedMSec());
-			return;
 	}
+	m_rkApplication.m_bMinimized = c_bMinimized;
+	return true;
+}
+
+bool CPythonApplication::CInputRouter::OnInputLanguageChange()
+{
+	// The layout's code page is read again, then the focused field hears of the change.
+	GetKeyboardCodePage();
+	CPythonIME::Instance().OnImeChangeCodePage();
+	return true;
+}
+
+bool CPythonApplication::CInputRouter::OnTouch(const platform::SWindowEvent& c_rkEvent)
+{
+	CTouchControls::Instance().OnTouchEvent(c_rkEvent);
+	return true;
 }
 
 void CPythonApplication::__OnActivate()
