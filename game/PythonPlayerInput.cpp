@@ -719,7 +719,7 @@ void CPythonPlayer::__ProcessReservedAction()
 			}
 			const SVector3 c_kOwn = PixelOf(*pkMain);
 			const SVector3 c_kItemPixel(kItem.x, -kItem.y, kItem.z);
-			if (Distance2D(c_kOwn, c_kItemPixel) < 20.0f)
+			if (Distance2D(c_kOwn, c_kItemPixel) < float(PICK_REACH))
 			{
 				if (IAbstractGameStream* pkNet = __Net())
 					pkNet->SendCharacterStatePacket(c_kOwn.x, c_kOwn.y, c_kOwn.z, pkMain->GetRotation(), 0, 0);
@@ -863,7 +863,8 @@ void CPythonPlayer::__OnPressItem(uint32_t dwItemID)
 	if (!pkMain || !CPythonItem::IsInstance() || !CPythonItem::Instance().GetGroundItemPosition(dwItemID, &kItem))
 		return;
 	const SVector3 c_kItemPixel(kItem.x, -kItem.y, kItem.z);
-	if (Distance2D(PixelOf(*pkMain), c_kItemPixel) < 150.0f)
+	// An item 150 units away is still within reach.
+	if (Distance2D(PixelOf(*pkMain), c_kItemPixel) <= float(PICK_DISTANCE))
 	{
 		pkMain->Stop();
 		SendClickItemPacket(dwItemID);

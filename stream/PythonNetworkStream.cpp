@@ -180,25 +180,15 @@ bool CPythonNetworkStream::__HandlePacket(uint8_t byHeader, const std::vector<ui
 
 bool CPythonNetworkStream::__RecvOnePacket()
 {
-	const int iSize = GetRecvBufferSize();
-	if (iSize <= 0)
-		return false;
-	const CPacketFraming::SCheck c_kCheck = m_kFraming.Inspect(GetRecvData(), iSize, GetRecvBufferCapacity());
-	RecvSkip(c_kCheck.iSkip);
-	if (c_kCheck.eResult == CPacketFraming::PACKET_DISCARD || c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
-	{
-		ClearRecvBuffer();
-		if (c_kCheck.eResult == CPacketFraming::PACKET_CLOSE)
-			BreakConnection();
-		return false;
-	}
-	if (c_kCheck.eResult != CPacketFraming::PACKET_READY)
+	uint8_t  byHeader = 0;
+	uint32_t dwSize   = 0;
+	if (!m_kFraming.CheckPacket(*this, byHeader, &dwSize))
 		return false;
 	// The packet leaves the input before its handler runs.
-	std::vector<uint8_t> kCopy(c_kCheck.dwSize);
+	std::vector<uint8_t> kCopy(dwSize);
 	if (!Recv(int(kCopy.size()), kCopy.data()))
 		return false;
-	return __HandlePacket(c_kCheck.byHeader, kCopy);
+	return __HandlePacket(byHeader, kCopy);
 }
 
 void CPythonNetworkStream::ProcessPacketBytes(const uint8_t* c_pbData, size_t uSize)

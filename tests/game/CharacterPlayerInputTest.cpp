@@ -1,7 +1,8 @@
 // The player's input: the key directions at three screen sizes, the camera's turn while walking
 // by keys, the ground click's minimum distance, presses and clicks on characters (approach,
 // attack, the NPC click pacing), the Ctrl rule of the smart button, camera mode, the bow's arrow
-// check, the touch stick, the fishing rod's search for water and the owner rules of a pick-up.
+// check, the touch stick, the fishing rod's search for water, the pick-up distance and the owner
+// rules of a pick-up.
 #include "tests/game/PlayerTestSupport.h"
 
 #include "actor/RaceMotionTable.h"
@@ -410,6 +411,36 @@ TEST(PlayerInput, TheFishingRodLooksForWaterAroundAndElseNamesTheWrongPlace)
 	rk.SetAttackKeyState(true);
 	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"Fishing 360"});
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>());
+}
+
+// A press on a ground item 150 units away stops the character and picks the item at once; at 151
+// the pick is kept as the reserved action and the character walks toward the item.
+TEST(PlayerInput, AGroundItemPressPicksAtOnceWithin150AndWalksFrom151)
+{
+	const struct { float fDistance; bool bAtOnce; } c_akCases[] = {{0.0f, true}, {149.0f, true}, {150.0f, true}, {151.0f, false}, {400.0f, false}};
+	for (const auto& c : c_akCases)
+	{
+		CPlayerWorld kWorld;
+		K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+		CPythonPlayer& rk = kWorld.m_kPlayer;
+		CInstanceBase* pkMain = kWorld.SpawnMain(100, 100);
+		ASSERT_TRUE(pkMain);
+		kWorld.AddItem(11, ITEM_TYPE_WEAPON, 0);
+		CPythonItem kGround;
+		kGround.CreateItem(5, 11, 100.0f + c.fDistance, 100.0f, 0.0f, false);
+		kWorld.m_kStream.Take();
+		rk.__OnPressItem(5);
+		EXPECT_EQ(kWorld.m_kStream.TakeRequests(), c.bAtOnce ? std::vector<std::string>{"PickUp 5"} : std::vector<std::string>()) << c.fDistance;
+		EXPECT_EQ(rk.GetReservedAction(), uint32_t(c.bAtOnce ? CPythonPlayer::RESERVED_NONE : CPythonPlayer::RESERVED_PICK)) << c.fDistance;
+		if (!c.bAtOnce)
+		{
+			kWorld.m_kCharacters.Actors().Timer().Advance();
+			rk.Update();
+			EXPECT_TRUE(pkMain->IsWalking()) << c.fDistance << ": walks to the item";
+			EXPECT_EQ(kWorld.m_kStream.TakeRequests(), std::vector<std::string>()) << c.fDistance;
+		}
+		kGround.Destroy();
+	}
 }
 
 // A ground item of nobody or of the player is asked for at once; another's goes when the owner

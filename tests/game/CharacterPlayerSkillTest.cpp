@@ -308,6 +308,62 @@ TEST_F(PlayerSkill, AnAllySkillRefusesAnEnemyAndTheSelfUnlessItMayBeUsedOnOnesel
 	EXPECT_EQ(chartest::With(m_kWorld.m_kNotes.Take(), "OnCannotUseSkill"), std::vector<std::string>{});
 }
 
+// A skill of four targets: a fan skill adds the attackable characters within its range inside
+// the cone toward the target, a circle skill those within its range all around; nearest first,
+// each announced, the target counted as the first, the rest of the count as points around it.
+// Out of the cone, out of range, dead or not attackable: left out.
+TEST_F(PlayerSkill, FanAndCircleSkillsAddTheCharactersInTheirShapeAsExtraTargets)
+{
+	enum { FAN = 23, CIRCLE = 24 };
+	CPythonPlayer& rk = m_kWorld.m_kPlayer;
+	SSkillDescRecord kFan = Desc(FAN, "NEED_TARGET|FAN_RANGE"), kCircle = Desc(CIRCLE, "NEED_TARGET|CIRCLE_RANGE");
+	kFan.strTargetCountFormula = kCircle.strTargetCountFormula = "4";
+	ASSERT_TRUE(m_kWorld.AddSkills({kFan, kCircle}, {Table(FAN, "5", "500"), Table(CIRCLE, "5", "500")}));
+	for (uint32_t dwSkill : {FAN, CIRCLE})
+	{
+		rk.SetSkill(dwSkill, dwSkill);
+		rk.SetSkillLevel(dwSkill, 0, 10);
+	}
+	// The target ahead at 300; 8 ahead at 200, 9 to the side at 400, 10 ahead beyond the
+	// range, 11 ahead and dead, 12 a player (not attackable) ahead at 250.
+	ASSERT_TRUE(m_kWorld.SpawnWolf(7, 0, 300));
+	ASSERT_TRUE(m_kWorld.SpawnWolf(8, 0, 200));
+	ASSERT_TRUE(m_kWorld.SpawnWolf(9, 400, 0));
+	ASSERT_TRUE(m_kWorld.SpawnWolf(10, 0, 900));
+	CInstanceBase* pkDead = m_kWorld.SpawnWolf(11, 30, 150);
+	ASSERT_TRUE(pkDead);
+	pkDead->Die();
+	ASSERT_TRUE(m_kWorld.SpawnPlayer(12, 0, 250));
+	m_kWorld.m_kCharacters.Actors().Timer().Advance();
+	m_kWorld.m_kCharacters.Manager().UpdateAll();	// the bodies placed
+	const struct { uint32_t dwSkill; std::vector<std::string> vecAdded; size_t uPoints; } c_akCases[] = {
+		{FAN, {"AddFlyTarget 8"}, 2},
+		{CIRCLE, {"AddFlyTarget 8", "AddFlyTarget 9"}, 1},
+	};
+	for (const auto& c : c_akCases)
+	{
+		rk.SetTarget(7, true);
+		m_kWorld.m_kStream.TakeRequests();
+		EXPECT_TRUE(rk.__UseSkill(c.dwSkill)) << c.dwSkill;
+		std::vector<std::string> vecAdded;
+		size_t uPoints = 0;
+		std::vector<std::string> vecRest;
+		for (const std::string& c_rstr : m_kWorld.m_kStream.TakeRequests())
+		{
+			if (c_rstr.rfind("AddFlyTarget 0 ", 0) == 0)
+				++uPoints;
+			else if (c_rstr.rfind("AddFlyTarget ", 0) == 0)
+				vecAdded.push_back(c_rstr.substr(0, c_rstr.find(' ', 13)));
+			else
+				vecRest.push_back(c_rstr);
+		}
+		EXPECT_EQ(vecAdded, c.vecAdded) << c.dwSkill;
+		EXPECT_EQ(uPoints, c.uPoints) << c.dwSkill;
+		EXPECT_EQ(vecRest, std::vector<std::string>{"UseSkill " + std::to_string(c.dwSkill) + " 7"}) << c.dwSkill;
+		Settle();
+	}
+}
+
 TEST_F(PlayerSkill, TheComboSkillWithoutASlotGoesTheNormalWay)
 {
 	CPythonPlayer& rk = m_kWorld.m_kPlayer;

@@ -10,8 +10,10 @@
 #include "base/TextFileLoader.h"
 #include "effect/ParticlePool.h"
 #include "graphics/Frustum.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/Screen.h"
+#include "graphics/StateManager.h"
 #include "tools/k4effect/EffectWriter.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,16 @@ namespace
 			return kParticle;
 		}
 
+		// The system drawn at once through its own draw (nothing prepared this frame): the
+		// draws it made, each of the immediate buffer.
+		uint32_t ImmediateDraws()
+		{
+			CStateManager kStates;
+			CGraphicDevice::ResetDrawCounts();
+			m_kSystem.CEffectElementBaseInstance::Render();
+			return CGraphicDevice::GetDrawCounts().uStateManagerDraws;
+		}
+
 		CParticleSystemData     m_kData;
 		CParticleSystemInstance m_kSystem;
 	};
@@ -150,9 +162,9 @@ TEST_F(CDrawTest, QuadsPerParticleByType)
 	}
 }
 
-// The quads written straight into the prepared block and into the immediate buffer are each
-// particle's corners in list order, to the bit, with the particle's colour and the corner's
-// (u, v); the block holds nothing beyond them.
+// The quads written straight into the prepared block are each particle's corners in list order,
+// to the bit, with the particle's colour and the corner's (u, v); the block holds nothing beyond
+// them. Drawn at once, the same list is one draw of the immediate buffer.
 TEST_F(CDrawTest, PreparedAndImmediateVerticesAreTheParticlesQuadsInListOrder)
 {
 	const struct { int iType; float afTurn[3]; size_t uQuads; } c_akCases[] = {
@@ -201,24 +213,10 @@ TEST_F(CDrawTest, PreparedAndImmediateVerticesAreTheParticlesQuadsInListOrder)
 		};
 		m_kSystem.PrepareRender();
 		ExpectVertices(m_kSystem.GetPreparedVertices().data(), m_kSystem.GetPreparedVertices().size(), "prepared");
-		// Drawn at once, the same quads wait in the immediate buffer until it is flushed.
-		FlushParticleVertices();
-		for (const CParticleInstance& c_rkParticle : rkList)
-			for (size_t q = 0; q < c_rkCase.uQuads; ++q)
-			{
-				SVector3 av3[4];
-				if (c_rkCase.afTurn[q] == 0.0f)
-					c_rkParticle.ComputeQuad(nullptr, av3);
-				else
-					c_rkParticle.ComputeTurnedQuad(nullptr, c_rkCase.afTurn[q], av3);
-				AppendParticleQuad(av3, c_rkParticle.m_dcColor);
-			}
-		size_t uUsed = 0;
-		const TParticleVertexBlock& c_rkBuffer = BeginImmediateParticleWrites(&uUsed);
-		ExpectVertices(c_rkBuffer.data(), uUsed, "immediate");
-		EndImmediateParticleWrites(uUsed);
-		EXPECT_EQ(GetImmediateParticleVertexCount(), vecExpected.size());
-		FlushParticleVertices();
+		// Drawn at once: the system's own draw writes the same quads into the immediate buffer
+		// and draws them, one draw for the texture, leaving the buffer empty.
+		EXPECT_EQ(ImmediateDraws(), 1u) << c_rkCase.iType;
+		EXPECT_EQ(GetImmediateParticleVertexCount(), 0u) << c_rkCase.iType;
 	}
 }
 
@@ -348,21 +346,22 @@ TEST_F(CDrawTest, TheParticlesBoxLeavesOutTheirViewTestsOnlyWhereNoneWouldFail)
 	}
 }
 
-TEST_F(CDrawTest, FiveThousandQuadsDrawWhenTheBufferPasses16383Vertices)
+// The system's immediate draw draws the buffer whenever it holds more than 16383 vertices
+// (4096 quads) before the next quad, and what is left at the end of the list.
+TEST_F(CDrawTest, TheImmediateDrawDrawsTheBufferWhenItPasses16383Vertices)
 {
-	const SVector3 c_av3[4];
-	FlushParticleVertices();
-	for (int i = 0; i < 5000; ++i)
+	const struct { uint32_t dwParticles, dwDraws; } c_akCases[] = {{1, 1}, {4095, 1}, {4096, 1}, {4097, 2}, {5000, 2}, {8192, 2}, {8193, 3}};
+	for (const auto& c_rkCase : c_akCases)
 	{
-		AppendParticleQuad(c_av3, 0xFFFFFFFF);
-		if (i == 4095)
-		{
-			EXPECT_EQ(GetImmediateParticleVertexCount(), 16384u);
-		}
+		Load(CParticleProperty::BILLBOARD_TYPE_ALL);
+		m_kSystem.SetIgnoreFrustum(true);
+		m_kData.GetEmitterPropertyPointer()->m_TimeEventEmissionCountPerSecond = {{0.0f, 1000000.0f}};
+		m_kData.GetEmitterPropertyPointer()->m_dwMaxEmissionCount             = c_rkCase.dwParticles;
+		m_kSystem.CEffectElementBaseInstance::Update(0.01f);
+		ASSERT_EQ(m_kSystem.GetParticleCount(), c_rkCase.dwParticles);
+		EXPECT_EQ(ImmediateDraws(), c_rkCase.dwDraws) << c_rkCase.dwParticles;
+		EXPECT_EQ(GetImmediateParticleVertexCount(), 0u) << c_rkCase.dwParticles;
 	}
-	EXPECT_EQ(GetImmediateParticleVertexCount(), 3616u);
-	FlushParticleVertices();
-	EXPECT_EQ(GetImmediateParticleVertexCount(), 0u);
 }
 
 TEST(ParticleStatistics, ReportsEveryTenSecondsWithSumsAndTheTwelveSlowestEffects)
