@@ -8,6 +8,7 @@
 // are the two frames' CPU. K4_BENCH_CLIENT names another build tree's client program
 // ("TREE/app/ruvak2"); its sample data ("TREE/data/pack", "TREE/data/locale.cfg") go with it.
 #include "bench/BenchSupport.h"
+#include "bench/SampleClient.h"
 #include "platform/Env.h"
 #include "platform/Spawn.h"
 
@@ -47,60 +48,13 @@ namespace
 		return dTicks / 100.0;
 	}
 
-	std::string ClientProgram()
-	{
-		if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
-			return c_szOther;
-#if defined(K4_CLIENT_PROGRAM)
-		return K4_CLIENT_PROGRAM;
-#else
-		return std::string();
-#endif
-	}
-
-	// The sample packs and locale in a scratch folder, made once; every run starts there
-	// without "ruvak2.cfg". False when the data could not be laid out.
-	bool EnterSampleFolder()
-	{
-#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
-		static bool     s_bReady = false;
-		static fs::path s_kFolder;
-		std::error_code kError;
-		if (!s_bReady)
-		{
-			fs::path kPacks = K4_SAMPLE_PACKS, kLocale = K4_SAMPLE_LOCALE;
-			if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
-			{
-				const fs::path c_kTree = fs::path(c_szOther).parent_path().parent_path();
-				kPacks = c_kTree / "data" / "pack";
-				kLocale = c_kTree / "data" / "locale.cfg";
-			}
-			s_kFolder = benchsupport::EnterScratchFolder("k4_bench_game_frame", true);
-			fs::create_directories(s_kFolder / "home", kError);
-			fs::copy(kPacks, s_kFolder / "pack", fs::copy_options::recursive, kError);
-			if (kError)
-				return false;
-			fs::copy_file(kLocale, s_kFolder / "locale.cfg", fs::copy_options::overwrite_existing, kError);
-			if (kError)
-				return false;
-			s_bReady = true;
-		}
-		fs::current_path(s_kFolder, kError);
-		fs::remove(s_kFolder / "ruvak2.cfg", kError);
-		platform::SetEnv("HOME", (s_kFolder / "home").string().c_str());
-		return !kError;
-#else
-		return false;
-#endif
-	}
-
 	// One client run to iFrames; its CPU seconds in *pdCpu. False when it could not run or failed.
 	bool RunClient(int iFrames, double* pdCpu)
 	{
-		if (!EnterSampleFolder())
+		if (!benchsupport::EnterSampleFolder("k4_bench_game_frame"))
 			return false;
 		const double c_dBefore = ChildrenCpuSeconds();
-		const std::string c_strCommand = "exec " + ClientProgram() + " --frames " + std::to_string(iFrames) + " > run.out 2>&1";
+		const std::string c_strCommand = "exec " + benchsupport::ClientProgram() + " --frames " + std::to_string(iFrames) + " > run.out 2>&1";
 		const int c_iPid = platform::SpawnProgram("/bin/sh", {"sh", "-c", c_strCommand});
 		uint64_t qwPeak = 0;
 		if (c_iPid < 0 || platform::WaitProgramPeakMemory(c_iPid, &qwPeak) != 0)

@@ -22,6 +22,7 @@
 // sample data ("TREE/data/pack", "TREE/data/locale.cfg") go with it, since every tree has keys of
 // its own.
 #include "bench/BenchSupport.h"
+#include "bench/SampleClient.h"
 #include "platform/Env.h"
 #include "platform/Spawn.h"
 #include "platform/gfx/GfxGL.h"
@@ -151,53 +152,6 @@ namespace
 	}
 
 	// The client this program measures: K4_BENCH_CLIENT when set, else the tree's own.
-	std::string ClientProgram()
-	{
-		if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
-			return c_szOther;
-#if defined(K4_CLIENT_PROGRAM)
-		return K4_CLIENT_PROGRAM;
-#else
-		return std::string();
-#endif
-	}
-
-	// The sample packs and locale in a scratch folder of their own, made once; each client run
-	// starts without "ruvak2.cfg".
-	bool EnterSampleFolder()
-	{
-#if defined(K4_SAMPLE_PACKS) && defined(K4_SAMPLE_LOCALE)
-		static bool s_bReady = false;
-		static fs::path s_kFolder;
-		std::error_code kError;
-		if (!s_bReady)
-		{
-			fs::path kPacks = K4_SAMPLE_PACKS, kLocale = K4_SAMPLE_LOCALE;
-			if (const char* c_szOther = std::getenv("K4_BENCH_CLIENT"); c_szOther && *c_szOther)
-			{
-				const fs::path c_kTree = fs::path(c_szOther).parent_path().parent_path();
-				kPacks = c_kTree / "data" / "pack";
-				kLocale = c_kTree / "data" / "locale.cfg";
-			}
-			s_kFolder = benchsupport::EnterScratchFolder("k4_bench_startup", true);
-			fs::create_directories(s_kFolder / "home", kError);
-			fs::copy(kPacks, s_kFolder / "pack", fs::copy_options::recursive, kError);
-			if (kError)
-				return false;
-			fs::copy_file(kLocale, s_kFolder / "locale.cfg", fs::copy_options::overwrite_existing, kError);
-			if (kError)
-				return false;
-			s_bReady = true;
-		}
-		fs::current_path(s_kFolder, kError);
-		fs::remove(s_kFolder / "ruvak2.cfg", kError);
-		platform::SetEnv("HOME", (s_kFolder / "home").string().c_str());
-		return true;
-#else
-		return false;
-#endif
-	}
-
 	void Report(benchmark::State& rkState, uint64_t qwPeakSum, double dCpuSum, int64_t iFaultSum, int64_t iRuns)
 	{
 		if (iRuns <= 0)
@@ -217,7 +171,7 @@ namespace
 		int64_t  iRuns     = 0;
 		for (auto _ : rkState)
 		{
-			if (!EnterSampleFolder())
+			if (!benchsupport::EnterSampleFolder("k4_bench_startup"))
 			{
 				rkState.SkipWithError("the sample data could not be laid out");
 				return;
@@ -225,7 +179,7 @@ namespace
 			double   dSeconds = 0.0, dCpu = 0.0;
 			uint64_t qwPeak   = 0;
 			int64_t  iFaults  = 0;
-			if (!RunTimed(ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak, &dCpu, &iFaults))
+			if (!RunTimed(benchsupport::ClientProgram() + " --frames " + c_szFrames, &dSeconds, &qwPeak, &dCpu, &iFaults))
 			{
 				rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
 				return;
@@ -272,7 +226,7 @@ namespace
 			const int c_aiFrames[2] = {FRAME_FIRST, FRAME_LAST};
 			for (int i = 0; i < 2; ++i)
 			{
-				if (!EnterSampleFolder())
+				if (!benchsupport::EnterSampleFolder("k4_bench_startup"))
 				{
 					rkState.SkipWithError("the sample data could not be laid out");
 					return;
@@ -289,7 +243,7 @@ namespace
 				double dSeconds = 0.0;
 				uint64_t qwPeak = 0;
 				const double c_dBefore = ChildrenCpuSeconds();
-				if (!RunTimed(ClientProgram() + " --frames " + std::to_string(c_aiFrames[i]), &dSeconds, &qwPeak))
+				if (!RunTimed(benchsupport::ClientProgram() + " --frames " + std::to_string(c_aiFrames[i]), &dSeconds, &qwPeak))
 				{
 					rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
 					return;
