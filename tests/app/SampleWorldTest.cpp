@@ -334,6 +334,9 @@ namespace
 		EXPECT_EQ(ReadText("screens.txt"), ReadText(c_strGolden)) << SampleFlowLog();
 		// Nothing the person did changed a setting.
 		EXPECT_TRUE(SettingsKept(ReadText("ruvak2.cfg")));
+		// The walk writes no error line: the wolf's sounds are in the sample, both entries and the
+		// ways back get only the packets of their phase.
+		EXPECT_EQ(OtherErrorLines(s_strErrors), "") << s_strErrors;
 		if (!bPictures)
 			return;
 		// The screens and the game before the fight whole; then the inventory window, the smith's shop
