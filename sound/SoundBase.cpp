@@ -76,7 +76,8 @@ int CSoundBase::Initialize()
 	const int iEngine = rkState.pkEngineObject->Init(kConfig);
 	if (iEngine != RESULT_SUCCESS)
 	{
-		TraceError("CSoundBase::Initialize - ses aygiti acilamadi, ses kapali: %s", rkState.pkEngineObject->GetLastDeviceError());
+		// A machine without a sound device runs silent: information for the trace log, not an error.
+		Tracenf("CSoundBase::Initialize - ses aygiti acilamadi, ses kapali: %s", rkState.pkEngineObject->GetLastDeviceError());
 		rkState.bDeviceFailed = true;
 		rkState.pkEngineObject.reset();
 		rkState.pkResourceManager->Uninit();

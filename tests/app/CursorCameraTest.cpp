@@ -11,6 +11,7 @@
 #include "graphics/StateManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
+#include "ui/WindowManager.h"
 
 #include <gtest/gtest.h>
 

@@ -290,6 +290,14 @@ namespace
 		"\t(4, lambda: click(512, 466)),\n"	// the system menu's Selection
 		"\t(lambda: screens().current is screens().select, lambda: note('selection again: ' + ', '.join(Names()))),\n"
 		"\t(30, lambda: shot('back')),\n"	// the selection again, its preview model faded in
+		// A second entry: the server loads the chosen character again and plays the world's opening
+		// (the fallen wolf is back); then the way back once more and out.
+		"\t(2, lambda: note('picked ' + Names()[screens().select.selected])),\n"
+		"\t(2, lambda: key(ENTER)),\n"
+		"\t(lambda: screens().current is not screens().select and InGame(), lambda: note('in the game again as ' + player.GetName())),\n"
+		"\t(90, lambda: key(ESCAPE)),\n"	// past the opening's whisper (900 ms of frames)
+		"\t(4, lambda: click(512, 466)),\n"
+		"\t(lambda: screens().current is screens().select, lambda: note('selection again: ' + ', '.join(Names()))),\n"
 		"\t(4, lambda: click(732, 516)),\n"	// Exit
 		"]\n";
 }
@@ -326,6 +334,9 @@ namespace
 		EXPECT_EQ(ReadText("screens.txt"), ReadText(c_strGolden)) << SampleFlowLog();
 		// Nothing the person did changed a setting.
 		EXPECT_TRUE(SettingsKept(ReadText("ruvak2.cfg")));
+		// The walk writes no error line: the wolf's sounds are in the sample, both entries and the
+		// ways back get only the packets of their phase.
+		EXPECT_EQ(OtherErrorLines(s_strErrors), "") << s_strErrors;
 		if (!bPictures)
 			return;
 		// The screens and the game before the fight whole; then the inventory window, the smith's shop

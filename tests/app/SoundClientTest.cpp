@@ -75,19 +75,18 @@ TEST(SoundClient, EverySndMethodWithGoodAndBadArguments)
 	EXPECT_NE(c_strLog.find("CSoundManager::PlayMusic - Failed to load stream sound : missing.ogg"), std::string::npos) << c_strLog;
 }
 
-TEST(SoundClient, WithoutASoundDeviceTheClientRunsSilentWithOneLine)
+// No sound device is a normal state of a machine: the client runs silent, its start line is
+// information (the trace log), and syserr.txt gets no line about the device or the music.
+TEST(SoundClient, WithoutASoundDeviceTheClientRunsSilentWithNoErrorLine)
 {
 	ASSERT_TRUE(BuildSoundPacks()) << ReadText("run.out");
 	EXPECT_EQ(RunCommand(std::string("ALSOFT_DRIVERS=nosuchdriver ") + K4_CLIENT_PROGRAM), 0) << ReadText("run.out") << ReadText("syserr.txt");
 	const std::string c_strLog = ReadText("syserr.txt");
-	size_t uLines = 0;
-	for (size_t u = c_strLog.find("ses aygiti acilamadi"); u != std::string::npos; u = c_strLog.find("ses aygiti acilamadi", u + 1))
-		++uLines;
-	EXPECT_EQ(uLines, 1u) << c_strLog;
-	EXPECT_NE(c_strLog.find("CSoundBase::Initialize - ses aygiti acilamadi, ses kapali: "), std::string::npos) << c_strLog;
+	EXPECT_EQ(c_strLog.find("ses aygiti acilamadi"), std::string::npos) << c_strLog;
 	EXPECT_NE(c_strLog.find("snd suite: 31 passed, 0 failed"), std::string::npos) << c_strLog;
-	// The music asked for once the device was found missing is no error line (the one above says
-	// why); the suite's calls before the client's start still try and fail.
-	EXPECT_EQ(c_strLog.find("Failed to load stream sound", c_strLog.find("ses aygiti acilamadi")), std::string::npos) << c_strLog;
+	// The music asked for once the device was found missing is no error line either; the suite's
+	// calls before the client's start still try and fail.
+	const size_t c_uSuiteEnd = c_strLog.find("snd suite: ");
+	EXPECT_EQ(c_strLog.find("Failed to load stream sound", c_uSuiteEnd), std::string::npos) << c_strLog;
 }
 #endif

@@ -1,5 +1,6 @@
 #include "tools/testserver/LoginFlow.h"
 #include "net/PacketHeaders.h"
+#include "tools/testserver/ClientScenarioPackets.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/ItemPackets.h"
 
@@ -13,6 +14,12 @@ namespace
 	bool IsLoadingReport(uint8_t byHeader)
 	{
 		return byHeader == HEADER_CG_CLIENT_REPORT || byHeader == HEADER_CG_CLIENT_REPORT_EU;
+	}
+
+	// A packet of the selection: the choice, a creation or a deletion.
+	bool IsSelectionPacket(uint8_t byHeader)
+	{
+		return byHeader == HEADER_CG_CHARACTER_SELECT || byHeader == HEADER_CG_CHARACTER_CREATE || byHeader == HEADER_CG_CHARACTER_DELETE;
 	}
 }
 
@@ -126,6 +133,43 @@ bool CLoginFlowServers::__SelectionEdit(const std::vector<uint8_t>& c_rkPacket)
 	return false;
 }
 
+// The world's game link after the way back to the selection: the packets before the first one of
+// the selection stay for the game's rules, that one and the rest wait in m_kGameIn for the
+// selection's steps. True when the selection's packet came.
+bool CLoginFlowServers::__SplitAtSelection()
+{
+	std::vector<uint8_t>& rkGot = Game().Received();
+	size_t uAt = 0;
+	while (uAt < rkGot.size())
+	{
+		if (IsSelectionPacket(rkGot[uAt]))
+		{
+			m_kGameIn.insert(m_kGameIn.end(), rkGot.begin() + std::ptrdiff_t(uAt), rkGot.end());
+			rkGot.resize(uAt);
+			return true;
+		}
+		const size_t c_uSize = ClientScenarioPacketSizeAt(rkGot.data() + uAt, rkGot.size() - uAt);
+		if (c_uSize == 0 || c_uSize == CLIENT_PACKET_INCOMPLETE || rkGot.size() - uAt < c_uSize)
+			return false;	// the game's rules judge it
+		uAt += c_uSize;
+	}
+	return false;
+}
+
+// Back in the selection: the next choice is served as the first was, from the loading on.
+void CLoginFlowServers::__BackToSelection()
+{
+	m_pkGameRunner->Tick(platform::TimeGetTime());	// what came before the selection's packets
+	if (m_pkGameRunner->HasMismatch())
+		return __Fail("game scenario: " + m_pkGameRunner->Describe() + ": " + fake::Hex(Game().Received()));
+	if (m_iStep == STEP_SILENT)
+		m_bWorldPassed = true;
+	m_kTranscript.push_back("back in the selection");
+	Game().Received().clear();
+	m_iReports = 0;
+	m_iStep    = STEP_GAME_SELECT;
+}
+
 void CLoginFlowServers::__Fail(const std::string& c_rstrWhy)
 {
 	if (m_strError.empty())
@@ -182,6 +226,16 @@ void CLoginFlowServers::Pump()
 	}
 	auto Send = [](CTestServer& rk, const std::vector<uint8_t>& c_rk) { rk.SendData(c_rk.data(), c_rk.size()); };
 	std::vector<uint8_t> k;
+	// A person may leave the selection they came back to, or its loading.
+	if (m_pkGameRunner && IsWorld() && m_iStep >= STEP_GAME_SELECT && m_iStep <= STEP_GAME_ENTER &&
+	    (Game().HasClientClosed() || !Game().IsClientConnected()))
+	{
+		if (!m_bWorldPassed)
+			return __Fail("the client left the world: " + m_pkGameRunner->Describe());
+		m_kTranscript.push_back("game link closed by the client");
+		m_iStep = STEP_DONE;
+		return;
+	}
 	switch (m_iStep)
 	{
 	case STEP_ACCOUNT_WAIT:
@@ -326,10 +380,17 @@ void CLoginFlowServers::Pump()
 			return;
 		}
 		Game().Received().clear();
+		if (!m_kGameIn.empty())
+			return __Fail("game packets before the game: " + fake::Hex(m_kGameIn));
+		// A second entry of the world plays its opening again; a flow that passed goes on serving.
 		m_pkGameRunner = std::make_unique<CScenarioRunner>(Game(), *m_pkGameScenario);
-		m_iStep = STEP_GAME_SCENARIO;
+		m_iStep = m_bWorldPassed ? STEP_SILENT : STEP_GAME_SCENARIO;
+		if (m_bWorldPassed)
+			m_kTranscript.push_back("game entered again");
 		return;
 	case STEP_GAME_SCENARIO:
+		if (IsWorld() && __SplitAtSelection())
+			return __BackToSelection();
 		m_pkGameRunner->Tick(platform::TimeGetTime());
 		// The world's flow fails at once when the client leaves before every step came.
 		if (IsWorld() && !m_pkGameRunner->IsFinished() && (Game().HasClientClosed() || !Game().IsClientConnected()))
@@ -370,6 +431,8 @@ void CLoginFlowServers::Pump()
 		// The world goes on serving after its steps (a person walks, talks and fights on).
 		if (IsWorld() && m_pkGameRunner)
 		{
+			if (__SplitAtSelection())
+				return __BackToSelection();
 			m_pkGameRunner->Tick(platform::TimeGetTime());
 			if (m_pkGameRunner->HasMismatch())
 				return __Fail("game scenario after its steps: " + m_pkGameRunner->Describe() + ": " + fake::Hex(Game().Received()));

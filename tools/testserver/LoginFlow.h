@@ -13,7 +13,9 @@
 // second game port, busy, unless the option "channel-states" says otherwise); the login plays on
 // the channel the client's game link comes to (a full or closed one fails the flow), lists two
 // characters, and answers a creation (4) and a deletion (5) in the selection before the choice;
-// the flow passes only when both came, once the scenario finished and the client left. With "login-refused STATUS" the account server
+// the flow passes only when both came, once the scenario finished and the client left. After the
+// way back to the selection the next choice is served again (the loading, the game entry and the
+// scenario's opening), as often as a person comes back. With "login-refused STATUS" the account server
 // refuses every login with that status text (packet 7) and the flow is done.
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
@@ -96,6 +98,8 @@ private:
 	void __Record(const char* c_szSide, const std::vector<uint8_t>& c_rkPacket, size_t uMaskFrom = 0, size_t uMaskSize = 0);
 	void __PumpStatus();
 	bool __SelectionEdit(const std::vector<uint8_t>& c_rkPacket);	// a creation or deletion of the world
+	bool __SplitAtSelection();
+	void __BackToSelection();
 	bool IsWorld() const { return m_pkGameScenario && m_pkGameScenario->bWorld; }
 	CTestServer& Game() { return *m_pkGame; }	// the game server of the client's channel
 
@@ -121,4 +125,5 @@ private:
 	bool                     m_bStatusAnswered = false;
 	std::vector<SFakeCharacterSlot> m_kSlots;			// the account's characters (four places)
 	bool                     m_bCreated = false, m_bDeleted = false;
+	bool                     m_bWorldPassed = false;	// the world's steps all came before a way back
 };
