@@ -29,7 +29,10 @@ MAP_NAME = "sample_a1"
 START_X, START_Y = 6000, 31600
 CAMERA = (6500.0, 4.0, 0.0, 150.0)	# distance, pitch, rotation, distance setting
 CAMERA_MAX_DISTANCE = 8000.0
-CHARACTER_CAMERA = (1500.0, 10.0, 0.0, 150.0)
+# The camera over the characters is turned 40 degrees from the map's view, away from its low sun
+# (8 degrees right of that view, just over the horizon): facing it, its flare washed the scene
+# out and the name tags and the chat did not read. The smith and both wolves stay in the view.
+CHARACTER_CAMERA = (1500.0, 10.0, 40.0, 150.0)
 # Over the server's characters the camera looks down on the ground around them: no sky and no
 # water, whose clouds and waves move with the time since the start, in the picture that the
 # server's word times.
