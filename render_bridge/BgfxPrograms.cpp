@@ -64,9 +64,14 @@ namespace Bgfx
 
 	const SUniforms& Uniforms() { return Set().kUniforms; }
 
+	bool IsGenericProgramsOn() { return Set().bGeneric; }
+
 	bool CreateFixedFunctionPrograms()
 	{
 		InvalidateAll();
+		Set().bGeneric = ReadFlagSetting("K4_GENERIC_PROGRAMS");
+		if (Set().bGeneric)
+			TraceDebugError("[BGFX] genel programlar: her durum tek programda (K4_GENERIC_PROGRAMS=1)");
 		const int aiOrder[] = {VS_PD, VS_PT, VS_PT_INST, VS_PDT, VS_PDT2, VS_PN, VS_PNT, VS_PNT2, VS_PNT_SKIN, VS_PNT2_SKIN, VS_PNT_SKIN48,
 		                       VS_PNT2_SKIN48, VS_PNT_SKIN_TEX, VS_PNT2_SKIN_TEX};
 		for (int v : aiOrder)

@@ -44,9 +44,16 @@ namespace Bgfx
 		bgfx::ShaderHandle  ahFragment[FS_COUNT];
 		bgfx::ProgramHandle ahPrograms[VS_COUNT][FS_COUNT];
 		std::unordered_map<uint32_t, SLayoutEntry> mapLayouts;
+		bool                bGeneric = false;	// K4_GENERIC_PROGRAMS
 	};
 
 	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment);	// made on first use; invalid on failure
+
+	// "K4_GENERIC_PROGRAMS" (environment or "bgfx.ini", read when the programs are made): 1 draws
+	// with the generic programs, one per vertex format and texture count, that read every stage
+	// operation, the alpha test, the lighting and the fog from uniforms (the path before programs
+	// were made per state; the baseline of the drawing benchmarks). The picture is the same.
+	bool                IsGenericProgramsOn();
 	const char*         GetVertexProgramName(int iVertex);
 
 	bool                BuildFVFLayout(uint32_t dwFVF, bgfx::VertexLayout* pkOut);	// false: no valid layout
