@@ -1,8 +1,9 @@
 // A crowd of 200 sample wolves in view of a 1024 x 768 device on llvmpipe, one game frame each
 // iteration: their motion, the posing pool's transform and deform passes, the draws and the
-// layer's frame. Two ways in one run: skinned by the vertex programs (the path a software
-// rasteriser took before it chose the CPU: K4_BGFX_GPU_SKIN=1), and skinned on the CPU by the
-// posing workers (its choice now). The CPU column is the main thread's (llvmpipe runs the
+// layer's frame. Two ways in one run: skinned by the vertex programs with the generic
+// fixed-function programs (the path a software rasteriser took before it chose the CPU and
+// before programs were made per state: K4_BGFX_GPU_SKIN=1 and K4_GENERIC_PROGRAMS=1), and
+// skinned on the CPU by the posing workers with programs made per state (its path now). The CPU column is the main thread's (llvmpipe runs the
 // vertex programs on the thread that issues the draws, its fill on threads of its own); the
 // process rows count every thread. Run it on 4 cores (taskset -c 0-3): the pool takes the
 // processor count the machine reports, capped to 4 here.
@@ -71,6 +72,7 @@ namespace
 		}
 		// The models keep or drop their CPU copy when they load: the decision comes first.
 		SetModelDecisionsForTest(bVertexPrograms ? 1 : 0, bVertexPrograms ? 1 : 0);
+		Bgfx::SetGenericPrograms(bVertexPrograms);
 		platform::SetProcessorCountOverride(std::min(platform::GetProcessorCount(), 4));
 		CCharacterWorkerPool kPool;
 		const int c_iWorkers = kPool.Start();
@@ -98,6 +100,7 @@ namespace
 				rkState.SkipWithError("no sample data");
 				kPool.Stop();
 				SetModelDecisionsForTest(-1, -1);
+				Bgfx::SetGenericPrograms(false);
 				return;
 			}
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
@@ -136,6 +139,7 @@ namespace
 		kPool.Stop();
 		platform::SetProcessorCountOverride(0);
 		SetModelDecisionsForTest(-1, -1);
+		Bgfx::SetGenericPrograms(false);
 	}
 
 	// The same frame with no character: what the device's frame (clear, present) costs alone.

@@ -2,9 +2,10 @@
 // window on the offscreen video driver): its CPU time, the process's user and system time with
 // the rasteriser's threads, as the difference between a client run to frame 140 and one to frame
 // 110 over those 30 frames on the fixed frame clock (16 ms a frame), each run with a fresh
-// "ruvak2.cfg". Each iteration measures two ways one after the other: with K4_FILL_ALL=1, the
-// world passes filling as they did before they left out what does not show (the baseline), and
-// with today's default. Report the counter "ratio" (today / baseline); "baseline_ms" and "ms"
+// "ruvak2.cfg". Each iteration measures two ways one after the other: with K4_FILL_ALL=1 and
+// K4_GENERIC_PROGRAMS=1, the world passes filling as they did before they left out what does not
+// show and drawing with the generic fixed-function programs (the baseline), and with today's
+// default. Report the counter "ratio" (today / baseline); "baseline_ms" and "ms"
 // are the two frames' CPU. K4_BENCH_CLIENT names another build tree's client program
 // ("TREE/app/ruvak2"); its sample data ("TREE/data/pack", "TREE/data/locale.cfg") go with it.
 #include "bench/BenchSupport.h"
@@ -63,13 +64,16 @@ namespace
 		return true;
 	}
 
-	// The CPU milliseconds of one game frame, with K4_FILL_ALL set to c_szFillAll (nullptr: unset).
-	bool FrameCpuMs(const char* c_szFillAll, double* pdMs)
+	// The CPU milliseconds of one game frame, with K4_FILL_ALL and K4_GENERIC_PROGRAMS set to
+	// c_szBaseline (nullptr: unset).
+	bool FrameCpuMs(const char* c_szBaseline, double* pdMs)
 	{
-		platform::SetEnv("K4_FILL_ALL", c_szFillAll);
+		platform::SetEnv("K4_FILL_ALL", c_szBaseline);
+		platform::SetEnv("K4_GENERIC_PROGRAMS", c_szBaseline);
 		double dFirst = 0.0, dLast = 0.0;
 		const bool c_bFine = RunClient(FRAME_FIRST, &dFirst) && RunClient(FRAME_LAST, &dLast);
 		platform::SetEnv("K4_FILL_ALL", nullptr);
+		platform::SetEnv("K4_GENERIC_PROGRAMS", nullptr);
 		*pdMs = (dLast - dFirst) * 1000.0 / double(FRAME_LAST - FRAME_FIRST);
 		return c_bFine;
 	}

@@ -58,6 +58,10 @@ namespace Bgfx
 	enum EDiagSwitch { DIAG_ALPHA_TEST_OFF, DIAG_FOG_OFF, DIAG_DEPTH_TEST_OFF, DIAG_TERRAIN_BATCH_OFF, DIAG_PARALLEL_POSE_OFF,
 	                   DIAG_SKIN_FAST_PATH_OFF, DIAG_EFFECT_MERGE_OFF, DIAG_SWITCH_COUNT };
 	bool IsDiagnosticSwitchOn(int iSwitch);
+	// Draw with the generic fixed-function programs, which read every state from uniforms, instead
+	// of programs made per state (K4_GENERIC_PROGRAMS sets it at start; the picture is the same).
+	// Between frames only: the next draw follows it.
+	void SetGenericPrograms(bool bOn);
 
 	// ---- profiler regions ----
 	void BeginPhase(const char* c_szName);
@@ -149,6 +153,7 @@ namespace Bgfx
 		uint32_t uUniformsDropped;		// equal to the last upload
 		uint32_t uViews;				// views opened this frame
 		uint32_t auPassDraws[3];		// "dunya", "UI", "RT"
+		uint32_t uStatePrograms;		// fixed-function programs made for one state each
 	};
 	bool GetStat(int iIndex);			// the statistics switches come with the statistics dump: none is set
 	const SDrawCounters& GetDrawCounters();

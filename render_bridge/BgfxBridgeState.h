@@ -197,6 +197,7 @@ namespace Bgfx
 		uint32_t         m_uUploadedTransformSerial = 0;	// the transform results last uploaded (0: none)
 		bool             m_bLightParamsFromState = false;	// the last light parameters uploaded were of an unlit draw
 		// A lit draw without lights: its uniforms come from nine render states, the material and the format alone.
+		SProgramKey      m_kStateKey{};						// the keyed values of the fixed-function uniforms last set (GetStateProgram)
 		SVersionKey      m_kSourcelessLit;					// version 1 while valid, in this epoch
 		SVersionKey      m_kSourcelessStates;				// the render-state block the nine states were read from
 		uint32_t         m_adwSourcelessStates[9] = {};

@@ -90,6 +90,7 @@ namespace Bgfx
 		s.uUniformUploads = t.uUniformUploads + f.uUniformUploads;
 		s.uUniformsDropped = t.uUniformsDropped + f.uUniformsDropped;
 		s.uViews = t.uViews + f.uViews;
+		s.uStatePrograms = t.uStatePrograms + f.uStatePrograms;
 		for (int i = 0; i < 3; ++i)
 			s.auPassDraws[i] = t.auPassDraws[i] + f.auPassDraws[i];
 		return s;

@@ -158,15 +158,13 @@ void main()
 		std::string s_strTerrainFragment;
 	}
 
-	const char* GetInstancedVertexShaderSource(int iVertex)
+	std::string ComposeInstancedVertexShader(int iVertex, const char* c_szDefines)
 	{
 		if (iVertex <= VS_PNT2 || iVertex >= VS_COUNT)
-			return nullptr;
-		std::string& str = s_astrText[iVertex];
-		if (!str.empty())
-			return str.c_str();
+			return std::string();
 		const bool bTwoSets = iVertex == VS_PNT2_SKIN || iVertex == VS_PNT2_SKIN48 || iVertex == VS_PNT2_SKIN_INST || iVertex == VS_PNT2_SKIN_TEX;
 		const int iSets = bTwoSets ? 2 : 1;
+		const std::string strDefines = std::string("#define CUSTOM_INPUT 1\n") + c_szDefines;
 		std::string strPrelude;
 		switch (iVertex)
 		{
@@ -183,11 +181,20 @@ void main()
 			strPrelude = std::string(s_szTexel) + s_szBatchInstance + s_szSkinCommon;
 			break;
 		case VS_PT_INST:
-			return (str = ComposeVertexShader(0, 0, 1, "#define CUSTOM_INPUT 1\n", (std::string(s_szEffectInstance) + s_szUniformMatrices).c_str())).c_str();
-		default: return nullptr;
+			return ComposeVertexShader(0, 0, 1, strDefines.c_str(), (std::string(s_szEffectInstance) + s_szUniformMatrices).c_str());
+		default: return std::string();
 		}
-		str = ComposeVertexShader(1, 0, iSets, "#define CUSTOM_INPUT 1\n", strPrelude.c_str());
-		return str.c_str();
+		return ComposeVertexShader(1, 0, iSets, strDefines.c_str(), strPrelude.c_str());
+	}
+
+	const char* GetInstancedVertexShaderSource(int iVertex)
+	{
+		if (iVertex <= VS_PNT2 || iVertex >= VS_COUNT)
+			return nullptr;
+		std::string& str = s_astrText[iVertex];
+		if (str.empty())
+			str = ComposeInstancedVertexShader(iVertex, "");
+		return str.empty() ? nullptr : str.c_str();
 	}
 
 	const char* GetTerrainShaderSource(bool bFragment)

@@ -177,5 +177,6 @@ namespace Bgfx
 
 	// ---- the programs' text (BgfxInstancedShaderSource.cpp) ----
 	const char* GetInstancedVertexShaderSource(int iVertex);	// the skinned and instanced programs
+	std::string ComposeInstancedVertexShader(int iVertex, const char* c_szDefines);	// with defines before the body; empty for others
 	const char* GetTerrainShaderSource(bool bFragment);
 }

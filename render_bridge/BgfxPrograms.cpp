@@ -8,6 +8,8 @@
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/FixedFunctionStates.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -37,6 +39,11 @@ namespace Bgfx
 			for (auto& h : Set().ahFragment) h = BGFX_INVALID_HANDLE;
 			for (auto& row : Set().ahPrograms)
 				for (auto& h : row) h = BGFX_INVALID_HANDLE;
+			Set().mapStatePrograms.clear();
+			Set().mapVertexShaders.clear();
+			Set().mapFragmentShaders.clear();
+			Set().hLastProgram = BGFX_INVALID_HANDLE;
+			Set().bStateProgramsFull = false;
 		}
 
 		uint32_t TexSetSize(uint32_t dwFVF, uint32_t uSet)
@@ -64,7 +71,100 @@ namespace Bgfx
 
 	const SUniforms& Uniforms() { return Set().kUniforms; }
 
-	bool IsGenericProgramsOn() { return Set().bGeneric; }
+	bool IsGenericProgramsOn() { return Set().bGeneric.load(std::memory_order_relaxed); }
+
+	void SetGenericPrograms(bool bOn)
+	{
+		if (Set().bGeneric.exchange(bOn) != bOn)
+			TraceDebugError("[BGFX] genel programlar: %s", bOn ? "acik" : "kapali (her durum kendi programinda)");
+	}
+
+	SProgramKey MakeProgramKey(const SProgramKey& c_rkUploaded, int iVertex, int iFragment)
+	{
+		SProgramKey k = c_rkUploaded;
+		SVertexKey& v = k.kVertex;
+		if (iVertex == VS_TREE_BRANCH || iVertex == VS_TREE_LEAF)
+			v = SVertexKey{};	// the tree programs read their state from the uniforms
+		else if (!(v.byLighting & SVertexKey::LIT))
+			v.byLighting = v.byLights = v.byDirectional = v.byMatSource = 0;
+		else
+			v.byDirectional = uint8_t(v.byDirectional & ((1u << std::min<uint32_t>(v.byLights, 8)) - 1u));
+		v.byVariant = uint8_t(iVertex);
+		k.kFragment.byTextures = uint8_t(iFragment);
+		k.kFragment.byFitOne = uint8_t(k.kFragment.byFitOne & ((1u << iFragment) - 1u));
+		return k;
+	}
+
+	namespace
+	{
+		// The shader of one half of a key, made once.
+		bgfx::ShaderHandle KeyedShader(const SProgramKey& c_rkKey, bool bFragment)
+		{
+			SProgramKey kHalf{};
+			if (bFragment)
+				kHalf.kFragment = c_rkKey.kFragment;
+			else
+				kHalf.kVertex = c_rkKey.kVertex;
+			auto& map = bFragment ? Set().mapFragmentShaders : Set().mapVertexShaders;
+			auto it = map.find(kHalf);
+			if (it != map.end())
+				return it->second;
+			const std::string c_str = bFragment ? MakeKeyedFragmentShaderSource(kHalf.kFragment) : MakeKeyedVertexShaderSource(kHalf.kVertex);
+			bgfx::ShaderHandle h = BGFX_INVALID_HANDLE;
+			if (!c_str.empty())
+			{
+				h = bgfx::createShader(bgfx::copy(c_str.c_str(), uint32_t(c_str.size())));
+				if (bgfx::isValid(h))
+				{
+					char szName[48];
+					if (bFragment)
+						std::snprintf(szName, sizeof(szName), "fs_state%u", unsigned(map.size()));
+					else
+						std::snprintf(szName, sizeof(szName), "%s_state%u", GetVertexProgramName(kHalf.kVertex.byVariant), unsigned(map.size()));
+					bgfx::setName(h, szName);
+				}
+			}
+			map.emplace(kHalf, h);
+			return h;
+		}
+	}
+
+	bgfx::ProgramHandle GetStateProgram(int iVertex, int iFragment)
+	{
+		if (iVertex < 0 || iVertex >= VS_COUNT || iFragment < 0 || iFragment >= FS_COUNT)
+			return BGFX_INVALID_HANDLE;
+		SProgramSet& s = Set();
+		if (s.bGeneric.load(std::memory_order_relaxed))
+			return GetProgram(iVertex, iFragment);
+		const SProgramKey c_kKey = MakeProgramKey(Translator().m_kStateKey, iVertex, iFragment);
+		if (bgfx::isValid(s.hLastProgram) && c_kKey == s.kLastKey)
+			return s.hLastProgram;
+		auto it = s.mapStatePrograms.find(c_kKey);
+		if (it == s.mapStatePrograms.end())
+		{
+			if (s.mapStatePrograms.size() >= kMaxStatePrograms)
+			{
+				if (!s.bStateProgramsFull)
+					TraceError("[BGFX] durum programlari doldu (%u): kalan durumlar genel programlarla ciziliyor", unsigned(kMaxStatePrograms));
+				s.bStateProgramsFull = true;
+				return GetProgram(iVertex, iFragment);
+			}
+			bgfx::ProgramHandle h = BGFX_INVALID_HANDLE;
+			const bgfx::ShaderHandle c_hVertex = KeyedShader(c_kKey, false), c_hFragment = KeyedShader(c_kKey, true);
+			if (bgfx::isValid(c_hVertex) && bgfx::isValid(c_hFragment))
+				h = bgfx::createProgram(c_hVertex, c_hFragment, false);
+			if (!bgfx::isValid(h))
+				TraceError("[BGFX] durum programi olusturulamadi: vs=%d fs=%d, genel program kullaniliyor", iVertex, iFragment);
+			else
+				MutableCounters().uStatePrograms++;
+			it = s.mapStatePrograms.emplace(c_kKey, h).first;
+		}
+		// A key whose program failed draws with the generic program of its variants.
+		const bgfx::ProgramHandle h = bgfx::isValid(it->second) ? it->second : GetProgram(iVertex, iFragment);
+		s.kLastKey = c_kKey;
+		s.hLastProgram = h;
+		return h;
+	}
 
 	bool CreateFixedFunctionPrograms()
 	{
@@ -147,6 +247,19 @@ namespace Bgfx
 		for (auto& h : Set().ahFragment)
 			if (bgfx::isValid(h))
 				bgfx::destroy(h);
+		for (auto& kv : Set().mapStatePrograms)
+			if (bgfx::isValid(kv.second))
+				bgfx::destroy(kv.second);
+		for (auto* pMap : {&Set().mapVertexShaders, &Set().mapFragmentShaders})
+		{
+			for (auto& kv : *pMap)
+				if (bgfx::isValid(kv.second))
+					bgfx::destroy(kv.second);
+			pMap->clear();
+		}
+		Set().mapStatePrograms.clear();
+		Set().hLastProgram = BGFX_INVALID_HANDLE;
+		Set().bStateProgramsFull = false;
 		InvalidateAll();
 		bgfx::UniformHandle* pkAll = reinterpret_cast<bgfx::UniformHandle*>(&Set().kUniforms);
 		for (size_t i = 0; i < sizeof(SUniforms) / sizeof(bgfx::UniformHandle); ++i)

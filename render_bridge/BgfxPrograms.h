@@ -3,7 +3,9 @@
 // layouts of the flexible vertex format codes.
 #include "platform/gfx/bgfx.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -34,6 +36,50 @@ namespace Bgfx
 	};
 	const SUniforms& Uniforms();
 
+	// What a program made for one fixed-function state is made for: the values its text takes as
+	// constants instead of reading them from uniforms. Plain bytes, compared and hashed whole;
+	// values a state leaves unused are zero, so states that draw alike share one program.
+	struct SFragmentKey
+	{
+		uint8_t abyStage[2][6];	// stage 0 and 1: colour op, arg 1, arg 2, alpha op, arg 1, arg 2
+		uint8_t byTextures;		// textures sampled (EFragmentProgram)
+		uint8_t byAlphaFunc;	// 0: no alpha test (no discard); else the comparison, 1 .. 7
+		uint8_t bySpecularAdd;
+		uint8_t byFitOne;		// bit per sampled stage whose texture fills its storage (fit (1, 1))
+	};
+	struct SVertexKey
+	{
+		enum { LIT = 1, SPECULAR = 2, LOCAL_VIEWER = 4 };
+		uint8_t byVariant;		// EVertexProgram
+		uint8_t byLighting;		// LIT, SPECULAR, LOCAL_VIEWER
+		uint8_t byLights;		// 0 .. 8
+		uint8_t byDirectional;	// bit per light: a directional one (else point or spot, lit alike)
+		uint8_t byNormalize;
+		uint8_t byMatSource;	// diffuse, ambient, specular, emissive taken from the vertex colour: bits 0 .. 3
+		uint8_t abyTexGen[2];	// per stage: mode (bits 0-1), coordinate set (bit 2), transform count (bits 3-5), projected (bit 6)
+		uint8_t byFog;			// mode 0 .. 3 (none, exp, exp2, linear); range fog (bit 2)
+		uint8_t abyPad[7];
+	};
+	struct SProgramKey { SVertexKey kVertex; SFragmentKey kFragment; };
+	static_assert(sizeof(SProgramKey) == 32, "the key is four words, without padding");
+	struct SProgramKeyHash
+	{
+		size_t operator()(const SProgramKey& k) const
+		{
+			uint64_t aqw[4];
+			std::memcpy(aqw, &k, sizeof(aqw));
+			uint64_t h = 0x9E3779B97F4A7C15ull;
+			for (uint64_t q : aqw)
+				h = (h ^ q) * 0xFF51AFD7ED558CCDull, h ^= h >> 29;
+			return size_t(h);
+		}
+	};
+	inline bool operator==(const SProgramKey& a, const SProgramKey& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+
+	// At most this many programs are made per state; past it draws take the generic programs
+	// (a real frame makes a few dozen; the layer holds 4095 programs and as many shaders).
+	inline constexpr uint32_t kMaxStatePrograms = 1024;
+
 	// Shaders, uniforms, the program cache and the layout cache: made at start-up (uniforms,
 	// shaders) or on first use by the translating side (programs, layouts).
 	struct SProgramSet
@@ -44,7 +90,14 @@ namespace Bgfx
 		bgfx::ShaderHandle  ahFragment[FS_COUNT];
 		bgfx::ProgramHandle ahPrograms[VS_COUNT][FS_COUNT];
 		std::unordered_map<uint32_t, SLayoutEntry> mapLayouts;
-		bool                bGeneric = false;	// K4_GENERIC_PROGRAMS
+		std::atomic<bool>   bGeneric{false};	// K4_GENERIC_PROGRAMS, or SetGenericPrograms
+		// The programs made per state, and their shaders (a shader serves every program of its key).
+		std::unordered_map<SProgramKey, bgfx::ProgramHandle, SProgramKeyHash> mapStatePrograms;
+		std::unordered_map<SProgramKey, bgfx::ShaderHandle, SProgramKeyHash>  mapVertexShaders;	// fragment half zero
+		std::unordered_map<SProgramKey, bgfx::ShaderHandle, SProgramKeyHash>  mapFragmentShaders;	// vertex half zero
+		SProgramKey         kLastKey{};			// the last draw's key and program
+		bgfx::ProgramHandle hLastProgram = BGFX_INVALID_HANDLE;
+		bool                bStateProgramsFull = false;	// said once
 	};
 
 	bgfx::ProgramHandle GetProgram(int iVertex, int iFragment);	// made on first use; invalid on failure
@@ -54,6 +107,14 @@ namespace Bgfx
 	// operation, the alpha test, the lighting and the fog from uniforms (the path before programs
 	// were made per state; the baseline of the drawing benchmarks). The picture is the same.
 	bool                IsGenericProgramsOn();
+	// The program of a draw of this vertex and fragment variant under the fixed-function state the
+	// translator uploaded last (its keyed values in CXlatTranslator::m_kStateKey): made per state
+	// on first use, the generic one with K4_GENERIC_PROGRAMS; invalid when neither can be made.
+	bgfx::ProgramHandle GetStateProgram(int iVertex, int iFragment);
+	// The key of that draw: the uploaded values with what the variants leave unused cleared.
+	SProgramKey         MakeProgramKey(const SProgramKey& c_rkUploaded, int iVertex, int iFragment);
+	std::string         MakeKeyedVertexShaderSource(const SVertexKey& c_rkKey);
+	std::string         MakeKeyedFragmentShaderSource(const SFragmentKey& c_rkKey);
 	const char*         GetVertexProgramName(int iVertex);
 
 	bool                BuildFVFLayout(uint32_t dwFVF, bgfx::VertexLayout* pkOut);	// false: no valid layout

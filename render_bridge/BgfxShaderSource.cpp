@@ -4,6 +4,7 @@
 #include "render_bridge/BgfxPrograms.h"
 #include "render_bridge/BgfxInstancingState.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Bgfx
@@ -49,6 +50,23 @@ uniform vec4 u_matSource;
 uniform vec4 u_globalAmbient;
 uniform vec4 u_fogParams;
 uniform vec4 u_fogFlags;
+
+// The state the program follows: read from the uniforms, or constants where the program was
+// made for one state (FF_KEYED), so that the compiler drops the branches that state never takes.
+#ifndef FF_KEYED
+#define FF_LIGHTING (u_lightParams.x > 0.5)
+#define FF_LIGHTS int(u_lightParams.y + 0.5)
+#define FF_LIGHT_LOOP 8
+#define FF_SPECULAR (u_lightParams.z > 0.5)
+#define FF_LOCAL_VIEWER (u_lightParams.w > 0.5)
+#define FF_LIGHT_TYPE(i) int(u_lightPos[i].w + 0.5)
+#define FF_NORMALIZE (u_matPower.y > 0.5)
+#define FF_MAT_SOURCE u_matSource
+#define FF_TEXGEN u_texGen
+#define FF_TEXXFORM u_texXform
+#define FF_FOG_MODE u_fogParams.x
+#define FF_RANGE_FOG (u_fogFlags.x > 0.5)
+#endif
 
 out vec4 v_color;
 out vec4 v_specular;
@@ -108,7 +126,7 @@ void main()
 #else
 	vec3 vN = (u_normalMtx * vec4(a_normal, 0.0)).xyz;
 #endif
-	if (u_matPower.y > 0.5)
+	if (FF_NORMALIZE)
 		vN = normalize(vN);
 #else
 	vec3 vN = vec3(0.0, 0.0, 0.0);
@@ -120,22 +138,22 @@ void main()
 	vec4 vDiffuseIn = vec4(1.0);
 	vec4 vSpecularIn = vec4(0.0);
 #endif
-	if (u_lightParams.x > 0.5)
+	if (FF_LIGHTING)
 	{
-		vec4 vMatDiffuse  = u_matSource.x > 0.5 ? vDiffuseIn : u_matDiffuse;
-		vec4 vMatAmbient  = u_matSource.y > 0.5 ? vDiffuseIn : u_matAmbient;
-		vec4 vMatSpecular = u_matSource.z > 0.5 ? vDiffuseIn : u_matSpecular;
-		vec4 vMatEmissive = u_matSource.w > 0.5 ? vDiffuseIn : u_matEmissive;
+		vec4 vMatDiffuse  = FF_MAT_SOURCE.x > 0.5 ? vDiffuseIn : u_matDiffuse;
+		vec4 vMatAmbient  = FF_MAT_SOURCE.y > 0.5 ? vDiffuseIn : u_matAmbient;
+		vec4 vMatSpecular = FF_MAT_SOURCE.z > 0.5 ? vDiffuseIn : u_matSpecular;
+		vec4 vMatEmissive = FF_MAT_SOURCE.w > 0.5 ? vDiffuseIn : u_matEmissive;
 		vec3 vAmbient = u_globalAmbient.rgb;
 		vec3 vDiffuse = vec3(0.0);
 		vec3 vSpecular = vec3(0.0);
-		vec3 vEye = u_lightParams.w > 0.5 ? normalize(-vViewPos) : vec3(0.0, 0.0, 1.0);
-		int iLights = int(u_lightParams.y + 0.5);
-		for (int i = 0; i < 8; ++i)
+		vec3 vEye = FF_LOCAL_VIEWER ? normalize(-vViewPos) : vec3(0.0, 0.0, 1.0);
+		int iLights = FF_LIGHTS;
+		for (int i = 0; i < FF_LIGHT_LOOP; ++i)
 		{
 			if (i >= iLights)
 				break;
-			int iType = int(u_lightPos[i].w + 0.5);
+			int iType = FF_LIGHT_TYPE(i);
 			vec3 vL;
 			float fAtt = 1.0;
 			if (iType == 3)
@@ -158,7 +176,7 @@ void main()
 #if HAS_NORMAL
 			float fNL = max(dot(vN, vL), 0.0);
 			vDiffuse += fAtt * fNL * u_lightDiffuse[i].rgb;
-			if (u_lightParams.z > 0.5 && fNL > 0.0)
+			if (FF_SPECULAR && fNL > 0.0)
 			{
 				float fNH = max(dot(vN, normalize(vL + vEye)), 0.0);
 				vSpecular += fAtt * pow(fNH, max(u_matPower.x, 0.0001)) * u_lightSpecular[i].rgb;
@@ -173,12 +191,12 @@ void main()
 		v_color = vDiffuseIn;
 		v_specular = vSpecularIn;
 	}
-	v_tex0 = TexCoord(u_texGen.x, u_texGen.y, u_texXform.x, u_texXform.y, u_texMtx0, vViewPos, vN);
-	v_tex1 = TexCoord(u_texGen.z, u_texGen.w, u_texXform.z, u_texXform.w, u_texMtx1, vViewPos, vN);
+	v_tex0 = TexCoord(FF_TEXGEN.x, FF_TEXGEN.y, FF_TEXXFORM.x, FF_TEXXFORM.y, u_texMtx0, vViewPos, vN);
+	v_tex1 = TexCoord(FF_TEXGEN.z, FF_TEXGEN.w, FF_TEXXFORM.z, FF_TEXXFORM.w, u_texMtx1, vViewPos, vN);
 
 	// Fog factor: 1 keeps the colour, 0 is all fog colour.
-	int iFog = int(u_fogParams.x + 0.5);
-	float fDepth = u_fogFlags.x > 0.5 ? length(vViewPos) : abs(vViewPos.z);
+	int iFog = int(FF_FOG_MODE + 0.5);
+	float fDepth = FF_RANGE_FOG ? length(vViewPos) : abs(vViewPos.z);
 	if (iFog == 1)
 		v_fog = exp(-u_fogParams.w * fDepth);
 	else if (iFog == 2)
@@ -315,6 +333,17 @@ uniform vec4 u_fogColor;
 uniform vec4 u_fsFlags;
 uniform vec4 u_texFit;	// stage 0 (x, y) and stage 1 (z, w): see Sample
 SAMPLE_FIT
+// The state the program follows: read from the uniforms, or constants where the program was
+// made for one state (FF_KEYED). A keyed program without the alpha test has no discard, and a
+// stage whose texture fills its storage (FIT0_ONE, FIT1_ONE) samples it plainly.
+#ifndef FF_KEYED
+#define FF_STAGE0_COLOR u_stage0Color
+#define FF_STAGE0_ALPHA u_stage0Alpha
+#define FF_STAGE1_COLOR u_stage1Color
+#define FF_STAGE1_ALPHA u_stage1Alpha
+#define FF_ALPHA_FUNC u_alphaTest.z
+#define FF_SPECULAR_ADD (u_fsFlags.x > 0.5)
+#endif
 
 // One texture-stage argument: source in the low four bits, complement 0x10, alpha replicate 0x20.
 vec4 Arg(float fArg, vec4 vCurrent, vec4 vTex)
@@ -371,7 +400,7 @@ bool AlphaPasses(float fAlpha)
 {
 	float a = floor(fAlpha * 255.0 + 0.5);
 	float r = u_alphaTest.x;
-	int f = int(u_alphaTest.z + 0.5);
+	int f = int(FF_ALPHA_FUNC + 0.5);
 	if (f == 1) return false;
 	if (f == 2) return a < r;
 	if (f == 3) return a == r;
@@ -384,27 +413,36 @@ bool AlphaPasses(float fAlpha)
 
 void main()
 {
-#if TEXTURES >= 1
+#if TEXTURES >= 1 && defined(FIT0_ONE)
+	vec4 vTex0 = texture(s_tex0, v_tex0);
+#elif TEXTURES >= 1
 	vec4 vTex0 = Sample(s_tex0, v_tex0, u_texFit.xy);
 #else
 	vec4 vTex0 = vec4(1.0);
 #endif
-#if TEXTURES >= 2
+#if TEXTURES >= 2 && defined(FIT1_ONE)
+	vec4 vTex1 = texture(s_tex1, v_tex1);
+#elif TEXTURES >= 2
 	vec4 vTex1 = Sample(s_tex1, v_tex1, u_texFit.zw);
 #else
 	vec4 vTex1 = vec4(1.0);
 #endif
 	vec4 c = v_color;
-	if (int(u_stage0Color.x + 0.5) != 1)
+	if (int(FF_STAGE0_COLOR.x + 0.5) != 1)
 	{
-		c = Stage(u_stage0Color, u_stage0Alpha, c, vTex0);
-		if (int(u_stage1Color.x + 0.5) != 1)
-			c = Stage(u_stage1Color, u_stage1Alpha, c, vTex1);
+		c = Stage(FF_STAGE0_COLOR, FF_STAGE0_ALPHA, c, vTex0);
+		if (int(FF_STAGE1_COLOR.x + 0.5) != 1)
+			c = Stage(FF_STAGE1_COLOR, FF_STAGE1_ALPHA, c, vTex1);
 	}
-	if (u_fsFlags.x > 0.5)
+	if (FF_SPECULAR_ADD)
 		c.rgb = clamp(c.rgb + v_specular.rgb, 0.0, 1.0);
+#if !defined(FF_KEYED)
 	if (u_alphaTest.y > 0.5 && !AlphaPasses(c.a))
 		discard;
+#elif defined(FF_ALPHA_TEST)
+	if (!AlphaPasses(c.a))
+		discard;
+#endif
 	c.rgb = mix(u_fogColor.rgb, c.rgb, v_fog);
 	o_color = c;
 }
@@ -460,6 +498,73 @@ void main()
 			      "\n#define TEXSETS " + std::to_string(v.iSets) + "\n" + s_szVertexBody;
 		}
 		return str.c_str();
+	}
+
+	namespace
+	{
+		std::string Number(int i) { return std::to_string(i) + ".0"; }
+		std::string Vec4(int x, int y, int z, int w) { return "vec4(" + Number(x) + ", " + Number(y) + ", " + Number(z) + ", " + Number(w) + ")"; }
+		const char* Bool(bool b) { return b ? "true" : "false"; }
+	}
+
+	std::string MakeKeyedVertexShaderSource(const SVertexKey& c_rkKey)
+	{
+		const int iVertex = c_rkKey.byVariant;
+		if (iVertex == VS_TREE_BRANCH || iVertex == VS_TREE_LEAF)
+			return GetTreeVertexShaderSource(iVertex == VS_TREE_LEAF);
+		if (iVertex >= VS_COUNT)
+			return std::string();
+		const SVertexKey& k = c_rkKey;
+		const int iLights = std::min<int>(k.byLights, 8);
+		std::string str = "#define FF_KEYED 1\n";
+		str += std::string("#define FF_LIGHTING ") + Bool(k.byLighting & SVertexKey::LIT) + "\n";
+		str += "#define FF_LIGHTS " + std::to_string(iLights) + "\n#define FF_LIGHT_LOOP " + std::to_string(iLights) + "\n";
+		str += std::string("#define FF_SPECULAR ") + Bool(k.byLighting & SVertexKey::SPECULAR) + "\n";
+		str += std::string("#define FF_LOCAL_VIEWER ") + Bool(k.byLighting & SVertexKey::LOCAL_VIEWER) + "\n";
+		str += "#define FF_LIGHT_TYPE(i) (((" + std::to_string(k.byDirectional) + " >> (i)) & 1) * 2 + 1)\n";
+		str += std::string("#define FF_NORMALIZE ") + Bool(k.byNormalize != 0) + "\n";
+		str += "#define FF_MAT_SOURCE " + Vec4(k.byMatSource & 1, (k.byMatSource >> 1) & 1, (k.byMatSource >> 2) & 1, (k.byMatSource >> 3) & 1) + "\n";
+		auto Mode = [](uint8_t b) { return b & 3; };
+		auto Set = [](uint8_t b) { return (b >> 2) & 1; };
+		auto Count = [](uint8_t b) { return (b >> 3) & 7; };
+		auto Projected = [](uint8_t b) { return (b >> 6) & 1; };
+		str += "#define FF_TEXGEN " + Vec4(Mode(k.abyTexGen[0]), Set(k.abyTexGen[0]), Mode(k.abyTexGen[1]), Set(k.abyTexGen[1])) + "\n";
+		str += "#define FF_TEXXFORM " + Vec4(Count(k.abyTexGen[0]), Projected(k.abyTexGen[0]), Count(k.abyTexGen[1]), Projected(k.abyTexGen[1])) + "\n";
+		str += "#define FF_FOG_MODE " + Number(k.byFog & 3) + "\n";
+		str += std::string("#define FF_RANGE_FOG ") + Bool(k.byFog & 4) + "\n";
+		if (iVertex > VS_PNT2)
+			return ComposeInstancedVertexShader(iVertex, str.c_str());
+		const SVertexVariant& v = s_akVariants[iVertex];
+		return "#version 330 core\n#define HAS_NORMAL " + std::to_string(v.iNormal) + "\n#define HAS_COLOR " + std::to_string(v.iColor) +
+		       "\n#define TEXSETS " + std::to_string(v.iSets) + "\n" + str + s_szVertexBody;
+	}
+
+	std::string MakeKeyedFragmentShaderSource(const SFragmentKey& c_rkKey)
+	{
+		const SFragmentKey& k = c_rkKey;
+		const int iTextures = std::min<int>(k.byTextures, 2);
+		std::string str = "#version 330 core\n#define TEXTURES " + std::to_string(iTextures) + "\n#define FF_KEYED 1\n";
+		static const char* const s_aszStages[4] = {"FF_STAGE0_COLOR", "FF_STAGE0_ALPHA", "FF_STAGE1_COLOR", "FF_STAGE1_ALPHA"};
+		for (int i = 0; i < 4; ++i)
+		{
+			const uint8_t* c_p = k.abyStage[i / 2] + 3 * (i % 2);
+			str += std::string("#define ") + s_aszStages[i] + " " + Vec4(c_p[0], c_p[1], c_p[2], 0) + "\n";
+		}
+		if (k.byAlphaFunc)
+			str += "#define FF_ALPHA_TEST 1\n";
+		str += "#define FF_ALPHA_FUNC " + Number(k.byAlphaFunc) + "\n";
+		str += std::string("#define FF_SPECULAR_ADD ") + Bool(k.bySpecularAdd != 0) + "\n";
+		bool bFit = false;
+		for (int i = 0; i < iTextures; ++i)
+		{
+			if (k.byFitOne & (1 << i))
+				str += "#define FIT" + std::to_string(i) + "_ONE 1\n";
+			else
+				bFit = true;
+		}
+		str += s_szFragmentBody;
+		str.replace(str.find("SAMPLE_FIT\n"), 11, bFit ? s_szSampleFit : "");
+		return str;
 	}
 
 	const char* GetFragmentShaderSource(int iFragment)

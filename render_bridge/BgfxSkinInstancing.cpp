@@ -370,7 +370,7 @@ namespace Bgfx
 		}
 		k.bRecording = false;
 		const bool bTwo = TwoSets(c);
-		const bgfx::ProgramHandle h = GetProgram(bTwo ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, iFragment);
+		const bgfx::ProgramHandle h = GetStateProgram(bTwo ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, iFragment);
 		if (!bgfx::isValid(h))
 		{
 			SendRecordedUniforms();

@@ -84,6 +84,7 @@ namespace Bgfx
 			k.uUniformUploads = c_rkNow.uUniformUploads - c_rkThen.uUniformUploads;
 			k.uUniformsDropped = c_rkNow.uUniformsDropped - c_rkThen.uUniformsDropped;
 			k.uViews = c_rkNow.uViews;	// counted per frame already
+			k.uStatePrograms = c_rkNow.uStatePrograms - c_rkThen.uStatePrograms;
 			for (int i = 0; i < 3; ++i)
 				k.auPassDraws[i] = c_rkNow.auPassDraws[i] - c_rkThen.auPassDraws[i];
 			return k;
@@ -441,7 +442,8 @@ namespace Bgfx
 			strVariants += szOne;
 		}
 		TraceDebugError("[BGFX] olcum: VS varyantlari:%s", strVariants.c_str());
-		TraceDebugError("[BGFX] olcum: uniform set %u, atlanan (degismemis) %u", k.uUniformUploads, k.uUniformsDropped);
+		TraceDebugError("[BGFX] olcum: uniform set %u, atlanan (degismemis) %u | durum programi bu karede %u yeni, toplam %u%s", k.uUniformUploads,
+		                k.uUniformsDropped, k.uStatePrograms, GetDrawCounters().uStatePrograms, IsGenericProgramsOn() ? " (genel programlar acik)" : "");
 		if (s.bMeasuring)
 		{
 			static const char* const c_aszParts[10] = {"cozumleme", "geometri", "stage/doku", "matris", "isik", "sis/mvp/state", "skin palet", "skin anahtar",

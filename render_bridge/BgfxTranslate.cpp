@@ -266,6 +266,39 @@ namespace Bgfx
 			return f;
 		}
 
+		// The operation as the stage program tells them apart: one it does not know keeps the current colour, as 0 does.
+		uint8_t KeyedOp(uint32_t dwOp)
+		{
+			return (dwOp >= D3DTOP_DISABLE && dwOp <= D3DTOP_BLENDCURRENTALPHA) || (dwOp >= 18 && dwOp <= 20) || dwOp == D3DTOP_DOTPRODUCT3 ? uint8_t(dwOp) : 0;
+		}
+		// An argument: its source (one past the five it reads means the current colour), complement and alpha replicate.
+		uint8_t KeyedArg(uint32_t dwArg)
+		{
+			const uint32_t dwSource = dwArg & 15;
+			return uint8_t((dwSource > 4 ? 1 : dwSource) | (dwArg & 0x30));
+		}
+		// Colour op, two arguments, alpha op, two arguments, with the arguments the operations leave unread cleared.
+		void KeyStage(const SStage& s, uint8_t* pbyOut)
+		{
+			const uint32_t adw[6] = {s.dwColorOp, s.dwColorArg1, s.dwColorArg2, s.dwAlphaOp, s.dwAlphaArg1, s.dwAlphaArg2};
+			for (int i = 0; i < 2; ++i)
+			{
+				const uint8_t byOp = KeyedOp(adw[3 * i]);
+				const bool bNone = byOp == 0 || byOp == D3DTOP_DISABLE;
+				pbyOut[3 * i + 0] = byOp;
+				pbyOut[3 * i + 1] = bNone || byOp == D3DTOP_SELECTARG2 ? 0 : KeyedArg(adw[3 * i + 1]);
+				pbyOut[3 * i + 2] = bNone || byOp == D3DTOP_SELECTARG1 ? 0 : KeyedArg(adw[3 * i + 2]);
+			}
+		}
+		// Texture coordinate generation of a stage as the vertex program reads it.
+		uint8_t KeyedTexGen(const SStage& s)
+		{
+			const uint32_t dwMode = std::min<uint32_t>(s.GenerationMode(), 3), dwCount = s.TransformCount();
+			const uint32_t dwKeyedCount = dwCount == 0 || dwCount == 2 || dwCount == 3 ? dwCount : 4;
+			const uint32_t dwProjected = dwKeyedCount && (s.dwTransformFlags & D3DTTFF_PROJECTED) ? 1 : 0;
+			return uint8_t(dwMode | (s.CoordinateSet() ? 4u : 0u) | (dwKeyedCount << 3) | (dwProjected << 6));
+		}
+
 		SStage ReadStage(const uint32_t* c_pBlock, uint32_t uStage)
 		{
 			return SStage{ReadStageState(c_pBlock, uStage, D3DTSS_COLOROP),   ReadStageState(c_pBlock, uStage, D3DTSS_COLORARG1),
@@ -470,8 +503,18 @@ namespace Bgfx
 			}
 			r.bTerrain = !r.kSkin.bSkinned && Translator().m_pkPassRecord && r.iVertex == VS_PN && r.c.iKind == XLAT_DRAW_INDEXED_STREAM &&
 			             IsTerrainBatchOn();
-			r.hProgram = r.bTerrain ? GetTerrainProgram() : GetProgram(r.iVertex, r.iFragment);
-			if (!bgfx::isValid(r.hProgram))
+			// Per-state programs are chosen once the draw's uniforms are set (StepStateProgram);
+			// here only whether its variants can be drawn at all.
+			const SProgramSet& c_rkSet = Translator().m_kPrograms;
+			if (r.bTerrain)
+				r.hProgram = GetTerrainProgram();
+			else if (IsGenericProgramsOn())
+				r.hProgram = GetProgram(r.iVertex, r.iFragment);
+			else if (bgfx::isValid(c_rkSet.ahVertex[r.iVertex]) && bgfx::isValid(c_rkSet.ahFragment[r.iFragment]))
+				r.hProgram = BGFX_INVALID_HANDLE;
+			else
+				return Fail(SKIP_FVF);
+			if ((r.bTerrain || IsGenericProgramsOn()) && !bgfx::isValid(r.hProgram))
 				return Fail(SKIP_FVF);
 			r.pkLayout = r.kSkin.bSkinned ? &GetSkinLayout(Obj(r.c.pStreamBuffer)->m_byLayoutKind == 2) : &GetFVFLayout(f);
 			if (!r.pkLayout->bValid)
@@ -618,6 +661,9 @@ namespace Bgfx
 			ARGBToFloats(ReadRenderState(rs, D3DRS_FOGCOLOR), af);
 			SetCachedElement<16>(u.fogColor, af);
 			SetFloat4(u.fsFlags, r.bSpecular ? 1.0f : 0.0f, 0, 0, 0);
+			const uint32_t dwAlphaFunc = ReadRenderState(rs, D3DRS_ALPHAFUNC);
+			t.m_kStateKey.kFragment.byAlphaFunc = bAlphaTest && dwAlphaFunc >= 1 && dwAlphaFunc <= 7 ? uint8_t(dwAlphaFunc) : 0;
+			t.m_kStateKey.kFragment.bySpecularAdd = r.bSpecular ? 1 : 0;
 			bool bFogged = false;
 			const SFogState c_kFog = FogOfStates(rs, &bFogged);
 			t.m_bStateFogged = bFogged;
@@ -627,6 +673,8 @@ namespace Bgfx
 			else
 				SetFloat4(u.fogParams, 0, 0, 1, 0);
 			SetFloat4(u.fogFlags, ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 1.0f : 0.0f, 0, 0, 0);
+			const uint8_t byFogMode = bFogged && c_kFog.iMode >= 1 && c_kFog.iMode <= 3 ? uint8_t(c_kFog.iMode) : 0;
+			t.m_kStateKey.kVertex.byFog = uint8_t(byFogMode | (byFogMode && ReadRenderState(rs, D3DRS_RANGEFOGENABLE) ? 4 : 0));
 			t.m_kStateUniforms = SVersionKey{r.c.auVersions[0], t.m_uEpoch};
 			t.m_abStateUniformSwitches[0] = bAlphaOff;
 			t.m_abStateUniformSwitches[1] = bFogOff;
@@ -654,6 +702,18 @@ namespace Bgfx
 			          (s1.dwTransformFlags & D3DTTFF_PROJECTED) ? 1.0f : 0.0f);
 			t.m_akStageUniforms[0] = SVersionKey{r.c.auVersions[1], t.m_uEpoch};
 			t.m_akStageUniforms[1] = SVersionKey{r.c.auVersions[2], t.m_uEpoch};
+			// The stages the program runs: none past a disabled colour operation.
+			SFragmentKey& f = t.m_kStateKey.kFragment;
+			std::memset(f.abyStage, 0, sizeof(f.abyStage));
+			f.abyStage[0][0] = f.abyStage[1][0] = D3DTOP_DISABLE;
+			if (s0.dwColorOp != D3DTOP_DISABLE)
+			{
+				KeyStage(s0, f.abyStage[0]);
+				if (s1.dwColorOp != D3DTOP_DISABLE)
+					KeyStage(s1, f.abyStage[1]);
+			}
+			t.m_kStateKey.kVertex.abyTexGen[0] = KeyedTexGen(s0);
+			t.m_kStateKey.kVertex.abyTexGen[1] = KeyedTexGen(s1);
 		}
 
 		// Textures with their sampler flags (remembered by sampler block version).
@@ -675,6 +735,11 @@ namespace Bgfx
 					GetTextureFit(r.c.apTextures[i], r.adwSamplerFlags[i], afFit + 2 * i);
 				}
 			SetCachedElement<16>(u.texFit, afFit);
+			uint8_t byFitOne = 0;
+			for (int i = 0; i < 2; ++i)
+				if (std::fabs(afFit[2 * i]) == 1.0f && std::fabs(afFit[2 * i + 1]) == 1.0f)
+					byFitOne = uint8_t(byFitOne | (1 << i));
+			Translator().m_kStateKey.kFragment.byFitOne = byFitOne;
 		}
 
 		// Lighting in view space, the material and its sources.
@@ -760,6 +825,11 @@ namespace Bgfx
 				}
 				if (uLights)
 				{
+					uint8_t byDirectional = 0;
+					for (uint32_t i = 0; i < uLights; ++i)
+						if (int(afPos[i * 4 + 3] + 0.5f) == 3)
+							byDirectional = uint8_t(byDirectional | (1u << i));
+					t.m_kStateKey.kVertex.byDirectional = byDirectional;
 					SetCachedUniform(u.lightPos, afPos, uint16_t(uLights));
 					SetCachedUniform(u.lightDir, afDir, uint16_t(uLights));
 					SetCachedUniform(u.lightDiffuse, afDiff, uint16_t(uLights));
@@ -777,6 +847,10 @@ namespace Bgfx
 				auto FromVertex = [&](ED3DRenderState e) { return bVertexColor && ReadRenderState(rs, e) == D3DMCS_COLOR1 ? 1.0f : 0.0f; };
 				SetFloat4(u.matSource, FromVertex(D3DRS_DIFFUSEMATERIALSOURCE), FromVertex(D3DRS_AMBIENTMATERIALSOURCE),
 				          FromVertex(D3DRS_SPECULARMATERIALSOURCE), FromVertex(D3DRS_EMISSIVEMATERIALSOURCE));
+				SVertexKey& kKeyed = t.m_kStateKey.kVertex;
+				kKeyed.byNormalize = ReadRenderState(rs, D3DRS_NORMALIZENORMALS) ? 1 : 0;
+				kKeyed.byMatSource = uint8_t((FromVertex(D3DRS_DIFFUSEMATERIALSOURCE) > 0.5f ? 1 : 0) | (FromVertex(D3DRS_AMBIENTMATERIALSOURCE) > 0.5f ? 2 : 0) |
+				                        (FromVertex(D3DRS_SPECULARMATERIALSOURCE) > 0.5f ? 4 : 0) | (FromVertex(D3DRS_EMISSIVEMATERIALSOURCE) > 0.5f ? 8 : 0));
 				float af[4];
 				ARGBToFloats(ReadRenderState(rs, D3DRS_AMBIENT), af);
 				SetCachedElement<16>(u.globalAmbient, af);
@@ -789,6 +863,9 @@ namespace Bgfx
 			}
 			SetFloat4(u.lightParams, r.bLighting ? 1.0f : 0.0f, float(uLights), r.bSpecular ? 1.0f : 0.0f,
 			          ReadRenderState(rs, D3DRS_LOCALVIEWER) ? 1.0f : 0.0f);
+			t.m_kStateKey.kVertex.byLighting = uint8_t((r.bLighting ? SVertexKey::LIT : 0) | (r.bSpecular ? SVertexKey::SPECULAR : 0) |
+			                                           (ReadRenderState(rs, D3DRS_LOCALVIEWER) ? SVertexKey::LOCAL_VIEWER : 0));
+			t.m_kStateKey.kVertex.byLights = uint8_t(uLights);
 			t.m_bLightParamsFromState = !r.bLighting;
 			t.m_kSourcelessLit = SVersionKey{};
 			if (r.bLighting && !bAnyLight)
@@ -1029,7 +1106,7 @@ namespace Bgfx
 			{
 				// Taken into a batch: counted as the draw it stands for, with the batch's program.
 				SDrawKey k = KeyOf(r);
-				k.wProgram = GetProgram(TwoTextureSets(c) ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, r.iFragment).idx;
+				k.wProgram = GetStateProgram(TwoTextureSets(c) ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, r.iFragment).idx;
 				CountTranslatedDraw(c, TwoTextureSets(c) ? VS_PNT2_SKIN_INST : VS_PNT_SKIN_INST, k, DidRecordedUniformsDiffer(), true);
 				if (IsCollectingBlendGroups())
 					CollectBlend(r);
@@ -1038,6 +1115,13 @@ namespace Bgfx
 			}
 			if (iSkin >= 0)
 				return Fail(iSkin);
+		}
+		// The program of the state just uploaded (the terrain batch has its own).
+		if (!r.bTerrain)
+		{
+			r.hProgram = GetStateProgram(r.iVertex, r.iFragment);
+			if (!bgfx::isValid(r.hProgram))
+				return Fail(SKIP_FVF);
 		}
 		if (IsCollectingBlendGroups())
 			CollectBlend(r);
