@@ -247,6 +247,9 @@ namespace Bgfx
 		for (auto& h : Set().ahFragment)
 			if (bgfx::isValid(h))
 				bgfx::destroy(h);
+		if (!Set().mapStatePrograms.empty())
+			TraceDebugError("[BGFX] durum programlari: %u (vertex %u, fragment %u shader)", unsigned(Set().mapStatePrograms.size()),
+			                unsigned(Set().mapVertexShaders.size()), unsigned(Set().mapFragmentShaders.size()));
 		for (auto& kv : Set().mapStatePrograms)
 			if (bgfx::isValid(kv.second))
 				bgfx::destroy(kv.second);
