@@ -7,7 +7,8 @@
 // vertex programs on the thread that issues the draws, its fill on threads of its own); the
 // process rows count every thread. Run it on 4 cores (taskset -c 0-3): the pool takes the
 // processor count the machine reports, capped to 4 here.
-// Report the ratio CpuOnPool / VertexPrograms of the main-thread CPU.
+// Report the ratio CpuOnPool / VertexPrograms of the main-thread CPU. VertexProgramsPerState
+// skins by the vertex programs with programs made per state: what those alone take off.
 #include "actor/ActorInstance.h"
 #include "game/CharacterWorkerPool.h"
 #include "game/InstanceBase.h"
@@ -62,7 +63,7 @@ namespace
 		return *s_pkDevice;
 	}
 
-	void RunCrowd(benchmark::State& rkState, bool bVertexPrograms)
+	void RunCrowd(benchmark::State& rkState, bool bVertexPrograms, bool bGenericPrograms)
 	{
 		Device();
 		if (!Bgfx::IsInitialized())
@@ -72,7 +73,7 @@ namespace
 		}
 		// The models keep or drop their CPU copy when they load: the decision comes first.
 		SetModelDecisionsForTest(bVertexPrograms ? 1 : 0, bVertexPrograms ? 1 : 0);
-		Bgfx::SetGenericPrograms(bVertexPrograms);
+		Bgfx::SetGenericPrograms(bGenericPrograms);
 		platform::SetProcessorCountOverride(std::min(platform::GetProcessorCount(), 4));
 		CCharacterWorkerPool kPool;
 		const int c_iWorkers = kPool.Start();
@@ -126,8 +127,11 @@ namespace
 				STATEMANAGER.EndScene();
 				Bgfx::EndFrame();
 			};
-			for (int i = 0; i < 3; ++i)
-				Frame();	// the programs are compiled and the buffers grown outside the timing
+			// Outside the timing: the programs are compiled, the buffers grown, and the crowd's first
+			// 30 frames pass, which draw every wolf twice (400 draws, then 200): each way then times
+			// the same frames of the crowd however many iterations it runs.
+			for (int i = 0; i < 40; ++i)
+				Frame();
 			for (auto _ : rkState)
 				Frame();
 			rkState.counters["workers"] = double(c_iWorkers);
@@ -161,12 +165,14 @@ namespace
 		}
 	}
 
-	void VertexPrograms(benchmark::State& rkState) { RunCrowd(rkState, true); }
-	void CpuOnPool(benchmark::State& rkState) { RunCrowd(rkState, false); }
+	void VertexPrograms(benchmark::State& rkState) { RunCrowd(rkState, true, true); }
+	void VertexProgramsPerState(benchmark::State& rkState) { RunCrowd(rkState, true, false); }
+	void CpuOnPool(benchmark::State& rkState) { RunCrowd(rkState, false, false); }
 }
 
 BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(VertexPrograms)->Unit(benchmark::kMillisecond);
+BENCHMARK(VertexProgramsPerState)->Unit(benchmark::kMillisecond);
 BENCHMARK(CpuOnPool)->Unit(benchmark::kMillisecond);
 BENCHMARK(VertexPrograms)->Name("VertexPrograms/process")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CpuOnPool)->Name("CpuOnPool/process")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
