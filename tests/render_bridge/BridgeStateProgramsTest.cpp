@@ -1,6 +1,7 @@
 // The programs made per fixed-function state draw what the generic programs (which read every
 // state from uniforms) draw: a table of states, each drawn through the bridge over a first draw
 // of another state, read back both ways; and one state drawn again makes no second program.
+#include "base/Debug.h"
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/BgfxCompressedTexture.h"
 #include "render_bridge/BgfxTexture.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,7 @@ namespace
 			setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
 			setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
 			ResetRawDrawStates();
+			OpenLogFiles(false);	// "syserr.txt" in the case's folder: a program that does not compile says so there
 			ASSERT_TRUE(Bgfx::Init(nullptr, kSide, kSide, true));
 			// Two 4 x 4 textures of varied colour and alpha, and a padded block-compressed one.
 			for (int t = 0; t < 2; ++t)
@@ -304,6 +308,11 @@ TEST_F(BridgeStatePrograms, EachStateDrawsWhatTheGenericProgramsDraw)
 	}
 	for (int i = 0; i < Bgfx::SKIP_REASON_COUNT; ++i)
 		EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[i], 0u) << Bgfx::GetSkipReasonName(i);
+	// Every program was made for its state (none fell back to the generic ones) and compiled.
+	std::ifstream kLog("syserr.txt", std::ios::binary);
+	const std::string c_strLog((std::istreambuf_iterator<char>(kLog)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(c_strLog.find("FATAL"), std::string::npos) << c_strLog;
+	EXPECT_EQ(c_strLog.find("durum programi olusturulamadi"), std::string::npos) << c_strLog;
 }
 
 // A state drawn again, in the frame or the next, takes the program made for it; a state that
