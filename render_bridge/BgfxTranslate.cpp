@@ -503,8 +503,8 @@ namespace Bgfx
 			}
 			r.bTerrain = !r.kSkin.bSkinned && Translator().m_pkPassRecord && r.iVertex == VS_PN && r.c.iKind == XLAT_DRAW_INDEXED_STREAM &&
 			             IsTerrainBatchOn();
-			// Per-state programs are chosen once the draw's uniforms are set (StepStateProgram);
-			// here only whether its variants can be drawn at all.
+			// A per-state program is chosen once the draw's uniforms are set (GetStateProgram in
+			// TranslateDraw); here only whether its variants can be drawn at all.
 			const SProgramSet& c_rkSet = Translator().m_kPrograms;
 			if (r.bTerrain)
 				r.hProgram = GetTerrainProgram();
