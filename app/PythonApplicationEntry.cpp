@@ -252,7 +252,7 @@ int ProgramMain(int argc, const char* const* argv)
 	RemoveStaleMilesFilter(platform::GetProgramFolder());
 	LoadLocaleConfig("locale.cfg");
 	LoadLastGameConfig("lastgame.cfg");
-	SetTextCodePage(GetDefaultCodePage());
+	SetTextCodePageDeferred(GetDefaultCodePage());	// the installed fonts are searched when a face is first asked for
 	SetVeskServiceSwitch(IsVeskService());
 	SetDefaultCodePageSwitch(GetDefaultCodePage());
 	// The system has split the arguments already; joined and split again, the entry's quoting

@@ -320,6 +320,28 @@ bool CPackFile::ReadEntry(const SPackEntry* c_pkEntry, LZObject& rkOut) const
 	return bOk;
 }
 
+bool CPackFile::VerifyEntry(const SPackEntry* c_pkEntry) const
+{
+	if (!c_pkEntry)
+		return false;
+	if (c_pkEntry->dwUnpackedSize == 0)
+		return true;	// Get reads it as empty, whatever is stored
+	if (!m_c_pbyView || !FitsInside(c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, m_qwFileSize))
+	{
+		TraceError("CPackFile::Get - eslenemedi: %s", c_pkEntry->strName.c_str());
+		return false;
+	}
+	uint8_t abyDigest[32];
+	crypto_generichash(abyDigest, sizeof(abyDigest), m_c_pbyView + c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, nullptr, 0);
+	if (sodium_memcmp(abyDigest, c_pkEntry->abyDigest, sizeof(abyDigest)) != 0)
+	{
+		TraceError("CPackFile::Get - dosya ozeti uyusmuyor, reddedildi: %s (%s)", c_pkEntry->strName.c_str(),
+		           m_strPath.c_str());
+		return false;
+	}
+	return true;
+}
+
 bool CPackFile::Get(CMappedFile& rkFile, const SPackEntry* c_pkEntry, const void** ppvData) const
 {
 	rkFile.Close();

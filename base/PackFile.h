@@ -55,6 +55,10 @@ public:
 	bool Get(CMappedFile& rkFile, const SPackEntry* c_pkEntry, const void** ppvData) const;
 	// The same decoding into an output buffer; false (with the error line) when the entry fails.
 	bool ReadEntry(const SPackEntry* c_pkEntry, LZObject& rkOut) const;
+	// The checks ReadEntry makes before it decodes: the stored bytes inside the file and their
+	// digest the signed index's; false with the same error lines. Nothing is deciphered or
+	// unpacked.
+	bool VerifyEntry(const SPackEntry* c_pkEntry) const;
 	void Close();
 
 	bool                           IsOpen() const     { return m_pkFile != nullptr; }

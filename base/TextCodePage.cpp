@@ -57,6 +57,7 @@ namespace
 	{
 		uint32_t    dwCodePage = 0;
 		std::string strDefaultFace;
+		bool        bFacePending = false;	// SetTextCodePageDeferred: the face is chosen at its first request
 		std::string strFontName       = c_szStartFont;
 		std::string strItalicFontName = c_szStartItalicFont;
 		bool        bFontReload       = false;
@@ -285,10 +286,24 @@ namespace
 	}
 }
 
+namespace
+{
+	// The face SetTextCodePageDeferred left for later, chosen now from the current code page.
+	void ChoosePendingFace()
+	{
+		STextState& state = State();
+		if (!state.bFacePending)
+			return;
+		state.bFacePending = false;
+		SetTextCodePage(state.dwCodePage);
+	}
+}
+
 bool SetTextCodePage(uint32_t dwCodePage)
 {
 	STextState& state = State();
-	state.dwCodePage = dwCodePage;
+	state.dwCodePage   = dwCodePage;
+	state.bFacePending = false;
 	std::string strFace = GetDefaultFontNameByCodePage(dwCodePage);
 	if (strFace.empty())
 		return false;
@@ -296,8 +311,20 @@ bool SetTextCodePage(uint32_t dwCodePage)
 	return true;
 }
 
-uint32_t    GetTextCodePage()    { return State().dwCodePage; }
-const char* GetDefaultFontName() { return State().strDefaultFace.c_str(); }
+void SetTextCodePageDeferred(uint32_t dwCodePage)
+{
+	STextState& state = State();
+	state.dwCodePage   = dwCodePage;
+	state.bFacePending = true;
+}
+
+uint32_t GetTextCodePage() { return State().dwCodePage; }
+
+const char* GetDefaultFontName()
+{
+	ChoosePendingFace();
+	return State().strDefaultFace.c_str();
+}
 
 std::string GetDefaultFontNameByCodePage(uint32_t dwCodePage)
 {
@@ -306,6 +333,7 @@ std::string GetDefaultFontNameByCodePage(uint32_t dwCodePage)
 		return c_rkRow.c_szFirst;
 	if (IsFontFaceAvailable(c_rkRow.c_szSecond, dwCodePage))
 		return c_rkRow.c_szSecond;
+	ChoosePendingFace();
 	return State().strDefaultFace;
 }
 
@@ -315,6 +343,7 @@ void ResetTextCodePage()
 {
 	State().dwCodePage = 0;
 	State().strDefaultFace.clear();
+	State().bFacePending = false;
 }
 
 void SetDefaultFontResourceNames(const char* c_szRegular, const char* c_szItalic)

@@ -16,6 +16,9 @@ constexpr uint32_t CP_UTF8_TEXT       = 65001;
 constexpr uint32_t CP_SYSTEM_FALLBACK = 1254;		// what code page 0 converts as
 
 bool        SetTextCodePage(uint32_t dwCodePage);	// false (and the face kept) when no face was found
+// The start's form: the code page now, its default face chosen (as SetTextCodePage chooses it)
+// at the first request for the default face, so the installed fonts are searched only then.
+void        SetTextCodePageDeferred(uint32_t dwCodePage);
 uint32_t    GetTextCodePage();						// 0 until SetTextCodePage
 const char* GetDefaultFontName();					// the last face SetTextCodePage chose
 // The table's first candidate face when it is available for the code page, else the second,

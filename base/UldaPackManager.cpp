@@ -109,12 +109,11 @@ bool CUldaPackManager::VerifyRootPack()
 {
 	if (!m_pkRoot)
 		return false;
+	// The digests alone: bytes that match the signed index are the signer's, and each entry is
+	// decoded when it is read (a root entry that fails then is not looked for on the disk).
 	for (const SPackEntry& c_rkEntry : m_pkRoot->GetEntries())
-	{
-		CMappedFile kFile;
-		if (!m_pkRoot->Get(kFile, &c_rkEntry, nullptr))
+		if (!m_pkRoot->VerifyEntry(&c_rkEntry))
 			return false;
-	}
 	return true;
 }
 
@@ -147,7 +146,7 @@ bool CUldaPackManager::Get(CMappedFile& rkFile, const char* c_szFileName, const 
 	const auto c_kStart = c_bLog ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
 	bool bOk;
 	if (m_bySearchMode == PACK_SEARCH_PACK_FIRST)
-		bOk = GetFromPack(rkFile, c_szFileName, ppvData) || GetFromDisk(rkFile, c_szFileName, ppvData);
+		bOk = GetFromPack(rkFile, c_szFileName, ppvData) || (!__IsRootEntry(c_szFileName) && GetFromDisk(rkFile, c_szFileName, ppvData));
 	else
 		bOk = GetFromDisk(rkFile, c_szFileName, ppvData) || GetFromPack(rkFile, c_szFileName, ppvData);
 	if (c_bLog)
@@ -174,6 +173,13 @@ bool CUldaPackManager::GetFromPack(CMappedFile& rkFile, const char* c_szFileName
 		return false;
 	}
 	return kRef.c_pkPack->Get(rkFile, kRef.c_pkEntry, ppvData);
+}
+
+bool CUldaPackManager::__IsRootEntry(const char* c_szFileName)
+{
+	std::lock_guard<std::recursive_mutex> kGuard(m_kLock);
+	SFileRef kRef{};
+	return __Find(c_szFileName, kRef) && m_pkRoot && kRef.c_pkPack == m_pkRoot.get();
 }
 
 bool CUldaPackManager::GetFromDisk(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData)

@@ -36,12 +36,14 @@ public:
 	// Mounts c_szPath + ".pck" as the root archive (names without a folder), replacing the
 	// previous one only when the new one loads.
 	bool RegisterRootPack(const char* c_szPath);
-	// Reads every entry of the root archive; false (the reader's error line written) when one
-	// fails its checks or there is no root archive.
+	// Checks every entry of the root archive against the signed index (its place in the file and
+	// its digest); false (the reader's error line written) when one fails or there is no root
+	// archive.
 	bool VerifyRootPack();
 	bool HasRootPack() const { return m_pkRoot != nullptr; }
 
 	// Fills rkFile with the whole file and *ppvData with its bytes; false when it cannot be read.
+	// Archives first: a name of the root archive whose entry fails is not read from the disk.
 	bool Get(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData);
 	bool GetFromPack(CMappedFile& rkFile, const char* c_szFileName, const void** ppvData);
 	// The disk alone, relative to the working folder. Absolute names and names with a ".."
@@ -74,6 +76,7 @@ private:
 	using TFileTable = std::unordered_map<std::string, SFileRef, SPackNameHash, std::equal_to<>>;
 
 	bool __Find(const char* c_szFileName, SFileRef& rkOut) const;
+	bool __IsRootEntry(const char* c_szFileName);	// the name resolves to the root archive
 
 	uint8_t                    m_bySearchMode = PACK_SEARCH_DISK_FIRST;
 	TPackTable                 m_kPacks;

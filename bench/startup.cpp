@@ -13,6 +13,11 @@
 // process without reading a file (fresh, zeroed pages and pages of files already cached): the
 // page handling that "cpu_ms" pays for memory touched at the start.
 //
+// ClientFirstFramePair: the same two programs pair by pair, TrivialFramePython then the client
+// to its first frame, one after the other in every iteration, so that both runs of a pair see the
+// same load; its counters are the ratios of each pair ("cpu_ratio", "rss_ratio",
+// "faults_ratio"), as their median over the iterations, and "cpu_ratio_max" the worst pair.
+//
 // GameFrameCpu: the CPU time (the process's user and system time, the rasteriser's threads
 // included) of one game frame of the sample map, as the difference between a run to frame 140
 // and a run to frame 110 over those 30 frames, on the fixed frame clock. Its cases differ in the
@@ -35,6 +40,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -206,6 +212,58 @@ namespace
 		RunClient(rkState, "110");
 	}
 
+	// The median of the values (0 for none).
+	double Median(std::vector<double> kValues)
+	{
+		if (kValues.empty())
+			return 0.0;
+		std::sort(kValues.begin(), kValues.end());
+		const size_t c_uHalf = kValues.size() / 2;
+		return kValues.size() % 2 ? kValues[c_uHalf] : (kValues[c_uHalf - 1] + kValues[c_uHalf]) * 0.5;
+	}
+
+	void ClientFirstFramePair(benchmark::State& rkState)
+	{
+#if defined(K4_CLIENT_PROGRAM)
+		SetHeadlessEnvironment();
+		std::vector<double> kCpu, kRss, kFaults;
+		for (auto _ : rkState)
+		{
+			if (!benchsupport::EnterSampleFolder("k4_bench_startup"))
+			{
+				rkState.SkipWithError("the sample data could not be laid out");
+				return;
+			}
+			double   adSeconds[2] = {}, adCpu[2] = {};
+			uint64_t aqwPeak[2]   = {};
+			int64_t  aiFaults[2]  = {};
+			if (!RunTimed(s_strSelf + " --trivial-frame-python", &adSeconds[0], &aqwPeak[0], &adCpu[0], &aiFaults[0]))
+			{
+				rkState.SkipWithError("the trivial program failed");
+				return;
+			}
+			if (!RunTimed(benchsupport::ClientProgram() + " --frames 1", &adSeconds[1], &aqwPeak[1], &adCpu[1], &aiFaults[1]))
+			{
+				rkState.SkipWithError("the client run failed (run.out and syserr.txt in the scratch folder)");
+				return;
+			}
+			rkState.SetIterationTime(adSeconds[1]);
+			if (adCpu[0] > 0.0 && aqwPeak[0] > 0 && aiFaults[0] > 0)
+			{
+				kCpu.push_back(adCpu[1] / adCpu[0]);
+				kRss.push_back(double(aqwPeak[1]) / double(aqwPeak[0]));
+				kFaults.push_back(double(aiFaults[1]) / double(aiFaults[0]));
+			}
+		}
+		rkState.counters["cpu_ratio"]     = Median(kCpu);
+		rkState.counters["cpu_ratio_max"] = kCpu.empty() ? 0.0 : *std::max_element(kCpu.begin(), kCpu.end());
+		rkState.counters["rss_ratio"]     = Median(kRss);
+		rkState.counters["faults_ratio"]  = Median(kFaults);
+#else
+		rkState.SkipWithError("this tree has no client program");
+#endif
+	}
+
 	// The settings files of GameFrameCpu's cases, by its argument: none, then the two levels.
 	const char* const c_aszFrameSettings[] = {nullptr, "ANTI_ALIAS 0\n", "ANTI_ALIAS 4\n"};
 	const char* const c_aszFrameLabels[]   = {"fresh", "aa0", "aa4"};
@@ -305,6 +363,7 @@ namespace
 BENCHMARK(TrivialFrameRun)->Name("TrivialFrame")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(TrivialFramePythonRun)->Name("TrivialFramePython")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClientFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClientFirstFramePair)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClientGameFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(GameFrameCpu)->DenseRange(0, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

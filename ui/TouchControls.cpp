@@ -172,7 +172,7 @@ void CTouchControls::Create()
 	if (m_bCreated)
 		return;
 	m_bCreated = true;
-	__CreateTextures();
+	__CreateImageCache();
 	if (!__LoadConfig())
 		__ApplyDefaultLayout();
 }

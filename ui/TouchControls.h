@@ -302,7 +302,8 @@ private:
 	static void __FillMenuLabels();
 
 	// ---- drawing (the HUD) ----
-	void __CreateTextures();
+	void __CreateImageCache();
+	void __CreateTextures();	// the disc and the ring, at the first frame that draws the controls
 	void __CreateFonts();
 	void __DrawCircle(CGraphicImageTexture* pkTexture, float x, float y, float fRadius, uint32_t dwColor);
 	void __DrawBar(float fLeft, float fTop, float fRight, float fBottom, uint32_t dwColor);
@@ -423,6 +424,7 @@ private:
 	CResource*            m_apkFonts[3] = {};	// small, medium, large
 	CGraphicTextInstance* m_apkTexts[3] = {};
 	bool                  m_bFontsLoaded = false;
+	bool                  m_bTexturesMade = false;
 	struct SImageCache;
 	SImageCache*          m_pkImages = nullptr;
 };

@@ -189,8 +189,19 @@ struct CTouchControls::SSlotContent
 
 // ---- resources ----
 
+void CTouchControls::__CreateImageCache()
+{
+	if (!m_pkImages)
+		m_pkImages = new SImageCache;
+}
+
+// At the first frame the controls draw rather than at start-up, as the faces: a client that never
+// switches the controls on makes no textures for them.
 void CTouchControls::__CreateTextures()
 {
+	if (m_bTexturesMade)
+		return;
+	m_bTexturesMade = true;
 	std::vector<uint32_t> kDisc(c_iTextureSize * c_iTextureSize), kRing(c_iTextureSize * c_iTextureSize);
 	for (int y = 0; y < c_iTextureSize; ++y)
 		for (int x = 0; x < c_iTextureSize; ++x)
@@ -221,8 +232,6 @@ void CTouchControls::__CreateTextures()
 	};
 	m_pkDiscTexture = Make(kDisc);
 	m_pkRingTexture = Make(kRing);
-	if (!m_pkImages)
-		m_pkImages = new SImageCache;
 }
 
 // At the first frame the controls draw rather than at start-up: a client that never switches the
@@ -264,6 +273,7 @@ void CTouchControls::ReleaseInstances()
 		m_apkFonts[i] = nullptr;
 	}
 	m_bFontsLoaded = false;
+	m_bTexturesMade = false;
 	delete m_pkDiscTexture;
 	delete m_pkRingTexture;
 	m_pkDiscTexture = nullptr;
@@ -503,6 +513,7 @@ void CTouchControls::Render()
 	if (!CStateManager::IsInstance())
 		return;
 	__CreateFonts();
+	__CreateTextures();
 
 	CStateSaveGuard kStates;
 	kStates.SaveRenderStates({{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},

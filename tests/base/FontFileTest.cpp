@@ -153,6 +153,32 @@ TEST_F(CFontFileTest, FaceTableTakesTheFirstAvailableCandidate)
 	EXPECT_EQ(GetDefaultFontNameByCodePage(932), "\xB1\xBC\xB8\xB2\xC3\xBC");
 }
 
+// The start sets the code page at once and chooses its face at the first request for it: a face
+// that came into the packs after the start is the one chosen, both when the default face is
+// asked for and when a code page without a face of its own falls back to it.
+TEST_F(CFontFileTest, TheStartChoosesTheDefaultFaceAtItsFirstRequest)
+{
+	SetTextCodePageDeferred(949);
+	EXPECT_EQ(GetTextCodePage(), 949u);
+	MountRootPack({ { "gulimche.ttf", "x" } });
+	EXPECT_STREQ(GetDefaultFontName(), "GulimChe");
+	MountRootPack({ { "\xB1\xBC\xB8\xB2\xC3\xBC.ttc", "x" } });
+	EXPECT_STREQ(GetDefaultFontName(), "GulimChe");	// chosen once, as SetTextCodePage chooses
+
+	ResetTextCodePage();
+	SetTextCodePageDeferred(1254);
+	MountRootPack({ { "arial.ttf", "x" } });
+	EXPECT_EQ(GetDefaultFontNameByCodePage(932), "Arial");	// no Japanese face: the start's face
+	EXPECT_STREQ(GetDefaultFontName(), "Arial");
+
+	// No face at the first request either: none, and the code page stays.
+	ResetTextCodePage();
+	MountRootPack({ { "other.ttf", "x" } });
+	SetTextCodePageDeferred(949);
+	EXPECT_STREQ(GetDefaultFontName(), "");
+	EXPECT_EQ(GetTextCodePage(), 949u);
+}
+
 TEST_F(CFontFileTest, InstalledFamiliesCountOnlyWhenTheyCoverTheCodePage)
 {
 	EXPECT_TRUE(IsFontFaceAvailable("DejaVu Sans", 1251));

@@ -226,6 +226,37 @@ TEST_F(CUldaPackManagerTest, BrokenEntryFallsBackToDiskAndEmptyEntryReadsEmpty)
 	EXPECT_EQ(*static_cast<const char*>(c_pvData), '\0');
 }
 
+// The root archive's entries are checked against its signed index at the start; one that fails
+// (then or at a later read) is never stood in for by a loose file of its name, while a name the
+// root archive does not hold still comes from the disk.
+TEST_F(CUldaPackManagerTest, RootEntryThatFailsIsNotReadFromTheDisk)
+{
+	WritePack(m_kKeys.Get(), "pack/root.pck", {{"system", "print('signed')\n"}, {"empty.txt", ""}, {"other.txt", "root other"}});
+	ASSERT_TRUE(m_kManager.RegisterRootPack("pack/root"));
+	m_kManager.SetSearchMode(PACK_SEARCH_PACK_FIRST);
+	EXPECT_TRUE(m_kManager.VerifyRootPack());
+	WriteText("system", "open('ran.txt', 'w').write('loose')\n");
+	WriteText("loose.txt", "disk loose");
+	EXPECT_EQ(Read(m_kManager, "system"), "print('signed')\n");
+	EXPECT_EQ(Read(m_kManager, "loose.txt"), "disk loose");
+
+	std::vector<uint8_t> kBytes;
+	ASSERT_TRUE(platform::ReadWholeFile("pack/root.pck", kBytes));
+	kBytes[PACK_HEADER_SIZE] ^= 1;	// the first entry's first stored byte
+	ASSERT_TRUE(platform::WriteFileAtomic("pack/root.pck", kBytes.data(), kBytes.size()));
+	CUldaPackManager kManager;
+	ASSERT_TRUE(kManager.RegisterRootPack("pack/root"));	// the signed index is intact
+	kManager.SetSearchMode(PACK_SEARCH_PACK_FIRST);
+	CaptureStderr();
+	EXPECT_FALSE(kManager.VerifyRootPack());
+	EXPECT_EQ(Read(kManager, "system"), "<none>");
+	const std::string c_strErr = GetCapturedStderr();
+	EXPECT_NE(c_strErr.find("CPackFile::Get - dosya ozeti uyusmuyor, reddedildi: system (pack/root.pck)"), std::string::npos) << c_strErr;
+	EXPECT_EQ(Read(kManager, "other.txt"), "root other");
+	EXPECT_EQ(Read(kManager, "empty.txt"), "");
+	EXPECT_EQ(Read(kManager, "loose.txt"), "disk loose");
+}
+
 TEST_F(CUldaPackManagerTest, RootFailureKeepsThePreviousRoot)
 {
 	WritePack(m_kKeys.Get(), "pack/root.pck", {{"a.txt", "root a"}});
