@@ -112,8 +112,8 @@ namespace Bgfx
 		bgfx::UniformHandle ahSamplers[14];
 		bgfx::TextureHandle hBlack = BGFX_INVALID_HANDLE, hWhite = BGFX_INVALID_HANDLE;
 		bgfx::ShaderHandle  hVertex = BGFX_INVALID_HANDLE, hFragment = BGFX_INVALID_HANDLE;
-		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;	// made with the first batched draw
-		bool                bProgramTried = false;
+		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;	// the generic program, made with the first draw that takes it
+		bool                bVertexTried = false, bProgramTried = false;
 		// The programs by key, each made with the first draw of its key (an invalid program:
 		// its making failed, the draw takes the generic one).
 		struct SKeyed

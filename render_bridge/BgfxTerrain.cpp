@@ -133,34 +133,54 @@ namespace Bgfx
 		return uKey;
 	}
 
-	// The generic program when the generic programs are asked for (or a keyed one cannot be
-	// made), else the program of the current draw's key, made with its first draw.
+	namespace
+	{
+		// The generic program (every value from the uniforms), made when a draw first needs it.
+		bgfx::ProgramHandle GenericTerrainProgram(STerrainBatch& b)
+		{
+			if (!bgfx::isValid(b.hProgram) && !b.bProgramTried)
+			{
+				b.bProgramTried = true;
+				b.hFragment = MakeShader("fs_terrain", GetTerrainShaderSource(true));
+				if (bgfx::isValid(b.hFragment))
+					b.hProgram = bgfx::createProgram(b.hVertex, b.hFragment, false);
+				if (!bgfx::isValid(b.hProgram))
+					TraceError("[BGFX] arazi batch'i programi olusturulamadi");
+			}
+			return b.hProgram;
+		}
+	}
+
+	// The program of the current draw's key, made with the first draw of that key; the generic
+	// program when the generic programs are asked for, past the cap, or when the key's program
+	// cannot be made. Invalid when the vertex program cannot be made.
 	bgfx::ProgramHandle GetTerrainProgram()
 	{
 		STerrainBatch& b = Batch();
-		if (!bgfx::isValid(b.hProgram) && b.bEnabled && !b.bProgramTried)
-		{
-			b.bProgramTried = true;
-			b.hVertex = MakeShader("vs_terrain", GetTerrainShaderSource(false));
-			b.hFragment = MakeShader("fs_terrain", GetTerrainShaderSource(true));
-			if (bgfx::isValid(b.hVertex) && bgfx::isValid(b.hFragment))
-				b.hProgram = bgfx::createProgram(b.hVertex, b.hFragment, false);
-			if (!bgfx::isValid(b.hProgram))
-				TraceError("[BGFX] arazi batch'i programi olusturulamadi");
-		}
 		b.bKeyedDraw = false;
+		if (!b.bEnabled)
+			return BGFX_INVALID_HANDLE;
+		if (!bgfx::isValid(b.hVertex) && !b.bVertexTried)
+		{
+			b.bVertexTried = true;
+			b.hVertex = MakeShader("vs_terrain", GetTerrainShaderSource(false));
+			if (!bgfx::isValid(b.hVertex))
+				TraceError("[BGFX] arazi batch'i programi olusturulamadi (vertex)");
+		}
+		if (!bgfx::isValid(b.hVertex))
+			return BGFX_INVALID_HANDLE;
 		const STerrainPassRecord* c_pkRecord = Translator().m_pkPassRecord;
-		if (!bgfx::isValid(b.hProgram) || !c_pkRecord || IsGenericProgramsOn())
-			return b.hProgram;
+		if (!c_pkRecord || IsGenericProgramsOn())
+			return GenericTerrainProgram(b);
 		const uint32_t uKey = GetTerrainProgramKey(*c_pkRecord);
 		for (const STerrainBatch::SKeyed& k : b.vecKeyed)
 			if (k.uKey == uKey)
 			{
 				b.bKeyedDraw = bgfx::isValid(k.hProgram);
-				return b.bKeyedDraw ? k.hProgram : b.hProgram;
+				return b.bKeyedDraw ? k.hProgram : GenericTerrainProgram(b);
 			}
 		if (b.vecKeyed.size() >= kMaxKeyedPrograms)
-			return b.hProgram;
+			return GenericTerrainProgram(b);
 		STerrainBatch::SKeyed k{uKey, BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
 		const std::string strText = GetTerrainFragmentSource(uKey);
 		k.hFragment = bgfx::createShader(bgfx::copy(strText.data(), uint32_t(strText.size())));
@@ -173,7 +193,7 @@ namespace Bgfx
 			TraceError("[BGFX] arazi batch'i programi olusturulamadi (anahtar %#x): genel program", uKey);
 		b.vecKeyed.push_back(k);
 		b.bKeyedDraw = bgfx::isValid(k.hProgram);
-		return b.bKeyedDraw ? k.hProgram : b.hProgram;
+		return b.bKeyedDraw ? k.hProgram : GenericTerrainProgram(b);
 	}
 
 	void BindTerrainPass(const STerrainPassRecord& r, const SXlatDrawCommand& c)
