@@ -229,7 +229,7 @@ void     CGraphicDevice::ResetDrawCounts() { Bgfx::ResetDrawCounters(); }
 CGraphicDevice::SInstancedCounts CGraphicDevice::GetInstancedCountsOfLastFrame()
 {
 	const Bgfx::SInstancingCounters& c_rk = Bgfx::GetInstancingCounters();
-	return SInstancedCounts{c_rk.uEffectInstances, c_rk.uTerrainDraws};
+	return SInstancedCounts{c_rk.uEffectInstances, c_rk.uTerrainDraws, c_rk.uTerrainKeyedDraws};
 }
 bool     CGraphicDevice::IsTranslationWorkerOn() { return Bgfx::IsTranslationThreadOn(); }
 

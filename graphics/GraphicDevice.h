@@ -91,6 +91,7 @@ public:
 	{
 		uint32_t uEffectInstances;		// effect mesh instances drawn by instanced draws
 		uint32_t uTerrainDraws;			// draws through the terrain batch
+		uint32_t uTerrainKeyedDraws;	// of them, with the program made for their kind (layers, shadows)
 	};
 	static SDrawCounts      GetDrawCounts();
 	static void             ResetDrawCounts();

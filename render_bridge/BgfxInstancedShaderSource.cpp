@@ -120,6 +120,23 @@ uniform vec4 u_terrainFit[3];	// the fit of each layer's tile texture (Sample), 
 
 vec2 Fit(int i) { vec4 v = u_terrainFit[i / 2]; return (i % 2) == 0 ? v.xy : v.zw; }
 
+// A program made for one kind of draw has its layer count, shadows, group and the layers whose
+// tile fits whole (TERRAIN_PLAIN, a bit a layer) as constants: the compiler drops the layers that
+// are not there and the fitting of a tile that needs none. Otherwise they come from the uniforms.
+#ifdef TERRAIN_KEY
+#define LAYER_COUNT TERRAIN_LAYERS
+#define SHADOW_ON (TERRAIN_SHADOW != 0)
+#define CHARACTER_ON (TERRAIN_CHARACTER != 0)
+#define FIRST_GROUP (TERRAIN_FIRST != 0)
+#define TILE(i, tl) (((TERRAIN_PLAIN >> i) & 1) != 0 ? texture(tl, Uv(i)) : Sample(tl, Uv(i), Fit(i)))
+#else
+#define LAYER_COUNT int(u_terrainParams.x + 0.5)
+#define SHADOW_ON (u_terrainParams.y > 0.5)
+#define CHARACTER_ON (u_terrainParams.z > 0.5)
+#define FIRST_GROUP (u_terrainParams.w > 0.5)
+#define TILE(i, tl) Sample(tl, Uv(i), Fit(i))
+#endif
+
 // Texture coordinates from the view-space position by matrix k (layers 0-5, base 6, shadow 7,
 // character shadow 8).
 vec2 Uv(int k)
@@ -130,13 +147,13 @@ vec2 Uv(int k)
 
 void main()
 {
-	int iLayers = int(u_terrainParams.x + 0.5);
+	int iLayers = LAYER_COUNT;
 	// Each layer goes over the ones before it by its alpha map: premultiplied colour and the
 	// share of what lies below that still shows (the blend is ONE, SRCALPHA).
 	vec3 vAcc = vec3(0.0);
 	float fBelow = 1.0;
 	vec2 vAlphaUv = Uv(6);
-#define LAYER(i, tl, ta) if (iLayers > i) { float a = texture(ta, vAlphaUv).a; vAcc = mix(vAcc, Sample(tl, Uv(i), Fit(i)).rgb, a); fBelow *= 1.0 - a; }
+#define LAYER(i, tl, ta) if (iLayers > i) { float a = texture(ta, vAlphaUv).a; vAcc = mix(vAcc, TILE(i, tl).rgb, a); fBelow *= 1.0 - a; }
 	LAYER(0, s_tl0, s_ta0)
 	LAYER(1, s_tl1, s_ta1)
 	LAYER(2, s_tl2, s_ta2)
@@ -144,12 +161,12 @@ void main()
 	LAYER(4, s_tl4, s_ta4)
 	LAYER(5, s_tl5, s_ta5)
 	vec3 c = vAcc * v_color.rgb;
-	if (u_terrainParams.y > 0.5)
+	if (SHADOW_ON)
 		c *= texture(s_tshadow, Uv(7)).rgb;
-	if (u_terrainParams.z > 0.5)
+	if (CHARACTER_ON)
 		c *= texture(s_tchr, Uv(8)).rgb;
 	c = mix(u_fogColor.rgb * (1.0 - fBelow), c, v_fog);
-	o_color = vec4(c, u_terrainParams.w > 0.5 ? 0.0 : fBelow);
+	o_color = vec4(c, FIRST_GROUP ? 0.0 : fBelow);
 }
 )GLSL";
 
@@ -195,6 +212,15 @@ void main()
 		if (str.empty())
 			str = ComposeInstancedVertexShader(iVertex, "");
 		return str.empty() ? nullptr : str.c_str();
+	}
+
+	std::string GetTerrainFragmentSource(uint32_t uKey)
+	{
+		const auto Bit = [uKey](uint32_t uBit) { return (uKey & uBit) != 0 ? "1" : "0"; };
+		return std::string("#version 330 core\n#define TERRAIN_KEY 1\n#define TERRAIN_LAYERS ") + std::to_string(uKey & TERRAIN_KEY_LAYERS) +
+		       "\n#define TERRAIN_SHADOW " + Bit(TERRAIN_KEY_SHADOW) + "\n#define TERRAIN_CHARACTER " + Bit(TERRAIN_KEY_CHARACTER) +
+		       "\n#define TERRAIN_FIRST " + Bit(TERRAIN_KEY_FIRST) + "\n#define TERRAIN_PLAIN " + std::to_string(uKey >> TERRAIN_KEY_PLAIN_SHIFT) +
+		       "\n" + GetSampleFitSource() + s_szTerrainFragment;
 	}
 
 	const char* GetTerrainShaderSource(bool bFragment)

@@ -24,6 +24,7 @@ namespace Bgfx
 		uint32_t uEffectInstances;	// effect instances drawn
 		uint32_t uEffectDropped;	// effect instances without instance data room
 		uint32_t uTerrainDraws;		// draws through the terrain batch
+		uint32_t uTerrainKeyedDraws;	// of them, with the program made for their key
 	};
 	const SInstancingCounters& GetInstancingCounters();	// of the last frame ended
 

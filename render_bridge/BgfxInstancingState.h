@@ -112,8 +112,18 @@ namespace Bgfx
 		bgfx::UniformHandle ahSamplers[14];
 		bgfx::TextureHandle hBlack = BGFX_INVALID_HANDLE, hWhite = BGFX_INVALID_HANDLE;
 		bgfx::ShaderHandle  hVertex = BGFX_INVALID_HANDLE, hFragment = BGFX_INVALID_HANDLE;
-		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;	// made with the first batched draw
-		bool                bProgramTried = false;
+		bgfx::ProgramHandle hProgram = BGFX_INVALID_HANDLE;	// the generic program, made with the first draw that takes it
+		bool                bVertexTried = false, bProgramTried = false;
+		// The programs by key, each made with the first draw of its key (an invalid program:
+		// its making failed, the draw takes the generic one).
+		struct SKeyed
+		{
+			uint32_t            uKey;
+			bgfx::ShaderHandle  hFragment;
+			bgfx::ProgramHandle hProgram;
+		};
+		std::vector<SKeyed> vecKeyed;
+		bool                bKeyedDraw = false;	// the last program asked for was made for its key
 		STerrainBatch() { for (auto& h : ahSamplers) h = BGFX_INVALID_HANDLE; }
 	};
 
@@ -175,8 +185,19 @@ namespace Bgfx
 	void BindTerrainPass(const STerrainPassRecord& c_rkRecord, const SXlatDrawCommand& c);
 	void StampPassTextures(const void* c_pvRecord, uint64_t qwStamp);	// the textures the copied record names
 
+	// The key of a terrain batch program made for one kind of draw: the layer count (0 to 6), the
+	// terrain shadow, the character shadow, the first group, and from bit 6 one bit a layer whose
+	// tile texture fits whole (its fit is (1, 1): sampled as it is).
+	enum : uint32_t
+	{
+		TERRAIN_KEY_LAYERS = 7u, TERRAIN_KEY_SHADOW = 1u << 3, TERRAIN_KEY_CHARACTER = 1u << 4, TERRAIN_KEY_FIRST = 1u << 5,
+		TERRAIN_KEY_PLAIN_SHIFT = 6
+	};
+	uint32_t GetTerrainProgramKey(const STerrainPassRecord& c_rkRecord);
+
 	// ---- the programs' text (BgfxInstancedShaderSource.cpp) ----
 	const char* GetInstancedVertexShaderSource(int iVertex);	// the skinned and instanced programs
 	std::string ComposeInstancedVertexShader(int iVertex, const char* c_szDefines);	// with defines before the body; empty for others
-	const char* GetTerrainShaderSource(bool bFragment);
+	const char* GetTerrainShaderSource(bool bFragment);	// the vertex program, or the fragment program of every key
+	std::string GetTerrainFragmentSource(uint32_t uKey);	// the fragment program of one key
 }

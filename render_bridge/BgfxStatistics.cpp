@@ -423,7 +423,7 @@ namespace Bgfx
 
 		const SDrawStatistics& d = st.kDraws;
 		const SInstancingCounters& n = GetInstancingCounters();
-		TraceDebugError("[BGFX] olcum: arazi batch draw %u (%s)", n.uTerrainDraws,
+		TraceDebugError("[BGFX] olcum: arazi batch draw %u, anahtarli program %u (%s)", n.uTerrainDraws, n.uTerrainKeyedDraws,
 		                !IsTerrainBatchAvailable() ? "yok" : IsDiagnosticSwitchOn(DIAG_TERRAIN_BATCH_OFF) ? "Ctrl+Shift+7 ile kapali" : "acik");
 		const bgfx::Stats* c_pkStats = LayerStatistics();
 		const uint32_t c_uTransientKB = c_pkStats ? uint32_t(std::max(c_pkStats->transientVbUsed, 0) + std::max(c_pkStats->transientIbUsed, 0)) / 1024 : 0u;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Bgfx
 {
@@ -18,6 +19,8 @@ namespace Bgfx
 		STerrainBatch& Batch() { return Translator().m_kInstancing.kTerrain; }
 
 		enum { TERRAIN_SAMPLERS = 14, TERRAIN_LAYERS = 6, TERRAIN_VECTORS = 18 };
+		// The most programs made by key; the draws of further keys take the generic program.
+		constexpr size_t kMaxKeyedPrograms = 64;
 
 		bgfx::TextureHandle OnePixel(uint32_t dwRGBA)
 		{
@@ -87,6 +90,11 @@ namespace Bgfx
 		STerrainBatch& b = Batch();
 		if (State().bInitialised)
 		{
+			for (const STerrainBatch::SKeyed& k : b.vecKeyed)
+			{
+				if (bgfx::isValid(k.hProgram)) bgfx::destroy(k.hProgram);
+				if (bgfx::isValid(k.hFragment)) bgfx::destroy(k.hFragment);
+			}
 			if (bgfx::isValid(b.hProgram)) bgfx::destroy(b.hProgram);
 			if (bgfx::isValid(b.hVertex)) bgfx::destroy(b.hVertex);
 			if (bgfx::isValid(b.hFragment)) bgfx::destroy(b.hFragment);
@@ -103,20 +111,89 @@ namespace Bgfx
 	}
 
 	bool IsTerrainBatchOn() { return Batch().bEnabled && !IsDiagnosticSwitchOn(DIAG_TERRAIN_BATCH_OFF); }
+
+	uint32_t GetTerrainProgramKey(const STerrainPassRecord& r)
+	{
+		const uint32_t uLayers = std::min<uint32_t>(r.uLayerCount, TERRAIN_LAYERS);
+		uint32_t uKey = uLayers;
+		if (r.byShadow)
+			uKey |= TERRAIN_KEY_SHADOW | (r.byCharacterShadow ? TERRAIN_KEY_CHARACTER : 0u);
+		if (r.byFirstGroup)
+			uKey |= TERRAIN_KEY_FIRST;
+		// A missing tile draws the black pixel with the fit (1, 1), as BindTerrainPass passes it;
+		// the sampler's address mode only signs a fit that is not 1.
+		for (uint32_t i = 0; i < uLayers; ++i)
+		{
+			float afFit[2] = {1.0f, 1.0f};
+			if (r.apTiles[i] && Obj(r.apTiles[i])->m_wHandle != 0xFFFF)
+				GetTextureFit(r.apTiles[i], BGFX_SAMPLER_NONE, afFit);
+			if (afFit[0] == 1.0f && afFit[1] == 1.0f)
+				uKey |= 1u << (TERRAIN_KEY_PLAIN_SHIFT + i);
+		}
+		return uKey;
+	}
+
+	namespace
+	{
+		// The generic program (every value from the uniforms), made when a draw first needs it.
+		bgfx::ProgramHandle GenericTerrainProgram(STerrainBatch& b)
+		{
+			if (!bgfx::isValid(b.hProgram) && !b.bProgramTried)
+			{
+				b.bProgramTried = true;
+				b.hFragment = MakeShader("fs_terrain", GetTerrainShaderSource(true));
+				if (bgfx::isValid(b.hFragment))
+					b.hProgram = bgfx::createProgram(b.hVertex, b.hFragment, false);
+				if (!bgfx::isValid(b.hProgram))
+					TraceError("[BGFX] arazi batch'i programi olusturulamadi");
+			}
+			return b.hProgram;
+		}
+	}
+
+	// The program of the current draw's key, made with the first draw of that key; the generic
+	// program when the generic programs are asked for, past the cap, or when the key's program
+	// cannot be made. Invalid when the vertex program cannot be made.
 	bgfx::ProgramHandle GetTerrainProgram()
 	{
 		STerrainBatch& b = Batch();
-		if (!bgfx::isValid(b.hProgram) && b.bEnabled && !b.bProgramTried)
+		b.bKeyedDraw = false;
+		if (!b.bEnabled)
+			return BGFX_INVALID_HANDLE;
+		if (!bgfx::isValid(b.hVertex) && !b.bVertexTried)
 		{
-			b.bProgramTried = true;
+			b.bVertexTried = true;
 			b.hVertex = MakeShader("vs_terrain", GetTerrainShaderSource(false));
-			b.hFragment = MakeShader("fs_terrain", GetTerrainShaderSource(true));
-			if (bgfx::isValid(b.hVertex) && bgfx::isValid(b.hFragment))
-				b.hProgram = bgfx::createProgram(b.hVertex, b.hFragment, false);
-			if (!bgfx::isValid(b.hProgram))
-				TraceError("[BGFX] arazi batch'i programi olusturulamadi");
+			if (!bgfx::isValid(b.hVertex))
+				TraceError("[BGFX] arazi batch'i programi olusturulamadi (vertex)");
 		}
-		return b.hProgram;
+		if (!bgfx::isValid(b.hVertex))
+			return BGFX_INVALID_HANDLE;
+		const STerrainPassRecord* c_pkRecord = Translator().m_pkPassRecord;
+		if (!c_pkRecord || IsGenericProgramsOn())
+			return GenericTerrainProgram(b);
+		const uint32_t uKey = GetTerrainProgramKey(*c_pkRecord);
+		for (const STerrainBatch::SKeyed& k : b.vecKeyed)
+			if (k.uKey == uKey)
+			{
+				b.bKeyedDraw = bgfx::isValid(k.hProgram);
+				return b.bKeyedDraw ? k.hProgram : GenericTerrainProgram(b);
+			}
+		if (b.vecKeyed.size() >= kMaxKeyedPrograms)
+			return GenericTerrainProgram(b);
+		STerrainBatch::SKeyed k{uKey, BGFX_INVALID_HANDLE, BGFX_INVALID_HANDLE};
+		const std::string strText = GetTerrainFragmentSource(uKey);
+		k.hFragment = bgfx::createShader(bgfx::copy(strText.data(), uint32_t(strText.size())));
+		if (bgfx::isValid(k.hFragment))
+		{
+			bgfx::setName(k.hFragment, "fs_terrain_key");
+			k.hProgram = bgfx::createProgram(b.hVertex, k.hFragment, false);
+		}
+		if (!bgfx::isValid(k.hProgram))
+			TraceError("[BGFX] arazi batch'i programi olusturulamadi (anahtar %#x): genel program", uKey);
+		b.vecKeyed.push_back(k);
+		b.bKeyedDraw = bgfx::isValid(k.hProgram);
+		return b.bKeyedDraw ? k.hProgram : GenericTerrainProgram(b);
 	}
 
 	void BindTerrainPass(const STerrainPassRecord& r, const SXlatDrawCommand& c)
@@ -155,6 +232,8 @@ namespace Bgfx
 		SetCachedUniform(b.hMatrices, af, TERRAIN_VECTORS);
 		SetCachedUniform(b.hFit, afFit, TERRAIN_LAYERS / 2);
 		InstancingFrameCounters().uTerrainDraws++;
+		if (b.bKeyedDraw)
+			InstancingFrameCounters().uTerrainKeyedDraws++;
 	}
 
 	void StampPassTextures(const void* c_pvRecord, uint64_t qwStamp)

@@ -27,7 +27,7 @@ namespace
 		{
 			m_uWidth = m_uHeight = m_uSide;
 			std::ofstream f("bgfx.ini", std::ios::trunc);
-			f << "[bgfx]\n" << (m_bBatch ? "" : "K4_BGFX_NOTERRAINBATCH=1\n");
+			f << "[bgfx]\n" << (m_bBatch ? "" : "K4_BGFX_NOTERRAINBATCH=1\n") << (m_bGeneric ? "K4_GENERIC_PROGRAMS=1\n" : "");
 			f.close();
 			imagetest::CImageTest::SetUp();
 			CTerrain::SetTextureSet(&m_kSet);
@@ -96,9 +96,10 @@ namespace
 		}
 
 		bool                      m_bBatch = false;
+		bool                      m_bGeneric = false;	// K4_GENERIC_PROGRAMS=1
 		uint32_t                  m_uSide  = 96;
 		k4test::CFakeTextureSet   m_kSet{4};
-		CGraphicImageTexture      m_akTiles[4];
+		CGraphicImageTexture      m_akTiles[8];
 		CGraphicImageTexture      m_kWhite;
 		std::unique_ptr<CTerrain> m_pkBlock;
 		CTerrain*                 m_apkSlots[9] = {};
@@ -323,4 +324,108 @@ TEST_F(TerrainBatchRender, SevenLayersAreSixAndOneWithTheShadowApart)
 	EXPECT_EQ(iSplats, iPatches * 8);	// seven layers and the shadow drawn by itself
 	EXPECT_FLOAT_EQ(fMean, 64.0f);
 	EXPECT_EQ(CGraphicDevice::GetInstancedCountsOfLastFrame().uTerrainDraws, uint32_t(iPatches) * 2);	// a six-layer and a one-layer batch
+}
+
+// The batch's programs made for each kind of draw (layer count, shadows, the tiles that fit
+// whole as constants) draw the same pixels as the one generic program (K4_GENERIC_PROGRAMS=1)
+// for one to six layers, without a shadow, with the terrain shadow, and with the character
+// shadow too; one tile is a padded block texture (6 x 6 stored 8 x 8) that must be fitted.
+TEST_F(TerrainBatchRender, ProgramsMadePerKindDrawTheGenericProgramsPixels)
+{
+	if (!CGraphicDevice::IsTerrainBatchAvailable())
+		GTEST_SKIP() << "no terrain batch program";
+	enum { SHADOW_NONE, SHADOW_TERRAIN, SHADOW_CHARACTER, SHADOW_KINDS };
+	SRGBImage akShots[2][7][SHADOW_KINDS];
+	uint32_t  auKeyed[2] = {};
+	for (bool bGeneric : {false, true})
+	{
+		if (bGeneric)
+		{
+			TearDown();
+			m_bGeneric = true;
+			SetUp();
+		}
+		// Tile 2 a 6 x 6 DXT1 checker (stored 8 x 8), tiles 4 to 7 plain colours.
+		SRGBAImage kChecker(6, 6);
+		for (uint32_t y = 0; y < 6; ++y)
+			for (uint32_t x = 0; x < 6; ++x)
+				kChecker.Set(x, y, ((x / 2 + y / 2) % 2) != 0 ? 0xFFF0E0A0 : 0xFF402010);
+		const std::vector<uint8_t> c_vecDxt = WriteImage(kChecker, IMAGE_WRITE_DDS_DXT1);
+		m_akTiles[2].Destroy();
+		ASSERT_TRUE(m_akTiles[2].CreateFromMemory(uint32_t(c_vecDxt.size()), c_vecDxt.data()));
+		ASSERT_EQ(m_akTiles[2].GetImageDescWidth(), 6);
+		const uint32_t adwColors[4] = {0xFFE0E020, 0xFF20E0E0, 0xFFE020E0, 0xFF808080};
+		m_kSet.SetCount(8);
+		m_kSet.m_vecTextures.resize(8, nullptr);
+		m_kSet.m_vecMatrices.resize(8);
+		for (int i = 4; i < 8; ++i)
+		{
+			m_akTiles[i].CreateFromPixels(1, 1, &adwColors[i - 4]);
+			m_kSet.m_vecTextures[size_t(i)] = &m_akTiles[i];
+			MatrixScaling(&m_kSet.m_vecMatrices[size_t(i)], 1.0f / 3200.0f, -1.0f / 3200.0f, 0.0f);
+		}
+		MatrixScaling(&m_kSet.m_vecMatrices[2], 1.0f / 800.0f, -1.0f / 800.0f, 0.0f);	// the checker repeats
+		// The character shadow: a 16 x 16 texture, dark in its middle.
+		SRGBAImage kCharacter(16, 16);
+		for (uint32_t y = 0; y < 16; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+				kCharacter.Set(x, y, x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xFF606060 : 0xFFFFFFFF);
+		const std::vector<uint8_t> c_vecCharacter = WriteImage(kCharacter, IMAGE_WRITE_DDS_ARGB);
+		CGraphicImageTexture kCharacterShadow;
+		ASSERT_TRUE(kCharacterShadow.CreateFromMemory(uint32_t(c_vecCharacter.size()), c_vecCharacter.data()));
+		SMatrix kShadowScale;
+		MatrixScaling(&kShadowScale, 1.0f / 2550.0f, -1.0f / 2550.0f, 1.0f);
+		kShadowScale.m[3][0] = kShadowScale.m[3][1] = 0.5f;
+
+		for (int iLayers = 1; iLayers <= 6; ++iLayers)
+		{
+			// The base tile and iLayers - 1 more in stripes through every patch.
+			k4map::STerrainBlockDesc kDesc;
+			kDesc.fnHeight   = [](int sx, int sy) { return uint16_t(200 + ((sx * 7 + sy * 5) % 40)); };
+			kDesc.byBaseTile = 1;
+			for (int i = 2; i <= iLayers; ++i)
+				for (int p = 0; p < 8; ++p)
+					kDesc.vecTiles.push_back({p * 32 + 1 + (i - 2) * 6, 0, p * 32 + 5 + (i - 2) * 6, 257, uint8_t(i)});
+			m_apkSlots[4] = nullptr;
+			m_pkBlock = k4test::LoadTestBlock(1, 1, kDesc, 1.0f);
+			ASSERT_TRUE(m_pkBlock);
+			m_apkSlots[4] = m_pkBlock.get();
+			m_kPass.UpdateVisiblePatches(64, 64, Window());
+			SetCamera(6000.0f, 5000.0f);
+			m_kPass.SetFog(true, 0xFF8090A0, 50000.0f, 60000.0f);
+			for (int iShadow = 0; iShadow < SHADOW_KINDS; ++iShadow)
+			{
+				m_kPass.SetDrawShadow(iShadow != SHADOW_NONE);
+				m_kPass.SetDrawCharacterShadow(iShadow == SHADOW_CHARACTER);
+				m_kPass.SetCharacterShadowTexture(kCharacterShadow.GetBridgeTexture());
+				m_kPass.UpdateCharacterShadowMatrix(SVector3(38400.0f, -38400.0f - 1500.0f, 200.0f), kShadowScale);
+				BeginFrame(0xFF000000);
+				m_kPass.RenderTerrain(Window());
+				akShots[bGeneric][iLayers][iShadow] = EndFrameAndCapture();
+				const CGraphicDevice::SInstancedCounts c_kCounts = CGraphicDevice::GetInstancedCountsOfLastFrame();
+				EXPECT_GT(c_kCounts.uTerrainDraws, 0u) << iLayers << " " << iShadow;
+				EXPECT_EQ(c_kCounts.uTerrainKeyedDraws, bGeneric ? 0u : c_kCounts.uTerrainDraws) << iLayers << " " << iShadow;
+				auKeyed[bGeneric] += c_kCounts.uTerrainKeyedDraws;
+			}
+		}
+		m_kPass.SetCharacterShadowTexture(nullptr);
+		m_kPass.SetDrawCharacterShadow(false);
+	}
+	EXPECT_GT(auKeyed[0], 0u);
+	for (int iLayers = 1; iLayers <= 6; ++iLayers)
+		for (int iShadow = 0; iShadow < SHADOW_KINDS; ++iShadow)
+		{
+			const SRGBImage& c_rkKeyed = akShots[0][iLayers][iShadow];
+			ASSERT_FALSE(c_rkKeyed.vecRGB.empty());
+			EXPECT_TRUE(c_rkKeyed.vecRGB == akShots[1][iLayers][iShadow].vecRGB) << iLayers << " layers, shadow kind " << iShadow;
+			// Each shadow kind and each added layer changes the picture: the case draws what it names.
+			if (iShadow > 0)
+			{
+				EXPECT_NE(c_rkKeyed.vecRGB, akShots[0][iLayers][iShadow - 1].vecRGB) << iLayers << " " << iShadow;
+			}
+			if (iLayers > 1)
+			{
+				EXPECT_NE(c_rkKeyed.vecRGB, akShots[0][iLayers - 1][iShadow].vecRGB) << iLayers << " " << iShadow;
+			}
+		}
 }
