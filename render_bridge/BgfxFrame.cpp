@@ -167,6 +167,8 @@ namespace Bgfx
 		PreparePostEffects();
 		const bgfx::FrameBufferHandle c_hBase = UnpushedFrameBuffer();
 		bgfx::setViewFrameBuffer(0, c_hBase);
+		const SBgfxViewport c_kWhole{0, 0, uint32_t(s.iGameWidth), uint32_t(s.iGameHeight), 0.0f, 1.0f};
+		bgfx::setViewClear(0, WaitingViewClear(0, kBaseViewClearFlags, kBaseViewClearRGBA, 1.0f, c_kWhole), kBaseViewClearRGBA, 1.0f, 0);
 		if (bgfx::isValid(c_hBase))
 			bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
 		bgfx::touch(0);

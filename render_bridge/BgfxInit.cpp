@@ -159,7 +159,7 @@ namespace Bgfx
 		s.bMeasuring = ReadIntSetting("K4_BGFX_DUMP_SEC") > 0 || ReadFlagSetting("K4_BGFX_PHASES");
 		s.dMsPerTick = 1000.0 / double(ProfileTicksPerSecond());
 		bgfx::setDebug(BGFX_DEBUG_TEXT | (s.bProfiler ? BGFX_DEBUG_PROFILER : 0));
-		bgfx::setViewClear(0, BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH, 0x202838FF, 1.0f, 0);
+		bgfx::setViewClear(0, kBaseViewClearFlags, kBaseViewClearRGBA, 1.0f, 0);
 		bgfx::setViewRect(0, 0, 0, uint16_t(BackBufferWidth()), uint16_t(BackBufferHeight()));
 
 		const bgfx::Caps* c_pkCaps = bgfx::getCaps();

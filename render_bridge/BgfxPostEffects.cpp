@@ -272,8 +272,20 @@ void main()
 		SPostEffects& k = Post();
 		const SBridgeState& s = State();
 		k.bScaledInSharpen = false;
+		k.bSharpenWaiting = false;
+		for (uint64_t& q : k.aqwWaitingViews)
+			q = 0;
 		if (IsUpscaling())
 			InitWindowedUpscale();
+		if (s.iSharpenLevel > 0 && !IsUpscaling() && !(k.bFailureKnown && k.iFailedWidth == s.iGameWidth && k.iFailedHeight == s.iGameHeight))
+		{
+			// A frame that draws no world (the title, the login) sharpens a clear, which is the
+			// clear: the target, the program and the pass wait for the first draw into the world.
+			// A target made for an earlier frame is kept for the next one that draws the world.
+			k.bSharpenActive = false;
+			k.bSharpenWaiting = true;
+			return;
+		}
 		k.bSharpenActive = (s.iSharpenLevel > 0 || IsUpscaling()) && InitSharpen();
 		if (IsUpscaling() && !k.bSharpenActive && !k.bNoSceneLogged)
 		{
@@ -357,9 +369,65 @@ void main()
 		return r;
 	}
 
-	void SharpenBeforeInterface(const float* c_pfProjection)
+	uint16_t WaitingViewClear(bgfx::ViewId v, uint16_t wFlags, uint32_t dwRGBA, float fDepth, const SBgfxViewport& c_rkViewport)
 	{
-		if (Post().bSharpenActive && !IsTargetPushed() && c_pfProjection && c_pfProjection[11] == 0.0f && c_pfProjection[15] == 1.0f)
+		SPostEffects& k = Post();
+		if (!k.bSharpenWaiting)
+			return wFlags;
+		const SBridgeState& s = State();
+		const bool bWhole = c_rkViewport.dwX == 0 && c_rkViewport.dwY == 0 && c_rkViewport.dwWidth >= uint32_t(s.iGameWidth) &&
+		                    c_rkViewport.dwHeight >= uint32_t(s.iGameHeight);
+		if ((wFlags & BGFX_CLEAR_COLOR) && !bWhole)
+		{
+			// Sharpened, the edge of a clear of part of the scene is not the clear's colour.
+			TakeSceneTargetIfWaiting();
+			return wFlags;
+		}
+		k.aqwWaitingViews[v >> 6] |= uint64_t(1) << (v & 63);
+		k.akWaitingClears[v] = SPostEffects::SWaitingClear{wFlags, dwRGBA, fDepth};
+		return uint16_t(wFlags & ~(BGFX_CLEAR_DEPTH | BGFX_CLEAR_STENCIL));
+	}
+
+	void TakeSceneTargetIfWaiting()
+	{
+		SPostEffects& k = Post();
+		if (!k.bSharpenWaiting || IsTargetPushed())
+			return;
+		k.bSharpenWaiting = false;
+		// The frame's earlier views (its clears) go over with their whole clears, so the pass sees
+		// what it saw when the target was taken at the frame's start; without a target they clear
+		// the back buffer whole, as a frame without sharpening does.
+		const bool bTarget = InitSharpen();
+		k.bSharpenActive = bTarget;
+		const SBridgeState& s = State();
+		for (uint32_t v = 0; v < 256; ++v)
+			if (k.aqwWaitingViews[v >> 6] & (uint64_t(1) << (v & 63)))
+			{
+				const SPostEffects::SWaitingClear& c = k.akWaitingClears[v];
+				bgfx::setViewClear(bgfx::ViewId(v), c.wFlags, c.dwRGBA, c.fDepth, 0);
+				if (!bTarget)
+					continue;
+				bgfx::setViewFrameBuffer(bgfx::ViewId(v), k.hScene);
+				if (v == 0)
+					bgfx::setViewRect(0, 0, 0, uint16_t(s.iGameWidth), uint16_t(s.iGameHeight));
+			}
+	}
+
+	void SharpenBeforeInterface(const float* c_pfProjection, bool bWorldScreen)
+	{
+		SPostEffects& k = Post();
+		if (IsTargetPushed())
+			return;
+		const bool bInterface = !bWorldScreen && c_pfProjection && c_pfProjection[11] == 0.0f && c_pfProjection[15] == 1.0f;
+		if (!bInterface)
+		{
+			TakeSceneTargetIfWaiting();	// the first draw into the world
+			return;
+		}
+		// The world is done: sharpened when it was drawn; without one the back buffer holds the
+		// colour the pass would have written, and its depth what the pass would have left.
+		k.bSharpenWaiting = false;
+		if (k.bSharpenActive)
 			ApplySharpen();
 	}
 }

@@ -8,6 +8,10 @@
 
 namespace Bgfx
 {
+	// The base view's clear (view 0, at every frame's start).
+	constexpr uint16_t kBaseViewClearFlags = BGFX_CLEAR_COLOR | BGFX_CLEAR_DEPTH;
+	constexpr uint32_t kBaseViewClearRGBA  = 0x202838FF;
+
 	struct SPostEffects
 	{
 		// The blit program ("vs_blit" + "fs_cas"); a failed creation is not tried again.
@@ -31,8 +35,17 @@ namespace Bgfx
 		int                 iUpscaleWidth = 0, iUpscaleHeight = 0;
 		double              dDisplayScale = 1.0;
 		int                 iClientWidth = 0, iClientHeight = 0;
-		// Per frame (the translating side clears the first when its pass has run).
+		// Per frame (the translating side clears the first when its pass has run). Without
+		// upscaling the scene target is taken only at the frame's first use of the world (a draw,
+		// a read, a clear of part of it): until then sharpening waits, and the views opened on the
+		// back buffer meanwhile clear its colour alone, as the pass would have left it (the pass
+		// writes colour, never depth). Their clears (bits by view id) go over to the scene target
+		// when it is taken.
+		struct SWaitingClear { uint16_t wFlags = 0; uint32_t dwRGBA = 0; float fDepth = 1.0f; };
 		bool                bSharpenActive = false;
+		bool                bSharpenWaiting = false;
+		uint64_t            aqwWaitingViews[4] = {};
+		SWaitingClear       akWaitingClears[256];
 		bool                bScaledInSharpen = false;
 		bool                bNoSceneLogged = false;
 	};
@@ -49,8 +62,15 @@ namespace Bgfx
 	// For the translator: the frame buffer of a pass with nothing pushed, a viewport scaled to the
 	// window when the game draws straight into a larger back buffer, the sharpening pass before
 	// the first interface draw, and whether the interface is drawn scaled (then without depth test).
+	// SharpenBeforeInterface sees every draw that reached the encoder (bWorldScreen: inside the
+	// world's screen draws) and takes the scene target at the first one into the world.
+	// WaitingViewClear gives the clear flags of a view opened with nothing pushed (a colour clear
+	// of part of the frame takes the scene target first); TakeSceneTargetIfWaiting is for any other
+	// use of the scene (a read of its pixels).
 	bgfx::FrameBufferHandle UnpushedFrameBuffer();
 	SBgfxViewport           ScaledViewRect(const SBgfxViewport& c_rkViewport);
-	void                    SharpenBeforeInterface(const float* c_pfProjection);
+	void                    SharpenBeforeInterface(const float* c_pfProjection, bool bWorldScreen);
+	uint16_t                WaitingViewClear(bgfx::ViewId v, uint16_t wFlags, uint32_t dwRGBA, float fDepth, const SBgfxViewport& c_rkViewport);
+	void                    TakeSceneTargetIfWaiting();
 	bool                    IsScaledInSharpen();
 }

@@ -87,6 +87,8 @@ namespace Bgfx
 		bool bReadable = !p.bBackBufferPushed;
 		if (bReadable && !bgfx::isValid(p.hCurrentFB))
 		{
+			TakeSceneTargetIfWaiting();	// the scene's pixels are read where they are drawn
+
 			const SBgfxViewport c_kScaled = ScaledViewRect(c_rkTarget);
 			bReadable = c_kScaled.dwWidth == c_rkTarget.dwWidth && c_kScaled.dwHeight == c_rkTarget.dwHeight;
 		}

@@ -35,11 +35,13 @@ namespace Bgfx
 		const bgfx::ViewId v = p.uViewId;
 		// With nothing pushed a pass draws into the post effects' targets while they are in use.
 		const bool bPushed = bgfx::isValid(p.hCurrentFB);
+		if (p.bCurrentOpaque)
+			dwRGBA |= 0xFF;
+		if (!bPushed)
+			wClearFlags = WaitingViewClear(v, wClearFlags, dwRGBA, fDepth, c_rkViewport);
 		bgfx::setViewFrameBuffer(v, bPushed ? p.hCurrentFB : UnpushedFrameBuffer());
 		const SBgfxViewport c_kRect = bPushed ? c_rkViewport : ScaledViewRect(c_rkViewport);
 		bgfx::setViewRect(v, uint16_t(c_kRect.dwX), uint16_t(c_kRect.dwY), uint16_t(c_kRect.dwWidth), uint16_t(c_kRect.dwHeight));
-		if (p.bCurrentOpaque)
-			dwRGBA |= 0xFF;
 		bgfx::setViewClear(v, wClearFlags, dwRGBA, fDepth, 0);
 		bgfx::setViewMode(v, bgfx::ViewMode::Sequential);
 		bgfx::setViewTransform(v, nullptr, nullptr);

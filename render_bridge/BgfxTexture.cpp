@@ -258,9 +258,11 @@ namespace Bgfx
 		t->m_vecDirtyRects.resize(uStored);
 		for (uint32_t i = 0; i < uStored; ++i)
 		{
+			// Reserved, not written: the rows come into being as far as locks reach (GrowMirror),
+			// the ones below are zero, so a page filled from the top costs only what it holds.
 			const uint32_t w = std::max(1u, uWidth >> i), hh = std::max(1u, uHeight >> i);
-			t->m_vecMirrors[i].assign(LevelBytes(*f, w, hh), 0);
-			t->m_uMirrorBytes += uint32_t(t->m_vecMirrors[i].size());
+			t->m_vecMirrors[i].reserve(LevelBytes(*f, w, hh));
+			t->m_uMirrorBytes += LevelBytes(*f, w, hh);
 			t->m_vecDirtyRects[i] = SBgfxRect{0, 0, int32_t(w), int32_t(hh)};
 		}
 		t->m_bRegenerateMips = uStored < uTotal;
@@ -286,9 +288,15 @@ namespace Bgfx
 				const uint32_t uLevelW = std::max(1u, t->m_uWidth >> i);
 				const uint32_t uRowBytes = uint32_t(r.iRight - r.iLeft) * f.uPixelBytes;
 				const bgfx::Memory* c_pkMem = bgfx::alloc(uRowBytes * uint32_t(r.iBottom - r.iTop));
+				const size_t c_uMirrorRows = t->m_vecMirrors[i].size() / (size_t(uLevelW) * f.uPixelBytes);
 				for (int32_t y = r.iTop; y < r.iBottom; ++y)
 				{
 					uint8_t* pRow = c_pkMem->data + size_t(y - r.iTop) * uRowBytes;
+					if (size_t(y) >= c_uMirrorRows)
+					{
+						std::memset(pRow, 0, uRowBytes);	// not yet written: zero
+						continue;
+					}
 					std::memcpy(pRow, t->m_vecMirrors[i].data() + (size_t(y) * uLevelW + size_t(r.iLeft)) * f.uPixelBytes, uRowBytes);
 					FixRow(f, pRow, uint32_t(r.iRight - r.iLeft));
 				}
@@ -302,6 +310,7 @@ namespace Bgfx
 				t->m_bRegenerateMips = false;
 				uint32_t uLast = t->m_uStoredLevels - 1;
 				std::vector<uint8_t> vec = t->m_vecMirrors[uLast];
+				vec.resize(LevelBytes(f, std::max(1u, t->m_uWidth >> uLast), std::max(1u, t->m_uHeight >> uLast)), 0);
 				for (uint32_t i = uLast + 1; i < t->m_uTotalLevels; ++i)
 				{
 					const uint32_t pw = std::max(1u, t->m_uWidth >> (i - 1)), ph = std::max(1u, t->m_uHeight >> (i - 1));
@@ -388,7 +397,7 @@ const char* SBgfxTexture::GetName() const { return Obj(this)->m_strName.c_str();
 
 int32_t SBgfxTextureObject::LockRect(uint32_t uLevel, int32_t* piPitch, void** ppvBits, const SBgfxRect* c_pkRect)
 {
-	if (uLevel >= m_vecMirrors.size() || m_vecMirrors[uLevel].empty() || !m_c_pkFormat)
+	if (uLevel >= m_vecMirrors.size() || !m_c_pkFormat)
 		return D3DERR_INVALIDCALL_CODE;
 	const int32_t w = int32_t(std::max(1u, m_uWidth >> uLevel)), h = int32_t(std::max(1u, m_uHeight >> uLevel));
 	SBgfxRect r = c_pkRect ? *c_pkRect : SBgfxRect{0, 0, w, h};
@@ -400,6 +409,12 @@ int32_t SBgfxTextureObject::LockRect(uint32_t uLevel, int32_t* piPitch, void** p
 		return D3DERR_INVALIDCALL_CODE;
 	m_vecLockRects[uLevel] = r;
 	const uint32_t bpp = m_c_pkFormat->uPixelBytes;
+	// The mirror grows (with zero rows) as far as the lock reaches; its room was reserved whole,
+	// so what earlier locks were given stays where it is.
+	std::vector<uint8_t>& rvecMirror = m_vecMirrors[uLevel];
+	const size_t c_uReach = size_t(w) * bpp * size_t(r.iBottom);
+	if (rvecMirror.size() < c_uReach)
+		rvecMirror.resize(c_uReach, 0);
 	if (piPitch)
 		*piPitch = int32_t(uint32_t(w) * bpp);
 	if (ppvBits)

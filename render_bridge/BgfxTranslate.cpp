@@ -1089,8 +1089,7 @@ namespace Bgfx
 		if (!StepDecode(r) || !StepCounts(r))
 			return false;
 		r.kTimer.Lap(PART_RESOLVE);
-		if (Translator().m_iWorldScreenDepth == 0)
-			SharpenBeforeInterface(r.c.pProjection);	// the world is done: sharpen it before the interface
+		SharpenBeforeInterface(r.c.pProjection, Translator().m_iWorldScreenDepth != 0);	// the world's first draw, or its end
 		StepViewport(r);
 		if (!StepGeometry(r))
 			return false;

@@ -6,9 +6,11 @@
 #include "graphics/ImageQuad.h"
 #include "graphics/PythonGraphic.h"
 #include "graphics/StateManager.h"
+#include "render_bridge/BgfxTexture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -296,4 +298,76 @@ TEST_F(GlyphPageTest, GoldenTopOfTheFirstPage)
 	                                   {-0.5f, 63.5f, 0.0f, 0xFFFFFFFF, 0.0f, c_fV}, {255.5f, 63.5f, 0.0f, 0xFFFFFFFF, c_fU, c_fV}};
 	ASSERT_TRUE(DrawImageQuad(rkTexture.GetPage(0), c_akCorners));
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "text_glyph_page"));
+}
+
+namespace
+{
+	class GlyphPageRowsTest : public texttest::CTextTest
+	{
+	protected:
+		GlyphPageRowsTest() { m_uWidth = 512; m_uHeight = 128; }
+
+		// The top 128 rows of the page as drawn texel for texel (no blending, white diffuse),
+		// checked against the page's CPU copy above iCellsBottom (the coverage where cells were
+		// packed) and zero below it. The number of rows that hold any coverage.
+		int DrawnRowsMatchTheCopy(CGraphicFontTexture& rkTexture, int32_t iCellsBottom)
+		{
+			EXPECT_TRUE(rkTexture.UpdateTexture());
+			BeginFrame(0xFF000000);
+			CPythonGraphic kGraphic;
+			kGraphic.SetInterfaceRenderState();
+			STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+			STATEMANAGER.SetTextureStageModulate(0, D3DTA_DIFFUSE);
+			const float c_fV = 128.0f / 512.0f;
+			const SPDTVertex c_akCorners[4] = {{-0.5f, -0.5f, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f}, {511.5f, -0.5f, 0.0f, 0xFFFFFFFF, 1.0f, 0.0f},
+			                                   {-0.5f, 127.5f, 0.0f, 0xFFFFFFFF, 0.0f, c_fV}, {511.5f, 127.5f, 0.0f, 0xFFFFFFFF, 1.0f, c_fV}};
+			EXPECT_TRUE(DrawImageQuad(rkTexture.GetPage(0), c_akCorners));
+			const rendertest::SRGBImage c_kShot = EndFrameAndCapture();
+			EXPECT_EQ(c_kShot.uWidth, 512u);
+			int32_t iPitch = 0;
+			void*   pvBits = nullptr;
+			const SBgfxRect c_kCells{0, 0, 512, iCellsBottom};
+			if (c_kShot.uWidth != 512 || iCellsBottom > 128 || !rkTexture.GetPage(0)->Lock(&iPitch, &pvBits, 0, &c_kCells))
+				return -1;
+			int iCoveredRows = 0;
+			size_t uWrong = 0;
+			for (uint32_t y = 0; y < 128; ++y)
+			{
+				const uint32_t* c_pdwRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pvBits) + size_t(y) * size_t(iPitch));
+				bool bCovered = false;
+				for (uint32_t x = 0; x < 512; ++x)
+				{
+					const uint8_t c_byCopy = int32_t(y) < iCellsBottom ? uint8_t(c_pdwRow[x]) : 0;
+					bCovered = bCovered || c_byCopy != 0;
+					uWrong += std::abs(int(c_kShot.At(x, y)[0]) - int(c_byCopy)) > 1 ? 1 : 0;
+				}
+				iCoveredRows += bCovered ? 1 : 0;
+			}
+			rkTexture.GetPage(0)->Unlock();
+			EXPECT_EQ(uWrong, 0u);
+			return iCoveredRows;
+		}
+	};
+}
+
+// A page's CPU copy grows only as far as its cells reach; what the page holds on the device is
+// the same: the cells where they were packed, zero below them, before and after the page fills
+// on past its first rows (a second upload into the same page).
+TEST_F(GlyphPageRowsTest, APageFilledPastItsFirstRowsDrawsItsCellsAndZeroBelow)
+{
+	MountSampleFonts();
+	CGraphicFontTexture& rkTexture = *Font("arial:14.fnt")->GetFontTexture();
+	for (char16_t wch = u'A'; wch <= u'Z'; ++wch)
+		ASSERT_NE(rkTexture.GetCharacterInfo(1254, wch), nullptr);
+	const int c_iFirstRows = DrawnRowsMatchTheCopy(rkTexture, rkTexture.GetLineHeight());
+	EXPECT_GT(c_iFirstRows, 4);
+	EXPECT_LT(c_iFirstRows, rkTexture.GetLineHeight() + 1) << "one row of cells";
+	const SGlyphInfo* c_pkLast = nullptr;
+	for (char16_t wch = 0x20; wch < 0x17F && rkTexture.GetPageCount() == 1; ++wch)
+		if (const SGlyphInfo* c_pk = rkTexture.GetCharacterInfo(1254, wch))
+			c_pkLast = c_pk;
+	ASSERT_NE(c_pkLast, nullptr);
+	ASSERT_GT(c_pkLast->fTop * 512.0f, float(rkTexture.GetLineHeight()) * 2.0f) << "cells on a third row";
+	const int c_iLaterRows = DrawnRowsMatchTheCopy(rkTexture, int32_t(c_pkLast->fBottom * 512.0f + 0.5f));
+	EXPECT_GT(c_iLaterRows, 2 * c_iFirstRows);
 }

@@ -1,5 +1,6 @@
 // Sharpening and windowed upscaling on a running layer: no extra pass at level 0, a plain copy
-// at level 0 with upscaling, the world's screen draws before the pass, goldens of level 3 and of
+// at level 0 with upscaling, the world's screen draws before the pass, no target or pass before
+// the first draw into the world, goldens of level 3 and of
 // upscaling (tests/render_bridge/golden,
 // K4_UPDATE_GOLDEN=1 rewrites them), a multisampled scene target the driver refuses, and the
 // multisampling a software rasteriser keeps only when it was chosen.
@@ -164,6 +165,63 @@ namespace
 		Bgfx::BeginFrame();
 		Rect(-1.0f, -1.0f, 1.0f, -0.75f, 0xFF00FF00, true);
 		EXPECT_FALSE(Sharpening());
+		Bgfx::EndFrame();
+	}
+
+	// A frame with no world (the title, the login) sharpens nothing but its clear: the scene
+	// target, the program and the pass wait for the first draw into the world, and the picture is
+	// the one sharpening gave. The first frame with a world after such frames is sharpened as
+	// before (its clear, opened before the target was taken, included); the target stays for later.
+	TEST_F(BridgePostEffects, SharpeningWaitsForTheFirstDrawIntoTheWorld)
+	{
+		const auto TitleFrame = [&] {
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF336699, 1.0f);
+			Rect(-0.75f, -0.5f, 0.75f, 0.5f, 0xFFC08040, true);
+			Rect(-1.0f, -1.0f, 1.0f, -0.75f, 0xFF00FF00, true);
+			Bgfx::RequestScreenShot("shot", SaveShot);
+			Bgfx::EndFrame();
+			Bgfx::WaitTranslationIdle();
+			return g_kShot;
+		};
+		Bgfx::SetSharpenLevel(0);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		const SShot c_kTitle = TitleFrame();
+		const uint32_t c_uTitlePasses = Bgfx::Pass().uPassCount;
+		ASSERT_EQ(c_kTitle.w, 64u);
+		Bgfx::Shutdown();
+
+		Bgfx::SetSharpenLevel(3);
+		ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+		const Bgfx::SPostEffects& k = Bgfx::Bridge().m_kPost;
+		for (int i = 0; i < 2; ++i)
+		{
+			SCOPED_TRACE(i);
+			EXPECT_EQ(TitleFrame().vecRGB, c_kTitle.vecRGB);
+			EXPECT_EQ(Bgfx::Pass().uPassCount, c_uTitlePasses) << "no sharpening pass";
+			EXPECT_FALSE(bgfx::isValid(k.hScene));
+			EXPECT_FALSE(bgfx::isValid(k.hProgram));
+		}
+		DrawScene(true);
+		EXPECT_TRUE(MatchesGolden("sharpen3", 2));
+		EXPECT_TRUE(bgfx::isValid(k.hScene));
+		EXPECT_EQ(TitleFrame().vecRGB, c_kTitle.vecRGB);
+		EXPECT_EQ(Bgfx::Pass().uPassCount, c_uTitlePasses);
+		EXPECT_TRUE(bgfx::isValid(k.hScene)) << "kept for the next frame with a world";
+		DrawScene(true);
+		EXPECT_TRUE(MatchesGolden("sharpen3", 2));
+
+		// The world's screen draws are the world: the first of them takes the scene target too.
+		Bgfx::BeginFrame();
+		Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+		Bgfx::BeginWorldScreenDraws();
+		Rect(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF, true);
+		Bgfx::EndWorldScreenDraws();
+		Bgfx::WaitTranslationIdle();
+		EXPECT_TRUE(k.bSharpenActive);
+		Rect(-1.0f, -1.0f, 1.0f, -0.75f, 0xFF00FF00, true);
+		Bgfx::WaitTranslationIdle();
+		EXPECT_FALSE(k.bSharpenActive);
 		Bgfx::EndFrame();
 	}
 
