@@ -275,6 +275,10 @@ void main()
 		k.bSharpenWaiting = false;
 		for (uint64_t& q : k.aqwWaitingViews)
 			q = 0;
+		k.bFrameClearedDepth = false;
+		k.fFrameClearDepth = 1.0f;
+		k.bBackDepthOwed = false;
+		k.bDepthOwedToWaitingViews = false;
 		if (IsUpscaling())
 			InitWindowedUpscale();
 		if (s.iSharpenLevel > 0 && !IsUpscaling() && !(k.bFailureKnown && k.iFailedWidth == s.iGameWidth && k.iFailedHeight == s.iGameHeight))
@@ -312,6 +316,13 @@ void main()
 		const uint16_t w = uint16_t(bToUpscale || !IsUpscaling() ? s.iGameWidth : k.iUpscaleWidth);
 		const uint16_t h = uint16_t(bToUpscale || !IsUpscaling() ? s.iGameHeight : k.iUpscaleHeight);
 		const bgfx::ViewId v = OpenPassView(bToUpscale ? k.hUpscale : bgfx::FrameBufferHandle BGFX_INVALID_HANDLE, w, h, bToUpscale);
+		if (!bToUpscale && k.bFrameClearedDepth)
+		{
+			// What follows goes into the back buffer, whose depth this frame never cleared.
+			k.bBackDepthOwed = true;
+			k.bDepthOwedToWaitingViews = false;
+			k.uDepthOwedView = v;
+		}
 		const int iLevel = s.iSharpenLevel < 0 ? 0 : s.iSharpenLevel > 3 ? 3 : s.iSharpenLevel;
 		const bool bSharpen = iLevel > 0;
 		const float c_afParams[4] = {kSharpness[iLevel], bSharpen ? 1.0f / float(s.iGameWidth) : 0.0f, bSharpen ? 1.0f / float(s.iGameHeight) : 0.0f,
@@ -372,6 +383,11 @@ void main()
 	uint16_t WaitingViewClear(bgfx::ViewId v, uint16_t wFlags, uint32_t dwRGBA, float fDepth, const SBgfxViewport& c_rkViewport)
 	{
 		SPostEffects& k = Post();
+		if (wFlags & BGFX_CLEAR_DEPTH)
+		{
+			k.bFrameClearedDepth = true;
+			k.fFrameClearDepth = fDepth;
+		}
 		if (!k.bSharpenWaiting)
 			return wFlags;
 		const SBridgeState& s = State();
@@ -413,6 +429,31 @@ void main()
 			}
 	}
 
+	namespace
+	{
+		// The depth clear the frame owes the back buffer, before a draw into the world lands there.
+		// The views' clears take effect at their start, so the back buffer's depth is cleared
+		// before the interface drawn since the hand-over, as it is without sharpening.
+		void PayBackBufferDepth()
+		{
+			SPostEffects& k = Post();
+			if (!k.bBackDepthOwed)
+				return;
+			k.bBackDepthOwed = false;
+			if (!k.bDepthOwedToWaitingViews)
+			{
+				bgfx::setViewClear(k.uDepthOwedView, BGFX_CLEAR_DEPTH | BGFX_CLEAR_STENCIL, 0, k.fFrameClearDepth, 0);
+				return;
+			}
+			for (uint32_t v = 0; v < 256; ++v)
+				if (k.aqwWaitingViews[v >> 6] & (uint64_t(1) << (v & 63)))
+				{
+					const SPostEffects::SWaitingClear& c = k.akWaitingClears[v];
+					bgfx::setViewClear(bgfx::ViewId(v), c.wFlags, c.dwRGBA, c.fDepth, 0);
+				}
+		}
+	}
+
 	void SharpenBeforeInterface(const float* c_pfProjection, bool bWorldScreen)
 	{
 		SPostEffects& k = Post();
@@ -422,10 +463,17 @@ void main()
 		if (!bInterface)
 		{
 			TakeSceneTargetIfWaiting();	// the first draw into the world
+			PayBackBufferDepth();		// or one after the interface's first draw
 			return;
 		}
 		// The world is done: sharpened when it was drawn; without one the back buffer holds the
-		// colour the pass would have written, and its depth what the pass would have left.
+		// colour the pass would have written, and its depth what the pass would have left (until
+		// a draw into the world follows, for which the held-back depth clears are made).
+		if (k.bSharpenWaiting && k.bFrameClearedDepth)
+		{
+			k.bBackDepthOwed = true;
+			k.bDepthOwedToWaitingViews = true;
+		}
 		k.bSharpenWaiting = false;
 		if (k.bSharpenActive)
 			ApplySharpen();

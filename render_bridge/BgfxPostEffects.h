@@ -48,6 +48,17 @@ namespace Bgfx
 		SWaitingClear       akWaitingClears[256];
 		bool                bScaledInSharpen = false;
 		bool                bNoSceneLogged = false;
+		// The frame's depth clear and the back buffer's share of it. A frame whose clears cleared
+		// depth (into the scene target, or held back while waiting) and that goes over to the back
+		// buffer at the interface's first draw owes the back buffer that clear: the first draw
+		// into the world after it pays it, at the pass's view (or with the held-back clears), so
+		// the world is tested against a cleared depth as it is without sharpening. A frame with no
+		// world after the hand-over keeps the back buffer's depth as the pass left it.
+		bool                bFrameClearedDepth = false;
+		float               fFrameClearDepth = 1.0f;
+		bool                bBackDepthOwed = false;
+		bool                bDepthOwedToWaitingViews = false;	// else to uDepthOwedView
+		bgfx::ViewId        uDepthOwedView = 0;
 	};
 
 	bool EnsureSharpenProgram();

@@ -560,6 +560,23 @@ TEST(SampleScreens, APersonPlaysThePlayerScenarioOfTheTestServerByKeysMouseAndTo
 			strShot = c_rkEntry.path().string();
 	ASSERT_FALSE(strShot.empty()) << SampleFlowLog();
 	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 844, 455, 94, 94, "sample_touch_quick_slot", 8)) << SampleFlowLog();
+	// The world is drawn under the touch controls and the windows: around the button and over the
+	// screen, the frame's clear colour (0x202838) shows almost nowhere.
+	std::vector<uint8_t> vecSmall;
+	std::string strWhy;
+	ASSERT_TRUE(QuarterShot(strShot, &vecSmall, &strWhy)) << strWhy;
+	const auto IsClear = [&](uint32_t x, uint32_t y) {
+		const uint8_t* p = &vecSmall[(size_t(y) * kShotW + x) * 4];
+		return std::abs(p[0] - 0x38) <= 6 && std::abs(p[1] - 0x28) <= 6 && std::abs(p[2] - 0x20) <= 6;
+	};
+	for (const auto& c_rkCorner : {std::pair<uint32_t, uint32_t>{211, 114}, {234, 114}, {211, 136}, {234, 136}})
+		EXPECT_FALSE(IsClear(c_rkCorner.first, c_rkCorner.second)) << "beside quick slot 1's button at " << c_rkCorner.first * 4 << ", "
+		                                                           << c_rkCorner.second * 4;
+	size_t uClear = 0;
+	for (uint32_t y = 0; y < kShotH; ++y)
+		for (uint32_t x = 0; x < kShotW; ++x)
+			uClear += IsClear(x, y) ? 1 : 0;
+	EXPECT_LT(uClear, size_t(kShotW) * kShotH / 20) << "of " << kShotW * kShotH << " pixels";
 	// The packets that change nothing are refused with their lines, and the client ran on.
 	EXPECT_NE(s_strErrors.find("Failed to item data"), std::string::npos) << s_strErrors;
 }

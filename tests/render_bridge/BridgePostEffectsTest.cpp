@@ -1,6 +1,7 @@
 // Sharpening and windowed upscaling on a running layer: no extra pass at level 0, a plain copy
 // at level 0 with upscaling, the world's screen draws before the pass, no target or pass before
-// the first draw into the world, goldens of level 3 and of
+// the first draw into the world, the world drawn after the interface's first draw tested against
+// the frame's cleared depth, goldens of level 3 and of
 // upscaling (tests/render_bridge/golden,
 // K4_UPDATE_GOLDEN=1 rewrites them), a multisampled scene target the driver refuses, and the
 // multisampling a software rasteriser keeps only when it was chosen.
@@ -223,6 +224,68 @@ namespace
 		Bgfx::WaitTranslationIdle();
 		EXPECT_FALSE(k.bSharpenActive);
 		Bgfx::EndFrame();
+	}
+
+	// The world drawn after the interface's first draw (a game frame drawn after its windows) lands
+	// on the back buffer: it is tested against the frame's cleared depth there, with sharpening as
+	// without, whether or not some of the world came before the interface. The frame before leaves
+	// the back buffer's depth at the near plane (a whole-screen interface that writes depth), which
+	// an uncleared depth would keep. The interface's own depth still hides the world behind it.
+	TEST_F(BridgePostEffects, TheWorldAfterTheInterfaceIsTestedAgainstTheClearedDepth)
+	{
+		const auto DepthStates = [&](bool bTest, uint32_t dwFunc) {
+			m_adwRS[D3DRS_ZENABLE] = bTest ? 1 : 0;
+			m_adwRS[D3DRS_ZWRITEENABLE] = 1;
+			m_adwRS[D3DRS_ZFUNC] = dwFunc;
+			++m_uRenderStateVersion;
+		};
+		const auto Quad = [&](float x0, float y0, float x1, float y1, float z, uint32_t dwColor, bool bInterface) {
+			SubmitClipRect(x0, y0, x1, y1, z, dwColor, bInterface ? m_afIdentity : m_afWorldProjection);
+		};
+		struct SCase { const char* c_szName; int iSharpen; bool bWorldFirst; };
+		const SCase c_akCases[] = {
+			{"no_sharpening_interface_first", 0, false},
+			{"no_sharpening_world_around_the_interface", 0, true},
+			{"sharpening_interface_first", 3, false},
+			{"sharpening_world_around_the_interface", 3, true},
+		};
+		for (const SCase& c : c_akCases)
+		{
+			SCOPED_TRACE(c.c_szName);
+			Bgfx::SetSharpenLevel(c.iSharpen);
+			ASSERT_TRUE(Bgfx::Init(nullptr, 64, 64, true));
+			// The frame before: a world, then a whole-screen interface at depth 0.
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+			DepthStates(true, D3DCMP_LESSEQUAL);
+			Quad(-1.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0xFFFF0000, false);
+			DepthStates(true, D3DCMP_ALWAYS);
+			Quad(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0xFF404040, true);
+			Bgfx::EndFrame();
+			Bgfx::WaitTranslationIdle();
+
+			Bgfx::BeginFrame();
+			Bgfx::Clear(3, 0xFF0000FF, 1.0f);
+			DepthStates(true, D3DCMP_LESSEQUAL);
+			if (c.bWorldFirst)
+				Quad(-1.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0xFFFF0000, false);	// red, top left
+			DepthStates(true, D3DCMP_ALWAYS);
+			Quad(-1.0f, -1.0f, 1.0f, -0.75f, 0.25f, 0xFF00FF00, true);		// green bar, bottom
+			DepthStates(true, D3DCMP_LESSEQUAL);
+			Quad(0.0f, -1.0f, 1.0f, 1.0f, 0.5f, 0xFFFFFFFF, false);			// white, the right half
+			Bgfx::RequestScreenShot("shot", SaveShot);
+			Bgfx::EndFrame();
+			Bgfx::WaitTranslationIdle();
+			ASSERT_EQ(g_kShot.w, 64u);
+			// Rows run top-down in the shot.
+			EXPECT_TRUE(IsColor(48, 24, 255, 255, 255)) << "the world after the interface";
+			EXPECT_TRUE(IsColor(48, 62, 0, 255, 0)) << "behind the interface's depth";
+			EXPECT_TRUE(IsColor(16, 62, 0, 255, 0));
+			EXPECT_TRUE(c.bWorldFirst ? IsColor(8, 8, 255, 0, 0) : IsColor(8, 8, 0, 0, 255));
+			EXPECT_TRUE(IsColor(16, 40, 0, 0, 255)) << "the clear";
+			Bgfx::Shutdown();
+			g_kShot = SShot{};
+		}
 	}
 
 	TEST_F(BridgePostEffects, UpscalingWithSharpeningAndAnInterface)

@@ -15,6 +15,7 @@ namespace k4test
 		uint32_t     m_adwSampler[2][128];
 		float        m_afIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 		SD3DMaterial m_kMaterial{};
+		uint32_t     m_uRenderStateVersion = 10;	// a test that changes m_adwRS within a frame moves it
 
 		void ResetRawDrawStates()
 		{
@@ -49,6 +50,7 @@ namespace k4test
 			c.pMaterial = &m_kMaterial;
 			c.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 			for (uint32_t i = 0; i < 6; ++i) c.auVersions[i] = 10 + i;
+			c.auVersions[0] = m_uRenderStateVersion;
 			Bgfx::GetCurrentViewport(&c.viewport);
 			c.pVertexData = ak;
 			c.uVertexStride = sizeof(SVertex);

@@ -1,6 +1,8 @@
 # The effects of the sample flow: the place where the effect part starts the sample effects and
 # moves them every frame. The sample ring of the "effect" archive is made once and drawn with the
-# game's frame.
+# game's frame. From the moment the game opens (the map part's world is open) the game's frame is
+# the bottom window of the interface, so that every game frame draws the world first and the
+# interface over it; before that (the screens) it is drawn with the frame's script handler.
 import sys
 import app
 import dbg
@@ -19,15 +21,26 @@ def Open():
 		dbg.TraceError("effects: %s could not be created" % RING)
 		ringIndex = 0
 
+# Before the game's own windows (their parts come after this one): the frame's window is made in
+# the Update of the frame in which the map opened, so it is the first of the game's windows.
+def Update():
+	game = sys.modules.get("map")
+	if game and getattr(game, "opened", False):
+		DrawAsWindow()
+
 def Render():
 	if not frameWindow:
 		RenderFrame()
 
-# The game's frame as the bottom window of the interface, for a part that shows interface windows
-# over the game (the window manager draws them after it); from then on the window draws the frame.
+# The game's frame as the bottom window of the interface (the window manager draws the windows made
+# after it over it); from then on the window draws the frame. Made when the game opens; a part that
+# shows interface windows over the game may call it too, which keeps the window there is.
 class FrameWindow:
 	def OnRender(self):
 		RenderFrame()
+		# The windows and the touch controls drawn after it take the interface's state as the
+		# frame's start set it.
+		grp.SetInterfaceRenderState()
 
 frameWindow = None
 frameHandler = FrameWindow()	# the window manager borrows its windows' handlers
