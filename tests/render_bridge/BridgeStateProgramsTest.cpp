@@ -233,7 +233,7 @@ namespace
 	// The states of the table, each drawn over the one before it.
 	std::vector<SStateCase> StateTable()
 	{
-		constexpr uint32_t TEX = D3DTA_TEXTURE, DIF = D3DTA_DIFFUSE, CUR = D3DTA_CURRENT, TF = D3DTA_TFACTOR, SPEC = D3DTA_SPECULAR;
+		constexpr uint32_t TEX = D3DTA_TEXTURE, DIF = D3DTA_DIFFUSE, CUR = D3DTA_CURRENT, TF = D3DTA_TFACTOR, SPECULAR = D3DTA_SPECULAR;
 		constexpr uint32_t INV = D3DTA_COMPLEMENT, REP = D3DTA_ALPHAREPLICATE;
 		return {
 			{.szName = "diffuse only"},
@@ -262,7 +262,7 @@ namespace
 			{.szName = "exp table fog with range", .dwFogMode = D3DFOG_EXP, .bTableFog = true, .bRangeFog = true},
 			{.szName = "exp2 fog", .dwFogMode = D3DFOG_EXP2},
 			{.szName = "one point light", .bLit = true, .aiLights = {1}},
-			{.szName = "one directional light, specular added", .bLit = true, .adwStage0 = {D3DTOP_ADD, DIF, SPEC, D3DTOP_SELECTARG1, DIF, 0}, .aiLights = {3},
+			{.szName = "one directional light, specular added", .bLit = true, .adwStage0 = {D3DTOP_ADD, DIF, SPECULAR, D3DTOP_SELECTARG1, DIF, 0}, .aiLights = {3},
 			 .bSpecular = true},
 			{.szName = "spot and directional, local viewer, normalized", .bLit = true, .iTextures = 1,
 			 .adwStage0 = {D3DTOP_MODULATE, TEX, DIF, D3DTOP_SELECTARG2, TEX, DIF}, .aiLights = {2, 3}, .bSpecular = true, .bLocalViewer = true, .bNormalize = true},
