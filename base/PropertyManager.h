@@ -1,6 +1,6 @@
 #pragma once
 // Every property of the world, registered once at world start from the property pack or from
-// the "Property" folder on disk, looked up by CRC.
+// the "property" folder on disk, looked up by CRC.
 #include "base/Dir.h"
 #include "base/Property.h"
 #include "base/Singleton.h"

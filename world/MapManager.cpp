@@ -38,6 +38,7 @@ bool CMapManager::TestBlockAt(const SVector3& c_rkPosition)
 
 void CMapManager::Clear()
 {
+	++m_dwMapSerial;
 	if (m_pkMap)
 		m_pkMap->Clear();
 }
@@ -46,6 +47,7 @@ CMapOutdoor* CMapManager::AllocMap() { return new CMapOutdoor; }
 
 void CMapManager::Create()
 {
+	++m_dwMapSerial;
 	if (m_pkMap)
 		m_pkMap->Clear();
 	else
@@ -58,6 +60,7 @@ void CMapManager::DestroyEnvironmentAndMap()
 		DeleteEnvironmentData(rkEntry.second);
 	m_kEnvironmentByIndex.clear();
 	mc_pcurEnvironmentData = nullptr;
+	++m_dwMapSerial;
 	if (m_pkMap)
 	{
 		m_pkMap->Clear();

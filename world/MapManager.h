@@ -55,6 +55,9 @@ public:
 	void Create();						// the map object (cleared when it exists)
 	void DestroyEnvironmentAndMap();	// every record deleted, the map cleared and deleted
 	bool HasMap() const                 { return m_pkMap != nullptr; }
+	// Counts the map objects made and cleared: what was applied to the map of one number is
+	// gone from the map of the next, whatever the same object's address.
+	uint32_t GetMapSerial() const       { return m_dwMapSerial; }
 	bool IsMapReady() const;			// a map object whose ready flag is set
 	CMapOutdoor& GetMapOutdoorRef()     { return *m_pkMap; }	// callers test HasMap first
 
@@ -156,6 +159,7 @@ protected:
 	                             uint32_t dwID, int32_t lX, int32_t lY, const char* c_szEffectFileName);
 
 	std::unique_ptr<CMapOutdoor>          m_pkMap;
+	uint32_t                              m_dwMapSerial = 0;
 	// The four way-point tables: per marker kind, the ids that follow a character (id to VID)
 	// and the positions waiting for their ground (local units).
 	std::map<uint32_t, uint32_t>          m_kMapDirectionChrVID;

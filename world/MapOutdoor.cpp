@@ -1097,7 +1097,8 @@ void CMapOutdoor::Render()
 		CArea::RenderAreaPass(m_pArea, AROUND_AREA_NUM, m_kVec_pkPCBlocker, &kShadow, &m_kRenderedObjects);
 	}
 	RenderTree();
-	if (!m_bDungeonMap)
+	// The terrain shows while its part is visible and the map's setting does not hide it.
+	if (!m_bDungeonMap && IsVisiblePart(PART_TERRAIN) && m_bSettingTerrainVisible)
 	{
 		// The terrain pass splits near, fogged and far patches at the environment's fog.
 		if (mc_pEnvironmentData)
@@ -1107,8 +1108,18 @@ void CMapOutdoor::Render()
 			m_pkTerrainPass->SetFog(false, 0, 0.0f, 0.0f);
 		m_pkTerrainPass->RenderTerrain(c_kWindow);
 	}
+	else
+		m_pkTerrainPass->ClearRenderedFrame();
 	if (IsVisiblePart(PART_OBJECT))
 		CArea::RenderBlendPass(m_pArea, AROUND_AREA_NUM);
+}
+
+void CMapOutdoor::RenderEffect()
+{
+	ProfileScope kZone("Map::Effect");
+	// The area effects belong to the object part: hidden with it, they neither update nor draw.
+	if (IsVisiblePart(PART_OBJECT))
+		CArea::RenderEffectPass(m_pArea, AROUND_AREA_NUM);
 }
 
 // No texture on stage 0, its colour and alpha the texture modulated with the current value;

@@ -100,7 +100,10 @@ public:
 	float GetHeight(float fx, float fy) override;
 	void  ApplyEnvironmentToTrees() override;
 	void  ApplyLight(const SD3DLight& c_rkLight) override;
+	// The area pass and blended buildings while the object part shows; the terrain while its
+	// part shows and the setting's "terrainvisible" is not 0.
 	void  Render() override;
+	void  RenderEffect();	// the window areas' effects, updated and drawn while the object part shows
 	void  OnEnvironmentDataChanged() override;
 	void  OnEnvironmentDataSet() override;
 	virtual void  OnPreAssignBlockPointers() {}

@@ -77,8 +77,12 @@ void CPythonBackground::Destroy()
 
 void CPythonBackground::LoadPropertyList()
 {
+	// One folder name for the test and the walk: loose files lie under the names the archives
+	// give them ("property/..." in lower case), and a disk that tells cases apart finds only that.
+	static constexpr const char c_szPropertyFolder[] = "property";
 	const bool c_bPack = CUldaPackManager::IsInstance() &&
-	                     (CUldaPackManager::Instance().GetSearchMode() != 0 || !CUldaPackManager::Instance().IsExistOnDisk("property"));
+	                     (CUldaPackManager::Instance().GetSearchMode() != PACK_SEARCH_DISK_FIRST ||
+	                      !CUldaPackManager::Instance().IsExistOnDisk(c_szPropertyFolder));
 	CPropertyManager& rkProperties = GetPropertyManager();
 	if (c_bPack)
 	{
@@ -88,7 +92,7 @@ void CPythonBackground::LoadPropertyList()
 	rkProperties.Initialize(nullptr);
 	CPropertyLoader kLoader;
 	kLoader.SetPropertyManager(&rkProperties);
-	kLoader.Create("*.*", "Property");
+	kLoader.Create("*.*", c_szPropertyFolder, false);
 }
 
 void CPythonBackground::__LoadAtlasInfo()
@@ -239,6 +243,7 @@ void CPythonBackground::__OnMapLoaded()
 		CPythonMiniMap::Instance().LoadAtlas();
 	m_bEventMapName = __IsEventMapName(m_strCurrentMapName);
 	SetXMasTree(m_dwXMasTreeLevel);
+	SetShadowLevel(m_iShadowLevel);	// the stored level reaches the new map
 	if (IsDungeonMapName(m_strCurrentMapName))
 	{
 		m_pkMap->SetDungeonMap(true);
@@ -258,9 +263,12 @@ bool CPythonBackground::SetShadowLevel(int iLevel)
 {
 	if (!m_pkMap)
 		return false;
-	if (m_iShadowLevel == iLevel)
+	// The same level changes nothing on the map it was given to; a new map (a warp, a server
+	// transfer) starts with its own switches and a 512 target and gets the level again.
+	if (m_iShadowLevel == iLevel && m_dwShadowLevelMapSerial == GetMapSerial())
 		return true;
-	m_iShadowLevel = iLevel;
+	m_iShadowLevel           = iLevel;
+	m_dwShadowLevelMapSerial = GetMapSerial();
 	if (uint32_t(iLevel) > SHADOW_ALL_MAX)
 		return true;
 	m_pkMap->SetDrawShadow(true);
@@ -367,6 +375,8 @@ void CPythonBackground::SelectViewDistanceNum(int iLevel)
 		return;
 	}
 	m_eViewDistanceNum = iLevel;
+	// The fog (terrain, objects and trees) ends within the far clip of the level chosen.
+	SetFogDistanceLimit(m_akViewDistanceSet[iLevel].m_fFarClip);
 	// The record is one of ours: found in the registry it may be changed.
 	SEnvironmentData* pkData = nullptr;
 	for (auto& rkEntry : m_kEnvironmentByIndex)
@@ -442,11 +452,7 @@ void CPythonBackground::RenderEffect()
 	ProfileScope kZone("BG::Effect");
 	if (!IsMapReady())
 		return;
-	// The window areas' placed effects.
-	CArea* apkArea[CMapOutdoor::AROUND_AREA_NUM] = {};
-	for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
-		m_pkMap->GetAreaPointer(i, &apkArea[i]);
-	CArea::RenderEffectPass(apkArea, CMapOutdoor::AROUND_AREA_NUM);
+	m_pkMap->RenderEffect();	// the window areas' placed effects
 }
 
 void CPythonBackground::RenderSky()

@@ -55,7 +55,7 @@ public:
 	// ---- lifetime ----
 	bool Initialize();		// the first call loads the property list; then the map object and the snow
 	void Destroy();			// environments and map gone, snow destroyed, guild areas hidden
-	void LoadPropertyList();	// "pack/property", else every file of the "Property" folder
+	void LoadPropertyList();	// "pack/property", else every file of the "property" folder on disk
 	// The frame's update at the player's local position (y in script orientation): the map and
 	// its ambience, snow centre, portals above the position, the direction markers.
 	void Update(float x, float y, float z);
@@ -76,8 +76,9 @@ public:
 	bool  IsDungeonMapName(const std::string& c_rstrName) const { return m_kSetDungeonMapName.count(c_rstrName) != 0; }
 
 	// ---- shadows ----
-	// False without a map; the stored level again: true, nothing changes; levels above 5 (and
-	// negative ones) are only stored; else the map's shadow switches and target size follow it.
+	// False without a map; the stored level again on the map it was given to: true, nothing
+	// changes; levels above 5 (and negative ones) are only stored; else the map's shadow switches
+	// and target size follow it. Every map a warp loads gets the stored level.
 	bool SetShadowLevel(int iLevel);
 	void RefreshShadowLevel();			// the level of the user settings (IWorldSettings); nothing without one
 	int  GetShadowLevel() const          { return m_iShadowLevel; }
@@ -87,6 +88,9 @@ public:
 
 	// ---- view distances (levels 0..4; others are refused) ----
 	void  SetViewDistanceSet(int iLevel, float fFarClip);	// only while a map exists
+	// Needs a current environment (else a line, the old level kept); the fog of the terrain, the
+	// objects and the trees then ends within the level's far clip; a reserved environment takes
+	// the level's fog and sky distances.
 	void  SelectViewDistanceNum(int iLevel);
 	float GetFarClip();		// 50000 without a map; an unset far clip becomes 25600 (logged once)
 	void  GetDistanceSetInfo(int* piLevel, float* pfFogStart, float* pfFogEnd, float* pfFarClip) const;
@@ -145,6 +149,7 @@ protected:
 	CSnowEnvironment  m_kSnowEnvironment;
 	uint32_t          m_dwXMasTreeLevel = 0;
 	int               m_iShadowLevel = -1;
+	uint32_t          m_dwShadowLevelMapSerial = 0;	// the map the level was given to
 	std::vector<CInstanceBase*> m_vecShadowCasters;	// the shadow pass's, kept for its storage
 	int               m_eViewDistanceNum = 0;
 	uint32_t          m_dwRenderShadowTime = 0;

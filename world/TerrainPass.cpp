@@ -501,6 +501,13 @@ int32_t CTerrainPass::GetTerrainBatchLayerCount() const
 }
 
 // mean = sum of the squared layer draws per patch / patches; 0 without a patch.
+void CTerrainPass::ClearRenderedFrame()
+{
+	m_uSplatCount = m_uPatchCount = m_uSplatSquares = 0;
+	m_vecDrawnTextures.clear();
+	m_vecRenderList.clear();
+}
+
 const std::vector<uint32_t>& CTerrainPass::GetRenderedSplatInfo(int32_t* piPatches, int32_t* piSplats, float* pfMean) const
 {
 	if (piPatches)

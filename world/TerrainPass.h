@@ -95,6 +95,9 @@ public:
 
 	int32_t GetTerrainBatchLayerCount() const;	// 6, or 0 without the bridge's batch program
 	const std::vector<uint32_t>& GetRenderedSplatInfo(int32_t* piPatches, int32_t* piSplats, float* pfMean) const;
+	// A frame that draws no terrain: no patch counted and no patch list left for the water pass
+	// (the last drawn frame's list names patches of another place and time).
+	void ClearRenderedFrame();
 	uint32_t GetWaterFaceCount() const         { return m_uWaterFaces; }
 
 	// ---- for the map's other passes and the tests ----

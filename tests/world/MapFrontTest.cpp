@@ -1,19 +1,26 @@
 // The background: view distances and far clip, the atlas, warps (names, event maps, dungeon
 // maps, failures), map loading's failure lines, the physics world's point test, the escape
-// search, shadow levels, visible parts, the splat text, direction markers and portals.
+// search, shadow levels, visible parts, the splat text, direction markers and portals, and
+// properties read from loose files.
 #include "actor/ActorBackground.h"
 #include "actor/PhysicsWorld.h"
 #include "base/MultipleTextData.h"
+#include "base/PropertyManager.h"
+#include "base/UldaPackManager.h"
 #include "tests/graphics/TestObject.h"
 #include "tests/world/MapFrontSupport.h"
+#include "tools/k4map/SampleMap.h"
 #include "world/ActorInstanceBackground.h"
 #include "world/Area.h"
 #include "world/EnvironmentData.h"
 #include "world/MapOutdoor.h"
 #include "world/PythonBackground.h"
+#include "world/WorldSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using fronttest::Named;
@@ -156,6 +163,37 @@ TEST_F(BackgroundFront, SelectingALevelCopiesFogAndSkyOnlyIntoReservedEnvironmen
 		EXPECT_FLOAT_EQ(c_rkData.m_fFogFarDistance, c.fFar) << c.c_szMap;
 		EXPECT_FLOAT_EQ(c_rkData.v3SkyBoxScale[2], c.fSky) << c.c_szMap;
 		rkBackground.SelectViewDistanceNum(0);
+	}
+}
+
+// The level the player selects bounds the fog of the map and of its trees: a near level ends
+// the fog within its far clip, a far one (25600 or more) leaves the record's distances.
+TEST_F(BackgroundFront, TheSelectedLevelBoundsTheFogAndTheTreeFog)
+{
+	m_kWorld.AddMap(Named("plain"));	// fog from 8000 to 20000
+	CPythonBackground& rkBackground = Start();
+	ASSERT_TRUE(Load("plain")) << m_strErrors;
+	ASSERT_NE(rkBackground.GetCurrentEnvironmentData(), nullptr) << m_strErrors;
+	rkBackground.SetViewDistanceSet(0, 30000.0f);	// the selected level: no limit
+	rkBackground.SetViewDistanceSet(1, 10000.0f);
+	rkBackground.SetViewDistanceSet(2, 40000.0f);
+	rkBackground.SetViewDistanceSet(3, 16000.0f);
+	struct SCase
+	{
+		int   iLevel;
+		float fNear, fFar;
+	};
+	const SCase c_akCases[] = {{1, 5000.0f, 7000.0f}, {2, 8000.0f, 20000.0f}, {3, 8000.0f, 11200.0f}, {0, 8000.0f, 20000.0f}};
+	CMapOutdoor& rkMap = rkBackground.GetMapOutdoorRef();
+	for (const SCase& c : c_akCases)
+	{
+		rkBackground.SelectViewDistanceNum(c.iLevel);
+		const SEnvironmentData& c_rkData = *rkBackground.GetCurrentEnvironmentData();
+		EXPECT_FLOAT_EQ(c_rkData.GetFogNearDistance(), c.fNear) << c.iLevel;
+		EXPECT_FLOAT_EQ(c_rkData.GetFogFarDistance(), c.fFar) << c.iLevel;
+		rkMap.ApplyEnvironmentToTrees();	// as the environment's begin does every frame
+		EXPECT_FLOAT_EQ(rkMap.GetTreeEnvironment().fFogNear, c.fNear) << c.iLevel;
+		EXPECT_FLOAT_EQ(rkMap.GetTreeEnvironment().fFogFar, c.fFar) << c.iLevel;
 	}
 }
 
@@ -477,6 +515,58 @@ TEST_F(BackgroundFront, ShadowLevelsSetTheMapsSwitchesAndTargetSize)
 	}
 }
 
+// The user's level reaches every map: a server transfer makes the background anew, warps and
+// applies the settings' level after the warp (as the network stream does); a plain warp to
+// another map keeps the level too. Each map starts with a 512 target and no character shadow.
+TEST_F(BackgroundFront, TheUsersShadowLevelReachesEveryNewMap)
+{
+	class CSettings : public IWorldSettings
+	{
+	public:
+		bool GetUserShadowLevel(int* piLevel) override
+		{
+			*piLevel = 4;
+			return true;
+		}
+		void        StoreSoftwareTiling(bool) override {}
+		const char* GetLocalePath() override { return fronttest::c_szLocale; }
+	} kSettings;
+	m_kWorld.AddMap(Named("first"));
+	m_kWorld.AddMap(Named("second"));
+	m_kWorld.AddAtlas("first", 0, 0, 1, 1);
+	m_kWorld.AddAtlas("second", 25600, 0, 1, 1);
+	CPythonBackground& rkBackground = Start();
+
+	struct SStep
+	{
+		const char* c_szWhat;
+		bool        bTransfer;	// else a plain warp
+		uint32_t    dwX;
+	};
+	const SStep c_akSteps[] = {
+		{"first transfer", true, 1000},
+		{"second transfer", true, 26600},
+		{"third transfer", true, 1000},
+		{"warp to the other map", false, 26600},
+	};
+	for (const SStep& c : c_akSteps)
+	{
+		if (c.bTransfer)
+		{
+			rkBackground.Destroy();
+			maptest::ErrorsOf([&] { rkBackground.Initialize(); });
+		}
+		ASSERT_TRUE(Warp(c.dwX, 1000)) << c.c_szWhat << ": " << m_strErrors;
+		if (c.bTransfer)
+			rkBackground.RefreshShadowLevel();
+		CMapOutdoor& rkMap = rkBackground.GetMapOutdoorRef();
+		EXPECT_EQ(rkBackground.GetShadowLevel(), 4) << c.c_szWhat;
+		EXPECT_TRUE(rkMap.IsDrawShadow()) << c.c_szWhat;
+		EXPECT_TRUE(rkMap.IsDrawCharacterShadow()) << c.c_szWhat;
+		EXPECT_EQ(rkMap.GetShadowTextureSize(), 2048u) << c.c_szWhat;
+	}
+}
+
 TEST_F(BackgroundFront, VisiblePartsOutsideTheTableAreRefused)
 {
 	CPythonBackground kNoMap;
@@ -692,4 +782,47 @@ TEST_F(BackgroundFront, TheDecorationTreesPlaceIsReadOnlyFromThreeNumbers)
 		const bool c_bLine = strErrors.find("XMASTREEPOSITION needs three numbers") != std::string::npos;
 		EXPECT_EQ(c_bLine, !c.bPlace && !c.vecTokens.empty()) << c.c_szName << ": " << strErrors;
 	}
+}
+
+// Loose property files instead of the property archive: the sample map's properties lie in the
+// working folder under "property/" (the names the archives give them), the rest of the map in
+// the packs. Every property is registered when the world starts and the map's objects take
+// their kinds from them.
+TEST_F(BackgroundFront, LoosePropertyFilesPlaceTheMapsObjects)
+{
+	std::string strError;
+	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
+	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
+	{
+		if (!c_rkEntry.is_regular_file())
+			continue;
+		const std::string c_strName = std::filesystem::relative(c_rkEntry.path(), "src").generic_string();
+		if (c_strName.starts_with("property/"))
+		{
+			std::filesystem::create_directories(std::filesystem::path(c_strName).parent_path());
+			std::filesystem::copy_file(c_rkEntry.path(), c_strName);
+			continue;
+		}
+		std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
+		m_kWorld.AddFile(c_strName, std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
+	}
+	ASSERT_EQ(CUldaPackManager::Instance().GetSearchMode(), PACK_SEARCH_DISK_FIRST);
+	CPythonBackground& rkBackground = Start();
+	EXPECT_EQ(CPropertyManager::Instance().GetCount(), 4u) << "house, dungeon block and two trees";
+
+	ASSERT_TRUE(Load("sample_a1", 25600.0f, 25600.0f)) << m_strErrors;
+	size_t uObjects = 0, uPlaced = 0;
+	for (const CArea* c_pkArea : rkBackground.GetMapOutdoorRef().GetLoadedAreas())
+		for (size_t i = 0; i < c_pkArea->GetObjectCount(); ++i)
+		{
+			const CArea::SObjectData*     c_pkData     = nullptr;
+			const CArea::SObjectInstance* c_pkInstance = nullptr;
+			ASSERT_TRUE(c_pkArea->GetObjectDataPointer(i, &c_pkData));
+			ASSERT_TRUE(c_pkArea->GetObjectInstancePointer(i, &c_pkInstance));
+			EXPECT_TRUE(CPropertyManager::Instance().Get(c_pkData->dwCRC, nullptr)) << c_pkData->dwCRC;
+			++uObjects;
+			uPlaced += c_pkInstance->dwType != 0 ? 1 : 0;
+		}
+	EXPECT_GT(uObjects, 0u);
+	EXPECT_GT(uPlaced, 0u) << "the trees and the dungeon block (no model factory here for the house)";
 }

@@ -1,8 +1,10 @@
 // The map's rendered-object statistics over the sample map whose block (0, 1) holds two houses
 // of one property and a dungeon block of ours (model and property writers): the area pass
 // counts what it drew and the properties it came from, every frame anew, and the map manager
-// answers the map's counts.
+// answers the map's counts; the effect pass over an effect placed on the same block.
 #include "base/ResourceManager.h"
+#include "effect/EffectInstance.h"
+#include "effect/EffectManager.h"
 #include "graphics/AttributeData.h"
 #include "graphics/CollisionInstance.h"
 #include "graphics/StateManager.h"
@@ -141,6 +143,56 @@ TEST(MapRenderedObjects, TheAreaPassCountsWhatItDrewEveryFrame)
 		SCounts kAfter;
 		kManager.GetRenderedGraphicThingInstanceNum(&kAfter.dwObjects, &kAfter.dwProperties);
 		EXPECT_EQ(kAfter, (SCounts{0, 0})) << "without a map";
+	}
+	DestroyModelInstancePools();
+	DestroyCollisionInstancePools();
+}
+
+// The map's effect pass belongs to the object part: while the part is hidden the area effects
+// are neither updated nor drawn (a finished one stays in its table until the part shows again).
+TEST(MapEffectPass, TheAreaEffectsWaitWhileTheObjectPartIsHidden)
+{
+	const uint32_t c_dwEffect = 4300003;
+	K4Map::SAreaFile   kArea;
+	K4Map::SAreaObject kObject;
+	kObject.dwPropertyCRC = c_dwEffect;
+	kObject.afPosition[0] = 6000.0f;
+	kObject.afPosition[1] = -31600.0f;
+	kArea.vecObjects = {kObject};
+
+	CMapWorld   kWorld;
+	std::string strError;
+	ASSERT_TRUE(AddSampleMap(kWorld, "src", K4Map::WriteAreaData(kArea), &strError)) << strError;
+	kWorld.AddMeshFiles("d:/vesk work/effect/");
+	kWorld.AddFile("d:/vesk work/effect/counted.mse", effecttest::RingScript(0.1f, true));
+	kWorld.AddFile("property/counted/effect.pre", areatest::Property(c_dwEffect, "Effect", "EffectFile\t\"d:/vesk work/effect/counted.mse\"\r\n"));
+	ASSERT_TRUE(kWorld.Seal());
+	CEffectManager kEffects;
+	CStateManager  kStates;
+	{
+		CMapManager kManager;
+		ASSERT_TRUE(kManager.GetPropertyManager().Register("property/counted/effect.pre"));
+		const std::string c_strErrors = ErrorsOf([&] { EXPECT_TRUE(kManager.LoadMap("sample_a1", 6000.0f, 31600.0f, 0.0f)); });
+		ASSERT_TRUE(kManager.IsMapReady()) << c_strErrors;
+		CMapOutdoor& rkMap = kManager.GetMapOutdoorRef();
+		CArea*       pkEffectArea = nullptr;
+		for (uint8_t i = 0; i < CMapOutdoor::AROUND_AREA_NUM; ++i)
+		{
+			CArea* pkArea = nullptr;
+			if (rkMap.GetAreaPointer(i, &pkArea) && pkArea && pkArea->GetEffectCount() > 0)
+				pkEffectArea = pkArea;
+		}
+		ASSERT_NE(pkEffectArea, nullptr) << c_strErrors;
+		ASSERT_EQ(pkEffectArea->GetEffectCount(), 1u);
+		pkEffectArea->GetEffectTable().begin()->second->Deactivate();	// finishes at its next update
+		kWorld.Step(0.2f);
+
+		rkMap.SetVisiblePart(CMapOutdoor::PART_OBJECT, false);
+		ErrorsOf([&] { rkMap.RenderEffect(); });
+		EXPECT_EQ(pkEffectArea->GetEffectCount(), 1u) << "not updated while the object part is hidden";
+		rkMap.SetVisiblePart(CMapOutdoor::PART_OBJECT, true);
+		ErrorsOf([&] { rkMap.RenderEffect(); });
+		EXPECT_EQ(pkEffectArea->GetEffectCount(), 0u) << "updated once the part shows";
 	}
 	DestroyModelInstancePools();
 	DestroyCollisionInstancePools();

@@ -19,6 +19,7 @@ namespace maptest
 		void AddImage(const std::string& c_rstrName, uint32_t dwARGB = 0xFF808080);	// a small PNG
 		void AddMeshFiles(const std::string& c_rstrFolder) { effecttest::AddRingFiles(m_kEnvironment, c_rstrFolder); }	// the ring effect's mesh
 		bool Seal() { return m_kEnvironment.Seal(); }
+		void Step(float fSeconds) { m_kEnvironment.Step(fSeconds); }	// the effect clock
 
 	private:
 		effecttest::CEnvironment m_kEnvironment;

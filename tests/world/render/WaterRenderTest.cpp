@@ -132,3 +132,34 @@ TEST_F(WaterRender, TheEnvironmentPutsBackLightingAndFogAroundTheTerrain)
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_LIGHTING), 0u);
 	EXPECT_EQ(STATEMANAGER.GetRenderState(D3DRS_FOGENABLE), 0u);
 }
+
+// The terrain pass runs while the terrain part (bit 0) shows and the map's setting does not say
+// "TerrainVisible 0"; a frame that leaves it out counts no terrain patch and leaves the water
+// pass no list of an earlier frame.
+TEST_F(WaterRender, TheTerrainPartAndTheMapSettingHideTheTerrain)
+{
+	CMapOutdoor& rkMap = m_pkManager->GetMapOutdoorRef();
+	auto DrawnPatches = [&] {
+		Draw(8000.0f, -8000.0f + 3000.0f, 4500.0f);
+		int32_t iPatches = -1, iSplats = -1;
+		float   fMean = 0.0f;
+		rkMap.GetTerrainPass().GetRenderedSplatInfo(&iPatches, &iSplats, &fMean);
+		return iPatches;
+	};
+	ASSERT_GT(DrawnPatches(), 0);
+	rkMap.SetVisiblePart(CMapOutdoor::PART_TERRAIN, false);
+	EXPECT_EQ(DrawnPatches(), 0) << "the terrain part hidden";
+	EXPECT_EQ(rkMap.GetWaterFaceCount(), 0u) << "no list of the frame before for the water";
+	rkMap.SetVisiblePart(CMapOutdoor::PART_TERRAIN, true);
+	EXPECT_GT(DrawnPatches(), 0);
+
+	// The same setting with "TerrainVisible 0", read from a loose file.
+	std::ifstream kIn("src/sample_a1/setting.txt", std::ios::binary);	// the writer names files in lower case
+	std::string   strSetting((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(strSetting.empty());
+	std::filesystem::create_directories("hidden");
+	std::ofstream("hidden/Setting.txt", std::ios::binary) << strSetting << "TerrainVisible\t0\r\n";
+	maptest::ErrorsOf([&] { EXPECT_TRUE(rkMap.LoadSetting("hidden/Setting.txt")); });
+	ASSERT_FALSE(rkMap.IsTerrainVisibleSetting());
+	EXPECT_EQ(DrawnPatches(), 0) << "the map's setting hides the terrain";
+}
