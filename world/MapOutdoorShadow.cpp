@@ -147,6 +147,10 @@ bool CMapOutdoor::BeginRenderCharacterShadowToTexture(bool bCasters)
 	const bool c_bResized = m_pkCharacterShadowTexture && uint32_t(m_pkCharacterShadowTexture->GetImageDescWidth()) != GetShadowTextureSize();
 	if (m_pkTerrainPass->TakeShadowTextureRecreate() || c_bResized)
 		CreateCharacterShadowTexture();
+	// No target (its creation failed at every size): the device keeps the frame's camera and
+	// states, since the caller ends only a pass that began.
+	if (!m_pkCharacterShadowTexture || !m_pkCharacterShadowTexture->IsValid())
+		return false;
 
 	CStateManager& rkState = STATEMANAGER;
 	const SVector3& c_rkTarget = pkCamera->GetTarget();
@@ -168,8 +172,6 @@ bool CMapOutdoor::BeginRenderCharacterShadowToTexture(bool bCasters)
 	rkState.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 	m_kShadowPassSaved.bBegun = true;
 
-	if (!m_pkCharacterShadowTexture || !m_pkCharacterShadowTexture->IsValid())
-		return false;
 	m_pkCharacterShadowTexture->SetRenderTarget();
 	// Nothing to draw into a target that holds its clear: the target stays as it is (pushed and
 	// popped all the same, so the passes after it find the device as before).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -277,10 +278,31 @@ TEST_F(MapShadow, TheShadowTargetHalvesDownToNoneWhenItCannotBeMade)
 		EXPECT_NE(c_strErrors.find(c_szSize), std::string::npos) << c_szSize;
 	EXPECT_EQ(c_strErrors.find("failed at size 128 "), std::string::npos);
 
-	// Without a target the pass does not begin; its end restores what the begin changed.
+	// Without a target the pass does not begin and leaves the frame's camera and states on the
+	// device (the background ends only a pass that began).
 	Look(SVector3(0.0f, -100.0f, 100.0f), SVector3());
-	EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture());
-	m_kMap.EndRenderCharacterShadowToTexture();
+	{
+		CStateManager kState;
+		SMatrix kView, kProjection;
+		MatrixLookAt(&kView, SVector3(0.0f, -100.0f, 100.0f), SVector3(), SVector3(0.0f, 0.0f, 1.0f));
+		MatrixPerspectiveFov(&kProjection, 1.0f, 1.0f, 10.0f, 5000.0f);
+		kState.SetTransform(D3DTS_VIEW, &kView);
+		kState.SetTransform(D3DTS_PROJECTION, &kProjection);
+		kState.SetRenderState(D3DRS_LIGHTING, 1);
+		kState.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF102030);
+		const uint32_t c_uBefore = kState.GetVersionCounter();
+		EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture());
+		EXPECT_EQ(kState.GetVersionCounter(), c_uBefore) << "no state is touched";
+		SMatrix kNow;
+		kState.GetTransform(D3DTS_VIEW, &kNow);
+		EXPECT_EQ(std::memcmp(&kNow, &kView, sizeof(kNow)), 0) << "the camera's view stays";
+		kState.GetTransform(D3DTS_PROJECTION, &kNow);
+		EXPECT_EQ(std::memcmp(&kNow, &kProjection, sizeof(kNow)), 0) << "the camera's projection stays";
+		EXPECT_EQ(kState.GetRenderState(D3DRS_LIGHTING), 1u);
+		EXPECT_EQ(kState.GetRenderState(D3DRS_TEXTUREFACTOR), 0xFF102030u);
+		m_kMap.EndRenderCharacterShadowToTexture();	// an end without a begin changes nothing either
+		EXPECT_EQ(kState.GetVersionCounter(), c_uBefore);
+	}
 
 	// The graphics option asks for none at all: nothing is tried.
 	CGraphicBase::ms_bLowTextureMemory = true;
