@@ -527,6 +527,8 @@ void CGrannyModelInstance::RenderLightmapped()
 	for (int iMesh : m_pkModel->GetRenderList(false, 1))
 	{
 		const CGrannyMesh* c_pkMesh = m_pkModel->GetMeshPointer(iMesh);
+		if (!c_pkMesh || size_t(iMesh) >= m_vecMeshMatrices.size())
+			continue;
 		pkIndices->SetIndices(c_pkMesh->GetVertexBase());
 		STATEMANAGER.SetTransform(D3DTS_WORLD, &m_vecMeshMatrices[size_t(iMesh)]);
 		for (const SGrannyTriangleGroup& c_rkGroup : c_pkMesh->GetTriangleGroupList(1))

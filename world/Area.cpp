@@ -56,6 +56,7 @@ namespace
 			if (CSoundManager::IsInstance())
 				CSoundManager::Instance().SetSoundVolume3D(iVoice, fVolume);
 		}
+		float GetSoundVolume() override { return CSoundManager::IsInstance() ? CSoundManager::Instance().GetSoundVolume() : 0.0f; }
 	};
 
 	IAreaAmbiencePlayer& AmbiencePlayer()
@@ -140,18 +141,28 @@ namespace
 		return kMatrix;
 	}
 
-	// The building's model has meshes of the second (blended) material pass at its current detail.
-	bool HasBlendPass(const CGraphicThingInstance* c_pkInstance)
+	// Whether the building's models at their current detail have meshes of the material type:
+	// 0 the ordinary meshes of the opaque pass, 1 the two-texture meshes of the blended pass.
+	bool HasMeshesOfType(const CGraphicThingInstance* c_pkInstance, int iType)
 	{
 		for (size_t i = 0; i < c_pkInstance->GetPartCount(); ++i)
 		{
 			const CGrannyLODController* c_pkPart = c_pkInstance->GetPart(int(i));
 			const CGrannyModelInstance* c_pkModelInstance = c_pkPart ? c_pkPart->GetModelInstance() : nullptr;
 			const CGrannyModel* c_pkModel = c_pkModelInstance ? c_pkModelInstance->GetModel() : nullptr;
-			if (c_pkModel && (!c_pkModel->GetRenderList(false, 1).empty() || !c_pkModel->GetRenderList(true, 1).empty()))
+			if (c_pkModel && (!c_pkModel->GetRenderList(false, iType).empty() || !c_pkModel->GetRenderList(true, iType).empty()))
 				return true;
 		}
 		return false;
+	}
+
+	bool HasBlendPass(const CGraphicThingInstance* c_pkInstance) { return HasMeshesOfType(c_pkInstance, 1); }
+
+	// Each mesh is drawn once, in the pass of its material: a building stays out of the opaque
+	// pass only when every mesh it has is a two-texture one (the blended pass draws those alone).
+	bool IsSecondPassOnly(const CGraphicThingInstance* c_pkInstance)
+	{
+		return HasBlendPass(c_pkInstance) && !HasMeshesOfType(c_pkInstance, 0);
 	}
 
 	float EyeDistanceSq(const CGraphicObjectInstance* c_pkObject)
@@ -886,6 +897,14 @@ void CArea::Update()
 		pkThing->Update();
 		pkThing->Deform();
 	}
+	// Dungeon blocks are updated and posed every frame as well.
+	for (CDungeonBlock* pkBlock : m_kVec_pkDungeonBlock)
+	{
+		if (!pkBlock->IsShow())
+			continue;
+		pkBlock->Update();
+		pkBlock->Deform();
+	}
 }
 
 void CArea::UpdateAroundAmbience(float fX, float fY, float fZ)
@@ -964,7 +983,9 @@ void CArea::SAmbienceInstance::UpdateLoopSound(float fxListener, float fyListene
 		if (iPlaySoundIndex == -1)
 			return;
 	}
-	rkPlayer.SetSoundVolume3D(iPlaySoundIndex, GetVolume(float(c_dDistance)));
+	// The falloff within the effect volume the player set: the slider and the mute hold for the
+	// loop as for every other sound.
+	rkPlayer.SetSoundVolume3D(iPlaySoundIndex, GetVolume(float(c_dDistance)) * rkPlayer.GetSoundVolume());
 }
 
 float CArea::SAmbienceInstance::GetVolume(float fDistance) const
@@ -1079,7 +1100,7 @@ void CArea::RenderCollision()
 void CArea::CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const
 {
 	for (CGraphicThingInstance* pkThing : m_kVec_pkBuilding)
-		if (pkThing->IsShow() && !HasBlendPass(pkThing))
+		if (pkThing->IsShow() && !IsSecondPassOnly(pkThing))
 			rkList.push_back(pkThing);
 }
 

@@ -29,8 +29,9 @@ class CSpeedTreeWrapper;
 class IAreaAmbiencePlayer : public IAmbienceSoundPlayer
 {
 public:
-	virtual void StopSound3D(int iVoice)                     = 0;
-	virtual void SetSoundVolume3D(int iVoice, float fVolume) = 0;
+	virtual void  StopSound3D(int iVoice)                     = 0;
+	virtual void  SetSoundVolume3D(int iVoice, float fVolume) = 0;
+	virtual float GetSoundVolume()                            = 0;	// the effect volume, 0 while muted
 };
 
 // The character shadow as the area pass gives it to its receivers: the target on stage 1 with
@@ -171,8 +172,10 @@ public:
 	void RenderDungeon(SAreaRenderedObjects* pkRendered = nullptr);	// the blocks drawn appended when given
 	// Debug: the collision shapes of the shown trees, buildings and dungeon blocks, solid and black.
 	void RenderCollision();
-	void CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const;	// shown, no second pass
-	void CollectBlendRenderObjects(std::vector<CGraphicThingInstance*>& rkList) const;	// shown, with a second pass
+	// The shown buildings with ordinary meshes (the opaque pass draws those), and the shown ones
+	// with two-texture meshes (the blended pass draws those): a building with both is in both.
+	void CollectOpaqueBuildings(std::vector<CGraphicThingInstance*>& rkList) const;
+	void CollectBlendRenderObjects(std::vector<CGraphicThingInstance*>& rkList) const;
 
 	// The objects.
 	size_t GetObjectCount() const                   { return m_kVec_kObjectData.size(); }

@@ -155,6 +155,12 @@ void CDungeonBlock::GetBoundingSphere(SVector3* pv3Center, float* pfRadius)
 void CDungeonBlock::OnUpdate()
 {
 	UpdateTransform();
+	// The block's models are never animated: each frame advances them at rate 30 by no time.
+	for (CDungeonModelInstance* pkInstance : m_kVec_pkModelInstance)
+	{
+		pkInstance->AdvanceTime(30);
+		pkInstance->AddElapsed(0.0f);
+	}
 }
 
 void CDungeonBlock::OnDeform()
@@ -165,8 +171,13 @@ void CDungeonBlock::OnDeform()
 
 void CDungeonBlock::OnRender()
 {
+	// The lightmapped walls and floors (two-texture meshes: the image and its lightmap on stages
+	// 0 and 1) draw lightmapped; ordinary meshes, which that pass leaves, draw as any model's.
 	for (CDungeonModelInstance* pkInstance : m_kVec_pkModelInstance)
+	{
 		pkInstance->RenderDeformedAndRigid();
+		pkInstance->RenderLightmapped();
+	}
 }
 
 void CDungeonBlock::OnUpdateCollisionData(const CStaticCollisionDataVector* c_pkCollisionData)

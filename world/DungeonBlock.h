@@ -42,12 +42,12 @@ public:
 
 	uint32_t GetType() const override { return TypeId(); }
 	void     GetBoundingSphere(SVector3* pv3Center, float* pfRadius) override;	// the local centre by the world matrix
-	void     OnRender() override;		// each model instance, textured, at the model's rigid stride
+	void     OnRender() override;		// each model instance: its ordinary meshes, then its lightmapped ones
 	void     OnRenderPass5() override {}
 	void     OnRenderPass6() override {}
 	void     OnRenderPass7() override { RenderShadowReceiver(); }
 	void     OnRenderPass8() override {}
-	void     OnUpdate() override;		// the world matrix from position and rotation
+	void     OnUpdate() override;		// the world matrix from position and rotation; each model advanced by (30, 0)
 	void     OnDeform() override;		// each model instance posed (and deformed) by the world matrix
 	void     OnUpdateCollisionData(const CStaticCollisionDataVector* c_pkCollisionData) override;
 	void     OnUpdateHeightInstance(CAttributeInstance*) override {}

@@ -1,3 +1,4 @@
+#include "tests/sound/SoundTestFixture.h"
 #include "tests/world/AreaTestSupport.h"
 #include "world/Area.h"
 
@@ -27,6 +28,8 @@ namespace
 			std::snprintf(sz, sizeof(sz), "volume %d %.2f", iVoice, double(fVolume));
 			vecCalls.push_back(sz);
 		}
+
+		float GetSoundVolume() override { return 1.0f; }
 
 		std::vector<std::string> vecCalls;
 		int                      iNextVoice = 4;
@@ -140,4 +143,48 @@ TEST(AreaAmbience, PlayTypesMatchExactlyAndAnAreaStopsItsLoopsWhenCleared)
 	kRecorder.vecCalls.clear();
 	kArea.Clear();
 	EXPECT_EQ(kRecorder.vecCalls, (std::vector<std::string>{"stop 4"}));
+}
+
+// A looping ambience through the sound manager on a loopback device: the voice takes the
+// falloff within the effect volume, follows the slider on the next update and is silent while
+// the client is muted, until it is unmuted.
+TEST_F(SoundManagerFixture, ALoopingAmbienceFollowsTheEffectVolumeAndTheMute)
+{
+	CArea::SAmbienceInstance k = Emitter(1000, 0.5f);
+	k.AmbienceSoundVector = {"long.wav"};
+	k.pfnUpdate = &CArea::SAmbienceInstance::UpdateLoopSound;
+	auto VoiceVolume = [&] {
+		float fVolume = -1.0f;
+		if (k.iPlaySoundIndex >= 0)
+			CSoundManager::GetManager3D().GetVoice(k.iPlaySoundIndex)->GetVolume(fVolume);
+		return fVolume;
+	};
+	struct SStep
+	{
+		const char* c_szWhat;
+		float       fSoundVolume;	// below 0: muted
+		float       fListenerX, fVolume;
+	};
+	const SStep c_akSteps[] = {
+		{"full volume near the source", 1.0f, 100.0f, 1.0f},
+		{"the slider at 0.1", 0.1f, 100.0f, 0.1f},
+		{"falloff within the slider", 0.1f, 750.0f, 0.05f},
+		{"muted", -1.0f, 750.0f, 0.0f},
+		{"unmuted", 0.1f, 100.0f, 0.1f},
+	};
+	for (const SStep& c : c_akSteps)
+	{
+		if (c.fSoundVolume < 0.0f)
+			m_kSound.Mute();
+		else
+		{
+			if (m_kSound.IsMuted())
+				m_kSound.Unmute();
+			m_kSound.SetSoundVolume(c.fSoundVolume);
+		}
+		k.__Update(c.fListenerX, 0.0f, 0.0f);
+		ASSERT_GE(k.iPlaySoundIndex, 0) << c.c_szWhat;
+		EXPECT_NEAR(VoiceVolume(), c.fVolume, 1e-4f) << c.c_szWhat;
+	}
+	m_kSound.StopSound3D(k.iPlaySoundIndex);
 }
