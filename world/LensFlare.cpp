@@ -137,13 +137,17 @@ void CFlare::Render(float fSunX, float fSunY, float fIntensity) const
 	SMatrix kOrtho;
 	MatrixOrthoOffCenter(&kOrtho, 0.0f, c_fWidth, c_fHeight, 0.0f, -1.0f, 1.0f);
 	CFlareStates kStates(D3DBLEND_ONE, kOrtho);
+	// From the sun towards the screen centre: -1 on the sun, 0 at the centre, 1 at the sun's
+	// mirror point beyond it.
 	const float c_fDX = c_fWidth * 0.5f - fSunX, c_fDY = c_fHeight * 0.5f - fSunY;
 	for (const SFlareElement& c_rkElement : m_vecElements)
 	{
-		const float c_fX = fSunX + c_fDX * 2.0f * c_rkElement.fPosition;
-		const float c_fY = fSunY + c_fDY * 2.0f * c_rkElement.fPosition;
-		const uint32_t c_dwColor = PackColorARGBClamped(c_rkElement.afColor[0], c_rkElement.afColor[1], c_rkElement.afColor[2],
-		                                                c_rkElement.afColor[3] * fIntensity);
+		const float c_fT = c_rkElement.fPosition + 1.0f;
+		const float c_fX = fSunX + c_fDX * c_fT;
+		const float c_fY = fSunY + c_fDY * c_fT;
+		// The brightness scales every channel: the additive elements fade as a whole.
+		const uint32_t c_dwColor = PackColorARGBClamped(c_rkElement.afColor[0] * fIntensity, c_rkElement.afColor[1] * fIntensity,
+		                                                c_rkElement.afColor[2] * fIntensity, c_rkElement.afColor[3] * fIntensity);
 		DrawQuad(c_rkElement.pkImage, c_fX, c_fY, c_rkElement.fWidth * 0.5f, c_rkElement.fWidth * 0.5f, c_dwColor);
 	}
 }

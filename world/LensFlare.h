@@ -12,7 +12,7 @@
 
 class CGraphicImageInstance;
 
-// The flare elements: owned images with their place on the flare line (0 at the sun, 0.5 at the
+// The flare elements: owned images with their place on the flare line (-1 at the sun, 0 at the
 // screen centre, 1 mirrored beyond it), width in pixels and colour.
 class CFlare
 {
@@ -37,7 +37,7 @@ public:
 	void Init(const std::string& c_rstrDirectory);
 	void ClearElements();
 	// Draws the elements along the line from (fSunX, fSunY) through the screen centre (pixels),
-	// each colour's alpha scaled by the intensity.
+	// each colour's red, green, blue and alpha scaled by the intensity.
 	void Render(float fSunX, float fSunY, float fIntensity) const;
 
 	const std::vector<SFlareElement>& GetElements() const { return m_vecElements; }

@@ -9,6 +9,7 @@
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageInstance.h"
 #include "world/EnvironmentData.h"
+#include "world/LensFlare.h"
 #include "world/MapOutdoor.h"
 #include "world/ScreenFilter.h"
 #include "world/SkyClock.h"
@@ -599,4 +600,40 @@ TEST_F(CSkyRenderTest, AScreenBarWithNothingToShowIsNotDrawn)
 	kFlare.RenderBrightening();
 	EXPECT_NE(CGraphicDevice::GetDrawCounts().uStateManagerDraws, c_uBefore) << "the flare's bar at an intensity that shows";
 	EndFrameAndCapture();
+}
+
+// The flare elements lie on the line from the sun through the screen centre, -1 on the sun, 0
+// at the centre and 1 at the mirror point; the brightness scales their red, green, blue and
+// alpha. Only "flare1.dds" shows: element 2 (-0.5, white) and element 4 (0.2, blue 0.3 0.5 1).
+TEST_F(CSkyRenderTest, FlareElementsSitOnTheSunLineAndFadeAsAWhole)
+{
+	// The other images clear (the blend takes their alpha): only flare1's elements show.
+	for (const char* c_sz : {"flare1.dds", "flare2.dds", "flare3.dds", "flare4.dds", "flare6.dds"})
+		WriteBytes(std::string("d:/vesk work/environment/") + c_sz,
+		           WriteImage(Solid(16, 16, std::strcmp(c_sz, "flare1.dds") == 0 ? 0xFFFFFFFF : 0x00000000), IMAGE_WRITE_DDS_ARGB));
+	CFlare kFlare;
+	kFlare.Init("d:/vesk work/environment");
+	ASSERT_EQ(kFlare.GetElements().size(), 8u);
+	auto Draw = [&](float fIntensity) {
+		BeginFrame(0xFF000000);
+		kFlare.Render(32.0f, 64.0f, fIntensity);	// the sun left of the centre (64, 64)
+		return EndFrameAndCapture();
+	};
+	const rendertest::SRGBImage c_kFull = Draw(1.0f);
+	// Element 2 at 32 + 0.5 x 32 = 48, element 4 at 32 + 1.2 x 32 = 70.4 (each 32 pixels wide).
+	const uint8_t* c_pbyWhite = c_kFull.At(42, 64);
+	const uint8_t* c_pbyBlue  = c_kFull.At(78, 64);
+	EXPECT_GT(c_pbyWhite[0], 200) << "element 2 between the sun and the centre";
+	EXPECT_NEAR(c_pbyWhite[0], c_pbyWhite[2], 8) << "white, not the blue element";
+	EXPECT_GT(c_pbyBlue[2], 150) << "element 4 past the centre";
+	EXPECT_LT(c_pbyBlue[0], c_pbyBlue[2] / 2);
+	EXPECT_LT(c_kFull.At(4, 64)[0], 8) << "nothing drawn at the screen's edge";
+
+	const rendertest::SRGBImage c_kHalf = Draw(0.5f);
+	for (int iChannel = 0; iChannel < 3; ++iChannel)
+	{
+		// Colour and alpha each halved: a quarter of the full picture, the blend taking the alpha.
+		const int c_iFull = c_kFull.At(42, 64)[iChannel], c_iHalf = c_kHalf.At(42, 64)[iChannel];
+		EXPECT_NEAR(c_iHalf, c_iFull / 4, 8) << "channel " << iChannel;
+	}
 }
