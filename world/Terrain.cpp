@@ -851,6 +851,8 @@ CGraphicImageTexture* CTerrain::AddTexture32(uint32_t uTexture, const uint8_t* c
 		}
 		pkTexture->Unlock(uLevel);
 	}
+	// Filled once: the bridge keeps no CPU copy of the levels after their upload.
+	pkTexture->ReleaseCpuCopy();
 	rkSplat.pkTexture = pkTexture;
 	return pkTexture;
 }
