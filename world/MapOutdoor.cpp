@@ -624,6 +624,7 @@ bool CMapOutdoor::LoadArea(uint16_t wBlockX, uint16_t wBlockY, uint16_t, uint16_
 	pkArea->Load(BlockFolder(GetDataFolder(), wBlockX, wBlockY).c_str());
 	m_kVec_pkArea.push_back(pkArea);
 	pkArea->EnablePortal(m_bEnablePortal);
+	++m_dwAreaLoadCount;
 	return true;
 }
 

@@ -147,6 +147,9 @@ public:
 	bool isAreaLoaded(uint16_t wX, uint16_t wY) const;
 	const TTerrainPtrVector& GetLoadedTerrains() const  { return m_kVec_pkTerrain; }
 	const TAreaPtrVector&    GetLoadedAreas() const     { return m_kVec_pkArea; }
+	// Counts the areas loaded into the map object: an area loaded since a count was taken knows
+	// nothing of what was given to the areas before it (the shown portals).
+	uint32_t                 GetAreaLoadCount() const   { return m_dwAreaLoadCount; }
 	const TTerrainPtrVector& GetGarbageTerrains() const { return m_kVec_pkTerrainDelete; }
 	const TAreaPtrVector&    GetGarbageAreas() const    { return m_kVec_pkAreaDelete; }
 	void GetCurrentBlock(int16_t* psX, int16_t* psY) const { *psX = m_sCurCoordX; *psY = m_sCurCoordY; }
@@ -283,6 +286,7 @@ protected:
 	float       m_fWaterTexCoordBase = 0.00125f;
 	int32_t     m_lBaseX = 0, m_lBaseY = 0;
 	bool        m_bSettingTerrainVisible = false;
+	uint32_t    m_dwAreaLoadCount = 0;
 	std::string m_strEnvironmentFileName;
 	std::string m_strEnvironmentDataName;
 	CTextureSet m_kTextureSet;

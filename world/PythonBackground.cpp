@@ -128,8 +128,13 @@ void CPythonBackground::__UpdatePortals(float x, float y, float z)
 	FGetPortalID                kPortal;
 	RangeTester<FGetPortalID>   kTester(&kPortal);
 	CCullingManager::Instance().RayTrace(SVector3(x, -y, z), SVector3(0.0f, 0.0f, 25000.0f), &kTester);
-	if (kPortal.m_kSet_iPortalID == m_kSetShowingPortalID)
+	// The same ids change nothing for the areas that have them; an area loaded since (a block
+	// crossed) has none yet and gets them all the same.
+	const uint32_t c_dwAreaLoads = m_pkMap->GetAreaLoadCount();
+	if (kPortal.m_kSet_iPortalID == m_kSetShowingPortalID && c_dwAreaLoads == m_dwPortalAreaLoads && m_dwPortalMapSerial == GetMapSerial())
 		return;
+	m_dwPortalAreaLoads = c_dwAreaLoads;
+	m_dwPortalMapSerial = GetMapSerial();
 	ClearPortal();
 	for (int32_t iID : kPortal.m_kSet_iPortalID)
 		ShowPortal(iID);

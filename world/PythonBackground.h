@@ -158,6 +158,7 @@ protected:
 	bool              m_bPropertyListLoaded = false;
 	SViewDistanceSet  m_akViewDistanceSet[NUM_DISTANCE_SET];
 	std::set<int32_t>     m_kSetShowingPortalID;
+	uint32_t              m_dwPortalAreaLoads = 0, m_dwPortalMapSerial = 0;	// the areas the set was given to
 	std::set<std::string> m_kSetDungeonMapName;
 };
 

@@ -743,6 +743,37 @@ TEST_F(BackgroundFront, PortalsChangeTheAreasOnlyWhenTheSetAboveChanges)
 	EXPECT_EQ(pkArea->GetShowingPortalIDSet(), (std::set<int>{3, 6}));
 }
 
+// Crossing blocks under the same ceiling ids: the areas loaded by the crossing get the ids the
+// areas before them have.
+TEST_F(BackgroundFront, AreasLoadedUnderTheSamePortalsShowThem)
+{
+	fronttest::SMap kMap = Named("long_dungeon");
+	kMap.iSizeX = 4;
+	m_kWorld.AddMap(kMap);
+	m_kWorld.AddAtlas("long_dungeon", 0, 0, 4, 1);
+	CPythonBackground& rkBackground = Start();
+	rkBackground.RegisterDungeonMapName("long_dungeon");
+	ASSERT_TRUE(Warp(1000, 1000)) << m_strErrors;
+	for (float x : {1000.0f, 3.0f * 25600.0f + 1000.0f})
+	{
+		CTestObject* pkCeiling = Place(SVector3(x, -1000.0f, 500.0f), 300.0f);
+		pkCeiling->SetPortal(0, 3);
+		pkCeiling->SetPortal(1, 5);
+	}
+	auto Frame = [&](float x) { maptest::ErrorsOf([&] { rkBackground.Update(x, 1000.0f, 0.0f); }); };
+	Frame(1000.0f);
+	const uint32_t c_dwLoads = rkBackground.GetMapOutdoorRef().GetAreaLoadCount();
+	Frame(3.0f * 25600.0f + 1000.0f);	// blocks 2 and 3 come in
+	ASSERT_GT(rkBackground.GetMapOutdoorRef().GetAreaLoadCount(), c_dwLoads);
+	EXPECT_EQ(rkBackground.GetShowingPortalIDs(), (std::set<int32_t>{3, 5}));
+	CArea* pkArea = nullptr;
+	ASSERT_TRUE(rkBackground.GetMapOutdoorRef().GetAreaPointer(4, &pkArea) && pkArea);
+	uint16_t wX = 0, wY = 0;
+	pkArea->GetCoordinate(&wX, &wY);
+	EXPECT_EQ(wX, 3u);
+	EXPECT_EQ(pkArea->GetShowingPortalIDSet(), (std::set<int>{3, 5})) << "the block crossed into";
+}
+
 TEST_F(BackgroundFront, TheDecorationTreesPlaceIsReadOnlyFromThreeNumbers)
 {
 	m_kWorld.AddMap(Named("plain"));	// brings the texture set the setting names
