@@ -363,6 +363,7 @@ void CPythonSystem::PublishGameSwitches() const
 	SetEffectRangeSwitch(m_kConfig.iEffectRange);
 	SetCharViewRangeSwitch(m_kConfig.byCharViewRange);
 	SetCharViewMaxSwitch(m_kConfig.byCharViewMax);
+	SetTextTailOutlineSwitch(m_kConfig.bOutline ? 1 : 0);
 }
 
 bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::string& c_rstrValue, int32_t* piToastVersion, bool* pbRankSeen)

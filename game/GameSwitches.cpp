@@ -37,6 +37,14 @@ int  GetCharViewMaxSwitch()                                { return s_iCharViewM
 
 namespace
 {
+	int s_iTextTailOutline = 0;
+}
+
+void SetTextTailOutlineSwitch(int iEnable)                 { s_iTextTailOutline = iEnable; }
+int  IsTextTailOutlineSwitch()                             { return s_iTextTailOutline; }
+
+namespace
+{
 	bool     s_bVeskService       = false;
 	uint32_t s_dwDefaultCodePage  = 949;
 }

@@ -28,6 +28,10 @@ void SetCharViewRangeSwitch(int iLevel);
 int  GetCharViewRangeSwitch();
 void SetCharViewMaxSwitch(int iLevel);
 int  GetCharViewMaxSwitch();
+// The outline of the text tails' texts over characters and items (OUTLINE, off at start; the
+// system options set it): tags made after a change take it.
+void SetTextTailOutlineSwitch(int iEnable);
+int  IsTextTailOutlineSwitch();
 
 // The locale's answers the skill tables need (the application sets them whenever its locale
 // changes): whether this is the maker's own service, and the default code page of game text.

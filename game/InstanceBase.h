@@ -356,6 +356,8 @@ public:
 	void Die();
 	void Stop();
 	bool CanAct() const     { return m_pkActor->CanAct(); }
+	// A skill may start: not polymorphed, no pickaxe in hand, and the actor able to start one.
+	bool CanUseSkill() const;
 	bool CanRender() const;
 	// The whole deformation of the actor and the mount on the calling thread, with the distance
 	// skip as the thread's skip-repeat flag; without rendering only the attached effects move.

@@ -1302,3 +1302,13 @@ void CInstanceBase::ApplyServerPush(float fOffsetX, float fOffsetY)
 	m_pkActor->SetPushTarget(c_kTarget, 0.35f);
 	__Note("push to " + Number(c_kTarget.x) + " " + Number(-c_kTarget.y));
 }
+
+bool CInstanceBase::CanUseSkill() const
+{
+	if (IsPoly())
+		return false;
+	const uint32_t c_dwWeapon = GetPart(CActorInstance::PART_WEAPON);
+	if (c_dwWeapon >= 29101 && c_dwWeapon <= 29110)	// the pickaxes
+		return false;
+	return m_pkActor->CanStartSkill();
+}

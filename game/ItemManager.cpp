@@ -255,6 +255,7 @@ void CItemManager::__BuildLookupIndex()
 		return;
 	m_kLookupIndex.assign(m_kItemMap.begin(), m_kItemMap.end());
 	m_bLookupIndexDirty = false;
+	++m_dwLookupIndexBuilds;
 }
 
 CItemData* CItemManager::__FindExact(uint32_t dwVnum)

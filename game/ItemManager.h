@@ -50,6 +50,8 @@ public:
 	CItemData* GetSelectedItemDataPointer() const { return m_pkSelectedItem; }
 	void       GetItemNameMap(TItemNameMap* pkOut) const;	// vnum -> shown name, unnamed items left out
 	const TItemMap& GetItemMap() const { return m_kItemMap; }
+	// How often the flat look-up copy was built: once for each read that added items.
+	uint32_t   GetLookupIndexBuildCount() const { return m_dwLookupIndexBuilds; }
 	// Frees every definition to the pool and empties the map, the range list and the selection
 	// (a definition freed here may come back as another item on the next load).
 	void       Destroy();
@@ -72,4 +74,5 @@ private:
 	// the copy is stale.
 	std::vector<std::pair<uint32_t, CItemData*>> m_kLookupIndex;
 	bool                    m_bLookupIndexDirty = false;
+	uint32_t                m_dwLookupIndexBuilds = 0;
 };

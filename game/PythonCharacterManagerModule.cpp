@@ -110,7 +110,7 @@ namespace
 		char szInfo[256];
 		std::snprintf(szInfo, sizeof(szInfo), "VID %d (isRegistered=%d, isAlive=%d, isDead=%d) %s", iVID, c_iRegistered, c_iAlive, c_iDead,
 		              szPosition);
-		return Py_BuildValue("s", szInfo);
+		return K4Py_BuildValue("s", szInfo);
 	}
 
 	PyObject* chrmgrGetPickedVID(PyObject*, PyObject*)
@@ -118,8 +118,8 @@ namespace
 		uint32_t dwVID = 0;
 		CPythonCharacterManager* pk = Manager();
 		if (!pk || !pk->GetPickedVID(&dwVID))
-			return Py_BuildValue("i", -1);
-		return Py_BuildValue("i", int(dwVID));
+			return K4Py_BuildValue("i", -1);
+		return K4Py_BuildValue("i", int(dwVID));
 	}
 
 	PyObject* chrmgrSetShapeModel(PyObject*, PyObject* poArgs)
@@ -366,7 +366,7 @@ namespace
 		if (!GetVID(poArgs, 0, &dwVID))
 			return K4Py_BadArgument();
 		CPythonCharacterManager* pk = Manager();
-		return Py_BuildValue("i", pk && pk->IsPossibleEmoticon(dwVID) ? 1 : 0);
+		return K4Py_BuildValue("i", pk && pk->IsPossibleEmoticon(dwVID) ? 1 : 0);
 	}
 
 	PyObject* RegisterEffect(PyObject* poArgs, bool bCache)
@@ -462,7 +462,7 @@ namespace
 		CInstanceBase*           pkInstance = pk ? pk->GetInstancePtr(uint32_t(iVID)) : nullptr;
 		if (!pkInstance)
 			return K4Py_BuildNone();
-		return Py_BuildValue("i", iAffect >= 0 && pkInstance->IsAffect(uint32_t(iAffect)) ? 1 : 0);
+		return K4Py_BuildValue("i", iAffect >= 0 && pkInstance->IsAffect(uint32_t(iAffect)) ? 1 : 0);
 	}
 
 	PyMethodDef s_akMethods[] = {

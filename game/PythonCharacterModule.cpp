@@ -218,7 +218,7 @@ namespace
 			return Quiet();
 		const uint32_t c_dwVID = uint32_t(aiHead[0]);
 		if (Live(c_dwVID))
-			return Py_BuildValue("i", 0);
+			return K4Py_BuildValue("i", 0);
 
 		CInstanceBase::SCreateRecord kCreate;
 		kCreate.m_bType    = uint8_t(aiHead[2]);
@@ -279,7 +279,7 @@ namespace
 			kCreate.m_dwLevel      = aiTail[3] < 1 ? 1u : uint32_t(aiTail[3]);
 		}
 		CPythonCharacterManager* pkManager = Manager();
-		return Py_BuildValue("i", pkManager && pkManager->CreateInstance(kCreate) ? 1 : 0);
+		return K4Py_BuildValue("i", pkManager && pkManager->CreateInstance(kCreate) ? 1 : 0);
 	}
 
 	// Per player race, built on the first ask: the body, weapon and costume-hair choices of the
@@ -341,12 +341,12 @@ namespace
 		if (!__GetTupleIntArgument(poArgs, 0, &iRace) || !__GetTupleIntArgument(poArgs, 1, &iSeed))
 			return Quiet();
 		if (iRace < 0 || iRace >= STRESS_RACE_COUNT)
-			return Py_BuildValue("(iii)", 0, 0, 0);
+			return K4Py_BuildValue("(iii)", 0, 0, 0);
 		SStressLook& rkLook = s_akStressLooks[iRace];
 		if (!rkLook.bBuilt)
 			BuildStressLook(uint32_t(iRace), &rkLook);
 		const uint32_t c_dwSeed = uint32_t(iSeed);
-		return Py_BuildValue("(III)", unsigned(PickBySeed(rkLook.vecBody, c_dwSeed, 7919u, 13u)),
+		return K4Py_BuildValue("(III)", unsigned(PickBySeed(rkLook.vecBody, c_dwSeed, 7919u, 13u)),
 		                     unsigned(PickBySeed(rkLook.vecWeapon, c_dwSeed, 104729u, 7u)), unsigned(PickBySeed(rkLook.vecHair, c_dwSeed, 1299709u, 3u)));
 	}
 
@@ -368,7 +368,7 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("i", pk ? 1 : 0);
+		return K4Py_BuildValue("i", pk ? 1 : 0);
 	}
 
 	template <bool (CInstanceBase::*TQuery)() const>
@@ -377,7 +377,7 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("i", pk && (pk->*TQuery)() ? 1 : 0);
+		return K4Py_BuildValue("i", pk && (pk->*TQuery)() ? 1 : 0);
 	}
 
 	PyObject* chrIsRangeCulled(PyObject*, PyObject* poArgs)
@@ -385,7 +385,7 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("i", pk && pk->IsHiddenByLimit() ? 1 : 0);
+		return K4Py_BuildValue("i", pk && pk->IsHiddenByLimit() ? 1 : 0);
 	}
 
 	PyObject* chrIsBoardHidden(PyObject*, PyObject* poArgs)
@@ -394,7 +394,7 @@ namespace
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
 		const bool c_bShown = pk && !pk->IsHiddenByLimit() && ActorOf(pk)->IsShow();
-		return Py_BuildValue("i", c_bShown ? 0 : 1);
+		return K4Py_BuildValue("i", c_bShown ? 0 : 1);
 	}
 
 	// ---- render modes ----
@@ -495,14 +495,14 @@ namespace
 		uint32_t dwVID = 0;
 		CPythonCharacterManager* pk = Manager();
 		if (!pk || !pk->GetPickedVID(&dwVID))
-			return Py_BuildValue("i", -1);
-		return Py_BuildValue("i", int(dwVID));
+			return K4Py_BuildValue("i", -1);
+		return K4Py_BuildValue("i", int(dwVID));
 	}
 
 	PyObject* chrPickAll(PyObject*, PyObject*)
 	{
 		CPythonCharacterManager* pk = Manager();
-		return Py_BuildValue("i", pk ? int(pk->PickAll()) : -1);
+		return K4Py_BuildValue("i", pk ? int(pk->PickAll()) : -1);
 	}
 
 	// ---- parts of the selected instance ----
@@ -748,7 +748,7 @@ namespace
 			return Quiet();
 		SVector3 kPixel;
 		pk->GetPixelPosition(&kPixel);
-		return Py_BuildValue("(fff)", kPixel.x, kPixel.y, kPixel.z);
+		return K4Py_BuildValue("(fff)", kPixel.x, kPixel.y, kPixel.z);
 	}
 
 	PyObject* chrSetRotation(PyObject*, PyObject* poArgs)
@@ -787,21 +787,22 @@ namespace
 	PyObject* chrGetRotation(PyObject*, PyObject*)
 	{
 		CInstanceBase* pk = Selected();
-		return Py_BuildValue("f", pk ? 360.0f - pk->GetRotation() : 0.0f);
+		return K4Py_BuildValue("f", pk ? 360.0f - pk->GetRotation() : 0.0f);
 	}
 
 	PyObject* chrGetRace(PyObject*, PyObject*)
 	{
 		CInstanceBase* pk = Selected();
-		return Py_BuildValue("i", pk ? int(pk->GetRace()) : 0);
+		return K4Py_BuildValue("i", pk ? int(pk->GetRace()) : 0);
 	}
 
 	PyObject* chrGetName(PyObject*, PyObject*)
 	{
 		CInstanceBase* pk = Selected();
 		if (!pk)
-			return Py_BuildValue("i", 0);
-		return Py_BuildValue("s", pk->GetNameString().c_str());
+			return K4Py_BuildValue("i", 0);
+		const std::string& c_rstrName = pk->GetNameString();
+		return K4Py_BuildValue("s#", c_rstrName.data(), int(c_rstrName.size()));
 	}
 
 	PyObject* chrGetNameByVID(PyObject*, PyObject* poArgs)
@@ -809,7 +810,10 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("s", pk ? pk->GetNameString().c_str() : "None");
+		if (!pk)
+			return K4Py_BuildValue("s", "None");
+		const std::string& c_rstrName = pk->GetNameString();
+		return K4Py_BuildValue("s#", c_rstrName.data(), int(c_rstrName.size()));
 	}
 
 	PyObject* chrGetNearbyPlayerNames(PyObject*, PyObject*)
@@ -848,7 +852,7 @@ namespace
 			return Quiet();
 		CPythonCharacterManager* pkManager = Manager();
 		CInstanceBase*           pk        = pkManager ? pkManager->GetInstancePtrByName(c_szName) : nullptr;
-		return Py_BuildValue("i", pk ? int(pk->GetVirtualID()) : -1);
+		return K4Py_BuildValue("i", pk ? int(pk->GetVirtualID()) : -1);
 	}
 
 	// Makes the instance the player's main character: the player's main VID and, as that does,
@@ -886,14 +890,14 @@ namespace
 			SetPlayerMain(*pk);
 			if (CPythonPlayer::IsInstance())
 				CPythonPlayer::Instance().SetName(c_strName.c_str());
-			return Py_BuildValue("i", 1);
+			return K4Py_BuildValue("i", 1);
 		}
 		SetPlayerCameraMode(false);
 		if (CInstanceBase* pk = pkManager ? pkManager->GetInstancePtrByName(c_szFallback) : nullptr)
 			SetPlayerMain(*pk);
 		if (CPythonPlayer::IsInstance())
 			CPythonPlayer::Instance().SetName("");
-		return Py_BuildValue("i", 0);
+		return K4Py_BuildValue("i", 0);
 	}
 
 	PyObject* chrGetGuildID(PyObject*, PyObject* poArgs)
@@ -901,7 +905,7 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("i", pk ? int(pk->GetGuildID()) : 0);
+		return K4Py_BuildValue("i", pk ? int(pk->GetGuildID()) : 0);
 	}
 
 	PyObject* chrGetProjectPosition(PyObject*, PyObject* poArgs)
@@ -912,8 +916,8 @@ namespace
 			return Quiet();
 		float fX = 0.0f, fY = 0.0f, fDepth = 0.0f;
 		if (!ProjectInstance(dwVID, float(iHeight), &fX, &fY, &fDepth))
-			return Py_BuildValue("(ii)", -100, -100);
-		return Py_BuildValue("(ii)", int(TruncateToInt(fX)), int(TruncateToInt(fY)));
+			return K4Py_BuildValue("(ii)", -100, -100);
+		return K4Py_BuildValue("(ii)", int(TruncateToInt(fX)), int(TruncateToInt(fY)));
 	}
 
 	PyObject* chrGetInstanceHeight(PyObject*, PyObject* poArgs)
@@ -923,8 +927,8 @@ namespace
 			return Quiet();
 		SVector3 kMin, kMax;
 		if (!pk || !ActorOf(pk)->GetPartBoundBox(0, &kMin, &kMax))
-			return Py_BuildValue("f", 0.0f);
-		return Py_BuildValue("f", kMax.z);
+			return K4Py_BuildValue("f", 0.0f);
+		return K4Py_BuildValue("f", kMax.z);
 	}
 
 	PyObject* chrGetVirtualNumber(PyObject*, PyObject* poArgs)
@@ -932,7 +936,7 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("i", pk ? int(pk->GetVirtualNumber()) : int(NO_INSTANCE_TYPE));
+		return K4Py_BuildValue("i", pk ? int(pk->GetVirtualNumber()) : int(NO_INSTANCE_TYPE));
 	}
 
 	PyObject* chrGetInstanceType(PyObject*, PyObject* poArgs)
@@ -940,7 +944,7 @@ namespace
 		CInstanceBase* pk = nullptr;
 		if (!GetInstanceArgument(poArgs, &pk))
 			return Quiet();
-		return Py_BuildValue("i", pk ? int(ActorOf(pk)->GetActorType()) : int(NO_INSTANCE_TYPE));
+		return K4Py_BuildValue("i", pk ? int(ActorOf(pk)->GetActorType()) : int(NO_INSTANCE_TYPE));
 	}
 
 	PyObject* chrGetBoundBoxOnlyXY(PyObject*, PyObject*)
@@ -950,7 +954,7 @@ namespace
 			pkActor->GetBoundBox(&kMin, &kMax);
 		else
 			kMin = kMax = SVector3(0.0f, 0.0f, 0.0f);
-		return Py_BuildValue("(ffff)", kMin.x, kMin.y, kMax.x, kMax.y);
+		return K4Py_BuildValue("(ffff)", kMin.x, kMin.y, kMax.x, kMax.y);
 	}
 
 	PyObject* chrRaceToJob(PyObject*, PyObject* poArgs)
@@ -958,7 +962,7 @@ namespace
 		int iRace;
 		if (!__GetTupleIntArgument(poArgs, 0, &iRace))
 			return Quiet();
-		return Py_BuildValue("i", iRace % 4);
+		return K4Py_BuildValue("i", iRace % 4);
 	}
 
 	PyObject* chrRaceToSex(PyObject*, PyObject* poArgs)
@@ -966,15 +970,15 @@ namespace
 		int iRace;
 		if (!__GetTupleIntArgument(poArgs, 0, &iRace))
 			return Quiet();
-		return Py_BuildValue("i", iRace == 0 || iRace == 2 || iRace == 5 || iRace == 7 ? 1 : 0);
+		return K4Py_BuildValue("i", iRace == 0 || iRace == 2 || iRace == 5 || iRace == 7 ? 1 : 0);
 	}
 
 	PyObject* chrtestGetPKData(PyObject*, PyObject*)
 	{
 		CInstanceBase* pk = Selected();
 		if (!pk)
-			return Py_BuildValue("(ii)", 0, 4);
-		return Py_BuildValue("(ii)", int(pk->GetAlignment()), int(pk->GetAlignmentGrade()));
+			return K4Py_BuildValue("(ii)", 0, 4);
+		return K4Py_BuildValue("(ii)", int(pk->GetAlignment()), int(pk->GetAlignmentGrade()));
 	}
 
 	PyObject* chrFaintTest(PyObject*, PyObject*)

@@ -636,20 +636,24 @@ bool CPythonEventManager::__RunQuestion(const SCommandCall& c_rkCall)
 bool CPythonEventManager::__RunNext(const SCommandCall& c_rkCall)
 {
 	__AddSpace(c_rkCall.rkSet, s_iLineHeight + 5);
-	c_rkCall.rkSet.iAdjustLine += 2;
 	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "MakeNextButton", "(i)", int(BUTTON_TYPE_NEXT));
-	return __IsCallLive(c_rkCall);
+	if (!__IsCallLive(c_rkCall))
+		return false;
+	c_rkCall.rkSet.iAdjustLine += 2;	// the window's call sees the count without the button's two lines
+	return true;
 }
 
 bool CPythonEventManager::__RunDone(const SCommandCall& c_rkCall)
 {
 	__AddSpace(c_rkCall.rkSet, s_iLineHeight + 5);
-	c_rkCall.rkSet.iAdjustLine += 2;
 	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "MakeNextButton", "(i)", int(BUTTON_TYPE_DONE));
 	if (!__IsCallLive(c_rkCall))
 		return false;
 	CallObject(c_rkCall.rkSet.poEventHandler.Get(), "DoneEvent", nullptr);
-	return __IsCallLive(c_rkCall);
+	if (!__IsCallLive(c_rkCall))
+		return false;
+	c_rkCall.rkSet.iAdjustLine += 2;
+	return true;
 }
 
 // The left, top, background and title pictures of the dialog box.
@@ -822,7 +826,6 @@ bool CPythonEventManager::__RunEndConfirmWait(const SCommandCall& c_rkCall)
 
 bool CPythonEventManager::__RunInsertImage(const SCommandCall& c_rkCall)
 {
-	c_rkCall.rkSet.iAdjustLine += 2;
 	PyObject*          poHandler   = c_rkCall.rkSet.poEventHandler.Get();
 	const std::string& c_rstrImage = c_rkCall.Arg("image_name");
 	const std::string& c_rstrTitle = c_rkCall.Arg("title");
@@ -832,7 +835,10 @@ bool CPythonEventManager::__RunInsertImage(const SCommandCall& c_rkCall)
 	else
 		CallObject(poHandler, "OnInsertItemIcon", "(sissii)", c_rkCall.Arg("image_type").c_str(), c_rkCall.Int("idx"),
 			c_rstrTitle.c_str(), c_rkCall.Arg("desc").c_str(), c_rkCall.Int("index"), c_rkCall.Int("total"));
-	return __IsCallLive(c_rkCall);
+	if (!__IsCallLive(c_rkCall))
+		return false;
+	c_rkCall.rkSet.iAdjustLine += 2;
+	return true;
 }
 
 bool CPythonEventManager::__RunSelectItem(const SCommandCall& c_rkCall)

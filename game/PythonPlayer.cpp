@@ -203,7 +203,7 @@ void CPythonPlayer::SetStatus(uint32_t dwType, int32_t lValue)
 	}
 	if (dwType == POINT_LEVEL)
 		if (CInstanceBase* pkMain = GetMainInstancePtr())
-			pkMain->SetLevelText(uint32_t(lValue));
+			pkMain->UpdateTextTailLevel(uint32_t(lValue));	// the instance's level too: a rebuilt tag shows it
 	m_alPoint[dwType] = lValue;
 	switch (dwType)
 	{

@@ -479,10 +479,10 @@ public:
 	bool     IsGuideArrowOn() const           { return m_dwGuideArrowOn != 0; }
 	int32_t  GetGuildAreaID() const           { return m_iGuildAreaID; }
 	bool     IsConsumingStamina() const       { return m_isConsumingStamina != 0; }
-	// The server's target point (game/PythonPlayerGameWorld.cpp): kept, marked set and stamped;
-	// with a main character the compass effect shows at it, turned towards the point.
+	// The server's target point (game/PythonPlayerGameWorld.cpp): it becomes the guide target
+	// (SetGuideTarget), whose arrow the frame step keeps showing.
 	void     SetTargetDirection(int32_t iX, int32_t iY);
-	bool     GetTargetDirection(int32_t* piX, int32_t* piY) const;	// false until one was set
+	bool     GetTargetDirection(int32_t* piX, int32_t* piY) const;	// the guide target while its arrow is on
 	// The game buttons may have changed (skill group, skills): the game window checks them.
 	void     BINARY_CheckGameButton(bool bAll);
 
@@ -594,10 +594,6 @@ protected:
 	uint32_t m_dwGuideArrowOn       = 0;
 	int32_t  m_lGuideTargetX        = 0;
 	int32_t  m_lGuideTargetY        = 0;
-	int32_t  m_iTargetDirectionX    = 0;
-	int32_t  m_iTargetDirectionY    = 0;
-	bool     m_bTargetDirection     = false;
-	uint32_t m_dwTargetDirectionTime = 0;
 	uint32_t m_dwLastGuideArrowTime = 0;
 	int32_t  m_iGuildAreaID         = -1;
 

@@ -9,38 +9,19 @@
 
 #include <cmath>
 
-namespace
-{
-	const char c_szCompassEffect[] = "d:/vesk work/effect/etc/compass/appear_middle.mse";
-}
-
+// The server's point is the guide target: the arrow shows now, and the frame step shows it again
+// every 20 s until the character comes near.
 void CPythonPlayer::SetTargetDirection(int32_t iX, int32_t iY)
 {
-	m_iTargetDirectionX     = iX;
-	m_iTargetDirectionY     = iY;
-	m_bTargetDirection      = true;
-	m_dwTargetDirectionTime = ElapsedMSec();
-
-	CInstanceBase* pkMain = GetMainInstancePtr();
-	if (!pkMain || !CEffectManager::IsInstance())
-		return;
-	// The angle from the character to the point (both pixel positions), turned into the
-	// effect's rotation about the vertical axis.
-	SVector3 kPixel;
-	pkMain->GetPixelPosition(&kPixel);
-	const float c_fAngle    = GetDegreeBetweenPoints(kPixel, SVector3(float(iX), float(iY), 0.0f));
-	const float c_fRotation = std::fmod(540.0f - c_fAngle, 360.0f);
-	CEffectManager& rkEffects = CEffectManager::Instance();
-	rkEffects.RegisterEffect(c_szCompassEffect);
-	rkEffects.CreateEffectByName(c_szCompassEffect, SVector3(kPixel.x, -kPixel.y, kPixel.z), SVector3(0.0f, 0.0f, c_fRotation));
+	SetGuideTarget(iX, iY);
 }
 
 bool CPythonPlayer::GetTargetDirection(int32_t* piX, int32_t* piY) const
 {
-	if (!m_bTargetDirection)
+	if (!m_dwGuideArrowOn)
 		return false;
-	*piX = m_iTargetDirectionX;
-	*piY = m_iTargetDirectionY;
+	*piX = m_lGuideTargetX;
+	*piY = m_lGuideTargetY;
 	return true;
 }
 

@@ -28,7 +28,6 @@ namespace
 		DIK_UP = 200, DIK_DOWN = 208, DIK_LEFT = 203, DIK_RIGHT = 205, DIK_LCONTROL = 29, DIK_RCONTROL = 157,
 		AFFECT_SKILL_RESERVE = 31,
 		WEAPON_ARROW         = 6,
-		ATTR_WATER           = 4,
 		FISHING_KEY_INTERVAL = 500,
 		NPC_CLICK_INTERVAL   = 1000,
 		PICK_DISTANCE        = 150,
@@ -327,7 +326,7 @@ float CPythonPlayer::__MakeCameraRelative(float fDirRot, bool bTurnCamera)
 
 bool CPythonPlayer::NEW_Move(float fDirRot)
 {
-	if (m_isOpenPrivateShop)
+	if (m_isOpenPrivateShop || m_bCameraMode)
 		return true;
 	__ClearReservedAction();
 	CInstanceBase* pkMain = GetMainInstancePtr();
@@ -401,6 +400,16 @@ void CPythonPlayer::SetMouseState(int iButton, int iState)
 {
 	if (iButton < 0 || iButton >= MBT_NUM)
 		return;
+	// Camera mode keeps only the camera's own turning: no walk, attack, pick or skill.
+	if (m_bCameraMode)
+	{
+		const int c_iFunction = m_aeMBFButton[iButton];
+		if (c_iFunction == MBF_CAMERA || (c_iFunction == MBF_SKILL && __IsCtrlHeld()))
+			NEW_SetMouseCameraState(iState);
+		else
+			m_isSmtMov = 0;
+		return;
+	}
 	switch (m_aeMBFButton[iButton])
 	{
 		case MBF_SMART:
@@ -463,7 +472,10 @@ void CPythonPlayer::NEW_OnLeftButton(int iState, bool bAuto)
 	if (!pkMain)
 		return;
 	if (m_bCameraMode)
+	{
 		m_isSmtMov = 0;
+		return;
+	}
 	if (m_isOpenPrivateShop || m_dwMovementLock || IsHeldByAffect(*pkMain))
 		return;
 	if (iState == MBS_PRESS)
@@ -902,10 +914,17 @@ void CPythonPlayer::__Fishing()
 			const float c_fY = c_kPosition.y + std::cos(c_fRadian) * 600.0f;
 			if (!std::isfinite(c_fX) || !std::isfinite(c_fY))
 				continue;
-			if (IBackground::IsInstance() && IBackground::Instance().IsAttrOn(int(c_fX), int(std::fabs(c_fY)), ATTR_WATER))
+			if (IBackground::IsInstance() && IBackground::Instance().IsWaterAttribute(c_fX, std::fabs(c_fY)))
 			{
+				// Within one turn, as the character state sends its heading: the request carries
+				// the heading / 5 in a byte, where a negative one would wrap to the far side.
+				float fHeading = c_fDirection;
+				if (fHeading < 0.0f)
+					fHeading += 360.0f;
+				else if (fHeading > 360.0f)
+					fHeading = std::fmod(fHeading, 360.0f);
 				if (pkNet)
-					pkNet->SendFishingPacket(int(c_fDirection));
+					pkNet->SendFishingPacket(int(fHeading));
 				return;
 			}
 		}

@@ -404,7 +404,7 @@ void CPythonPlayer::PickCloseItem()
 void CPythonPlayer::PickCloseItemVector()
 {
 	CInstanceBase* pkMain = GetMainInstancePtr();
-	if (!pkMain || !CPythonItem::IsInstance())
+	if (m_isObserverMode || !pkMain || !CPythonItem::IsInstance())	// an observer picks nothing, as one by one
 		return;
 	SVector3 kPosition;
 	pkMain->GetPixelPosition(&kPosition);

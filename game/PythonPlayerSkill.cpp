@@ -23,6 +23,9 @@
 
 namespace
 {
+	// " [ALERT] 동료에게 사용하는 기술임에도 적에게 타겟팅 되어있어서 자신에게로 재설정" in code page 949.
+	const char c_szAllianceSelfTarget[] = " [ALERT] \xB5\xBF\xB7\xE1\xBF\xA1\xB0\xD4 \xBB\xE7\xBF\xEB\xC7\xCF\xB4\xC2 \xB1\xE2\xBC\xFA\xC0\xD3\xBF\xA1\xB5\xB5 \xC0\xFB\xBF\xA1\xB0\xD4 \xC5\xB8\xB0\xD9\xC6\xC3 \xB5\xC7\xBE\xEE\xC0\xD6\xBE\xEE\xBC\xAD \xC0\xDA\xBD\xC5\xBF\xA1\xB0\xD4\xB7\xCE \xC0\xE7\xBC\xB3\xC1\xA4";
+
 	using SSkillData = CPythonSkill::SSkillData;
 
 	enum
@@ -119,7 +122,7 @@ bool CPythonPlayer::__CheckSkillUsable() const
 		if (!c_bRider)
 			return false;
 	}
-	return !pkMain->IsPoly() && pkMain->CanAct() && !pkMain->GetActorInstanceRef().IsSkillMotion();
+	return pkMain->CanUseSkill();
 }
 
 int32_t CPythonPlayer::__GetSkillRange(uint32_t dwSlot) const
@@ -372,7 +375,7 @@ bool CPythonPlayer::__ChooseSkillTarget(SSkillUse& rkUse)
 				if (!c_bForMe)
 					return __RefuseSkill("ONLY_FOR_ALLIANCE");
 				rkUse.pkTarget = rkUse.pkMain;
-				Tracef(" [ALERT] 동료에게 사용하는 기술임에도 적에게 타겟팅 되어있어서 자신에게로 재설정\n");
+				Tracef("%s\n", c_szAllianceSelfTarget);
 			}
 			else
 			{
@@ -757,7 +760,7 @@ void CPythonPlayer::SetComboSkillFlag(bool bOn)
 void CPythonPlayer::UseGuildSkill(uint32_t dwSlot)
 {
 	CInstanceBase* pkMain = GetMainInstancePtr();
-	if (!pkMain || !pkMain->CanAct())
+	if (!pkMain || !pkMain->CanUseSkill())
 		return;
 	if (dwSlot >= SKILL_SLOT_COUNT)
 	{

@@ -188,7 +188,7 @@ void CPythonPlayer::SetPCTargetBoard(uint32_t dwVID)
 	if (!pk || !(pk->IsPC() || pk->IsBuilding()))
 		return;
 	__NotifyGameWindow("SetPCTargetBoard", "(isiii)", int(dwVID), pk->GetName().c_str(), int(pk->GetRankPoints()), int(pk->GetMaxHP()),
-	                   int(pk->GetMaxHP()));
+	                   int(pk->GetHP()));
 }
 
 void CPythonPlayer::NotifyChangePKMode()

@@ -23,6 +23,8 @@ const char* const c_szSkillIconRoot = "d:/vesk work/ui/";
 
 namespace
 {
+	// "%s[%s] 가 등급 제한[%d]을 넘어갔습니다." in code page 949, as the game's own lines are.
+	const char c_szGradeLimitError[] = "%s[%s] \xB0\xA1 \xB5\xEE\xB1\xDE \xC1\xA6\xC7\xD1[%d]\xC0\xBB \xB3\xD1\xBE\xEE\xB0\xAC\xBD\xC0\xB4\xCF\xB4\xD9.";
 	struct SNamedBit
 	{
 		const char* c_szName;
@@ -293,8 +295,8 @@ bool CPythonSkill::RegisterSkillTableFromMemory(const char* c_szFileName, const 
 
 // One definition per line. A bad line is reported and skipped; a grade motion count above the
 // limit is reported, that line is left where it stands and the others are still read, but the
-// load as a whole then fails. A file of which no line gives a skill (noise, an empty file) fails
-// too, with a line naming it: the game then goes on without skills.
+// load as a whole then fails. A file of which no line gives a skill (noise, an empty file) loads
+// nothing and says so in a line naming it; the game then goes on without skills.
 bool CPythonSkill::__RegisterSkillDescLines(const char* c_szFileName, const void* c_pvData, uint32_t dwSize)
 {
 	CMemoryTextFileLoader kLoader;
@@ -415,7 +417,7 @@ bool CPythonSkill::__RegisterSkillDescLines(const char* c_szFileName, const void
 			const int32_t iGradeMotionCount = ReadDecimal(kFields[14]);
 			if (iGradeMotionCount > SKILL_GRADE_MOTION_MAX)
 			{
-				TraceError("%s[%s] 가 등급 제한[%d]을 넘어갔습니다.", rkData.strName.c_str(), kFields[14].c_str(), int(SKILL_GRADE_MOTION_MAX));
+				TraceError(c_szGradeLimitError, rkData.strName.c_str(), kFields[14].c_str(), int(SKILL_GRADE_MOTION_MAX));
 				bResult = false;
 				continue;
 			}
@@ -435,12 +437,10 @@ bool CPythonSkill::__RegisterSkillDescLines(const char* c_szFileName, const void
 		}
 		++dwRecords;
 	}
+	// Not a failed load: the locale's other tables (the insult list among them) still follow.
 	if (dwRecords == 0)
-	{
 		TraceError("CPythonSkill::RegisterSkillDesc(%s) - no line of its %u holds a skill; no skill is loaded", c_szFileName,
 		           kLoader.GetLineCount());
-		return false;
-	}
 	return bResult;
 }
 

@@ -170,9 +170,9 @@ public:
 	~CPythonSkill() override;
 
 	// The two locale tables through the pack manager. "SkillDesc.txt" is false for a missing or
-	// oversized file, for a file of which no line gives a skill, and for a grade motion count
-	// above 4 (that line is reported and left, the others are read); "SkillTable.txt" only for a
-	// missing or oversized file.
+	// oversized file and for a grade motion count above 4 (that line is reported and left, the
+	// others are read); a file of which no line gives a skill loads nothing, with a line naming
+	// it, and is true. "SkillTable.txt" is false only for a missing or oversized file.
 	bool RegisterSkillDesc(const char* c_szFileName);
 	bool RegisterSkillTable(const char* c_szFileName);
 	// The same over bytes in memory (tests, tools), named c_szFileName in the messages.

@@ -85,10 +85,8 @@ namespace
 		CPhaseRegion& operator=(const CPhaseRegion&) = delete;
 	};
 
-	bool IsOutline()
-	{
-		return UI::CWindowManager::IsInstance() && UI::CWindowManager::Instance().IsOutlineOn();
-	}
+	// The player's OUTLINE setting (not the window manager's debug outline of window boxes).
+	bool IsOutline() { return IsTextTailOutlineSwitch() != 0; }
 
 	const char* CurrentMapName()
 	{

@@ -82,7 +82,7 @@ namespace
 				CPythonGraphic::Instance().ProjectPosition(c_kPos.x, c_kPos.y, c_kPos.z, &x, &y);
 			}
 		}
-		return Py_BuildValue("(fff)", x, y, z);
+		return K4Py_BuildValue("(fff)", x, y, z);
 	}
 
 	PyObject* textTailIsChat(PyObject*, PyObject* poArgs)
@@ -91,7 +91,7 @@ namespace
 		if (!GetVID(poArgs, 0, &dwVID))
 			return K4Py_BadArgument();
 		CPythonTextTail* pk = TextTail();
-		return Py_BuildValue("i", pk && pk->IsChat(dwVID) ? 1 : 0);
+		return K4Py_BuildValue("i", pk && pk->IsChat(dwVID) ? 1 : 0);
 	}
 
 	PyObject* textTailPick(PyObject*, PyObject* poArgs)
@@ -100,7 +100,7 @@ namespace
 		if (!__GetTupleIntArgument(poArgs, 0, &x) || !__GetTupleIntArgument(poArgs, 1, &y))
 			return K4Py_BadArgument();
 		CPythonTextTail* pk = TextTail();
-		return Py_BuildValue("i", pk ? pk->Pick(x, y) : -1);
+		return K4Py_BuildValue("i", pk ? pk->Pick(x, y) : -1);
 	}
 
 	PyObject* textTailEnablePKTitle(PyObject*, PyObject* poArgs)

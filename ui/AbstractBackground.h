@@ -31,6 +31,9 @@ public:
 	// The terrain normal at integer pixel x, y (clamped into the map); false without a map.
 	virtual bool  GetTerrainNormal(int32_t iX, int32_t iY, SVector3* pkNormal) { (void)iX; (void)iY; (void)pkNormal; return false; }
 	virtual bool  IsAttrOn(int iX, int iY, uint8_t byFlag)        { (void)iX; (void)iY; (void)byFlag; return false; }
+	// The map's water: bit 2 of a cell's attributes, at map pixel x, |y|.
+	enum : uint8_t { ATTRIBUTE_WATER = 2 };
+	virtual bool  IsWaterAttribute(float fX, float fY)            { return IsAttrOn(int(fX), int(fY), ATTRIBUTE_WATER); }
 	virtual bool  IsEventNameMap()                                { return false; }
 	// True only when the map knows the straight path (pixel space) crosses no blocking area;
 	// false sends the caller to sample the path itself.

@@ -2,6 +2,7 @@
 
 #include "world/PythonBackground.h"
 #include "world/PythonMiniMap.h"
+#include "world/Terrain.h"
 
 bool CActorInstanceBackground::IsMapReady()
 {
@@ -41,6 +42,13 @@ bool CActorInstanceBackground::GetTerrainNormal(int32_t iX, int32_t iY, SVector3
 bool CActorInstanceBackground::IsAttrOn(int iX, int iY, uint8_t byFlag)
 {
 	return IsMapReady() && CPythonBackground::Instance().isAttrOn(iX, iY, byFlag);
+}
+
+static_assert(int(IBackground::ATTRIBUTE_WATER) == int(TERRAIN_ATTRIBUTE_WATER), "the interface's water bit is the terrain's");
+
+bool CActorInstanceBackground::IsWaterAttribute(float fX, float fY)
+{
+	return IsMapReady() && __IsWaterAttribute(fX, fY);
 }
 
 bool CActorInstanceBackground::IsEventNameMap()

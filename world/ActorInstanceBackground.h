@@ -14,6 +14,7 @@ public:
 	float       GetHeight(float fX, float fY) override;	// the map's height; 0 without a ready map
 	bool        GetTerrainNormal(int32_t iX, int32_t iY, SVector3* pkNormal) override;	// false without a ready map
 	bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override;	// false unless ready
+	bool        IsWaterAttribute(float fX, float fY) override;	// the background's water cell; false unless ready
 	bool        IsEventNameMap() override;			// the last warp entered an event map; false without a background
 	bool        CheckCollision(CInstanceBase& rkInstance) override;	// the background's check; false without one
 	// The mini-map's signal points and its atlas window; nothing and null without a mini-map.

@@ -621,16 +621,23 @@ TEST(HostileRun, DamagedPicturesAreNamedAndTheRestIsDrawn)
 	RunCases(c_akCases);
 }
 
-// The locale's tables damaged or very long: a skill description file of noise is a failed load
-// with its line and the game goes on without skills (as the sample's start does with what
-// app.LoadLocaleData answers); an item list of 200000 lines loads and the frames come.
+// The locale's tables damaged or very long: a skill description file of noise loads no skill,
+// with its line, and the locale load goes on to the insult list; the game goes on without skills
+// (asking for one answers an error the script catches, as the sample's start does); an item list
+// of 200000 lines loads and the frames come.
 TEST(HostileRun, DamagedAndLongLocaleTables)
 {
 	const std::string c_strSkills = FramesScript(3,
 		"import skill\n"
+		"import net\n"
 		"loaded = app.LoadLocaleData('locale/vesk')\n"
-		"skills = [index for index in (1, 3, 94, 121) if loaded and skill.GetSkillName(index)]\n"
-		"open('locale.txt', 'w').write('%d %d' % (loaded, len(skills)))\n");
+		"def known(index):\n"
+		"\ttry:\n"
+		"\t\treturn bool(skill.GetSkillName(index))\n"
+		"\texcept Exception:\n"
+		"\t\treturn False\n"
+		"skills = [index for index in (1, 3, 94, 121) if known(index)]\n"
+		"open('locale.txt', 'w').write('%d %d %d' % (loaded, len(skills), net.IsInsultIn('kufurlu soz')))\n");
 	const std::string c_strItems = FramesScript(3,
 		"import item\n"
 		"loaded = app.LoadLocaleData('locale/vesk')\n"
@@ -650,15 +657,16 @@ TEST(HostileRun, DamagedAndLongLocaleTables)
 		{"5000 random bytes for the skill descriptions",
 			[c_strSkills, c_strSkillTable]()
 			{
-				LocalePacks(c_strSkills, {{"locale/vesk/skilldesc.txt", Noise(5000, 68)}, {"locale/vesk/skilltable.txt", c_strSkillTable}});
+				LocalePacks(c_strSkills, {{"locale/vesk/skilldesc.txt", Noise(5000, 68)}, {"locale/vesk/skilltable.txt", c_strSkillTable},
+				                          {"locale/vesk/insult.txt", "kufurlu\n"}});
 			},
 			"$P", 0,
-			{"CPythonSkill::RegisterSkillDesc(locale/vesk/SkillDesc.txt) - no line of its", "holds a skill; no skill is loaded",
-			 "LoadLocaleData - RegisterSkillDesc(locale/vesk/SkillDesc.txt) Error"},
-			{"Traceback"}, {}, {},
+			{"CPythonSkill::RegisterSkillDesc(locale/vesk/SkillDesc.txt) - no line of its", "holds a skill; no skill is loaded"},
+			{"Traceback", "LoadLocaleData - RegisterSkillDesc"}, {}, {},
 			[](const std::string&)
 			{
-				EXPECT_EQ(ReadText("locale.txt"), "0 0");
+				// The load went on past the skills: the insult list filters the chat.
+				EXPECT_EQ(ReadText("locale.txt"), "1 0 1");
 				EXPECT_EQ(ReadText("ran.txt"), "signed");
 			}},
 		{"an item list of 200000 lines",

@@ -5,6 +5,8 @@
 #include "graphics/GraphicBase.h"
 #include "platform/Env.h"
 #include "effect/EffectManager.h"
+#include "game/PythonTextTail.h"
+#include "graphics/GraphicTextInstance.h"
 #include "sound/SoundManager.h"
 #include "world/PythonBackground.h"
 #include "tests/script/ApplicationStub.h"
@@ -808,4 +810,20 @@ TEST_F(PythonSystemTest, ValuesOutsideTheirRangesAreReplacedWithALineEach)
 	const std::string c_strNoise = testing::internal::GetCapturedStderr();
 	EXPECT_NE(c_strNoise.find("ruvak2.cfg holds no setting this client knows"), std::string::npos) << c_strNoise.substr(0, 2000);
 	EXPECT_EQ(system->GetConfig().dwWidth, 1024u);
+}
+
+// OUTLINE in ruvak2.cfg outlines the texts of the name tags; without it they are plain.
+TEST_F(PythonSystemTest, TheOutlineSettingReachesTheTextTails)
+{
+	for (const bool c_bOutline : {true, false})
+	{
+		auto system = StartWithConfig(c_bOutline ? "OUTLINE 1\n" : "OUTLINE 0\n");
+		CPythonTextTail kTails;
+		kTails.RegisterItemTextTail(5, "Kilic", nullptr);
+		ASSERT_EQ(kTails.GetItemTextTailMap().count(5), 1u);
+		const CPythonTextTail::STextTail* c_pkTail = kTails.GetItemTextTailMap().at(5);
+		ASSERT_NE(c_pkTail->pTextInstance, nullptr);
+		EXPECT_EQ(c_pkTail->pTextInstance->IsOutline(), c_bOutline) << c_bOutline;
+		kTails.Clear();
+	}
 }

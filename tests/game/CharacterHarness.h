@@ -28,12 +28,16 @@ namespace chartest
 		bool        IsBlock(int iX, int iY) override      { return m_kBlocked.count({iX / 100, iY / 100}) != 0; }
 		const char* GetCurrentMapName() override          { return m_strMapName.c_str(); }
 		float       GetHeight(float fX, float fY) override { return m_fnHeight ? m_fnHeight(fX, fY) : 0.0f; }
-		bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override { return (byFlag & m_byAttribute) && iX >= 0 && iY >= 0; }
+		bool        IsAttrOn(int iX, int iY, uint8_t byFlag) override
+		{
+			return (byFlag & m_byAttribute) && iX >= m_iAttributeMinX && iX <= m_iAttributeMaxX && iY >= 0;
+		}
 		bool        IsEventNameMap() override             { return m_isEventMap; }
 
 		std::string                        m_strMapName;
 		std::function<float(float, float)> m_fnHeight;
 		uint8_t                            m_byAttribute = 0;	// every cell has these flags
+		int                                m_iAttributeMinX = 0, m_iAttributeMaxX = 1 << 30;	// between these x
 		bool                               m_isEventMap  = false;
 		std::set<std::pair<int, int>>      m_kBlocked;			// cells of 100 units (pixel x, |y|)
 	};

@@ -386,6 +386,76 @@ TEST(PlayerInput, TheSmartButtonAttacksWithCtrlAndTheBowNeedsArrows)
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnCannotShot(1, IN_SAFE)"});
 }
 
+// Camera mode ignores the mouse's actions: the button that walks, the one that attacks and the
+// smart button with Ctrl do nothing while it is on, and each acts once it is off again.
+TEST(PlayerInput, CameraModeIgnoresTheMouseActions)
+{
+	struct SCase
+	{
+		const char* c_szName;
+		int         iFunction;
+		bool        bCtrl;
+		bool        bWalks;		// else it attacks
+	};
+	const SCase c_akCases[] = {
+		{"move", CPythonPlayer::MBF_MOVE, false, true},
+		{"attack", CPythonPlayer::MBF_ATTACK, false, false},
+		{"smart with Ctrl", CPythonPlayer::MBF_SMART, true, false},
+	};
+	for (const SCase& c : c_akCases)
+	{
+		for (const bool c_bCameraMode : {true, false})
+		{
+			CPlayerWorld kWorld;
+			K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+			CPythonPlayer& rk = kWorld.m_kPlayer;
+			CInstanceBase* pkMain = kWorld.SpawnMain();
+			ASSERT_TRUE(pkMain);
+			kWorld.m_kCharacters.Recorder().Take(1);
+			kWorld.m_kStream.Take();
+			rk.SetCameraMode(c_bCameraMode);
+			rk.SetMouseFunc(CPythonPlayer::MBT_LEFT, c.iFunction);
+			if (c.bCtrl)
+				rk.SetSingleDIKKeyState(29, true);
+			rk.SetMouseState(CPythonPlayer::MBT_LEFT, CPythonPlayer::MBS_PRESS);
+			if (c.bCtrl)
+				rk.SetSingleDIKKeyState(29, false);
+			const bool c_bActed = c.bWalks ? pkMain->IsWalking() : NotesContain(kWorld, 1, "attack");
+			EXPECT_EQ(c_bActed, !c_bCameraMode) << c.c_szName << (c_bCameraMode ? " in camera mode" : "");
+			if (c_bCameraMode)
+			{
+				EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>()) << c.c_szName << ": nothing reaches the server";
+			}
+		}
+	}
+}
+
+// Observer mode picks nothing up, one item at a time or all the close ones at once.
+TEST(PlayerInput, AnObserverPicksNothingUp)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	ASSERT_TRUE(kWorld.SpawnMain(100, 100));
+	kWorld.AddItem(11, ITEM_TYPE_WEAPON, 0);
+	CPythonItem kGround;
+	kGround.CreateItem(5, 11, 100.0f, 100.0f, 0.0f, false);
+	kGround.CreateItem(6, 11, 120.0f, 100.0f, 0.0f, false);
+	kWorld.m_kStream.Take();
+	rk.SetObserverMode(true);
+	rk.PickCloseItem();
+	rk.PickCloseItemVector();
+	EXPECT_EQ(kWorld.m_kStream.TakeRequests(), std::vector<std::string>());
+	rk.SetObserverMode(false);
+	rk.PickCloseItem();
+	rk.PickCloseItemVector();
+	const std::vector<std::string> c_vecSent = kWorld.m_kStream.TakeRequests();
+	ASSERT_EQ(c_vecSent.size(), 2u);
+	EXPECT_EQ(c_vecSent[0].rfind("PickUp ", 0), 0u) << c_vecSent[0];
+	EXPECT_EQ(c_vecSent[1], "PickUpMany 5 6");
+	kGround.Destroy();
+}
+
 // With a fishing rod the attack key looks for water 600 away, turning from the character's
 // facing by ten degrees a side at a time; the first water gets the request with that direction,
 // and no water all round names the wrong place.
@@ -406,11 +476,25 @@ TEST(PlayerInput, TheFishingRodLooksForWaterAroundAndElseNamesTheWrongPlace)
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnFishingWrongPlace()"});
 	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>());
 
+	// The safe-zone bit is no water.
+	kWorld.m_kCharacters.Map().m_byAttribute = CInstanceBase::ATTRIBUTE_SAFE_ZONE;
+	rk.SetAttackKeyState(true);
+	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{"window OnFishingWrongPlace()"});
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>());
+
 	// Water only where x is not negative: facing -x, the sweep reaches it at 270 + 90.
-	kWorld.m_kCharacters.Map().m_byAttribute = 4;
+	kWorld.m_kCharacters.Map().m_byAttribute = IBackground::ATTRIBUTE_WATER;
 	rk.SetAttackKeyState(true);
 	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"Fishing 360"});
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>());
+
+	// Water only from 150 to the left of the character, which faces 0: the sweep finds it at
+	// 0 - 20, sent within one turn as 340 (and not as -20, which the request's byte would wrap).
+	kWorld.m_kCharacters.Map().m_iAttributeMinX = -(1 << 30);
+	kWorld.m_kCharacters.Map().m_iAttributeMaxX = 100 - 150;
+	pkMain->SetRotation(0.0f);
+	rk.SetAttackKeyState(true);
+	EXPECT_EQ(kWorld.m_kStream.Take(), std::vector<std::string>{"Fishing 340"});
 }
 
 // A press on a ground item 150 units away stops the character and picks the item at once; at 151

@@ -416,3 +416,25 @@ TEST(PlayerSkillSound, UseSoundKindsByTypeAndSubType)
 	for (const SCase& c : c_akCases)
 		EXPECT_EQ(CPythonPlayer::GetItemUseSoundType(c.byType, c.bySubType), c.dwKind) << int(c.byType) << "/" << int(c.bySubType);
 }
+
+// A pickaxe in hand forbids skills, the player's and the guild's alike; with it put away both go.
+TEST_F(PlayerSkill, APickaxeInHandForbidsSkillsAndGuildSkills)
+{
+	CPythonPlayer& rk = m_kWorld.m_kPlayer;
+	m_kWorld.AddItem(29101, ITEM_TYPE_PICK, 0);
+	ASSERT_TRUE(m_pkMain->SetWeapon(29101));
+	EXPECT_FALSE(m_pkMain->CanUseSkill());
+	EXPECT_FALSE(rk.__UseSkill(SLASH));
+	rk.UseGuildSkill(SLASH);
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>()) << "with the pickaxe";
+
+	ASSERT_TRUE(m_pkMain->SetWeapon(0));
+	EXPECT_TRUE(m_pkMain->CanUseSkill());
+	rk.UseGuildSkill(SLASH);
+	const std::vector<std::string> c_vecSent = m_kWorld.m_kStream.TakeRequests();
+	ASSERT_FALSE(c_vecSent.empty()) << "without it the guild skill goes";
+	EXPECT_EQ(c_vecSent[0], "GuildSkill 10 0");
+	Settle();
+	rk.ClearSkillCoolTimes();
+	EXPECT_TRUE(rk.__UseSkill(SLASH));
+}

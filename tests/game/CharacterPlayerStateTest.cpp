@@ -5,6 +5,8 @@
 
 #include "game/GameSwitches.h"
 #include "game/ItemData.h"
+#include "game/PythonTextTail.h"
+#include "graphics/GraphicTextInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +305,40 @@ TEST(PlayerState, UpdateDrainsStaminaAndWatchesTheGuideArrowAndGuildArea)
 	rk.SetGuideTarget(50000, 50000);
 	rk.Update();
 	EXPECT_TRUE(rk.IsGuideArrowOn()) << "far away it stays on";
+
+	// The server's direction is the same arrow: each new point sets the target the frame reads.
+	int32_t iX = 0, iY = 0;
+	rk.SetTargetDirection(1000 + 5000, 1000 + 4999);
+	ASSERT_TRUE(rk.GetTargetDirection(&iX, &iY));
+	EXPECT_EQ(iX, 6000);
+	EXPECT_EQ(iY, 5999);
+	rk.Update();
+	EXPECT_FALSE(rk.IsGuideArrowOn()) << "the server's point near: off";
+	EXPECT_FALSE(rk.GetTargetDirection(&iX, &iY));
+	rk.SetTargetDirection(50000, 50000);
+	EXPECT_TRUE(rk.IsGuideArrowOn()) << "a second direction shows the arrow again";
+	rk.Update();
+	EXPECT_TRUE(rk.IsGuideArrowOn());
+}
+
+// A level-up of the main character stays when its name tag is rebuilt (after invisibility, a
+// guild change): the instance keeps the new level, and the new tag shows it.
+TEST(PlayerState, ALevelUpSurvivesTheNameTagsRebuild)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain);
+	CPythonTextTail& rkTails = kWorld.m_kCharacters.TextTails();
+	rkTails.EnablePKTitle(true);	// the levels show
+	pkMain->DetachTextTail();
+	pkMain->AttachTextTail();
+	kWorld.m_kPlayer.SetStatus(CPythonPlayer::POINT_LEVEL, 250);
+	EXPECT_EQ(pkMain->GetLevel(), 250u);
+	pkMain->DetachTextTail();
+	pkMain->AttachTextTail();
+	const CPythonTextTail::STextTail* c_pkTag = rkTails.FindCharacterTextTail(1);
+	const std::string c_strLevel = c_pkTag && c_pkTag->pLevelTextInstance ? c_pkTag->pLevelTextInstance->GetValueRef() : "";
+	rkTails.EnablePKTitle(false);
+	EXPECT_EQ(c_strLevel, "Lv 250");
 }

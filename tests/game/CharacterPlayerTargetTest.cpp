@@ -291,3 +291,23 @@ TEST(PlayerTarget, TheMainCharactersPKModeChangeIsAnnounced)
 	pkMain->SetPKMode(2);
 	EXPECT_EQ(kWorld.m_kNotes.Take(), std::vector<std::string>{}) << "no change";
 }
+
+// The player menu board of a character gets its maximum and its current HP as the target packet
+// left them.
+TEST(PlayerTarget, ThePlayerMenuBoardShowsTheCurrentHP)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	CPythonPlayer& rk = kWorld.m_kPlayer;
+	ASSERT_TRUE(kWorld.SpawnMain());
+	CInstanceBase* pkOther = kWorld.SpawnPlayer(5, 300, 0);
+	ASSERT_TRUE(pkOther);
+	pkOther->SetHP(250);
+	pkOther->SetMaxHP(1000);
+	kWorld.m_kNotes.Take();
+	rk.SetPCTargetBoard(5);
+	const std::vector<std::string> c_vecNotes = kWorld.m_kNotes.Take();
+	ASSERT_EQ(c_vecNotes.size(), 1u);
+	EXPECT_NE(c_vecNotes[0].find("window SetPCTargetBoard(5, "), std::string::npos) << c_vecNotes[0];
+	EXPECT_NE(c_vecNotes[0].find(", 1000, 250)"), std::string::npos) << c_vecNotes[0];
+}

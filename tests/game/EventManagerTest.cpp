@@ -581,6 +581,29 @@ TEST_F(EventManagerTest, TheCountdownFormatTakesOneIntegerConversion)
 	}
 }
 
+// The two lines of an inserted image, NEXT and DONE count once the window's calls are made: a
+// window asking the line count in its callback sees the lines before them.
+TEST_F(EventManagerTest, ButtonsAndImagesCountTheirLinesAfterTheWindowsCall)
+{
+	m_pkEvents->Destroy();
+	ASSERT_TRUE(k4test::Run("hooks.clear()\ncalls[:] = []\n"
+	                        "hooks['OnInsertImage'] = lambda *a: calls.append(('count', event.GetLineCount(0)))\n"
+	                        "hooks['MakeNextButton'] = lambda n: calls.append(('count', event.GetLineCount(0)))\n"
+	                        "hooks['DoneEvent'] = lambda: calls.append(('count', event.GetLineCount(0)))\n"));
+	const int c_iIndex = Register("[INSERT_IMAGE image_name;m.tga|title;T|desc;D|index;1|total;2][NEXT]");
+	ASSERT_EQ(c_iIndex, 0);
+	RunToWait(c_iIndex);
+	EXPECT_EQ(Calls(), "[('w', 'OnInsertImage', 'm.tga', 'T', 'T', 'D', 1, 2), ('count', 0), ('w', 'MakeNextButton', 0), ('count', 2)]");
+	EXPECT_EQ(m_pkEvents->GetLineCount(c_iIndex), 4);
+	m_pkEvents->Destroy();
+	ASSERT_TRUE(k4test::Run("calls[:] = []"));
+	ASSERT_EQ(Register("[DONE]"), 0);
+	RunToWait(0);
+	EXPECT_EQ(Calls(), "[('w', 'MakeNextButton', 1), ('count', 0), ('w', 'DoneEvent'), ('count', 0)]");
+	EXPECT_EQ(m_pkEvents->GetLineCount(0), 2);
+	ASSERT_TRUE(k4test::Run("hooks.clear()"));
+}
+
 TEST_F(EventManagerTest, CallbacksThatClearOrDestroySetsEndTheRunSafely)
 {
 	struct SCase

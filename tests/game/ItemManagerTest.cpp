@@ -242,6 +242,37 @@ TEST_F(CItemManagerTest, TheItemListKeepsItsFilesWhenTheTableLoadsAfterIt)
 	EXPECT_FALSE(kItems.LoadItemList("missing.txt"));
 }
 
+// A read builds the look-up once, when it is complete, however many items it adds (a build per
+// added item makes a long list quadratic); a read that adds nothing builds nothing, and the items
+// are found through the new look-up.
+TEST_F(CItemManagerTest, EachReadBuildsTheLookUpOnce)
+{
+	std::string strList, strDesc;
+	for (uint32_t i = 0; i < 2000; ++i)
+	{
+		const uint32_t c_dwVnum = 100000 + (i * 7919u) % 2000;	// every line a new vnum, in no order
+		strList += std::to_string(c_dwVnum) + "\tETC\ticon/item/" + std::to_string(c_dwVnum) + ".tga\n";
+		strDesc += std::to_string(c_dwVnum) + "\tname\tdesc\tsum\n";
+	}
+	Write("item_list.txt", strList);
+	Write("itemdesc.txt", strDesc);
+	Write("item_proto", ItemProto({MakeItem(10, "sword", "Kilic", ITEM_TYPE_WEAPON, 3), Item(20), Item(100005)}, m_adwItemKey));
+	CItemManager kItems;
+	const uint32_t c_dwBefore = kItems.GetLookupIndexBuildCount();
+	ASSERT_TRUE(kItems.LoadItemList("item_list.txt"));
+	EXPECT_EQ(kItems.GetLookupIndexBuildCount(), c_dwBefore + 1);
+	ASSERT_TRUE(kItems.LoadItemDesc("itemdesc.txt"));
+	EXPECT_EQ(kItems.GetLookupIndexBuildCount(), c_dwBefore + 1) << "the descriptions add no item";
+	ASSERT_TRUE(kItems.LoadItemTable("item_proto"));
+	EXPECT_EQ(kItems.GetLookupIndexBuildCount(), c_dwBefore + 2);
+	EXPECT_EQ(kItems.GetItemMap().size(), 2002u);
+	CItemData* pkData = nullptr;
+	ASSERT_TRUE(kItems.GetItemDataPointer(101999, &pkData));
+	EXPECT_EQ(pkData->GetIconFileName(), "icon/item/101999.tga");
+	ASSERT_TRUE(kItems.GetItemDataPointer(10, &pkData));
+	EXPECT_EQ(pkData->GetSubType(), 3);
+}
+
 TEST_F(CItemManagerTest, DescriptionsLoseOnePairOfQuotesAndOnlyExactItemsTakeThem)
 {
 	Write("item_proto", ItemProto({Item(1), Item(2), Item(3), Item(4), Item(100, "range", 10)}, m_adwItemKey));

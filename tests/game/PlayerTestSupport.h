@@ -40,6 +40,13 @@ namespace playertest
 		bool SendGuildUseSkillPacket(uint32_t dwSkill, uint32_t dwVID) override { return Note("GuildSkill " + std::to_string(dwSkill) + " " + std::to_string(dwVID)); }
 		bool SendItemUsePacket(uint8_t byWindow, uint16_t wCell) override { return Note("ItemUse " + std::to_string(byWindow) + " " + std::to_string(wCell)); }
 		bool SendItemPickUpPacket(uint32_t dwID) override { return Note("PickUp " + std::to_string(dwID)); }
+		bool SendItemPickUpMultiPacket(const uint32_t* c_pdwVIDs, size_t uCount) override
+		{
+			std::string str = "PickUpMany";
+			for (size_t i = 0; i < uCount; ++i)
+				str += " " + std::to_string(c_pdwVIDs[i]);
+			return Note(str);
+		}
 		bool SendOnClickPacket(uint32_t dwVID) override { return Note("OnClick " + std::to_string(dwVID)); }
 		bool SendQuickSlotAddPacket(uint8_t bySlot, uint8_t byType, uint16_t wPos) override
 		{ return Note("QuickSlotAdd " + std::to_string(bySlot) + " " + std::to_string(byType) + " " + std::to_string(wPos)); }

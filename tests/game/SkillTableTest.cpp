@@ -108,9 +108,10 @@ TEST_F(SkillTable, DescriptionFieldsAndDefaults)
 	EXPECT_TRUE(d.CanUseSkill());
 }
 
-// A file no line of which gives a skill is a failed load naming the file; one good line among
-// the bad ones is enough.
-TEST_F(SkillTable, AFileWithoutASkillIsAFailedLoad)
+// A file no line of which gives a skill loads nothing and says so in a line naming the file,
+// but is no failed load (the locale's later tables still follow); one good line among the bad
+// ones is enough to load a skill and needs no such line.
+TEST_F(SkillTable, AFileWithoutASkillLoadsNothingWithALine)
 {
 	std::string strNoise;
 	for (uint32_t i = 0, dwSeed = 68; i < 5000; ++i)
@@ -122,7 +123,7 @@ TEST_F(SkillTable, AFileWithoutASkillIsAFailedLoad)
 	{
 		const char* c_szName;
 		std::string strText;
-		bool        bLoads;
+		bool        bHasSkill;
 	} c_akCases[] = {
 		{"noise", strNoise, false},
 		{"empty", "", false},
@@ -133,11 +134,13 @@ TEST_F(SkillTable, AFileWithoutASkillIsAFailedLoad)
 	{
 		m_kSkill.Destroy();
 		testing::internal::CaptureStderr();
-		EXPECT_EQ(m_kSkill.RegisterSkillDescFromMemory("locale/vesk/SkillDesc.txt", c.strText.data(), uint32_t(c.strText.size())), c.bLoads)
+		EXPECT_TRUE(m_kSkill.RegisterSkillDescFromMemory("locale/vesk/SkillDesc.txt", c.strText.data(), uint32_t(c.strText.size())))
 			<< c.c_szName;
 		const std::string c_strErrors = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(c_strErrors.find("CPythonSkill::RegisterSkillDesc(locale/vesk/SkillDesc.txt) - no line of its") == std::string::npos,
-		          c.bLoads) << c.c_szName << "\n" << c_strErrors;
+		          c.bHasSkill) << c.c_szName << "\n" << c_strErrors;
+		const SSkillData* c_p = nullptr;
+		EXPECT_EQ(m_kSkill.GetSkillData(5, &c_p), c.bHasSkill) << c.c_szName;
 	}
 }
 
@@ -244,7 +247,7 @@ TEST_F(SkillTable, AGradeMotionCountAboveFourFailsTheLoadButReadsTheRest)
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(LoadDesc(m_kSkill, {Desc(5), kBad, kAfter}));
 	const std::string c_strErrors = testing::internal::GetCapturedStderr();
-	EXPECT_NE(c_strErrors.find("Too Many[5] 가 등급 제한[4]을 넘어갔습니다."), std::string::npos) << c_strErrors;
+	EXPECT_NE(c_strErrors.find("Too Many[5] \xB0\xA1 \xB5\xEE\xB1\xDE \xC1\xA6\xC7\xD1[4]\xC0\xBB \xB3\xD1\xBE\xEE\xB0\xAC\xBD\xC0\xB4\xCF\xB4\xD9."), std::string::npos) << c_strErrors;
 	EXPECT_EQ(Get(m_kSkill, 8).strName, "After");
 	EXPECT_EQ(Get(m_kSkill, 8).GradeData[3].wMotionIndex, 95);
 	EXPECT_EQ(Get(m_kSkill, 6).byLevelLimit, 0);	// the rest of that line is not applied
