@@ -74,13 +74,27 @@ uint32_t ApplyFixedFrameSwitch()
 
 bool ApplyFrameLockstepSwitch()
 {
-	// K4_FRAME_LOCKSTEP: the local socket of the test server whose answers follow these frames.
+	// K4_FRAME_LOCKSTEP: the local socket of the test server whose answers follow these frames;
+	// K4_FRAME_LOCKSTEP_WAIT_MS: how long a frame waits for its answer on the wall clock.
 	std::string strValue;
 	if (platform::GetFixedFrameStep() == 0 || !platform::GetEnv("K4_FRAME_LOCKSTEP", strValue) || strValue.empty())
 		return false;
-	if (platform::ConnectFrameLockstep(strValue))
+	uint32_t    dwWaitMs = platform::FRAME_LOCKSTEP_WAIT_DEFAULT_MS;
+	std::string strWait;
+	if (platform::GetEnv("K4_FRAME_LOCKSTEP_WAIT_MS", strWait))
+	{
+		char*               pszEnd = nullptr;
+		const unsigned long c_ulWait = std::strtoul(strWait.c_str(), &pszEnd, 10);
+		if (!strWait.empty() && *pszEnd == '\0' && c_ulWait >= 1 && c_ulWait <= FRAME_LOCKSTEP_WAIT_MAX_MS)
+			dwWaitMs = uint32_t(c_ulWait);
+		else
+			std::fprintf(stderr, "SYSERR: K4_FRAME_LOCKSTEP_WAIT_MS=%.40s is not 1 to %u; a frame waits %u ms for its answer\n",
+			             strWait.c_str(), unsigned(FRAME_LOCKSTEP_WAIT_MAX_MS), unsigned(dwWaitMs));
+	}
+	std::string strWhy;
+	if (platform::ConnectFrameLockstep(strValue, dwWaitMs, &strWhy))
 		return true;
-	std::fprintf(stderr, "SYSERR: K4_FRAME_LOCKSTEP=%.200s: nothing listens there; the frames run free\n", strValue.c_str());
+	std::fprintf(stderr, "SYSERR: K4_FRAME_LOCKSTEP=%.200s: %s; the frames run free\n", strValue.c_str(), strWhy.c_str());
 	return false;
 }
 

@@ -40,8 +40,10 @@ public:
 // standard error and leaves the wall clock. The step is at most the game timer's shortest step
 // (16 ms): with a longer one every frame would start later than the game time expects, and a
 // late frame is never drawn. With the step on, K4_FRAME_LOCKSTEP names the test server's local
-// socket to keep the frames in step with (platform/FrameLockstep.h).
-enum { FIXED_FRAME_MS_MAX = 16 };
+// socket to keep the frames in step with (platform/FrameLockstep.h), and K4_FRAME_LOCKSTEP_WAIT_MS
+// (1 to FRAME_LOCKSTEP_WAIT_MAX_MS, else the default with a line) how long a frame waits for the
+// server's answer before the lockstep ends.
+enum { FIXED_FRAME_MS_MAX = 16, FRAME_LOCKSTEP_WAIT_MAX_MS = 600000 };
 uint32_t ApplyFixedFrameSwitch();
 bool     ApplyFrameLockstepSwitch();	// with the step on: connects where K4_FRAME_LOCKSTEP says; true when it did
 uint32_t ParseFixedFrameStep(const char* c_szValue, bool* pbValid);	// 0 and invalid when not a step

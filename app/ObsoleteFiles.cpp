@@ -35,6 +35,47 @@ namespace
 			if (IsRemovable(c_rkEntry.eKind))
 				platform::RemoveEntry((c_strFolder + "/" + c_rkEntry.strName).c_str());
 	}
+
+	bool IsDigits(const std::string& c_str, size_t uFrom, size_t uTo)
+	{
+		if (uFrom >= uTo || uTo > c_str.size())
+			return false;
+		for (size_t i = uFrom; i < uTo; ++i)
+			if (c_str[i] < '0' || c_str[i] > '9')
+				return false;
+		return true;
+	}
+
+	// The files the client saves in its working folder.
+	bool IsWorkingFolderSave(const std::string& c_strName)
+	{
+		return c_strName == "ruvak2.cfg" || c_strName == "touch.cfg" || c_strName == "interface.cfg" ||
+		       c_strName == "grafik_kontrol.tmp";
+	}
+
+	// A guild mark image, "NAME_N.tga".
+	bool IsMarkImageSave(const std::string& c_strName)
+	{
+		const size_t c_uBar = c_strName.rfind('_');
+		return c_uBar != std::string::npos && c_uBar > 0 && c_strName.size() > 4 &&
+		       c_strName.compare(c_strName.size() - 4, 4, ".tga") == 0 && IsDigits(c_strName, c_uBar + 1, c_strName.size() - 4);
+	}
+
+	// A guild symbol, "N.jpg".
+	bool IsMarkSymbolSave(const std::string& c_strName)
+	{
+		return c_strName.size() > 4 && c_strName.compare(c_strName.size() - 4, 4, ".jpg") == 0 &&
+		       IsDigits(c_strName, 0, c_strName.size() - 4);
+	}
+
+	// A screen shot, "MMDD_hhmmss.jpg" or "MMDD_hhmmss_N.jpg".
+	bool IsScreenShotSave(const std::string& c_strName)
+	{
+		if (c_strName.size() < 15 || !IsDigits(c_strName, 0, 4) || c_strName[4] != '_' || !IsDigits(c_strName, 5, 11) ||
+		    c_strName.compare(c_strName.size() - 4, 4, ".jpg") != 0)
+			return false;
+		return c_strName.size() == 15 || (c_strName[11] == '_' && IsDigits(c_strName, 12, c_strName.size() - 4));
+	}
 }
 
 bool FileExistsByPattern(const std::string& c_strFolder, const char* c_szMask)
@@ -93,17 +134,17 @@ void RemoveObsoleteClientFiles(const std::string& c_strProgramFolder)
 
 int RemoveStaleSaveFiles(const std::string& c_strScreenShotFolder)
 {
-	int iRemoved = platform::RemoveStaleAtomicWriteFiles(".");
+	int iRemoved = platform::RemoveStaleAtomicWriteFiles(".", IsWorkingFolderSave);
 	if (platform::GetEntryKind("mark") == platform::ENTRY_DIRECTORY)
 	{
-		iRemoved += platform::RemoveStaleAtomicWriteFiles("mark");
+		iRemoved += platform::RemoveStaleAtomicWriteFiles("mark", IsMarkImageSave);
 		std::vector<platform::SFolderEntry> kEntries;
 		if (platform::ListFolder("mark", "*", kEntries))
 			for (const platform::SFolderEntry& c_rkEntry : kEntries)
 				if (c_rkEntry.eKind == platform::ENTRY_DIRECTORY)
-					iRemoved += platform::RemoveStaleAtomicWriteFiles(("mark/" + c_rkEntry.strName).c_str());
+					iRemoved += platform::RemoveStaleAtomicWriteFiles(("mark/" + c_rkEntry.strName).c_str(), IsMarkSymbolSave);
 	}
 	if (!c_strScreenShotFolder.empty() && platform::GetEntryKind(c_strScreenShotFolder.c_str()) == platform::ENTRY_DIRECTORY)
-		iRemoved += platform::RemoveStaleAtomicWriteFiles(c_strScreenShotFolder.c_str());
+		iRemoved += platform::RemoveStaleAtomicWriteFiles(c_strScreenShotFolder.c_str(), IsScreenShotSave);
 	return iRemoved;
 }

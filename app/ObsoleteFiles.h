@@ -15,7 +15,9 @@ void RemoveObsoleteClientFiles(const std::string& c_strProgramFolder);
 // Whether the folder holds an entry whose name matches the mask ('*' and '?').
 bool FileExistsByPattern(const std::string& c_strFolder, const char* c_szMask);
 // The temporary files of the client's own saves that an ended run left behind ("NAME.tmpPID" of
-// a process that no longer runs): the settings, camera, touch layout and interface files of the
-// working folder, the guild marks in "mark" and its folders, and the screen shots in
-// c_strScreenShotFolder (none when empty). How many went.
+// a process that no longer runs, regular files no writer holds): "ruvak2.cfg", "touch.cfg",
+// "interface.cfg" and "grafik_kontrol.tmp" of the working folder, the guild mark images
+// ("NAME_N.tga") in "mark" and the guild symbols ("N.jpg") in its folders, and the screen shots
+// ("MMDD_hhmmss.jpg", "MMDD_hhmmss_N.jpg") in c_strScreenShotFolder (none when empty). Any other
+// name is another program's and stays. The start calls it once its packs are found. How many went.
 int RemoveStaleSaveFiles(const std::string& c_strScreenShotFolder);

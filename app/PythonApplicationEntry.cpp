@@ -18,6 +18,7 @@
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "base/LZObject.h"
+#include "base/MappedFile.h"
 #include "base/Random.h"
 #include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
@@ -94,6 +95,14 @@ namespace
 		if (!rkPacks.IsExistInPack("system"))
 		{
 			LogBox("pack/root.pck holds no main script \"system\"; reinstall the game");
+			return false;
+		}
+		// An empty main script would run nothing and end with no word of why.
+		CMappedFile kMain;
+		const void* pvMain = nullptr;
+		if (rkPacks.GetFromPack(kMain, "system", &pvMain) && kMain.Size() == 0)
+		{
+			LogBox("pack/root.pck holds an empty main script \"system\"; reinstall the game");
 			return false;
 		}
 		return true;
@@ -176,8 +185,6 @@ int RunApplication(const std::string& c_strCommandLine)
 
 	// The system timer needs no raised resolution here.
 	OpenLogFiles(false);
-	const std::string c_strDocuments = platform::GetDocumentsFolder();
-	RemoveStaleSaveFiles(c_strDocuments.empty() ? std::string() : c_strDocuments + "/RUVAK2");
 	platform::InstallCrashHandler(platform::GetStandardErrorDescriptor());
 	if (!platform::InstallStopSignals(OnStopRequest, OnStopOverdue, STOP_GRACE_MS))
 		TraceError("the stop signals cannot be handled");
@@ -196,6 +203,12 @@ int RunApplication(const std::string& c_strCommandLine)
 	}
 	if (!CheckMainScriptSource(c_strCommandLine))
 		return 1;
+	// Only a start in the client's own folder (its root archive found) tidies what its saves left.
+	if (CUldaPackManager::Instance().HasRootPack())
+	{
+		const std::string c_strDocuments = platform::GetDocumentsFolder();
+		RemoveStaleSaveFiles(c_strDocuments.empty() ? std::string() : c_strDocuments + "/RUVAK2");
+	}
 
 	auto pkApp      = std::make_unique<CPythonApplication>();
 	auto pkLauncher = std::make_unique<CPythonLauncher>();

@@ -111,11 +111,6 @@ CPackFile::~CPackFile()
 
 void CPackFile::Close()
 {
-	if (m_c_pbyView)
-		platform::UnmapView(const_cast<uint8_t*>(m_c_pbyView), size_t(m_qwFileSize));
-	m_c_pbyView = nullptr;
-	platform::CloseFileMapping(m_pkMapping);
-	m_pkMapping = nullptr;
 	platform::CloseFile(m_pkFile);
 	m_pkFile     = nullptr;
 	m_qwFileSize = 0;
@@ -203,17 +198,6 @@ bool CPackFile::Load(const char* c_szFileName)
 		Close();
 		return false;
 	}
-
-	if (m_qwFileSize > SIZE_MAX)
-		m_pkMapping = nullptr;
-	else if ((m_pkMapping = platform::CreateFileMapping(m_pkFile, m_qwFileSize)) != nullptr)
-		m_c_pbyView = static_cast<const uint8_t*>(platform::MapView(m_pkMapping, 0, size_t(m_qwFileSize)));
-	if (!m_c_pbyView)
-	{
-		TraceError("CPackFile::Load - eslenemedi: %s", m_strPath.c_str());
-		Close();
-		return false;
-	}
 	return true;
 }
 
@@ -223,83 +207,104 @@ const SPackEntry* CPackFile::FindEntry(std::string_view c_kName) const
 	return it == m_kNames.end() ? nullptr : &m_kEntries[it->second];
 }
 
+bool CPackFile::__ReadStored(const SPackEntry* c_pkEntry, uint8_t* pbyOut) const
+{
+	// Read at the entry's offset, never through a mapping: an archive that a patcher rewrites or
+	// a full disk cuts while the client runs makes this read fail, not the process.
+	return m_pkFile && FitsInside(c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, m_qwFileSize) &&
+	       platform::ReadFileAt(m_pkFile, c_pkEntry->qwDataOffset, pbyOut, c_pkEntry->dwStoredSize);
+}
+
 bool CPackFile::ReadEntry(const SPackEntry* c_pkEntry, LZObject& rkOut) const
 {
 	rkOut.Clear();
-	if (!c_pkEntry || !m_c_pbyView || !FitsInside(c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, m_qwFileSize))
+	if (!c_pkEntry || !m_pkFile || !FitsInside(c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, m_qwFileSize))
 	{
 		TraceError("CPackFile::Get - eslenemedi: %s", c_pkEntry ? c_pkEntry->strName.c_str() : "(null)");
 		return false;
 	}
-	const uint8_t* c_pbyStored = m_c_pbyView + c_pkEntry->qwDataOffset;
-	const uint32_t c_dwStored  = c_pkEntry->dwStoredSize;
+	const uint32_t c_dwStored   = c_pkEntry->dwStoredSize;
+	const uint32_t c_dwUnpacked = c_pkEntry->dwUnpackedSize;
+	const bool     c_bZstd      = (c_pkEntry->byFlags & PACK_FLAG_COMPRESSED) != 0;
+	const bool     c_bCipher    = (c_pkEntry->byFlags & PACK_FLAG_ENCIPHERED) != 0;
+	// An entry stored at its unpacked size is read straight into the output and deciphered there;
+	// a compressed one (or one of the wrong size, which fails below) into the thread's scratch.
+	const bool     c_bInOutput  = !c_bZstd && c_dwStored == c_dwUnpacked;
 	SStepClock     kClock;
-	kClock.Step(0);	// the archive is mapped whole at load: no view to map here
-	if (kClock.bOn)
+	kClock.Step(0);	// no view to map: the stored bytes are read at their offset
+	uint8_t* pbyStored = nullptr;
+	if (c_bInOutput)
 	{
-		// One byte of every page, so that page reading is timed apart from the digest.
-		volatile uint8_t byTouch = 0;
-		for (uint32_t i = 0; i < c_dwStored; i += 4096)
-			byTouch = uint8_t(byTouch + c_pbyStored[i]);
-		kClock.Step(1);
+		const bool c_bAllocated = rkOut.AllocBuffer(c_dwUnpacked);
+		kClock.Step(3);
+		if (!c_bAllocated)
+		{
+			rkOut.Clear();
+			TraceError("CPackFile::Get - acilamadi: %s (%s)", c_pkEntry->strName.c_str(), m_strPath.c_str());
+			return false;
+		}
+		pbyStored = rkOut.GetBuffer();
 	}
+	else
+	{
+		std::vector<uint8_t>& rkScratch = GetThreadPackBuffer();
+		if (rkScratch.size() < c_dwStored)
+			rkScratch.resize(c_dwStored);
+		pbyStored = rkScratch.data();
+	}
+	if (!__ReadStored(c_pkEntry, pbyStored))
+	{
+		rkOut.Clear();
+		TraceError("CPackFile::Get - eslenemedi: %s", c_pkEntry->strName.c_str());
+		return false;
+	}
+	kClock.Step(1);
 
 	// The digest is checked before any other byte of the entry is trusted.
 	uint8_t abyDigest[32];
-	crypto_generichash(abyDigest, sizeof(abyDigest), c_pbyStored, c_dwStored, nullptr, 0);
+	crypto_generichash(abyDigest, sizeof(abyDigest), pbyStored, c_dwStored, nullptr, 0);
 	if (sodium_memcmp(abyDigest, c_pkEntry->abyDigest, sizeof(abyDigest)) != 0)
 	{
+		rkOut.Clear();
 		TraceError("CPackFile::Get - dosya ozeti uyusmuyor, reddedildi: %s (%s)", c_pkEntry->strName.c_str(),
 		           m_strPath.c_str());
 		return false;
 	}
 	kClock.Step(2);
 
-	const uint32_t c_dwUnpacked = c_pkEntry->dwUnpackedSize;
-	const bool     c_bZstd      = (c_pkEntry->byFlags & PACK_FLAG_COMPRESSED) != 0;
-	const bool     c_bCipher    = (c_pkEntry->byFlags & PACK_FLAG_ENCIPHERED) != 0;
-	bool           bOk          = false;
-	bool bAllocated = rkOut.AllocBuffer(c_dwUnpacked);
-	kClock.Step(3);
-	if (bAllocated)
+	bool      bOk = false;
+	SKeyScope kKey;
+	if (c_bCipher)
+		kKey.Build();
+	if (c_bInOutput)
 	{
-		SKeyScope kKey;
 		if (c_bCipher)
-			kKey.Build();
-		uint8_t* pbyOut = rkOut.GetBuffer();
-		if (c_bZstd)
 		{
-			const uint8_t* c_pbySource = c_pbyStored;
+			crypto_stream_xchacha20_xor(pbyStored, pbyStored, c_dwStored, c_pkEntry->abyNonce, kKey.abyKey);
+			kClock.Step(4);	// an uncompressed enciphered entry counts under deciphering
+		}
+		else
+			kClock.Step(5);	// read in place: no copy
+		bOk = true;
+	}
+	else if (c_bZstd)
+	{
+		const bool c_bAllocated = rkOut.AllocBuffer(c_dwUnpacked);
+		kClock.Step(3);
+		if (c_bAllocated)
+		{
 			if (c_bCipher)
 			{
-				std::vector<uint8_t>& rkScratch = GetThreadPackBuffer();
-				if (rkScratch.size() < c_dwStored)
-					rkScratch.resize(c_dwStored);
-				crypto_stream_xchacha20_xor(rkScratch.data(), c_pbyStored, c_dwStored, c_pkEntry->abyNonce, kKey.abyKey);
-				c_pbySource = rkScratch.data();
+				crypto_stream_xchacha20_xor(pbyStored, pbyStored, c_dwStored, c_pkEntry->abyNonce, kKey.abyKey);
 				kClock.Step(4);
 			}
 			ZSTD_DCtx* pkContext = GetThreadZstdContext();
 			if (pkContext)
 			{
-				size_t uDone = ZSTD_decompressDCtx(pkContext, pbyOut, c_dwUnpacked, c_pbySource, c_dwStored);
+				size_t uDone = ZSTD_decompressDCtx(pkContext, rkOut.GetBuffer(), c_dwUnpacked, pbyStored, c_dwStored);
 				bOk = !ZSTD_isError(uDone) && uDone == c_dwUnpacked;
 			}
 			kClock.Step(5);
-		}
-		else if (c_dwStored == c_dwUnpacked)
-		{
-			if (c_bCipher)
-			{
-				crypto_stream_xchacha20_xor(pbyOut, c_pbyStored, c_dwStored, c_pkEntry->abyNonce, kKey.abyKey);
-				kClock.Step(4);	// an uncompressed enciphered entry counts under deciphering
-			}
-			else
-			{
-				std::memcpy(pbyOut, c_pbyStored, c_dwStored);
-				kClock.Step(5);
-			}
-			bOk = true;
 		}
 	}
 	if (kClock.bOn)
@@ -326,13 +331,16 @@ bool CPackFile::VerifyEntry(const SPackEntry* c_pkEntry) const
 		return false;
 	if (c_pkEntry->dwUnpackedSize == 0)
 		return true;	// Get reads it as empty, whatever is stored
-	if (!m_c_pbyView || !FitsInside(c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, m_qwFileSize))
+	std::vector<uint8_t>& rkScratch = GetThreadPackBuffer();
+	if (rkScratch.size() < c_pkEntry->dwStoredSize)
+		rkScratch.resize(c_pkEntry->dwStoredSize);
+	if (!__ReadStored(c_pkEntry, rkScratch.data()))
 	{
 		TraceError("CPackFile::Get - eslenemedi: %s", c_pkEntry->strName.c_str());
 		return false;
 	}
 	uint8_t abyDigest[32];
-	crypto_generichash(abyDigest, sizeof(abyDigest), m_c_pbyView + c_pkEntry->qwDataOffset, c_pkEntry->dwStoredSize, nullptr, 0);
+	crypto_generichash(abyDigest, sizeof(abyDigest), rkScratch.data(), c_pkEntry->dwStoredSize, nullptr, 0);
 	if (sodium_memcmp(abyDigest, c_pkEntry->abyDigest, sizeof(abyDigest)) != 0)
 	{
 		TraceError("CPackFile::Get - dosya ozeti uyusmuyor, reddedildi: %s (%s)", c_pkEntry->strName.c_str(),

@@ -1,8 +1,9 @@
 #pragma once
 // One mounted pack archive (".pck", "K4PK", laid out as base/PackFormat.h says): a 128-byte
 // header, an XChaCha20-enciphered index of entry records, an Ed25519 signature over header and index, and per entry a BLAKE2b digest of
-// its stored bytes, optional zstd and optional XChaCha20. The whole file is mapped once at load;
-// entries are read from that mapping by any thread.
+// its stored bytes, optional zstd and optional XChaCha20. The file stays open from the load on;
+// any thread reads an entry's stored bytes at their offset (never through a mapping, so that an
+// archive cut short while the client runs fails that read instead of ending the process).
 #include "base/PackFormat.h"
 
 #include <cstddef>
@@ -15,7 +16,6 @@
 namespace platform
 {
 	struct SFile;
-	struct SMapping;
 }
 
 class CMappedFile;
@@ -67,10 +67,12 @@ public:
 	const std::vector<SPackEntry>& GetEntries() const { return m_kEntries; }
 
 private:
+	// The entry's stored bytes into pbyOut; false when they lie outside the file as loaded or the
+	// file now ends before them.
+	bool __ReadStored(const SPackEntry* c_pkEntry, uint8_t* pbyOut) const;
+
 	std::string             m_strPath;
 	platform::SFile*        m_pkFile      = nullptr;
-	platform::SMapping*     m_pkMapping   = nullptr;
-	const uint8_t*          m_c_pbyView   = nullptr;	// the whole file, read-only
 	uint64_t                m_qwFileSize  = 0;
 	std::vector<SPackEntry> m_kEntries;
 	TPackNameTable          m_kNames;

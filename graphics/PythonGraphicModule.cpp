@@ -9,6 +9,7 @@
 #include "graphics/ScreenShot.h"
 #include "graphics/StateManager.h"
 #include "graphics/TextBar.h"
+#include "platform/File.h"
 #include "script/PythonUtils.h"
 
 #include <cmath>
@@ -313,15 +314,31 @@ namespace
 		return K4Py_BuildValue("i", int32_t(CGraphicBase::GetAvailableTextureMemory()));
 	}
 
+	// Requests the shot under the path it took (an empty file until the next frame fills it):
+	// 1 only for a name that is there; 0 when no file could be made, or the bridge is not
+	// recording (the empty file then goes, nothing is written).
+	PyObject* SaveScreenShotUnder(const std::string& c_strHead, const SScreenShotTime& c_rkTime)
+	{
+		std::string strPath;
+		if (!ClaimScreenShotPath(c_strHead, c_rkTime, &strPath))
+		{
+			TraceError("SaveScreenShot: no file can be made for the shot [%.520s] (error %d)", strPath.c_str(), platform::GetLastErrorCode());
+			return K4Py_BuildValue("(is)", 0, strPath.c_str());
+		}
+		CPythonGraphic* pk = Graphic();
+		if (pk && pk->SaveScreenShot(strPath.c_str()))
+			return K4Py_BuildValue("(is)", 1, strPath.c_str());
+		platform::RemoveFile(strPath.c_str());
+		return K4Py_BuildValue("(is)", 0, strPath.c_str());
+	}
+
 	PyObject* grpSaveScreenShot(PyObject*, PyObject*)
 	{
 		const SScreenShotTime c_kTime  = GetScreenShotTime();
 		const std::string     c_strDir = GetScreenShotFolder();
 		if (c_strDir.empty())
 			return K4Py_BuildValue("(is)", 0, "");
-		const std::string c_strPath = c_strDir + MakeScreenShotFileName(c_kTime, NextScreenShotSerial(c_kTime));
-		CPythonGraphic* pk = Graphic();
-		return K4Py_BuildValue("(is)", pk && pk->SaveScreenShot(c_strPath.c_str()) ? 1 : 0, c_strPath.c_str());
+		return SaveScreenShotUnder(c_strDir, c_kTime);
 	}
 
 	PyObject* grpSaveScreenShotToPath(PyObject*, PyObject* poArgs)
@@ -331,13 +348,12 @@ namespace
 			return K4Py_BuildException();
 		std::string strPath;
 		const SScreenShotTime c_kTime = GetScreenShotTime();
-		if (!MakeScreenShotPathFromPrefix(c_szPrefix, c_kTime, &strPath, NextScreenShotSerial(c_kTime)))
+		if (!MakeScreenShotPathFromPrefix(c_szPrefix, c_kTime, &strPath))
 		{
 			TraceError("grp.SaveScreenShotToPath: refused path prefix [%.64s]", c_szPrefix);
 			return K4Py_BuildValue("(is)", 0, "");
 		}
-		CPythonGraphic* pk = Graphic();
-		return K4Py_BuildValue("(is)", pk && pk->SaveScreenShot(strPath.c_str()) ? 1 : 0, strPath.c_str());
+		return SaveScreenShotUnder(c_szPrefix, c_kTime);
 	}
 
 	PyObject* grpSetGamma(PyObject*, PyObject* poArgs)

@@ -4,6 +4,7 @@
 #include "base/ImageFile.h"
 #include "graphics/PythonGraphic.h"
 #include "platform/File.h"
+#include "platform/Time.h"
 #include "platform/UserFolders.h"
 #include "render_bridge/BgfxBridge.h"
 
@@ -15,11 +16,11 @@ namespace
 {
 	SScreenShotTime LocalTimeNow()
 	{
-		const std::time_t c_kNow = std::time(nullptr);
-		const std::tm*    c_pkTm = std::localtime(&c_kNow);
+		const std::time_t c_kNow = std::time_t(platform::GetCalendarSeconds());
+		std::tm           kTm = {};
 		SScreenShotTime   k;
-		if (c_pkTm)
-			k = {c_pkTm->tm_mon + 1, c_pkTm->tm_mday, c_pkTm->tm_hour, c_pkTm->tm_min, c_pkTm->tm_sec};
+		if (localtime_r(&c_kNow, &kTm))
+			k = {kTm.tm_mon + 1, kTm.tm_mday, kTm.tm_hour, kTm.tm_min, kTm.tm_sec};
 		return k;
 	}
 
@@ -40,15 +41,20 @@ std::string MakeScreenShotFileName(const SScreenShotTime& t, int iSerial)
 	return szName;
 }
 
-int NextScreenShotSerial(const SScreenShotTime& t)
+bool ClaimScreenShotPath(const std::string& c_strHead, const SScreenShotTime& c_rkTime, std::string* pstrOut)
 {
-	static SScreenShotTime s_kLast;
-	static int             s_iSerial = -1;
-	const bool c_bSameSecond = s_iSerial >= 0 && t.iMonth == s_kLast.iMonth && t.iDay == s_kLast.iDay && t.iHour == s_kLast.iHour &&
-	                           t.iMinute == s_kLast.iMinute && t.iSecond == s_kLast.iSecond;
-	s_iSerial = c_bSameSecond && s_iSerial < 999999 ? s_iSerial + 1 : 0;
-	s_kLast   = t;
-	return s_iSerial;
+	for (int iSerial = 0; iSerial <= SCREENSHOT_SERIAL_MAX; ++iSerial)
+	{
+		*pstrOut = c_strHead + MakeScreenShotFileName(c_rkTime, iSerial);
+		if (pstrOut->size() > SCREENSHOT_PATH_MAX)
+			return false;
+		const platform::ECreateNew c_eMade = platform::CreateNewFile(pstrOut->c_str());
+		if (c_eMade == platform::CREATE_NEW_MADE)
+			return true;
+		if (c_eMade == platform::CREATE_NEW_FAILED)
+			return false;
+	}
+	return false;
 }
 
 std::string GetScreenShotFolder()
@@ -93,6 +99,9 @@ bool SaveJPEG(const char* c_szPath, const uint8_t* c_pRGB, uint32_t uWidth, uint
 	    !platform::WriteFileAtomic(c_szPath, vecJpeg.data(), vecJpeg.size()))
 	{
 		TraceError("Failed to save JPEG file. (%s, %d, %d)", c_szPath ? c_szPath : "", int(uWidth), int(uHeight));
+		uint64_t qwSize = 1;
+		if (c_szPath && platform::GetFileKind(c_szPath, &qwSize) == platform::FILE_KIND_REGULAR && qwSize == 0)
+			platform::RemoveFile(c_szPath);	// the name this shot took stays free
 		return false;
 	}
 	return true;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +162,19 @@ namespace platform
 		return TransferAll(uSize, [&](size_t uDone, size_t uLeft) { return read(pkFile->iFd, p + uDone, uLeft); });
 	}
 
+	bool ReadFileAt(SFile* pkFile, uint64_t uOffset, void* pvDst, size_t uSize)
+	{
+		if (!pkFile || uOffset > static_cast<uint64_t>(LLONG_MAX) || uSize > static_cast<uint64_t>(LLONG_MAX) - uOffset)
+			return false;
+		auto* p = static_cast<uint8_t*>(pvDst);
+		return TransferAll(uSize, [&](size_t uDone, size_t uLeft) {
+			const ssize_t c_n = pread(pkFile->iFd, p + uDone, uLeft, static_cast<off_t>(uOffset + uDone));
+			if (c_n == 0)
+				errno = ENODATA;	// the file ends before the bytes asked for
+			return c_n;
+		});
+	}
+
 	bool WriteFile(SFile* pkFile, const void* pvSrc, size_t uSize)
 	{
 		if (!pkFile)
@@ -307,6 +321,36 @@ namespace platform
 		return c_szName && *c_szName && mkdir(ToSystemPath(c_szName).c_str(), 0755) == 0;
 	}
 
+	bool IsPrivateFolder(const char* c_szName)
+	{
+		struct stat st;
+		return c_szName && *c_szName && lstat(ToSystemPath(c_szName).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+		       st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+	}
+
+	bool MakePrivateFolder(const char* c_szName)
+	{
+		if (!c_szName || !*c_szName)
+			return false;
+		if (mkdir(ToSystemPath(c_szName).c_str(), 0700) != 0 && errno != EEXIST)
+		{
+			SaveError();
+			return false;
+		}
+		return IsPrivateFolder(c_szName);
+	}
+
+	ECreateNew CreateNewFile(const char* c_szName)
+	{
+		if (!c_szName || !*c_szName)
+			return CREATE_NEW_FAILED;
+		const int c_iFd = open(ToSystemPath(c_szName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+		if (c_iFd < 0)
+			return SaveError() == EEXIST ? CREATE_NEW_TAKEN : CREATE_NEW_FAILED;
+		close(c_iFd);
+		return CREATE_NEW_MADE;
+	}
+
 	bool RemoveFile(const char* c_szName)
 	{
 		return c_szName && unlink(ToSystemPath(c_szName).c_str()) == 0;
@@ -317,9 +361,9 @@ namespace platform
 		return c_szFrom && c_szTo && rename(ToSystemPath(c_szFrom).c_str(), ToSystemPath(c_szTo).c_str()) == 0;
 	}
 
-	int RemoveStaleAtomicWriteFiles(const char* c_szFolder)
+	int RemoveStaleAtomicWriteFiles(const char* c_szFolder, bool (*pfnSaved)(const std::string& c_strName))
 	{
-		if (!c_szFolder || !*c_szFolder)
+		if (!c_szFolder || !*c_szFolder || !pfnSaved)
 			return 0;
 		const std::string c_strFolder = ToSystemPath(c_szFolder);
 		DIR* pkFolder = opendir(c_strFolder.c_str());
@@ -330,7 +374,7 @@ namespace platform
 		{
 			const std::string c_strName = c_pkEntry->d_name;
 			const size_t c_uMark = c_strName.rfind(".tmp");
-			if (c_uMark == std::string::npos || c_uMark == 0)
+			if (c_uMark == std::string::npos || c_uMark == 0 || !pfnSaved(c_strName.substr(0, c_uMark)))
 				continue;
 			const std::string c_strDigits = c_strName.substr(c_uMark + 4);
 			if (c_strDigits.empty() || c_strDigits.size() > 9 ||
@@ -341,15 +385,25 @@ namespace platform
 				continue;
 			if (kill(pid_t(c_lPid), 0) == 0 || errno != ESRCH)
 				continue;	// that process still runs (or is not ours to ask about)
-			const std::string c_strPath = c_strFolder + "/" + c_strName;
-			struct stat st;
-			if (lstat(c_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-				kStale.push_back(c_strPath);
+			kStale.push_back(c_strFolder + "/" + c_strName);
 		}
 		closedir(pkFolder);
 		int iRemoved = 0;
 		for (const std::string& c_rstrPath : kStale)
-			iRemoved += unlink(c_rstrPath.c_str()) == 0 ? 1 : 0;
+		{
+			// Never through a link, never a folder. A writer holds its temporary file locked until
+			// the rename: a file still locked belongs to a save under way, whatever its number
+			// says (a process of another PID namespace, a container sharing the folder).
+			const int c_iFd = open(c_rstrPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+			if (c_iFd < 0)
+				continue;
+			struct stat st, stPath;
+			if (fstat(c_iFd, &st) == 0 && S_ISREG(st.st_mode) && flock(c_iFd, LOCK_EX | LOCK_NB) == 0 &&
+			    lstat(c_rstrPath.c_str(), &stPath) == 0 && stPath.st_dev == st.st_dev && stPath.st_ino == st.st_ino &&
+			    unlink(c_rstrPath.c_str()) == 0)
+				++iRemoved;
+			close(c_iFd);
+		}
 		return iRemoved;
 	}
 
@@ -365,6 +419,8 @@ namespace platform
 			SaveError();
 			return false;
 		}
+		// Held until the close: the start-up tidying of another client leaves a locked file alone.
+		(void)flock(fd, LOCK_EX | LOCK_NB);
 		SFile f{fd};
 		bool ok = WriteFile(&f, pvData, uSize) && fsync(fd) == 0;
 		ok = close(fd) == 0 && ok;

@@ -22,6 +22,9 @@ namespace platform
 	uint64_t GetFileSize(SFile* pkFile);					// 0 for null
 	bool     ReadFile(SFile* pkFile, void* pvDst, size_t uSize);		// exactly uSize bytes from the current position
 	bool     WriteFile(SFile* pkFile, const void* pvSrc, size_t uSize);	// at the current position
+	// Exactly uSize bytes from uOffset, the file's position untouched, so that threads may read
+	// one file at once; false when the file now ends before them (it may shrink while open).
+	bool     ReadFileAt(SFile* pkFile, uint64_t uOffset, void* pvDst, size_t uSize);
 	bool     SeekFile(SFile* pkFile, uint64_t uOffset);
 
 	SMapping* CreateFileMapping(SFile* pkFile, uint64_t uMaxSize);	// null when the file is shorter than uMaxSize or empty
@@ -46,13 +49,24 @@ namespace platform
 	bool        IsDirectory(const char* c_szName);
 	bool        IsReadOnlyFile(const char* c_szName);	// exists and has no write permission bit
 	bool        CreateDirectory(const char* c_szName);	// false when it exists already or cannot be made
+	// A folder only this user may enter: a folder itself (not a link), owned by the user, with no
+	// access for group or others. MakePrivateFolder makes it (mode 0700) when missing; false when
+	// it cannot, or when what stands there is not such a folder (it is left as it is).
+	bool        IsPrivateFolder(const char* c_szName);
+	bool        MakePrivateFolder(const char* c_szName);
 	bool        RemoveFile(const char* c_szName);
+	// Makes an empty file under a name nothing holds yet, in one step (no other process can take
+	// the same name meanwhile); a link at the name, even a broken one, counts as taken.
+	enum ECreateNew { CREATE_NEW_MADE, CREATE_NEW_TAKEN, CREATE_NEW_FAILED };
+	ECreateNew  CreateNewFile(const char* c_szName);
 	bool        RenameFile(const char* c_szFrom, const char* c_szTo);	// replaces c_szTo
 	// Writes the whole file under a temporary name, then renames it into place.
 	// Removes from the folder the regular files "NAME.tmpPID" that WriteFileAtomic left in a
-	// process that was ended before its rename (PID a process that no longer runs); those of this
-	// process and of running ones stay, and so does every other name. How many went.
-	int         RemoveStaleAtomicWriteFiles(const char* c_szFolder);
+	// process that was ended before its rename: only for a NAME that pfnSaved accepts (the
+	// caller's own saves), a PID of no running process, and a file no writer holds locked (a
+	// save under way in another PID namespace). Links, folders, those of this process and of
+	// running ones stay, and so does every other name. How many went.
+	int         RemoveStaleAtomicWriteFiles(const char* c_szFolder, bool (*pfnSaved)(const std::string& c_strName));
 	bool        WriteFileAtomic(const char* c_szName, const void* pvData, size_t uSize);
 	bool        ReadWholeFile(const char* c_szName, std::vector<uint8_t>& rkOut);
 	// The same for a file of at most uMaxSize bytes; a larger one is not read (the last error

@@ -10,8 +10,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace platform
 {
@@ -34,6 +39,11 @@ namespace platform
 		}
 
 		bool IsWouldBlock(int iErr) { return iErr == EAGAIN || iErr == EWOULDBLOCK; }
+
+		// The file each listener bound (device and inode), so that its removal takes that socket
+		// and never what stands at the path by then.
+		std::mutex                                         s_kLocalMutex;
+		std::map<int, std::pair<uint64_t, uint64_t>>       s_kLocalFiles;
 
 		// The address of a local socket path; false when the path does not fit (or is empty).
 		bool LocalAddress(const std::string& c_strPath, sockaddr_un& rkOut)
@@ -228,14 +238,28 @@ namespace platform
 		sockaddr_un kAddress;
 		if (!LocalAddress(c_strPath, kAddress))
 			return INVALID_SOCKET_HANDLE;
-		unlink(c_strPath.c_str());
 		int iFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		if (iFd < 0)
 			return INVALID_SOCKET_HANDLE;
-		if (bind(iFd, reinterpret_cast<const sockaddr*>(&kAddress), sizeof(kAddress)) != 0 || listen(iFd, 4) != 0)
+		// bind refuses a path where anything stands (EADDRINUSE): nothing is removed to make room.
+		if (bind(iFd, reinterpret_cast<const sockaddr*>(&kAddress), sizeof(kAddress)) != 0)
 		{
 			close(iFd);
 			return INVALID_SOCKET_HANDLE;
+		}
+		struct stat st;
+		if (lstat(c_strPath.c_str(), &st) != 0 || listen(iFd, 4) != 0)
+		{
+			const int c_iError = errno;
+			if (lstat(c_strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+				unlink(c_strPath.c_str());	// the socket this call bound a moment ago
+			close(iFd);
+			errno = c_iError;
+			return INVALID_SOCKET_HANDLE;
+		}
+		{
+			std::lock_guard<std::mutex> kLock(s_kLocalMutex);
+			s_kLocalFiles[iFd] = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 		}
 		SetNonBlocking(iFd);
 		return iFd;
@@ -262,7 +286,22 @@ namespace platform
 	{
 		if (hListen == INVALID_SOCKET_HANDLE)
 			return;
+		std::pair<uint64_t, uint64_t> kBound{0, 0};
+		bool                          bBound = false;
+		{
+			std::lock_guard<std::mutex> kLock(s_kLocalMutex);
+			auto it = s_kLocalFiles.find(Fd(hListen));
+			if (it != s_kLocalFiles.end())
+			{
+				kBound = it->second;
+				bBound = true;
+				s_kLocalFiles.erase(it);
+			}
+		}
 		close(Fd(hListen));
-		unlink(c_strPath.c_str());
+		struct stat st;
+		if (bBound && lstat(c_strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && uint64_t(st.st_dev) == kBound.first &&
+		    uint64_t(st.st_ino) == kBound.second)
+			unlink(c_strPath.c_str());
 	}
 }

@@ -57,8 +57,10 @@ namespace platform
 	bool           WaitSocketReadable(TSocket hSocket, int iTimeoutMs);
 
 	// Local stream sockets, named by a file path (at most 107 bytes; longer gives the invalid
-	// handle). ListenLocalSocket replaces a file already at the path; RemoveLocalSocket closes
-	// the listener and removes its file. AcceptSocket takes their connections.
+	// handle). ListenLocalSocket refuses a path where anything stands already (a file, a link, an
+	// old socket: nothing is removed); RemoveLocalSocket closes the listener and removes the
+	// socket file it bound, only while that same socket stands at the path. AcceptSocket takes
+	// their connections.
 	TSocket        ListenLocalSocket(const std::string& c_strPath);		// non-blocking
 	TSocket        ConnectLocalSocket(const std::string& c_strPath);	// non-blocking once connected
 	void           RemoveLocalSocket(TSocket hListen, const std::string& c_strPath);

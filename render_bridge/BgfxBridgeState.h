@@ -289,7 +289,7 @@ namespace Bgfx
 		std::atomic<TQuitHook> m_pfnQuit{nullptr};
 		std::mutex       m_kFatalMutex;
 		bool             m_bFatalBoxDue = false;
-		std::string      m_strRequestedShot;	// the latest request: an older one still on its way is dropped
+		std::vector<std::string> m_vecRequestedShots;	// every request still on its way (main thread)
 		// Textures (main thread).
 		STextureCounters m_kTextureCounters{};
 		std::vector<SBgfxTextureObject*> m_vecPendingTextures;

@@ -4,6 +4,7 @@
 #include "base/Debug.h"
 #include "render_bridge/BgfxBridgeState.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,7 +16,7 @@ namespace Bgfx
 	void StoreScreenShotSave(void* pfnSave, const char* c_szPath)
 	{
 		Bridge().m_pfnSave = reinterpret_cast<TScreenShotSave>(pfnSave);
-		Bridge().m_strRequestedShot = c_szPath ? c_szPath : "";
+		Bridge().m_vecRequestedShots.push_back(c_szPath ? c_szPath : "");
 	}
 	void SetQuitHook(TQuitHook pfnHook) { Bridge().m_pfnQuit.store(pfnHook); }
 	bool HasFailed() { return State().bFailed.load(); }
@@ -55,11 +56,14 @@ void SBgfxCallback::fatal(const char* c_szFilePath, uint16_t wLine, bgfx::Fatal:
 void SBgfxCallback::screenShot(const char* c_szFilePath, uint32_t uWidth, uint32_t uHeight, uint32_t uPitch, bgfx::TextureFormat::Enum eFormat,
                                const void* c_pvData, uint32_t uSize, bool bYFlip)
 {
-	// A shot requested twice before the first arrived saves only the second.
-	if (Bgfx::Bridge().m_strRequestedShot != (c_szFilePath ? c_szFilePath : ""))
+	// Every request is saved, two of one frame as well (each under its own name); a delivery
+	// nobody asked for is dropped.
+	std::vector<std::string>& rvecRequested = Bgfx::Bridge().m_vecRequestedShots;
+	const auto c_itRequest = std::find(rvecRequested.begin(), rvecRequested.end(), c_szFilePath ? c_szFilePath : "");
+	if (c_itRequest == rvecRequested.end())
 		return;
-	Bgfx::State().bScreenShotPending = false;
-	Bgfx::Bridge().m_strRequestedShot.clear();
+	rvecRequested.erase(c_itRequest);
+	Bgfx::State().bScreenShotPending = !rvecRequested.empty();
 	if (!Bgfx::Bridge().m_pfnSave)
 		return;
 	if (eFormat != bgfx::TextureFormat::BGRA8 && eFormat != bgfx::TextureFormat::RGBA8)

@@ -16,5 +16,5 @@ struct SBgfxCallback : public bgfx::CallbackStub
 namespace Bgfx
 {
 	SBgfxCallback& GetCallback();
-	void StoreScreenShotSave(void* pfnSave, const char* c_szPath);	// the routine and name of the pending request
+	void StoreScreenShotSave(void* pfnSave, const char* c_szPath);	// the routine, and the name added to the pending requests
 }

@@ -313,8 +313,11 @@ namespace client_test
 		}
 		// The server and the client started after it keep in step by the client's frames
 		// (platform/FrameLockstep.h): the server's answers come in the same frames on a busy
-		// machine as on an idle one. The socket's name is this process's and address's.
-		m_strLockstep = (fs::temp_directory_path() / ("k4_frames_" + c_strSelf + "_" + m_strAddress + ".sock")).string();
+		// machine as on an idle one. The socket lies in a private folder named after this
+		// process and address (the server makes it mode 0700; one left by an ended run goes).
+		m_strLockstepFolder = (fs::temp_directory_path() / ("k4_frames_" + c_strSelf + "_" + m_strAddress)).string();
+		fs::remove_all(m_strLockstepFolder, kError);
+		m_strLockstep = m_strLockstepFolder + "/lockstep.sock";
 		platform::SetEnv("K4_FRAME_LOCKSTEP", m_strLockstep.c_str());
 		// The account server listens on the build's account port; the game server on one of the
 		// system's choosing, which the client is told, both at the address.
@@ -367,7 +370,7 @@ namespace client_test
 		Wait();
 		platform::SetEnv("K4_FRAME_LOCKSTEP", nullptr);
 		std::error_code kError;
-		fs::remove(m_strLockstep, kError);
+		fs::remove_all(m_strLockstepFolder, kError);
 		if (m_bHeld)
 			fs::remove_all(m_strLock, kError);
 	}

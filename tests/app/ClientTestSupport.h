@@ -87,6 +87,7 @@ namespace client_test
 		std::string       m_strAddress = "127.0.0.1";
 		std::string       m_strLock;
 		std::string       m_strLockstep;	// K4_FRAME_LOCKSTEP while the server lives
+		std::string       m_strLockstepFolder;	// its private folder
 		bool              m_bHeld = false;
 		std::thread       m_kThread;
 		std::atomic<bool> m_bEnded{false};

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +243,17 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 				fs::remove("run.out");
 			},
 			"$P", EXIT_NONZERO, {"pack/root.pck holds no main script \"system\""}, {"RunMain Error"}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"a signed empty main script",
+			[packs]()
+			{
+				packs();
+				fs::create_directories("src/root");
+				WriteText("src/root/system", "");
+				ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck src/root"), 0);
+				fs::remove_all("src");
+				fs::remove("run.out");
+			},
+			"$P", EXIT_NONZERO, {"pack/root.pck holds an empty main script \"system\""}, {"RunMain Error"}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"the development switch lets a loose main script run",
 			[looseSystem]() { looseSystem(); fs::remove("pack/root.pck"); },
 			"$P --loose-scripts", 0, {"--loose-scripts: scripts missing from the archives are read from the working folder"}, {}, {}, {},
@@ -686,18 +700,49 @@ TEST(HostileRun, DamagedAndLongLocaleTables)
 	RunCases(c_akCases);
 }
 
-// What saves leave and name. A save's temporary file ("NAME.tmpPID") that a run ended before its
-// rename left behind goes at the next start (no process has a number above the system's limit,
-// 99999999 here); one of a process that still runs (this test's) and other names stay. Thirty
-// screen shots in a row (some of them in the same second) are thirty files.
+// What saves leave and name. A save's temporary file ("NAME.tmpPID") of one of the client's own
+// files that a run ended before its rename left behind goes at the next start (no process has a
+// number above the system's limit, 99999999 here); one of a process that still runs (this
+// test's), one a writer holds locked (a save under way in another PID namespace), a link, a
+// folder, and every other program's name stay; and a start that finds no packs removes nothing.
+// Thirty screen shots in a row (some of them in the same second) are thirty files; two in one
+// frame are two, beside another client's shot of that second, which stays.
 TEST(HostileRun, WhatSavesLeaveAndName)
 {
 	const std::string c_strRunning = std::to_string(getpid());
 	const std::string c_strShot(300000, 'j');
-	const std::vector<std::string> c_kStale = {"ruvak2.cfg.tmp99999999", "touch.cfg.tmp99999999", "camera.txt.tmp99999999",
-		"mark/10/001.jpg.tmp99999999", "mark/guild_0.tga.tmp99999999", "home/Documents/RUVAK2/0101_000000.jpg.tmp99999999"};
+	const std::vector<std::string> c_kStale = {"ruvak2.cfg.tmp99999999", "touch.cfg.tmp99999999", "interface.cfg.tmp99999999",
+		"grafik_kontrol.tmp.tmp99999999", "mark/10/001.jpg.tmp99999999", "mark/guild_0.tga.tmp99999999",
+		"home/Documents/RUVAK2/0101_000000.jpg.tmp99999999", "home/Documents/RUVAK2/0101_000000_3.jpg.tmp99999999"};
 	const std::vector<std::pair<std::string, std::string>> c_kKept = {{"ruvak2.cfg.tmp" + c_strRunning, "running"},
-		{"notes.tmp", "notes"}, {"notes.tmp12ab", "notes"}, {"home/Documents/RUVAK2/0101_000000.jpg", "shot"}};
+		{"notes.tmp", "notes"}, {"notes.tmp12ab", "notes"}, {"home/Documents/RUVAK2/0101_000000.jpg", "shot"},
+		{"camera.txt.tmp99999999", "another program's"}, {"notes.txt.tmp99999999", "another program's"},
+		{"mark/notes.tga.tmp99999999", "another program's"}, {"mark/10/notes.jpg.tmp99999999", "another program's"},
+		{"home/Documents/RUVAK2/holiday.jpg.tmp99999999", "another program's"}, {"target.txt", "a link's target"},
+		{"interface.cfg.tmp99999998", "a save under way elsewhere"}};
+	auto fnStaleFolder = [c_kStale, c_kKept, c_strShot]()
+	{
+		WriteText("ruvak2.cfg", c_szSettings);
+		fs::create_directories("mark/10");
+		fs::create_directories("home/Documents/RUVAK2");
+		for (const std::string& c_rstrName : c_kStale)
+			WriteText(c_rstrName, c_strShot);
+		for (const auto& c_rkFile : c_kKept)
+			WriteText(c_rkFile.first, c_rkFile.second);
+		fs::create_symlink("target.txt", "touch.cfg.tmp99999997");
+		fs::create_directories("ruvak2.cfg.tmp99999996");
+	};
+	// The lock a writer of another PID namespace would hold on its temporary file.
+	auto pkLocked = std::make_shared<int>(-1);
+	const std::string c_strTwoShots = FramesScript(6, "import grp\n",
+		"\t\tif self.renders == 2:\n"
+		"\t\t\ta = grp.SaveScreenShot()\n"
+		"\t\t\tother = a[1][:-4] + '_1.jpg'\n"
+		"\t\t\topen(other, 'w').write('another client')\n"
+		"\t\t\tb = grp.SaveScreenShot()\n"
+		"\t\t\tc = grp.SaveScreenShotToPath('shots/')\n"
+		"\t\t\td = grp.SaveScreenShotToPath('shots/')\n"
+		"\t\t\topen('paths.txt', 'w').write('\\n'.join(['%d %s' % x for x in (a, b, c, d)] + [other]))\n");
 	const std::string c_strShots = FramesScript(70, "import grp\npaths = []\n",
 		"\t\tif self.renders % 2 == 0 and len(paths) < 30:\n"
 		"\t\t\tok, path = grp.SaveScreenShotToPath('shots/')\n"
@@ -705,20 +750,68 @@ TEST(HostileRun, WhatSavesLeaveAndName)
 		"\t\t\topen('paths.txt', 'w').write('\\n'.join(paths))\n");
 	const std::vector<SRunCase> c_akCases = {
 		{"temporary files of ended saves",
-			[c_kStale, c_kKept, c_strShot]()
+			[fnStaleFolder, pkLocked]()
 			{
 				ASSERT_TRUE(BuildPacks(FramesScript(3))) << ReadText("run.out");
-				WriteText("ruvak2.cfg", c_szSettings);
-				fs::create_directories("mark/10");
-				fs::create_directories("home/Documents/RUVAK2");
-				for (const std::string& c_rstrName : c_kStale)
-					WriteText(c_rstrName, c_strShot);
-				for (const auto& c_rkFile : c_kKept)
-					WriteText(c_rkFile.first, c_rkFile.second);
+				fnStaleFolder();
+				*pkLocked = open("interface.cfg.tmp99999998", O_RDONLY | O_CLOEXEC);
+				ASSERT_EQ(flock(*pkLocked, LOCK_EX), 0);
 				fs::remove("run.out");
 			},
 			"bash -c 'HOME=$(pwd)/home XDG_CONFIG_HOME= exec $P'", 0, {}, {}, c_kKept, c_kStale,
-			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
+			[pkLocked](const std::string&)
+			{
+				close(*pkLocked);
+				EXPECT_EQ(ReadText("ran.txt"), "signed");
+				EXPECT_TRUE(fs::is_symlink("touch.cfg.tmp99999997"));
+				EXPECT_TRUE(fs::is_directory("ruvak2.cfg.tmp99999996"));
+			}},
+		{"temporary files beside a start without packs",
+			[fnStaleFolder]()
+			{
+				fnStaleFolder();
+				fs::remove("run.out");
+			},
+			"bash -c 'HOME=$(pwd)/home XDG_CONFIG_HOME= exec $P'", EXIT_NONZERO, {}, {}, c_kKept, {},
+			[c_kStale](const std::string&)
+			{
+				for (const std::string& c_rstrName : c_kStale)
+					EXPECT_TRUE(fs::exists(c_rstrName)) << c_rstrName;
+			}},
+		{"two shots in one frame beside another client's",
+			[c_strTwoShots]()
+			{
+				ASSERT_TRUE(BuildPacks(c_strTwoShots)) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::create_directories("shots");
+				fs::create_directories("home");
+				fs::remove("run.out");
+			},
+			"bash -c 'HOME=$(pwd)/home XDG_CONFIG_HOME= K4_FIXED_FRAME_MS=16 exec $P'", 0, {}, {"Failed to save JPEG file"}, {}, {},
+			[](const std::string&)
+			{
+				std::vector<std::string> kLines;
+				const std::string c_strPaths = ReadText("paths.txt") + "\n";
+				for (size_t uAt = 0, uEnd; (uEnd = c_strPaths.find('\n', uAt)) != std::string::npos; uAt = uEnd + 1)
+					kLines.push_back(c_strPaths.substr(uAt, uEnd - uAt));
+				ASSERT_EQ(kLines.size(), 5u) << c_strPaths;
+				const std::string c_strOther = kLines[4];
+				EXPECT_EQ(ReadText(c_strOther), "another client");
+				std::set<std::string> kNames;
+				for (size_t i = 0; i < 4; ++i)
+				{
+					ASSERT_EQ(kLines[i].rfind("1 ", 0), 0u) << c_strPaths;
+					const std::string c_strPath = kLines[i].substr(2);
+					kNames.insert(c_strPath);
+					EXPECT_NE(c_strPath, c_strOther);
+					const std::string c_strJpeg = ReadText(c_strPath);
+					EXPECT_EQ(c_strJpeg.substr(0, 2), "\xFF\xD8") << c_strPath << " (" << c_strJpeg.size() << " bytes)";
+				}
+				EXPECT_EQ(kNames.size(), 4u) << c_strPaths;
+				// The second shot of the documents folder skips the name the other client took.
+				EXPECT_EQ(kLines[1].substr(2), kLines[0].substr(2, kLines[0].size() - 6) + "_2.jpg") << c_strPaths;
+				EXPECT_EQ(kLines[3].substr(kLines[3].size() - 6), "_1.jpg") << c_strPaths;
+			}},
 		{"thirty screen shots in a row",
 			[c_strShots]()
 			{

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -379,4 +380,64 @@ TEST(PackFile, EmptyEntryReadsEmptyWithoutItsDigest)
 	EXPECT_FALSE(kPack.Get(kFile, nullptr, &c_pvData));
 	EXPECT_EQ(c_pvData, nullptr);
 	EXPECT_EQ(kFile.Size(), 0u);
+}
+
+// An archive cut short while it is open (a patcher rewriting it in place, a full disk): each
+// entry whose stored bytes now lie past the end fails with its error line, however it is read,
+// and the entries before the cut still read; nothing faults.
+TEST(PackFile, AnArchiveCutWhileOpenFailsTheEntriesPastTheCut)
+{
+	CTestPackKeys kKeys;
+	CPackFile kPack;
+	ASSERT_TRUE(LoadBytes(kPack, SamplePack(kKeys.Get())).bLoaded);
+	std::vector<const SPackEntry*> kByOffset;
+	for (const SPackEntry& c_rkEntry : kPack.GetEntries())
+		kByOffset.push_back(&c_rkEntry);
+	std::sort(kByOffset.begin(), kByOffset.end(), [](const SPackEntry* a, const SPackEntry* b) { return a->qwDataOffset < b->qwDataOffset; });
+	ASSERT_EQ(kByOffset.size(), 4u);
+	struct SCut
+	{
+		const char* c_szName;
+		uint64_t    qwSize;
+		size_t      uWhole;	// how many entries (by offset) still lie wholly inside
+	} const c_akCuts[] = {
+		{"inside the last entry", kByOffset[3]->qwDataOffset + 1, 3},
+		{"inside the second entry", kByOffset[1]->qwDataOffset + kByOffset[1]->dwStoredSize / 2, 1},
+		{"to the header", PACK_HEADER_SIZE, 0},
+		{"to nothing", 0, 0},
+	};
+	for (const SCut& c_rkCut : c_akCuts)
+	{
+		SCOPED_TRACE(c_rkCut.c_szName);
+		std::filesystem::resize_file("t.pck", c_rkCut.qwSize);
+		for (size_t i = 0; i < kByOffset.size(); ++i)
+		{
+			const SPackEntry* c_pkEntry = kByOffset[i];
+			SCOPED_TRACE(c_pkEntry->strName);
+			bool bOk = false;
+			const std::string c_strRead = ReadAll(kPack, c_pkEntry->strName.c_str(), bOk);
+			CMappedFile kFile;
+			const void* pvData = nullptr;
+			CaptureStderr();
+			const bool c_bGot = kPack.Get(kFile, c_pkEntry, &pvData);
+			const bool c_bVerified = kPack.VerifyEntry(c_pkEntry);
+			const std::string c_strErr = GetCapturedStderr();
+			EXPECT_EQ(bOk, i < c_rkCut.uWhole);
+			EXPECT_EQ(c_bGot, i < c_rkCut.uWhole);
+			EXPECT_EQ(c_bVerified, i < c_rkCut.uWhole);
+			if (i < c_rkCut.uWhole)
+			{
+				EXPECT_EQ(c_strRead.size(), c_pkEntry->dwUnpackedSize);
+				EXPECT_EQ(c_strErr, "");
+			}
+			else
+			{
+				const std::string c_strLine = "CPackFile::Get - eslenemedi: " + c_pkEntry->strName;
+				EXPECT_NE(c_strRead.find(c_strLine), std::string::npos) << c_strRead;
+				EXPECT_NE(c_strErr.find(c_strLine), std::string::npos) << c_strErr;
+				EXPECT_EQ(pvData, nullptr);
+				EXPECT_EQ(kFile.Size(), 0u);
+			}
+		}
+	}
 }

@@ -55,19 +55,40 @@ TEST(ScreenShot, NamesComeFromTheLocalTime)
 	EXPECT_LE(c_kNow.iMonth, 12);
 }
 
-// Shots of one second get serials after the first, so that none replaces another.
-TEST(ScreenShot, FurtherShotsOfTheSameSecondAreNumbered)
+// A shot's name is taken by making its file: whatever holds a name already (an earlier shot,
+// another client's, a link, a folder) moves the shot to the next serial and is left as it is.
+TEST(ScreenShot, AShotTakesTheFirstNameNothingHolds)
 {
-	const SScreenShotTime c_kLeap = {2, 29, 1, 2, 3}, c_kNext = {2, 29, 1, 2, 4};
-	EXPECT_EQ(NextScreenShotSerial(c_kNext), 0);
-	const int c_aiSerials[] = {NextScreenShotSerial(c_kLeap), NextScreenShotSerial(c_kLeap), NextScreenShotSerial(c_kLeap),
-	                           NextScreenShotSerial(c_kNext), NextScreenShotSerial(c_kLeap)};
-	EXPECT_EQ(std::vector<int>(std::begin(c_aiSerials), std::end(c_aiSerials)), std::vector<int>({0, 1, 2, 0, 0}));
+	const SScreenShotTime c_kLeap = {2, 29, 1, 2, 3};
 	EXPECT_EQ(MakeScreenShotFileName(c_kLeap, 0), "0229_010203.jpg");
 	EXPECT_EQ(MakeScreenShotFileName(c_kLeap, 2), "0229_010203_2.jpg");
+	fs::create_directories("shots");
+	std::vector<std::string> kTaken;
+	for (int i = 0; i < 3; ++i)
+	{
+		std::string str;
+		ASSERT_TRUE(ClaimScreenShotPath("shots/", c_kLeap, &str));
+		kTaken.push_back(str);
+	}
+	EXPECT_EQ(kTaken, std::vector<std::string>({"shots/0229_010203.jpg", "shots/0229_010203_1.jpg", "shots/0229_010203_2.jpg"}));
+	for (const std::string& c_rstr : kTaken)
+		EXPECT_TRUE(fs::is_regular_file(c_rstr)) << c_rstr;
+
+	std::ofstream("shots/0229_010204.jpg") << "another client's";
+	fs::create_symlink("nowhere", "shots/0229_010204_1.jpg");
+	fs::create_directories("shots/0229_010204_2.jpg");
 	std::string str;
-	ASSERT_TRUE(MakeScreenShotPathFromPrefix("shots/", c_kLeap, &str, 12));
-	EXPECT_EQ(str, "shots/0229_010203_12.jpg");
+	ASSERT_TRUE(ClaimScreenShotPath("shots/", {2, 29, 1, 2, 4}, &str));
+	EXPECT_EQ(str, "shots/0229_010204_3.jpg");
+	std::ifstream kOther("shots/0229_010204.jpg");
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kOther), {}), "another client's");
+	EXPECT_TRUE(fs::is_symlink("shots/0229_010204_1.jpg"));
+	EXPECT_FALSE(fs::exists("nowhere"));
+
+	// No file can be made: a missing folder, a path past the limit.
+	EXPECT_FALSE(ClaimScreenShotPath("missing/", c_kLeap, &str));
+	EXPECT_EQ(str, "missing/0229_010203.jpg");
+	EXPECT_FALSE(ClaimScreenShotPath(std::string(SCREENSHOT_PATH_MAX - 14, 's'), c_kLeap, &str));
 }
 
 TEST(ScreenShot, PrefixesAreRefusedNotCut)
@@ -140,6 +161,16 @@ TEST(ScreenShot, TheDocumentsFolderOfTheUsersDirectories)
 
 TEST(ScreenShot, SaveJPEGWritesTheWholeFileOrNothing)
 {
+	// A failed save frees the name its shot took (an empty file), and only such a file.
+	std::ofstream("claimed.jpg").close();
+	std::ofstream("kept.jpg") << "not empty";
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(SaveJPEG("claimed.jpg", nullptr, 0, 0));
+	EXPECT_FALSE(SaveJPEG("kept.jpg", nullptr, 0, 0));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to save JPEG file. (claimed.jpg, 0, 0)"), std::string::npos);
+	EXPECT_FALSE(fs::exists("claimed.jpg"));
+	EXPECT_TRUE(fs::exists("kept.jpg"));
+
 	std::vector<uint8_t> vecRGB(8 * 4 * 3);
 	for (size_t i = 0; i < vecRGB.size(); i += 3)
 	{

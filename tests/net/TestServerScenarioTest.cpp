@@ -2,7 +2,9 @@
 // in this process and through the k4_testserver program.
 #include "NetTestSupport.h"
 #include "base/PackKeyFile.h"
+#include "platform/File.h"
 #include "platform/FrameLockstep.h"
+#include "platform/Socket.h"
 #include "platform/Spawn.h"
 #include "platform/Time.h"
 #include "tools/testserver/CharacterPackets.h"
@@ -16,8 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -400,58 +404,144 @@ TEST(TestServerScenario, ProgramPlaysAFile)
 // With the frame lockstep the program's times are the client's frames: a step 160 ms after
 // another reaches the client the same number of frames later in every run, however long the
 // client's frames take (this loop's cost nothing, so on the wall clock thousands would pass).
+// The server keeps in step with its one client only: a stranger that connected to the socket
+// first and says nothing (or closes) is shut out, and the client's frames go on in step.
 TEST(TestServerScenario, ProgramTimesItsStepsByTheClientsFrames)
 {
 	{
 		std::ofstream kOut("frames.scenario");
 		kOut << "option timeout-ms 5000\nat 0 send 01\nat 160 send 02\nexpect 01 02\n";
 	}
-	const std::string c_strSocket = "frames.sock";	// in the test's own folder, which the program shares
-	const std::string strCommand  = "K4_FRAME_LOCKSTEP=" + c_strSocket + " " + std::string(K4_BINARY_DIR) +
-	                               "/tools/testserver/k4_testserver --scenario frames.scenario --seed "
-	                               "0101010101010101010101010101010101010101010101010101010101010101";
-	FILE* pkPipe = popen(strCommand.c_str(), "r");
-	ASSERT_NE(pkPipe, nullptr);
-	unsigned uPort = 0;
-	char     szKey[65] = {};
-	const bool bHead = std::fscanf(pkPipe, "PORT %u KEY %64s", &uPort, szKey) == 2;
-	uint8_t abKey[32] = {};
-	for (int i = 0; bHead && i < 32; ++i)
+	struct SCase
 	{
-		unsigned u = 0;
-		std::sscanf(szKey + 2 * i, "%2x", &u);
-		abKey[i] = uint8_t(u);
-	}
-	SetServerPublicKey(abKey);
-	platform::SetFixedFrameStep(16);
-	const bool c_bLinked = bHead && platform::ConnectFrameLockstep(c_strSocket);
-	int aiFrameOf[2] = {-1, -1};	// the frame each sent byte came in
-	CEchoStream kClient;
-	if (c_bLinked && kClient.Connect(platform::SSocketAddress{platform::LoopbackAddress(), uint16_t(uPort)}, 3))
+		const char* c_szName;
+		int         iStrangers;		// connections made before the client's, silent
+		bool        bStrangerCloses;
+	} const c_akCases[] = {
+		{"the client alone", 0, false},
+		{"after a silent stranger", 1, false},
+		{"after strangers, one of which leaves", 2, true},
+	};
+	for (const SCase& c_rkCase : c_akCases)
 	{
-		// At most the scenario's time limit in frames, and a few for the last echo to leave.
-		for (int iFrame = 0; iFrame < 5000 / 16 && (aiFrameOf[1] < 0 || iFrame < aiFrameOf[1] + 8); ++iFrame)
+		SCOPED_TRACE(c_rkCase.c_szName);
+		// In a private folder of the test's own, which the server makes.
+		const std::string c_strSocket = "lockstep/frames.sock";
+		const std::string strCommand  = "K4_FRAME_LOCKSTEP=" + c_strSocket + " " + std::string(K4_BINARY_DIR) +
+		                               "/tools/testserver/k4_testserver --scenario frames.scenario --seed "
+		                               "0101010101010101010101010101010101010101010101010101010101010101";
+		FILE* pkPipe = popen(strCommand.c_str(), "r");
+		ASSERT_NE(pkPipe, nullptr);
+		unsigned uPort = 0;
+		char     szKey[65] = {};
+		const bool bHead = std::fscanf(pkPipe, "PORT %u KEY %64s", &uPort, szKey) == 2;
+		uint8_t abKey[32] = {};
+		for (int i = 0; bHead && i < 32; ++i)
 		{
-			platform::AdvanceFixedFrameClock();
-			kClient.Process();
-			for (size_t i = 0; i < 2; ++i)
-				if (aiFrameOf[i] < 0 && kClient.kGot.size() > i)
-					aiFrameOf[i] = iFrame;
+			unsigned u = 0;
+			std::sscanf(szKey + 2 * i, "%2x", &u);
+			abKey[i] = uint8_t(u);
 		}
+		SetServerPublicKey(abKey);
+		std::vector<platform::TSocket> kStrangers;
+		for (int i = 0; bHead && i < c_rkCase.iStrangers; ++i)
+			kStrangers.push_back(platform::ConnectLocalSocket(c_strSocket));
+		if (c_rkCase.bStrangerCloses && !kStrangers.empty())
+			platform::CloseSocket(kStrangers.back()), kStrangers.back() = platform::INVALID_SOCKET_HANDLE;
+		platform::SetFixedFrameStep(16);
+		// A short bound: a server that waited for a stranger would end the lockstep at once.
+		const bool c_bLinked = bHead && platform::ConnectFrameLockstep(c_strSocket, 2000);
+		int aiFrameOf[2] = {-1, -1};	// the frame each sent byte came in
+		CEchoStream kClient;
+		testing::internal::CaptureStderr();
+		if (c_bLinked && kClient.Connect(platform::SSocketAddress{platform::LoopbackAddress(), uint16_t(uPort)}, 3))
+		{
+			// At most the scenario's time limit in frames, and a few for the last echo to leave.
+			for (int iFrame = 0; iFrame < 5000 / 16 && (aiFrameOf[1] < 0 || iFrame < aiFrameOf[1] + 8); ++iFrame)
+			{
+				platform::AdvanceFixedFrameClock();
+				kClient.Process();
+				for (size_t i = 0; i < 2; ++i)
+					if (aiFrameOf[i] < 0 && kClient.kGot.size() > i)
+						aiFrameOf[i] = iFrame;
+			}
+		}
+		const std::string c_strErr = testing::internal::GetCapturedStderr();
+		platform::SetFixedFrameStep(0);	// ends the lockstep: the server runs out on its own clock
+		for (platform::TSocket hStranger : kStrangers)
+			platform::CloseSocket(hStranger);
+		char szLine[256] = {};
+		bool bGotLine = false;
+		while (!bGotLine && std::fgets(szLine, sizeof(szLine), pkPipe))
+			bGotLine = szLine[0] != '\n';
+		const int iStatus = pclose(pkPipe);
+		ResetServerPublicKey();
+		EXPECT_TRUE(c_bLinked);
+		// In step to the end: no frame waited past its bound (the server's own end may close it).
+		EXPECT_EQ(c_strErr.find("no whole answer"), std::string::npos) << c_strErr;
+		EXPECT_GE(aiFrameOf[0], 0);
+		// Sent in the frame 160 ms of game time after the first byte's, read in the next one's step.
+		EXPECT_EQ(aiFrameOf[1] - aiFrameOf[0], 160 / 16 - 1) << aiFrameOf[0] << " " << aiFrameOf[1];
+		EXPECT_EQ(std::strncmp(szLine, "PASS", 4), 0) << "[" << szLine << "]";
+		EXPECT_EQ(iStatus, 0);
+		EXPECT_TRUE(platform::IsPrivateFolder("lockstep"));
+		EXPECT_FALSE(std::filesystem::exists(c_strSocket));	// the server removed its socket
 	}
-	platform::SetFixedFrameStep(0);	// ends the lockstep: the server runs out on its own clock
-	char szLine[256] = {};
-	bool bGotLine = false;
-	while (!bGotLine && std::fgets(szLine, sizeof(szLine), pkPipe))
-		bGotLine = szLine[0] != '\n';
-	const int iStatus = pclose(pkPipe);
-	ResetServerPublicKey();
-	EXPECT_TRUE(c_bLinked);
-	EXPECT_GE(aiFrameOf[0], 0);
-	// Sent in the frame 160 ms of game time after the first byte's, read in the next one's step.
-	EXPECT_EQ(aiFrameOf[1] - aiFrameOf[0], 160 / 16 - 1) << aiFrameOf[0] << " " << aiFrameOf[1];
-	EXPECT_EQ(std::strncmp(szLine, "PASS", 4), 0) << "[" << szLine << "]";
-	EXPECT_EQ(iStatus, 0);
+}
+
+// The server listens only where nothing stands yet, in a folder only this user may enter: a path
+// that holds a file (or a link, or an old socket) and a folder open to others are refused with a
+// line, left as they are, and the scenario runs on the real clock.
+TEST(TestServerScenario, ProgramLeavesWhatStandsAtTheLockstepPath)
+{
+	{
+		std::ofstream kOut("short.scenario");
+		kOut << "option timeout-ms 100\n";
+	}
+	namespace fs = std::filesystem;
+	fs::create_directories("own");
+	fs::permissions("own", fs::perms::owner_all, fs::perm_options::replace);
+	fs::create_directories("open");
+	fs::permissions("open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+	                            fs::perms::others_exec, fs::perm_options::replace);
+	std::ofstream("own/notes.txt") << "someone's notes";
+	fs::create_symlink("notes.txt", "own/link.sock");
+	const platform::TSocket c_hOld = platform::ListenLocalSocket("own/old.sock");
+	struct SCase
+	{
+		const char* c_szPath;
+		const char* c_szLine;
+	} const c_akCases[] = {
+		{"own/notes.txt", "something stands at that path already (left as it is)"},
+		{"own/link.sock", "something stands at that path already (left as it is)"},
+		{"own/old.sock", "something stands at that path already (left as it is)"},
+		{"open/frames.sock", "its folder open is not a private folder of this user (mode 0700)"},
+	};
+	for (const SCase& c_rkCase : c_akCases)
+	{
+		SCOPED_TRACE(c_rkCase.c_szPath);
+		const std::string strCommand = "K4_FRAME_LOCKSTEP=" + std::string(c_rkCase.c_szPath) + " " + std::string(K4_BINARY_DIR) +
+		                               "/tools/testserver/k4_testserver --scenario short.scenario --seed "
+		                               "0101010101010101010101010101010101010101010101010101010101010101 2>&1";
+		FILE* pkPipe = popen(strCommand.c_str(), "r");
+		ASSERT_NE(pkPipe, nullptr);
+		std::string strOut;
+		char        szLine[512];
+		while (std::fgets(szLine, sizeof(szLine), pkPipe))
+			strOut += szLine;
+		pclose(pkPipe);
+		EXPECT_NE(strOut.find(std::string("cannot listen on the frame lockstep's socket ") + c_rkCase.c_szPath + ": " + c_rkCase.c_szLine),
+		          std::string::npos) << strOut;
+	}
+	std::ifstream kNotes("own/notes.txt");
+	std::string   strNotes;
+	std::getline(kNotes, strNotes);
+	EXPECT_EQ(strNotes, "someone's notes");
+	EXPECT_TRUE(fs::is_symlink("own/link.sock"));
+	EXPECT_TRUE(fs::is_socket("own/old.sock"));
+	EXPECT_FALSE(fs::exists("open/frames.sock"));
+	EXPECT_EQ(fs::status("open").permissions() & fs::perms::others_read, fs::perms::others_read);
+	platform::RemoveLocalSocket(c_hOld, "own/old.sock");
 }
 
 // Typed packet lines give the same bytes as the fake server's packet writers; hex lines stay.

@@ -47,15 +47,32 @@ namespace
 		EXPECT_EQ(platform::ConnectLocalSocket("endpoint.sock"), INVALID_SOCKET_HANDLE);
 	}
 
-	TEST(LocalSocket, ListenerReplacesAFileLeftAtItsPath)
+	// Nothing that stands at the path is removed: a file, a link or an old socket refuses the
+	// listener; and the removal takes only the socket the listener made.
+	TEST(LocalSocket, ListenerLeavesWhatStandsAtItsPath)
 	{
 		std::ofstream("left.sock") << "left over from an earlier run";
-		const TSocket c_hListen = platform::ListenLocalSocket("left.sock");
-		ASSERT_NE(c_hListen, INVALID_SOCKET_HANDLE);
-		const TSocket c_hClient = platform::ConnectLocalSocket("left.sock");
+		std::filesystem::create_symlink("left.sock", "link.sock");
+		const TSocket c_hOld = platform::ListenLocalSocket("old.sock");
+		ASSERT_NE(c_hOld, INVALID_SOCKET_HANDLE);
+		for (const char* c_szPath : {"left.sock", "link.sock", "old.sock"})
+		{
+			EXPECT_EQ(platform::ListenLocalSocket(c_szPath), INVALID_SOCKET_HANDLE) << c_szPath;
+			EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(c_szPath))) << c_szPath;
+		}
+		std::ifstream kLeft("left.sock");
+		std::string   strLeft;
+		std::getline(kLeft, strLeft);
+		EXPECT_EQ(strLeft, "left over from an earlier run");
+		const TSocket c_hClient = platform::ConnectLocalSocket("old.sock");	// the old one still listens
 		EXPECT_NE(c_hClient, INVALID_SOCKET_HANDLE);
 		platform::CloseSocket(c_hClient);
-		platform::RemoveLocalSocket(c_hListen, "left.sock");
+
+		// Its socket replaced by a file meanwhile: the file stays.
+		std::filesystem::remove("old.sock");
+		std::ofstream("old.sock") << "another program's";
+		platform::RemoveLocalSocket(c_hOld, "old.sock");
+		EXPECT_TRUE(std::filesystem::is_regular_file("old.sock"));
 	}
 
 	TEST(LocalSocket, PathsThatNameNoSocketGiveTheInvalidHandle)

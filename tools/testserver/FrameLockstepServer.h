@@ -3,12 +3,16 @@
 // set, the server listens on that local socket and its clock (platform::TimeGetTime, on the fixed
 // frame clock) follows the frames of the client that connects there, so that the scenarios'
 // times and every time limit of the server count the client's game time. Before the client
-// connects and after it left, the clock moves with the real clock. One client at a time.
+// connects and after it left, the clock moves with the real clock. One client: the first
+// connection that sends a whole frame; every other one is closed. The socket's folder is made
+// private (mode 0700), a path that holds anything already is refused and left as it is, and at
+// the end only the socket the server made is removed.
 #include "platform/Socket.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CFrameLockstepServer
 {
@@ -33,7 +37,19 @@ public:
 	void Turn(const std::function<void()>& fnServe);
 
 private:
+	enum { CANDIDATES_MAX = 8 };	// connections waiting to send their first frame
+	struct SCandidate
+	{
+		platform::TSocket hSocket;
+		uint8_t           abyIn[4];
+		int               iInBytes;
+	};
+
 	void __RunFree();			// the clock moves with the real clock from where it stands
+	void __AcceptCandidates();	// takes waiting connections; closes them once a client is in step
+	bool __PickClient();		// true when a candidate's first frame came whole: it is the client now
+
+	std::vector<SCandidate> m_kCandidates;
 
 	std::string       m_strPath;
 	platform::TSocket m_hListen = platform::INVALID_SOCKET_HANDLE;
