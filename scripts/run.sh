@@ -81,14 +81,23 @@ if [ $server -eq 1 ]; then
   # Headless, the test server keeps in step with the client's frames (a local socket both are
   # given), so each answer reaches the same frame in every run and the pictures are the tests';
   # it ends a headless run after 4 minutes, and never a person's game on a display.
-  lockstep=(); limit=0
+  # With a display the server is there for a person (--person): it refuses a wrong login as a
+  # real server does and serves the next, answers the person's steps in any order and serves
+  # until its input (a pipe this script holds) closes after the client ended, then prints what
+  # was played ("PLAYED ...").
+  lockstep=(); limit=0; person=(); person_in=/dev/null
   if [ $headless -eq 1 ]; then
     rm -f frames.sock frames_chat.sock
     lockstep=(env K4_FRAME_LOCKSTEP="$PWD/frames.sock"); limit=240000
+  else
+    person=(--person); person_in="$PWD/testserver.in"
+    rm -f "$person_in"; mkfifo "$person_in"
   fi
   step "starting the test server (scenario $scenario)"
-  "${lockstep[@]}" "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
-    --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms $limit > testserver.out 2>&1 &
+  ${lockstep[@]+"${lockstep[@]}"} "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
+    --game-scenario "$root/tools/testserver/scenarios/$scenario.scenario" --timeout-ms $limit ${person[@]+"${person[@]}"} \
+    < "$person_in" > testserver.out 2>&1 &
+  [ $headless -eq 0 ] && exec 8> "$person_in"
   wait_for_line testserver.out '^MARK ' "the test server"
   args+=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver.out)" --mark-port "$(sed -n 's/^MARK //p' testserver.out)")
   # The world's status server: the login screen lists its channels, each a game port.
@@ -163,6 +172,7 @@ if [ $server -eq 1 ]; then
   grep -h '^NOTIFY \|^CLICK ' notifications.out 2>/dev/null || true
   desk_stop
   trap - EXIT
+  [ $headless -eq 0 ] && exec 8>&-
   wait; tail -1 testserver.out
   # Then the chat ("sample_chat"): a second login, the server's lines, a bubble over a player and
   # a whisper; the sample says a line and answers the whisper (the server checks both), saves
@@ -170,8 +180,11 @@ if [ $server -eq 1 ]; then
   if [ $rc -eq 0 ] && [ "$scenario" != sample_world ]; then
     step "starting the test server (scenario sample_chat)"
     chat_lockstep=(); [ $headless -eq 1 ] && chat_lockstep=(env K4_FRAME_LOCKSTEP="$PWD/frames_chat.sock")
+    [ $headless -eq 0 ] && { rm -f "$person_in"; mkfifo "$person_in"; }
     ${chat_lockstep[@]+"${chat_lockstep[@]}"} "$root/build/tools/testserver/k4_testserver" --login-flow "$root/build/keys/k4_pack.keys" \
-      --game-scenario "$root/tools/testserver/scenarios/sample_chat.scenario" --timeout-ms $limit > testserver_chat.out 2>&1 &
+      --game-scenario "$root/tools/testserver/scenarios/sample_chat.scenario" --timeout-ms $limit ${person[@]+"${person[@]}"} \
+      < "$person_in" > testserver_chat.out 2>&1 &
+    [ $headless -eq 0 ] && exec 8> "$person_in"
     wait_for_line testserver_chat.out '^MARK ' "the test server"
     chat_args=(--test-server 127.0.0.1 "$(sed -n 's/^GAME //p' testserver_chat.out)")
     chat_client=("$root/build/app/ruvak2")
@@ -183,6 +196,7 @@ if [ $server -eq 1 ]; then
     ${chat_lockstep[@]+"${chat_lockstep[@]}"} "${chat_client[@]}" "${chat_args[@]}" | tee run_chat.out || rc=${PIPESTATUS[0]}
     step ""
     grep -h "^chat screen shot: " run_chat.out 2>/dev/null | sed "s|: |: $PWD/|" || true
+    [ $headless -eq 0 ] && exec 8>&-
     wait; tail -1 testserver_chat.out
   fi
 fi

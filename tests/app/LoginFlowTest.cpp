@@ -7,6 +7,7 @@
 #include "stream/NetworkSettings.h"
 #include "stream/PythonNetworkStream.h"
 #include "game/PythonPlayer.h"
+#include "game/PythonQuest.h"
 #include "net/AccountConnector.h"
 #include "net/DeviceInfo.h"
 #include "net/SecureChannel.h"
@@ -240,5 +241,137 @@ TEST(LoginFlow, TheWorldsLoginGoesToThePickedChannel)
 		kStream.ResetScriptObjects();
 		ResetServerPublicKey();
 		SetAccountPortList(std::vector<uint16_t>(10, 12142));
+	}
+}
+
+namespace
+{
+	// A person's or a checked login flow against the sample's login module, turn by turn.
+	struct SPersonFlow
+	{
+		CTestScenario        kScenario;
+		CLoginFlowServers    kServers;
+		CPythonPlayer        kPlayer;
+		CPythonQuest         kQuests;
+		CPythonNetworkStream kStream;
+		CAccountConnector    kConnector;
+		k4test::CSteppedClock kTurns{100000, 1};
+
+		bool Start(const char* c_szScenario, bool bPerson)
+		{
+			uint8_t abSeed[32];
+			randombytes_buf(abSeed, sizeof(abSeed));
+			std::string strError;
+			if (!kScenario.Parse(c_szScenario, strError))
+				return false;
+			kServers.SetGameScenario(&kScenario);
+			if (bPerson)
+				kServers.SetForAPerson();
+			if (!kServers.Start(abSeed))
+				return false;
+			uint8_t abPublic[32], abSecret[64];
+			crypto_sign_seed_keypair(abPublic, abSecret, abSeed);
+			SetServerPublicKey(abPublic);
+			SetAccountPortList({kServers.GetAccountPort()});
+			const fs::path c_kLogin = SourceFolder().parent_path().parent_path() / "data" / "packsrc" / "root" / "login.py";
+			return k4test::Run("import sys, net, quest\n__COMMAND_LINE__ = '--frames 1 --test-server 127.0.0.1 " +
+			                   std::to_string(kServers.GetGamePort()) + "'\n"
+			                   "login = type(sys)('login')\n"
+			                   "exec(compile(open(r'" + c_kLogin.string() + "').read(), 'login.py', 'exec'), login.__dict__)\n"
+			                   "login.Open()\n");
+		}
+		~SPersonFlow()
+		{
+			k4test::Run("login.Close()\n");
+			kStream.ResetScriptObjects();
+			ResetServerPublicKey();
+			SetAccountPortList(std::vector<uint16_t>(10, 12142));
+		}
+		bool Pump(const std::function<bool()>& c_rfnDone)
+		{
+			for (uint32_t dwTurn = 0; !c_rfnDone() && !kServers.HasFailed() && dwTurn < LOGIN_TURNS_MAX; ++dwTurn)
+			{
+				kTurns.Step();
+				kStream.Process();
+				kConnector.Process();
+				kServers.Pump();
+				k4test::Run("login.Update()");
+			}
+			return c_rfnDone();
+		}
+		bool Said(const std::string& c_strLine)
+		{
+			k4test::Run("said = str(int(" + c_strLine + " in login.TRANSCRIPT))");
+			return k4test::Global("said") == "1";
+		}
+		bool Quests(const char* c_szWant)
+		{
+			k4test::Run("quests = repr(sorted(quest.GetQuestIndex(i) for i in range(quest.GetQuestCount())))");
+			return k4test::Global("quests") == c_szWant;
+		}
+		// The right login; the login module picks the first character by itself (no screens here).
+		bool IntoTheGame()
+		{
+			return k4test::Run("login.LogIn('hero_id', 'secret')\n") && Pump([&] { return kStream.GetPhaseName() == "Game"; }) &&
+			       Pump([&] { return Quests("[1]"); });
+		}
+	};
+
+	// Two awaited steps ("/a" answered by quest 2, "/b" by quest 3), then "quit".
+	const char c_szPersonScenario[] =
+		"at 0 packet ping\n"
+		"at 0 packet quest_info index=1 begin=1 title=Bir\n"
+		"await fe\n"
+		"await 03 07 00 00 2f 61 00\n"
+		"at 0 packet quest_info index=2 begin=1 title=Iki\n"
+		"await 03 07 00 00 2f 62 00\n"
+		"at 0 packet quest_info index=3 begin=1 title=Uc\n"
+		"at 0 packet server_command text=\"quit\"\n";
+}
+
+// Served for a person (a run with a display): a wrong password or an unknown ID is refused as a
+// real account server refuses it and the login screen says so, the next login is served, and so
+// is a login after going back from the selection (the game link let go); the game scenario's
+// awaited steps are answered in the order the person takes them, its "quit" is not sent, and the
+// flow is not done by itself. Checked (headless), a wrong password is the flow's fault and the
+// same steps out of order a mismatch.
+TEST(LoginFlow, ForAPersonAWrongLoginIsRefusedEveryNextLoginServedAndStepsTakenInAnyOrder)
+{
+	{
+		SPersonFlow kFlow;
+		ASSERT_TRUE(kFlow.Start(c_szPersonScenario, true));
+		ASSERT_TRUE(k4test::Run("login.LogIn('hero_id', 'wrong')\n"));
+		EXPECT_TRUE(kFlow.Pump([&] { return kFlow.Said("'login screen: The password is wrong.'"); })) << kFlow.kServers.GetError();
+		ASSERT_TRUE(k4test::Run("login.LogIn('nobody', 'secret')\n"));
+		EXPECT_TRUE(kFlow.Pump([&] { return kFlow.Said("'login screen: There is no account with this ID.'"); })) << kFlow.kServers.GetError();
+		// The right login, let go of once it reached the selection (as the selection's Back does).
+		ASSERT_TRUE(k4test::Run("login.LogIn('hero_id', 'secret')\n"));
+		EXPECT_TRUE(kFlow.Pump([&] { return kFlow.kStream.GetPhaseName() == "Select"; })) << kFlow.kServers.GetError();
+		ASSERT_TRUE(k4test::Run("net.Disconnect()\n"));
+		ASSERT_TRUE(kFlow.IntoTheGame()) << kFlow.kServers.GetError() << " " << k4test::Global("quests");
+		// The person's steps out of the scenario's order: "/b" before "/a".
+		ASSERT_TRUE(k4test::Run("net.SendChatPacketQRV(b'/b')\nnet.SendChatPacketQRV(b'/a')\n"));
+		EXPECT_TRUE(kFlow.Pump([&] { return kFlow.Quests("[1, 2, 3]"); })) << kFlow.kServers.GetError() << " " << k4test::Global("quests");
+		kFlow.Pump([] { return false; });	// the rest of the turns: no "quit", nothing done
+		EXPECT_FALSE(kFlow.kServers.HasFailed()) << kFlow.kServers.GetError();
+		EXPECT_FALSE(kFlow.kServers.IsFinished());
+		EXPECT_FALSE(kFlow.Said("\"game.BINARY_ServerCommand_Run('quit',)\""));
+		EXPECT_EQ(kFlow.kServers.DescribePlayed(), "logins 2, refused 2, game entries 1, the last game: steps answered 3/3");
+	}
+	{
+		SPersonFlow kFlow;
+		ASSERT_TRUE(kFlow.Start(c_szPersonScenario, false));
+		ASSERT_TRUE(k4test::Run("login.LogIn('hero_id', 'wrong')\n"));
+		EXPECT_FALSE(kFlow.Pump([] { return false; }));
+		EXPECT_EQ(kFlow.kServers.GetError().rfind("account login packet: ", 0), 0u) << kFlow.kServers.GetError();
+	}
+	{
+		SPersonFlow kFlow;
+		ASSERT_TRUE(kFlow.Start(c_szPersonScenario, false));
+		ASSERT_TRUE(kFlow.IntoTheGame()) << kFlow.kServers.GetError() << " " << k4test::Global("quests");
+		ASSERT_TRUE(k4test::Run("net.SendChatPacketQRV(b'/b')\nnet.SendChatPacketQRV(b'/a')\n"));
+		kFlow.Pump([] { return false; });
+		EXPECT_TRUE(kFlow.kServers.HasFailed());
+		EXPECT_EQ(kFlow.kServers.GetError().rfind("game scenario: ", 0), 0u) << kFlow.kServers.GetError();
 	}
 }

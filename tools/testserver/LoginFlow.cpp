@@ -170,6 +170,40 @@ void CLoginFlowServers::__BackToSelection()
 	m_iStep    = STEP_GAME_SELECT;
 }
 
+// A person's game: once the last account answer left, the account server takes the next
+// connection; when one comes the login starts again (the game links of the last one let go).
+void CLoginFlowServers::__ServeTheNextLogin()
+{
+	if (m_bAccountAnswered && m_kAccount.GetPendingWire() == 0)
+	{
+		m_kAccount.AcceptNext();
+		m_bAccountAnswered  = false;
+		m_bAccountListening = true;
+	}
+	if (!m_bAccountListening || !m_kAccount.IsEstablished())
+		return;
+	m_bAccountListening = false;
+	if (m_pkGameRunner)
+		m_strLastPlayed = m_pkGameRunner->DescribePlayed();
+	m_pkGameRunner.reset();
+	m_kGame.AcceptNext();
+	if (IsWorld())
+		m_kGame2.AcceptNext();
+	m_pkGame = &m_kGame;
+	m_kAccountIn.clear();
+	m_kGameIn.clear();
+	m_iReports = 0;
+	m_kTranscript.push_back("the next login");
+	m_iStep = STEP_ACCOUNT_WAIT;
+}
+
+std::string CLoginFlowServers::DescribePlayed() const
+{
+	std::string strGame = m_pkGameRunner ? m_pkGameRunner->DescribePlayed() : m_strLastPlayed;
+	return "logins " + std::to_string(m_iLogins) + ", refused " + std::to_string(m_iRefused) + ", game entries " +
+	       std::to_string(m_iEntries) + (strGame.empty() ? "" : ", the last game: " + strGame);
+}
+
 void CLoginFlowServers::__Fail(const std::string& c_rstrWhy)
 {
 	if (m_strError.empty())
@@ -226,6 +260,18 @@ void CLoginFlowServers::Pump()
 	}
 	auto Send = [](CTestServer& rk, const std::vector<uint8_t>& c_rk) { rk.SendData(c_rk.data(), c_rk.size()); };
 	std::vector<uint8_t> k;
+	if (m_bPerson)
+	{
+		__ServeTheNextLogin();
+		// A person who left the game or the selection (to the login screen, or out) is no fault:
+		// the next login is served when it comes.
+		if (m_iStep >= STEP_GAME_HANDSHAKE && m_iStep <= STEP_SILENT && (Game().HasClientClosed() || !Game().IsClientConnected()))
+		{
+			m_kTranscript.push_back("game link closed by the client");
+			m_iStep = STEP_AWAY;
+			return;
+		}
+	}
 	// A person may leave the selection they came back to, or its loading.
 	if (m_pkGameRunner && IsWorld() && m_iStep >= STEP_GAME_SELECT && m_iStep <= STEP_GAME_ENTER &&
 	    (Game().HasClientClosed() || !Game().IsClientConnected()))
@@ -263,27 +309,47 @@ void CLoginFlowServers::Pump()
 		m_iStep = STEP_ACCOUNT_LOGIN;
 		return;
 	case STEP_ACCOUNT_LOGIN:
+	{
 		if (!__Take(m_kAccount, true, k))
 			return;
 		__Record("account", k, 49, 16);
-		if (k[0] != 111 || fake::TextField(k, 1, 31) != m_kExpect.strLoginID ||
-		    (fake::TextField(k, 32, 17) != m_kExpect.strPassword && !(m_pkGameScenario && !m_pkGameScenario->strLoginRefused.empty())) ||
+		const bool c_bRefusedAnyway = m_pkGameScenario && !m_pkGameScenario->strLoginRefused.empty();
+		const bool c_bRightID       = fake::TextField(k, 1, 31) == m_kExpect.strLoginID;
+		const bool c_bRightPassword = fake::TextField(k, 32, 17) == m_kExpect.strPassword;
+		if (k[0] != 111 || (!m_bPerson && (!c_bRightID || (!c_bRightPassword && !c_bRefusedAnyway))) ||
 		    k[31] != 0 || k[48] != 0 || !fake::IsZero(k, 65, 256 + 367) || k[694] != 0)
 			return __Fail("account login packet: " + fake::Hex(k));
 		m_kRandom.assign(k.begin() + 49, k.begin() + 65);
+		if (m_bPerson && !c_bRefusedAnyway && (!c_bRightID || !c_bRightPassword))
+		{
+			// A person's wrong login: refused as a real account server refuses it, and the next one served.
+			const char* c_szStatus = c_bRightID ? "PASSWORD" : "NOID";
+			m_kTranscript.push_back(std::string("account refused ") + c_szStatus);
+			Send(m_kAccount, fake::LoginFailure(c_szStatus, 0));
+			m_kAccount.CloseClient();
+			m_bAccountAnswered = true;
+			++m_iRefused;
+			m_iStep = STEP_AWAY;
+			return;
+		}
 		if (m_pkGameScenario && !m_pkGameScenario->strLoginRefused.empty())
 		{
 			// Refused whatever the password: the client's login screen says why.
 			m_kTranscript.push_back("account refused " + m_pkGameScenario->strLoginRefused);
 			Send(m_kAccount, fake::LoginFailure(m_pkGameScenario->strLoginRefused, 0));
 			m_kAccount.CloseClient();
-			m_iStep = STEP_DONE;
+			m_bAccountAnswered = true;
+			++m_iRefused;
+			m_iStep = m_bPerson ? STEP_AWAY : STEP_DONE;
 			return;
 		}
 		Send(m_kAccount, fake::AuthSuccess(m_kExpect.dwLoginKey, 1));
 		m_kAccount.CloseClient();
+		m_bAccountAnswered = true;
+		++m_iLogins;
 		m_iStep = STEP_ACCOUNT_CLOSED;
 		return;
+	}
 	case STEP_ACCOUNT_CLOSED:
 	case STEP_GAME_WAIT:
 		// The world's game link comes to the channel the person picked.
@@ -384,7 +450,10 @@ void CLoginFlowServers::Pump()
 			return __Fail("game packets before the game: " + fake::Hex(m_kGameIn));
 		// A second entry of the world plays its opening again; a flow that passed goes on serving.
 		m_pkGameRunner = std::make_unique<CScenarioRunner>(Game(), *m_pkGameScenario);
-		m_iStep = m_bWorldPassed ? STEP_SILENT : STEP_GAME_SCENARIO;
+		if (m_bPerson)
+			m_pkGameRunner->SetForAPerson();
+		++m_iEntries;
+		m_iStep = m_bWorldPassed && !m_bPerson ? STEP_SILENT : STEP_GAME_SCENARIO;
 		if (m_bWorldPassed)
 			m_kTranscript.push_back("game entered again");
 		return;
@@ -401,11 +470,12 @@ void CLoginFlowServers::Pump()
 			return;
 		m_kTranscript.push_back("game scenario " + (m_pkGameScenario->IsFree() ? m_pkGameRunner->Describe() : fake::Hex(Game().Received())));
 		Game().Received().clear();
-		if (IsWorld() && !(m_bCreated && m_bDeleted))
+		if (IsWorld() && !m_bPerson && !(m_bCreated && m_bDeleted))
 			return __Fail(std::string("the selection saw no character ") + (m_bCreated ? "deletion" : "creation"));
-		if (IsWorld())
+		if (IsWorld() || m_bPerson)
 		{
-			// The world stays until the client leaves it (or the scenario closed the link).
+			// The world stays until the client leaves it (or the scenario closed the link); a
+			// person's world has no transfers.
 			m_iStep = STEP_SILENT;
 			return;
 		}
@@ -429,9 +499,9 @@ void CLoginFlowServers::Pump()
 		return;
 	case STEP_SILENT:
 		// The world goes on serving after its steps (a person walks, talks and fights on).
-		if (IsWorld() && m_pkGameRunner)
+		if ((IsWorld() || m_bPerson) && m_pkGameRunner)
 		{
-			if (__SplitAtSelection())
+			if (IsWorld() && __SplitAtSelection())
 				return __BackToSelection();
 			m_pkGameRunner->Tick(platform::TimeGetTime());
 			if (m_pkGameRunner->HasMismatch())

@@ -17,6 +17,14 @@
 // way back to the selection the next choice is served again (the loading, the game entry and the
 // scenario's opening), as often as a person comes back. With "login-refused STATUS" the account server
 // refuses every login with that status text (packet 7) and the flow is done.
+// Served for a person (SetForAPerson: a run with a display) the flow is there to be played: an
+// ID or password other than the expected ones is refused as a real account server refuses it
+// (packet 7 with "NOID" or "PASSWORD") and the next login is served; every later login (after
+// the selection's Back or the game's way back to the login screen) is served again from the
+// start; the game scenario is played for a person (CScenarioRunner::SetForAPerson), the world
+// needs no creation or deletion, there are no transfers, and a client that leaves is no fault.
+// Such a flow never finishes by itself: the program ends it (its input closed) and prints what
+// was played (DescribePlayed). Only a protocol fault fails it.
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/Scenario.h"
 #include "tools/testserver/TestServer.h"
@@ -70,6 +78,9 @@ public:
 	// A scenario the game server plays once the client entered the Game phase (its times count
 	// from then); the flow is done when the scenario finished, every expected byte received.
 	void     SetGameScenario(const CTestScenario* c_pkScenario) { m_pkGameScenario = c_pkScenario; }
+	void     SetForAPerson()            { m_bPerson = true; }
+	// What a person played: the logins served and refused, the game entries, the scenario's steps.
+	std::string DescribePlayed() const;
 
 	bool IsFinished() const         { return m_iStep == STEP_DONE; }
 	bool HasFailed() const          { return !m_strError.empty(); }
@@ -90,7 +101,7 @@ private:
 	{
 		STEP_ACCOUNT_WAIT, STEP_ACCOUNT_HANDSHAKE, STEP_ACCOUNT_PONG, STEP_ACCOUNT_LOGIN, STEP_ACCOUNT_CLOSED,
 		STEP_GAME_WAIT, STEP_GAME_HANDSHAKE, STEP_GAME_LOGIN, STEP_GAME_SELECT, STEP_GAME_REPORTS, STEP_GAME_ENTER,
-		STEP_GAME_SCENARIO, STEP_TRANSFERS, STEP_SILENT, STEP_DONE,
+		STEP_GAME_SCENARIO, STEP_TRANSFERS, STEP_SILENT, STEP_AWAY, STEP_DONE,	// STEP_AWAY: a person's next login
 	};
 
 	bool __Take(CTestServer& rkServer, bool bAccount, std::vector<uint8_t>& rkPacket);
@@ -100,6 +111,7 @@ private:
 	bool __SelectionEdit(const std::vector<uint8_t>& c_rkPacket);	// a creation or deletion of the world
 	bool __SplitAtSelection();
 	void __BackToSelection();
+	void __ServeTheNextLogin();	// a person's game: a new account connection starts the login again
 	bool IsWorld() const { return m_pkGameScenario && m_pkGameScenario->bWorld; }
 	CTestServer& Game() { return *m_pkGame; }	// the game server of the client's channel
 
@@ -126,4 +138,9 @@ private:
 	std::vector<SFakeCharacterSlot> m_kSlots;			// the account's characters (four places)
 	bool                     m_bCreated = false, m_bDeleted = false;
 	bool                     m_bWorldPassed = false;	// the world's steps all came before a way back
+	bool                     m_bPerson = false;
+	bool                     m_bAccountAnswered = false;	// the account link's answer left, its close queued
+	bool                     m_bAccountListening = false;	// a person's game: the account server waits for the next login
+	int                      m_iLogins = 0, m_iRefused = 0, m_iEntries = 0;
+	std::string              m_strLastPlayed;			// the scenario's state when its runner was let go
 };

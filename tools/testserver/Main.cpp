@@ -4,14 +4,18 @@
 // scenario finished with every expected byte received, 1 on a mismatch or the time limit, 2 on
 // bad arguments.
 //   k4_testserver --login-flow KEYFILE [--account-port N] [--game-port N] [--address 127.A.B.C] [--timeout-ms N (540000 at most;
-//   0: no limit, for a person's game: it ends when the client leaves)]
+//   0: no limit, for a person's game: it ends when the client leaves)] [--person]
 // plays a fake account server (port 12142 unless given) and a fake game server through one whole
 // login (both on 127.0.0.1 unless another loopback address is given, so that runs at the same
 // time can each have the account port on an address of their own), signing with the key file's "serverseed"; prints "ACCOUNT n" and "GAME n" first, then
 // every client packet ("account 111 ...") and "PASS" or "FAIL why". With --silent-login game
 // it plays the game server alone, which takes the login packet and never answers it (PASS once
 // the client closed the link). With --game-scenario FILE the game server then plays that scenario
-// from the Game phase on (PASS once it finished with every expected byte).
+// from the Game phase on (PASS once it finished with every expected byte). With --person (a run
+// with a display) the flow is there to be played, not checked (LoginFlow.h): a wrong login is
+// refused and the next one served, the scenario's steps are answered in any order, and the
+// server serves until its standard input ends (the run closes it once the client ended), then
+// prints "PLAYED ..." (what was played) and exits 0; only a protocol fault prints "FAIL why".
 //   k4_testserver --notifications [answer|click|silent|absent]
 // a fake desktop notification service on the session bus (tools/testserver/NotificationService.h).
 //   k4_testserver --pages FOLDER [--timeout-ms N]
@@ -29,10 +33,13 @@
 #include "platform/Socket.h"
 #include "platform/Time.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -53,8 +60,11 @@ namespace
 
 namespace
 {
+	// A person's run ends when the standard input does (the run closes it once the client ended).
+	std::atomic<bool> s_bInputEnded{false};
+
 	int RunLoginFlow(const char* c_szKeyFile, int iAccountPort, int iGamePort, uint32_t dwAddress, uint32_t dwTimeoutMs,
-	                 bool bSilentGameLogin, const char* c_szGameScenario)
+	                 bool bSilentGameLogin, const char* c_szGameScenario, bool bPerson)
 	{
 		CTestScenario kGameScenario;
 		if (c_szGameScenario)
@@ -82,6 +92,8 @@ namespace
 			kServers.SetSilentGameLogin();
 		if (c_szGameScenario)
 			kServers.SetGameScenario(&kGameScenario);
+		if (bPerson)
+			kServers.SetForAPerson();
 		// The key file's build constant, when it has one, is the one the client's hello carries.
 		if (kKeys.bHasHelloBuild)
 			kServers.SetExpectedBuild(uint32_t(kKeys.abyHelloBuild[0]) << 24 | uint32_t(kKeys.abyHelloBuild[1]) << 16 |
@@ -122,13 +134,24 @@ namespace
 		std::printf("ACCOUNT %u\nGAME %u\nMARK %u\n", unsigned(kServers.GetAccountPort()), unsigned(kServers.GetGamePort()),
 		            unsigned(kMarks.GetPort()));
 		std::fflush(stdout);
+		std::thread kInput;
+		if (bPerson)
+			kInput = std::thread([] {
+				for (std::string strLine; std::getline(std::cin, strLine);)
+				{
+				}
+				s_bInputEnded = true;
+			});
 		const uint32_t dwStart = platform::TimeGetTime();
-		while (!kServers.IsFinished() && !kServers.HasFailed() && (dwTimeoutMs == 0 || platform::TimeGetTime() - dwStart < dwTimeoutMs))
+		while (!kServers.IsFinished() && !kServers.HasFailed() && !s_bInputEnded &&
+		       (dwTimeoutMs == 0 || platform::TimeGetTime() - dwStart < dwTimeoutMs))
 		{
 			if (!kLockstep.IsLinked())
 				Serve();
 			kLockstep.Turn(Serve);
 		}
+		if (kInput.joinable())
+			kInput.detach();	// it ends with the program (its input may still be open after a fault)
 		// The last phase packet leaves before the program ends.
 		for (int i = 0; i < 200; ++i)
 		{
@@ -172,6 +195,11 @@ namespace
 				strMarkFault = "the mark server took " + std::to_string(c_rkStats.iMarkUploads) + " uploads";
 			else if (uint32_t(c_rkStats.iIndexLists) < kGameScenario.dwMarkIndexLists)
 				strMarkFault = "the mark server sent " + std::to_string(c_rkStats.iIndexLists) + " index lists";
+		}
+		if (bPerson && !kServers.HasFailed())
+		{
+			std::printf("PLAYED %s\n", kServers.DescribePlayed().c_str());
+			return 0;
 		}
 		if (kServers.IsFinished() && strMarkFault.empty())
 		{
@@ -254,8 +282,16 @@ int main(int argc, char** argv)
 	const char* c_szAddress   = nullptr;
 	int         iAccountPort  = 12142, iGamePort = 0;
 	uint32_t    dwTimeoutMs   = 30000;
-	for (int i = 1; i + 1 < argc; i += 2)
+	bool        bPerson       = false;
+	for (int i = 1; i < argc; i += 2)
 	{
+		if (!std::strcmp(argv[i], "--person"))
+		{
+			bPerson = true;
+			--i;	// a switch without a value
+			continue;
+		}
+		if (i + 1 >= argc) break;
 		if (!std::strcmp(argv[i], "--login-flow")) c_szLoginFlow = argv[i + 1];
 		else if (!std::strcmp(argv[i], "--account-port")) iAccountPort = std::atoi(argv[i + 1]);
 		else if (!std::strcmp(argv[i], "--game-port")) iGamePort = std::atoi(argv[i + 1]);
@@ -272,7 +308,7 @@ int main(int argc, char** argv)
 		if (iAccountPort < 0 || iAccountPort > 65535 || iGamePort < 0 || iGamePort > 65535 || dwTimeoutMs > LOGIN_FLOW_TIMEOUT_MAX_MS ||
 		    (c_szSilent && std::strcmp(c_szSilent, "game") != 0))
 			return 2;
-		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwAddress, dwTimeoutMs, c_szSilent != nullptr, c_szGameScenario);
+		return RunLoginFlow(c_szLoginFlow, iAccountPort, iGamePort, dwAddress, dwTimeoutMs, c_szSilent != nullptr, c_szGameScenario, bPerson);
 	}
 
 	const char* c_szScenario = nullptr;

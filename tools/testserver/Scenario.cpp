@@ -2,6 +2,7 @@
 #include "tools/testserver/ClientScenarioPackets.h"
 #include "tools/testserver/GamePackets.h"
 #include "tools/testserver/ScenarioPackets.h"
+#include "net/PacketHeaders.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -313,11 +314,84 @@ bool CTestScenario::__Keep(SScenarioStep&& rkStep)
 	return true;
 }
 
+namespace
+{
+	// The server's "quit" command, which ends the client: a person leaves by the client's own way.
+	bool IsQuitCommand(const SScenarioStep& c_rkStep)
+	{
+		static const std::vector<uint8_t> s_kQuit = [] {
+			std::vector<uint8_t> kBytes;
+			std::string          strWhy;
+			EncodeScenarioPacket("server_command", {{"text", "quit"}}, kBytes, strWhy);
+			return kBytes;
+		}();
+		return c_rkStep.eKind == SScenarioStep::SEND && c_rkStep.kBytes == s_kQuit;
+	}
+
+	// The expected line an await waits for: from the last line start before its end.
+	size_t AwaitLineStart(const CTestScenario& c_rk, size_t uUntil)
+	{
+		auto it = std::lower_bound(c_rk.kLineStarts.begin(), c_rk.kLineStarts.end(), uUntil);
+		return it == c_rk.kLineStarts.begin() ? 0 : *(it - 1);
+	}
+}
+
 CScenarioRunner::CScenarioRunner(CTestServer& rkServer, const CTestScenario& c_rkScenario)
 	: m_rkServer(rkServer), m_rkScenario(c_rkScenario)
 {
 	m_rkServer.Faults() = c_rkScenario.kFaults;
 	m_rkServer.SetExpectedBuild(c_rkScenario.dwBuild);
+}
+
+// Whole client packets leave the received bytes; those of a kind a later await takes are held.
+void CScenarioRunner::__HoldForAPerson()
+{
+	std::vector<uint8_t>& rkGot = m_rkServer.Received();
+	size_t uAt = 0;
+	while (!m_bMismatch && uAt < rkGot.size())
+	{
+		const size_t c_uSize = ClientScenarioPacketSizeAt(rkGot.data() + uAt, rkGot.size() - uAt);
+		if (c_uSize == CLIENT_PACKET_INCOMPLETE || (c_uSize != 0 && rkGot.size() - uAt < c_uSize))
+			break;
+		if (c_uSize == 0)
+		{
+			m_bMismatch   = true;
+			m_strMismatch = "client header " + std::to_string(rkGot[uAt]) + " of no known size";
+			break;
+		}
+		bool bWanted = false;
+		for (size_t i = m_uNextStep; i < m_rkScenario.kSteps.size() && !bWanted; ++i)
+			if (m_rkScenario.kSteps[i].eKind == SScenarioStep::AWAIT)
+				bWanted = m_rkScenario.kExpected[AwaitLineStart(m_rkScenario, m_rkScenario.kSteps[i].uUntil)] == rkGot[uAt];
+		if (bWanted)
+		{
+			if (m_kHeld.size() >= HELD_MAX)
+				m_kHeld.erase(m_kHeld.begin());
+			m_kHeld.emplace_back(rkGot.begin() + std::ptrdiff_t(uAt), rkGot.begin() + std::ptrdiff_t(uAt + c_uSize));
+		}
+		uAt += c_uSize;
+	}
+	rkGot.erase(rkGot.begin(), rkGot.begin() + std::ptrdiff_t(uAt));
+}
+
+// The oldest held packet of the await's kind: its header and size, a chat line's every checked byte.
+bool CScenarioRunner::__TakeHeld(size_t uUntil)
+{
+	const CTestScenario& c_rk     = m_rkScenario;
+	const size_t         c_uStart = AwaitLineStart(c_rk, uUntil);
+	for (size_t uHeld = 0; uHeld < m_kHeld.size(); ++uHeld)
+	{
+		const std::vector<uint8_t>& c_rkPacket = m_kHeld[uHeld];
+		bool bFits = c_rkPacket.size() == uUntil - c_uStart && c_rkPacket[0] == c_rk.kExpected[c_uStart];
+		for (size_t i = 1; bFits && c_rkPacket[0] == HEADER_CG_CHAT && i < c_rkPacket.size(); ++i)
+			bFits = !c_rk.kExpectedMask[c_uStart + i] || c_rkPacket[i] == c_rk.kExpected[c_uStart + i];
+		if (bFits)
+		{
+			m_kHeld.erase(m_kHeld.begin() + std::ptrdiff_t(uHeld));
+			return true;
+		}
+	}
+	return false;
 }
 
 void CScenarioRunner::Tick(uint32_t dwNowMs)
@@ -334,7 +408,15 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 	while (m_uNextStep < m_rkScenario.kSteps.size() && m_rkScenario.kSteps[m_uNextStep].dwAtMs <= dwNowMs - m_dwStartMs)
 	{
 		const SScenarioStep& c_rkStep = m_rkScenario.kSteps[m_uNextStep];
-		if (c_rkStep.eKind == SScenarioStep::AWAIT)
+		if (c_rkStep.eKind == SScenarioStep::AWAIT && m_bPerson)
+		{
+			__HoldForAPerson();
+			if (m_bMismatch || !__TakeHeld(c_rkStep.uUntil))
+				return;
+			++m_uAwaitsTaken;
+			m_dwStartMs = dwNowMs;
+		}
+		else if (c_rkStep.eKind == SScenarioStep::AWAIT)
 		{
 			__Match();
 			if (m_uMatched < c_rkStep.uUntil || m_bMismatch)
@@ -342,8 +424,12 @@ void CScenarioRunner::Tick(uint32_t dwNowMs)
 			m_dwStartMs = dwNowMs;	// the next steps' times count from here
 		}
 		++m_uNextStep;
+		if (m_bPerson && IsQuitCommand(c_rkStep))
+			continue;
 		__Send(c_rkStep);
 	}
+	if (m_bPerson && !m_rkScenario.IsFree())
+		__HoldForAPerson();
 }
 
 void CScenarioRunner::__Send(const SScenarioStep& c_rkStep)
@@ -386,6 +472,12 @@ void CScenarioRunner::__Answer(uint32_t dwNowMs)
 			if ((!c_rkRules[uRule].dwMax || m_kRuleHits[uRule] < c_rkRules[uRule].dwMax) &&
 			    RuleFits(c_rkRules[uRule], rkGot.data() + uAt, c_uSize))
 				break;
+		if (uRule == c_rkRules.size() && m_bPerson)
+		{
+			++m_uPassedOver;	// a person's step the world has no answer for
+			uAt += c_uSize;
+			continue;
+		}
 		if (uRule == c_rkRules.size())
 		{
 			m_bMismatch   = true;
@@ -448,7 +540,7 @@ void CScenarioRunner::__Match() const
 
 bool CScenarioRunner::HasMismatch() const
 {
-	if (!m_rkScenario.IsFree())
+	if (!m_rkScenario.IsFree() && !m_bPerson)
 		__Match();
 	return m_bMismatch;
 }
@@ -464,6 +556,8 @@ bool CScenarioRunner::IsFinished() const
 				return false;
 		return true;
 	}
+	if (m_bPerson)
+		return m_isStarted && m_uNextStep == m_rkScenario.kSteps.size() && m_rkServer.GetPendingWire() == 0 && !m_bMismatch;
 	__Match();
 	return m_isStarted && m_uNextStep == m_rkScenario.kSteps.size() && m_rkServer.GetPendingWire() == 0 &&
 	       m_uMatched == m_rkScenario.kExpected.size() && m_uTaken == m_rkServer.Received().size() && !m_bMismatch;
@@ -494,4 +588,36 @@ std::string CScenarioRunner::Describe() const
 	              m_rkServer.Received().size(), m_rkScenario.kExpected.size(), HasMismatch() ? ", MISMATCH" : "",
 	              m_rkServer.HasFailed() ? ", server failed: " : "", m_rkServer.HasFailed() ? m_rkServer.GetError().c_str() : "");
 	return szLine;
+}
+
+std::string CScenarioRunner::DescribePlayed() const
+{
+	if (m_rkScenario.IsFree())
+	{
+		std::string strSeen;
+		size_t      uSeen = 0;
+		for (size_t i = 0; i < m_rkScenario.kRules.size(); ++i)
+			if (i < m_kRuleHits.size() && m_kRuleHits[i] > 0 && m_rkScenario.kRules[i].bNeeded)
+			{
+				++uSeen;
+				if (strSeen.size() < 400)
+					strSeen += " [" + m_rkScenario.kRules[i].strLine + "]";
+			}
+		size_t uNeeded = 0;
+		for (const SScenarioRule& c_rkRule : m_rkScenario.kRules)
+			uNeeded += c_rkRule.bNeeded ? 1 : 0;
+		return "rules seen " + std::to_string(uSeen) + "/" + std::to_string(uNeeded) + (strSeen.empty() ? "" : ":" + strSeen) + ", " +
+		       std::to_string(m_uPassedOver) + " packets without a rule";
+	}
+	size_t uAwaits = 0;
+	for (const SScenarioStep& c_rkStep : m_rkScenario.kSteps)
+		uAwaits += c_rkStep.eKind == SScenarioStep::AWAIT ? 1 : 0;
+	std::string strNext;
+	if (m_uNextStep < m_rkScenario.kSteps.size() && m_rkScenario.kSteps[m_uNextStep].eKind == SScenarioStep::AWAIT)
+	{
+		const size_t c_uUntil = m_rkScenario.kSteps[m_uNextStep].uUntil;
+		const size_t c_uStart = AwaitLineStart(m_rkScenario, c_uUntil);
+		strNext = ", waiting for a client packet " + std::to_string(m_rkScenario.kExpected[c_uStart]);
+	}
+	return "steps answered " + std::to_string(m_uAwaitsTaken) + "/" + std::to_string(uAwaits) + strNext;
 }

@@ -35,6 +35,11 @@
 // The "at" lines before the first rule are the opening, played by their times. Every client
 // packet must fit a rule (the first that fits takes it); one that fits none, or has a header of no
 // known size, is a mismatch. Such a scenario has no expect, await or client lines.
+// Played for a person (CScenarioRunner::SetForAPerson) a scenario is there to be played, not
+// checked: an await takes a client packet of its kind (its header and size; a chat line by its
+// whole bytes) that came at any time before or after, in any order, the expect lines check
+// nothing, a free scenario passes over a packet no rule fits, and a server "quit" is sent only as
+// a rule's answer; only a packet of no known size is a fault.
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
@@ -104,11 +109,14 @@ class CScenarioRunner
 {
 public:
 	CScenarioRunner(CTestServer& rkServer, const CTestScenario& c_rkScenario);
+	void SetForAPerson() { m_bPerson = true; }
 
 	void Tick(uint32_t dwNowMs);		// runs the steps that are due
 	bool IsFinished() const;			// every step ran, the wire is empty, every expected byte arrived
 	bool HasMismatch() const;			// the client sent something other than expected
 	std::string Describe() const;		// a one-line state for the program's output
+	// A person's game: the steps answered and those still waiting ("answered 3/5 steps ...").
+	std::string DescribePlayed() const;
 	// A free scenario's rules in the order they took the client's packets (the first 4096).
 	const std::vector<std::string>& GetRuleLog() const { return m_kRuleLog; }
 
@@ -116,6 +124,8 @@ private:
 	void __Match() const;				// takes what arrived since the last call
 	void __Answer(uint32_t dwNowMs);	// a free scenario: the rules take what arrived, due answers leave
 	void __Send(const SScenarioStep& c_rkStep);
+	void __HoldForAPerson();			// a person's game: whole client packets into m_kHeld
+	bool __TakeHeld(size_t uUntil);		// a person's game: the held packet of the await's kind
 
 	struct SDue
 	{
@@ -136,4 +146,9 @@ private:
 	mutable size_t       m_uTaken        = 0;		// received bytes matched or passed over
 	mutable size_t       m_uMatched      = 0;		// expected bytes matched
 	mutable bool         m_bMismatch     = false;
+	bool                 m_bPerson       = false;
+	std::vector<std::vector<uint8_t>> m_kHeld;			// a person's packets the later awaits may take
+	size_t               m_uAwaitsTaken  = 0;
+	size_t               m_uPassedOver   = 0;		// a person's packets no rule took
+	enum { HELD_MAX = 256 };
 };

@@ -133,6 +133,7 @@ class GameWindow(Window):
 # The status texts of the account server's refusals, as the login screen says them.
 LOGIN_FAILURES = {
 	"PASSWORD": "The password is wrong.",
+	"NOID": "There is no account with this ID.",
 	"FULL": "The server is full. Try again later.",
 }
 
