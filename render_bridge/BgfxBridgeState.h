@@ -294,6 +294,10 @@ namespace Bgfx
 		STextureCounters m_kTextureCounters{};
 		std::vector<SBgfxTextureObject*> m_vecPendingTextures;
 		bool             m_bTextureHandleFailLogged = false;
+		// Layer objects of textures and buffers released during a frame: an open skin batch may
+		// still name them, so they are destroyed at the frame end, after its last flush.
+		std::mutex       m_kDeferredMutex;
+		std::vector<std::pair<uint8_t, uint16_t>> m_vecDeferredDestroys;
 		// Frame-end settings and the diagnostic keys.
 		int              m_iSlowFrameMs = -1;	// K4_SLOW_FRAME_MS, read at the first frame end
 		uint64_t         m_qwLastReport = 0;
@@ -387,6 +391,10 @@ namespace Bgfx
 	void ResetUniformCache();
 	void FlushPendingTextures();
 	void ForgetPendingTextures();
+	// Destroys a texture's or buffer's layer object, at the frame end when released during a frame.
+	enum EDeferredKind : uint8_t { DEFERRED_TEXTURE, DEFERRED_FRAME_BUFFER, DEFERRED_DYNAMIC_VB, DEFERRED_DYNAMIC_IB };
+	void DestroyWhenUnused(EDeferredKind eKind, uint16_t wHandle);
+	void DestroyDeferredObjects();	// frame end (after the skin batch's last flush) and shutdown
 	void ResetTargetState();
 	void ResetPhaseStacks();
 	void SlowFrameReport();

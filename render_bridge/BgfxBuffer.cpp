@@ -108,13 +108,13 @@ SBgfxBufferObject::~SBgfxBufferObject()
 	{
 		if (m_wDynVB != 0xFFFF)
 		{
-			bgfx::destroy(bgfx::DynamicVertexBufferHandle{m_wDynVB});
+			Bgfx::DestroyWhenUnused(Bgfx::DEFERRED_DYNAMIC_VB, m_wDynVB);
 			c.uVertexBuffers--;
 			c.uBytes -= m_uSize;
 		}
 		if (m_wDynIB != 0xFFFF)
 		{
-			bgfx::destroy(bgfx::DynamicIndexBufferHandle{m_wDynIB});
+			Bgfx::DestroyWhenUnused(Bgfx::DEFERRED_DYNAMIC_IB, m_wDynIB);
 			c.uIndexBuffers--;
 			c.uBytes -= m_uSize;
 		}

@@ -260,6 +260,7 @@ namespace Bgfx
 		}
 		s.bInFrame = false;
 		EndFrameInstancing();
+		DestroyDeferredObjects();	// nothing names them any more
 		{
 			ProfileScope kStep("EndFrame::FlushPendingTex");
 			FlushPendingTextures();

@@ -212,6 +212,7 @@ namespace Bgfx
 		StopTranslationThread();
 		Translator().m_pkEncoder = nullptr;
 		ForgetPendingTextures();
+		DestroyDeferredObjects();
 		DestroySharedGeometry();
 		DestroyFixedFunctionPrograms();
 		DestroyPostEffects();

@@ -394,13 +394,15 @@ namespace Bgfx
 		}
 		key.qwState = qwState;
 		key.dwRGBA = dwRGBA;
+		// The buffers' layer objects too: a buffer made where a released one was is another mesh.
+		const SBgfxBufferObject* vb = Obj(c.pStreamBuffer);
+		const SBgfxBufferObject* ib = Obj(c.pIndexBuffer);
 		const bool bJoins = k.bOpen && k.uView == Pass().uViewId && k.hProgram.idx == h.idx && std::memcmp(&k.kKey, &key, sizeof(key)) == 0 &&
-		                    k.bSnapshot && !k.bRecordDiffers && k.vecRecordedHandles.size() == k.vecBatchUniforms.size();
+		                    k.kBinding.wVB == vb->m_wDynVB && k.kBinding.wIB == ib->m_wDynIB && k.bSnapshot && !k.bRecordDiffers &&
+		                    k.vecRecordedHandles.size() == k.vecBatchUniforms.size();
 		if (!bJoins)
 		{
 			FlushSkinBatch();
-			const SBgfxBufferObject* vb = Obj(c.pStreamBuffer);
-			const SBgfxBufferObject* ib = Obj(c.pIndexBuffer);
 			const uint32_t uVertices = vb->m_uSize / uVertexSize;
 			k.bOpen = true;
 			k.uView = Pass().uViewId;
@@ -424,7 +426,8 @@ namespace Bgfx
 	{
 		SSkinInstancing& k = Skin();
 		const SSkinFastPath& f = k.kFast;
-		if (!f.bValid || !k.bOpen || IsDiagnosticSwitchOn(DIAG_SKIN_FAST_PATH_OFF) || State().bSplitViews)
+		// The blend dump describes every draw it counts: with it on, each draw takes the full path.
+		if (!f.bValid || !k.bOpen || IsDiagnosticSwitchOn(DIAG_SKIN_FAST_PATH_OFF) || State().bSplitViews || IsCollectingBlendGroups())
 			return false;
 		const SXlatDrawCommand& s = f.kCommand;
 		const uint32_t uBones = c.uBoneCount;
@@ -442,7 +445,8 @@ namespace Bgfx
 		for (int i = 0; i < 2; ++i)
 			if (f.abSamples[i] && c.apTextures[i] && Obj(c.apTextures[i])->m_wHandle != f.awTexHandles[i])
 				return false;
-		if (NeedsTransient(Obj(c.pStreamBuffer)) || NeedsTransient(Obj(c.pIndexBuffer)))
+		if (NeedsTransient(Obj(c.pStreamBuffer)) || NeedsTransient(Obj(c.pIndexBuffer)) || Obj(c.pStreamBuffer)->m_wDynVB != k.kBinding.wVB ||
+		    Obj(c.pIndexBuffer)->m_wDynIB != k.kBinding.wIB)
 			return false;
 		if (!c.pRenderStates || !c.apStageStates[0] || !c.apStageStates[1] || !c.apSamplerStates[0] || !c.apSamplerStates[1] ||
 		    std::memcmp(c.pRenderStates, f.adwRS, 1024) != 0 || std::memcmp(c.apStageStates[0], f.adwStage[0], 512) != 0 ||

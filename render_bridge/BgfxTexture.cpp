@@ -292,12 +292,12 @@ namespace Bgfx
 				for (int32_t y = r.iTop; y < r.iBottom; ++y)
 				{
 					uint8_t* pRow = c_pkMem->data + size_t(y - r.iTop) * uRowBytes;
+					// A row not yet written is zero in the texture's own format: it gets the fix-up too
+					// (an X8R8G8B8 row arrives opaque black).
 					if (size_t(y) >= c_uMirrorRows)
-					{
-						std::memset(pRow, 0, uRowBytes);	// not yet written: zero
-						continue;
-					}
-					std::memcpy(pRow, t->m_vecMirrors[i].data() + (size_t(y) * uLevelW + size_t(r.iLeft)) * f.uPixelBytes, uRowBytes);
+						std::memset(pRow, 0, uRowBytes);
+					else
+						std::memcpy(pRow, t->m_vecMirrors[i].data() + (size_t(y) * uLevelW + size_t(r.iLeft)) * f.uPixelBytes, uRowBytes);
 					FixRow(f, pRow, uint32_t(r.iRight - r.iLeft));
 				}
 				bgfx::updateTexture2D(h, 0, uint8_t(i), uint16_t(r.iLeft), uint16_t(r.iTop), uint16_t(r.iRight - r.iLeft), uint16_t(r.iBottom - r.iTop),
@@ -332,6 +332,41 @@ namespace Bgfx
 		Bridge().m_vecPendingTextures.clear();
 	}
 
+	namespace
+	{
+		void DestroyLayerObject(EDeferredKind eKind, uint16_t wHandle)
+		{
+			switch (eKind)
+			{
+			case DEFERRED_TEXTURE: bgfx::destroy(bgfx::TextureHandle{wHandle}); break;
+			case DEFERRED_FRAME_BUFFER: bgfx::destroy(bgfx::FrameBufferHandle{wHandle}); break;
+			case DEFERRED_DYNAMIC_VB: bgfx::destroy(bgfx::DynamicVertexBufferHandle{wHandle}); break;
+			case DEFERRED_DYNAMIC_IB: bgfx::destroy(bgfx::DynamicIndexBufferHandle{wHandle}); break;
+			}
+		}
+	}
+
+	void DestroyWhenUnused(EDeferredKind eKind, uint16_t wHandle)
+	{
+		if (!State().bInFrame)
+			return DestroyLayerObject(eKind, wHandle);
+		CBgfxBridge& b = Bridge();
+		std::lock_guard<std::mutex> kLock(b.m_kDeferredMutex);
+		b.m_vecDeferredDestroys.emplace_back(uint8_t(eKind), wHandle);
+	}
+
+	void DestroyDeferredObjects()
+	{
+		CBgfxBridge& b = Bridge();
+		std::vector<std::pair<uint8_t, uint16_t>> vec;
+		{
+			std::lock_guard<std::mutex> kLock(b.m_kDeferredMutex);
+			vec.swap(b.m_vecDeferredDestroys);
+		}
+		for (const auto& e : vec)
+			DestroyLayerObject(EDeferredKind(e.first), e.second);
+	}
+
 	void ForgetPendingTextures()
 	{
 		for (SBgfxTextureObject* t : Bridge().m_vecPendingTextures)
@@ -349,14 +384,14 @@ SBgfxTextureObject::~SBgfxTextureObject()
 	if (m_wFrameBuffer != 0xFFFF)
 	{
 		if (State().bInitialised)
-			bgfx::destroy(bgfx::FrameBufferHandle{m_wFrameBuffer});
+			DestroyWhenUnused(DEFERRED_FRAME_BUFFER, m_wFrameBuffer);
 		Bridge().m_kTextureCounters.uRenderTargets--;
 		return;
 	}
 	if (m_wHandle != 0xFFFF)
 	{
 		if (State().bInitialised)
-			bgfx::destroy(bgfx::TextureHandle{m_wHandle});
+			DestroyWhenUnused(DEFERRED_TEXTURE, m_wHandle);
 		Bridge().m_kTextureCounters.uTextures--;
 		Bridge().m_kTextureCounters.uGpuBytes -= m_uGpuBytes;
 		Bridge().m_kTextureCounters.uMirrorBytes -= m_uMirrorBytes;

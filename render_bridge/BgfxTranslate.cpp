@@ -1088,6 +1088,10 @@ namespace Bgfx
 		}
 		if (!StepDecode(r) || !StepCounts(r))
 			return false;
+		// A draw that joins no skin batch comes after the open batch's characters in the view:
+		// the batch is drawn now, before anything of this draw is bound.
+		if (!r.kSkin.bSkinned)
+			FlushSkinBatch();
 		r.kTimer.Lap(PART_RESOLVE);
 		SharpenBeforeInterface(r.c.pProjection, Translator().m_iWorldScreenDepth != 0);	// the world's first draw, or its end
 		StepViewport(r);

@@ -344,6 +344,104 @@ namespace
 		EXPECT_EQ(Bgfx::GetInstancingCounters().uTexelOverflows, 1u);
 	}
 
+	// A plain draw over a character in the same view lands after it, whichever way the character
+	// was skinned: the open batch is drawn before the first draw that does not join it.
+	TEST_F(SkinRender, APlainDrawAfterABatchedCharacterIsDrawnOverIt)
+	{
+		for (const char* c_szIni : {"", "K4_XLAT_THREAD=0\n", "K4_BGFX_NOINSTANCING=1\n"})
+		{
+			SCOPED_TRACE(c_szIni);
+			Start(c_szIni);
+			MakeMesh();
+			BeginFrame(0xFF101010);
+			DrawMember(0, m_pkRed);	// at about (6, 57) of the picture
+			DrawMember(1, m_pkRed);	// at about (16, 57)
+			// A green quad over the first member: it joins no batch.
+			const SPDVertex akQuad[6] = {{-1, -1, 0.5f, 0xFF20FF20}, {-0.6f, -1, 0.5f, 0xFF20FF20}, {-1, -0.6f, 0.5f, 0xFF20FF20},
+			                             {-1, -0.6f, 0.5f, 0xFF20FF20}, {-0.6f, -1, 0.5f, 0xFF20FF20}, {-0.6f, -0.6f, 0.5f, 0xFF20FF20}};
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+			STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+			STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
+			STATEMANAGER.SetFVF(PD_FVF);
+			STATEMANAGER.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, akQuad, sizeof(SPDVertex));
+			const SRGBImage kImage = EndFrameAndCapture();
+			EXPECT_EQ(kImage.At(6, 57)[0], 0x20);
+			EXPECT_EQ(kImage.At(6, 57)[1], 0xFF);
+			EXPECT_EQ(kImage.At(16, 57)[0], 0xFF) << "the second member is drawn";
+			TearDown();
+		}
+	}
+
+	// The texture and the mesh of a batched draw released before the batch is drawn: the batch
+	// draws what it was drawn with, and the layer reports nothing.
+	TEST_F(SkinRender, ATextureAndAMeshReleasedWhileTheirBatchIsOpenAreStillDrawn)
+	{
+		for (const char* c_szIni : {"", "K4_XLAT_THREAD=0\n"})
+		{
+			SCOPED_TRACE(c_szIni);
+			Start(c_szIni);
+			MakeMesh();
+			SBgfxTexture* pkGreen = SolidTexture(0xFF20FF20);
+			SBgfxBuffer* pkVB = SBgfxBuffer::CreateDynamic(m_pkVB->GetSize(), 0);
+			ASSERT_TRUE(pkGreen && pkVB);
+			Fill(pkVB, m_pkVB->GetMirror(), m_pkVB->GetSize());
+			BeginFrame();
+			EndFrameAndCapture();	// the textures' pixels reach the layer at a frame end
+			testing::internal::CaptureStderr();
+			BeginFrame(0xFF101010);
+			STATEMANAGER.SetStreamSource(0, pkVB, sizeof(SSkinVertex));
+			DrawMember(0, pkGreen);
+			DrawMember(1, pkGreen);
+			STATEMANAGER.SetStreamSource(0, m_pkVB, sizeof(SSkinVertex));
+			STATEMANAGER.SetTexture(0, m_pkRed);
+			EXPECT_EQ(pkGreen->Release(), 0u);
+			EXPECT_EQ(pkVB->Release(), 0u);
+			const SRGBImage kImage = EndFrameAndCapture();
+			const std::string c_strErr = testing::internal::GetCapturedStderr();
+			EXPECT_FALSE(Bgfx::HasFailed());
+			EXPECT_EQ(c_strErr.find("invalid or stale"), std::string::npos) << c_strErr;
+			for (uint32_t x : {6u, 16u})
+			{
+				EXPECT_EQ(kImage.At(x, 57)[0], 0x20) << x;
+				EXPECT_EQ(kImage.At(x, 57)[1], 0xFF) << x;
+			}
+			EXPECT_EQ(Bgfx::GetInstancingCounters().uSkinBatches, 1u);
+			// The next frame draws with the objects made in their places.
+			BeginFrame(0xFF101010);
+			DrawMember(0, m_pkRed);
+			EXPECT_EQ(EndFrameAndCapture().At(6, 57)[0], 0xFF);
+			TearDown();
+		}
+	}
+
+	// Ctrl+Shift+6 counts every blended draw, those a batch takes by its fast path too.
+	bool g_abSkinKeys[256] = {};
+	bool SkinKeyDown(uint8_t by) { return g_abSkinKeys[by]; }
+
+	TEST_F(SkinRender, TheBlendDumpCountsEveryBatchedBlendedDraw)
+	{
+		Start("K4_DIAG_KEYS=1\nK4_XLAT_THREAD=0\n");
+		MakeMesh();
+		Bgfx::SetDiagnosticKeyReader(SkinKeyDown, nullptr);
+		g_abSkinKeys[29] = g_abSkinKeys[42] = g_abSkinKeys[7] = true;	// Ctrl, Shift, 6
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+		STATEMANAGER.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+		BeginFrame();
+		for (uint32_t i = 0; i < 3; ++i)
+			DrawMember(i, m_pkRed);
+		uint32_t uDraws = 0;
+		for (const auto& c_rkGroup : Bgfx::Translator().m_kBlend.mapGroups)
+			uDraws += c_rkGroup.second.uDraws;
+		EndFrameAndCapture();
+		Bgfx::SetDiagnosticKeyReader(nullptr, nullptr);
+		std::memset(g_abSkinKeys, 0, sizeof(g_abSkinKeys));
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+		EXPECT_EQ(uDraws, 3u);
+		EXPECT_EQ(Bgfx::GetInstancingCounters().uSkinBatches, 1u);
+		EXPECT_EQ(Bgfx::GetInstancingCounters().uSkinInstances, 3u);
+	}
+
 	TEST_F(SkinRender, GpuSkinningIsAnsweredByTheInstanceTexture)
 	{
 		Start();

@@ -80,6 +80,43 @@ namespace
 		t->Release();
 	}
 
+	// An X8R8G8B8 texture of which only the top row was written, blended by its alpha over white:
+	// the written row and the rows never written both arrive opaque (the second black).
+	TEST_F(StateManagerRender, UnwrittenRowsOfAnOpaqueFormatArriveOpaque)
+	{
+		SBgfxTexture* t = Bgfx::CreateLockableTexture(2, 2, 1, 22);
+		ASSERT_NE(t, nullptr);
+		int32_t iPitch = 0;
+		void* pv = nullptr;
+		const SBgfxRect c_kTopRow{0, 0, 2, 1};
+		ASSERT_EQ(t->LockRect(0, &iPitch, &pv, &c_kTopRow), 0);
+		const uint32_t c_adwRow[2] = {0x00FF0000, 0x00FF0000};	// the unused byte is 0, as the format allows
+		std::memcpy(pv, c_adwRow, sizeof(c_adwRow));
+		t->UnlockRect(0);
+		BeginFrame(0xFFFFFFFF);
+		STATEMANAGER.SetTexture(0, t);
+		PointSampling(0);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+		STATEMANAGER.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+		STATEMANAGER.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+		STATEMANAGER.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+		DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF);
+		EndFrameAndCapture();	// the first frame draws before the pixels are uploaded at its end
+		BeginFrame(0xFFFFFFFF);
+		DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF);
+		STATEMANAGER.SetTexture(0, nullptr);
+		STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+		const SRGBImage k = EndFrameAndCapture();
+		EXPECT_EQ(k.At(32, 16)[0], 255);
+		EXPECT_EQ(k.At(32, 16)[1], 0);
+		for (int c = 0; c < 3; ++c)
+			EXPECT_EQ(k.At(32, 48)[c], 0) << c;
+		t->Release();
+	}
+
 	TEST_F(StateManagerRender, AlphaTestAtReference128)
 	{
 		SBgfxTexture* t = MakeTexture(4, 1, {0x00FFFFFF, 0x7FFFFFFF, 0x80FFFFFF, 0xFFFFFFFF});
