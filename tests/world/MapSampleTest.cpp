@@ -73,6 +73,7 @@ TEST(MapSample, AMissingWaterTextureIsNamedOnce)
 	for (const SCase& c : c_akCases)
 	{
 		std::filesystem::remove_all("pack");	// each case seals its own archive
+		std::filesystem::remove_all("d:/vesk work/special/water");	// and finds loose textures only when it writes them
 		maptest::CMapWorld kWorld;
 		int iWater = 0;
 		for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
@@ -104,4 +105,5 @@ TEST(MapSample, AMissingWaterTextureIsNamedOnce)
 		else
 			EXPECT_EQ(c_strErrors.find("water texture"), std::string::npos) << c.c_szName << ": " << c_strErrors;
 	}
+	std::filesystem::remove_all("d:/vesk work/special/water");
 }
