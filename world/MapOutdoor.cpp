@@ -32,7 +32,9 @@
 namespace
 {
 	const char c_szWhiteTexture[]        = "d:/vesk work/special/white.dds";
-	const char c_szBlockerAlphaTexture[] = "d:/vesk Work/special/PCBlockerAlpha.dds";
+	// The global data folder in its one spelling: a loose file lies under it on a disk that tells
+	// cases apart (the archives find either).
+	const char c_szBlockerAlphaTexture[] = "d:/vesk work/special/PCBlockerAlpha.dds";
 	const char c_szEnvironmentFolder[]   = "d:/vesk work/environment/";
 	const float c_fNoObjectHeight        = -25000.0f;
 	// The highest terrain height a map may give: the world refuses positions beyond 2e9.
@@ -237,7 +239,7 @@ void CMapOutdoor::__LoadWaterTextures()
 	for (int i = 1; i <= WATER_TEXTURE_COUNT; ++i)
 	{
 		char szName[64];
-		std::snprintf(szName, sizeof(szName), "d:/vesk Work/special/water/%02d.dds", i);
+		std::snprintf(szName, sizeof(szName), "d:/vesk work/special/water/%02d.dds", i);
 		auto pkInstance = std::make_unique<CGraphicImageInstance>();
 		if (CResourceManager::IsInstance() && !CResourceManager::Instance().IsFileExist(szName))
 		{

@@ -821,6 +821,12 @@ TEST_F(BackgroundFront, TheDecorationTreesPlaceIsReadOnlyFromThreeNumbers)
 // their kinds from them.
 TEST_F(BackgroundFront, LoosePropertyFilesPlaceTheMapsObjects)
 {
+	// The loose folder goes with the case: the other cases of the program read the archive.
+	struct SLooseFolder
+	{
+		SLooseFolder() { std::filesystem::remove_all("property"); }
+		~SLooseFolder() { std::filesystem::remove_all("property"); }
+	} kLoose;
 	std::string strError;
 	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
 	for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))

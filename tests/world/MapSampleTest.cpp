@@ -52,7 +52,7 @@ TEST(MapSample, TheSampleMapLoadsWithItsEnvironmentAndTextures)
 
 // The water's animation textures (the sample writes all 30): a map whose packs lack one names it
 // (and how many are missing) in one line and still loads; the water pass shows the frame before
-// a missing one.
+// a missing one. Loose files under the global data folder serve them as well.
 TEST(MapSample, AMissingWaterTextureIsNamedOnce)
 {
 	struct SCase
@@ -60,17 +60,20 @@ TEST(MapSample, AMissingWaterTextureIsNamedOnce)
 		const char* c_szName;
 		int         iMissing;	// 0: none, -1: all, else that frame
 		const char* c_szLine;
+		bool        bLoose = false;	// the textures as loose files under the global data folder
 	};
 	const SCase c_akCases[] = {
-		{"no water textures", -1, "CMapOutdoor: the water texture d:/vesk Work/special/water/01.dds is missing (30 of 30 missing)"},
-		{"frame 7 missing", 7, "CMapOutdoor: the water texture d:/vesk Work/special/water/07.dds is missing (1 of 30 missing)"},
+		{"no water textures", -1, "CMapOutdoor: the water texture d:/vesk work/special/water/01.dds is missing (30 of 30 missing)"},
+		{"frame 7 missing", 7, "CMapOutdoor: the water texture d:/vesk work/special/water/07.dds is missing (1 of 30 missing)"},
 		{"every frame", 0, nullptr},
+		{"every frame, loose", 0, nullptr, true},
 	};
 	std::string strError;
 	ASSERT_TRUE(MapWriter::WriteSampleMap("sample_a1", "src", &strError)) << strError;
 	for (const SCase& c : c_akCases)
 	{
 		std::filesystem::remove_all("pack");	// each case seals its own archive
+		std::filesystem::remove_all("d:/vesk work/special/water");	// and finds loose textures only when it writes them
 		maptest::CMapWorld kWorld;
 		int iWater = 0;
 		for (const auto& c_rkEntry : std::filesystem::recursive_directory_iterator("src"))
@@ -83,6 +86,12 @@ TEST(MapSample, AMissingWaterTextureIsNamedOnce)
 				if (c_bWater && (c.iMissing < 0 || c_strName.find(szMissing) != std::string::npos))
 					continue;
 				iWater += c_bWater ? 1 : 0;
+				if (c_bWater && c.bLoose)
+				{
+					std::filesystem::create_directories(std::filesystem::path(c_strName).parent_path());
+					std::filesystem::copy_file(c_rkEntry.path(), c_strName, std::filesystem::copy_options::overwrite_existing);
+					continue;
+				}
 				std::ifstream kIn(c_rkEntry.path(), std::ios::binary);
 				kWorld.AddFile(c_strName, std::string((std::istreambuf_iterator<char>(kIn)), std::istreambuf_iterator<char>()));
 			}
@@ -96,4 +105,5 @@ TEST(MapSample, AMissingWaterTextureIsNamedOnce)
 		else
 			EXPECT_EQ(c_strErrors.find("water texture"), std::string::npos) << c.c_szName << ": " << c_strErrors;
 	}
+	std::filesystem::remove_all("d:/vesk work/special/water");
 }

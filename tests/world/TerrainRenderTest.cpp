@@ -7,7 +7,6 @@
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImageTexture.h"
 #include "graphics/StateManager.h"
-#include "render_bridge/BgfxTexture.h"
 #include "world/TerrainPass.h"
 
 #include <gtest/gtest.h>
@@ -296,25 +295,28 @@ TEST_F(TerrainRender, SplatAlphaTexturesOfBothFormats)
 }
 
 // A block's splat textures are filled once: after the frame that uploads them the bridge keeps
-// no CPU copy of their levels.
+// no CPU copy of their levels, so none can be locked again.
 TEST_F(TerrainRender, SplatTexturesKeepNoCpuCopyAfterTheirUpload)
 {
-	BeginFrame(0xFF000000);
-	EndFrameAndCapture();	// the fixture's block uploaded
-	const uint32_t c_uBefore = Bgfx::GetTextureCounters().uMirrorBytes;
 	k4map::STerrainBlockDesc kDesc;
 	kDesc.byBaseTile = 1;
 	kDesc.vecTiles   = {{0, 0, 128, 257, 2}, {60, 100, 200, 160, 3}};
 	std::unique_ptr<CTerrain> pkBlock = k4test::LoadTestBlock(1, 2, kDesc, 1.0f);
 	ASSERT_TRUE(pkBlock);
-	int iSplats = 0;
+	std::vector<CGraphicImageTexture*> vecSplats;
 	for (uint32_t i = 0; i < MAXTERRAINTEXTURES; ++i)
-		iSplats += pkBlock->GetSplatTexture(i) ? 1 : 0;
-	ASSERT_GT(iSplats, 0);
-	EXPECT_GT(Bgfx::GetTextureCounters().uMirrorBytes, c_uBefore) << "filled, not yet uploaded";
+		if (CGraphicImageTexture* pkTexture = pkBlock->GetSplatTexture(i))
+			vecSplats.push_back(pkTexture);
+	ASSERT_FALSE(vecSplats.empty());
 	BeginFrame(0xFF000000);
-	EndFrameAndCapture();
-	EXPECT_EQ(Bgfx::GetTextureCounters().uMirrorBytes, c_uBefore) << iSplats << " splat textures";
+	EndFrameAndCapture();	// the upload
+	for (CGraphicImageTexture* pkTexture : vecSplats)
+	{
+		int32_t iPitch = 0;
+		void*   pvBits = nullptr;
+		EXPECT_FALSE(pkTexture->Lock(&iPitch, &pvBits, 0)) << "no CPU copy left";
+		EXPECT_FALSE(pkTexture->IsEmpty()) << "the texture itself stays";
+	}
 }
 
 TEST_F(TerrainBatchRender, SevenLayersAreSixAndOneWithTheShadowApart)

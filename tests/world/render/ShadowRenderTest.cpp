@@ -302,7 +302,7 @@ TEST_F(ShadowRender, ABuildingBetweenCameraAndPlayerFades)
 	WriteText("property/1.prp", Property(1, "Building", "BuildingFile\thouse.gr2\r\n"));
 	ASSERT_TRUE(m_kProperties.Register("property/1.prp"));
 
-	ASSERT_NE(CGraphicImage::Find("d:/vesk Work/special/PCBlockerAlpha.dds"), nullptr);
+	ASSERT_NE(CGraphicImage::Find("d:/vesk work/special/PCBlockerAlpha.dds"), nullptr);
 	CCullingManager kCulling;
 	m_pkMap = std::make_unique<CMapOutdoor>();
 	K4Map::SAreaFile   kFile;
