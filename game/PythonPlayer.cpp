@@ -757,19 +757,22 @@ void CPythonPlayer::SetGuideTarget(int32_t lX, int32_t lY)
 	__ShowGuideArrow();
 }
 
+// The compass at the main character, turned towards the guide target: the angle between the two
+// pixel positions as the characters turn towards a point, shown at the character's height.
 void CPythonPlayer::__ShowGuideArrow()
 {
 	m_dwLastGuideArrowTime = ElapsedMSec();
 	CInstanceBase* pkMain = GetMainInstancePtr();
 	if (!pkMain || !CEffectManager::IsInstance())
 		return;
-	SVector3 kPosition;
-	pkMain->GetPixelPosition(&kPosition);
-	const float c_fAngle = std::fmod(540.0f - GetDegreeFromDirection(float(m_lGuideTargetX) - kPosition.x, float(m_lGuideTargetY) - kPosition.y), 360.0f);
-	uint32_t dwID = 0;
+	SVector3 kPixel;
+	pkMain->GetPixelPosition(&kPixel);
+	const float c_fAngle    = GetDegreeBetweenPoints(kPixel, SVector3(float(m_lGuideTargetX), float(m_lGuideTargetY), 0.0f));
+	const float c_fRotation = std::fmod(540.0f - c_fAngle, 360.0f);
+	static const char c_szCompassEffect[] = "d:/vesk work/effect/etc/compass/appear_middle.mse";
 	CEffectManager& rkEffects = CEffectManager::Instance();
-	if (rkEffects.RegisterEffectWithID("d:/vesk work/effect/etc/compass/appear_middle.mse", &dwID))
-		rkEffects.CreateEffect(dwID, SVector3(kPosition.x, -kPosition.y, 0.0f), SVector3(0.0f, 0.0f, c_fAngle));
+	rkEffects.RegisterEffect(c_szCompassEffect);
+	rkEffects.CreateEffectByName(c_szCompassEffect, SVector3(kPixel.x, -kPixel.y, kPixel.z), SVector3(0.0f, 0.0f, c_fRotation));
 }
 
 // ---- the interface's view --------------------------------------------------------------------

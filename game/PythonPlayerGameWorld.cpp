@@ -1,13 +1,6 @@
 // What the game-phase packets store in the player beyond its state: the server's target point
-// with its compass, and the game-button check.
+// (the guide arrow's target), and the game-button check.
 #include "game/PythonPlayer.h"
-
-#include "base/Debug.h"
-#include "base/Timer.h"
-#include "effect/EffectManager.h"
-#include "game/InstanceBase.h"
-
-#include <cmath>
 
 // The server's point is the guide target: the arrow shows now, and the frame step shows it again
 // every 20 s until the character comes near.

@@ -120,6 +120,19 @@ namespace
 		fs::remove("run.out");
 	}
 
+	// The sample's own locale step (its "system" script from the skill indices to the step's
+	// class), run once more over the same tables: it must neither raise nor end the client.
+	std::string SampleLocaleStep()
+	{
+		const std::string c_strSystem = ReadText(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/system");
+		const size_t c_uFrom = c_strSystem.find("SAMPLE_RACES = ");
+		const size_t c_uTo   = c_strSystem.find("# The locale's tables load when");
+		EXPECT_TRUE(c_uFrom != std::string::npos && c_uTo != std::string::npos && c_uFrom < c_uTo);
+		if (c_uFrom == std::string::npos || c_uTo == std::string::npos || c_uTo < c_uFrom)
+			return "";
+		return "import dbg, item, nonplayer, pack\n" + c_strSystem.substr(c_uFrom, c_uTo - c_uFrom) + "LoadLocale()\n";
+	}
+
 	struct SRunCase
 	{
 		const char*                       c_szName;
@@ -651,7 +664,8 @@ TEST(HostileRun, DamagedAndLongLocaleTables)
 		"\texcept Exception:\n"
 		"\t\treturn False\n"
 		"skills = [index for index in (1, 3, 94, 121) if known(index)]\n"
-		"open('locale.txt', 'w').write('%d %d %d' % (loaded, len(skills), net.IsInsultIn('kufurlu soz')))\n");
+		"open('locale.txt', 'w').write('%d %d %d' % (loaded, len(skills), net.IsInsultIn('kufurlu soz')))\n" +
+		SampleLocaleStep());
 	const std::string c_strItems = FramesScript(3,
 		"import item\n"
 		"loaded = app.LoadLocaleData('locale/vesk')\n"
@@ -679,8 +693,10 @@ TEST(HostileRun, DamagedAndLongLocaleTables)
 			{"Traceback", "LoadLocaleData - RegisterSkillDesc"}, {}, {},
 			[](const std::string&)
 			{
-				// The load went on past the skills: the insult list filters the chat.
+				// The load went on past the skills: the insult list filters the chat; the sample's
+				// step says what it found.
 				EXPECT_EQ(ReadText("locale.txt"), "1 0 1");
+				EXPECT_NE(ReadText("run.out").find("monsters, 0 skills\n"), std::string::npos) << ReadText("run.out");
 				EXPECT_EQ(ReadText("ran.txt"), "signed");
 			}},
 		{"an item list of 200000 lines",

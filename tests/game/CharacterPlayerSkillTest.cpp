@@ -438,3 +438,21 @@ TEST_F(PlayerSkill, APickaxeInHandForbidsSkillsAndGuildSkills)
 	rk.ClearSkillCoolTimes();
 	EXPECT_TRUE(rk.__UseSkill(SLASH));
 }
+
+// The right button's skill casts the current skill, except in camera mode, where nothing reaches
+// the server.
+TEST_F(PlayerSkill, CameraModeKeepsTheSkillButtonFromCasting)
+{
+	CPythonPlayer& rk = m_kWorld.m_kPlayer;
+	rk.SetMouseFunc(CPythonPlayer::MBT_RIGHT, CPythonPlayer::MBF_SKILL);
+	rk.ChangeCurrentSkillNumberOnly(SLASH);
+	m_kWorld.m_kNotes.Take();
+	rk.SetCameraMode(true);
+	rk.SetMouseState(CPythonPlayer::MBT_RIGHT, CPythonPlayer::MBS_PRESS);
+	EXPECT_EQ(m_kWorld.m_kStream.TakeRequests(), std::vector<std::string>()) << "in camera mode";
+	rk.SetCameraMode(false);
+	rk.SetMouseState(CPythonPlayer::MBT_RIGHT, CPythonPlayer::MBS_PRESS);
+	const std::vector<std::string> c_vecSent = m_kWorld.m_kStream.TakeRequests();
+	ASSERT_FALSE(c_vecSent.empty());
+	EXPECT_EQ(c_vecSent[0].rfind("UseSkill 10", 0), 0u) << c_vecSent[0];
+}
