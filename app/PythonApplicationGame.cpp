@@ -108,9 +108,11 @@ void CPythonApplication::UpdateGame()
 	CPassTimer kTimer(s_bPerformanceTime);
 
 	// The hyperlinks and badges are laid out in UI pixels: the cursor goes through the window
-	// manager's conversion, as the pointer does.
+	// manager's conversion, as the pointer does; where the window system tells none, the last
+	// pointer the window manager took stands for it (as for the labels below).
 	SScreenPoint kHover;
-	GetCursorScreenPosition(&kHover);
+	if (!GetCursorScreenPosition(&kHover))
+		UI::CWindowManager::Instance().GetMousePosition(kHover.iX, kHover.iY);
 	BeginHyperlinkHitTest(kHover.iX, kHover.iY);
 	kTimer.Mark("GMP");
 
