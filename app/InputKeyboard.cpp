@@ -121,6 +121,8 @@ void CInputKeyboard::ReleaseCapture()
 
 void CInputKeyboard::LoseCapture()
 {
+	if (m_iCaptureCount > 0)
+		platform::SetMouseCapture(false);
 	m_iCaptureCount = 0;
 	OnWindowDragEnd();
 }
@@ -148,8 +150,13 @@ bool CInputKeyboard::DispatchInputEvent(const platform::SWindowEvent& c_rkEvent,
 		case platform::WINDOW_EVENT_CLOSE_REQUESTED:
 			return OnCloseRequest();
 		case platform::WINDOW_EVENT_FOCUS_GAINED:
+			return OnFocusChange(true);
 		case platform::WINDOW_EVENT_FOCUS_LOST:
-			return OnFocusChange(c_rkEvent.eType == platform::WINDOW_EVENT_FOCUS_GAINED);
+			// The window system reports no lost capture of its own: a focus lost with a button
+			// held is one (the release goes to the other window, or to nobody).
+			if (HasCapture())
+				LoseCapture();
+			return OnFocusChange(false);
 		case platform::WINDOW_EVENT_MINIMIZED:
 		case platform::WINDOW_EVENT_RESTORED:
 		case platform::WINDOW_EVENT_RESIZED:

@@ -500,3 +500,12 @@ bool CPythonApplication::GetCursorClientPosition(SScreenPoint* pkPoint) const
 	pkPoint->iY = UnscaleByDpi(iY);
 	return true;
 }
+
+bool CPythonApplication::GetCursorScreenPosition(SScreenPoint* pkPoint) const
+{
+	if (!GetCursorClientPosition(pkPoint))
+		return false;
+	if (UI::CWindowManager* pkManager = UI::CWindowManager::InstancePtr())
+		pkManager->ClientToScreen(&pkPoint->iX, &pkPoint->iY);
+	return true;
+}

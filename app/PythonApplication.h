@@ -71,6 +71,9 @@ public:
 	CApplicationCamera& GetCameraControl()                          { return m_kCamera; }
 
 	bool GetCursorClientPosition(SScreenPoint* pkPoint) const;	// logical client pixels
+	// The cursor in UI pixels (the client position through the window manager's conversion):
+	// what every hit test against the interface and the text tails takes.
+	bool GetCursorScreenPosition(SScreenPoint* pkPoint) const;
 	void ProcessMouseMove(int32_t iX, int32_t iY);
 	void SetWindowDrag(bool bStart);
 	void UpdateWindowDrag();

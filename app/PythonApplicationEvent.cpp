@@ -150,6 +150,9 @@ void CPythonApplication::CInputRouter::OnMouseRightButtonUp(int32_t iX, int32_t 
 
 void CPythonApplication::CInputRouter::OnMouseWheel(int32_t iDelta)
 {
+	// While the web page shows the wheel belongs to it, wherever the pointer is.
+	if (WebBrowser_IsShown())
+		return;
 	const bool c_bTaken = iDelta <= 0 ? UI::CWindowManager::Instance().HandleWheelDown(iDelta) : UI::CWindowManager::Instance().HandleWheelUp(iDelta);
 	if (c_bTaken)
 		return;

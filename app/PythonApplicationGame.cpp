@@ -43,13 +43,31 @@ namespace
 	public:
 		explicit CPassTimer(bool bOn) : m_bOn(bOn), m_dwStart(bOn ? ElapsedMSec() : 0), m_dwLast(m_dwStart) {}
 
-		void Mark(const char* c_szName)
+		// The step since the last mark, plus dwEarlier ms of work done before that the log books
+		// under this step's name.
+		void Mark(const char* c_szName, uint32_t dwEarlier = 0)
 		{
 			if (!m_bOn || m_iCount >= STEP_MAX)
 				return;
+			m_akSteps[m_iCount++] = {c_szName, Lap() + dwEarlier};
+		}
+
+		// A step measured earlier (a Lap), booked at this place of the log.
+		void Record(const char* c_szName, uint32_t dwMs)
+		{
+			if (m_bOn && m_iCount < STEP_MAX)
+				m_akSteps[m_iCount++] = {c_szName, dwMs};
+		}
+
+		// The ms since the last mark or lap, not booked yet.
+		uint32_t Lap()
+		{
+			if (!m_bOn)
+				return 0;
 			const uint32_t c_dwNow = ElapsedMSec();
-			m_akSteps[m_iCount++] = {c_szName, c_dwNow - m_dwLast};
+			const uint32_t c_dwMs  = c_dwNow - m_dwLast;
 			m_dwLast = c_dwNow;
+			return c_dwMs;
 		}
 
 		uint32_t GetTotal() const { return ElapsedMSec() - m_dwStart; }
@@ -89,8 +107,12 @@ void CPythonApplication::UpdateGame()
 	ProfileScope kZone("App::UpdateGame");
 	CPassTimer kTimer(s_bPerformanceTime);
 
+	// The hyperlinks and badges are laid out in UI pixels: the cursor goes through the window
+	// manager's conversion, as the pointer does; where the window system tells none, the last
+	// pointer the window manager took stands for it (as for the labels below).
 	SScreenPoint kHover;
-	GetCursorPosition(&kHover);
+	if (!GetCursorScreenPosition(&kHover))
+		UI::CWindowManager::Instance().GetMousePosition(kHover.iX, kHover.iY);
 	BeginHyperlinkHitTest(kHover.iX, kHover.iY);
 	kTimer.Mark("GMP");
 
@@ -117,7 +139,7 @@ void CPythonApplication::UpdateGame()
 	// system tells none (the pointer outside the window, or a window system without one), that is
 	// the last place the window manager took.
 	SScreenPoint kCursor;
-	if (!GetCursorPosition(&kCursor))
+	if (!GetCursorScreenPosition(&kCursor))
 		UI::CWindowManager::Instance().GetMousePosition(kCursor.iX, kCursor.iY);
 	CPythonItem::Instance().Update(kCursor.iX, kCursor.iY);
 	kTimer.Mark("ITM");
@@ -140,11 +162,15 @@ void CPythonApplication::RenderGame()
 	ProfileScope kZone("App::RenderGame");
 	CPassTimer kTimer(s_bPerformanceTime);
 
-	// The timed variant draws exactly these steps; its checkpoints name them.
+	// The timed variant draws exactly these steps; its checkpoints name them. The log keeps its
+	// own order (DFM, EFT.UP, SHW, STT, CLL, ...): the render-target backgrounds and the
+	// perspective, drawn first, are booked under STT with the render state, and the culling,
+	// done before the deform it decides, comes after them.
 	CRenderTargetManager::Instance().RenderBackgrounds();
 	CPythonGraphic::Instance().SetPerspective(FIELD_OF_VIEW_DEG, UI::CWindowManager::Instance().GetAspect(), NEAR_PLANE, CPythonBackground::Instance().GetFarClip());
+	const uint32_t c_dwSetUp = kTimer.Lap();
 	CPythonGraphic::Instance().GetCullingManager().Process();
-	kTimer.Mark("CLL");
+	const uint32_t c_dwCulling = kTimer.Lap();
 	CPythonCharacterManager::Instance().DeformAll();
 	kTimer.Mark("DFM");
 	CEffectManager::Instance().Update();
@@ -154,7 +180,8 @@ void CPythonApplication::RenderGame()
 	kTimer.Mark("SHW");
 	CPythonGraphic::Instance().SetGameRenderState();
 	CPythonGraphic::Instance().PushState();
-	kTimer.Mark("STT");
+	kTimer.Mark("STT", c_dwSetUp);
+	kTimer.Record("CLL", c_dwCulling);
 
 	int32_t iMouseX = 0, iMouseY = 0;
 	UI::CWindowManager::Instance().GetMousePosition(iMouseX, iMouseY);

@@ -73,6 +73,10 @@ void CPythonIME::UpdateTextInputRect()
 	int iX = 0, iY = 0, iHeight = 0;
 	if (!pkLine || !pkLine->IsShow() || !pkLine->GetCaretRect(&iX, &iY, &iHeight))
 		return;
-	// The caret is two logical pixels wide.
-	platform::SetTextInputRect(ScaleByDpi(iX), ScaleByDpi(iY), ScaleByDpi(2), ScaleByDpi(iHeight));
+	// The caret is two UI pixels wide. The field lays it out in UI pixels; the input method
+	// takes window pixels: through the client size (a scaled interface) and the DPI scale.
+	int32_t iLeft = iX, iTop = iY, iRight = iX + 2, iBottom = iY + iHeight;
+	pkManager->ScreenToClient(&iLeft, &iTop);
+	pkManager->ScreenToClient(&iRight, &iBottom);
+	platform::SetTextInputRect(ScaleByDpi(iLeft), ScaleByDpi(iTop), ScaleByDpi(iRight - iLeft), ScaleByDpi(iBottom - iTop));
 }

@@ -3,5 +3,5 @@
 #include <cstdint>
 #include <string>
 
-uint16_t    Cp1254ToUnicode(uint8_t byChar);			// U+FFFD for the five unassigned bytes
+uint16_t    Cp1254ToUnicode(uint8_t byChar);			// an unassigned byte: its C1 control
 std::string Cp1254ToUtf8(const char* c_szText);			// whole text

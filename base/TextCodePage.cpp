@@ -210,6 +210,11 @@ namespace
 					if (!platform::DecodeCharset(c_strName.c_str(), &c_ch, 1, strOne) || strOne.size() != 1)
 						return;	// not a plain table: every text goes through the converter
 					rkTable.awCharacters[i] = strOne[0];
+					// A byte of 0x80..0x9F the code page leaves unassigned is the C1 control of
+					// the same value, as the system's own conversion reads it: every byte of a
+					// name or a chat line comes back from a script as it went in.
+					if (strOne[0] == u'\xFFFD' && i >= 0x80 && i <= 0x9F)
+						rkTable.awCharacters[i] = static_cast<char16_t>(i);
 				}
 				rkTable.bUsable = true;
 			});
@@ -268,8 +273,35 @@ namespace
 			rstrOut.resize(static_cast<size_t>(WideToMultiByte1258(c_pwText, iCount, rstrOut.data(), iCount * 2)));
 			return true;
 		}
-		return platform::EncodeCharset(CharsetName(dwCodePage).c_str(), c_pwText, uCount, c_szDefault ? c_szDefault : "?",
-			rstrOut, pbUsedDefault);
+		const char* c_szFill = c_szDefault ? c_szDefault : "?";
+		const std::string c_strName = CharsetName(dwCodePage);
+		const SByteTable* c_pkTable = FindByteTable(dwCodePage);
+		if (!c_pkTable)
+			return platform::EncodeCharset(c_strName.c_str(), c_pwText, uCount, c_szFill, rstrOut, pbUsedDefault);
+		// A table code page: the C1 controls that stand for its unassigned bytes go back to
+		// those bytes; the runs between them go through the converter.
+		rstrOut.clear();
+		std::string strRun;
+		size_t uStart = 0;
+		for (size_t i = 0; i <= uCount; ++i)
+		{
+			const bool c_bOwnByte = i < uCount && c_pwText[i] >= 0x80 && c_pwText[i] <= 0x9F && c_pkTable->awCharacters[c_pwText[i]] == c_pwText[i];
+			if (i < uCount && !c_bOwnByte)
+				continue;
+			if (i > uStart)
+			{
+				bool bUsedDefault = false;
+				if (!platform::EncodeCharset(c_strName.c_str(), c_pwText + uStart, i - uStart, c_szFill, strRun, &bUsedDefault))
+					return false;
+				rstrOut += strRun;
+				if (bUsedDefault && pbUsedDefault)
+					*pbUsedDefault = true;
+			}
+			if (c_bOwnByte)
+				rstrOut.push_back(static_cast<char>(c_pwText[i]));
+			uStart = i + 1;
+		}
+		return true;
 	}
 
 	bool IsOneByteSpace(char ch)

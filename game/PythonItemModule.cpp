@@ -15,6 +15,7 @@
 #include "script/AbstractApplication.h"
 #include "script/PythonHandles.h"
 #include "script/PythonUtils.h"
+#include "ui/WindowManager.h"
 
 namespace
 {
@@ -259,9 +260,11 @@ namespace
 
 	PyObject* itemUpdate(PyObject*, PyObject*)
 	{
+		// The labels are picked in UI pixels; the application answers client pixels.
 		SScreenPoint kPoint;
-		if (IAbstractApplication::IsInstance())
-			IAbstractApplication::Instance().GetCursorPosition(&kPoint);
+		if (IAbstractApplication::IsInstance() && IAbstractApplication::Instance().GetCursorPosition(&kPoint))
+			if (UI::CWindowManager* pkManager = UI::CWindowManager::InstancePtr())
+				pkManager->ClientToScreen(&kPoint.iX, &kPoint.iY);
 		if (CPythonItem* pk = Items())
 			pk->Update(kPoint.iX, kPoint.iY);
 		return K4Py_BuildNone();

@@ -179,9 +179,14 @@ bool CPythonShop::BuildPrivateShop(const char* c_szTitle, const char* c_szSecond
 
 void CPythonShop::ClearSearchResults()
 {
+	ClearPrivateShopItemStock();
+	m_iSearchPage = 1;
+}
+
+void CPythonShop::ClearPrivateShopItemStock()
+{
 	m_kSearchResults.clear();
 	m_kSearchResults.shrink_to_fit();
-	m_iSearchPage = 1;
 }
 
 bool CPythonShop::AppendSearchResult(const SPrivateShopSearchResult& c_rkResult)

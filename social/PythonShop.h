@@ -133,7 +133,9 @@ public:
 
 	// ---- the private-shop search ----
 	void ClearSearchResults();						// results empty, page 1
-	void ClearPrivateShopItemStock() { ClearSearchResults(); }	// the search packets' name of the same
+	// The search packets' clear: the results go, the page the player is on stays (a new result
+	// packet fills the same page).
+	void ClearPrivateShopItemStock();
 	bool AppendSearchResult(const SPrivateShopSearchResult& c_rkResult);	// false beyond 99
 	size_t GetSearchResultCount() const { return m_kSearchResults.size(); }
 	void SetSearchPage(int iPage) { m_iSearchPage = iPage; }

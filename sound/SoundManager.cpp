@@ -397,14 +397,19 @@ void CSoundManager::__UpdateMusic()
 					__StopMusicSlot(i);
 				break;
 			case MUSIC_STATE_FADE_LIMIT_OUT:
+			{
+				// A fade down never ends above the music volume: the limit is a share of what the
+				// player hears, so a quiet or muted client stays quiet.
+				const float c_fLimit = std::min(rkSlot.fLimitVolume, m_fMusicVolume);
 				rkSlot.fVolume -= rkSlot.fSpeed;
-				if (rkSlot.fVolume <= rkSlot.fLimitVolume)
+				if (rkSlot.fVolume <= c_fLimit)
 				{
-					rkSlot.fVolume = rkSlot.fLimitVolume;
+					rkSlot.fVolume = c_fLimit;
 					rkSlot.iState = MUSIC_STATE_PLAY;
 					rkSlot.fSpeed = 0.0f;
 				}
 				break;
+			}
 			default:
 				continue;
 		}

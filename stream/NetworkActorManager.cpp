@@ -188,6 +188,10 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(const SNetwor
 	CInstanceBase* pkNew = pkCharacters->CreateInstance(kCreate);
 	if (!pkNew)
 		return nullptr;
+	// The value of a header 62 that came while the character was out of view (a new actor
+	// starts at 0).
+	if (c_rkRecord.m_dwNetworkValue != 0)
+		pkNew->GetActorInstanceRef().SetNetworkValue(c_rkRecord.m_dwNetworkValue);
 	if (c_isMain)
 	{
 		if (CPythonPlayer::IsInstance())
@@ -388,11 +392,14 @@ void CNetworkActorManager::UpdateActor(const SActorUpdateRecord& c_rkUpdate)
 	rkRecord.m_dwHair           = c_rkUpdate.m_dwHair;
 	rkRecord.m_sAlignment       = c_rkUpdate.m_sAlignment;
 	rkRecord.m_dwRankPoints     = c_rkUpdate.m_dwRankPoints;
-	rkRecord.m_byStateValueA    = c_rkUpdate.m_byStateValueA;
-	rkRecord.m_byStateValueB    = c_rkUpdate.m_byStateValueB;
+	rkRecord.m_dwMaxHP          = c_rkUpdate.m_dwMaxHP;
+	rkRecord.m_dwCvi            = c_rkUpdate.m_byStateValueA;
+	rkRecord.m_dwHvi            = c_rkUpdate.m_byStateValueB;
 	rkRecord.m_byPKMode         = c_rkUpdate.m_byPKMode;
-	rkRecord.m_byNameTailMarker = c_rkUpdate.m_byNameTailMarker;
-	rkRecord.m_byExtraStateBits = c_rkUpdate.m_byExtraStateBits;
+	rkRecord.m_byVerified       = c_rkUpdate.m_byNameTailMarker;
+	// The killer and party bits the character reads from its state flags at creation.
+	const uint32_t c_dwStateBits = (1u << 3) | (1u << 4);
+	rkRecord.m_dwStateFlags = (rkRecord.m_dwStateFlags & ~c_dwStateBits) | (uint32_t(c_rkUpdate.m_byExtraStateBits) & c_dwStateBits);
 }
 
 void CNetworkActorManager::SetActorValue(uint32_t dwValue, uint32_t dwVID)

@@ -54,14 +54,12 @@ struct SNetworkActorRecord
 	int32_t              m_sAlignment    = 0;
 	uint32_t             m_dwRankPoints  = 0;
 	uint32_t             m_dwMaxHP       = 0;
-	uint32_t             m_dwCvi         = 1;
-	uint32_t             m_dwHvi         = 1;
+	// One field per value: the add and detail packets fill them, the updates (19, 117) and the
+	// per-actor value (62) change them, and a character made later takes them as they stand.
+	uint32_t             m_dwCvi         = 1;	// state value A
+	uint32_t             m_dwHvi         = 1;	// state value B
 	uint8_t              m_byPKMode      = 0;
-	uint8_t              m_byVerified    = 0;
-	uint8_t              m_byStateValueA = 0;
-	uint8_t              m_byStateValueB = 0;
-	uint8_t              m_byNameTailMarker = 0;
-	uint8_t              m_byExtraStateBits = 0;
+	uint8_t              m_byVerified    = 0;	// the name-tail marker flag
 	uint32_t             m_dwNetworkValue = 0;	// the per-actor value of the server's last header 62
 	CAffectFlagContainer m_kAffectFlags;
 	std::string          m_stName;
@@ -148,7 +146,8 @@ public:
 	// The three flags are the server's for the correction; the character takes the position.
 	void SyncActor(uint32_t dwVID, int32_t lX, int32_t lY, bool bFlagA, bool bFlagB, bool bFlagC);
 	// The look, guild and state of a character change (see the update record); the record keeps
-	// them for the character made later. An unknown VID changes nothing.
+	// them for the character made later (the extra state bits as bits 3 and 4 of its state
+	// flags). An unknown VID changes nothing.
 	void UpdateActor(const SActorUpdateRecord& c_rkUpdate);
 	// The per-actor value of header 62, kept in the record and handed to the character's actor.
 	void SetActorValue(uint32_t dwValue, uint32_t dwVID);

@@ -80,12 +80,14 @@ int CPythonNetworkStream::UploadMark(const char* c_szFileName, uint32_t dwNow)
 {
 	if (m_dwGuildID == 0)
 		return ERROR_MARK_UPLOAD_NEED_RECONNECT;
-	m_bMarkSpacing = false;
 	if (!CGuildMarkUploader::IsInstance())
 		return ERROR_CONNECT_MARK_SERVER;
 	int iError = CGuildMarkUploader::ERROR_NONE;
 	if (!CGuildMarkUploader::Instance().Connect(m_kMarkServer, m_dwMarkHandle, m_dwMarkRandomKey, m_dwGuildID, c_szFileName, &iError))
 		return ToScriptError(iError);
+	// Only an upload that went out makes the new mark worth a download at once: a failed one
+	// keeps the mark server's spacing (a player retrying a bad file asks for nothing).
+	m_bMarkSpacing    = false;
 	m_bMarkRetry      = true;
 	m_dwMarkRetryTime = dwNow + uint32_t(MARK_DOWNLOAD_RETRY_MS);
 	const CGuildMarkManager* c_pkMarks = CGuildMarkManager::InstancePtr();

@@ -578,7 +578,8 @@ bool CPythonNetworkStream::RecvGuildAreaListPacket(CByteReader& rkPacket)
 			return false;
 		if (pkMiniMap)
 			pkMiniMap->RegisterGuildArea(int32_t(dwAreaID), dwGuildID, iX, iY, iWidth, iHeight);
-		if (pkMain && pkBackground && pkMain->GetGuildID() == dwGuildID)
+		// Id 0 is an area with no owner: a player without a guild owns none of them.
+		if (pkMain && pkBackground && dwGuildID != 0 && pkMain->GetGuildID() == dwGuildID)
 			pkBackground->RegisterGuildArea(iX, iY, int32_t(uint32_t(iX) + uint32_t(iWidth)), int32_t(uint32_t(iY) + uint32_t(iHeight)));
 		if (dwGuildID != 0)
 			kGuildIDs.push_back(dwGuildID);

@@ -375,6 +375,22 @@ namespace UI
 			m_lMouseY = static_cast<int32_t>(int64_t(y) * m_lHeight / m_lClientHeight);
 	}
 
+	void CWindowManager::ClientToScreen(int32_t* piX, int32_t* piY) const
+	{
+		if (piX && m_lClientWidth > 0)
+			*piX = FloatToInt32(double(int64_t(*piX) * m_lWidth / m_lClientWidth));
+		if (piY && m_lClientHeight > 0)
+			*piY = FloatToInt32(double(int64_t(*piY) * m_lHeight / m_lClientHeight));
+	}
+
+	void CWindowManager::ScreenToClient(int32_t* piX, int32_t* piY) const
+	{
+		if (piX && m_lWidth > 0 && m_lClientWidth > 0)
+			*piX = FloatToInt32(double(int64_t(*piX) * m_lClientWidth / m_lWidth));
+		if (piY && m_lHeight > 0 && m_lClientHeight > 0)
+			*piY = FloatToInt32(double(int64_t(*piY) * m_lClientHeight / m_lHeight));
+	}
+
 	// ---- world anchors ---------------------------------------------------------------------------
 
 	void CWindowManager::__PlaceWorldAnchor(CWindow* pkWindow, bool& rbHidden, float& rfDepthKey)

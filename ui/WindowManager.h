@@ -79,6 +79,13 @@ namespace UI
 		// UI pixels per client pixel on each axis, 1 while a size is unknown (SetMousePosition's
 		// conversion, for points that are not the pointer).
 		void  GetClientToScreenScale(float* pfX, float* pfY) const;
+		// A client point (logical window pixels) in UI pixels, as SetMousePosition converts the
+		// pointer; unchanged while a size is unknown. The way in for every cursor read from the
+		// window system.
+		void  ClientToScreen(int32_t* piX, int32_t* piY) const;
+		// A UI point in client pixels (the inverse, rounded down); the way out for a rectangle
+		// handed to the window system.
+		void  ScreenToClient(int32_t* piX, int32_t* piY) const;
 
 		// ---- input entry points ----
 		void HandleMouseMove(int32_t x, int32_t y);

@@ -38,12 +38,15 @@ namespace UI
 
 	void CWindowManager::HandleMouseMove(int32_t x, int32_t y)
 	{
+		SetMousePosition(x, y);
+		// An attached icon stays inside the UI screen. The limit applies to the pointer in UI
+		// pixels: the client area may be larger than the UI (a scaled interface), and a client
+		// position held to the UI size would stop the icon short of the edge.
 		if (m_iAttaching)
 		{
-			x = std::min(x, m_lWidth);
-			y = std::min(y, m_lHeight);
+			m_lMouseX = std::min(m_lMouseX, m_lWidth);
+			m_lMouseY = std::min(m_lMouseY, m_lHeight);
 		}
-		SetMousePosition(x, y);
 		CWindow* pkPicked = PickWindow(m_lMouseX, m_lMouseY);
 
 		if (m_bShowOverInWindowName && pkPicked && pkPicked->GetName() != m_strLastOverName)

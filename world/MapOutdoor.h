@@ -187,6 +187,7 @@ public:
 	// ---- guild areas, monster areas ----
 	void RegisterGuildArea(int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom);
 	void ClearGuildArea()                        { m_kVec_kGuildArea.clear(); }
+	const std::vector<SGuildArea>& GetGuildAreas() const { return m_kVec_kGuildArea; }	// the areas the overlay marks
 	CMonsterAreaInfo* AddMonsterAreaInfo(int32_t lOriginX, int32_t lOriginY, int32_t lSizeX, int32_t lSizeY);
 	void ClearMonsterAreaInfo();
 	const std::vector<CMonsterAreaInfo*>& GetMonsterAreaInfoList() const { return m_kVec_pkMonsterAreaInfo; }

@@ -310,3 +310,37 @@ TEST_F(AppFrame, EveryWidgetKindBoardsTargetAndOutlinesThroughTheFrame)
 	EXPECT_FALSE(c_fnEdgeLit(Shoot(180, 116)));
 }
 
+
+// The interface drawn smaller than the client (160 x 120 in the full-screen client): the frame's
+// hyperlink hit test takes the pointer in UI pixels, so a link at UI (80, 60) is found under the
+// client point that stands for UI (85, 63).
+TEST_F(AppFrame, AScaledInterfaceFindsTheHyperlinkUnderThePointer)
+{
+	UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+	m_pkApp->ProcessMouseMove(0, 0);	// the manager learns the client size
+	SScreenRect kClient;
+	m_pkApp->GetClientRect(&kClient);
+	const int32_t c_iWidth = kClient.iRight - kClient.iLeft, c_iHeight = kClient.iBottom - kClient.iTop;
+	ASSERT_GT(c_iWidth, 160);
+	ASSERT_GT(c_iHeight, 120);
+	rkManager.SetScreenSize(160, 120);
+	UI::CTextLine* pkLine = rkManager.RegisterTextLine(nullptr, "UI");
+	pkLine->SetFontName("liberation sans:11");
+	pkLine->SetFontColor(0xFFFFFFFF);
+	pkLine->SetText("|Hkurt|hKurtlar|h");
+	pkLine->SetPosition(80, 60);
+	pkLine->Show();
+	m_pkApp->ProcessMouseMove((85 * c_iWidth + 159) / 160, (63 * c_iHeight + 119) / 120);
+	int32_t iX = 0, iY = 0;
+	rkManager.GetMousePosition(iX, iY);
+	ASSERT_EQ(iX, 85);
+	ASSERT_EQ(iY, 63);
+	char szLink[32] = {};
+	for (int i = 0; i < 60 && GetHyperlinkText(szLink, sizeof(szLink)) == 0; ++i)
+	{
+		m_pkApp->UpdateGame();
+		m_pkApp->Process();
+	}
+	EXPECT_EQ(GetHyperlinkText(szLink, sizeof(szLink)), 4);
+	EXPECT_STREQ(szLink, "kurt");
+}

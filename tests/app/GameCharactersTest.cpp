@@ -24,6 +24,8 @@
 #include "tools/testserver/GameWorldPackets.h"
 #include "tools/testserver/Scenario.h"
 #include "tests/net/TrustedServer.h"
+#include "world/MapOutdoor.h"
+#include "world/PythonBackground.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -186,19 +188,11 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	EXPECT_TRUE(Character(10)->IsVerified());
 	EXPECT_TRUE(Character(10)->IsKiller());
 	EXPECT_TRUE(Character(10)->IsPartyMember());
-	const SNetworkActorRecord* c_pkRecord = Actors().FindActor(10);
-	EXPECT_EQ(c_pkRecord->m_dwGuildID, 5u);
-	EXPECT_EQ(c_pkRecord->m_byStateValueA, 3);
-	EXPECT_EQ(c_pkRecord->m_byNameTailMarker, 1);
-	EXPECT_TRUE(c_pkRecord->m_kAffectFlags.IsSet(4));
-
 	kUpdate.dwVID = 20;
 	Feed(fake::CharacterUpdate(kUpdate));
 	EXPECT_EQ(Character(20), nullptr) << "out of view: the record alone takes the update";
-	EXPECT_EQ(Actors().FindActor(20)->m_sAlignment, -300);
 
 	Feed(fake::ActorValue(4242, 10));
-	EXPECT_EQ(Actors().FindActor(10)->m_dwNetworkValue, 4242u);
 	EXPECT_EQ(Character(10)->GetActorInstanceRef().GetNetworkValue(), 4242u);
 
 	// The main character's update gives its guild to the slots of its name.
@@ -237,6 +231,99 @@ TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)
 	EXPECT_TRUE(kMiniMap.GetGuildName(9, &strGuild));
 	EXPECT_EQ(strGuild, "Kurt");
 	EXPECT_FALSE(kMiniMap.GetGuildName(5, &strGuild)) << "a guild nobody named";
+}
+
+// A player announced far away (killer bit, state values 5 and 6, the badge) is changed while out
+// of view; when it walks into view the character made from its record is the one the server
+// described last, as if it had been in view all along.
+TEST_F(CGameCharactersTest, WhatChangesOutOfViewReachesTheCharacterMadeLater)
+{
+	enum { AWAY = 90000, VID = 30 };
+	struct SCase
+	{
+		const char*                       szName;
+		std::vector<std::vector<uint8_t>> kWhileAway;
+		int                               iStateA, iStateB;
+		bool                              bVerified, bKiller, bPartyMember;
+		int32_t                           lAlignment;
+		uint32_t                          dwMaxHP, dwGuildID, dwNetworkValue;
+	};
+	SFakeCharacterUpdate kUpdate;
+	kUpdate.dwVID        = VID;
+	kUpdate.lAlignment   = -300;
+	kUpdate.dwMaxHP      = 777;
+	kUpdate.dwGuildID    = 5;
+	kUpdate.byStateA     = 3;
+	kUpdate.byStateB     = 0;
+	kUpdate.byExtraBits  = 0x10;	// a party member, no longer a killer
+	const SCase c_akCases[] = {
+		{"nothing", {}, 5, 6, true, true, false, 40, 900, 7, 0},
+		{"header 19", {fake::CharacterUpdate(kUpdate)}, 3, 0, false, false, true, -300, 777, 5, 0},
+		{"header 117", {fake::CharacterUpdate2(VID, 0, 8)}, 0, 0, false, false, false, 0, 0, 8, 0},
+		{"header 62", {fake::ActorValue(4242, VID)}, 5, 6, true, true, false, 40, 900, 7, 4242},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		SCOPED_TRACE(c_rk.szName);
+		SFakeCharacterAdd kAdd = Monster(VID, AWAY);
+		kAdd.byType  = CActorInstance::TYPE_PC;
+		kAdd.wRace   = PLAYER_RACE;
+		kAdd.byState = 0x08;	// a killer
+		SFakeCharacterDetails kDetails;
+		kDetails.dwVID            = VID;
+		kDetails.strName          = "uzak";
+		kDetails.dwLevel          = 10;
+		kDetails.dwGuildID        = 7;
+		kDetails.iAlignment       = 40;
+		kDetails.dwMaxHP          = 900;
+		kDetails.byStateA         = 5;
+		kDetails.byStateB         = 6;
+		kDetails.byNameTailMarker = 1;
+		Feed(fake::CharacterAdd(kAdd));
+		Feed(fake::CharacterDetails(kDetails));
+		ASSERT_EQ(Character(VID), nullptr) << "out of view";
+		for (const std::vector<uint8_t>& c_rkPacket : c_rk.kWhileAway)
+			Feed(c_rkPacket);
+		ASSERT_EQ(Character(VID), nullptr);
+		Feed(fake::CharacterMove(1, 0, 0, VID, 400, 0, 9000, 10));
+		const CInstanceBase* c_pkCharacter = Character(VID);
+		ASSERT_NE(c_pkCharacter, nullptr) << "the move into view makes the character";
+		EXPECT_EQ(c_pkCharacter->GetCvi(), c_rk.iStateA);
+		EXPECT_EQ(c_pkCharacter->GetHvi(), c_rk.iStateB);
+		EXPECT_EQ(c_pkCharacter->IsVerified(), c_rk.bVerified);
+		EXPECT_EQ(c_pkCharacter->IsKiller(), c_rk.bKiller);
+		EXPECT_EQ(c_pkCharacter->IsPartyMember(), c_rk.bPartyMember);
+		EXPECT_EQ(c_pkCharacter->GetAlignment(), c_rk.lAlignment);
+		EXPECT_EQ(c_pkCharacter->GetMaxHP(), c_rk.dwMaxHP);
+		EXPECT_EQ(c_pkCharacter->GetGuildID(), c_rk.dwGuildID);
+		EXPECT_EQ(c_pkCharacter->GetActorInstanceRef().GetNetworkValue(), c_rk.dwNetworkValue);
+		Feed(fake::CharacterDelete(VID));
+		m_kWorld.Manager().__DeleteDeadInstances();
+		Calls();
+	}
+}
+
+// Header 130's areas: the main character's guild owns the areas of its id; an area of id 0 has
+// no owner, and a main character without a guild (id 0) owns none of them.
+TEST_F(CGameCharactersTest, OnlyAGuildOwnsAGuildArea)
+{
+	CPythonBackground kBackground;
+	kBackground.Create();
+	kBackground.GetMapOutdoorRef().SetReady();
+	const std::vector<uint8_t> c_kAreas = fake::GuildAreas({{1, 100, 200, 300, 400, 0}, {2, 1000, 2000, 50, 60, 9}});
+	Feed(c_kAreas);
+	EXPECT_TRUE(kBackground.GetMapOutdoorRef().GetGuildAreas().empty()) << "no guild: no area of its own";
+
+	SFakeCharacterUpdate kUpdate;
+	kUpdate.dwVID     = MAIN_VID;
+	kUpdate.dwGuildID = 9;
+	Feed(fake::CharacterUpdate(kUpdate));
+	Feed(c_kAreas);
+	const std::vector<CMapOutdoor::SGuildArea>& c_rkAreas = kBackground.GetMapOutdoorRef().GetGuildAreas();
+	ASSERT_EQ(c_rkAreas.size(), 1u);
+	EXPECT_EQ(c_rkAreas[0].lLeft, 1000);
+	EXPECT_EQ(c_rkAreas[0].lBottom, 2060);
+	Calls();
 }
 
 TEST_F(CGameCharactersTest, StunAndDeathByCharacterAndDuelState)

@@ -187,10 +187,16 @@ namespace
 		kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_UP, MOUSE_BUTTON_MIDDLE, 1, 2), 0);
 		EXPECT_TRUE(kKeyboard.HasCapture());		// the right button still holds it
 
-		kKeyboard.LoseCapture();
+		// Another window takes the focus while the right button is held: the capture is lost and
+		// the release that follows reaches nothing.
+		SWindowEvent kFocusLost;
+		kFocusLost.eType = WINDOW_EVENT_FOCUS_LOST;
+		kKeyboard.DispatchInputEvent(kFocusLost, 0);
 		EXPECT_FALSE(kKeyboard.HasCapture());
 		kKeyboard.DispatchInputEvent(Button(WINDOW_EVENT_MOUSE_BUTTON_UP, MOUSE_BUTTON_RIGHT, 3, 4), 0);
 		EXPECT_EQ(kKeyboard.m_kLog, (Log{ "right down 1,2", "middle down 1,2", "middle up 1,2", "drag end" }));
+		kKeyboard.DispatchInputEvent(kFocusLost, 0);	// no button held: no capture to lose
+		EXPECT_EQ(kKeyboard.m_kLog.size(), 4u);
 
 		kKeyboard.ReleaseCapture();		// more releases than holds do no harm
 		EXPECT_FALSE(kKeyboard.HasCapture());

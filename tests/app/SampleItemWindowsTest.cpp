@@ -66,6 +66,14 @@ class Handler:
 app.SetMouseHandler(Handler())
 app.Loop()
 app.SetMouseHandler(None)
+import net
+refines = []
+net.SendRefinePacket = lambda cell, refineType: refines.append((cell, refineType))
+inventory.IsOnline = lambda: True
+for args in ((0, 19, 1000, 50, 0), (0, 19, 2000, 40, 0, 3)):
+	inventory.OnGameCall("OpenRefineDialog", args)
+	windows["refine"].Refine()
+print("refines: %r" % refines)
 inventory.Close()
 print("closed: %d windows" % len(inventory.windows))
 )";
@@ -93,6 +101,8 @@ TEST(SampleItemWindows, TheInventoryEquipmentRefineAndCubeWindowsShowThePlayersI
 	EXPECT_NE(c_strOut.find("slots: [1, 1, 0]"), std::string::npos) << c_strOut;
 	// No server sent recipes: the cube's list is empty and nothing is chosen.
 	EXPECT_NE(c_strOut.find("cube: 0 recipes, chosen -1"), std::string::npos) << c_strOut;
+	// The refine dialog of header 95 sends type 0; that of header 119 sends the server's type.
+	EXPECT_NE(c_strOut.find("refines: [(0, 0), (0, 3)]"), std::string::npos) << c_strOut;
 	EXPECT_NE(c_strOut.find("closed: 0 windows"), std::string::npos) << c_strOut;
 	EXPECT_EQ(OtherErrorLines(ReadText("syserr.txt")), "") << Log();
 	std::string strShot;

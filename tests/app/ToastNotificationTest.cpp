@@ -84,9 +84,10 @@ namespace
 	TEST_F(ToastNotificationTest, TheBusGetsValidUtf8AndEscapedMarkup)
 	{
 		StartService("answer");
-		// Code page text: "Şİ" in the title; 0x81 (no character in the code page) in the window's title.
+		// Code page text: "Şİ" in the title; 0x81 (unassigned in the code page: its C1 control, in
+		// valid UTF-8) in the window's title.
 		EXPECT_EQ(Show("QRV \x81 Client", "\xDE\xDD", "<b>Kilic</b> & \xFD", "a"),
-		          "NOTIFY 1 app=QRV \xEF\xBF\xBD Client summary=\xC5\x9E\xC4\xB0 body=&lt;b&gt;Kilic&lt;/b&gt; &amp; \xC4\xB1 actions=default");
+		          "NOTIFY 1 app=QRV \xC2\x81 Client summary=\xC5\x9E\xC4\xB0 body=&lt;b&gt;Kilic&lt;/b&gt; &amp; \xC4\xB1 actions=default");
 		EXPECT_TRUE(IsToastInitialized());
 		EXPECT_NE(GetLastToastId(), 0u);
 	}

@@ -10,9 +10,12 @@
 #include "ClientTestSupport.h"
 
 #include "app/PythonApplication.h"
+#include "app/PythonIME.h"
+#include "ui/TextWidgets.h"
 #include "ui/WindowManager.h"
 #include "base/UldaPackManager.h"
 #include "graphics/StateManager.h"
+#include "platform/InputMethodHints.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
 
@@ -319,5 +322,54 @@ namespace
 		m_pkApp->Process();	// deleted by the next frame's update
 		EXPECT_EQ(rkManager.GetLayer("UI")->GetChildren().size(), 3u);
 		EXPECT_EQ(TakeLog(), "left.OnUpdate|right.OnUpdate|after.OnUpdate|left.OnUpdate|right.OnUpdate|after.OnUpdate");
+	}
+}
+
+namespace
+{
+	// The interface drawn at half the client's size (320 x 240 in a 640 x 480 client, as a
+	// full-screen window larger than the settings' size gives): every cursor read from the window
+	// becomes UI pixels once, and a rectangle handed to the window system becomes client pixels.
+	TEST_F(UiInput, AScaledInterfaceTakesTheCursorInItsOwnPixels)
+	{
+		UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+		PointerAt(0, 0);
+		rkManager.SetScreenSize(320, 240);
+
+		// An item on the pointer reaches the right and bottom edges of the UI, not half-way.
+		rkManager.AttachIcon(1, 2, 3, 1, 1);
+		struct SCase { int iClientX, iClientY, iX, iY; };
+		for (const SCase& c_rk : {SCase{600, 400, 300, 200}, SCase{639, 479, 319, 239}, SCase{900, 700, 320, 240}})
+		{
+			PointerAt(c_rk.iClientX, c_rk.iClientY);
+			int32_t iX = 0, iY = 0;
+			rkManager.GetMousePosition(iX, iY);
+			EXPECT_EQ(iX, c_rk.iX) << c_rk.iClientX;
+			EXPECT_EQ(iY, c_rk.iY) << c_rk.iClientY;
+		}
+		rkManager.DeattachIcon();
+
+		// The input method's caret rectangle, laid out in UI pixels, reaches the window system in
+		// client pixels: twice the place and twice the width.
+		UI::CTextLine* pkLine = rkManager.RegisterTextLine(nullptr, "UI");
+		ASSERT_NE(pkLine, nullptr);
+		pkLine->SetPosition(100, 50);
+		pkLine->SetSize(100, 20);
+		pkLine->Show();
+		pkLine->ShowCursor();
+		pkLine->UpdateRect();
+		rkManager.SetFocus(pkLine);
+		int iCaretX = 0, iCaretY = 0, iHeight = 0;
+		ASSERT_TRUE(pkLine->GetCaretRect(&iCaretX, &iCaretY, &iHeight));
+		CPythonIME::Instance().UpdateTextInputRect();
+		int iX = 0, iY = 0, iW = 0, iH = 0;
+		ASSERT_TRUE(platform::GetTextInputRect(&iX, &iY, &iW, &iH));
+		EXPECT_EQ(iX, iCaretX * 2);
+		EXPECT_EQ(iY, iCaretY * 2);
+		EXPECT_EQ(iW, 4) << "the caret's two UI pixels";
+		EXPECT_EQ(iCaretX, 100);
+		(void)iH;	// without a font the text has no height to scale
+		rkManager.KillFocus();
+		rkManager.DestroyWindow(pkLine);
 	}
 }

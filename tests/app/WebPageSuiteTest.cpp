@@ -5,7 +5,7 @@
 // MoveWebPage put it; a clicked same-site link loads; a clicked new-window link loads in the same
 // view; an off-site link, an off-site redirect and an address without "://" are refused with
 // their lines and never fetched; a download is cancelled with its line; hide and show reuse the
-// view's window; the wheel over the page never reaches the game (over the game it does); the page
+// view's window; while the page shows the wheel never reaches the game (before and after it does); the page
 // takes the focus only at a press on it; the game stays active while the page has the focus (a
 // flash of the taskbar then does not happen, while with another program's window in front it
 // does), and gets the focus back when the page hides; no web process outlives the client.
@@ -322,13 +322,12 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_TRUE(WaitUntil([&] { return GeometryOf(c_strPage).Text() == ScreenRect(c_kGameAt, c_aiMoved); }))
 		<< GeometryOf(c_strPage).Text() << " for " << ScreenRect(c_kGameAt, c_aiMoved);
 
-	// The wheel over the page stays with the page: of the two below only the second, over the
-	// game, counts.
+	// While the page shows the wheel reaches nothing of the game: neither over the page nor over
+	// the game beside it (the count stays 1; the wheel after the page hides, below, makes it 2).
 	const int c_iPageX = c_kGameAt.iX + c_aiMoved[0] + 50, c_iPageY = c_kGameAt.iY + c_aiMoved[1] + 50;
 	Xdo({"mousemove", std::to_string(c_iPageX), std::to_string(c_iPageY), "click", "5"});
 	Xdo({"mousemove", std::to_string(c_kGameAt.iX + 700), std::to_string(c_kGameAt.iY + 500), "click", "5"});
-	EXPECT_TRUE(kRun.StateBecomes("page=1 active=1 wheel=2", &strState)) << strState;
-	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=2");
+	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=1");
 
 	// A clicked same-site link loads; its page has the moved size.
 	Xdo({"mousemove", std::to_string(c_iPageX), std::to_string(c_iPageY), "click", "1"});
@@ -336,9 +335,9 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_EQ(fetched("/same"), 1);
 	EXPECT_EQ(PngSize("shots/web-2.png"), "200x150");
 	EXPECT_TRUE(WaitUntil([&] { return Xdo({"getwindowfocus", "-f"}) == c_strPage; })) << Xdo({"getwindowfocus", "-f"}) << " has the focus";
-	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=2");
+	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=1");
 	// A flash while the page has the focus does not happen: the page is a window of the game.
-	EXPECT_EQ(kRun.Command("flash"), "page=1 active=1 wheel=2");
+	EXPECT_EQ(kRun.Command("flash"), "page=1 active=1 wheel=1");
 	EXPECT_EQ(Xdo({"getwindowfocus", "-f"}), c_strPage);
 	EXPECT_EQ(Hints(c_strGame).find("urgency"), std::string::npos) << Hints(c_strGame);
 	// A clicked new-window link loads in the same view: no second window.
@@ -350,7 +349,7 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	Xdo({"mousemove", std::to_string(c_iPageX), std::to_string(c_iPageY), "click", "1"});
 	const std::string c_strRefused = "WebBrowser: izinsiz adres engellendi: http://127.0.0.2\n";
 	EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadText("syserr.txt"), c_strRefused) >= 1; })) << ReadText("syserr.txt");
-	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=2");
+	EXPECT_EQ(kRun.Command("state"), "page=1 active=1 wheel=1");
 
 	// Hidden, the focus goes back to the game; shown again, the same window is back. A download
 	// is cancelled with its line; an off-site redirect is refused (the log folds a line repeated
@@ -358,6 +357,10 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");	// the focus comes back a moment later
 	EXPECT_TRUE(WaitUntil([] { return WindowsNamed("k4WebBrowser", true).empty(); }));
 	EXPECT_TRUE(WaitUntil([&] { return Xdo({"getwindowfocus", "-f"}) == c_strGame; })) << Xdo({"getwindowfocus", "-f"}) << " has the focus";
+	EXPECT_TRUE(kRun.StateBecomes("page=0 active=1 wheel=1", &strState)) << strState;
+	// The page hidden, the wheel over the game reaches it again (and the two wheels above never
+	// did, late or not: the count is 2, not 4).
+	Xdo({"mousemove", std::to_string(c_kGameAt.iX + 700), std::to_string(c_kGameAt.iY + 500), "click", "5"});
 	EXPECT_TRUE(kRun.StateBecomes("page=0 active=1 wheel=2", &strState)) << strState;
 	EXPECT_EQ(kRun.Command("show /file " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
 	EXPECT_TRUE(kRun.StateBecomes("page=1 active=1 wheel=2", &strState)) << strState;

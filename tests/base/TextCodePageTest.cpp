@@ -99,6 +99,17 @@ TEST(TextCodePage, EverySingleByteRoundTrips)
 	}
 }
 
+// The bytes code page 1254 leaves unassigned read as the C1 controls of the same value and write
+// back as those bytes, between other text too.
+TEST(TextCodePage, TheUnassignedBytesOf1254AreTheirOwnC1Controls)
+{
+	const std::string c_strText = "\x81" "a\x8D\x8E\x8F\x90" "\xFD\x9D\x9E" "b";
+	const std::u16string c_strWide = u"\u0081a\u008D\u008E\u008F\u0090\u0131\u009D\u009Eb";
+	EXPECT_EQ(ToWide(1254, c_strText), c_strWide);
+	EXPECT_EQ(Hex(ToBytes(1254, c_strWide)), Hex(c_strText));
+	EXPECT_EQ(Hex(ToBytes(1254, u"\u0080x")), Hex("?x")) << "a C1 control the code page assigns elsewhere has no byte";
+}
+
 TEST(TextCodePage, EveryDoubleByteCharacterOfARowRoundTrips)
 {
 	// One lead byte of each double-byte code page with all its trail bytes.

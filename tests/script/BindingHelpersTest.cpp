@@ -119,6 +119,27 @@ TEST(CodePage, DotlessIRoundTripsAndUnknownCharactersBecomeQuestionMarks)
 	PyErr_Clear();
 }
 
+// Every byte of code page 1254 reaches a script as its own character and comes back from it as
+// itself: the seven bytes the code page leaves unassigned are the C1 controls of the same value.
+TEST(CodePage, EveryByteOfANameComesBackFromAScript)
+{
+	k4test::Launcher();
+	std::string strAll;
+	for (int i = 1; i < 256; ++i)
+		strAll.push_back(static_cast<char>(i));
+	PyObject* s = LegacyTextToPyString(strAll.data(), Py_ssize_t(strAll.size()));
+	ASSERT_NE(s, nullptr);
+	for (int i : {0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E})
+		EXPECT_EQ(PyUnicode_READ_CHAR(s, i - 1), Py_UCS4(i)) << i;
+	PyDict_SetItemString(k4test::Launcher().GetMainDict(), "name", s);
+	Py_DECREF(s);
+	ASSERT_TRUE(k4test::Run("back = ''.join(reversed(name))[::-1]\nunknown = sum(1 for c in name if c == '\\ufffd')"));
+	PyObject* poBack = PyDict_GetItemString(k4test::Launcher().GetMainDict(), "back");
+	ASSERT_NE(poBack, nullptr);
+	EXPECT_EQ(std::string(K4Py_AsString(poBack)), strAll);
+	EXPECT_EQ(k4test::Global("unknown"), "0");
+}
+
 TEST(Getters, ConversionFailuresAnswerFalseAndLeaveNoError)
 {
 	k4test::Launcher();

@@ -244,6 +244,8 @@ TEST(Shop, SearchResultsAreReadTenToAPage)
 	EXPECT_FALSE(kShop.AppendSearchResult({})) << "at most 99 results";
 	kShop.ClearPrivateShopItemStock();
 	EXPECT_EQ(kShop.GetSearchResultCount(), 0u);
+	EXPECT_EQ(kShop.GetSearchPage(), 3) << "the search packets' clear keeps the page";
+	kShop.ClearSearchResults();
 	EXPECT_EQ(kShop.GetSearchPage(), 1);
 
 	kShop.AppendShopShowEntry({7, "Pazar", "Satici", 1, 2});

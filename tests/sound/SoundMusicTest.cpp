@@ -71,6 +71,49 @@ TEST_F(SoundMusic, ALimitOfHalfHoldsTheCurveOfIt)
 	EXPECT_NEAR(Slot(0).fVolume, 0.316228f, 1e-5);
 }
 
+// A fade down to a limit ends at the limit or at the music volume, whichever is lower, and a
+// muted client stays silent through it: measured at the mixer's output (the tone's level is
+// 0.5 / sqrt 2 at volume 1).
+TEST_F(SoundMusic, AFadeDownNeverRaisesTheMusicAndMutingHolds)
+{
+	struct SCase
+	{
+		const char* szName;
+		float       fMusicVolume;
+		bool        bMuteFirst, bMuteDuring;
+		float       fVolume;	// what the slot ends at
+	};
+	const SCase c_akCases[] = {
+		{"full volume: the curve of the limit", 1.0f, false, false, 0.316228f},
+		{"a quiet music volume stays", 0.1f, false, false, 0.1f},
+		{"muted before the fade", 1.0f, true, false, 0.0f},
+		{"muted during the fade", 1.0f, false, true, 0.0f},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		SCOPED_TRACE(c_rk.szName);
+		m_kSound.SetMusicVolume(c_rk.fMusicVolume);
+		m_kSound.PlayMusic(0, "a.ogg", c_rk.fMusicVolume, 0.0f);
+		Updates(1);
+		if (c_rk.bMuteFirst)
+			m_kSound.Mute();
+		m_kSound.FadeLimitOutMusic("a.ogg", 0.5f, 0.016f);
+		Updates(3);
+		if (c_rk.bMuteDuring)
+			m_kSound.Mute();
+		Updates(100);
+		EXPECT_EQ(Slot(0).iState, CSoundManager::MUSIC_STATE_PLAY);
+		EXPECT_NEAR(Slot(0).fVolume, c_rk.fVolume, 1e-5);
+		std::pair<double, double> kLevels = Render(4000);
+		kLevels = Render(4000);
+		EXPECT_NEAR(kLevels.first, c_rk.fVolume * 0.5 / std::sqrt(2.0), 0.03);
+		m_kSound.Unmute();
+		m_kSound.FadeOutMusic("a.ogg", 2.0f);
+		Updates(1);
+		ASSERT_EQ(Slot(0).iState, CSoundManager::MUSIC_STATE_OFF);
+	}
+}
+
 TEST_F(SoundMusic, OtherCaseAndSlashesFindTheSlot)
 {
 	WriteToneFile("e.ogg", 0.5f, 2, SoundWriter::FORMAT_OGG);

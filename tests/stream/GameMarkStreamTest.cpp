@@ -1,6 +1,8 @@
 // The game stream's guild-mark side: the mark server's address, the spacing of mark downloads
 // and the retry after an upload, and the upload results the scripts see.
 #include "stream/PythonNetworkStream.h"
+#include "tests/stream/GameStreamTestSupport.h"
+#include "tools/testserver/CharacterPackets.h"
 #include "game/PythonPlayer.h"
 #include "net/SecureChannel.h"
 #include "social/GuildMarkDownloader.h"
@@ -89,4 +91,31 @@ TEST(GameMarkStream, UploadResultsWithoutAConnection)
 		s.kServer.Pump();
 	}
 	EXPECT_FALSE(s.kServer.Server().IsClientConnected()) << "no file that fails its checks opens a connection";
+}
+
+// A failed mark upload leaves the mark server's spacing as it was: a player retrying a bad file
+// asks for no download. An upload that goes out lets the next download start at once.
+TEST(GameMarkStream, OnlyAnUploadThatWentOutClearsTheDownloadSpacing)
+{
+	SMarks s;
+	ASSERT_TRUE(s.kStream.SetMarkServer("127.0.0.1", s.kServer.GetPort()));
+	k4test::EnterGameAs(s.kStream, 1, 1, "hero");
+	SFakeCharacterUpdate kUpdate;
+	kUpdate.dwVID     = 1;
+	kUpdate.dwGuildID = 5;
+	const std::vector<uint8_t> c_kUpdate = fake::CharacterUpdate(kUpdate);
+	s.kStream.ProcessPacketBytes(c_kUpdate.data(), c_kUpdate.size());
+	ASSERT_EQ(s.kStream.GetGuildID(), 5u);
+
+	ASSERT_TRUE(s.kStream.StartMarkDownload(1000));
+	ASSERT_TRUE(WriteImageFile("wide.png", SRGBAImage(17, 12), IMAGE_WRITE_PNG));
+	EXPECT_EQ(s.kStream.UploadMark("wide.png", 2000), 4) << "a mark of the wrong width";
+	EXPECT_EQ(s.kStream.UploadMark("no such mark.png", 2100), 3);
+	EXPECT_FALSE(s.kStream.IsMarkDownloadRetryPending());
+	EXPECT_FALSE(s.kStream.StartMarkDownload(3000)) << "the spacing holds after failed uploads";
+
+	ASSERT_TRUE(WriteImageFile("mark.png", SRGBAImage(16, 12), IMAGE_WRITE_PNG));
+	EXPECT_NE(s.kStream.UploadMark("mark.png", 4000), 4);
+	EXPECT_TRUE(s.kStream.IsMarkDownloadRetryPending());
+	EXPECT_TRUE(s.kStream.StartMarkDownload(4100)) << "an upload that went out clears the spacing";
 }

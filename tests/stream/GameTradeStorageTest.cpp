@@ -326,6 +326,12 @@ TEST(GameTradeSearch, ResultsArePagedAndTheBuyRequestCarriesTheEntrysBytes)
 	EXPECT_EQ(s.kShop.GetSearchPage(), 3);
 	EXPECT_TRUE(s.kStream.SendPrivateShopSearchBuyPacket(2));
 	EXPECT_EQ(s.Sent(), k4test::Bytes({218, 22, 220, 0, 0, 0, 29, 0, 0, 0}));
+	// The next result packet replaces the results; the player stays on page 3.
+	s.Feed(SearchResults(23, 23, 4, -2));
+	s.Calls();
+	EXPECT_EQ(s.kShop.GetSearchPage(), 3);
+	EXPECT_TRUE(s.kStream.SendPrivateShopSearchBuyPacket(2));
+	EXPECT_EQ(s.Sent(), k4test::Bytes({218, 22, 220, 0, 0, 0, 29, 0, 0, 0}));
 	EXPECT_FALSE(s.kStream.SendPrivateShopSearchBuyPacket(3)) << "beyond the last result";
 	EXPECT_FALSE(s.kStream.SendPrivateShopSearchBuyPacket(-1));
 	EXPECT_TRUE(s.Sent().empty());

@@ -132,8 +132,11 @@ def OnGameCall(method, args):
 	elif not windows:
 		return
 	elif method == "OpenRefineDialog" and len(args) >= 4:
+		# (cell, result, cost, chance, value 4) from header 95, the refine type after them from
+		# header 119: the refine goes back to the server with that type.
 		cell, result, cost, chance = args[:4]
-		windows["refine"].Open(cell, result, (), cost, chance)
+		refineType = args[5] if len(args) >= 6 else 0
+		windows["refine"].Open(cell, result, (), cost, chance, refineType)
 	elif method == "AppendMaterialToRefineDialog" and len(args) == 2:
 		windows["refine"].AppendMaterial(*args)
 	elif method == "BINARY_CUBE_RENEWAL_OPEN":
