@@ -243,6 +243,23 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 				fs::remove("run.out");
 			},
 			"$P", EXIT_NONZERO, {"pack/root.pck holds no main script \"system\""}, {"RunMain Error"}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"root archive cut short while the client runs",
+			[]()
+			{
+				// Bytes that do not compress, so that the entry reaches pages past the cut.
+				std::string strLate(300000, ' ');
+				uint32_t    dwSeed = 12345;
+				for (char& c : strLate)
+					c = char('a' + ((dwSeed = dwSeed * 1103515245u + 12345u) >> 16) % 26);
+				ASSERT_TRUE(BuildPacks(FramesScript(3, "import pack\n"
+					"open('pack/root.pck', 'r+b').truncate(128)\n"
+					"open('cut.txt', 'w').write('cut %r' % (pack.Get('late.txt'),))\n"), {{"late.txt", strLate}}))
+					<< ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::remove("run.out");
+			},
+			"$P", 0, {"CPackFile::Get - eslenemedi: late.txt"}, {}, {}, {},
+			[](const std::string&) { EXPECT_EQ(ReadText("cut.txt"), "cut None"); }},
 		{"a signed empty main script",
 			[packs]()
 			{
