@@ -442,4 +442,40 @@ namespace
 		EXPECT_EQ(platform::GetFixedFrameStep(), 0u);
 		EXPECT_EQ(ApplyFixedFrameSwitch(), 0u) << "unset";
 	}
+
+	// The lockstep switch: a folder that is not private and a place where nothing listens are
+	// each refused with their line; a wait bound out of range says which bound holds instead.
+	TEST(FixedFrameSwitch, TheLockstepSwitchSaysWhyItDidNotConnect)
+	{
+		std::filesystem::create_directories("open");
+		std::filesystem::permissions("open", std::filesystem::perms::all, std::filesystem::perm_options::replace);
+		std::filesystem::create_directories("own");
+		std::filesystem::permissions("own", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+		struct SCase
+		{
+			const char* c_szPath;
+			const char* c_szWait;	// null: unset
+			const char* c_szLines[2];
+		} const c_akCases[] = {
+			{"open/frames.sock", nullptr, {"SYSERR: K4_FRAME_LOCKSTEP=open/frames.sock: its folder open is not a private folder", ""}},
+			{"own/frames.sock", nullptr, {"SYSERR: K4_FRAME_LOCKSTEP=own/frames.sock: nothing listens there; the frames run free", ""}},
+			{"own/frames.sock", "0", {"SYSERR: K4_FRAME_LOCKSTEP_WAIT_MS=0 is not 1 to 600000; a frame waits 60000 ms", "nothing listens"}},
+			{"own/frames.sock", "5s", {"SYSERR: K4_FRAME_LOCKSTEP_WAIT_MS=5s is not 1 to 600000", "nothing listens"}},
+		};
+		platform::SetFixedFrameStep(16);
+		for (const SCase& c_rk : c_akCases)
+		{
+			SCOPED_TRACE(c_rk.c_szPath);
+			platform::SetEnv("K4_FRAME_LOCKSTEP", c_rk.c_szPath);
+			platform::SetEnv("K4_FRAME_LOCKSTEP_WAIT_MS", c_rk.c_szWait);
+			testing::internal::CaptureStderr();
+			EXPECT_FALSE(ApplyFrameLockstepSwitch());
+			const std::string c_strErr = testing::internal::GetCapturedStderr();
+			for (const char* c_szLine : c_rk.c_szLines)
+				EXPECT_NE(c_strErr.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strErr;
+		}
+		platform::SetEnv("K4_FRAME_LOCKSTEP", nullptr);
+		platform::SetEnv("K4_FRAME_LOCKSTEP_WAIT_MS", nullptr);
+		platform::SetFixedFrameStep(0);
+	}
 }

@@ -4,6 +4,7 @@
 #include "ClientTestSupport.h"
 #include "base/PackKeyFile.h"
 #include "platform/File.h"
+#include "platform/Socket.h"
 #include "tools/k4image/ImageWriter.h"
 #include "tools/k4proto/SampleLocale.h"
 
@@ -256,6 +257,23 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 				fs::remove("run.out");
 			},
 			"$P", EXIT_NONZERO, {"pack/root.pck holds no main script \"system\""}, {"RunMain Error"}, {{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
+		{"root archive cut short while the client runs",
+			[]()
+			{
+				// Bytes that do not compress, so that the entry reaches pages past the cut.
+				std::string strLate(300000, ' ');
+				uint32_t    dwSeed = 12345;
+				for (char& c : strLate)
+					c = char('a' + ((dwSeed = dwSeed * 1103515245u + 12345u) >> 16) % 26);
+				ASSERT_TRUE(BuildPacks(FramesScript(3, "import pack\n"
+					"open('pack/root.pck', 'r+b').truncate(128)\n"
+					"open('cut.txt', 'w').write('cut %r' % (pack.Get('late.txt'),))\n"), {{"late.txt", strLate}}))
+					<< ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				fs::remove("run.out");
+			},
+			"$P", 0, {"CPackFile::Get - eslenemedi: late.txt"}, {}, {}, {},
+			[](const std::string&) { EXPECT_EQ(ReadText("cut.txt"), "cut None"); }},
 		{"a signed empty main script",
 			[packs]()
 			{
@@ -492,6 +510,7 @@ TEST(HostileRun, StopSignalsEndAHungScript)
 		return std::string("bash -c '$P & pid=$!; n=0; while [ ! -f looping.txt ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; ") +
 			"kill -" + c_szSignal + " $pid; wait $pid'";
 	};
+	auto pkSilent = std::make_shared<platform::TSocket>(platform::INVALID_SOCKET_HANDLE);
 	const std::string c_strLoop = "\t\tif self.renders == 5:\n\t\t\topen('looping.txt', 'w').write('1')\n\t\t\twhile True:\n\t\t\t\tpass\n";
 	const std::string c_strDeaf =
 		"\t\tif self.renders == 5:\n\t\t\topen('looping.txt', 'w').write('1')\n"
@@ -520,6 +539,23 @@ TEST(HostileRun, StopSignalsEndAHungScript)
 			},
 			signalled("TERM"), 143, {"signal 15: the client stopped on request"}, {"KeyboardInterrupt", "Traceback", "RunMain Error"}, {},
 			{"grafik_kontrol.tmp"}, nullptr},
+		// A lockstep partner that took the connection and never answers: the frame's wait ends at
+		// the stop, in order, well before the watcher's grace.
+		{"SIGTERM while the frame lockstep waits for a partner that never answers",
+			[pkSilent]()
+			{
+				ASSERT_TRUE(BuildPacks(FramesScript(100000, "open('looping.txt', 'w').write('1')\n"))) << ReadText("run.out");
+				WriteText("ruvak2.cfg", c_szSettings);
+				ASSERT_TRUE(platform::MakePrivateFolder("lock"));
+				*pkSilent = platform::ListenLocalSocket("lock/silent.sock");	// never accepts
+				ASSERT_NE(*pkSilent, platform::INVALID_SOCKET_HANDLE);
+				fs::remove("run.out");
+			},
+			"bash -c 'K4_FIXED_FRAME_MS=16 K4_FRAME_LOCKSTEP=lock/silent.sock $P & pid=$!; n=0; "
+			"while [ ! -f looping.txt ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; sleep 0.5; kill -TERM $pid; wait $pid'",
+			143, {"signal 15: the client stopped on request", "a stop was asked for while the answer was awaited"},
+			{"did not stop", "Traceback"}, {}, {"grafik_kontrol.tmp"},
+			[pkSilent](const std::string&) { platform::RemoveLocalSocket(*pkSilent, "lock/silent.sock"); }},
 		{"a handler that swallows the interrupt is ended by the watcher", packs(c_strDeaf), signalled("TERM"), 143,
 			{"signal 15: the client did not stop within 5000 ms and ends now"}, {}, {}, {},
 			[](const std::string&)

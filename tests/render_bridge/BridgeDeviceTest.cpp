@@ -269,14 +269,18 @@ namespace
 		EXPECT_NE(testing::internal::GetCapturedStderr().find("[BGFX] screenshot: desteklenmeyen format"), std::string::npos);
 		EXPECT_EQ(g_kShot.iCalls, 1);
 
-		// Through the layer: the shot is saved inside the frame (no render thread); of two
-		// requests before delivery only the second is saved.
+		cb.screenShot("nobody.jpg", 2, 2, 12, bgfx::TextureFormat::BGRA8, aby, sizeof(aby), true);	// not asked for
+		EXPECT_EQ(g_kShot.iCalls, 1);
+
+		// Through the layer: the shot is saved inside the frame (no render thread); two
+		// requests before delivery are both saved, in their order.
 		Bgfx::RequestScreenShot("first.jpg", SaveShot);
 		Bgfx::RequestScreenShot("real.jpg", SaveShot);
 		Bgfx::BeginFrame();
 		Bgfx::Clear(3, 0xFF102030, 1.0f);
 		Bgfx::EndFrame();
-		ASSERT_EQ(g_kShot.iCalls, 2);
+		EXPECT_FALSE(Bgfx::IsScreenShotPending());
+		ASSERT_EQ(g_kShot.iCalls, 3);
 		EXPECT_EQ(g_kShot.w, 64u);
 		EXPECT_EQ(g_kShot.strPath, "real.jpg");
 		EXPECT_EQ(g_kShot.vecRGB[0], 0x10);
