@@ -149,8 +149,6 @@ void CActorInstance::Initialize()
 	m_isSkipNextUpdate = 0;
 	m_kCharacterPoint = SVector3(0.0f, 0.0f, 0.0f);
 	m_byFaintFlag = 0;
-	m_dwNetworkValue = 0;
-	m_fNetworkValueTime = 0.0f;
 
 	ReleaseAimingFlyTargets();
 }
@@ -297,12 +295,6 @@ void CActorInstance::SetSleepAffect(bool isOn)
 {
 	m_isSleepAffect = isOn;
 	SetWaitMotion(0.15f);
-}
-
-void CActorInstance::SetNetworkValue(uint32_t dwValue)
-{
-	m_dwNetworkValue = dwValue;
-	m_fNetworkValueTime = GetLocalTime();
 }
 
 bool CActorInstance::IsPolymorphed() const

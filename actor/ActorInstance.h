@@ -198,6 +198,8 @@ public:
 	void     SetVirtualID(uint32_t dwVID)    { m_dwVirtualID = dwVID; }
 	void     SetMainActor()                  { m_isMain = 1; }
 	bool     IsMain() const                  { return m_isMain != 0; }
+	// The server's report of who hit this actor last (header 62), stamped with the local time;
+	// for 3 s that attacker's hits may knock it back.
 	void     SetLastAttacker(uint32_t dwVID);
 	uint32_t GetLastAttackerVID() const      { return m_dwLastAttackerVID; }
 	uint32_t GetPartIndex(uint32_t dwPart) const;	// the item shown on the part; 0 (logged) from 5 on
@@ -289,8 +291,9 @@ public:
 
 	// The small operations the character and the network forward.
 	void     SetFishingEffectPosition(const SVector3& c_rkPosition) { m_kFishingEffectPosition = c_rkPosition; }
-	void     SetNetworkValue(uint32_t dwValue);	// stamped with the local time
-	uint32_t GetNetworkValue() const       { return m_dwNetworkValue; }
+	// Header 62's per-actor value: the last attacker's VID, the one stamp SetLastAttacker writes.
+	void     SetNetworkValue(uint32_t dwValue) { SetLastAttacker(dwValue); }
+	uint32_t GetNetworkValue() const       { return m_dwLastAttackerVID; }
 
 	// Bone-driven operations over the model's parts.
 	void     SetHair(uint32_t dwHair);
@@ -637,8 +640,6 @@ protected:
 	// The small values the character forwards.
 	SVector3                         m_kCharacterPoint;
 	uint8_t                          m_byFaintFlag       = 0;
-	uint32_t                         m_dwNetworkValue    = 0;
-	float                            m_fNetworkValueTime = 0.0f;
 };
 
 // Whether the direction lines are drawn (off until the character manager's switch exists).

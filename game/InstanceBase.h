@@ -386,7 +386,9 @@ public:
 	bool IntersectBodySpheres(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
 	bool IsInRange(CInstanceBase& rkOther);
 	bool IsFootstepRange() const;
-	void ApplyServerPosition(int32_t lX, int32_t lY);
+	// The server's position sync of a character: the actor is pushed there (blocks end the way,
+	// the push takes 1 s, a long one knocks it down when the entry allows the reaction).
+	void ApplyServerPosition(int32_t lX, int32_t lY, bool isAllowReaction, bool isInput, bool isForce);
 	void ApplyServerPush(float fOffsetX, float fOffsetY);
 	void SetSyncFlag()     { m_dwSyncFlag = 1; }
 	void ClearSyncFlag()   { m_dwSyncFlag = 0; }

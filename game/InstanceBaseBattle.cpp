@@ -1279,15 +1279,20 @@ bool CInstanceBase::IntersectBodySpheres(const SVector3& c_rkOrigin, const SVect
 // ---------------------------------------------------------------------------------------------
 // Server corrections
 
-void CInstanceBase::ApplyServerPosition(int32_t lX, int32_t lY)
+void CInstanceBase::ApplyServerPosition(int32_t lX, int32_t lY, bool isAllowReaction, bool isInput, bool isForce)
 {
-	const SVector3 c_kPixel(float(lX), float(lY), 0.0f);
-	__SnapTo(c_kPixel);
+	m_pkActor->PushToMapPosition(float(lX), float(lY), isAllowReaction, isInput, isForce);
 }
 
 void CInstanceBase::ApplyServerPush(float fOffsetX, float fOffsetY)
 {
-	const SVector3 c_kFrom = m_pkActor->IsPushed() ? m_pkActor->GetPushEndMapPosition() : m_pkActor->GetPositionVectorRef();
+	// While pushed, the push goes on from where the running one ends (a map point: y back to world).
+	SVector3 c_kFrom = m_pkActor->GetPositionVectorRef();
+	if (m_pkActor->IsPushed())
+	{
+		const SVector3 c_kEnd = m_pkActor->GetPushEndMapPosition();
+		c_kFrom = SVector3(c_kEnd.x, -c_kEnd.y, c_kEnd.z);
+	}
 	// Pixel space: the offset's y goes down the world's y axis.
 	const SVector3 c_kTarget(c_kFrom.x + fOffsetX, c_kFrom.y - fOffsetY, c_kFrom.z);
 	if (IPhysicsWorld* pkWorld = IPhysicsWorld::InstancePtr())
