@@ -129,6 +129,7 @@ void CActorInstance::Initialize()
 
 	m_isDead = m_isStun = m_isStunAffect = m_isFaint = m_isResistKnockBack = m_isSleepAffect = 0;
 	m_isHiddenByEvent = m_isPushedByHit = m_isWalkMode = m_isMain = 0;
+	m_dwEffectHideReasons = 0;
 	m_isItemEffectsAttached = 0;
 	m_eRenderMode = RENDER_MODE_NORMAL;
 	m_kAddColor = SVector4{0.0f, 0.0f, 0.0f, 1.0f};

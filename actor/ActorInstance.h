@@ -443,7 +443,15 @@ public:
 	uint32_t AttachSmokeEffect(uint32_t eSmoke);
 	void     ClearAttachingEffect();
 	void     DetachEffect(uint32_t dwEffectIndex);	// every record of the index goes, and the effect instance
-	void     SetAttachedEffectsHidden(bool isHidden);
+	// Why the attached effects are hidden (bits); an effect shows only while no reason holds,
+	// and one attached while a reason holds starts hidden.
+	enum EEffectHideReason
+	{
+		EFFECT_HIDE_DISPLAY_LIMIT = 1u << 0,	// the character manager's display limit
+		EFFECT_HIDE_TRANSPARENCY  = 1u << 1,	// stealth (affects 18 and 27) on another character
+	};
+	void     SetAttachedEffectsHidden(uint32_t dwReason, bool isHidden);
+	bool     AreAttachedEffectsHidden() const { return m_dwEffectHideReasons != 0; }
 	void     UpdateAttachingEffects();
 	void     UpdateAttachingEffectPositions();
 	void     UpdateAttachingEffectsLife();
@@ -524,6 +532,7 @@ protected:
 	void     __AppendSphereRecord(const NRaceData::SCollisionData* c_pkData, uint32_t dwPart, int isAttaching, const std::string& c_rstrBoneName);
 	void     __AttachItemEffect(uint32_t dwPart, const std::string& c_rstrBoneName, const std::string& c_rstrEffectFileName, uint32_t dwAttachingIndex);
 	void     __PlaceAttachedEffect(const SAttachingEffectInstance& c_rkRecord);
+	void     __KeepAttachedEffect(const SAttachingEffectInstance& c_rkRecord);	// listed, hidden while a reason holds, placed
 	void     __UpdateAttachingEffects(bool isShow);
 
 	// Where the attribute instance was last placed (it is placed again once the actor moves or turns).
@@ -567,6 +576,7 @@ protected:
 	CAttributeInstance*              m_pkAttributeInstance = nullptr;
 	std::vector<CWeaponTrace*>       m_WeaponTraceVector;
 	std::list<SAttachingEffectInstance> m_AttachingEffectList;
+	uint32_t                         m_dwEffectHideReasons = 0;	// EEffectHideReason bits
 	uint8_t                          m_isItemEffectsAttached = 0;
 	uint32_t                         m_adwPartItemID[PART_MAX_NUM] = {};
 	SVector3                         m_kFishingEffectPosition;

@@ -409,8 +409,7 @@ void CActorInstance::__AttachItemEffect(uint32_t dwPart, const std::string& c_rs
 	kRecord.matLocal      = SMatrix();
 	kRecord.isAttaching   = 1;
 	kRecord.iLifeType     = 1;
-	m_AttachingEffectList.push_back(kRecord);
-	__PlaceAttachedEffect(m_AttachingEffectList.back());
+	__KeepAttachedEffect(kRecord);
 }
 
 void CActorInstance::__PlaceAttachedEffect(const SAttachingEffectInstance& c_rkRecord)
@@ -449,8 +448,7 @@ uint32_t CActorInstance::AttachEffectByBone(uint32_t dwParentPartIndex, const ch
 	kRecord.matLocal      = kLocal;
 	kRecord.isAttaching   = 1;
 	kRecord.iLifeType     = 1;
-	m_AttachingEffectList.push_back(kRecord);
-	__PlaceAttachedEffect(m_AttachingEffectList.back());
+	__KeepAttachedEffect(kRecord);
 	return c_dwIndex;
 }
 
@@ -496,12 +494,24 @@ void CActorInstance::DetachEffect(uint32_t dwEffectIndex)
 		CEffectManager::Instance().DestroyEffectInstance(dwEffectIndex);
 }
 
-void CActorInstance::SetAttachedEffectsHidden(bool isHidden)
+void CActorInstance::SetAttachedEffectsHidden(uint32_t dwReason, bool isHidden)
 {
+	if (isHidden)
+		m_dwEffectHideReasons |= dwReason;
+	else
+		m_dwEffectHideReasons &= ~dwReason;
 	if (!CEffectManager::IsInstance())
 		return;
 	for (const SAttachingEffectInstance& c_rkRecord : m_AttachingEffectList)
-		CEffectManager::Instance().SetEffectInstanceHidden(c_rkRecord.dwEffectIndex, isHidden);
+		CEffectManager::Instance().SetEffectInstanceHidden(c_rkRecord.dwEffectIndex, m_dwEffectHideReasons != 0);
+}
+
+void CActorInstance::__KeepAttachedEffect(const SAttachingEffectInstance& c_rkRecord)
+{
+	m_AttachingEffectList.push_back(c_rkRecord);
+	if (m_dwEffectHideReasons)
+		CEffectManager::Instance().SetEffectInstanceHidden(c_rkRecord.dwEffectIndex, true);
+	__PlaceAttachedEffect(m_AttachingEffectList.back());
 }
 
 void CActorInstance::__UpdateAttachingEffects(bool isShow)

@@ -218,7 +218,7 @@ void CInstanceBase::__SetTransparency(bool isVisible)
 	if (!isVisible)
 	{
 		m_pkActor->BlendAlphaValue(1.0f, 1.0f);
-		m_pkActor->SetAttachedEffectsHidden(false);
+		m_pkActor->SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_TRANSPARENCY, false);
 		return;
 	}
 	if (IsWeddingDressShape())
@@ -229,7 +229,7 @@ void CInstanceBase::__SetTransparency(bool isVisible)
 		return;
 	}
 	m_pkActor->BlendAlphaValue(0.0f, 1.0f);
-	m_pkActor->SetAttachedEffectsHidden(true);
+	m_pkActor->SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_TRANSPARENCY, true);
 }
 
 // The colour affects 49..52 and their partners 61..64: both set show one combined effect in

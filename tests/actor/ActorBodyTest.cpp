@@ -396,7 +396,7 @@ TEST_F(CActorBody, AttachedEffectsLiveByTheirType)
 	EXPECT_EQ(m_kEffects.GetInstance(c_dwTimed), nullptr);
 
 	// Hidden and shown again by the frame update.
-	rk.SetAttachedEffectsHidden(true);
+	rk.SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_DISPLAY_LIMIT, true);
 	m_kEffects.GetInstance(c_dwOffset)->Hide();
 	rk.UpdateAttachingEffectPositions();
 	EXPECT_FALSE(m_kEffects.GetInstance(c_dwOffset)->IsShow());
