@@ -337,6 +337,9 @@ public:
 	bool GoToDestPosition(const SVector3& c_rkPixelPosition);
 	void SetAdvancingRotation(float fRotation);
 	void SetAdvancingRotationFromDirection(const SVector3& c_rkDirection);
+	// The advancing rotation (and turning direction) from one pixel point towards another; the
+	// turning speed stays.
+	void SetAdvancingRotationToward(const SVector3& c_rkFrom, const SVector3& c_rkTo);
 	void SetRotation(float fRotation);
 	void BlendRotation(float fRotation, float fBlendTime = 0.1f);
 	void LookAt(const CInstanceBase& c_rkOther);
@@ -572,7 +575,7 @@ protected:
 	uint32_t                  m_dwPendingArg2 = 0;
 	SVector3                  m_kPendingPoint;
 	float                     m_fDstRot         = 0.0f;
-	float                     m_fRotSpd         = 0.0f;
+	float                     m_fRotSpd         = 1200.0f;
 	float                     m_fMaxRotSpd      = 1200.0f;
 	uint32_t                  m_dwSyncFlag      = 1;
 	// Glows.

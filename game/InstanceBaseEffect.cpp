@@ -144,7 +144,8 @@ void CInstanceBase::CreateSpecialEffect(uint32_t eEftType)
 
 uint32_t CInstanceBase::AttachLeftWeaponEffect(uint32_t eEftType)
 {
-	if (IsAffect(AFFECT_INVISIBILITY) || eEftType >= EFFECT_NUM)
+	// An effect number the table has no id for attaches nothing (no dead record, no index).
+	if (IsAffect(AFFECT_INVISIBILITY) || eEftType >= EFFECT_NUM || !ms_adwCRCAffectEffect[eEftType])
 		return 0;
 	const char* c_szBone = nullptr;
 	if (!m_pkActor->GetAttachingBoneName(CActorInstance::PART_WEAPON_LEFT, &c_szBone) || !c_szBone || !*c_szBone)
