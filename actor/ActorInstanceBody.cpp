@@ -454,8 +454,11 @@ uint32_t CActorInstance::AttachEffectByBone(uint32_t dwParentPartIndex, const ch
 
 uint32_t CActorInstance::AttachEffectByName(uint32_t dwParentPartIndex, const char* c_szBoneName, const char* c_szEffectName)
 {
-	const size_t c_uLength = c_szEffectName ? std::strlen(c_szEffectName) : 0;
-	return AttachEffectByBone(dwParentPartIndex, c_szBoneName, GetCaseCRC32(c_szEffectName ? c_szEffectName : "", c_uLength));
+	// The effect manager keys its data by the normalised name: a name with back slashes or
+	// capitals finds the data its registration made.
+	std::string strName;
+	NormalizeFileName(c_szEffectName ? c_szEffectName : "", strName);
+	return AttachEffectByBone(dwParentPartIndex, c_szBoneName, GetCaseCRC32(strName.data(), strName.size()));
 }
 
 uint32_t CActorInstance::AttachSmokeEffect(uint32_t eSmoke)
