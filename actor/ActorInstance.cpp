@@ -129,6 +129,7 @@ void CActorInstance::Initialize()
 
 	m_isDead = m_isStun = m_isStunAffect = m_isFaint = m_isResistKnockBack = m_isSleepAffect = 0;
 	m_isHiddenByEvent = m_isPushedByHit = m_isWalkMode = m_isMain = 0;
+	m_dwEffectHideReasons = 0;
 	m_isItemEffectsAttached = 0;
 	m_eRenderMode = RENDER_MODE_NORMAL;
 	m_kAddColor = SVector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -149,8 +150,6 @@ void CActorInstance::Initialize()
 	m_isSkipNextUpdate = 0;
 	m_kCharacterPoint = SVector3(0.0f, 0.0f, 0.0f);
 	m_byFaintFlag = 0;
-	m_dwNetworkValue = 0;
-	m_fNetworkValueTime = 0.0f;
 
 	ReleaseAimingFlyTargets();
 }
@@ -297,12 +296,6 @@ void CActorInstance::SetSleepAffect(bool isOn)
 {
 	m_isSleepAffect = isOn;
 	SetWaitMotion(0.15f);
-}
-
-void CActorInstance::SetNetworkValue(uint32_t dwValue)
-{
-	m_dwNetworkValue = dwValue;
-	m_fNetworkValueTime = GetLocalTime();
 }
 
 bool CActorInstance::IsPolymorphed() const

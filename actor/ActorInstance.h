@@ -198,6 +198,8 @@ public:
 	void     SetVirtualID(uint32_t dwVID)    { m_dwVirtualID = dwVID; }
 	void     SetMainActor()                  { m_isMain = 1; }
 	bool     IsMain() const                  { return m_isMain != 0; }
+	// The server's report of who hit this actor last (header 62), stamped with the local time;
+	// for 3 s that attacker's hits may knock it back.
 	void     SetLastAttacker(uint32_t dwVID);
 	uint32_t GetLastAttackerVID() const      { return m_dwLastAttackerVID; }
 	uint32_t GetPartIndex(uint32_t dwPart) const;	// the item shown on the part; 0 (logged) from 5 on
@@ -289,8 +291,9 @@ public:
 
 	// The small operations the character and the network forward.
 	void     SetFishingEffectPosition(const SVector3& c_rkPosition) { m_kFishingEffectPosition = c_rkPosition; }
-	void     SetNetworkValue(uint32_t dwValue);	// stamped with the local time
-	uint32_t GetNetworkValue() const       { return m_dwNetworkValue; }
+	// Header 62's per-actor value: the last attacker's VID, the one stamp SetLastAttacker writes.
+	void     SetNetworkValue(uint32_t dwValue) { SetLastAttacker(dwValue); }
+	uint32_t GetNetworkValue() const       { return m_dwLastAttackerVID; }
 
 	// Bone-driven operations over the model's parts.
 	void     SetHair(uint32_t dwHair);
@@ -440,7 +443,15 @@ public:
 	uint32_t AttachSmokeEffect(uint32_t eSmoke);
 	void     ClearAttachingEffect();
 	void     DetachEffect(uint32_t dwEffectIndex);	// every record of the index goes, and the effect instance
-	void     SetAttachedEffectsHidden(bool isHidden);
+	// Why the attached effects are hidden (bits); an effect shows only while no reason holds,
+	// and one attached while a reason holds starts hidden.
+	enum EEffectHideReason
+	{
+		EFFECT_HIDE_DISPLAY_LIMIT = 1u << 0,	// the character manager's display limit
+		EFFECT_HIDE_TRANSPARENCY  = 1u << 1,	// stealth (affects 18 and 27) on another character
+	};
+	void     SetAttachedEffectsHidden(uint32_t dwReason, bool isHidden);
+	bool     AreAttachedEffectsHidden() const { return m_dwEffectHideReasons != 0; }
 	void     UpdateAttachingEffects();
 	void     UpdateAttachingEffectPositions();
 	void     UpdateAttachingEffectsLife();
@@ -521,6 +532,7 @@ protected:
 	void     __AppendSphereRecord(const NRaceData::SCollisionData* c_pkData, uint32_t dwPart, int isAttaching, const std::string& c_rstrBoneName);
 	void     __AttachItemEffect(uint32_t dwPart, const std::string& c_rstrBoneName, const std::string& c_rstrEffectFileName, uint32_t dwAttachingIndex);
 	void     __PlaceAttachedEffect(const SAttachingEffectInstance& c_rkRecord);
+	void     __KeepAttachedEffect(const SAttachingEffectInstance& c_rkRecord);	// listed, hidden while a reason holds, placed
 	void     __UpdateAttachingEffects(bool isShow);
 
 	// Where the attribute instance was last placed (it is placed again once the actor moves or turns).
@@ -564,6 +576,7 @@ protected:
 	CAttributeInstance*              m_pkAttributeInstance = nullptr;
 	std::vector<CWeaponTrace*>       m_WeaponTraceVector;
 	std::list<SAttachingEffectInstance> m_AttachingEffectList;
+	uint32_t                         m_dwEffectHideReasons = 0;	// EEffectHideReason bits
 	uint8_t                          m_isItemEffectsAttached = 0;
 	uint32_t                         m_adwPartItemID[PART_MAX_NUM] = {};
 	SVector3                         m_kFishingEffectPosition;
@@ -637,8 +650,6 @@ protected:
 	// The small values the character forwards.
 	SVector3                         m_kCharacterPoint;
 	uint8_t                          m_byFaintFlag       = 0;
-	uint32_t                         m_dwNetworkValue    = 0;
-	float                            m_fNetworkValueTime = 0.0f;
 };
 
 // Whether the direction lines are drawn (off until the character manager's switch exists).

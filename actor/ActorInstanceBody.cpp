@@ -409,8 +409,7 @@ void CActorInstance::__AttachItemEffect(uint32_t dwPart, const std::string& c_rs
 	kRecord.matLocal      = SMatrix();
 	kRecord.isAttaching   = 1;
 	kRecord.iLifeType     = 1;
-	m_AttachingEffectList.push_back(kRecord);
-	__PlaceAttachedEffect(m_AttachingEffectList.back());
+	__KeepAttachedEffect(kRecord);
 }
 
 void CActorInstance::__PlaceAttachedEffect(const SAttachingEffectInstance& c_rkRecord)
@@ -449,15 +448,17 @@ uint32_t CActorInstance::AttachEffectByBone(uint32_t dwParentPartIndex, const ch
 	kRecord.matLocal      = kLocal;
 	kRecord.isAttaching   = 1;
 	kRecord.iLifeType     = 1;
-	m_AttachingEffectList.push_back(kRecord);
-	__PlaceAttachedEffect(m_AttachingEffectList.back());
+	__KeepAttachedEffect(kRecord);
 	return c_dwIndex;
 }
 
 uint32_t CActorInstance::AttachEffectByName(uint32_t dwParentPartIndex, const char* c_szBoneName, const char* c_szEffectName)
 {
-	const size_t c_uLength = c_szEffectName ? std::strlen(c_szEffectName) : 0;
-	return AttachEffectByBone(dwParentPartIndex, c_szBoneName, GetCaseCRC32(c_szEffectName ? c_szEffectName : "", c_uLength));
+	// The effect manager keys its data by the normalised name: a name with back slashes or
+	// capitals finds the data its registration made.
+	std::string strName;
+	NormalizeFileName(c_szEffectName ? c_szEffectName : "", strName);
+	return AttachEffectByBone(dwParentPartIndex, c_szBoneName, GetCaseCRC32(strName.data(), strName.size()));
 }
 
 uint32_t CActorInstance::AttachSmokeEffect(uint32_t eSmoke)
@@ -496,12 +497,24 @@ void CActorInstance::DetachEffect(uint32_t dwEffectIndex)
 		CEffectManager::Instance().DestroyEffectInstance(dwEffectIndex);
 }
 
-void CActorInstance::SetAttachedEffectsHidden(bool isHidden)
+void CActorInstance::SetAttachedEffectsHidden(uint32_t dwReason, bool isHidden)
 {
+	if (isHidden)
+		m_dwEffectHideReasons |= dwReason;
+	else
+		m_dwEffectHideReasons &= ~dwReason;
 	if (!CEffectManager::IsInstance())
 		return;
 	for (const SAttachingEffectInstance& c_rkRecord : m_AttachingEffectList)
-		CEffectManager::Instance().SetEffectInstanceHidden(c_rkRecord.dwEffectIndex, isHidden);
+		CEffectManager::Instance().SetEffectInstanceHidden(c_rkRecord.dwEffectIndex, m_dwEffectHideReasons != 0);
+}
+
+void CActorInstance::__KeepAttachedEffect(const SAttachingEffectInstance& c_rkRecord)
+{
+	m_AttachingEffectList.push_back(c_rkRecord);
+	if (m_dwEffectHideReasons)
+		CEffectManager::Instance().SetEffectInstanceHidden(c_rkRecord.dwEffectIndex, true);
+	__PlaceAttachedEffect(m_AttachingEffectList.back());
 }
 
 void CActorInstance::__UpdateAttachingEffects(bool isShow)

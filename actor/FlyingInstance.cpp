@@ -271,8 +271,10 @@ bool CFlyingInstance::Update()
 
 	if (m_pData->IsHitOnAnotherMonster())
 	{
+		// The first monster the arrow meets is the victim; while the arrow is still inside one it
+		// hit before, that one is met first and nothing more is hit this frame.
 		IActorInstance* pkVictim = nullptr;
-		if (__FindAnotherMonster(c_v3Last, c_fQueryRadius, &pkVictim))
+		if (__FindAnotherMonster(c_v3Last, c_fQueryRadius, &pkVictim) && !m_ssetHittedObject.count(pkVictim))
 		{
 			m_ssetHittedObject.insert(pkVictim);
 			if (m_pHandler)
@@ -312,7 +314,7 @@ bool CFlyingInstance::__FindAnotherMonster(const SVector3& c_rkLast, float fQuer
 	for (CGraphicObjectInstance* pkObject : c_vecFound)
 	{
 		IActorInstance* pkActor = IActorInstance::FromObject(pkObject);
-		if (!pkActor || pkActor == m_pOwner || m_ssetHittedObject.count(pkActor))
+		if (!pkActor || pkActor == m_pOwner)
 			continue;
 		if (!pkActor->TestCollision(c_kSphere))
 			continue;

@@ -1,8 +1,10 @@
 #include "actor/MotionEvent.h"
 
+#include "actor/FlyingData.h"
 #include "actor/FlyingManager.h"
 #include "base/CRC32.h"
 #include "base/Debug.h"
+#include "base/PathStrings.h"
 #include "base/TextFileLoader.h"
 #include "effect/EffectManager.h"
 
@@ -10,7 +12,14 @@
 
 namespace
 {
-	uint32_t CaseCRC(const std::string& c_rstr) { return GetCaseCRC32(c_rstr.data(), c_rstr.size()); }
+	// The id the effect and flying managers give a file: the CRC of its normalised name, so that
+	// "d:\\vesk work\\effect\\hit.mse" and "d:/vesk work/effect/hit.mse" name the same data.
+	uint32_t NormalisedNameID(const std::string& c_rstr)
+	{
+		std::string strName;
+		NormalizeFileName(c_rstr.c_str(), strName);
+		return GetCaseCRC32(strName.data(), strName.size());
+	}
 
 	bool ReadVector(CTextFileLoader& rkLoader, const char* c_szKey, SVector3* pv3Out)
 	{
@@ -70,7 +79,7 @@ namespace NMotionEvent
 			return false;
 		if (!rkLoader.GetTokenInteger("followingenable", &iFollowingEnable))
 			iFollowingEnable = 0;
-		dwEffectIndex = CaseCRC(strEffectFileName);
+		dwEffectIndex = NormalisedNameID(strEffectFileName);
 		RegisterEffectFile(strEffectFileName);
 		return true;
 	}
@@ -165,7 +174,7 @@ namespace NMotionEvent
 			return false;
 		if (!ReadVector(rkLoader, "flyposition", &v3FlyPosition))
 			return false;
-		dwFlyIndex = CaseCRC(strFlyFileName);
+		dwFlyIndex = GetFlyingFileID(strFlyFileName);
 		// Loaded once for the run: a file another event loaded already is no error.
 		if (CFlyingManager::IsInstance())
 			CFlyingManager::Instance().LoadFlyingData(strFlyFileName.c_str());
@@ -192,7 +201,7 @@ namespace NMotionEvent
 			iFollowingEnable = 0;
 		if (!rkLoader.GetTokenInteger("fishingeffectflag", &iFishingEffectFlag))
 			iFishingEffectFlag = 0;
-		dwEffectIndex = CaseCRC(strEffectFileName);
+		dwEffectIndex = NormalisedNameID(strEffectFileName);
 		RegisterEffectFile(strEffectFileName);
 		return true;
 	}

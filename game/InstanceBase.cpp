@@ -164,8 +164,10 @@ void CInstanceBase::__Initialize()
 	m_isGoing = 0;
 	m_dwPendingCmd = m_dwPendingArg = m_dwPendingArg2 = 0;
 	m_kPendingPoint = SVector3(0.0f, 0.0f, 0.0f);
-	m_fDstRot = m_fRotSpd = 0.0f;
+	// A walk to a point keeps the turning speed: a new character turns at the base speed.
+	m_fDstRot    = 0.0f;
 	m_fMaxRotSpd = 1200.0f;
+	m_fRotSpd    = m_fMaxRotSpd;
 	m_dwOwnDamageToggle = 0;
 	m_dwDuelMode = m_dwEmoticonTime = 0;
 	m_dwEmoticonEffect = 0;
@@ -339,13 +341,13 @@ bool CInstanceBase::Create(const SCreateRecord& c_rkCreate)
 	SetStateFlags(c_rkCreate.m_dwStateFlags);
 	m_pkActor->SetHitEffect(GetRegisteredEffectID(EFFECT_HIT));
 
-	// The monster table's tint: drawn in the add mode with the table's colour (bytes blue,
-	// green, red, alpha), as the add colour is set everywhere else.
+	// The monster table's tint: drawn in the modulate mode (render mode 3), the body times the
+	// table's colour (bytes blue, green, red, alpha) held in the add colour member.
 	if (!IsPC() && CPythonNonPlayer::IsInstance())
 	{
 		if (const uint32_t c_dwColor = CPythonNonPlayer::Instance().GetMonsterColor(m_dwRace))
 		{
-			m_pkActor->SetAddRenderMode();
+			m_pkActor->SetModulateRenderMode();
 			m_pkActor->SetAddColor(float((c_dwColor >> 16) & 0xFF) / 255.0f, float((c_dwColor >> 8) & 0xFF) / 255.0f, float(c_dwColor & 0xFF) / 255.0f,
 			                       float(c_dwColor >> 24) / 255.0f);
 			__Note("tint " + std::to_string(c_dwColor));

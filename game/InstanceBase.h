@@ -337,6 +337,9 @@ public:
 	bool GoToDestPosition(const SVector3& c_rkPixelPosition);
 	void SetAdvancingRotation(float fRotation);
 	void SetAdvancingRotationFromDirection(const SVector3& c_rkDirection);
+	// The advancing rotation (and turning direction) from one pixel point towards another; the
+	// turning speed stays.
+	void SetAdvancingRotationToward(const SVector3& c_rkFrom, const SVector3& c_rkTo);
 	void SetRotation(float fRotation);
 	void BlendRotation(float fRotation, float fBlendTime = 0.1f);
 	void LookAt(const CInstanceBase& c_rkOther);
@@ -388,7 +391,9 @@ public:
 	bool IntersectBodySpheres(const SVector3& c_rkOrigin, const SVector3& c_rkDirection) const;
 	bool IsInRange(CInstanceBase& rkOther);
 	bool IsFootstepRange() const;
-	void ApplyServerPosition(int32_t lX, int32_t lY);
+	// The server's position sync of a character: the actor is pushed there (blocks end the way,
+	// the push takes 1 s, a long one knocks it down when the entry allows the reaction).
+	void ApplyServerPosition(int32_t lX, int32_t lY, bool isAllowReaction, bool isInput, bool isForce);
 	void ApplyServerPush(float fOffsetX, float fOffsetY);
 	void SetSyncFlag()     { m_dwSyncFlag = 1; }
 	void ClearSyncFlag()   { m_dwSyncFlag = 0; }
@@ -572,7 +577,7 @@ protected:
 	uint32_t                  m_dwPendingArg2 = 0;
 	SVector3                  m_kPendingPoint;
 	float                     m_fDstRot         = 0.0f;
-	float                     m_fRotSpd         = 0.0f;
+	float                     m_fRotSpd         = 1200.0f;
 	float                     m_fMaxRotSpd      = 1200.0f;
 	uint32_t                  m_dwSyncFlag      = 1;
 	// Glows.

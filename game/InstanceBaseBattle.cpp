@@ -485,9 +485,8 @@ bool CInstanceBase::MoveToDestPixelPosition(const SVector3& c_rkPixelPosition, f
 	m_isGoing = 1;
 	if (!IsWalking())
 		StartWalking();
-	// The advancing rotation with the turn speed for its size (the rotation is the one toward
-	// the point).
-	SetAdvancingRotation(fRotation);
+	// Turned toward the point; the turning speed is the one the actor had.
+	SetAdvancingRotationToward(m_kWalkSrc, m_kWalkDst);
 	return true;
 }
 
@@ -527,6 +526,11 @@ void CInstanceBase::SetAdvancingRotationFromDirection(const SVector3& c_rkDirect
 		fDegree -= 360.0f;
 	m_pkActor->SetAdvancingRotation(fDegree);
 	__RecomputeRotatingDirection();
+}
+
+void CInstanceBase::SetAdvancingRotationToward(const SVector3& c_rkFrom, const SVector3& c_rkTo)
+{
+	SetAdvancingRotationFromDirection(SVector3(c_rkTo.x - c_rkFrom.x, c_rkTo.y - c_rkFrom.y, 0.0f));
 }
 
 void CInstanceBase::SetRotation(float fRotation)
@@ -887,10 +891,12 @@ void CInstanceBase::ProcessDamage()
 	{
 		const uint32_t c_eType = c_kDamage.m_isSelf ? EFFECT_DAMAGE_MISS : EFFECT_DAMAGE_TARGETMISS;
 		__Note("damage miss " + std::to_string(c_eType));
+		// The miss grows with the camera's distance as the digits do.
 		if (pkEffects)
 		{
 			const uint32_t c_dwIndex = pkEffects->CreateEffect(GetRegisteredEffectID(c_eType), kPosition, c_kRotation);
-			(void)c_dwIndex;
+			if (pkEffects->SelectEffectInstance(c_dwIndex))
+				pkEffects->SetSelectedEffectParticleValue(fScale);
 		}
 		return;
 	}
@@ -1117,6 +1123,13 @@ bool CInstanceBase::CheckAdvancing()
 			m_pkActor->ClearPositionOffset();
 			return true;
 		}
+		// Pushed aside, a walking character heads for its destination again from where the push
+		// leaves it.
+		if (m_isGoing)
+		{
+			const SVector3 c_kAt = m_pkActor->GetPositionVectorRef() + m_pkActor->GetRootPositionOffset();
+			SetAdvancingRotationToward(SVector3(c_kAt.x, -c_kAt.y, 0.0f), m_kWalkDst);
+		}
 	}
 	if (c_isMain)
 	{
@@ -1279,15 +1292,20 @@ bool CInstanceBase::IntersectBodySpheres(const SVector3& c_rkOrigin, const SVect
 // ---------------------------------------------------------------------------------------------
 // Server corrections
 
-void CInstanceBase::ApplyServerPosition(int32_t lX, int32_t lY)
+void CInstanceBase::ApplyServerPosition(int32_t lX, int32_t lY, bool isAllowReaction, bool isInput, bool isForce)
 {
-	const SVector3 c_kPixel(float(lX), float(lY), 0.0f);
-	__SnapTo(c_kPixel);
+	m_pkActor->PushToMapPosition(float(lX), float(lY), isAllowReaction, isInput, isForce);
 }
 
 void CInstanceBase::ApplyServerPush(float fOffsetX, float fOffsetY)
 {
-	const SVector3 c_kFrom = m_pkActor->IsPushed() ? m_pkActor->GetPushEndMapPosition() : m_pkActor->GetPositionVectorRef();
+	// While pushed, the push goes on from where the running one ends (a map point: y back to world).
+	SVector3 c_kFrom = m_pkActor->GetPositionVectorRef();
+	if (m_pkActor->IsPushed())
+	{
+		const SVector3 c_kEnd = m_pkActor->GetPushEndMapPosition();
+		c_kFrom = SVector3(c_kEnd.x, -c_kEnd.y, c_kEnd.z);
+	}
 	// Pixel space: the offset's y goes down the world's y axis.
 	const SVector3 c_kTarget(c_kFrom.x + fOffsetX, c_kFrom.y - fOffsetY, c_kFrom.z);
 	if (IPhysicsWorld* pkWorld = IPhysicsWorld::InstancePtr())

@@ -144,7 +144,8 @@ void CInstanceBase::CreateSpecialEffect(uint32_t eEftType)
 
 uint32_t CInstanceBase::AttachLeftWeaponEffect(uint32_t eEftType)
 {
-	if (IsAffect(AFFECT_INVISIBILITY) || eEftType >= EFFECT_NUM)
+	// An effect number the table has no id for attaches nothing (no dead record, no index).
+	if (IsAffect(AFFECT_INVISIBILITY) || eEftType >= EFFECT_NUM || !ms_adwCRCAffectEffect[eEftType])
 		return 0;
 	const char* c_szBone = nullptr;
 	if (!m_pkActor->GetAttachingBoneName(CActorInstance::PART_WEAPON_LEFT, &c_szBone) || !c_szBone || !*c_szBone)
@@ -218,7 +219,7 @@ void CInstanceBase::__SetTransparency(bool isVisible)
 	if (!isVisible)
 	{
 		m_pkActor->BlendAlphaValue(1.0f, 1.0f);
-		m_pkActor->SetAttachedEffectsHidden(false);
+		m_pkActor->SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_TRANSPARENCY, false);
 		return;
 	}
 	if (IsWeddingDressShape())
@@ -229,7 +230,7 @@ void CInstanceBase::__SetTransparency(bool isVisible)
 		return;
 	}
 	m_pkActor->BlendAlphaValue(0.0f, 1.0f);
-	m_pkActor->SetAttachedEffectsHidden(true);
+	m_pkActor->SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_TRANSPARENCY, true);
 }
 
 // The colour affects 49..52 and their partners 61..64: both set show one combined effect in

@@ -112,9 +112,9 @@ void CInstanceBase::DeleteBlendOut()
 {
 	// A fade still running (the fade-in of a new character) would set the alpha and, at its
 	// end, the render mode back every frame and keep the fade-out from taking hold.
+	// The fade-out starts from the alpha the character has: a stealthed one stays unseen.
 	m_pkActor->StopAlphaFade();
 	m_pkActor->SetBlendRenderMode();
-	m_pkActor->SetAlpha(1.0f);
 	DetachTextTail();
 	if (IAbstractPlayer* pkPlayer = IAbstractPlayer::InstancePtr())
 		pkPlayer->NotifyDeletingCharacterInstance(GetVirtualID());
@@ -144,10 +144,11 @@ void CInstanceBase::SetHiddenByDisplayLimit(bool isHidden)
 {
 	if (!isHidden && !m_isHiddenByLimit)
 		return;
+	// One reason of the actor's: stealth keeps its effects hidden when the limit shows the body.
 	m_isHiddenByLimit = isHidden;
-	m_pkActor->SetAttachedEffectsHidden(isHidden);
+	m_pkActor->SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_DISPLAY_LIMIT, isHidden);
 	if (IsMountingHorse())
-		m_kHorse.pkHorse->SetAttachedEffectsHidden(isHidden);
+		m_kHorse.pkHorse->SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_DISPLAY_LIMIT, isHidden);
 }
 
 bool CInstanceBase::IsShow() const

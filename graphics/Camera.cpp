@@ -359,8 +359,9 @@ namespace
 }
 
 // Two probes keep the eye off the ground: the ray below the eye (ray 0) lifts the eye to 2d
-// above the height 2d behind it when that is higher; the ray behind the eye (ray 2) puts the eye
-// 2d in front of the ground it meets. Each sets the collision state.
+// above the height 2d behind it when that is higher; the ray from the target to just below the
+// eye (ray 5) puts the eye 2d in front of the ground it meets between the character and the eye.
+// Each sets the collision state.
 void CCamera::__ProcessTerrainCollision()
 {
 	ICameraTerrain& rkTerrain = CameraTerrain();
@@ -379,7 +380,7 @@ void CCamera::__ProcessTerrainCollision()
 	else
 		SetCollisionState(0);
 
-	if (rkTerrain.PickAlongRay(ToPickingRay(m_akRay[2]), &kHit))
+	if (rkTerrain.PickAlongRay(ToPickingRay(m_akRay[5]), &kHit))
 	{
 		SetCollisionState(1);
 		if (Vec3Length(m_v3Eye - kHit) < 2.0f * d)

@@ -344,17 +344,14 @@ void CNetworkActorManager::MoveActor(const SNetworkMoveActorData& c_rkMove)
 	rkRecord.m_fRot = c_rkMove.m_fRot;
 }
 
-void CNetworkActorManager::SyncActor(uint32_t dwVID, int32_t lX, int32_t lY, bool bFlagA, bool bFlagB, bool bFlagC)
+void CNetworkActorManager::SyncActor(uint32_t dwVID, int32_t lX, int32_t lY, bool isAllowReaction, bool isInput, bool isForce)
 {
-	(void)bFlagA;
-	(void)bFlagB;
-	(void)bFlagC;
 	const auto it = m_kActorMap.find(dwVID);
 	if (it == m_kActorMap.end())
 		return;
 	SNetworkActorRecord& rkRecord = it->second;
 	if (CInstanceBase* pkInstance = __FindActorInstance(rkRecord))
-		pkInstance->ApplyServerPosition(lX, lY);
+		pkInstance->ApplyServerPosition(lX, lY, isAllowReaction, isInput, isForce);
 	rkRecord.m_lCurX = rkRecord.m_lSrcX = rkRecord.m_lDstX = lX;
 	rkRecord.m_lCurY = rkRecord.m_lSrcY = rkRecord.m_lDstY = lY;
 }

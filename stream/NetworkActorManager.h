@@ -142,9 +142,10 @@ public:
 	// The record walks from where it is; its character (made when the destination is in view)
 	// is handed the move. An unknown VID changes nothing.
 	void MoveActor(const SNetworkMoveActorData& c_rkMove);
-	// A position correction: the character is put at (x, y) and the record's move ends there.
-	// The three flags are the server's for the correction; the character takes the position.
-	void SyncActor(uint32_t dwVID, int32_t lX, int32_t lY, bool bFlagA, bool bFlagB, bool bFlagC);
+	// A position correction: the character's actor is pushed to (x, y) (walls end the way; a
+	// long push knocks it down when the reaction is allowed) and the record's move ends there.
+	// The flags are the entry's: the reaction allowed, the player's own input, a forced push.
+	void SyncActor(uint32_t dwVID, int32_t lX, int32_t lY, bool isAllowReaction, bool isInput, bool isForce);
 	// The look, guild and state of a character change (see the update record); the record keeps
 	// them for the character made later (the extra state bits as bits 3 and 4 of its state
 	// flags). An unknown VID changes nothing.

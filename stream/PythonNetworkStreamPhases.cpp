@@ -97,14 +97,9 @@ void CPythonNetworkStream::EnterPhaseLoading()
 	__SetPhase("Loading", "## Network - Loading Phase ##", &CPythonNetworkStream::LoadingPhase);
 	if (CPythonPlayer::IsInstance())
 		CPythonPlayer::Instance().Clear();
+	// The flights end; the flying data and the map link stay for the next map's arrows.
 	if (CFlyingManager::IsInstance())
-	{
-		// Clearing the flying objects drops their map link: the map is linked again, so that
-		// the objects of every later login still meet its ground.
-		CFlyingManager::Instance().DeleteAllInstances();
-		if (CPythonBackground::IsInstance())
-			CFlyingManager::Instance().SetMapLink(&CPythonBackground::Instance());
-	}
+		CFlyingManager::Instance().DestroyFlyInstances();
 	if (CEffectManager::IsInstance())
 		CEffectManager::Instance().DeleteAllInstances();
 	m_dwDirectEnter     = 0;

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -396,7 +398,7 @@ TEST_F(CActorBody, AttachedEffectsLiveByTheirType)
 	EXPECT_EQ(m_kEffects.GetInstance(c_dwTimed), nullptr);
 
 	// Hidden and shown again by the frame update.
-	rk.SetAttachedEffectsHidden(true);
+	rk.SetAttachedEffectsHidden(CActorInstance::EFFECT_HIDE_DISPLAY_LIMIT, true);
 	m_kEffects.GetInstance(c_dwOffset)->Hide();
 	rk.UpdateAttachingEffectPositions();
 	EXPECT_FALSE(m_kEffects.GetInstance(c_dwOffset)->IsShow());
@@ -568,4 +570,17 @@ TEST_F(CActorBody, AMonstersShineLightsItsBody)
 	ASSERT_NE(c_pkMaterial, nullptr);
 	EXPECT_EQ(c_pkMaterial->GetSpecularMode(), 1);
 	EXPECT_FLOAT_EQ(c_pkMaterial->GetSpecularPower(), 30.0f);
+}
+
+// The race's attached effects are named as their files were written: with back slashes and
+// capitals the name still finds the data the registration loaded under the normalised name.
+TEST_F(CActorBody, AnEffectNamedWithBackSlashesAndCapitalsFindsItsData)
+{
+	CActorInstance& rk = Actor();
+	rk.ClearAttachingEffect();
+	std::string strWritten = c_strLoop;
+	std::replace(strWritten.begin(), strWritten.end(), '/', '\\');
+	strWritten[0] = char(std::toupper(static_cast<unsigned char>(strWritten[0])));
+	const uint32_t c_dwIndex = rk.AttachEffectByName(CActorInstance::PART_MAIN, nullptr, strWritten.c_str());
+	EXPECT_NE(m_kEffects.GetInstance(c_dwIndex), nullptr) << strWritten;
 }

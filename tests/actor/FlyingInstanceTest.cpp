@@ -482,3 +482,45 @@ TEST(FlyTarget, TargetsJoinAndLeaveTheirObjectsSet)
 	kFirst.Clear();
 	EXPECT_FALSE(kFirst.IsValid());
 }
+
+// A piercing arrow inside a big monster that holds a small one: each frame the first monster the
+// arrow meets is the victim, and one it hit before is ignored, so that the small one is hit only
+// in a frame in which it is met before the big one.
+TEST_F(FlyingInstanceTest, InsideAMonsterItHitTheArrowHitsNoOneElseBehindIt)
+{
+	FlyWriter::SFlyingData k = Straight();
+	k.iHitOnAnotherMonster = 1;
+	k.iPierceCount         = 5;
+	const uint32_t c_dwID = Register("inside.msf", k);
+	for (bool bSmallFirst : {false, true})
+	{
+		m_kHandler.m_vecCalls.clear();
+		std::unique_ptr<CTestActor> pkBig, pkSmall;
+		if (bSmallFirst)
+			pkSmall = std::make_unique<CTestActor>(1002, SVector3(0.0f, -700.0f, 0.0f), 20.0f);
+		pkBig = std::make_unique<CTestActor>(1001, SVector3(0.0f, -700.0f, 0.0f), 300.0f);
+		if (!bSmallFirst)
+			pkSmall = std::make_unique<CTestActor>(1002, SVector3(0.0f, -700.0f, 0.0f), 20.0f);
+		ASSERT_NE(Launch(c_dwID, c_v3Origin, CFlyTarget(SVector3(0.0f, -100000.0f, 0.0f))), nullptr);
+		// Each frame: who the tree lists first among those the step meets decides.
+		std::vector<std::string> vecExpected{"other 7 1001"};
+		for (int i = 0; i < 40 && m_pkManager->GetInstanceCount(); ++i)
+		{
+			const SVector3 c_kBefore = m_pkManager->GetInstance(0)->GetPosition();
+			Step(0.125f);
+			const SVector3 c_kAfter = c_kBefore + SVector3(0.0f, -50.0f, 0.0f);
+			const SMovingSphere c_kSphere{c_kAfter, c_kBefore, 10.0f};
+			for (CGraphicObjectInstance* pkObject : CCullingManager::Instance().FindInRange(c_kBefore, 1000.0f))
+			{
+				IActorInstance* pkActor = IActorInstance::FromObject(pkObject);
+				if (!pkActor || !pkActor->TestCollision(c_kSphere))
+					continue;
+				if (pkActor == pkSmall.get() && std::find(vecExpected.begin(), vecExpected.end(), "other 7 1002") == vecExpected.end())
+					vecExpected.push_back("other 7 1002");
+				break;
+			}
+		}
+		EXPECT_EQ(m_kHandler.m_vecCalls, vecExpected) << (bSmallFirst ? "small made first" : "big made first");
+		m_pkManager->DestroyFlyInstances();
+	}
+}

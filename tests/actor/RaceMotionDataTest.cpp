@@ -6,6 +6,7 @@
 #include "actor/RaceMotionData.h"
 #include "actor/RaceMotionTable.h"
 #include "base/CRC32.h"
+#include "effect/EffectManager.h"
 #include "sound/SoundScript.h"
 #include "tests/actor/RaceTestSupport.h"
 #include "tools/k4fly/FlyWriter.h"
@@ -454,4 +455,39 @@ TEST_F(MotionDataTest, FlyEventsLoadTheirFlyingDataOnce)
 	});
 	EXPECT_EQ(c_strErrors.find("RegisterFlyingData"), std::string::npos) << c_strErrors;
 	EXPECT_EQ(kFlies.GetFlyingDataCount(), 1u);
+}
+
+// Names written with back slashes and capitals: the Effect, EffectToTarget and Fly events key by
+// the normalised name, as the effect and flying managers keep the data they load.
+TEST_F(MotionDataTest, EventIdsOfABackSlashedNameFindTheLoadedData)
+{
+	CFlyingManager kFlies;
+	m_kWorld.AddFile("d:/vesk work/effect/arrow.msf", FlyWriter::WriteFlyingData(FlyWriter::MakeArrow()));
+	ActorWriter::SMotionData k = Minimal();
+	k.bEvents   = true;
+	k.vecEvents = ActorWriter::MakeOneEventOfEachType("D:\\Vesk Work\\Effect\\Hit.mse", "d:\\vesk work\\effect\\arrow.msf");
+	Add("slashes.msd", k);
+	ASSERT_TRUE(m_kWorld.Seal());
+	const CRaceMotionData* pk = Load("slashes.msd");
+	int iChecked = 0;
+	for (const auto& c_rkEvent : pk->GetMotionEvents())
+	{
+		CEffectData* pkData = nullptr;
+		if (const auto* c_pkEffect = dynamic_cast<const SMotionEventDataEffect*>(c_rkEvent.get()))
+		{
+			EXPECT_TRUE(CEffectManager::Instance().GetEffectData(c_pkEffect->dwEffectIndex, &pkData)) << "Effect";
+			++iChecked;
+		}
+		else if (const auto* c_pkToTarget = dynamic_cast<const SMotionEventDataEffectToTarget*>(c_rkEvent.get()))
+		{
+			EXPECT_TRUE(CEffectManager::Instance().GetEffectData(c_pkToTarget->dwEffectIndex, &pkData)) << "EffectToTarget";
+			++iChecked;
+		}
+		else if (const auto* c_pkFly = dynamic_cast<const SMotionEventDataFly*>(c_rkEvent.get()))
+		{
+			EXPECT_NE(kFlies.GetFlyingData(c_pkFly->dwFlyIndex), nullptr) << "Fly";
+			++iChecked;
+		}
+	}
+	EXPECT_EQ(iChecked, 3);
 }

@@ -5,6 +5,10 @@
 // comes into view half-way along its move, the cap on the records.
 #include "tests/stream/GameStreamTestSupport.h"
 
+#include "actor/PhysicsWorld.h"
+#include "actor/RaceData.h"
+#include "actor/RaceManager.h"
+#include "actor/RaceMotionTable.h"
 #include "app/CharacterSeams.h"
 #include "stream/DiscordPresence.h"
 #include "stream/PythonNetworkStream.h"
@@ -31,10 +35,12 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,7 +157,7 @@ TEST_F(CGameCharactersTest, DeleteMoveAndSyncFollowTheServer)
 	EXPECT_EQ(c_pkRecord->m_lDstY, 600);
 	SVector3 kPosition;
 	Character(10)->GetPixelPosition(&kPosition);
-	EXPECT_EQ(kPosition.x, 500.0f);
+	EXPECT_EQ(kPosition.x, 300.0f) << "no map to walk: the sync pushes nobody (ASyncPushesTheCharacterAlongTheMap)";
 
 	Feed(fake::CharacterDelete(10));
 	Feed(fake::CharacterDelete(77));
@@ -160,6 +166,141 @@ TEST_F(CGameCharactersTest, DeleteMoveAndSyncFollowTheServer)
 	EXPECT_EQ(Calls(), "game.BINARY_PrivateShop_Disappear(10,)|game.BINARY_PrivateShop_Disappear(77,)");
 	Feed(fake::CharacterMove(1, 0, 0, 77, 0, 0, 0, 10));
 	EXPECT_EQ(Actors().FindActor(77), nullptr) << "a move of an unknown VID changes nothing";
+}
+
+namespace
+{
+	// The map's walls as a push walks them: cells of 100 units (pixel x, pixel y).
+	class CSyncWalls : public IPhysicsWorld
+	{
+	public:
+		bool TestBlockAt(const SVector3& c_rk) override
+		{
+			return m_kBlocked.count({int(std::floor(c_rk.x / 100.0f)), int(std::floor(-c_rk.y / 100.0f))}) != 0;
+		}
+		std::set<std::pair<int, int>> m_kBlocked;
+	};
+}
+
+// The server's position sync of another character pushes its actor over a second: a wall ends
+// the way before it, and a push of more than 150 units knocks it down and stands it up again
+// unless the entry's bit 31 holds the reaction back. The record ends at the point at once.
+TEST_F(CGameCharactersTest, ASyncPushesTheCharacterAlongTheMap)
+{
+	struct SCase
+	{
+		const char* szName;
+		uint32_t    dwFlags;	// the entry's bits 29-31
+		int32_t     lToX;
+		bool        bWall;		// the cell from x 400 to 499 blocks
+		float       fEndX;
+		bool        bKnockDown;
+	};
+	const SCase c_akCases[] = {
+		{"a long push", 0, 500, false, 500.0f, true},
+		{"the reaction held back", 1u << 31, 500, false, 500.0f, false},
+		{"a short push", 0, 420, false, 420.0f, false},
+		{"a wall on the way", 0, 500, true, 398.0f, true},
+	};
+	// The sample wolf has no knock-down: its damage motion stands in for the fall and the rise.
+	CRaceData* pkRace = nullptr;
+	ASSERT_TRUE(m_kWorld.Actors().Races().GetRaceDataPointer(WOLF, &pkRace));
+	for (uint16_t wMotion : {uint16_t(MOTION_DAMAGE_FLYING), uint16_t(MOTION_STAND_UP)})
+		ASSERT_NE(pkRace->RegisterMotionData(MOTION_MODE_GENERAL, wMotion, "d:/vesk work/monster/wolf/damage.msd"), nullptr);
+	CSyncWalls kWalls;
+	uint32_t   dwVID = 10;
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.szName);
+		kWalls.m_kBlocked.clear();
+		if (c.bWall)
+			kWalls.m_kBlocked.insert({4, 0});
+		++dwVID;
+		Feed(fake::CharacterAdd(Monster(dwVID, 300)));
+		CInstanceBase* pkWolf = Character(dwVID);
+		ASSERT_NE(pkWolf, nullptr);
+		Feed(fake::SyncPosition({{dwVID | c.dwFlags, c.lToX, 0}}));
+		EXPECT_EQ(Actors().FindActor(dwVID)->m_lCurX, c.lToX);
+		SVector3 kPosition;
+		pkWolf->GetPixelPosition(&kPosition);
+		EXPECT_EQ(kPosition.x, 300.0f) << "not put there at once";
+
+		chartest::CHarness kHarness(m_kWorld);
+		kHarness.Add("wolf", *pkWolf);
+		const std::vector<std::string> c_vecLines = kHarness.Run(90);	// 1.5 s
+		pkWolf->GetPixelPosition(&kPosition);
+		EXPECT_NEAR(kPosition.x, c.fEndX, 4.0f) << "the push eases out to within a few units";
+		if (c.bWall)
+		{
+			EXPECT_LT(kPosition.x, 400.0f) << "stopped before the wall";
+		}
+		EXPECT_EQ(chartest::With(c_vecLines, " m6 ").empty(), !c.bKnockDown) << chartest::Join(c_vecLines, "\n");
+		Feed(fake::CharacterDelete(dwVID));
+	}
+}
+
+// Header 62 names a character's last attacker: for 3 s of its clock that attacker's hits knock
+// it back. The main character strikes a wolf the server reported for it, for another, or not.
+TEST_F(CGameCharactersTest, TheServersLastAttackerReportLetsTheHitsKnockBack)
+{
+	struct SCase
+	{
+		const char* szName;
+		uint32_t    dwReported;	// 0: no report
+		int         iFrames;		// of the character frame after the report
+		bool        bPushed;
+	};
+	const SCase c_akCases[] = {
+		{"not reported", 0, 0, false},
+		{"reported for the main character", MAIN_VID, 0, true},
+		{"reported for another", 77, 0, false},
+		{"reported 3.5 s ago", MAIN_VID, 212, false},
+	};
+	NRaceData::SAttackData kAttack;
+	kAttack.iHittingType   = 1;
+	kAttack.fExternalForce = 3.0f;
+	kAttack.fStiffenTime   = 0.1f;
+	kAttack.fInvisibleTime = 0.0f;
+	CActorInstance& rkMain = Character(MAIN_VID)->GetActorInstanceRef();
+	uint32_t dwVID = 10;
+	for (const SCase& c : c_akCases)
+	{
+		SCOPED_TRACE(c.szName);
+		++dwVID;
+		Feed(fake::CharacterAdd(Monster(dwVID, 0, 100)));
+		ASSERT_NE(Character(dwVID), nullptr);
+		CActorInstance& rkWolf = Character(dwVID)->GetActorInstanceRef();
+		if (c.dwReported)
+			Feed(fake::ActorValue(c.dwReported, dwVID));
+		for (int i = 0; i < c.iFrames; ++i)	// the wolf's own clock runs on
+		{
+			m_kWorld.Actors().Timer().Advance();
+			rkWolf.Update();
+		}
+		// The main character never began an attack: the push leads away from the origin.
+		rkMain.ProcessSucceedingAttacking(kAttack, rkWolf, SVector3(), 0, 0);
+		EXPECT_EQ(rkWolf.IsPushed(), c.bPushed);
+		Feed(fake::CharacterDelete(dwVID));
+	}
+}
+
+// Header 5's bit 28 pushes the main character by an offset in pixels over 0.35 s; a second push
+// while the first runs goes on from where the first ends.
+TEST_F(CGameCharactersTest, TwoServerPushesOfTheMainCharacterAddUp)
+{
+	CInstanceBase* pkMain = Character(MAIN_VID);
+	pkMain->SetPixelPosition(SVector3(1000.0f, 500.0f, 0.0f));
+	chartest::CHarness kHarness(m_kWorld);
+	kHarness.Add("main", *pkMain);
+	Feed(fake::SyncPosition({{(1u << 28) | MAIN_VID, 20, 10}}));
+	kHarness.Run(6);	// 0.1 s: the first push runs
+	ASSERT_TRUE(pkMain->GetActorInstanceRef().IsPushed());
+	Feed(fake::SyncPosition({{(1u << 28) | MAIN_VID, 20, 10}}));
+	kHarness.Run(40);
+	SVector3 kPosition;
+	pkMain->GetPixelPosition(&kPosition);
+	EXPECT_NEAR(kPosition.x, 1040.0f, 3.0f);
+	EXPECT_NEAR(kPosition.y, 520.0f, 3.0f) << "not mirrored to -500";
 }
 
 TEST_F(CGameCharactersTest, UpdatesAndValuesReachTheRecordAndTheCharacter)

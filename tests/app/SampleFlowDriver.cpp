@@ -7,6 +7,7 @@
 #include "ui/WindowManager.h"
 #include "app/PythonBuiltinModules.h"
 #include "base/ImageFile.h"
+#include "base/Profiler.h"
 #include "base/UldaPackManager.h"
 #include "game/PythonItem.h"
 #include "graphics/AsyncTextureLoader.h"
@@ -107,8 +108,23 @@ namespace
 		return K4Py_BuildValue("i", c_pkItem && c_pkItem->bAnimEnded ? 1 : 0);
 	}
 
+	// k4test.zonecalls(name): the calls the profiler's table holds for the zone (counted since the
+	// table was last emptied), 0 when it has none.
+	PyObject* ZoneCalls(PyObject*, PyObject* poArgs)
+	{
+		const char* c_szName = nullptr;
+		if (!__GetTupleStringArgument(poArgs, 0, &c_szName))
+			return K4Py_BadArgument();
+		uint32_t dwCalls = 0;
+		for (uint32_t i = 0; i < GetProfileZoneCount(); ++i)
+			if (std::strcmp(GetProfileZones()[i].c_szName, c_szName) == 0)
+				dwCalls += GetProfileZones()[i].dwCalls;
+		return K4Py_BuildValue("i", int(dwCalls));
+	}
+
 	PyMethodDef s_akTestMethods[] = {
 		{"push", PushEvent, METH_VARARGS, nullptr},
+		{"zonecalls", ZoneCalls, METH_VARARGS, nullptr},
 		{"driver", VideoDriver, METH_VARARGS, nullptr},
 		{"landed", ItemLanded, METH_VARARGS, nullptr},
 		{nullptr, nullptr, 0, nullptr},

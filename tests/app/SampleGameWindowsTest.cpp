@@ -86,6 +86,21 @@ TEST(SampleGameWindows, APersonsGameOpensWithItsHudAndIShowsTheItemWindows)
 	EXPECT_TRUE(ShotRectMatchesGolden(c_strTooltip, 768, 192, 256, 64, "sample_item_tooltip", 8)) << SampleFlowLog();
 }
 
+// The flights move once a frame: the game update (app.UpdateGame) moves them, and no part of the
+// sample moves them a second time.
+TEST(SampleGameWindows, TheFlightsMoveOnceAFrame)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"50: \"counts.append(k4test.zonecalls('Flying::Update'))\", "
+		"60: \"note('flight updates in 10 frames: %d' % (k4test.zonecalls('Flying::Update') - counts[0]))\", "
+		"62: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "counts = []\n", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "flight updates in 10 frames: 10\n") << SampleFlowLog();
+}
+
 // The chat's log while its input line is open: every line shows (none fades), Page Up scrolls one
 // line older a step and Page Down back; closing the line shows the newest lines again.
 TEST(SampleGameWindows, TheChatLogScrollsWhileTheInputLineIsOpen)

@@ -1,6 +1,8 @@
 // Affects and appearance: the affect bits, the colour pairs, the special affects, emoticons,
 // name colours on the named maps, titles, the displayed names and the pair keys.
 #include "base/Timer.h"
+#include "effect/EffectManager.h"
+#include "effect/EffectInstance.h"
 #include "net/PairKey.h"
 #include "tests/game/CharacterHarness.h"
 
@@ -313,4 +315,62 @@ TEST(PairKey, TheSmallerIdComesFirst)
 	EXPECT_EQ(HashPairKey(2, 1), dwExpected);
 	EXPECT_NE(HashPairKey(1, 3), dwExpected);
 	EXPECT_NE(HashPairKey(0x100, 0x200), HashPairKey(0x200, 0x10000));
+}
+
+// Stealth on another character and the display limit each hide the attached effects for a
+// reason of their own: an effect shows only when neither holds, one attached while either holds
+// starts hidden, and a stealthed character that fades out starts from its own alpha.
+TEST(CharacterAffect, StealthAndTheDisplayLimitHideTheEffectsEachForItsOwnReason)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	const uint32_t  c_dwLevelUp = 11;	// the level-up aura, a ring of the sample's
+	CEffectManager& rkEffects = kWorld.Actors().Effects();
+	uint32_t dwRing = 0;
+	ASSERT_TRUE(rkEffects.RegisterEffectWithID("effect/ring.mse", &dwRing));
+	CInstanceBase::SetRegisteredEffect(c_dwLevelUp, "", dwRing);
+	auto kMain = CCharacterWorld::Record(1);
+	kMain.m_isMain = 1;
+	CInstanceBase* pkMain = kWorld.Spawn(kMain);
+	CInstanceBase* pk     = kWorld.Spawn(CCharacterWorld::Record(2));
+	ASSERT_TRUE(pkMain && pk);
+	auto Hidden = [&rkEffects](uint32_t dwIndex) {
+		const CEffectInstance* c_pk = rkEffects.GetInstance(dwIndex);
+		return c_pk && c_pk->IsHidden();
+	};
+	const uint32_t c_dwAura = pk->AttachSpecialEffect(c_dwLevelUp);
+	ASSERT_NE(rkEffects.GetInstance(c_dwAura), nullptr);
+	EXPECT_FALSE(Hidden(c_dwAura));
+
+	Flip(*pk, CInstanceBase::AFFECT_EUNHYEONG, true);
+	EXPECT_TRUE(Hidden(c_dwAura));
+	pk->SetHiddenByDisplayLimit(true);
+	pk->SetHiddenByDisplayLimit(false);
+	EXPECT_TRUE(Hidden(c_dwAura)) << "back in the display range, still stealthed";
+	const uint32_t c_dwWhileStealthed = pk->AttachSpecialEffect(c_dwLevelUp);
+	EXPECT_TRUE(Hidden(c_dwWhileStealthed)) << "attached while stealthed";
+
+	pk->SetHiddenByDisplayLimit(true);
+	Flip(*pk, CInstanceBase::AFFECT_EUNHYEONG, false);
+	EXPECT_TRUE(Hidden(c_dwAura)) << "stealth ends while the limit hides the body";
+	EXPECT_TRUE(Hidden(c_dwWhileStealthed));
+	const uint32_t c_dwWhileLimited = pk->AttachSpecialEffect(c_dwLevelUp);
+	EXPECT_TRUE(Hidden(c_dwWhileLimited)) << "attached while the limit hides the body";
+	pk->SetHiddenByDisplayLimit(false);
+	for (uint32_t dwIndex : {c_dwAura, c_dwWhileStealthed, c_dwWhileLimited})
+		EXPECT_FALSE(Hidden(dwIndex)) << "no reason left: #" << dwIndex;
+
+	// The main character's stealth shows it at half alpha with its effects.
+	const uint32_t c_dwMainAura = pkMain->AttachSpecialEffect(c_dwLevelUp);
+	Flip(*pkMain, CInstanceBase::AFFECT_EUNHYEONG, true);
+	EXPECT_FALSE(Hidden(c_dwMainAura));
+
+	// Stealthed and faded, the character leaves the view: the fade-out starts from its alpha.
+	Flip(*pk, CInstanceBase::AFFECT_REVIVE_HIDDEN, true);
+	CHarness kHarness(kWorld);
+	kHarness.Add("stealthed", *pk);
+	kHarness.Run(70);	// more than the 1 s fade
+	ASSERT_LT(pk->GetActorInstanceRef().GetAlpha(), 0.01f);
+	kWorld.Manager().DeleteInstanceByFade(2);
+	EXPECT_LT(pk->GetActorInstanceRef().GetAlpha(), 0.01f) << "no flash of the whole body";
 }

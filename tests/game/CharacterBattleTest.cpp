@@ -1,6 +1,13 @@
 // The server's commands near and far through the frame harness, the network delay, damage
 // numbers, turning, the target searches and the deformation's distance skip.
+#include "actor/RaceData.h"
+#include "actor/RaceManager.h"
+#include "actor/RaceMotionTable.h"
 #include "base/Timer.h"
+#include "graphics/Camera.h"
+#include "effect/ParticleSystemInstance.h"
+#include "effect/EffectManager.h"
+#include "effect/EffectInstance.h"
 #include "game/CharacterWorkerPool.h"
 #include "game/GameSwitches.h"
 #include "tests/game/CharacterHarness.h"
@@ -260,6 +267,98 @@ TEST(CharacterDamage, OneEntryAFrameOwnDamageAlternatesAndMissesAndPrefixes)
 	rk.AddDamageEffect(5, 0, false, true);
 	EXPECT_EQ(rk.GetDamageQueueSize(), 0u) << "SHOW_DAMAGE off queues nothing";
 	SetShowDamage(1);
+}
+
+// A miss takes the scale of the camera's distance as the digits do: 7000 units away, twice the
+// size; near, its own size.
+TEST(CharacterDamage, AMissGrowsWithTheCameraDistance)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CEffectManager& rkEffects = kWorld.Actors().Effects();
+	uint32_t dwRing = 0;
+	ASSERT_TRUE(rkEffects.RegisterEffectWithID("effect/ring.mse", &dwRing));
+	CInstanceBase::SetRegisteredEffect(CInstanceBase::EFFECT_DAMAGE_TARGETMISS, "", dwRing);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CCamera* pkCamera = CCameraManager::Instance().GetCurrentCamera();
+	ASSERT_TRUE(pkCamera);
+	const struct
+	{
+		float fDistance;
+		float fScale;
+	} c_akCases[] = {{7000.0f, 2.0f}, {500.0f, 1.0f}, {20000.0f, 3.0f}};
+	for (const auto& c : c_akCases)
+	{
+		pkCamera->SetViewParams(SVector3(0.0f, c.fDistance, 0.0f), SVector3(0.0f, 0.0f, 0.0f), SVector3(0.0f, 0.0f, 1.0f));
+		rkEffects.DeleteAllInstances();
+		const uint32_t c_dwMissIndex = rkEffects.GetEmptyIndex() + 1;	// the index after the one taken here
+		kPair.pkMonster->AddDamageEffect(5, CInstanceBase::DAMAGE_BLOCK, false, true);
+		kPair.pkMonster->ProcessDamage();
+		const CEffectInstance* c_pkMiss = rkEffects.GetInstance(c_dwMissIndex);
+		ASSERT_NE(c_pkMiss, nullptr) << c.fDistance;
+		ASSERT_GT(c_pkMiss->GetParticleInstanceCount(), 0u);
+		EXPECT_FLOAT_EQ(c_pkMiss->GetParticleInstance(0)->GetParticleScale(), c.fScale) << c.fDistance;
+	}
+	rkEffects.DeleteAllInstances();
+}
+
+// A walk to a point turns the character toward it at the turning speed it had; during a charge
+// the press only turns the charge, at the speed the size of the turn gives.
+TEST(CharacterMovement, AWalkToAPointKeepsTheTurningSpeedAndAChargeOnlyTurns)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CRaceData* pkRace = nullptr;
+	ASSERT_TRUE(kWorld.Actors().Races().GetRaceDataPointer(101, &pkRace));
+	const uint32_t c_dwSkill = 1;	// its motion is 50 further on: the wolf's run stands in
+	ASSERT_NE(pkRace->RegisterMotionData(MOTION_MODE_GENERAL, uint16_t(c_dwSkill + 50), "d:/vesk work/monster/wolf/run.msd"), nullptr);
+	SPair kPair = MakePair(kWorld, 0.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMonster);
+	CInstanceBase& rk = *kPair.pkMonster;
+	const float c_fSmall = rk.GetRotation() + 20.0f;
+	rk.SetAdvancingRotation(c_fSmall);
+	const float c_fSlow = rk.GetRotatingSpeed();
+	ASSERT_LT(c_fSlow, 1200.0f) << "a small turn is slow";
+
+	const SVector3 c_kAside(500.0f, 0.0f, 0.0f);	// a quarter turn away
+	const float    c_fToward = GetDegreeBetweenPoints(PixelOf(rk), c_kAside);
+	ASSERT_GT(std::fabs(NormalizeAngle180(c_fToward - rk.GetRotation())), 45.0f);
+	ASSERT_TRUE(rk.MoveToDestPosition(c_kAside));
+	EXPECT_NEAR(rk.GetAdvancingRotation(), c_fToward, 0.01f);
+	EXPECT_EQ(rk.GetRotatingSpeed(), c_fSlow) << "the walk keeps the speed";
+	EXPECT_TRUE(rk.IsGoing());
+
+	rk.EndWalking(0.0f);
+	ASSERT_TRUE(rk.UseSkillMotion(0, c_dwSkill, 0, true));
+	ASSERT_TRUE(rk.GetActorInstanceRef().IsChargeSkill());
+	const float c_fCharge = rk.GetRotation() + 90.0f;
+	EXPECT_TRUE(rk.MoveToDestPixelPosition(SVector3(-700.0f, 0.0f, 0.0f), c_fCharge)) << "a charge takes the press";
+	EXPECT_NEAR(rk.GetAdvancingRotation(), std::fmod(c_fCharge, 360.0f), 0.01f) << "the given rotation, not the point's";
+	EXPECT_EQ(rk.GetRotatingSpeed(), 1200.0f) << "a turn of 90 degrees is fast";
+	EXPECT_TRUE(rk.GetActorInstanceRef().IsChargeSkill()) << "the charge plays on";
+}
+
+// The main character walking into a monster is pushed out of it and heads for its destination
+// again from where the push leaves it, whatever way it was turned before.
+TEST(CharacterMovement, PushedOutOfAMonsterTheWalkerReAimsAtItsDestination)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	SPair kPair = MakePair(kWorld, 30.0f, 0.0f);
+	ASSERT_TRUE(kPair.pkMain && kPair.pkMonster);
+	CInstanceBase& rkMain = *kPair.pkMain;
+	kWorld.Manager().SetMainInstance(1);
+	ASSERT_TRUE(rkMain.IsMainInstance());
+	const SVector3 c_kDestination(400.0f, 300.0f, 0.0f);
+	ASSERT_TRUE(rkMain.MoveToDestPosition(c_kDestination));
+	rkMain.SetAdvancingRotation(rkMain.GetAdvancingRotation() + 120.0f);	// turned away meanwhile
+	CActorInstance& rkActor = rkMain.GetActorInstanceRef();
+	rkActor.AddPositionOffset(5.0f, 0.0f, 0.0f);
+	ASSERT_TRUE(rkActor.IsBlockedByActor(kPair.pkMonster->GetActorInstanceRef()));
+	rkMain.CheckAdvancing();
+	const SVector3 c_kAt = rkActor.GetPositionVectorRef() + rkActor.GetRootPositionOffset();
+	EXPECT_NEAR(rkMain.GetAdvancingRotation(), GetDegreeBetweenPoints(SVector3(c_kAt.x, -c_kAt.y, 0.0f), c_kDestination), 0.01f);
 }
 
 // The frame's advancing check: another player walking into a door stops there; a monster

@@ -395,3 +395,39 @@ TEST(CharacterCreate, AWarpTakesItsNameFromTheMonsterTableOrElseFromTheRecord)
 	kWorld.Manager().Destroy();
 	WipePackKeySet(kKeys);
 }
+
+// The monster table's colour tints a monster: render mode 3 (the body times the colour), the
+// colour's bytes blue, green, red, alpha held in the add colour. The sample wolf's ff8080c0 is a
+// blue-grey tint, not a wash towards white. A player of a tinted race keeps the normal mode.
+TEST(CharacterCreate, TheMonsterTableColourModulatesTheMonster)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	ASSERT_TRUE(InitSodiumOnce());
+	SPackKeySet kKeys;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	uint32_t adwMobKey[4] = {};
+	ProtoWriter::MobTableKey(kKeys, adwMobKey);
+	std::string strProto, strError;
+	ASSERT_TRUE(ProtoWriter::MobProtoBytes({ProtoWriter::MakeMob(101, "Kurt", 0, 0, 1, 0, 0xFF8080C0u)}, adwMobKey, &strProto));
+	ASSERT_TRUE(ProtoWriter::WriteFile("tint_mob_proto", strProto, &strError)) << strError;
+	CPythonNonPlayer kMobs;
+	SetPackKeySource(&kKeys);
+	const bool c_bLoaded = kMobs.LoadNonPlayerData("tint_mob_proto");
+	SetPackKeySource(nullptr);
+	ASSERT_TRUE(c_bLoaded);
+
+	CInstanceBase* pkWolf = kWorld.Spawn(CCharacterWorld::Record(40, 0, 0, CActorInstance::TYPE_ENEMY, 101));
+	ASSERT_TRUE(pkWolf);
+	const CActorInstance& c_rkWolf = pkWolf->GetActorInstanceRef();
+	EXPECT_EQ(c_rkWolf.GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_MODULATE));
+	EXPECT_NEAR(c_rkWolf.GetAddColor().x, 128.0f / 255.0f, 1e-5f);
+	EXPECT_NEAR(c_rkWolf.GetAddColor().y, 128.0f / 255.0f, 1e-5f);
+	EXPECT_NEAR(c_rkWolf.GetAddColor().z, 192.0f / 255.0f, 1e-5f);
+
+	CInstanceBase* pkPlayer = kWorld.Spawn(CCharacterWorld::Record(41, 0, 0, CActorInstance::TYPE_PC, 101));
+	ASSERT_TRUE(pkPlayer);
+	EXPECT_EQ(pkPlayer->GetActorInstanceRef().GetRenderMode(), uint32_t(CActorInstance::RENDER_MODE_NORMAL));
+	kWorld.Manager().Destroy();
+	WipePackKeySet(kKeys);
+}

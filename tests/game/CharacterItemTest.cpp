@@ -1,5 +1,6 @@
 // The item glows of the parts: the refine threshold, the weapon tables, the set and costume
 // effects, their display categories, and one set of glows per slot however often a part changes.
+#include "actor/RaceData.h"
 #include "game/GameSwitches.h"
 #include "game/ItemData.h"
 #include "game/ItemManager.h"
@@ -151,4 +152,36 @@ TEST(CharacterItem, PartChangesLeaveOneSetOfGlowsPerSlot)
 	pk->SetWeapon(0);
 	pk->SetArmor(0);
 	EXPECT_EQ(pk->GetActorInstanceRef().GetAttachingEffectList().size(), c_uStart) << "without the items no glow stays";
+}
+
+// The left-hand glow (the mounted fan's second one): nothing for an effect number without an id,
+// without a left-hand bone or past the table; otherwise one attached record on that bone.
+TEST(CharacterItem, TheLeftWeaponGlowNeedsAnIdAndABone)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CInstanceBase* pk = kWorld.Spawn(CCharacterWorld::Record(600));
+	ASSERT_TRUE(pk);
+	CRaceData* pkRace = nullptr;
+	ASSERT_TRUE(kWorld.Actors().Races().GetRaceDataPointer(1, &pkRace));
+	EXPECT_EQ(pk->AttachLeftWeaponEffect(341), 0u) << "the race names no left-hand bone";
+	pkRace->RegisterAttachingBoneName(CActorInstance::PART_WEAPON_LEFT, "root");
+	CInstanceBase::SetRegisteredEffect(342, "", 0);
+	const struct
+	{
+		const char* c_szName;
+		uint32_t    dwType;
+		bool        bAttached;
+	} c_akCases[] = {
+		{"a registered glow", 341, true},
+		{"a number without an id", 342, false},
+		{"past the table", CInstanceBase::EFFECT_NUM, false},
+	};
+	for (const auto& c : c_akCases)
+	{
+		const size_t   c_uBefore = pk->GetActorInstanceRef().GetAttachingEffectList().size();
+		const uint32_t c_dwID    = pk->AttachLeftWeaponEffect(c.dwType);
+		EXPECT_EQ(c_dwID != 0, c.bAttached) << c.c_szName;
+		EXPECT_EQ(pk->GetActorInstanceRef().GetAttachingEffectList().size(), c_uBefore + (c.bAttached ? 1 : 0)) << c.c_szName;
+	}
 }

@@ -2,6 +2,7 @@
 // maps' mode pairs, the PK modes, the event map, the relation sets, and the leave step.
 #include "tests/game/PlayerTestSupport.h"
 
+#include "actor/RaceManager.h"
 #include "game/InstanceBase.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,36 @@ TEST(PlayerTarget, AGameMasterOfAnotherEmpireIsOfTheSameEmpire)
 		EXPECT_EQ(pkForeign->IsSameEmpire(*pkMain), !c.bAttackable) << c.c_szName << ": both ways";
 		EXPECT_EQ(kWorld.m_kPlayer.IsAttackableInstance(*pkMain, *pkForeign), c.bAttackable) << c.c_szName;
 		EXPECT_EQ(pkForeign->GetNameColorIndex() == 50, c.bAttackable) << c.c_szName << ": the foreign colour";
+	}
+}
+
+// A character of race 30000 is of every empire: the main character of empire 1 counts it as its
+// own, where a character of empire 2 of another race is foreign.
+TEST(PlayerTarget, ACharacterOfRace30000IsOfTheMainCharactersEmpire)
+{
+	CPlayerWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld.m_kCharacters);
+	kWorld.m_kCharacters.Actors().Races().RegisterRaceName(30000, "wolf");
+	CInstanceBase* pkMain = kWorld.SpawnMain();
+	ASSERT_TRUE(pkMain);
+	const struct
+	{
+		const char* c_szName;
+		uint32_t    dwRace;
+		bool        bSame;
+	} c_akCases[] = {
+		{"race 30000 of empire 2", 30000, true},
+		{"race 1 of empire 2", 1, false},
+	};
+	uint32_t dwVID = 2;
+	for (const auto& c : c_akCases)
+	{
+		auto kOther = chartest::CCharacterWorld::Record(dwVID++, 200, 0, CActorInstance::TYPE_NPC, c.dwRace);
+		kOther.m_dwEmpireID = 2;
+		CInstanceBase* pkOther = kWorld.m_kCharacters.Spawn(kOther);
+		ASSERT_TRUE(pkOther) << c.c_szName;
+		ASSERT_NE(pkMain->GetEmpireID(), 2u);
+		EXPECT_EQ(pkMain->IsSameEmpire(*pkOther), c.bSame) << c.c_szName;
 	}
 }
 

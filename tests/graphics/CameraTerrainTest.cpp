@@ -114,18 +114,22 @@ TEST_F(CameraTerrainStep, AGroundBelowTheCandidateLeavesTheEye)
 	ExpectNear(kCamera.GetEye(), c_kEye, "eye");
 }
 
-TEST_F(CameraTerrainStep, TheRayBehindTheEyeKeepsItTwoDistancesInFrontOfTheGround)
+TEST_F(CameraTerrainStep, TheRayFromTheTargetKeepsTheEyeTwoDistancesInFrontOfTheGround)
 {
 	CScriptedGround kGround;
-	const SVector3  c_kEye = kCamera.GetEye(), v = kCamera.GetView();
+	const SVector3  c_kEye = kCamera.GetEye(), v = kCamera.GetView(), c_kUp = kCamera.GetUp(), c_kTarget = kCamera.GetTarget();
 	const float     d      = kCamera.GetCollisionDistance();
-	const SVector3  H      = c_kEye - v * 20.0f;	// met 20 units behind the eye
+	const SVector3  H      = c_kEye + v * 20.0f;	// met 20 units in front of the eye, between it and the character
 	kGround.Answer(false);
 	kGround.Answer(true, H);
 	kCamera.ProcessZoomStep();
+	// The second ray runs from the target to d below the eye (the sixth probe ray), so that the
+	// ground between the character and the eye is met.
 	ASSERT_EQ(kGround.vecRays.size(), 2u);
-	ExpectNear(kGround.vecRays[1].v3RayOrigin, c_kEye, "ray 2 origin");
-	ExpectNear(kGround.vecRays[1].v3RayDirection, -v, "ray 2 direction");
+	const SVector3 c_kToEye = c_kEye - c_kTarget - c_kUp * d;
+	ExpectNear(kGround.vecRays[1].v3RayOrigin, c_kTarget, "ray 6 origin");
+	ExpectNear(kGround.vecRays[1].v3RayDirection, Vec3Normalized(c_kToEye), "ray 6 direction");
+	EXPECT_NEAR(kGround.vecRays[1].fRayLength, Vec3Length(c_kToEye), 1e-2f);
 	EXPECT_TRUE(kGround.vecHeightAt.empty());
 	ExpectNear(kCamera.GetEye(), H + v * (2.0f * d), "eye");
 	EXPECT_EQ(kCamera.GetCollisionState(), 1);

@@ -9,6 +9,7 @@
 #include "game/PythonPlayer.h"
 #include "world/PythonBackground.h"
 #include "tests/game/CharacterHarness.h"
+#include "tools/testserver/GamePackets.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ TEST(NetworkActorRecordTest, CopiesAndMovesAlongItsPath)
 	EXPECT_EQ(kRecord.m_lCurY, 0);
 }
 
-TEST(GameStreamMapLink, EveryEntryIntoLoadingLinksTheMapAgain)
+TEST(GameStreamMapLink, EveryEntryIntoLoadingKeepsTheMapLink)
 {
 	CFlyingManager       kFlights;
 	CPythonBackground    kBackground;
@@ -192,4 +193,28 @@ TEST(GameStreamMapLink, EveryEntryIntoLoadingLinksTheMapAgain)
 	// Clearing the flying objects alone drops the link (the shutdown's order).
 	kFlights.DeleteAllInstances();
 	EXPECT_EQ(kFlights.GetMapLink(), nullptr);
+}
+
+// Entering the loading phase ends every flight and keeps the flying data: the next map's arrows
+// fly from the data loaded before.
+TEST(GameStreamFlights, TheLoadingPhaseEndsTheFlightsAndKeepsTheirData)
+{
+	chartest::CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CFlyingManager& rkFlights = kWorld.Actors().Flights();
+	uint32_t dwID = 0;
+	ASSERT_TRUE(rkFlights.LoadFlyingData("d:/vesk work/effect/arrow.msf", &dwID));
+	ASSERT_NE(rkFlights.CreateFlyInstance(dwID, SVector3(0.0f, 0.0f, 100.0f), CFlyTarget(SVector3(500.0f, 0.0f, 100.0f)), false), nullptr);
+	ASSERT_EQ(rkFlights.GetInstanceCount(), 1u);
+
+	CPythonPlayer        kPlayer;
+	CPythonNetworkStream kStream;
+	for (int iLogin = 0; iLogin < 2; ++iLogin)
+	{
+		kStream.ProcessPacketBytes(fake::Phase(4).data(), 2);
+		EXPECT_EQ(rkFlights.GetInstanceCount(), 0u) << "login " << iLogin;
+		EXPECT_NE(rkFlights.GetFlyingData(dwID), nullptr) << "login " << iLogin;
+		EXPECT_NE(rkFlights.CreateFlyInstance(dwID, SVector3(0.0f, 0.0f, 100.0f), CFlyTarget(SVector3(500.0f, 0.0f, 100.0f)), false), nullptr)
+		    << "login " << iLogin;
+	}
 }

@@ -1,7 +1,7 @@
 // The camera meeting a real map: the map manager answers the camera's ground (ray picks over the
 // terrain march, heights), the ray below the eye lifts a camera that looks up from low over the
-// ground, the ray behind the eye pushes it forward off the ground, and a camera high above meets
-// nothing.
+// ground, the ray from the target to below the eye pushes it forward off the ground, and a camera
+// high above meets nothing.
 #include "graphics/Camera.h"
 #include "graphics/CameraTerrain.h"
 #include "tests/world/MapFrontSupport.h"
@@ -73,21 +73,28 @@ TEST_F(MapCameraTerrain, TheRayBelowTheEyeLiftsALowCameraLookingUp)
 	EXPECT_EQ(m_kCamera.GetPreviousCollisionState(), 1);
 }
 
-TEST_F(MapCameraTerrain, TheRayBehindTheEyePushesASteepCameraOffTheGround)
+TEST_F(MapCameraTerrain, TheRayFromTheTargetPushesALowCameraForwardOffTheGround)
 {
-	// At 75 degrees up from 35 over the ground the ray below the eye (2d along -up, 26 units
-	// down) reaches nothing, the ray behind it (d along -view, 48 units down) meets the ground
-	// about 36 units behind the eye: the eye goes 2d in front of that point.
-	Place(35.0f, 75.0f);
+	// At 20 degrees up from 30 over the ground the ray below the eye lifts it to 2d v.z (34 units)
+	// over the ground; from there the ray from the target to d below the eye still meets the
+	// ground, about 60 units from the eye, between the eye and the character: the eye goes 2d in
+	// front of that point, on towards the target, at the same height over the ground.
+	Place(30.0f, 20.0f);
 	const SVector3 c_kEye = m_kCamera.GetEye(), v = m_kCamera.GetView();
 	const float    d      = m_kCamera.GetCollisionDistance();
 	m_kCamera.ProcessZoomStep();
 	EXPECT_EQ(m_kCamera.GetCollisionState(), 1);
-	const float c_fBack = 35.0f / v.z;	// from the eye to the ground along -view
-	const SVector3 c_kExpected = c_kEye - v * c_fBack + v * (2.0f * d);
-	EXPECT_NEAR(m_kCamera.GetEye().z, c_kExpected.z, 6.0f);	// the march finds the ground within its step
-	EXPECT_NEAR(m_kCamera.GetEye().y, c_kExpected.y, 6.0f);
-	EXPECT_GT(m_kCamera.GetEye().z, m_fGround + 60.0f);
+	EXPECT_NEAR(m_kCamera.GetEye().z, m_fGround + 2.0f * d * v.z, 6.0f);	// the march finds the ground within its step
+	EXPECT_GT(m_kCamera.GetEye().y, c_kEye.y + 100.0f) << "moved forward, toward the character";
+	EXPECT_NEAR(m_kCamera.GetEye().x, c_kEye.x, 1e-2f);
+
+	// Steep and higher: neither ray meets the ground (the ray behind the eye would have).
+	Place(35.0f, 75.0f);
+	const SVector3 c_kSteep = m_kCamera.GetEye();
+	m_kCamera.ProcessZoomStep();
+	EXPECT_EQ(m_kCamera.GetCollisionState(), 0);
+	EXPECT_NEAR(m_kCamera.GetEye().y, c_kSteep.y, 1e-2f);
+	EXPECT_NEAR(m_kCamera.GetEye().z, c_kSteep.z, 1e-2f);
 }
 
 TEST_F(MapCameraTerrain, ACameraHighAboveMeetsNothing)
