@@ -12,6 +12,7 @@
 #include "base/ResourceManager.h"
 #include "base/Timer.h"
 #include "graphics/AttributeInstance.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
 #include "model/GraphicThing.h"
 
@@ -24,11 +25,12 @@ namespace
 
 	uint32_t NowMs() { return CTimer::IsInstance() ? CTimer::Instance().GetMilliseconds() : 0; }
 
-	// Adds the step's duration to its profiling counter; reads no clock while profiling is off.
+	// Adds the step's duration to its profiling counter while the user asked for the character
+	// steps (K4_CPU_STEPS); reads no clock otherwise.
 	class CStepTimer
 	{
 	public:
-		explicit CStepTimer(const char* c_szZone) : m_c_szZone(c_szZone), m_qwStart(IsProfilerOn() ? ProfileNow() : 0) {}
+		explicit CStepTimer(const char* c_szZone) : m_c_szZone(c_szZone), m_qwStart(IsProfilerOn() && CGraphicDevice::IsCpuStepsOn() ? ProfileNow() : 0) {}
 		~CStepTimer()
 		{
 			if (m_qwStart)

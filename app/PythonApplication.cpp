@@ -350,6 +350,7 @@ bool CPythonApplication::CreateDevice(int32_t iWidth, int32_t iHeight)
 	m_kSystems->m_kGraphicDevice.SetAntiAliasLevel(c_rkConfig.iAntiAlias, c_rkConfig.bAntiAliasChosen);
 	CGraphicDevice::SetGameOptions(c_rkConfig.iVsync != 0, c_rkConfig.iAniso != 0, c_rkConfig.iGpuSkin != 0, c_rkConfig.iSharpen,
 		c_rkConfig.iIconSharp != 0);
+	CGraphicBase::ms_iTextureQuality = c_rkConfig.iTexQuality;	// read by every texture load after
 
 	// A game smaller than a scaled window is drawn at its own size and stretched to the window.
 	int iClientWidth = 0, iClientHeight = 0;

@@ -95,6 +95,7 @@ public:
 	void  SetEventCamera(const SCameraSetting& c_rkSetting) override { m_kCamera.SetEventCamera(c_rkSetting); }
 	void  BlendEventCamera(const SCameraSetting& c_rkSetting, float fBlendTime) override { m_kCamera.BlendEventCamera(c_rkSetting, fBlendTime); }
 	void  RestoreEventCamera() override { m_kCamera.RestoreEventCamera(); }
+	bool  GetScreenSize(int32_t* piWidth, int32_t* piHeight) const override { *piWidth = m_iScreenWidth; *piHeight = m_iScreenHeight; return true; }
 	void  OnImeUpdate(intptr_t a, intptr_t b, intptr_t c) override;
 	void  OnImeTab(intptr_t a, intptr_t b, intptr_t c) override;
 	int   OnImeReturn(intptr_t a, intptr_t b, intptr_t c) override;

@@ -16,7 +16,7 @@
 #include "ui/WindowManager.h"
 #include "world/PythonBackground.h"
 
-#include "app/SpecularTransform.h"
+#include "graphics/SpecularTransform.h"
 #include "app/WebBrowser.h"
 #include "base/Profiler.h"
 #include "graphics/GraphicDevice.h"

@@ -6,6 +6,7 @@
 #include "base/ByteReader.h"
 #include "base/Debug.h"
 #include "base/FileUtil.h"
+#include "effect/EffectCategory.h"
 #include "effect/EffectManager.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/GraphicDevice.h"
@@ -354,6 +355,9 @@ void CPythonSystem::LoadConfigText(const char* c_pcText, size_t uSize)
 	__MigrateToastMask(toastVersion);
 	m_kAppliedConfig = m_kConfig;
 	PublishGameSwitches();
+	// The effect options the player switched off stay off after a restart.
+	for (int i = 0; i < EFFECT_FLAG_COUNT; ++i)
+		SetEffectCategoryVisible(uint32_t(i), m_kConfig.abEffect[i]);
 }
 
 void CPythonSystem::PublishGameSwitches() const

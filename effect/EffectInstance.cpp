@@ -54,6 +54,12 @@ void CEffectInstance::Delete(CEffectInstance* pkInstance)
 	GetPool().Free(pkInstance);
 }
 
+void CEffectInstance::SetGlobalMatrix(const SMatrix& c_rkMatrix)
+{
+	m_kGlobalMatrix = c_rkMatrix;
+	UpdateCullingSphere();
+}
+
 void CEffectInstance::GetBoundingSphere(SVector3* pv3Center, float* pfRadius)
 {
 	*pv3Center = m_v3BoundingSphereCenter + SVector3(m_kGlobalMatrix.m[3][0], m_kGlobalMatrix.m[3][1], m_kGlobalMatrix.m[3][2]);

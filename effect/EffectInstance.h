@@ -52,7 +52,7 @@ public:
 	const CEffectData* GetEffectDataPointer() const { return m_pkEffectData; }
 	SMatrix&       GetGlobalMatrix()       { return m_kGlobalMatrix; }
 	const SMatrix& GetGlobalMatrix() const { return m_kGlobalMatrix; }
-	void           SetGlobalMatrix(const SMatrix& c_rkMatrix) { m_kGlobalMatrix = c_rkMatrix; }
+	void           SetGlobalMatrix(const SMatrix& c_rkMatrix);	// and moves the culling sphere with it
 	uint8_t  GetCategory() const           { return m_byCategory; }
 	void     SetCategory(uint8_t byCategory) { m_byCategory = byCategory; }
 	bool     IsHidden() const              { return m_bHidden; }

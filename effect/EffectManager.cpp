@@ -303,7 +303,6 @@ void CEffectManager::SetEffectInstanceGlobalMatrix(const SMatrix& c_rkMatrix)
 	if (!m_pkSelectedInstance)
 		return;
 	m_pkSelectedInstance->SetGlobalMatrix(c_rkMatrix);
-	m_pkSelectedInstance->UpdateCullingSphere();
 }
 
 void CEffectManager::SetEffectInstancePosition(const SVector3& c_rkPosition)

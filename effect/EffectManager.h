@@ -124,6 +124,9 @@ struct SEffectMeshMergeStats { uint32_t dwRecords = 0, dwDraws = 0, dwVertices =
 const SEffectMeshMergeStats& GetEffectMeshMergeStats();
 // Merged meshes are instanced: the bridge offers it and K4_EFFECT_NOINSTANCING is off.
 bool IsEffectMeshInstancing();
+// Tests: K4_EFFECT_RENDER_MT and K4_EFFECT_MERGE of "bgfx.ini" are read again at their next use
+// (the client reads them once, on the main thread, before drawing with them).
+void ReadEffectRenderSwitchesAgain();
 
 // The pool clean-up at the end of the run, after CEffectManager::Destroy.
 void DestroyEffectPools();

@@ -3,6 +3,8 @@
 #include "base/TextFileLoader.h"
 #include "base/PathStrings.h"
 
+#include <algorithm>
+
 void CEffectMeshScript::OnClear()
 {
 	m_isMeshAnimationLoop      = 0;
@@ -31,13 +33,15 @@ bool CEffectMeshScript::OnLoadScript(CTextFileLoader& rkLoader)
 	uint32_t dwElementCount = 0;
 	if (!rkLoader.GetTokenDoubleWord("meshelementcount", &dwElementCount))
 		return false;
-	// The count sizes the list: it may not name children the group does not have.
-	if (dwElementCount > rkLoader.GetChildNodeCount())
-		return false;
+	// The list holds the records the group has, at most the count: a count above the child groups
+	// (two billion in a damaged file) sizes nothing beyond them, the records that exist are read
+	// and kept, and the load reports the missing ones.
+	const uint32_t c_dwChildren = uint32_t(rkLoader.GetChildNodeCount());
+	const uint32_t c_dwRecords  = std::min(dwElementCount, c_dwChildren);
 	m_kVec_kMeshData.clear();
-	m_kVec_kMeshData.resize(dwElementCount);
+	m_kVec_kMeshData.resize(c_dwRecords);
 
-	for (uint32_t i = 0; i < dwElementCount; ++i)
+	for (uint32_t i = 0; i < c_dwRecords; ++i)
 	{
 		if (!rkLoader.SetChildNodeByIndex(i))
 			return false;
@@ -64,7 +68,7 @@ bool CEffectMeshScript::OnLoadScript(CTextFileLoader& rkLoader)
 		if (!ReadTimeEventTable(rkLoader, "timeeventalpha", &rkData.kTimeEventAlpha))
 			rkData.kTimeEventAlpha.clear();
 	}
-	return true;
+	return dwElementCount <= c_dwChildren;
 }
 
 bool CEffectMeshScript::GetBillboardType(size_t uIndex, uint8_t* pbyType) const

@@ -35,16 +35,21 @@ namespace
 		return c_bOn;
 	}
 
+	// The two switches of the drawing, read at their first use: -1 not read yet.
+	int s_iRenderMT = -1, s_iMerge = -1;
+
 	bool IsRenderMTOn()
 	{
-		static const bool s_bOn = ReadSwitchOnce("K4_EFFECT_RENDER_MT", "[BGFX] paralel efekt cizim hazirligi: %s (bgfx.ini K4_EFFECT_RENDER_MT)");
-		return s_bOn;
+		if (s_iRenderMT < 0)
+			s_iRenderMT = ReadSwitchOnce("K4_EFFECT_RENDER_MT", "[BGFX] paralel efekt cizim hazirligi: %s (bgfx.ini K4_EFFECT_RENDER_MT)") ? 1 : 0;
+		return s_iRenderMT != 0;
 	}
 
 	bool IsMergeOn()
 	{
-		static const bool s_bOn = ReadSwitchOnce("K4_EFFECT_MERGE", "[BGFX] toplamali efekt birlestirme: %s (bgfx.ini K4_EFFECT_MERGE)");
-		return s_bOn;
+		if (s_iMerge < 0)
+			s_iMerge = ReadSwitchOnce("K4_EFFECT_MERGE", "[BGFX] toplamali efekt birlestirme: %s (bgfx.ini K4_EFFECT_MERGE)") ? 1 : 0;
+		return s_iMerge != 0;
 	}
 
 	// K4_EFFECT_NOINSTANCING (environment or "bgfx.ini", default 0): merged meshes take the
@@ -150,6 +155,12 @@ namespace
 const SEffectMeshMergeStats& GetEffectMeshMergeStats()
 {
 	return s_kMergeStats;
+}
+
+void ReadEffectRenderSwitchesAgain()
+{
+	s_iRenderMT = -1;
+	s_iMerge    = -1;
 }
 
 bool IsEffectMeshInstancing()

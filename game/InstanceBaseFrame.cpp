@@ -7,6 +7,7 @@
 #include "base/Timer.h"
 #include "game/PythonCharacterManager.h"
 #include "graphics/CollisionInstance.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/Screen.h"
 #include "graphics/StateManager.h"
 #include "model/GrannyLODController.h"
@@ -26,11 +27,12 @@ namespace
 	constexpr float    c_fShadowRange               = 2500.0f;
 
 	// Times one step of the frame update into the manager's step table while the profiler
-	// samples this thread; reads no clock otherwise.
+	// samples this thread and the user asked for the steps (K4_CPU_STEPS); reads no clock
+	// otherwise.
 	class CFrameStep
 	{
 	public:
-		explicit CFrameStep(uint32_t uStep) : m_uStep(uStep), m_qwStart(IsProfilerOn() ? ProfileNow() : 0) {}
+		explicit CFrameStep(uint32_t uStep) : m_uStep(uStep), m_qwStart(IsProfilerOn() && CGraphicDevice::IsCpuStepsOn() ? ProfileNow() : 0) {}
 		~CFrameStep()
 		{
 			if (m_qwStart)

@@ -38,7 +38,7 @@ bool PrepareCompressedImage(uint32_t uSize, const void* c_pvData, SPreparedImage
 	if (ReadImageLayout(c_pvData, uSize, &k) != IMAGE_LAYOUT_OK || k.dwFourCC == 0)
 		return false;
 	if (!Bgfx::CreateCompressedTexture(k.dwFourCC, k.uWidth, k.uHeight, k.uLevels, static_cast<const uint8_t*>(c_pvData) + k.uDataOffset,
-		    k.uDataSize, IsSpecialTexturePath(c_szFileName, k.uLevels), k.uLevelPrefix, &pkOut->kData))
+		    k.uDataSize, GetTopLevelsToSkip(c_szFileName, k.uLevels, k.uWidth, k.uHeight), k.uLevelPrefix, &pkOut->kData))
 		return false;
 	pkOut->uImageWidth  = k.uWidth;
 	pkOut->uImageHeight = k.uHeight;

@@ -38,6 +38,7 @@ uint32_t CGraphicBase::ms_dwClearColor = 0;
 float    CGraphicBase::ms_fClearDepth = 1.0f;
 uint32_t CGraphicBase::ms_dwDiffuseColor = 0xFFFFFFFF;
 bool     CGraphicBase::ms_bLowTextureMemory = false;
+int32_t  CGraphicBase::ms_iTextureQuality = 0;
 bool     CGraphicBase::ms_bForceFirstLOD = false;
 bool     CGraphicBase::ms_bForceLastLOD = false;
 

@@ -77,6 +77,7 @@ public:
 	static float    ms_fClearDepth;
 	static uint32_t ms_dwDiffuseColor;
 	static bool     ms_bLowTextureMemory;
+	static int32_t  ms_iTextureQuality;	// TEX_QUALITY, set at device creation (GetTopLevelsToSkip)
 	static bool     ms_bForceFirstLOD;
 	static bool     ms_bForceLastLOD;
 };

@@ -4,6 +4,7 @@
 #include "base/BgfxIni.h"
 #include "base/Debug.h"
 #include "graphics/StateManager.h"
+#include "script/PythonUtils.h"
 #include "render_bridge/BgfxBridge.h"
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxBuffer.h"
@@ -27,41 +28,79 @@ namespace
 		{0, 2, 1, 2, 3, 1},
 		{0, 1, 2, 1, 3, 2, 2, 0, 6, 0, 4, 6, 0, 1, 4, 1, 5, 4, 1, 3, 5, 3, 7, 5, 3, 2, 7, 2, 6, 7, 4, 5, 6, 5, 7, 6}};
 
+	// Slice j of a ring lies at θ = π/2 − j · 2π / n: the first slice on +y, turning clockwise.
+	float SliceAngle(int j, int iSlices) { return c_fPi / 2.0f - float(j) * 2.0f * c_fPi / float(iSlices); }
+
+	// Two triangles per slice between the rings starting at indices a and b (n vertices each).
+	void JoinRings(uint16_t a, uint16_t b, int iSlices, std::vector<uint16_t>* pvecI)
+	{
+		for (int j = 0; j < iSlices; ++j)
+		{
+			const uint16_t t = uint16_t(a + j), tn = uint16_t(a + (j + 1) % iSlices);
+			const uint16_t f = uint16_t(b + j), fn = uint16_t(b + (j + 1) % iSlices);
+			pvecI->insert(pvecI->end(), {t, tn, f, tn, fn, f});
+		}
+	}
+
+	// The debug sphere: a pole, m − 1 rings of n vertices and the other pole; fans close the
+	// poles (2 + (m − 1) · n vertices, 2 · n · (m − 1) triangles).
 	void Sphere(float fRadius, int iSlices, int iStacks, std::vector<SPNVertex>* pvecV, std::vector<uint16_t>* pvecI)
 	{
-		for (int st = 0; st <= iStacks; ++st)
+		pvecV->push_back(SPNVertex{0.0f, 0.0f, fRadius, 0.0f, 0.0f, 1.0f});
+		for (int i = 1; i < iStacks; ++i)
 		{
-			const float fPhi = c_fPi * float(st) / float(iStacks);
-			for (int sl = 0; sl <= iSlices; ++sl)
+			const float fPhi = c_fPi * float(i) / float(iStacks);
+			for (int j = 0; j < iSlices; ++j)
 			{
-				const float fTheta = 2.0f * c_fPi * float(sl) / float(iSlices);
-				const float nx = std::sin(fPhi) * std::cos(fTheta), ny = std::sin(fPhi) * std::sin(fTheta), nz = std::cos(fPhi);
+				const float fTheta = SliceAngle(j, iSlices);
+				const float nx = std::cos(fTheta) * std::sin(fPhi), ny = std::sin(fTheta) * std::sin(fPhi), nz = std::cos(fPhi);
 				pvecV->push_back(SPNVertex{nx * fRadius, ny * fRadius, nz * fRadius, nx, ny, nz});
 			}
 		}
-		for (int st = 0; st < iStacks; ++st)
-			for (int sl = 0; sl < iSlices; ++sl)
-			{
-				const uint16_t a = uint16_t(st * (iSlices + 1) + sl), b = uint16_t(a + iSlices + 1);
-				pvecI->insert(pvecI->end(), {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)});
-			}
+		pvecV->push_back(SPNVertex{0.0f, 0.0f, -fRadius, 0.0f, 0.0f, -1.0f});
+		const uint16_t c_wBottom = uint16_t(pvecV->size() - 1);
+		for (int j = 0; j < iSlices; ++j)
+			pvecI->insert(pvecI->end(), {uint16_t(0), uint16_t(1 + (j + 1) % iSlices), uint16_t(1 + j)});
+		for (int i = 1; i + 1 < iStacks; ++i)
+			JoinRings(uint16_t(1 + (i - 1) * iSlices), uint16_t(1 + i * iSlices), iSlices, pvecI);
+		const uint16_t c_wLast = uint16_t(1 + (iStacks - 2) * iSlices);
+		for (int j = 0; j < iSlices; ++j)
+			pvecI->insert(pvecI->end(), {uint16_t(c_wLast + j), uint16_t(c_wLast + (j + 1) % iSlices), c_wBottom});
 	}
 
-	void Cylinder(float fRadius, float fLength, int iSlices, int iStacks, std::vector<SPNVertex>* pvecV, std::vector<uint16_t>* pvecI)
+	// The debug cylinder along z from −l/2 to +l/2, radius r1 at the bottom and r2 at the top:
+	// the bottom centre and cap ring, m + 1 side rings, the top cap ring and centre
+	// (2 + (m + 3) · n vertices, 2 · n · (m + 1) triangles).
+	void Cylinder(float fRadius1, float fRadius2, float fLength, int iSlices, int iStacks, std::vector<SPNVertex>* pvecV,
+	              std::vector<uint16_t>* pvecI)
 	{
-		for (int st = 0; st <= iStacks; ++st)
-			for (int sl = 0; sl <= iSlices; ++sl)
+		const float c_fHalf = fLength / 2.0f;
+		auto ring = [&](float fRadius, float z, bool bCap, float nz)
+		{
+			for (int j = 0; j < iSlices; ++j)
 			{
-				const float fTheta = 2.0f * c_fPi * float(sl) / float(iSlices);
-				const float nx = std::cos(fTheta), ny = std::sin(fTheta);
-				pvecV->push_back(SPNVertex{nx * fRadius, ny * fRadius, fLength * (float(st) / float(iStacks) - 0.5f), nx, ny, 0.0f});
+				const float fTheta = SliceAngle(j, iSlices), c = std::cos(fTheta), s = std::sin(fTheta);
+				pvecV->push_back(bCap ? SPNVertex{fRadius * c, fRadius * s, z, 0.0f, 0.0f, nz} : SPNVertex{fRadius * c, fRadius * s, z, c, s, 0.0f});
 			}
-		for (int st = 0; st < iStacks; ++st)
-			for (int sl = 0; sl < iSlices; ++sl)
-			{
-				const uint16_t a = uint16_t(st * (iSlices + 1) + sl), b = uint16_t(a + iSlices + 1);
-				pvecI->insert(pvecI->end(), {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)});
-			}
+		};
+		pvecV->push_back(SPNVertex{0.0f, 0.0f, -c_fHalf, 0.0f, 0.0f, -1.0f});
+		ring(fRadius1, -c_fHalf, true, -1.0f);
+		for (int i = 0; i <= iStacks; ++i)
+		{
+			const float t = float(i) / float(iStacks);
+			ring(fRadius1 + (fRadius2 - fRadius1) * t, t * fLength - c_fHalf, false, 0.0f);
+		}
+		ring(fRadius2, c_fHalf, true, 1.0f);
+		pvecV->push_back(SPNVertex{0.0f, 0.0f, c_fHalf, 0.0f, 0.0f, 1.0f});
+		const uint16_t c_wTopCentre = uint16_t(pvecV->size() - 1);
+		for (int j = 0; j < iSlices; ++j)
+			pvecI->insert(pvecI->end(), {uint16_t(0), uint16_t(1 + (j + 1) % iSlices), uint16_t(1 + j)});
+		const uint16_t c_wSide = uint16_t(1 + iSlices);
+		for (int i = 0; i < iStacks; ++i)
+			JoinRings(uint16_t(c_wSide + i * iSlices), uint16_t(c_wSide + (i + 1) * iSlices), iSlices, pvecI);
+		const uint16_t c_wTop = uint16_t(c_wSide + (iStacks + 1) * iSlices);
+		for (int j = 0; j < iSlices; ++j)
+			pvecI->insert(pvecI->end(), {uint16_t(c_wTop + j), uint16_t(c_wTop + (j + 1) % iSlices), c_wTopCentre});
 	}
 }
 
@@ -79,6 +118,7 @@ int CGraphicDevice::Create(void* pvWindow, int iWidth, int iHeight)
 	if (!Bgfx::Init(pvWindow, iWidth, iHeight, true))
 		return CREATE_BRIDGE_FAILED;
 	m_bCreated = true;
+	SetCpuStepMeasurement(Bgfx::IsCpuStepsOn());	// K4_CPU_STEPS: the script calls' steps too
 	ms_iBackBufferWidth = iWidth;
 	ms_iBackBufferHeight = iHeight;
 	ms_dwMaxVertexShaderConstants = 64;
@@ -110,7 +150,7 @@ void CGraphicDevice::__CreateDebugMeshes()
 	ms_pkSphereMesh = CreateVertexIndexBufferPair(vecV, vecI);
 	vecV.clear();
 	vecI.clear();
-	Cylinder(1.0f, 1.0f, 8, 8, &vecV, &vecI);
+	Cylinder(1.0f, 1.0f, 1.0f, 8, 8, &vecV, &vecI);
 	ms_pkCylinderMesh = CreateVertexIndexBufferPair(vecV, vecI);
 }
 
@@ -173,7 +213,10 @@ void CGraphicDevice::Destroy()
 	delete ms_pvecMatrixStack;
 	ms_pvecMatrixStack = nullptr;
 	if (m_bCreated)
+	{
+		SetCpuStepMeasurement(false);
 		Bgfx::Shutdown();
+	}
 	m_bCreated = false;
 	ms_uPDTRingPosition = 0;
 }

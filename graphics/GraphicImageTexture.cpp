@@ -89,7 +89,7 @@ bool CGraphicImageTexture::__CreateFromBlocks(const SImageLayout& c_rkLayout, co
 {
 	SBgfxTexture* pk = Bgfx::CreateTextureFromMips(c_rkLayout.dwFourCC, c_rkLayout.uWidth, c_rkLayout.uHeight, c_rkLayout.uLevels,
 		static_cast<const uint8_t*>(c_pvData) + c_rkLayout.uDataOffset, c_rkLayout.uDataSize,
-		IsSpecialTexturePath(m_strFileName.c_str(), c_rkLayout.uLevels), m_strFileName.c_str(), c_rkLayout.uLevelPrefix);
+		GetTopLevelsToSkip(m_strFileName.c_str(), c_rkLayout.uLevels, c_rkLayout.uWidth, c_rkLayout.uHeight), m_strFileName.c_str(), c_rkLayout.uLevelPrefix);
 	if (!pk)
 		return false;
 	DestroyDeviceObjects();
@@ -197,12 +197,34 @@ void SetTextureStage(const CGraphicTexture* c_pkTexture, uint32_t dwStage)
 
 bool GetGraphicsOptionFlag() { return CGraphicBase::ms_bLowTextureMemory; }
 
+namespace
+{
+	std::string NormalizedTextureName(const char* c_szFileName)
+	{
+		std::string strName(c_szFileName, std::find(c_szFileName, c_szFileName + 255, '\0'));
+		for (char& c : strName)
+			c = c == '\\' ? '/' : char(std::tolower(uint8_t(c)));
+		return strName;
+	}
+}
+
 uint32_t IsSpecialTexturePath(const char* c_szFileName, uint32_t uLevels)
 {
 	if (!GetGraphicsOptionFlag() || uLevels <= 1 || !c_szFileName)
 		return 0;
-	std::string strName(c_szFileName, std::find(c_szFileName, c_szFileName + 255, '\0'));
-	for (char& c : strName)
-		c = c == '\\' ? '/' : char(std::tolower(uint8_t(c)));
+	const std::string strName = NormalizedTextureName(c_szFileName);
 	return strName.rfind("d:/vesk work/", 0) == 0 && strName.find("/ui/") == std::string::npos ? 1 : 0;
+}
+
+uint32_t GetTopLevelsToSkip(const char* c_szFileName, uint32_t uLevels, uint32_t uWidth, uint32_t uHeight)
+{
+	const uint32_t c_uSpecial = IsSpecialTexturePath(c_szFileName, uLevels);
+	const uint32_t c_uQuality = uint32_t(std::clamp(CGraphicBase::ms_iTextureQuality, 0, 2));
+	if (c_uQuality == 0 || uLevels <= 1 || !c_szFileName || NormalizedTextureName(c_szFileName).find("/ui/") != std::string::npos)
+		return c_uSpecial;
+	// The interface is drawn pixel for pixel; a small texture has little to give.
+	uint32_t uSkip = 0;
+	while (uSkip < c_uQuality && uSkip + 1 < uLevels && (std::min(uWidth, uHeight) >> (uSkip + 1)) >= 256)
+		++uSkip;
+	return std::max(uSkip, c_uSpecial);
 }

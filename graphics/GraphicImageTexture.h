@@ -60,3 +60,7 @@ bool GetGraphicsOptionFlag();
 // Leading levels a texture drops: 1 for a multi-level world texture under "d:/vesk work/" (and
 // outside a "/ui/" folder) on a low-texture-memory device, else 0.
 uint32_t IsSpecialTexturePath(const char* c_szFileName, uint32_t uLevels);
+// The top levels a loaded block-compressed chain drops: those of IsSpecialTexturePath, or more by
+// the global texture quality (0 every level; 1 and 2 drop up to that many levels of a texture
+// outside the interface while its shorter side stays at least 256).
+uint32_t GetTopLevelsToSkip(const char* c_szFileName, uint32_t uLevels, uint32_t uWidth, uint32_t uHeight);

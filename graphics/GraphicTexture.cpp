@@ -68,3 +68,5 @@ bool CGraphicTexture::CreateFromPixels(uint32_t uWidth, uint32_t uHeight, const 
 	m_bEmpty    = false;
 	return true;
 }
+
+uint32_t CGraphicTexture::GetDeviceWidth() const { return m_pkTexture ? m_pkTexture->GetWidth() : 0; }

@@ -25,6 +25,9 @@ public:
 	int32_t       GetImageDescWidth() const  { return m_iWidth; }
 	int32_t       GetImageDescHeight() const { return m_iHeight; }
 	SBgfxTexture* GetBridgeTexture() const   { return m_pkTexture; }
+	// The width the device holds: the image's, or less where the texture quality left out its
+	// largest levels; 0 without a device texture.
+	uint32_t      GetDeviceWidth() const;
 	// The bridge frees the CPU copy of the levels (after a pending upload): no more locks come.
 	void          ReleaseCpuCopy();
 

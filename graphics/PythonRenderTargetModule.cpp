@@ -3,6 +3,7 @@
 #include "graphics/PythonGraphicModules.h"
 
 #include "graphics/RenderTargetManager.h"
+#include "script/AbstractApplication.h"
 #include "script/PythonUtils.h"
 
 namespace
@@ -81,8 +82,13 @@ namespace
 		const char* c_szFileName = nullptr;
 		if (!Target(poArgs, &pk) || !__GetTupleStringArgument(poArgs, 1, &c_szFileName))
 			return K4Py_BadArgument();
+		// Scaled to the screen size the application was created with; the back buffer's size
+		// only without an application.
+		int32_t iWidth = CGraphicBase::ms_iWidth, iHeight = CGraphicBase::ms_iHeight;
+		if (IAbstractApplication::IsInstance())
+			IAbstractApplication::Instance().GetScreenSize(&iWidth, &iHeight);
 		if (pk)
-			pk->SetBackground(c_szFileName, float(CGraphicBase::ms_iWidth), float(CGraphicBase::ms_iHeight));
+			pk->SetBackground(c_szFileName, float(iWidth), float(iHeight));
 		return K4Py_BuildNone();
 	}
 

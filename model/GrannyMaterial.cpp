@@ -5,6 +5,7 @@
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
 #include "graphics/GraphicImageTexture.h"
+#include "graphics/SpecularTransform.h"
 #include "graphics/StateManager.h"
 #include "graphics/StateSaveGuard.h"
 #include "model/K4GContainer.h"
@@ -16,7 +17,6 @@ namespace
 {
 	std::string s_strTextureFolder;
 	float       s_afSpecularColor[3] = {1.0f, 1.0f, 1.0f};
-	std::array<CGraphicImage*, 256> s_apkSphereMap = {};
 
 	// The states a specular pass changed, put back by RestoreSpecular after the draw.
 	CStateSaveGuard& SpecularStates()
@@ -69,14 +69,6 @@ void GetSpecularColor(float* pr, float* pg, float* pb)
 	*pr = s_afSpecularColor[0];
 	*pg = s_afSpecularColor[1];
 	*pb = s_afSpecularColor[2];
-}
-
-void SetSphereMapImage(uint8_t bySphereMap, CGraphicImage* pkImage)
-{
-	if (pkImage)
-		pkImage->AddRef();
-	ReleaseReference(s_apkSphereMap[bySphereMap]);
-	s_apkSphereMap[bySphereMap] = pkImage;
 }
 
 CGrannyMaterial::CGrannyMaterial() = default;
@@ -180,33 +172,42 @@ void CGrannyMaterial::RestorePlain(CGrannyMaterial* pk)
 		STATEMANAGER.SetRenderState(D3DRS_CULLMODE, pk->m_dwSavedCull);
 }
 
-// Stage 1 adds the sphere map, looked up by the camera-space reflection vector through a
-// transform that maps it into 0..1, weighted by the texture factor's alpha (the power); while
-// alpha blending is on the pair draws as the plain one.
+// Stage 0 modulates the texture by the diffuse colour and its alpha by the strength (the texture
+// factor's alpha); stage 1 adds the sphere map, looked up by the camera-space reflection vector
+// moved by the frame's specular offsets (wrapped), weighted by that alpha. While alpha blending
+// is on the pair draws as the plain one.
 void CGrannyMaterial::ApplySpecular(CGrannyMaterial* pk)
 {
 	ApplyPlain(pk);
 	pk->m_bSpecularActive = STATEMANAGER.GetRenderState(D3DRS_ALPHABLENDENABLE) == 0;
 	if (!pk->m_bSpecularActive)
 		return;
-	CGraphicImage* pkSphere = s_apkSphereMap[pk->m_bySphereMap];
-	CGraphicImageTexture* pkTexture = pkSphere ? pkSphere->GetTexturePointer() : nullptr;
-	STATEMANAGER.SetTexture(1, pkTexture ? pkTexture->GetBridgeTexture() : nullptr);
+	CGraphicTexture* pkSphere = pk->m_bySphereMap < SPHERE_MAP_INSTANCE_COUNT ? GetSphereMapInstances()[pk->m_bySphereMap].GetTexturePointer() : nullptr;
+	STATEMANAGER.SetTexture(1, pkSphere ? pkSphere->GetBridgeTexture() : nullptr);
+	STATEMANAGER.SetRenderState(D3DRS_TEXTUREFACTOR, PackColorARGBClamped(s_afSpecularColor[0], s_afSpecularColor[1], s_afSpecularColor[2], pk->m_fSpecularPower));
 	CStateSaveGuard& rkStates = SpecularStates();
-	rkStates.SaveRenderState(D3DRS_TEXTUREFACTOR, PackColorARGBClamped(s_afSpecularColor[0], s_afSpecularColor[1], s_afSpecularColor[2], pk->m_fSpecularPower));
-	static const SMatrix c_kSphere = {{{0.5f, 0.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.0f, 1.0f}}};
-	rkStates.SaveTransform(D3DTS_TEXTURE1, &c_kSphere);
-	rkStates.SaveTextureStageStates(1, {{D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR | 1},
-	                                    {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2}, {D3DTSS_COLOROP, D3DTOP_BLENDFACTORALPHA},
-	                                    {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_CURRENT},
-	                                    {D3DTSS_ALPHAOP, D3DTOP_SELECTARG2}, {D3DTSS_ALPHAARG2, D3DTA_CURRENT}});
+	rkStates.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+	rkStates.SaveTextureStageStates(0, {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_MODULATE},
+	                                    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_TFACTOR}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE}});
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATEALPHA_ADDCOLOR);
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+	STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+	STATEMANAGER.SetTransform(D3DTS_TEXTURE1, &GetSphereMapMatrix());
+	rkStates.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+	rkStates.SaveSamplerStates(1, {{D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP}});
 }
 
+// Puts the saved states back and switches stage 1 off; the sphere map leaves stage 1 so that no
+// draw after keeps naming its texture.
 void CGrannyMaterial::RestoreSpecular(CGrannyMaterial* pk)
 {
 	if (pk->m_bSpecularActive)
 	{
 		SpecularStates().Restore();
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+		STATEMANAGER.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 		STATEMANAGER.SetTexture(1, nullptr);
 		pk->m_bSpecularActive = false;
 	}

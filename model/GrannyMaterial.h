@@ -21,8 +21,9 @@ void               SetModelTextureFolder(const std::string& c_strFolder);
 void SetSpecularColor(float r, float g, float b);
 void GetSpecularColor(float* pr, float* pg, float* pb);
 
-// Sphere-map images by number for the specular pair; a number without an image leaves stage 1 empty.
-void SetSphereMapImage(uint8_t bySphereMap, CGraphicImage* pkImage);	// holds a reference; null clears
+// The specular pair binds the sphere map of the material's number from the graphics core's table
+// of sphere-map instances (GetSphereMapInstances, filled by the application at its creation); a
+// number without an image leaves stage 1 empty.
 
 struct SMaterialData
 {

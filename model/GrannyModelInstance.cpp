@@ -464,6 +464,7 @@ void CGrannyModelInstance::__RenderMeshList(bool bSkinned, int iType, bool bAppl
 				pkMaterial->Apply();
 			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c_pkMesh->GetVertexBase(), c_pkMesh->GetVertexCount(), c_rkGroup.dwStartIndex, c_rkGroup.dwTriangleCount);
 			s_dwDrawnTriangles += c_rkGroup.dwTriangleCount;
+			CGraphicBase::ms_dwFaceCount += c_rkGroup.dwTriangleCount;	// the scene's face count (app.GetFaceCount)
 			if (pkMaterial)
 				pkMaterial->Restore();
 		}
@@ -538,6 +539,7 @@ void CGrannyModelInstance::RenderLightmapped()
 			SetTextureStageFromImage(c_pkMaterial, 1, 1);
 			STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c_pkMesh->GetVertexBase(), c_pkMesh->GetVertexCount(), c_rkGroup.dwStartIndex, c_rkGroup.dwTriangleCount);
 			s_dwDrawnTriangles += c_rkGroup.dwTriangleCount;
+			CGraphicBase::ms_dwFaceCount += c_rkGroup.dwTriangleCount;	// the scene's face count (app.GetFaceCount)
 		}
 	}
 }

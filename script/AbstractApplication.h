@@ -78,4 +78,7 @@ public:
 	virtual void  SubmitInputEvent(const platform::SWindowEvent& c_rkEvent) = 0;
 	// Moves the system pointer to logical client pixels (a finger took the pointer there).
 	virtual void  WarpCursor(int32_t iX, int32_t iY)                  = 0;
+	// The screen size the scripts created the application with (app.Create); false when there
+	// is none yet. The render targets scale their backgrounds to it.
+	virtual bool  GetScreenSize(int32_t* piWidth, int32_t* piHeight) const { (void)piWidth; (void)piHeight; return false; }
 };

@@ -105,6 +105,35 @@ namespace
 		int m_fd;
 	};
 
+	// Without a child per case: each case still works in a fresh folder of its own (a folder of
+	// the program's working folder, removed after the case), so that no case reads what another,
+	// or its own earlier repetition, left there.
+	class CCaseFolder : public testing::EmptyTestEventListener
+	{
+	public:
+		void OnTestStart(const testing::TestInfo&) override
+		{
+			m_strDir = g_strWorkDir + "/case." + std::to_string(++m_uCount);
+			std::error_code ec;
+			std::filesystem::create_directories(m_strDir, ec);
+			if (ec || chdir(m_strDir.c_str()) != 0)
+				std::perror("k4 test: cannot enter the case's working folder");
+		}
+		void OnTestEnd(const testing::TestInfo&) override
+		{
+			if (chdir(g_strWorkDir.c_str()) != 0)
+				std::perror("k4 test: cannot go back to the working folder");
+			if (std::getenv("K4_KEEP_TEST_DIR"))
+				return;
+			std::error_code ec;
+			std::filesystem::remove_all(m_strDir, ec);
+		}
+
+	private:
+		std::string m_strDir;
+		unsigned    m_uCount = 0;
+	};
+
 	// In a case's child: tells the parent how the case ended (P passed, S skipped, F failed).
 	class CCaseResult : public testing::EmptyTestEventListener
 	{
@@ -405,7 +434,8 @@ int main(int argc, char** argv)
 	setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/k4-test-bus", 1);
 
 	const char* fork_cases = std::getenv("K4_TEST_FORK_CASES");
-	if (fork_cases && std::strcmp(fork_cases, "1") == 0 && !GTEST_FLAG_GET(list_tests))
+	const bool  c_bForkCases = fork_cases && std::strcmp(fork_cases, "1") == 0;	// read before a child unsets it
+	if (c_bForkCases && !GTEST_FLAG_GET(list_tests))
 	{
 		const int code = RunCasesForked(argc > 0 ? std::filesystem::path(argv[0]).filename().c_str() : "test program");
 		if (code >= 0)
@@ -415,5 +445,7 @@ int main(int argc, char** argv)
 
 	if (!EnterWorkDir(g_strWorkDir.empty() ? MakeWorkDir() : g_strWorkDir))
 		return 2;
+	if (!c_bForkCases)
+		testing::UnitTest::GetInstance()->listeners().Append(new CCaseFolder);
 	return RUN_ALL_TESTS();
 }

@@ -640,6 +640,7 @@ void CTerrainPass::__DrawPatchGeometry(uint32_t uProxy, uint32_t uPrimCount, int
 		STATEMANAGER.DrawTerrainPatch(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount, *c_pkPass);
 	else
 		STATEMANAGER.DrawIndexedPrimitive(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount);
+	CGraphicBase::ms_dwFaceCount += uPrimCount;	// the scene's face count (app.GetFaceCount)
 }
 
 void CTerrainPass::__DrawTerrainPatch(const STerrainWindow& c_rkWindow, uint32_t uProxy, uint32_t uPrimCount, int32_t iPrimType)
@@ -722,6 +723,7 @@ void CTerrainPass::__DrawShadowPass(CTerrain* pkTerrain, const SMatrix& c_rkCame
 	}
 	// The patch being drawn is the one whose buffer is bound.
 	STATEMANAGER.DrawIndexedPrimitive(iPrimType, 0, TERRAIN_PATCH_VERTEX_COUNT, 0, uPrimCount);
+	CGraphicBase::ms_dwFaceCount += uPrimCount;
 	++m_uSplatCount;
 	++m_uPatchSplats;
 	kClamp.Restore();

@@ -8,11 +8,22 @@
 #include "tests/graphics/RenderFixture.h"
 
 #include "app/PythonApplication.h"
+#include "model/GraphicThing.h"
+#include "model/GraphicThingInstance.h"
+#include "graphics/Screen.h"
+#include "graphics/SpecularTransform.h"
+#include "graphics/StateManager.h"
+#include "tools/k4model/ModelWriter.h"
 #include "ui/WindowManager.h"
+#include "base/Profiler.h"
 #include "base/TextCodePage.h"
+#include "script/PythonUtils.h"
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicBase.h"
+#include "graphics/GraphicImage.h"
 #include "graphics/GraphicTextInstance.h"
+#include "graphics/PythonGraphicModules.h"
+#include "graphics/RenderTarget.h"
 #include "graphics/RenderTargetManager.h"
 #include "graphics/ScreenShot.h"
 #include "platform/Env.h"
@@ -29,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -100,6 +112,57 @@ namespace
 		void OnRender() override { CRenderTargetManager::Instance().RenderBackgrounds(); }
 	};
 
+	// A quad facing the camera with one material (texture "base.png"), drawn by a window of the
+	// "GAME" layer in the world's perspective, the way the characters' models are.
+	class CModelWindow : public UI::CWindow
+	{
+	public:
+		using UI::CWindow::CWindow;
+		CGraphicThingInstance* pkInstance = nullptr;
+		void OnRender() override
+		{
+			CScreen kScreen;
+			kScreen.SetPerspective(60.0f, 1.0f, 1.0f, 200.0f);
+			kScreen.SetEyeCamera(0, 0, 30, 0, 0, 0, 0, 1, 0);
+			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
+			STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+			STATEMANAGER.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+			if (!pkInstance)
+				return;
+			pkInstance->Deform();
+			pkInstance->Render();
+		}
+	};
+
+	K4Model::SContainer ShinyQuadModel()
+	{
+		K4Model::SContainer k;
+		k.vecSkeletons.push_back({{K4Model::SBone{}}});
+		k.vecSkeletons[0].vecBones[0].strName = "b0";
+		K4Model::SMaterial kMaterial;
+		kMaterial.strTexture1 = kMaterial.strMatch1 = "base.png";
+		k.vecMaterials = {kMaterial};
+		K4Model::SMesh m;
+		m.strName = "quad";
+		const float c_af[4][2] = {{-20, -20}, {20, -20}, {-20, 20}, {20, 20}};
+		for (int i = 0; i < 4; ++i)
+		{
+			K4Model::SVertex v;
+			v.afPosition[0] = c_af[i][0];
+			v.afPosition[1] = c_af[i][1];
+			v.afUV[0] = float(i & 1);
+			v.afUV[1] = float(i >> 1);
+			m.vecVertices.push_back(v);
+		}
+		m.vecIndices = {0, 2, 1, 1, 2, 3};
+		m.vecMaterials = {0};
+		m.vecBindings = {{"b0", {-20, -20, -1}, {20, 20, 1}}};
+		k.vecMeshes = {m};
+		k.vecModels.push_back({"quad", 0, 0, 7, {0}});
+		k.bWriteAnimChunk = false;
+		return k;
+	}
+
 	class AppFrame : public testing::Test
 	{
 	protected:
@@ -114,6 +177,13 @@ namespace
 			ASSERT_TRUE(platform::SetEnv("FONTCONFIG_FILE", (c_strFolder + "/fonts.conf").c_str()));
 			platform::ReloadFontRegistry();
 			client_test::Interpreter();
+			// The sphere maps the application loads at its creation: a left-to-right ramp from
+			// black to white.
+			SRGBAImage kRamp(64, 64);
+			for (uint32_t y = 0; y < 64; ++y)
+				for (uint32_t x = 0; x < 64; ++x)
+					kRamp.Set(x, y, 0xFF000000u | (x * 4u) * 0x010101u);
+			WriteFile("d:/vesk work/special/spheremap.jpg", WriteImage(kRamp, IMAGE_WRITE_JPEG));
 			m_pkApp = std::make_unique<CPythonApplication>();
 			ASSERT_TRUE(m_pkApp->Create("k4 test", 320, 240));
 			SetTextCodePage(1254);
@@ -343,4 +413,171 @@ TEST_F(AppFrame, AScaledInterfaceFindsTheHyperlinkUnderThePointer)
 	}
 	EXPECT_EQ(GetHyperlinkText(szLink, sizeof(szLink)), 4);
 	EXPECT_STREQ(szLink, "kurt");
+}
+
+
+// A shiny material (specular mode 1, strength 0.5, sphere map 0) over a dark red texture: the
+// sphere map the application loaded at its creation is added, weighted by the strength, and it
+// slides by the specular speed of every drawn frame.
+TEST_F(AppFrame, ShinyModelsAddTheApplicationsSphereMapMovingAtTheSpecularSpeed)
+{
+	WriteFile("base.png", WriteImage(imagetest::Solid(4, 4, 0xFF800000), IMAGE_WRITE_PNG));
+	WriteFile("quad.gr2", K4Model::WriteContainer(ShinyQuadModel()));
+	CGraphicThing* pkThing = GetGraphicThingOrEmpty("quad.gr2");
+	ASSERT_NE(pkThing, nullptr);
+	pkThing->AddRef();
+	CGraphicThingInstance* pkInstance = CGraphicThingInstance::New();
+	pkInstance->ReserveModelThing(1);
+	pkInstance->ReserveModelInstance(1);
+	pkInstance->RegisterModelThing(0, pkThing);
+	ASSERT_TRUE(pkInstance->SetModelInstance(0, 0, 0));
+	pkInstance->UpdateTransform();
+	SMaterialData kShiny;
+	kShiny.pImage = CGraphicImage::Find("base.png");
+	kShiny.iSpecularMode = 1;
+	kShiny.fSpecularPower = 0.5f;
+	pkInstance->SetMaterialData(0, "base.png", kShiny);
+
+	UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+	rkManager.SetScreenSize(320, 240);
+	CModelWindow* pkWindow = Add<CModelWindow>(rkManager, 0, 0, 0, 0, "GAME");
+	pkWindow->pkInstance = pkInstance;
+
+	// At rest the shine stays where it is; the red texture shows through it and no channel of
+	// the sphere map's grey is lost.
+	m_pkApp->SetSpecularSpeed(0.0f);
+	const rendertest::SRGBImage c_kStill = Shoot(320, 240);
+	const rendertest::SRGBImage c_kStillAgain = Shoot(320, 240);
+	const uint8_t* c_pStill = c_kStill.At(160, 120);
+	EXPECT_EQ(std::vector<uint8_t>(c_pStill, c_pStill + 3), std::vector<uint8_t>(c_kStillAgain.At(160, 120), c_kStillAgain.At(160, 120) + 3));
+	int aiShine[3];
+	for (int i = 0; i < 3; ++i)
+		aiShine[i] = int(c_pStill[i]) - (i == 0 ? 0x80 : 0);
+	EXPECT_GT(aiShine[1], 8) << "the sphere map is added";
+	EXPECT_NEAR(aiShine[0], aiShine[1], 6) << "added, not blended over the texture";
+	EXPECT_NEAR(aiShine[2], aiShine[1], 6);
+
+	// Moving, the shine slides over the quad: the next shots differ at the same point.
+	const float c_fOffset = GetSphereMapMatrix().m[3][0];
+	m_pkApp->SetSpecularSpeed(0.1f);
+	const rendertest::SRGBImage c_kMoved = Shoot(320, 240);
+	EXPECT_GT(GetSphereMapMatrix().m[3][0], c_fOffset);
+	EXPECT_EQ(GetSphereMapMatrix().m[3][1], GetSphereMapMatrix().m[3][0]);
+	int iMost = 0;
+	for (uint32_t x = 100; x < 220; x += 10)
+		iMost = std::max(iMost, std::abs(int(c_kMoved.At(x, 120)[1]) - int(c_kStill.At(x, 120)[1])));
+	EXPECT_GT(iMost, 12);
+
+	pkWindow->pkInstance = nullptr;
+	CGraphicThingInstance::Delete(pkInstance);
+	pkThing->Release();
+}
+
+// TEX_QUALITY in "ruvak2.cfg" is the texture quality from the device's creation on: at 2 a large
+// block-compressed texture of the world keeps its levels from 256 on, one of 512 from 256 on,
+// while a texture of 256, and the interface's, keep every level; every image keeps its size.
+TEST(AppTextureQuality, TheSettingDropsTheLargestLevelsOfBigTexturesFromTheStart)
+{
+	client_test::Interpreter();
+	CUldaPackManager kPacks;
+	ASSERT_TRUE(platform::WriteFileAtomic("ruvak2.cfg", "TEX_QUALITY 2\n", 14));
+	auto pkApp = std::make_unique<CPythonApplication>();
+	ASSERT_TRUE(pkApp->Create("k4 test", 320, 240));
+	const struct
+	{
+		const char* c_szName;
+		uint32_t    uSide;
+	} c_akFiles[] = {
+		{"d:/vesk work/tex/big.dds", 1024}, {"d:/vesk work/tex/mid.dds", 512}, {"d:/vesk work/tex/ref.dds", 256},
+		{"d:/vesk work/ui/big.dds", 1024},
+	};
+	std::vector<uint32_t> vecDevice;
+	std::vector<CGraphicImage*> vecImages;
+	for (const auto& c : c_akFiles)
+	{
+		WriteFile(c.c_szName, WriteImage(imagetest::Quadrants(c.uSide, c.uSide), IMAGE_WRITE_DDS_DXT1, true));
+		CGraphicImage* pkImage = CGraphicImage::Find(c.c_szName);
+		ASSERT_NE(pkImage, nullptr) << c.c_szName;
+		pkImage->AddRef();
+		vecImages.push_back(pkImage);
+		EXPECT_FALSE(pkImage->IsEmpty()) << c.c_szName;
+		EXPECT_EQ(pkImage->GetWidth(), int(c.uSide)) << "the image keeps its size: " << c.c_szName;
+		vecDevice.push_back(pkImage->GetTexturePointer()->GetDeviceWidth());
+	}
+	EXPECT_EQ(vecDevice, (std::vector<uint32_t>{256, 256, 256, 1024})) << "1024 and 512 from their 256 level on; the interface's whole";
+	for (CGraphicImage* pk : vecImages)
+		pk->Release();
+	pkApp->Destroy();
+}
+
+// K4_CPU_STEPS, as a user sets it (the environment or "bgfx.ini"), reaches the script calls'
+// step timing when the device is created; without it a call is one zone of its caller's and
+// no step of its own is timed.
+TEST(AppCpuSteps, TheSwitchTimesTheScriptCallsStepsOnlyWhenOn)
+{
+	client_test::Interpreter();
+	CUldaPackManager kPacks;
+	const struct
+	{
+		const char* c_szName;
+		const char* c_szEnv;
+		const char* c_szIni;
+		bool        bTimed;
+	} c_akCases[] = {
+		{"off, the default", nullptr, nullptr, false},
+		{"on in the environment", "1", nullptr, true},
+		{"on in bgfx.ini", nullptr, "[bgfx]\nK4_CPU_STEPS=1\n", true},
+	};
+	PyObject* poDict = client_test::Interpreter().GetMainDict();
+	PyObject* poRun = PyRun_String("class StepZone:\n\tdef Tick(self): pass\nstep_zone = StepZone()\n", Py_file_input, poDict, poDict);
+	ASSERT_NE(poRun, nullptr);
+	Py_DECREF(poRun);
+	PyObject* poObject = PyDict_GetItemString(poDict, "step_zone");
+	for (const auto& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		if (c.c_szEnv)
+		{
+			ASSERT_TRUE(platform::SetEnv("K4_CPU_STEPS", c.c_szEnv));
+		}
+		if (c.c_szIni)
+		{
+			ASSERT_TRUE(platform::WriteFileAtomic("bgfx.ini", c.c_szIni, std::strlen(c.c_szIni)));
+		}
+		auto pkApp = std::make_unique<CPythonApplication>();
+		ASSERT_TRUE(pkApp->Create("k4 test", 320, 240));
+		ClearProfileZones();
+		EXPECT_TRUE(PyCallMethod(poObject, "Tick", nullptr));
+		EXPECT_FALSE(PyCallMethod(poObject, "Absent", nullptr));
+		std::string strNames;
+		for (uint32_t i = 0; i < GetProfileZoneCount(); ++i)
+			strNames += std::string(GetProfileZones()[i].c_szName) + ";";
+		EXPECT_EQ(strNames.find("PyCall::arama;StepZone;PyCall::bulunamadi;") != std::string::npos, c.bTimed) << strNames;
+		pkApp->Destroy();
+		pkApp.reset();
+		ClearProfileZones();
+		platform::SetEnv("K4_CPU_STEPS", nullptr);
+		platform::RemoveFile("bgfx.ini");
+	}
+}
+
+// renderTarget.SetBackground scales the picture to the screen size the script created the
+// application with, not to the back buffer's ("ruvak2.cfg"'s window size, 1024 x 768 here).
+TEST_F(AppFrame, ARenderTargetsBackgroundFillsTheApplicationsScreen)
+{
+	WriteFile("ui/back.png", WriteImage(imagetest::Solid(16, 8, 0xFF3060C0), IMAGE_WRITE_PNG));
+	UI::CWindowManager& rkManager = UI::CWindowManager::Instance();
+	UI::CUiRenderTarget* pkTargetWindow = Add<UI::CUiRenderTarget>(rkManager, 0, 0, 64, 64);
+	ASSERT_TRUE(pkTargetWindow->SetRenderTarget(46));
+	ASSERT_NE(CGraphicBase::ms_iWidth, 320) << "the back buffer is the settings' size";
+	initrenderTarget();
+	PyObject* poDict = client_test::Interpreter().GetMainDict();
+	PyObject* poRun = PyRun_String("import renderTarget\nrenderTarget.SetBackground(46, 'ui/back.png')\n", Py_file_input, poDict, poDict);
+	ASSERT_NE(poRun, nullptr);
+	Py_DECREF(poRun);
+	std::shared_ptr<CRenderTarget> pkTarget = CRenderTargetManager::Instance().GetRenderTarget(46);
+	ASSERT_NE(pkTarget, nullptr);
+	ASSERT_NE(pkTarget->GetBackground(), nullptr);
+	EXPECT_FLOAT_EQ(pkTarget->GetBackground()->GetScaleX(), 320.0f / 16.0f);
+	EXPECT_FLOAT_EQ(pkTarget->GetBackground()->GetScaleY(), 240.0f / 8.0f);
 }

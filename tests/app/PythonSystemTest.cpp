@@ -4,6 +4,7 @@
 
 #include "graphics/GraphicBase.h"
 #include "platform/Env.h"
+#include "effect/EffectCategory.h"
 #include "effect/EffectManager.h"
 #include "game/PythonTextTail.h"
 #include "graphics/GraphicTextInstance.h"
@@ -133,6 +134,35 @@ TEST_F(PythonSystemTest, EachLineSetsItsSettingWithItsConversion)
 
 // The whole file of the default record: the optional lines (WINDOWED, VIEW_CHAT, ...,
 // ANTI_ALIAS) are absent, an empty saved ID is its key and tabs alone, and the file ends with an empty line.
+// The effect options of the file reach the effect display filter when it is read, as the
+// system menu's switches do: categories switched off before a restart stay hidden.
+TEST_F(PythonSystemTest, EffectOptionsOfTheFileReachTheEffectFilter)
+{
+	const struct
+	{
+		const char* c_szName;
+		const char* c_szText;
+		const char* c_szHidden;	// categories 0 to 11: 'h' hidden, '.' drawn
+	} c_akCases[] = {
+		{"every option on",           "BUFF_EFFECT 1\nSKILL_EFFECT 1\n",                   "............"},
+		{"skills and flags off",      "SKILL_EFFECT 0\nFLAG_EFFECT 0\n",                   ".h......h..."},
+		{"the rank option of its own", "RANK_EFFECT 0\n",                                    "..........h."},
+		{"all off leaves the damage", "ALL_EFFECT 0\nBUFF_EFFECT 1\n",                     "hhhhhhhhh.hh"},
+		{"the next file shows again", "SKILL_EFFECT 1\nFLAG_EFFECT 1\nALL_EFFECT 1\n",     "............"},
+	};
+	CEffectManager kManager;
+	for (const auto& c : c_akCases)
+	{
+		SCOPED_TRACE(c.c_szName);
+		auto system = StartWithConfig(c.c_szText);
+		std::string strHidden;
+		for (uint32_t dwCategory = 0; dwCategory < 12; ++dwCategory)
+			strHidden += kManager.IsEffectHidden(dwCategory) ? 'h' : '.';
+		EXPECT_EQ(strHidden, c.c_szHidden);
+	}
+	ResetEffectCategoryFilter();	// the filter is the process's
+}
+
 TEST_F(PythonSystemTest, DefaultsWriteOnlyTheirLinesAndReadBackEqual)
 {
 	const std::string c_strDefaults =

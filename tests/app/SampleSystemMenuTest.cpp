@@ -169,7 +169,7 @@ TEST(SampleSystemMenu, TheGraphicsSettingsAreTheSystemSettingsAndAreSaved)
 		"\treturn 'graphics %d: %s, %s, %s' % (g.IsShown(), wndMgr.GetText(g.resolution.hWnd), wndMgr.GetText(g.window.hWnd), wndMgr.GetText(g.quality.hWnd))\n";
 	EXPECT_EQ(RunSampleFlow(c_strSteps, c_strPrelude, true), 0) << SampleFlowLog();
 	const std::string c_strNotes = ReadText("screens.txt");
-	EXPECT_EQ(c_strNotes.substr(0, c_strNotes.find('\n') + 1), "graphics 1: 1024 x 768, Full screen, Low\n") << c_strNotes << SampleFlowLog();
+	EXPECT_EQ(c_strNotes.substr(0, c_strNotes.find('\n') + 1), "graphics 1: 1024 x 768, Full screen, High\n") << c_strNotes << SampleFlowLog();
 	EXPECT_NE(c_strNotes.find("graphics 1: 1024 x 768, Window, Medium\n"), std::string::npos) << c_strNotes;
 	EXPECT_NE(c_strNotes.find("menu 1, graphics 0\n"), std::string::npos) << c_strNotes;
 	const std::string c_strSettings = ReadText("ruvak2.cfg");

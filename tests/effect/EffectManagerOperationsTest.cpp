@@ -5,6 +5,8 @@
 #include "effect/EffectInstance.h"
 #include "effect/EffectManager.h"
 #include "effect/EffectMeshInstance.h"
+#include "graphics/CullingManager.h"
+#include "graphics/SpherePack.h"
 #include "sound/SoundScript.h"
 #include "tests/effect/EffectTestEnvironment.h"
 #include "tools/k4effect/EffectWriter.h"
@@ -35,8 +37,9 @@ namespace
 			ASSERT_TRUE(m_kEnvironment.Seal());
 		}
 
-		CEnvironment   m_kEnvironment;
-		CEffectManager m_kManager;
+		effecttest::CInfoStart m_kInfoStart;	// first: the pools as this case finds them
+		CEnvironment           m_kEnvironment;
+		CEffectManager         m_kManager;
 	};
 
 	uint32_t IdOf(const char* c_szName)
@@ -64,7 +67,7 @@ TEST_F(CManagerTest, RegistrationLoadsOnceAndNamesFoldCaseAndSlashes)
 	EXPECT_TRUE(m_kManager.RegisterEffect(c_szRing));
 	EXPECT_TRUE(m_kManager.RegisterEffect("D:\\VESK WORK\\effect\\Ring.mse"));
 	EXPECT_EQ(m_kManager.GetDataCount(), 1u);
-	EXPECT_EQ(CEffectData::GetPool().GetCreatedCount(), 1u);
+	EXPECT_EQ(int(CEffectData::GetPool().GetCreatedCount()), m_kInfoStart.Start().iData + 1) << "one data made";
 
 	const uint32_t c_dwForward = m_kManager.CreateEffectByName("D:/Vesk Work/EFFECT/ring.mse", {}, {});
 	EXPECT_TRUE(m_kManager.IsAliveEffectInstance(c_dwForward));
@@ -261,6 +264,25 @@ TEST_F(CManagerTest, ScriptGrammarSphereAndGroups)
 	}
 }
 
+// An area places its effects by their global matrix: the culling sphere moves with it at once,
+// before the effect's first update.
+TEST_F(CManagerTest, AGlobalMatrixMovesTheCullingSphereAtOnce)
+{
+	CCullingManager kCulling;
+	CEffectInstance* pkInstance = nullptr;
+	m_kManager.CreateStandaloneEffectInstance(IdOf(c_szEmpty), &pkInstance);
+	ASSERT_NE(pkInstance, nullptr);
+	ASSERT_NE(pkInstance->GetCullingNode(), nullptr);	// radius 10: registered
+	SMatrix kPlace;
+	kPlace.m[3][0] = 1200.0f;
+	kPlace.m[3][1] = -3400.0f;
+	kPlace.m[3][2] = 50.0f;
+	pkInstance->SetGlobalMatrix(kPlace);
+	EXPECT_EQ(pkInstance->GetCullingNode()->GetCenter(), SVector3(1200.0f, -3400.0f, 50.0f));
+	EXPECT_EQ(pkInstance->GetCullingNode()->GetRadius(), 10.0f);
+	CEffectInstance::Delete(pkInstance);
+}
+
 TEST(EffectSoundScript, NameFromTheEffectFile)
 {
 	struct SCase { const char* c_szEffect; const char* c_szSound; };
@@ -281,7 +303,7 @@ TEST_F(CManagerTest, InfoLineCountsMapsAndPools)
 	m_kManager.CreateEffect(IdOf(c_szRing), {}, {});
 	std::string strInfo;
 	m_kManager.GetInfo(&strInfo);
-	EXPECT_EQ(strInfo, "Effect: Inst - ED 1, EI 1 Pool - PSI 0, MI 1, LI 0, PI 0, EI 1, ED 1, PSD 0, EM 1, LD 0");
+	EXPECT_EQ(strInfo, m_kInfoStart.Line(1, 1, {.iMeshes = 1, .iInstances = 1, .iData = 1, .iMeshScripts = 1}));
 	testing::internal::CaptureStderr();
 	m_kManager.RenderOne(12345);
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("!RenderOne, not found"), std::string::npos);

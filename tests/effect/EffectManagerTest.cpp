@@ -3,6 +3,7 @@
 #include "effect/EffectManager.h"
 
 #include "script/PathTables.h"
+#include "tests/effect/EffectTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,9 @@ TEST(EffectManager, VisibilityFlagsDecideWhichCategoriesAreHidden)
 
 TEST(EffectManager, InfoLineListsTheEmptyPools)
 {
+	const effecttest::CInfoStart c_kStart;
 	CEffectManager kManager;
 	std::string strInfo = "old ";
 	kManager.GetInfo(&strInfo);	// appended to the caller's text
-	EXPECT_EQ(strInfo, "old Effect: Inst - ED 0, EI 0 Pool - PSI 0, MI 0, LI 0, PI 0, EI 0, ED 0, PSD 0, EM 0, LD 0");
+	EXPECT_EQ(strInfo, "old " + c_kStart.Line(0, 0, {}));
 }

@@ -82,14 +82,17 @@ TEST(EffectMeshScript, ElementCountAgainstChildGroups)
 	ASSERT_TRUE(LoadMesh(EffectWriter::WriteScript(kScript), &kMesh));
 	EXPECT_EQ(kMesh.GetMeshDataCount(), 2u);	// the third child is not read
 
-	// More elements than child groups fail before the list is sized.
-	kScript.vecMeshes[0].iElementCount = 4;
-	CEffectMeshScript kOver;
-	EXPECT_FALSE(LoadMesh(EffectWriter::WriteScript(kScript), &kOver));
-	EXPECT_EQ(kOver.GetMeshDataCount(), 0u);
-	kScript.vecMeshes[0].iElementCount = 2000000000;
-	EXPECT_FALSE(LoadMesh(EffectWriter::WriteScript(kScript), &kOver));
-	EXPECT_EQ(kOver.GetMeshDataCount(), 0u);
+	// A count above the child groups: the groups that exist are read and kept (the effect draws
+	// them), the load reports the missing ones, and a huge count sizes nothing beyond them.
+	for (const int c_iCount : {4, 2000000000})
+	{
+		SCOPED_TRACE(c_iCount);
+		kScript.vecMeshes[0].iElementCount = c_iCount;
+		CEffectMeshScript kOver;
+		EXPECT_FALSE(LoadMesh(EffectWriter::WriteScript(kScript), &kOver));
+		ASSERT_EQ(kOver.GetMeshDataCount(), 3u);
+		EXPECT_EQ(kOver.GetMeshDataPointer(2)->byBillboardType, 2);
+	}
 }
 
 TEST(EffectMeshScript, MissingRequiredKeysFailTheElement)

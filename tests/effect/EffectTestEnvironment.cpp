@@ -2,9 +2,13 @@
 
 #include "effect/EffectClock.h"
 #include "effect/EffectData.h"
+#include "effect/EffectInstance.h"
 #include "effect/EffectManager.h"
 #include "effect/EffectMesh.h"
 #include "effect/EffectMeshInstance.h"
+#include "effect/LightInstance.h"
+#include "effect/ParticleSystemData.h"
+#include "effect/ParticleSystemInstance.h"
 #include "graphics/AsyncTextureLoader.h"
 #include "graphics/GraphicImage.h"
 #include "graphics/GraphicImageInstance.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace effecttest
@@ -92,5 +97,38 @@ namespace effecttest
 	{
 		const EffectWriter::SMesh c_kRing = EffectWriter::MakeRingMesh(c_rstrDirectory + "ring.png", 8, 50.0f, 80.0f, iFrames, 0.0f);
 		rkEnvironment.AddFile(c_rstrDirectory + "ring.mde", EffectWriter::WriteMesh({c_kRing}, EffectWriter::MESH_LAYOUT_MDEDATA002));
+	}
+
+	CInfoStart::CInfoStart()
+	{
+		const size_t c_auInUse[] = {CParticleSystemInstance::GetPool().GetInUseCount(), CEffectMeshInstance::GetPool().GetInUseCount(),
+			CLightInstance::GetPool().GetInUseCount(), CEffectInstance::GetPool().GetInUseCount(), CEffectData::GetPool().GetInUseCount(),
+			CParticleSystemData::GetPool().GetInUseCount(), CEffectData::GetMeshScriptPool().GetInUseCount(),
+			CEffectData::GetLightDataPool().GetInUseCount()};
+		for (size_t u : c_auInUse)
+			EXPECT_EQ(u, 0u) << "an earlier case left a pooled effect object in use";
+		DestroyEffectPools();
+		DestroyEffectDataPools();
+		m_kStart = SPoolFigures{int(CParticleSystemInstance::GetPool().GetCreatedCount()), int(CEffectMeshInstance::GetPool().GetCreatedCount()),
+			int(CLightInstance::GetPool().GetCreatedCount()), int(CParticleSystemInstance::GetHeldParticleRecordCount()),
+			int(CEffectInstance::GetPool().GetCreatedCount()), int(CEffectData::GetPool().GetCreatedCount()),
+			int(CParticleSystemData::GetPool().GetCreatedCount()), int(CEffectData::GetMeshScriptPool().GetCreatedCount()),
+			int(CEffectData::GetLightDataPool().GetCreatedCount())};
+	}
+
+	std::string CInfoStart::Pools(const SPoolFigures& m) const
+	{
+		const SPoolFigures& s = m_kStart;
+		char szLine[256];
+		std::snprintf(szLine, sizeof(szLine), "Pool - PSI %d, MI %d, LI %d, PI %d, EI %d, ED %d, PSD %d, EM %d, LD %d",
+		              s.iParticleSystems + m.iParticleSystems, s.iMeshes + m.iMeshes, s.iLights + m.iLights, s.iParticles + m.iParticles,
+		              s.iInstances + m.iInstances, s.iData + m.iData, s.iParticleData + m.iParticleData, s.iMeshScripts + m.iMeshScripts,
+		              s.iLightData + m.iLightData);
+		return szLine;
+	}
+
+	std::string CInfoStart::Line(int iData, int iInstances, const SPoolFigures& c_rkMade) const
+	{
+		return "Effect: Inst - ED " + std::to_string(iData) + ", EI " + std::to_string(iInstances) + " " + Pools(c_rkMade);
 	}
 }

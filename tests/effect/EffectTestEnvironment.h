@@ -39,4 +39,27 @@ namespace effecttest
 	// A mesh effect: a ring mesh of iFrames frames (frame delay fDelay) with one texture.
 	std::string RingScript(float fDelay, bool bLoop, float fRadius = 100.0f);
 	void        AddRingFiles(CEnvironment& rkEnvironment, const std::string& c_rstrDirectory, int iFrames = 4);
+
+	// The effect manager's statistics line as a case sees it. Its pool figures count every object
+	// a pool ever made, over the whole program; the line of a case is those at its start plus what
+	// the case made. The constructor gives the pools' free objects back first (asserting that none
+	// is in use), so that every object the case takes is a new one.
+	struct SPoolFigures
+	{
+		int iParticleSystems = 0, iMeshes = 0, iLights = 0, iParticles = 0, iInstances = 0, iData = 0, iParticleData = 0,
+		    iMeshScripts = 0, iLightData = 0;
+	};
+	class CInfoStart
+	{
+	public:
+		CInfoStart();
+		// The line for the manager's iData data and iInstances instances and the figures grown by
+		// c_rkMade.
+		std::string Line(int iData, int iInstances, const SPoolFigures& c_rkMade) const;
+		std::string Pools(const SPoolFigures& c_rkMade) const;	// "Pool - PSI ..., LD n" alone
+		const SPoolFigures& Start() const { return m_kStart; }
+
+	private:
+		SPoolFigures m_kStart;
+	};
 }

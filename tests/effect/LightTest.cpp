@@ -64,9 +64,10 @@ namespace
 			m_kManager.Update();
 		}
 
-		CEnvironment   m_kEnvironment;
-		CEffectManager m_kManager;
-		CLightManager  m_kLights;
+		effecttest::CInfoStart m_kInfoStart;	// first: the pools as this case finds them
+		CEnvironment           m_kEnvironment;
+		CEffectManager         m_kManager;
+		CLightManager          m_kLights;
 	};
 
 	EffectWriter::SLightGroup Light(float fDuration, int iLoopFlag = 0, int iLoopCount = 0)
@@ -386,7 +387,7 @@ TEST_F(CLightTest, InfoLineCountsLightPoolsAndThePoolsEmptyAtTheEnd)
 	m_kManager.CreateEffect(Register("info", {Light(1.0f), Light(2.0f)}, true), {}, {});
 	std::string strInfo;
 	m_kManager.GetInfo(&strInfo);
-	EXPECT_EQ(strInfo, "Effect: Inst - ED 1, EI 1 Pool - PSI 0, MI 1, LI 2, PI 0, EI 1, ED 1, PSD 0, EM 1, LD 2");
+	EXPECT_EQ(strInfo, m_kInfoStart.Line(1, 1, {.iMeshes = 1, .iLights = 2, .iInstances = 1, .iData = 1, .iMeshScripts = 1, .iLightData = 2}));
 	EXPECT_EQ(m_kLights.GetLightCount(), 2u);
 	m_kManager.Destroy();
 	EXPECT_EQ(m_kLights.GetLightCount(), 0u);

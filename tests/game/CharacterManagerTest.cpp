@@ -4,6 +4,7 @@
 // against buildings, the seams it answers, and the instances that leave the map while they are
 // main, selected or picked.
 #include "actor/ObjectManager.h"
+#include "base/Profiler.h"
 #include "effect/EffectCategory.h"
 #include "game/GameSwitches.h"
 #include "game/PythonPlayer.h"
@@ -713,6 +714,30 @@ TEST(CharacterManager, TheShadowPassTakesOnlyTheCastersWhoseBoundsReachTheLightB
 		std::sort(vecExpected.begin(), vecExpected.end());
 		EXPECT_EQ(vec, vecExpected) << c.c_szName;
 	}
+}
+
+// The character steps are timed only when the user asks for them (K4_CPU_STEPS, read by the
+// device, which no device here has set): a profiled frame without the switch books none of them.
+TEST(CharacterManager, WithoutTheStepSwitchNoCharacterStepIsTimed)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CInstanceBase* pkMain = CreateMain(kWorld);
+	ASSERT_TRUE(pkMain);
+	SetProfilerEnabled(true, true);
+	ClearProfileZones();
+	for (int i = 0; i < 3; ++i)
+		kWorld.Manager().UpdateAll();
+	SetProfilerEnabled(false, false);
+	std::string strSteps;
+	for (uint32_t i = 0; i < GetProfileZoneCount(); ++i)
+	{
+		const std::string c_strName = GetProfileZones()[i].c_szName;
+		if (c_strName.rfind("InstUpdate::", 0) == 0 || c_strName.rfind("Actor", 0) == 0)
+			strSteps += c_strName + ";";
+	}
+	ClearProfileZones();
+	EXPECT_EQ(strSteps, "");
 }
 
 TEST(CharacterManager, TheFrameFlushesItsStepsInOrderAndSetsTheEffectRange)

@@ -2,6 +2,8 @@
 
 #include "graphics/Camera.h"
 
+#include "platform/Time.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,9 +156,19 @@ TEST_F(CameraFixture, InvalidInputFallsBackToTheLastGoodState)
 	ExpectNear(kCamera.GetTarget(), SVector3(50, 50, 50));
 }
 
+// The limit is one line in 5 s of the program clock, shared by every camera: the case runs on a
+// fixed clock of its own, and a first bad call more than 5 s before its own ones leaves any line
+// of an earlier case (or repetition) behind the interval.
 TEST(CameraLog, InvalidLinesAreRateLimited)
 {
+	const uint32_t c_dwStart = platform::TimeGetTime() + 6000;
+	platform::SetFixedFrameStep(16);
+	platform::SetFixedFrameNow(c_dwStart - 5001);
 	CCamera kCamera;
+	CaptureStderr();
+	kCamera.SetViewParams(SVector3(5, 5, 5), SVector3(5, 5, 5), SVector3(0, 0, 1));
+	GetCapturedStderr();
+	platform::SetFixedFrameNow(c_dwStart);
 	CaptureStderr();
 	kCamera.SetViewParams(SVector3(1, 1, 1), SVector3(1, 1, 1), SVector3(0, 0, 1));
 	kCamera.SetViewParams(SVector3(2, 2, 2), SVector3(2, 2, 2), SVector3(0, 0, 1));
@@ -165,7 +177,14 @@ TEST(CameraLog, InvalidLinesAreRateLimited)
 	EXPECT_EQ(CountOf(strLog, "CAMERA_NAN"), 1) << strLog;
 	EXPECT_NE(strLog.find("CAMERA_NAN reason=4 eye(1.000000 1.000000 1.000000)"), std::string::npos) << strLog;
 	EXPECT_NE(strLog.find("lastGood=1"), std::string::npos);
-	EXPECT_NE(strLog.find("skipped=0"), std::string::npos);
+	// After the interval the next line counts those left out (the second call's).
+	platform::SetFixedFrameNow(c_dwStart + 5001);
+	CaptureStderr();
+	kCamera.SetViewParams(SVector3(3, 3, 3), SVector3(3, 3, 3), SVector3(0, 0, 1));
+	strLog = GetCapturedStderr();
+	platform::SetFixedFrameStep(0);
+	EXPECT_EQ(CountOf(strLog, "CAMERA_NAN"), 1) << strLog;
+	EXPECT_EQ(strLog.find("skipped=0"), std::string::npos) << strLog;
 }
 
 TEST(CameraDrag, ModesLimitTheDeltas)

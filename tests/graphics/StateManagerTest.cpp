@@ -343,8 +343,14 @@ namespace
 		ASSERT_NE(CGraphicBase::ms_pdwPNTDeclaration, nullptr);
 		EXPECT_EQ(*CGraphicBase::ms_pdwPNTDeclaration, 0x112u);
 		EXPECT_EQ(*CGraphicBase::ms_pdwPNT2Declaration, 0x212u);
+		// The debug meshes: the sphere's poles closed by fans, the cylinder's caps by rings and
+		// centres.
 		ASSERT_NE(CGraphicBase::ms_pkSphereMesh, nullptr);
-		EXPECT_EQ(CGraphicBase::ms_pkSphereMesh->uTriangleCount, 32u * 32u * 2u);
+		EXPECT_EQ(CGraphicBase::ms_pkSphereMesh->uVertexCount, 994u);
+		EXPECT_EQ(CGraphicBase::ms_pkSphereMesh->uTriangleCount, 1984u);
+		ASSERT_NE(CGraphicBase::ms_pkCylinderMesh, nullptr);
+		EXPECT_EQ(CGraphicBase::ms_pkCylinderMesh->uVertexCount, 90u);
+		EXPECT_EQ(CGraphicBase::ms_pkCylinderMesh->uTriangleCount, 144u);
 	}
 
 	TEST_F(GraphicDevice, ImmediateRingAndSharedIndexBuffers)

@@ -86,9 +86,9 @@ TEST_F(FontTest, FilesThatDoNotOpenFailWithAcilamadi)
 	UseInstalledFonts(false);
 	MountPack({{"arial.ttf", "not a font"}, {"tahoma.ttf", std::string(64, 'x')}});
 	CaptureStderr();
-	EXPECT_EQ(Font("nosuch:12.fnt"), nullptr);
+	EXPECT_EQ(Font("unopened:12.fnt"), nullptr);	// a face no other case names (the fonts are the process's)
 	const std::string c_strErrors = GetCapturedStderr();
-	EXPECT_NE(c_strErrors.find("yazi tipi acilamadi: nosuch"), std::string::npos) << c_strErrors;
+	EXPECT_NE(c_strErrors.find("yazi tipi acilamadi: unopened"), std::string::npos) << c_strErrors;
 }
 
 // A damaged or empty font file in the root archive is named, and the text takes the next face.

@@ -38,7 +38,7 @@ namespace
 			DestroyDynamicPNTBuffers();	// the pooled deform buffers belong to this test's device
 			for (CGraphicThing* pk : m_vecThings)
 				pk->Release();
-			SetSphereMapImage(0, nullptr);
+			GetSphereMapInstances()[0].Destroy();
 			SetModelDecisionsForTest(-1, -1);
 			CImageTest::TearDown();
 		}
@@ -163,7 +163,7 @@ TEST_F(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
 	WriteBytes("red.png", WriteImage(Solid(4, 4, 0xFFC03030), IMAGE_WRITE_PNG));
 	WriteBytes("blue.png", WriteImage(Solid(4, 4, 0xFF3030C0), IMAGE_WRITE_PNG));
 	WriteBytes("sphere.png", WriteImage(Quadrants(8, 8), IMAGE_WRITE_PNG));
-	SetSphereMapImage(0, Image("sphere.png"));
+	GetSphereMapInstances()[0].SetImage(Image("sphere.png"));	// as the application fills the table
 	K4Model::SContainer k;
 	k.vecSkeletons.push_back({{K4Model::SBone{}}});
 	k.vecSkeletons[0].vecBones[0].strName = "b0";
@@ -189,11 +189,13 @@ TEST_F(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
 	pkShiny->SetMaterialData(0, "red.png", kShiny);
 	ASSERT_TRUE(BeginScene());
 	STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+	const uint32_t c_uFacesBefore = STATEMANAGER.GetFaceCount();
 	pk->Deform();
 	pk->Render();
 	// The specular copy sits half a unit in front and covers the plain quads.
 	pkShiny->Deform();
 	pkShiny->Render();
+	EXPECT_EQ(STATEMANAGER.GetFaceCount() - c_uFacesBefore, 16u) << "the scene's face count (app.GetFaceCount) has every triangle drawn";
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "model_rigid_materials"));
 }
 

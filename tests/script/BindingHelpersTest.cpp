@@ -203,14 +203,19 @@ TEST(Getters, FloatToIntIsTruncatedAndReportedOncePerLine)
 		{nullptr, nullptr, 0, nullptr}};
 	(void)s_poLast;
 	ASSERT_NE(K4Py_InitModule("floattest", s_akMethods), nullptr);
+	// A line is reported once a process: a repetition of the case in the same process puts its
+	// calls on lines of their own, after those of every earlier run.
+	static int s_iRun = 0;
+	const int  c_iFirst = 3 + 10 * s_iRun++;
 	CaptureStderr();
-	ASSERT_TRUE(k4test::Run("import floattest\nfor _ in range(2):\n    a = floattest.Int(3.7)\nb = floattest.Int(-2.9)\n"));
+	ASSERT_TRUE(k4test::Run(std::string(size_t(c_iFirst - 3), '\n') + "import floattest\nfor _ in range(2):\n    a = floattest.Int(3.7)\nb = floattest.Int(-2.9)\n"));
 	std::string err = GetCapturedStderr();
 	EXPECT_EQ(k4test::Global("a"), "3");
 	EXPECT_EQ(k4test::Global("b"), "-2");
-	EXPECT_NE(err.find("PY3 float->int: <string>:3 (3.7) - Python 2 tam sayi bolmesi olabilir"), std::string::npos) << err;
-	EXPECT_NE(err.find("PY3 float->int: <string>:4 (-2.9)"), std::string::npos) << err;
-	EXPECT_EQ(err.find("PY3 float->int"), err.rfind("PY3 float->int: <string>:3")) << err;	// line 3 reported once
+	const std::string c_strFirst = "PY3 float->int: <string>:" + std::to_string(c_iFirst);
+	EXPECT_NE(err.find(c_strFirst + " (3.7) - Python 2 tam sayi bolmesi olabilir"), std::string::npos) << err;
+	EXPECT_NE(err.find("PY3 float->int: <string>:" + std::to_string(c_iFirst + 1) + " (-2.9)"), std::string::npos) << err;
+	EXPECT_EQ(err.find("PY3 float->int"), err.rfind(c_strFirst)) << err;	// the loop's line reported once
 }
 
 TEST(ErrorReturns, BadArgumentAndExceptionTexts)

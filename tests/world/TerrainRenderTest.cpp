@@ -135,7 +135,9 @@ TEST_F(TerrainRender, NearViewThreeLayersAndShadow)
 	m_kPass.SetFog(true, 0xFF8090A0, 50000.0f, 60000.0f);
 	m_kPass.SetDrawShadow(true);
 	BeginFrame(0xFF000000);
+	const uint32_t c_uFacesBefore = STATEMANAGER.GetFaceCount();
 	m_kPass.RenderTerrain(Window());
+	const uint32_t c_uFaces = STATEMANAGER.GetFaceCount() - c_uFacesBefore;	// the scene's count, app.GetFaceCount's
 	const SRGBImage k = EndFrameAndCapture();
 	EXPECT_TRUE(MatchesGolden(k, "world_terrain_near"));
 	int32_t iPatches = 0, iSplats = 0;
@@ -143,6 +145,7 @@ TEST_F(TerrainRender, NearViewThreeLayersAndShadow)
 	const std::vector<uint32_t>& c_rvecDrawn = m_kPass.GetRenderedSplatInfo(&iPatches, &iSplats, &fMean);
 	EXPECT_EQ(c_rvecDrawn, (std::vector<uint32_t>{1, 2, 3}));
 	EXPECT_GT(iPatches, 0);
+	EXPECT_GE(c_uFaces, uint32_t(iSplats) * 2u) << "every layer's draw of a patch adds its triangles";
 	EXPECT_GT(fMean, 1.0f);	// layers plus the shadow per patch, squared
 	// The static shadow darkens the east half of the block (the left of this southward view).
 	EXPECT_NEAR(k.At(5, 60)[2], 192 * 0x70 / 255, 3);

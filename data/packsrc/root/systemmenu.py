@@ -176,9 +176,10 @@ class Menu:
 
 class GraphicsBoard:
 	# The graphics settings of the systemSetting module: the resolution (the display's modes),
-	# the window mode and the texture quality. Each change is saved at once ("ruvak2.cfg") and
-	# takes effect at the next start, as the board says.
-	QUALITIES = ("Low", "Medium", "High")
+	# the window mode and the texture quality (TEX_QUALITY 0 keeps every texture level; 1 and 2
+	# leave out the largest levels of big textures). Each change is saved at once ("ruvak2.cfg")
+	# and takes effect at the next start, as the board says.
+	QUALITIES = ("High", "Medium", "Low")
 
 	def __init__(self, menu):
 		screens = Part("screens")

@@ -58,6 +58,7 @@ namespace
 			}
 		}
 
+		effecttest::CInfoStart   m_kInfoStart;	// first: the pools as this case finds them
 		effecttest::CEnvironment m_kEnvironment;
 		CEffectManager           m_kManager;
 		uint32_t                 m_dwTwo = 0, m_dwOnce = 0;
@@ -140,6 +141,5 @@ TEST_F(CParticleEffectTest, TheStatisticsLineCountsTheParticlePools)
 	std::string strInfo;
 	m_kManager.GetInfo(&strInfo);
 	// PI: the particle records the two systems' lists hold room for (16 each, their first growth).
-	EXPECT_NE(strInfo.find("Pool - PSI 2, MI 0, LI 0, PI 32,"), std::string::npos) << strInfo;
-	EXPECT_NE(strInfo.find("PSD 3,"), std::string::npos) << strInfo;
+	EXPECT_EQ(strInfo, m_kInfoStart.Line(2, 1, {.iParticleSystems = 2, .iParticles = 32, .iInstances = 1, .iData = 2, .iParticleData = 3}));
 }

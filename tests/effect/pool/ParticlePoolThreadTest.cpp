@@ -55,6 +55,7 @@ namespace
 
 TEST(ParticlePoolThreads, EightThreadsAllocateAndFreeThroughTheirCaches)
 {
+	ResetEffectThreadStatsSlots();	// the slots this case's threads take are counted from here
 	SetParticleMeasurement(true);
 	CDynamicPool<CParticleInstance>& rkPool = GetParticlePool();
 	std::atomic<uint64_t> qwTouched{0};
@@ -100,6 +101,7 @@ TEST(ParticlePoolThreads, ADestroyBetweenFramesDropsTheWorkersStaleCaches)
 TEST(ParticlePoolThreads, TheMeasuredParallelUpdateFillsTheSlotsOfItsThreads)
 {
 	platform::SetProcessorCountOverride(4);
+	GetParticlePool().Destroy();	// no particle of an earlier case stands in for a new one
 	std::ofstream("bgfx.ini") << "[bgfx]\nK4_PARTICLE_LOG=1\n";
 	effecttest::CEnvironment     kEnvironment;
 	EffectWriter::SScript        kScript;
@@ -115,10 +117,26 @@ TEST(ParticlePoolThreads, TheMeasuredParallelUpdateFillsTheSlotsOfItsThreads)
 	ASSERT_TRUE(kManager.RegisterEffectWithID("d:/fx/m.mse", &dwID));
 	for (int i = 0; i < 32; ++i)
 		kManager.CreateEffect(dwID, SVector3(), SVector3());
-	for (int f = 0; f < 4; ++f)
+	ResetEffectThreadStatsSlots();
+	const auto c_fnFrames = [&]
 	{
-		kEnvironment.Step(0.05f);
-		kManager.Update();
+		for (int f = 0; f < 4; ++f)
+		{
+			kEnvironment.Step(0.05f);
+			kManager.Update();
+		}
+	};
+	c_fnFrames();
+	if (!IsParticleMeasurementOn())
+	{
+		// The switch is read once a process: a repetition of this case in the same process
+		// finds it read and switched off by the first; it measures as the reading did.
+		SetParticleMeasurement(true);
+		kManager.DeleteAllInstances();
+		for (int i = 0; i < 32; ++i)
+			kManager.CreateEffect(dwID, SVector3(), SVector3());
+		ResetEffectThreadStatsSlots();
+		c_fnFrames();
 	}
 	ASSERT_TRUE(IsParticleMeasurementOn());
 	EXPECT_EQ(GetParticlePrefetchDistance(), PARTICLE_PREFETCH_DEFAULT);
@@ -148,6 +166,7 @@ TEST(ParticlePoolThreads, AMergedFrameIsPreparedOnThePool)
 	MatrixOrtho(&kProjection, 400.0f, 400.0f, -1000.0f, 1000.0f);
 	CFrustum kFrustum;
 	kFrustum.BuildViewFrustum(kProjection);
+	const CFrustum c_kSavedFrustum = CScreen::GetFrustum();	// the screen's, put back at the end
 	CScreen::GetFrustum() = kFrustum;
 
 	effecttest::CEnvironment kEnvironment;
@@ -194,5 +213,6 @@ TEST(ParticlePoolThreads, AMergedFrameIsPreparedOnThePool)
 	EXPECT_EQ(c_pkLast->GetPreparedVertices().size(), 4u * c_pkLast->GetParticleCount());
 	EXPECT_EQ(c_pkLast->GetPreparedStamp(), GetParticlePrepareGeneration());
 	SetParticlePreparedThisFrame(false);
+	CScreen::GetFrustum() = c_kSavedFrustum;
 	platform::SetProcessorCountOverride(0);
 }

@@ -167,6 +167,7 @@ namespace
 	void WriteIni(const std::string& c_rstrBody)
 	{
 		std::ofstream("bgfx.ini") << "[bgfx]\n" << c_rstrBody;
+		ReadEffectRenderSwitchesAgain();	// as at a start with this file: an earlier case read its own
 	}
 }
 
