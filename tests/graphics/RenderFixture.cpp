@@ -44,6 +44,16 @@ namespace rendertest
 		return vec;
 	}
 
+	void UseSkinPath(int iPath)
+	{
+		if (iPath == 1)
+			setenv("K4_BGFX_GPU_SKIN", "1", 1);
+		else
+			unsetenv("K4_BGFX_GPU_SKIN");
+	}
+
+	std::string SkinPathName(const ::testing::TestParamInfo<int>& c_rkInfo) { return c_rkInfo.param == 1 ? "Gpu" : "Cpu"; }
+
 	::testing::AssertionResult MatchesGolden(const SRGBImage& k, const char* c_szName, int iTolerance)
 	{
 		if (k.vecRGB.empty())

@@ -21,13 +21,14 @@ using namespace areatest;
 
 namespace
 {
-	class CAreaRenderTest : public CImageTest
+	class CAreaRenderTest : public CImageTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			CImageTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			CAttributeData::RegisterResourceFactory();
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
@@ -41,6 +42,7 @@ namespace
 			DestroyCollisionInstancePools();
 			m_kProperties.Clear();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CImageTest::TearDown();
 		}
 
@@ -50,7 +52,7 @@ namespace
 	};
 }
 
-TEST_F(CAreaRenderTest, BuildingAndDungeonBlockOfOneBlock)
+TEST_P(CAreaRenderTest, BuildingAndDungeonBlockOfOneBlock)
 {
 	WriteBytes("red.png", WriteImage(Solid(4, 4, 0xFFC03030), IMAGE_WRITE_PNG));
 	WriteBytes("dungeon/quadrants.png", WriteImage(Quadrants(8, 8), IMAGE_WRITE_PNG));	// beside its model
@@ -87,3 +89,5 @@ TEST_F(CAreaRenderTest, BuildingAndDungeonBlockOfOneBlock)
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "area_building_dungeon"));
 	CArea::Delete(pkArea);
 }
+
+K4_ON_BOTH_SKIN_PATHS(CAreaRenderTest);
