@@ -572,6 +572,46 @@ namespace
 		pkIB->Release();
 	}
 
+	// With K4_BGFX_SPLITVIEWS the world, the interface and each outermost region get views of their
+	// own, in one viewport; without it they share the frame's view.
+	TEST_F(StateManagerRender, SplitViewsGiveEachPassKindAndOutermostRegionItsView)
+	{
+		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
+		SMatrix kWorldProjection = CGraphicBase::ms_kIdentity;
+		kWorldProjection.m[2][3] = 1e-9f;	// not orthographic: the world
+		for (const bool c_bSplit : {false, true})
+		{
+			SCOPED_TRACE(c_bSplit);
+			CRenderTest::TearDown();
+			FILE* fp = std::fopen("bgfx.ini", "w");
+			ASSERT_NE(fp, nullptr);
+			std::fprintf(fp, "[bgfx]\nK4_BGFX_SPLITVIEWS=%d\n", c_bSplit ? 1 : 0);
+			std::fclose(fp);
+			SetUp();
+			EXPECT_EQ(CGraphicDevice::IsSplitViewsOn(), c_bSplit);
+			BeginFrame();
+			STATEMANAGER.SetFVF(PD_FVF);
+			STATEMANAGER.SetTransform(D3DTS_PROJECTION, &kWorldProjection);
+			Bgfx::BeginPhase("dunya");
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			Bgfx::BeginPhase("icinde");	// an inner region: the same view
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			Bgfx::EndPhase();
+			Bgfx::EndPhase();
+			Bgfx::BeginPhase("efekt");
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			Bgfx::EndPhase();
+			STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kIdentity);
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));	// the interface
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			EndFrameAndCapture();
+			// The frame's clear opens the first; split: the world in "dunya" (its inner region too),
+			// the world in "efekt", the interface.
+			EXPECT_EQ(Bgfx::GetDrawCounters().uViews, c_bSplit ? 4u : 1u);
+		}
+		std::remove("bgfx.ini");
+	}
+
 	TEST_F(StateManagerRender, DrawsOutsideAFrameAreDroppedAndCounted)
 	{
 		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
