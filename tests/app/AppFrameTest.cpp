@@ -2,22 +2,29 @@
 // layers with the touch controls' callback, present): trees built from C++ with every widget
 // kind and button state, radial and turned images, boards covering each other, the outline
 // switch and a render-target window, captured from the frame's back buffer and compared with
-// their goldens.
+// their goldens; the back buffer's new size under the script viewports, and the application's
+// keys under the bridge's diagnostic switches.
 #include "ClientTestSupport.h"
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/graphics/RenderFixture.h"
 
+#include "app/MSApplication.h"
 #include "app/PythonApplication.h"
+#include "app/PythonBuiltinModules.h"
 #include "ui/WindowManager.h"
 #include "base/TextCodePage.h"
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicBase.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicTextInstance.h"
 #include "graphics/RenderTargetManager.h"
 #include "graphics/ScreenShot.h"
 #include "platform/Env.h"
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
+#include "platform/Window.h"
+#include "render_bridge/BgfxBridge.h"
+#include "render_bridge/BgfxBridgeState.h"
 #include "tools/k4image/ImageWriter.h"
 #include "ui/Boards.h"
 #include "ui/Button.h"
@@ -310,3 +317,62 @@ TEST_F(AppFrame, EveryWidgetKindBoardsTargetAndOutlinesThroughTheFrame)
 	EXPECT_FALSE(c_fnEdgeLit(Shoot(180, 116)));
 }
 
+
+// The window grown to 480 x 360: the back buffer takes the new size, and the script viewports are
+// fractions of it.
+TEST_F(AppFrame, AScriptViewportIsAFractionOfTheResizedBackBuffer)
+{
+	RegisterBuiltinModules();
+	m_pkApp->Process();
+	CGraphicDevice::ResizeBackBuffer(480, 360);	// as the window's size change does
+	EXPECT_EQ(CGraphicBase::ms_iBackBufferWidth, 480);
+	EXPECT_EQ(CGraphicBase::ms_iBackBufferHeight, 360);
+	ASSERT_TRUE(client_test::Interpreter().RunLine("import grp\ngrp.SetViewport(0.5, 0.5, 0.5, 0.5)\n"));
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iX, 240);
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iY, 180);
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iWidth, 240);
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iHeight, 180);
+	ASSERT_TRUE(client_test::Interpreter().RunLine("grp.RestoreViewport()\n"));
+}
+
+// With K4_DIAG_KEYS=1 the application's keys reach the bridge's diagnostic switches: Ctrl+Shift+1
+// turns the alpha test off at the next frame and on again at the next press. The offscreen window
+// never gets the input focus, so the test stands in for the foreground check alone.
+TEST_F(AppFrame, CtrlShiftKeysOfTheApplicationToggleTheDiagnosticSwitches)
+{
+	Bgfx::CBgfxBridge& b = Bgfx::Bridge();
+	ASSERT_NE(b.m_pfnKeyDown, nullptr);	// the application installed its reader
+	ASSERT_NE(b.m_pfnForeground, nullptr);
+	EXPECT_EQ(b.m_pfnForeground(), m_pkApp->IsActiveWindow());
+	const Bgfx::TIsForeground pfnForeground = b.m_pfnForeground;
+	const int iDiagKeys = b.m_iDiagKeys;
+	b.m_pfnForeground = [] { return true; };
+	b.m_iDiagKeys = 1;	// as K4_DIAG_KEYS=1 read at the first frame
+	// The frame limiter decides which turns draw: turns run until a frame has begun after the key.
+	auto Key = [&](platform::EWindowEventType eType, uint8_t byScanCode) {
+		platform::SWindowEvent kEvent;
+		kEvent.eType = eType;
+		kEvent.byScanCode = byScanCode;
+		ASSERT_TRUE(platform::PushWindowEvent(kEvent));
+		while (CMSApplication::PeekAnyMessage())
+			m_pkApp->PumpOneMessage();
+		const uint32_t uFrame = Bgfx::State().uFrameCounter;
+		for (int i = 0; i < 300 && Bgfx::State().uFrameCounter == uFrame; ++i)
+			m_pkApp->Process();
+		EXPECT_NE(Bgfx::State().uFrameCounter, uFrame);
+	};
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 29);	// Ctrl
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 42);	// Shift
+	EXPECT_FALSE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 2);	// 1
+	EXPECT_TRUE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_UP, 2);
+	EXPECT_TRUE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 2);
+	EXPECT_FALSE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_UP, 2);
+	Key(platform::WINDOW_EVENT_KEY_UP, 42);
+	Key(platform::WINDOW_EVENT_KEY_UP, 29);
+	b.m_pfnForeground = pfnForeground;
+	b.m_iDiagKeys = iDiagKeys;
+}
