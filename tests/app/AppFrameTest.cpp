@@ -23,8 +23,6 @@
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
 #include "platform/Window.h"
-#include "render_bridge/BgfxBridge.h"
-#include "render_bridge/BgfxBridgeState.h"
 #include "tools/k4image/ImageWriter.h"
 #include "ui/Boards.h"
 #include "ui/Button.h"
@@ -340,14 +338,9 @@ TEST_F(AppFrame, AScriptViewportIsAFractionOfTheResizedBackBuffer)
 // never gets the input focus, so the test stands in for the foreground check alone.
 TEST_F(AppFrame, CtrlShiftKeysOfTheApplicationToggleTheDiagnosticSwitches)
 {
-	Bgfx::CBgfxBridge& b = Bgfx::Bridge();
-	ASSERT_NE(b.m_pfnKeyDown, nullptr);	// the application installed its reader
-	ASSERT_NE(b.m_pfnForeground, nullptr);
-	EXPECT_EQ(b.m_pfnForeground(), m_pkApp->IsActiveWindow());
-	const Bgfx::TIsForeground pfnForeground = b.m_pfnForeground;
-	const int iDiagKeys = b.m_iDiagKeys;
-	b.m_pfnForeground = [] { return true; };
-	b.m_iDiagKeys = 1;	// as K4_DIAG_KEYS=1 read at the first frame
+	ASSERT_TRUE(rendertest::BridgeHasKeyReader());	// the application installed its reader
+	EXPECT_EQ(rendertest::BridgeReaderForeground(), m_pkApp->IsActiveWindow());
+	rendertest::PretendDiagnosticKeys(true);
 	// The frame limiter decides which turns draw: turns run until a frame has begun after the key.
 	auto Key = [&](platform::EWindowEventType eType, uint8_t byScanCode) {
 		platform::SWindowEvent kEvent;
@@ -356,10 +349,10 @@ TEST_F(AppFrame, CtrlShiftKeysOfTheApplicationToggleTheDiagnosticSwitches)
 		ASSERT_TRUE(platform::PushWindowEvent(kEvent));
 		while (CMSApplication::PeekAnyMessage())
 			m_pkApp->PumpOneMessage();
-		const uint32_t uFrame = Bgfx::State().uFrameCounter;
-		for (int i = 0; i < 300 && Bgfx::State().uFrameCounter == uFrame; ++i)
+		const uint32_t uFrame = CGraphicDevice::GetFrameCounter();
+		for (int i = 0; i < 300 && CGraphicDevice::GetFrameCounter() == uFrame; ++i)
 			m_pkApp->Process();
-		EXPECT_NE(Bgfx::State().uFrameCounter, uFrame);
+		EXPECT_NE(CGraphicDevice::GetFrameCounter(), uFrame);
 	};
 	Key(platform::WINDOW_EVENT_KEY_DOWN, 29);	// Ctrl
 	Key(platform::WINDOW_EVENT_KEY_DOWN, 42);	// Shift
@@ -373,6 +366,5 @@ TEST_F(AppFrame, CtrlShiftKeysOfTheApplicationToggleTheDiagnosticSwitches)
 	Key(platform::WINDOW_EVENT_KEY_UP, 2);
 	Key(platform::WINDOW_EVENT_KEY_UP, 42);
 	Key(platform::WINDOW_EVENT_KEY_UP, 29);
-	b.m_pfnForeground = pfnForeground;
-	b.m_iDiagKeys = iDiagKeys;
+	rendertest::PretendDiagnosticKeys(false);
 }

@@ -691,8 +691,6 @@ TEST_F(TextTailTest, DeletingAShownTailTakesItOffTheShownList)
 	EXPECT_EQ(m_kTails.Pick(300, 190), -1);
 }
 
-#include "render_bridge/BgfxBridgeState.h"
-
 #include <cstdio>
 
 namespace
@@ -710,14 +708,6 @@ namespace
 			std::fclose(fp);
 			TextTailGolden::SetUp();
 		}
-		static bool HasRegion(const char* c_szName)
-		{
-			const Bgfx::CBgfxBridge& c_rk = Bgfx::Bridge();
-			for (uint32_t i = 0; i < c_rk.m_uRegionCount; ++i)
-				if (std::strcmp(c_rk.m_akRegions[i].szName, c_szName) == 0)
-					return true;
-			return false;
-		}
 	};
 }
 
@@ -727,9 +717,9 @@ TEST_F(TextTailSplitViews, EachElementOfATagOpensItsRegion)
 	CInstanceBase& rk = Add(10, "Ayse", 150.0f, 500.0f, 60.0f);
 	rk.UpdateTextTailLevel(30);
 	rk.AttachTextTail();
-	EXPECT_FALSE(HasRegion("etiket: isim"));
+	EXPECT_FALSE(rendertest::BridgeHasRegion("etiket: isim"));
 	Draw();
-	EXPECT_TRUE(HasRegion("etiket karakter dongusu"));
-	EXPECT_TRUE(HasRegion("etiket: isim"));
-	EXPECT_TRUE(HasRegion("etiket: seviye"));
+	EXPECT_TRUE(rendertest::BridgeHasRegion("etiket karakter dongusu"));
+	EXPECT_TRUE(rendertest::BridgeHasRegion("etiket: isim"));
+	EXPECT_TRUE(rendertest::BridgeHasRegion("etiket: seviye"));
 }
