@@ -157,6 +157,10 @@ CPythonApplication::CPythonApplication()
 	m_dwSyncTime = ElapsedMSec();
 	m_kSystems->m_kCameraManager.CreateCamera(CApplicationCamera::CAMERA_EVENT);
 	CGraphicDevice::SetQuitHook(OnBridgeQuit);
+	// The bridge's Ctrl+Shift diagnostic keys read this application's key state, while its window has the focus.
+	CGraphicDevice::SetDiagnosticKeyReader(
+		[](uint8_t byScanCode) { return ms_pkApplication && ms_pkApplication->IsPressed(byScanCode); },
+		[] { return ms_pkApplication && ms_pkApplication->IsActiveWindow(); });
 	ms_pkApplication = this;
 }
 
@@ -165,6 +169,7 @@ CPythonApplication::~CPythonApplication()
 	if (ms_pkApplication == this)
 		ms_pkApplication = nullptr;
 	CGraphicDevice::SetQuitHook(nullptr);
+	CGraphicDevice::SetDiagnosticKeyReader(nullptr, nullptr);
 }
 
 const CNetworkQuality& CPythonApplication::GetNetworkQuality() const

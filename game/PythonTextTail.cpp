@@ -1048,6 +1048,7 @@ void CPythonTextTail::Render()
 	ProfileScope kZone("TextTail::Render");
 	if (m_CharacterTextTailList.empty() && m_ItemTextTailList.empty() && m_ChatTailMap.empty())
 		return;	// nothing to draw (also before the device exists)
+	SetElementRegions(CGraphicDevice::IsSplitViewsOn());	// the interface's debug markers: a region per tag element
 	if (IsTextTailTournamentMap())
 	{
 		CPhaseRegion kRegion("etiket karakter dongusu");

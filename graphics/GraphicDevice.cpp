@@ -224,12 +224,25 @@ void CGraphicDevice::Destroy()
 // ---- the door to the renderer for the floors above: each forwards to the render bridge ----
 
 void     CGraphicDevice::SetQuitHook(TQuitHook pfnHook) { Bgfx::SetQuitHook(pfnHook); }
+void     CGraphicDevice::SetDiagnosticKeyReader(TIsKeyDown pfnKeyDown, TIsForeground pfnForeground)
+{
+	Bgfx::SetDiagnosticKeyReader(pfnKeyDown, pfnForeground);
+}
 void     CGraphicDevice::SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen)
 {
 	Bgfx::SetGameOptions(bVSync, bAniso, bGpuSkin, iSharpenLevel, bIconSharpen);
 }
 void     CGraphicDevice::SetDisplayScale(double dScale, int iClientWidth, int iClientHeight) { Bgfx::SetDisplayScale(dScale, iClientWidth, iClientHeight); }
-void     CGraphicDevice::ResizeBackBuffer(int iWidth, int iHeight) { Bgfx::ResizeBackBuffer(iWidth, iHeight); }
+void     CGraphicDevice::ResizeBackBuffer(int iWidth, int iHeight)
+{
+	Bgfx::ResizeBackBuffer(iWidth, iHeight);
+	// The back buffer's new size is what the script viewports (grp.SetViewport) are fractions of.
+	if (iWidth > 0 && iHeight > 0)
+	{
+		ms_iBackBufferWidth = iWidth;
+		ms_iBackBufferHeight = iHeight;
+	}
+}
 void     CGraphicDevice::SetVSync(bool bOn) { Bgfx::SetVSync(bOn); }
 void     CGraphicDevice::SetSharpenLevel(int iLevel) { Bgfx::SetSharpenLevel(iLevel); }
 bool     CGraphicDevice::IsVSyncOptionOn() { return Bgfx::State().bOptVSync; }

@@ -38,6 +38,11 @@ public:
 	// ---- options the application sets (before Create, and on changes) ----
 	using TQuitHook = void (*)();
 	static void     SetQuitHook(TQuitHook pfnHook);	// raised once when the rendering layer fails; null: none
+	// The key state (scan code, true while down) and the foreground test the bridge's Ctrl+Shift
+	// diagnostic keys read once a frame (K4_DIAG_KEYS=1); null: none.
+	using TIsKeyDown    = bool (*)(uint8_t byScanCode);
+	using TIsForeground = bool (*)();
+	static void     SetDiagnosticKeyReader(TIsKeyDown pfnKeyDown, TIsForeground pfnForeground);
 	static void     SetGameOptions(bool bVSync, bool bAniso, bool bGpuSkin, int iSharpenLevel, bool bIconSharpen);
 	// The display's scale factor and the window's client size: a game smaller than a scaled
 	// window is drawn at its own size and stretched to the window.

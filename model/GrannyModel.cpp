@@ -216,7 +216,10 @@ bool CGrannyModel::CreateFromContainer(const SK4GView& c_rkView, uint32_t dwInde
 	}
 	if (CanGpuSkin() && IsModelGpuSkinning())
 	{
+		// The vertex programs read the skinned vertices as they were filled: never rewritten, so
+		// the bridge may drop its CPU copy once the device buffer holds them.
 		m_pkSkinBuffer->SetSkinSourceMark();
+		m_pkSkinBuffer->AllowMirrorRelease();
 		for (CGrannyMesh& rkMesh : m_vecMeshes)
 		{
 			rkMesh.m_vecSkinVertices.clear();
@@ -626,11 +629,15 @@ std::shared_ptr<const TBoneBindingTable> CGrannyModel::GetBoneBindingTable(const
 
 namespace
 {
-	// Copies a buffer's whole contents out of its CPU mirror; empty when the mirror is gone.
+	// Copies a buffer's whole contents out of its CPU mirror and lets the device buffer go. A
+	// buffer whose mirror the bridge released (one never rewritten) has no copy to take: its
+	// device buffer, which outlives a reset of the layer, stays as it is.
 	template <class TBuffer>
 	std::vector<uint8_t> KeepBytes(TBuffer& rkBuffer, size_t uBytes)
 	{
 		std::vector<uint8_t> vec;
+		if (rkBuffer.GetDeviceBuffer() && !GetDeviceBufferMirror(rkBuffer.GetDeviceBuffer()))
+			return vec;
 		void* pv = nullptr;
 		if (uBytes > 0 && rkBuffer.GetDeviceBuffer() && rkBuffer.Lock(&pv) && pv)
 		{
@@ -677,7 +684,10 @@ bool CGrannyModel::CreateDeviceObjects()
 		bOk &= !m_vecKeptSkin.empty() && m_pkSkinBuffer->CreateSkinned(m_dwSkinnedVertices, GetSkinStride() == 48 ? 1 : 0) &&
 		       RefillBytes(*m_pkSkinBuffer, m_vecKeptSkin);
 		if (CanGpuSkin() && IsModelGpuSkinning())
+		{
 			m_pkSkinBuffer->SetSkinSourceMark();
+			m_pkSkinBuffer->AllowMirrorRelease();
+		}
 	}
 	return bOk;
 }

@@ -89,6 +89,7 @@ namespace Bgfx
 		bgfx::FrameBufferHandle hCurrentFB = BGFX_INVALID_HANDLE;
 		bool              bCurrentOpaque = false;
 		bool              bBackBufferPushed = false;
+		int               iSplitKey      = -1;	// K4_BGFX_SPLITVIEWS: pass kind x 128 + outermost region + 2 of the view's draws
 		std::vector<std::pair<bgfx::FrameBufferHandle, bool>> vecTargetStack;
 	};
 
@@ -407,6 +408,7 @@ namespace Bgfx
 	bool TranslateDrawTimed(const SXlatDrawCommand& c_rkCommand);	// the translation time of measured frames
 	// The statistics of one translated draw (also of draws taken into a skin batch).
 	void CountTranslatedDraw(const SXlatDrawCommand& c, int iVertex, const SDrawKey& c_rkKey, bool bUniformsChanged, bool bSkinned);
+	int  PassKindOf(const SXlatDrawCommand& c);	// 0 world, 1 interface (orthographic), 2 a pushed target
 	SFogState FogOfStates(const uint32_t* c_pdwRenderStates, bool* pbFogged);
 
 	// The translation worker (inline when off): the waits the main thread makes on it.
@@ -452,9 +454,15 @@ namespace Bgfx
 			return;
 		t.m_auRegionOwnDraws[iRegion]++;
 		t.m_auRegionPrims[iRegion] += uPrims;
-		for (int i = 0; i < std::min<int>(t.m_iRegionDepth, REGION_DEPTH); ++i)
-			if (t.m_aiRegionIndex[i] >= 0)
-				t.m_auRegionDraws[t.m_aiRegionIndex[i]]++;
+		// Once per distinct region on the stack: a region opened inside itself counts the draw once.
+		const int iDepth = std::min<int>(t.m_iRegionDepth, REGION_DEPTH);
+		for (int i = 0; i < iDepth; ++i)
+		{
+			const int iIndex = t.m_aiRegionIndex[i];
+			if (iIndex < 0 || std::find(t.m_aiRegionIndex, t.m_aiRegionIndex + i, iIndex) != t.m_aiRegionIndex + i)
+				continue;
+			t.m_auRegionDraws[iIndex]++;
+		}
 	}
 
 	// The dump's eight variants (the skinned programs count as one) and the uniform vectors per program.

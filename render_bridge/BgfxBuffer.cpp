@@ -209,6 +209,8 @@ int32_t SBgfxBufferObject::Unlock()
 		Bgfx::Front().m_kBufferCounters.uRewritten++;
 	}
 	m_bWritten = true;
+	m_bMaxIndexKnown = false;
+	m_uRangeCount = m_uRangeNext = 0;
 	const uint32_t uThisFrame = State().uFrameCounter + 1;
 	if (m_uUsedFrame == uThisFrame)
 		m_uRewrittenAfterUseFrame = uThisFrame;
@@ -299,6 +301,7 @@ void SBgfxBufferObject::UploadDirtyRange()
 		m_uUploadedFrame = State().uFrameCounter + 1;
 		if (!m_bLocked && !m_bDrawTransient && m_bMirrorReleaseAllowed && !m_bMirrorReleased)
 		{
+			LearnMaxIndex();	// draws are checked against it once the indices are gone
 			std::vector<uint8_t>().swap(m_vecMirror);
 			m_bMirrorReleased = true;
 			c.uReleasedMirrorBytes += m_uSize;
@@ -335,4 +338,51 @@ bool SBgfxBufferObject::IsMirrorReleasedForDraw() const
 		           m_bDrawTransient ? 1 : 0);
 	}
 	return true;
+}
+
+namespace
+{
+	uint32_t LargestIndex(const uint8_t* c_pby, uint32_t uCount, uint32_t uIndexSize)
+	{
+		uint32_t m = 0;
+		for (uint32_t i = 0; i < uCount; ++i)
+		{
+			uint32_t v = 0;
+			if (uIndexSize == 4)
+				std::memcpy(&v, c_pby + size_t(i) * 4, 4);
+			else
+			{
+				uint16_t w;
+				std::memcpy(&w, c_pby + size_t(i) * 2, 2);
+				v = w;
+			}
+			m = std::max(m, v);
+		}
+		return m;
+	}
+}
+
+void SBgfxBufferObject::LearnMaxIndex()
+{
+	if (!m_bIsIndex || m_bMaxIndexKnown || m_bMirrorReleased || (m_uStride != 2 && m_uStride != 4))
+		return;
+	m_uMaxIndex = LargestIndex(m_vecMirror.data(), uint32_t(m_vecMirror.size() / m_uStride), m_uStride);
+	m_bMaxIndexKnown = true;
+}
+
+bool SBgfxBufferObject::IndicesBelow(uint32_t uFirst, uint32_t uCount, uint32_t uLimit)
+{
+	LearnMaxIndex();
+	if (m_bMaxIndexKnown && m_uMaxIndex < uLimit)
+		return true;
+	// A buffer of several meshes drawn from different base vertices: the range's own largest index.
+	for (uint32_t i = 0; i < m_uRangeCount; ++i)
+		if (m_akRanges[i].uFirst == uFirst && m_akRanges[i].uCount == uCount)
+			return m_akRanges[i].uMax < uLimit;
+	if (m_bMirrorReleased || (m_uStride != 2 && m_uStride != 4) || (uint64_t(uFirst) + uCount) * m_uStride > m_vecMirror.size())
+		return false;	// nothing left to look at: not drawn
+	const uint32_t uMax = LargestIndex(m_vecMirror.data() + size_t(uFirst) * m_uStride, uCount, m_uStride);
+	m_akRanges[m_uRangeNext++ % 4] = SIndexRange{uFirst, uCount, uMax};
+	m_uRangeCount = std::min<uint32_t>(m_uRangeCount + 1, 4);
+	return uMax < uLimit;
 }

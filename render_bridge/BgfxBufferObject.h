@@ -19,6 +19,8 @@ struct SBgfxBufferObject final : public SBgfxBuffer
 	bool     HasDeviceBuffer() const;
 	bool     IsMirrorReleasedForDraw() const;
 	bool     HasDirtyRange() const { return m_uDirtyStart < m_uDirtyEnd; }
+	// Index buffers: whether the uCount indices from uFirst all lie below uLimit (translating side).
+	bool     IndicesBelow(uint32_t uFirst, uint32_t uCount, uint32_t uLimit);
 
 	uint32_t m_uRefCount        = 1;
 	bool     m_bIsIndex         = false;
@@ -46,6 +48,14 @@ struct SBgfxBufferObject final : public SBgfxBuffer
 	bool     m_bMirrorReleaseAllowed = false;
 	bool     m_bMirrorReleased  = false;
 	bool     m_bSkinSource      = false;
+	// The largest index of the whole buffer and of the last ranges drawn, known until the next
+	// unlock; the whole buffer's is taken before a released mirror goes.
+	struct SIndexRange { uint32_t uFirst = 0, uCount = 0, uMax = 0; };
+	bool        m_bMaxIndexKnown = false;
+	uint32_t    m_uMaxIndex      = 0;
+	SIndexRange m_akRanges[4]    = {};
+	uint32_t    m_uRangeCount    = 0, m_uRangeNext = 0;
+	void        LearnMaxIndex();
 };
 
 namespace Bgfx

@@ -161,6 +161,7 @@ namespace Bgfx
 		Front().m_iWorldScreenDepth = 0;
 		p.bViewOpened = false;
 		p.uPassCount = 0;
+		p.iSplitKey = -1;
 		MutableCounters().uViews = 0;
 		BeginFrameStatistics();
 		// The base view is cleared where the frame's passes start: the scene target while sharpening.

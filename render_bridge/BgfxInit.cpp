@@ -288,7 +288,14 @@ namespace Bgfx
 		// On OpenGL bones travel through the instance texture, which skin instancing brings.
 		const bool bGpu = !bForcedCpu && !c_bSoftware && IsSkinInstancingAvailable();
 		State().iGpuSkinning = bGpu ? 1 : 0;
-		TraceDebugError("[BGFX] Granny skinning: %s", bGpu ? "GPU" : bForcedCpu ? "CPU (K4_BGFX_CPU_SKIN=1)" : c_bSoftware ? "CPU (yazilim rasterlestirici; K4_BGFX_GPU_SKIN=1 ile GPU)" : "CPU (vertex dokusu yok)");
+		// Without skin instancing the bones have no texture to travel through: the switch that
+		// turned it off is named, the missing capability otherwise.
+		const bool c_bInstancingSwitchedOff = Translator().m_kInstancing.kSkin.bPossible && !Translator().m_kInstancing.kSkin.bEnabled;
+		TraceDebugError("[BGFX] Granny skinning: %s", bGpu                       ? "GPU"
+		                                              : bForcedCpu               ? "CPU (K4_BGFX_CPU_SKIN=1)"
+		                                              : c_bSoftware              ? "CPU (yazilim rasterlestirici; K4_BGFX_GPU_SKIN=1 ile GPU)"
+		                                              : c_bInstancingSwitchedOff ? "CPU (K4_BGFX_NOINSTANCING=1)"
+		                                                                         : "CPU (vertex dokusu yok)");
 		return bGpu;
 	}
 

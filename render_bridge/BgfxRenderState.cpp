@@ -2,6 +2,7 @@
 #include "render_bridge/BgfxRenderState.h"
 
 #include "render_bridge/BgfxBridgeState.h"
+#include "render_bridge/BgfxPostEffects.h"
 #include "render_bridge/BgfxTexture.h"
 #include "render_bridge/FixedFunctionStates.h"
 
@@ -132,27 +133,42 @@ namespace Bgfx
 
 	void ResetBorderPalette() { Translator().m_uPaletteCount = 0; }
 
-	uint32_t GetSamplerFlags(const uint32_t* c_pBlock)
+	namespace
 	{
-		uint32_t dw = 0;
-		const uint32_t dwMin = ReadSamplerState(c_pBlock, D3DSAMP_MINFILTER);
-		if (dwMin == D3DTEXF_POINT) dw |= BGFX_SAMPLER_MIN_POINT;
-		else if (dwMin == D3DTEXF_ANISOTROPIC) dw |= BGFX_SAMPLER_MIN_ANISOTROPIC;
-		const uint32_t dwMag = ReadSamplerState(c_pBlock, D3DSAMP_MAGFILTER);
-		if (dwMag == D3DTEXF_POINT) dw |= BGFX_SAMPLER_MAG_POINT;
-		else if (dwMag == D3DTEXF_ANISOTROPIC) dw |= BGFX_SAMPLER_MAG_ANISOTROPIC;
-		if (ReadSamplerState(c_pBlock, D3DSAMP_MIPFILTER) != D3DTEXF_LINEAR)
-			dw |= BGFX_SAMPLER_MIP_POINT;
-		// By D3DTADDRESS value; wrap and unknown values add nothing.
-		static const uint32_t s_adwU[D3DTADDRESS_MIRRORONCE + 1] = {0, 0, BGFX_SAMPLER_U_MIRROR, BGFX_SAMPLER_U_CLAMP, BGFX_SAMPLER_U_BORDER,
-		                                                            BGFX_SAMPLER_U_CLAMP};
-		const uint32_t dwU = ReadSamplerState(c_pBlock, D3DSAMP_ADDRESSU), dwV = ReadSamplerState(c_pBlock, D3DSAMP_ADDRESSV);
-		const uint32_t dwAddr = (dwU <= D3DTADDRESS_MIRRORONCE ? s_adwU[dwU] : 0) | ((dwV <= D3DTADDRESS_MIRRORONCE ? s_adwU[dwV] : 0) << 2);
-		dw |= dwAddr;
-		if (dwAddr != 0)
-			dw |= BGFX_SAMPLER_BORDER_COLOR(GetBorderColorIndex(ReadSamplerState(c_pBlock, D3DSAMP_BORDERCOLOR)));
-		return dw;
+		// While the interface is drawn straight onto a back buffer of another size than the
+		// game's (the sharpening pass found no upscale target) and no target is pushed, point
+		// filters are not applied: the interface is stretched, and linear keeps it readable.
+		uint32_t WithLinearOverride(uint32_t dw)
+		{
+			if (IsScaledInSharpen() && !DrawTargetPushed())
+				dw &= ~(BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT);
+			return dw;
+		}
+
+		uint32_t SamplerFlagsOfBlock(const uint32_t* c_pBlock)
+		{
+			uint32_t dw = 0;
+			const uint32_t dwMin = ReadSamplerState(c_pBlock, D3DSAMP_MINFILTER);
+			if (dwMin == D3DTEXF_POINT) dw |= BGFX_SAMPLER_MIN_POINT;
+			else if (dwMin == D3DTEXF_ANISOTROPIC) dw |= BGFX_SAMPLER_MIN_ANISOTROPIC;
+			const uint32_t dwMag = ReadSamplerState(c_pBlock, D3DSAMP_MAGFILTER);
+			if (dwMag == D3DTEXF_POINT) dw |= BGFX_SAMPLER_MAG_POINT;
+			else if (dwMag == D3DTEXF_ANISOTROPIC) dw |= BGFX_SAMPLER_MAG_ANISOTROPIC;
+			if (ReadSamplerState(c_pBlock, D3DSAMP_MIPFILTER) != D3DTEXF_LINEAR)
+				dw |= BGFX_SAMPLER_MIP_POINT;
+			// By D3DTADDRESS value; wrap and unknown values add nothing.
+			static const uint32_t s_adwU[D3DTADDRESS_MIRRORONCE + 1] = {0, 0, BGFX_SAMPLER_U_MIRROR, BGFX_SAMPLER_U_CLAMP, BGFX_SAMPLER_U_BORDER,
+			                                                            BGFX_SAMPLER_U_CLAMP};
+			const uint32_t dwU = ReadSamplerState(c_pBlock, D3DSAMP_ADDRESSU), dwV = ReadSamplerState(c_pBlock, D3DSAMP_ADDRESSV);
+			const uint32_t dwAddr = (dwU <= D3DTADDRESS_MIRRORONCE ? s_adwU[dwU] : 0) | ((dwV <= D3DTADDRESS_MIRRORONCE ? s_adwU[dwV] : 0) << 2);
+			dw |= dwAddr;
+			if (dwAddr != 0)
+				dw |= BGFX_SAMPLER_BORDER_COLOR(GetBorderColorIndex(ReadSamplerState(c_pBlock, D3DSAMP_BORDERCOLOR)));
+			return dw;
+		}
 	}
+
+	uint32_t GetSamplerFlags(const uint32_t* c_pBlock) { return WithLinearOverride(SamplerFlagsOfBlock(c_pBlock)); }
 
 	void GetTextureFit(const SBgfxTexture* c_pkTexture, uint32_t dwSamplerFlags, float* pfXY)
 	{
@@ -197,11 +213,12 @@ namespace Bgfx
 	uint32_t GetSamplerFlagsCached(int iStage, const uint32_t* c_pBlock, uint32_t uVersion, uint32_t uEpoch)
 	{
 		SSamplerEntry& e = Translator().m_akSamplers[iStage & 1][uVersion & 7];
+		// The entry keeps the block's own flags; the override changes within a frame.
 		if (e.kKey.Matches(uVersion, uEpoch))
-			return e.dwFlags;
-		e.dwFlags = GetSamplerFlags(c_pBlock);
+			return WithLinearOverride(e.dwFlags);
+		e.dwFlags = SamplerFlagsOfBlock(c_pBlock);
 		e.kKey = SVersionKey{uVersion, uEpoch};
-		return e.dwFlags;
+		return WithLinearOverride(e.dwFlags);
 	}
 
 	void SetCachedUniform(bgfx::UniformHandle h, const void* c_pvValues, uint16_t wCount)

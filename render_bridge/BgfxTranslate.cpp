@@ -21,6 +21,13 @@
 
 namespace Bgfx
 {
+	// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
+	int PassKindOf(const SXlatDrawCommand& c)
+	{
+		const float* c_pfProj = c.pProjection;
+		return DrawTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
+	}
+
 	bool CheckTransientSpace(uint32_t uAvailable, uint32_t uRequested)
 	{
 		if (uAvailable == uRequested)
@@ -44,12 +51,18 @@ namespace Bgfx
 		// The index count the draw needs (fans arrive as lists of 3n).
 		uint32_t IndexCount(int32_t ePrim, uint32_t n) { return ePrim == D3DPT_TRIANGLEFAN ? 3 * n : VertexCount(ePrim, n); }
 
-		bool Fail(int iReason)
+		// A draw that ends here, already counted.
+		bool Dropped()
 		{
 			CancelSkinRecording();
-			MutableCounters().auSkips[iReason]++;
 			Enc().discard(BGFX_DISCARD_ALL);
 			return false;
+		}
+
+		bool Fail(int iReason)
+		{
+			MutableCounters().auSkips[iReason]++;
+			return Dropped();
 		}
 
 		// bChecked: the caller has asked for the room already (with nothing allocated since).
@@ -197,6 +210,8 @@ namespace Bgfx
 					if (!CopyVertices(vb->m_vecMirror.data() + size_t(c.uBaseVertex) * uStride, m + 1, e.kLayout))
 						return SKIP_TRANSIENT;
 				}
+				else if (!ib->IndicesBelow(c.uStartIndex, uIndexCount, V - c.uBaseVertex))
+					return SKIP_BUFFER;	// the layer buffer would be read past its end
 				else
 					Enc().setVertexBuffer(0, bgfx::DynamicVertexBufferHandle{vb->m_wDynVB}, c.uBaseVertex, V - c.uBaseVertex,
 					                      vb->m_dwFVF == dwFVF ? bgfx::VertexLayoutHandle BGFX_INVALID_HANDLE : e.hHandle);
@@ -588,12 +603,22 @@ namespace Bgfx
 			return true;
 		}
 
-		// A new view when the viewport changes (or a target change asked for one).
+		// A new view when the viewport changes (or a target change asked for one); with split views
+		// also when the pass kind or the outermost region changes, so that each gets its own.
 		void StepViewport(const SDrawRecord& r)
 		{
-			const SPassState& p = Pass();
+			SPassState& p = Pass();
+			bool bSplit = false;
+			if (State().bSplitViews)
+			{
+				const CXlatTranslator& t = Translator();
+				const int iOuter = t.m_iRegionDepth > 0 ? t.m_aiRegionIndex[0] : -1;
+				const int iKey = PassKindOf(r.c) * 128 + (iOuter + 1) + 1;
+				bSplit = iKey != p.iSplitKey;
+				p.iSplitKey = iKey;
+			}
 			const SBgfxViewport& vp = r.c.viewport;
-			if (p.bNewViewNeeded || !p.bViewOpened || vp.dwX != p.kViewViewport.dwX || vp.dwY != p.kViewViewport.dwY ||
+			if (bSplit || p.bNewViewNeeded || !p.bViewOpened || vp.dwX != p.kViewViewport.dwX || vp.dwY != p.kViewViewport.dwY ||
 			    vp.dwWidth != p.kViewViewport.dwWidth || vp.dwHeight != p.kViewViewport.dwHeight)
 				OpenView(vp, 0, 0, 1.0f);
 		}
@@ -604,6 +629,8 @@ namespace Bgfx
 			const int iGeometry = BindGeometry(r.c, r.f, *r.pkLayout, r.uVertexCount, r.uIndexCount);
 			if (iGeometry == -2)
 				return false;
+			if (iGeometry == SKIP_TRANSIENT)
+				return Dropped();	// the shortage counted it already
 			if (iGeometry >= 0)
 				return iGeometry == SKIP_FVF ? SkipDrawLogged(SKIP_FVF, r.f, r.c.uVertexStride) : Fail(iGeometry);
 			return true;
@@ -1045,9 +1072,7 @@ namespace Bgfx
 		CXlatTranslator& t = Translator();
 		SDrawCounters& k = t.m_kCounters;
 		k.uSubmitted++;
-		// Pass kind: a pushed target, an orthographic projection (the interface), or the world.
-		const float* c_pfProj = c.pProjection;
-		const int iPass = DrawTargetPushed() ? 2 : (c_pfProj && c_pfProj[11] == 0.0f && c_pfProj[15] == 1.0f) ? 1 : 0;
+		const int iPass = PassKindOf(c);
 		k.auPassDraws[iPass]++;
 		CountRegionDraw(CurrentRegion(), c.uPrimCount);
 		CountViewDraw(Pass().uViewId, iPass, t.m_iRegionDepth > 0);

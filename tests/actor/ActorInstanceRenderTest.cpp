@@ -19,14 +19,15 @@
 
 namespace
 {
-	class CActorRenderTest : public imagetest::CImageTest
+	class CActorRenderTest : public imagetest::CImageTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			m_uWidth = m_uHeight = 96;
 			CImageTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
 			if (!std::filesystem::exists(c_strKey + ".pck"))
@@ -58,6 +59,7 @@ namespace
 			m_pkResources->__DestroyResourceMap();
 			ClearTextFileLoaderCache();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CImageTest::TearDown();
 		}
 
@@ -97,7 +99,7 @@ namespace
 	}
 }
 
-TEST_F(CActorRenderTest, FourRenderModes)
+TEST_P(CActorRenderTest, FourRenderModes)
 {
 	const uint32_t c_dwCull = STATEMANAGER.GetRenderState(D3DRS_CULLMODE);
 	const rendertest::SRGBImage c_kNormal = Draw();
@@ -126,7 +128,7 @@ TEST_F(CActorRenderTest, FourRenderModes)
 	EXPECT_EQ(dwOp, uint32_t(D3DTOP_DISABLE));
 }
 
-TEST_F(CActorRenderTest, HalfWayThroughAFadeIn)
+TEST_P(CActorRenderTest, HalfWayThroughAFadeIn)
 {
 	m_pkActor->SetAlpha(0.0f);
 	m_pkActor->BlendAlphaValue(1.0f, 0.5f);
@@ -146,7 +148,7 @@ TEST_F(CActorRenderTest, HalfWayThroughAFadeIn)
 // texture factor and stage 1 inside the mode's own saves, and after the draw every one of them
 // is back at its value from before it (the cache keeps one saved value per state, so the mode's
 // hand-kept restores used to leave the added colour and the stage 1 operation behind).
-TEST_F(CActorRenderTest, ColouredModesOfAShinyBodyPutBackTheFactorAndStageOne)
+TEST_P(CActorRenderTest, ColouredModesOfAShinyBodyPutBackTheFactorAndStageOne)
 {
 	CGrannyMaterial* pkMaterial = m_pkActor->GetPart(CActorInstance::PART_MAIN)->GetModelInstance()->GetMaterialPalette().GetMaterialPointer(0);
 	ASSERT_NE(pkMaterial, nullptr);
@@ -178,3 +180,5 @@ TEST_F(CActorRenderTest, ColouredModesOfAShinyBodyPutBackTheFactorAndStageOne)
 		}
 	}
 }
+
+K4_ON_BOTH_SKIN_PATHS(CActorRenderTest);

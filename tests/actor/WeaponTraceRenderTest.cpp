@@ -1,7 +1,8 @@
 // Weapon trace strips through the real drawing path on llvmpipe, headless: a sword's owner swings
 // around a cube on the fixed-step clock, the trace records from the weapon model's bone, and the
 // strip is drawn by the trace's own render call, once in vertex colours and once with its image
-// on stage 0; the render states are put back; a trace with too few points draws nothing.
+// on stage 0; the render states are put back; a trace with too few points draws nothing. Both
+// skinning paths (the processor's and the vertex programs') draw the same pictures.
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -20,13 +21,15 @@ using namespace imagetest;
 
 namespace
 {
-	class CWeaponTraceRender : public CImageTest
+	class CWeaponTraceRender : public CImageTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		CWeaponTraceRender() { m_uWidth = 128; m_uHeight = 128; }
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			CImageTest::SetUp();
+			SetModelDecisionsForTest(-1, GetParam());
 			m_kTimer.SetFixedStep();
 			m_kTimer.Advance();
 			STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -44,6 +47,8 @@ namespace
 			CWeaponTrace::DestroyPool();
 			DestroyModelInstancePools();
 			DestroyDynamicPNTBuffers();
+			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CImageTest::TearDown();
 		}
 
@@ -88,7 +93,7 @@ namespace
 	};
 }
 
-TEST_F(CWeaponTraceRender, SwordStripsInVertexColourAndTextured)
+TEST_P(CWeaponTraceRender, SwordStripsInVertexColourAndTextured)
 {
 	WriteBytes("d:/vesk work/effect/trace.png", WriteImage(Quadrants(16, 16), IMAGE_WRITE_PNG));
 	CWeaponTrace* pkPlain = Swing(2.5f, 0.5f, -2.78f, 1.4f);
@@ -124,7 +129,7 @@ TEST_F(CWeaponTraceRender, SwordStripsInVertexColourAndTextured)
 	CWeaponTrace::Delete(pkImage);
 }
 
-TEST_F(CWeaponTraceRender, TooFewPointsDrawNothing)
+TEST_P(CWeaponTraceRender, TooFewPointsDrawNothing)
 {
 	CWeaponTrace* pkTrace = CWeaponTrace::New();
 	ASSERT_TRUE(pkTrace->SetWeaponInstance(&m_kOwner, 1));
@@ -146,3 +151,5 @@ TEST_F(CWeaponTraceRender, TooFewPointsDrawNothing)
 	EndFrameAndCapture();
 	CWeaponTrace::Delete(pkTrace);
 }
+
+K4_ON_BOTH_SKIN_PATHS(CWeaponTraceRender);

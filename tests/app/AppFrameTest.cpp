@@ -2,11 +2,13 @@
 // layers with the touch controls' callback, present): trees built from C++ with every widget
 // kind and button state, radial and turned images, boards covering each other, the outline
 // switch and a render-target window, captured from the frame's back buffer and compared with
-// their goldens.
+// their goldens; the back buffer's new size under the script viewports, and the application's
+// keys under the bridge's diagnostic switches.
 #include "ClientTestSupport.h"
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/graphics/RenderFixture.h"
 
+#include "app/MSApplication.h"
 #include "app/PythonApplication.h"
 #include "model/GraphicThing.h"
 #include "model/GraphicThingInstance.h"
@@ -14,6 +16,7 @@
 #include "graphics/SpecularTransform.h"
 #include "graphics/StateManager.h"
 #include "tools/k4model/ModelWriter.h"
+#include "app/PythonBuiltinModules.h"
 #include "ui/WindowManager.h"
 #include "base/Profiler.h"
 #include "base/TextCodePage.h"
@@ -21,6 +24,7 @@
 #include "base/UldaPackManager.h"
 #include "graphics/GraphicBase.h"
 #include "graphics/GraphicImage.h"
+#include "graphics/GraphicDevice.h"
 #include "graphics/GraphicTextInstance.h"
 #include "graphics/PythonGraphicModules.h"
 #include "graphics/RenderTarget.h"
@@ -29,6 +33,7 @@
 #include "platform/Env.h"
 #include "platform/File.h"
 #include "platform/FontRegistry.h"
+#include "platform/Window.h"
 #include "tools/k4image/ImageWriter.h"
 #include "ui/Boards.h"
 #include "ui/Button.h"
@@ -580,4 +585,58 @@ TEST_F(AppFrame, ARenderTargetsBackgroundFillsTheApplicationsScreen)
 	ASSERT_NE(pkTarget->GetBackground(), nullptr);
 	EXPECT_FLOAT_EQ(pkTarget->GetBackground()->GetScaleX(), 320.0f / 16.0f);
 	EXPECT_FLOAT_EQ(pkTarget->GetBackground()->GetScaleY(), 240.0f / 8.0f);
+}
+
+
+// The window grown to 480 x 360: the back buffer takes the new size, and the script viewports are
+// fractions of it.
+TEST_F(AppFrame, AScriptViewportIsAFractionOfTheResizedBackBuffer)
+{
+	RegisterBuiltinModules();
+	m_pkApp->Process();
+	CGraphicDevice::ResizeBackBuffer(480, 360);	// as the window's size change does
+	EXPECT_EQ(CGraphicBase::ms_iBackBufferWidth, 480);
+	EXPECT_EQ(CGraphicBase::ms_iBackBufferHeight, 360);
+	ASSERT_TRUE(client_test::Interpreter().RunLine("import grp\ngrp.SetViewport(0.5, 0.5, 0.5, 0.5)\n"));
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iX, 240);
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iY, 180);
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iWidth, 240);
+	EXPECT_EQ(CGraphicBase::ms_kViewport.iHeight, 180);
+	ASSERT_TRUE(client_test::Interpreter().RunLine("grp.RestoreViewport()\n"));
+}
+
+// With K4_DIAG_KEYS=1 the application's keys reach the bridge's diagnostic switches: Ctrl+Shift+1
+// turns the alpha test off at the next frame and on again at the next press. The offscreen window
+// never gets the input focus, so the test stands in for the foreground check alone.
+TEST_F(AppFrame, CtrlShiftKeysOfTheApplicationToggleTheDiagnosticSwitches)
+{
+	ASSERT_TRUE(rendertest::BridgeHasKeyReader());	// the application installed its reader
+	EXPECT_EQ(rendertest::BridgeReaderForeground(), m_pkApp->IsActiveWindow());
+	rendertest::PretendDiagnosticKeys(true);
+	// The frame limiter decides which turns draw: turns run until a frame has begun after the key.
+	auto Key = [&](platform::EWindowEventType eType, uint8_t byScanCode) {
+		platform::SWindowEvent kEvent;
+		kEvent.eType = eType;
+		kEvent.byScanCode = byScanCode;
+		ASSERT_TRUE(platform::PushWindowEvent(kEvent));
+		while (CMSApplication::PeekAnyMessage())
+			m_pkApp->PumpOneMessage();
+		const uint32_t uFrame = CGraphicDevice::GetFrameCounter();
+		for (int i = 0; i < 300 && CGraphicDevice::GetFrameCounter() == uFrame; ++i)
+			m_pkApp->Process();
+		EXPECT_NE(CGraphicDevice::GetFrameCounter(), uFrame);
+	};
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 29);	// Ctrl
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 42);	// Shift
+	EXPECT_FALSE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 2);	// 1
+	EXPECT_TRUE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_UP, 2);
+	EXPECT_TRUE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_DOWN, 2);
+	EXPECT_FALSE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_ALPHA_TEST_OFF));
+	Key(platform::WINDOW_EVENT_KEY_UP, 2);
+	Key(platform::WINDOW_EVENT_KEY_UP, 42);
+	Key(platform::WINDOW_EVENT_KEY_UP, 29);
+	rendertest::PretendDiagnosticKeys(false);
 }

@@ -116,6 +116,16 @@ TEST(SampleMap, WithoutDeformThreadsThePicturesAreTheSame)
 	}
 	ExpectTheSampleFlowWithCharacters(false);
 }
+
+// The same run on the path a graphics card takes: the characters skinned by the vertex programs
+// (K4_BGFX_GPU_SKIN=1 keeps them on llvmpipe), batched through skin instancing. The pictures are
+// the same: a batch of characters is drawn before the draws that follow it.
+TEST(SampleMap, OnTheVertexProgramsThePicturesAreTheSame)
+{
+	setenv("K4_BGFX_GPU_SKIN", "1", 1);
+	ExpectTheSampleFlowWithCharacters(true);
+	unsetenv("K4_BGFX_GPU_SKIN");
+}
 // The same run with "--snow": the map takes the sample's snowy environment (a textured sky) and
 // it snows (the snowy run shows the weather without characters). The map part's shot waits 120
 // frames after the map opened (at the 52nd), so that the flakes fill the air before the camera.

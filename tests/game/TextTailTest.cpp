@@ -690,3 +690,36 @@ TEST_F(TextTailTest, DeletingAShownTailTakesItOffTheShownList)
 	m_kTails.ArrangeTextTail();
 	EXPECT_EQ(m_kTails.Pick(300, 190), -1);
 }
+
+#include <cstdio>
+
+namespace
+{
+	// The bridge's split-views switch is the interface's debug markers: each element of a tag
+	// is drawn in a profiler region of its own.
+	class TextTailSplitViews : public TextTailGolden
+	{
+	protected:
+		void SetUp() override
+		{
+			std::FILE* fp = std::fopen("bgfx.ini", "w");
+			ASSERT_NE(fp, nullptr);
+			std::fputs("[bgfx]\nK4_BGFX_SPLITVIEWS=1\n", fp);
+			std::fclose(fp);
+			TextTailGolden::SetUp();
+		}
+	};
+}
+
+TEST_F(TextTailSplitViews, EachElementOfATagOpensItsRegion)
+{
+	ASSERT_TRUE(CGraphicDevice::IsSplitViewsOn());
+	CInstanceBase& rk = Add(10, "Ayse", 150.0f, 500.0f, 60.0f);
+	rk.UpdateTextTailLevel(30);
+	rk.AttachTextTail();
+	EXPECT_FALSE(rendertest::BridgeHasRegion("etiket: isim"));
+	Draw();
+	EXPECT_TRUE(rendertest::BridgeHasRegion("etiket karakter dongusu"));
+	EXPECT_TRUE(rendertest::BridgeHasRegion("etiket: isim"));
+	EXPECT_TRUE(rendertest::BridgeHasRegion("etiket: seviye"));
+}

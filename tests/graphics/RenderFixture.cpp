@@ -4,6 +4,7 @@
 
 #include "base/ImageFile.h"
 #include "platform/File.h"
+#include "render_bridge/BgfxBridgeState.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -43,6 +44,16 @@ namespace rendertest
 		stbi_write_png_to_func(AppendBytes, &vec, int(uWidth), int(uHeight), 4, c_pRGBA, int(uWidth * 4));
 		return vec;
 	}
+
+	void UseSkinPath(int iPath)
+	{
+		if (iPath == 1)
+			setenv("K4_BGFX_GPU_SKIN", "1", 1);
+		else
+			unsetenv("K4_BGFX_GPU_SKIN");
+	}
+
+	std::string SkinPathName(const ::testing::TestParamInfo<int>& c_rkInfo) { return c_rkInfo.param == 1 ? "Gpu" : "Cpu"; }
 
 	::testing::AssertionResult MatchesGolden(const SRGBImage& k, const char* c_szName, int iTolerance)
 	{
@@ -137,5 +148,38 @@ namespace rendertest
 		STATEMANAGER.SetTransform(D3DTS_VIEW, &CGraphicBase::ms_kIdentity);
 		STATEMANAGER.SetTransform(D3DTS_WORLD, &CGraphicBase::ms_kIdentity);
 		m_kScreen.SetOrtho3d(64.0f, 64.0f, 0.0f, 10.0f);
+	}
+
+	bool BridgeHasRegion(const char* c_szName)
+	{
+		const Bgfx::CBgfxBridge& c_rk = Bgfx::Bridge();
+		for (uint32_t i = 0; i < c_rk.m_uRegionCount; ++i)
+			if (std::strcmp(c_rk.m_akRegions[i].szName, c_szName) == 0)
+				return true;
+		return false;
+	}
+
+	bool BridgeHasKeyReader() { return Bgfx::Bridge().m_pfnKeyDown != nullptr && Bgfx::Bridge().m_pfnForeground != nullptr; }
+	bool BridgeReaderForeground() { return Bgfx::Bridge().m_pfnForeground && Bgfx::Bridge().m_pfnForeground(); }
+
+	void PretendDiagnosticKeys(bool bOn)
+	{
+		static Bgfx::TIsForeground s_pfnForeground = nullptr;
+		static int s_iDiagKeys = -1;
+		static bool s_bOn = false;
+		Bgfx::CBgfxBridge& b = Bgfx::Bridge();
+		if (bOn && !s_bOn)
+		{
+			s_pfnForeground = b.m_pfnForeground;
+			s_iDiagKeys = b.m_iDiagKeys;
+			b.m_pfnForeground = [] { return true; };
+			b.m_iDiagKeys = 1;
+		}
+		else if (!bOn && s_bOn)
+		{
+			b.m_pfnForeground = s_pfnForeground;
+			b.m_iDiagKeys = s_iDiagKeys;
+		}
+		s_bOn = bOn;
 	}
 }

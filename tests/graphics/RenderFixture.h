@@ -53,6 +53,23 @@ namespace rendertest
 		CScreen        m_kScreen;
 	};
 
+	// The two skinning paths the golden scenes with characters are drawn on, each against the
+	// same pictures: the processor's (0) and the graphics card's (1: K4_BGFX_GPU_SKIN=1, skin
+	// instancing on). UseSkinPath sets the switch as a user does, before the device is made.
+	void UseSkinPath(int iPath);
+	std::string SkinPathName(const ::testing::TestParamInfo<int>& c_rkInfo);
+#define K4_ON_BOTH_SKIN_PATHS(FIXTURE) INSTANTIATE_TEST_SUITE_P(SkinPaths, FIXTURE, ::testing::Values(0, 1), rendertest::SkinPathName)
+
+	// The bridge seen from the tests of the floors above graphics/ (which reach it only through
+	// graphics/): whether a profiler region of that name was opened this frame; whether a
+	// diagnostic key reader is installed, and its foreground answer; PretendDiagnosticKeys(true)
+	// acts as K4_DIAG_KEYS=1 with the window in the foreground (the offscreen window never has
+	// the input focus), false puts back what was there.
+	bool BridgeHasRegion(const char* c_szName);
+	bool BridgeHasKeyReader();
+	bool BridgeReaderForeground();
+	void PretendDiagnosticKeys(bool bOn);
+
 	// Position, diffuse, one texture pair (PDT_FVF).
 	inline SPDTVertex V(float x, float y, float z, uint32_t c, float u = 0, float v = 0) { return SPDTVertex{x, y, z, c, u, v}; }
 	struct SPDVertex { float x, y, z; uint32_t dwColor; };

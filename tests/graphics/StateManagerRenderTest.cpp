@@ -4,6 +4,7 @@
 
 #include "graphics/GraphicMath.h"
 #include "graphics/GraphicVertexBuffer.h"
+#include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxTexture.h"
 
 #include <cmath>
@@ -499,6 +500,116 @@ namespace
 		EXPECT_EQ(c.uSubmitted, 1u);
 		EXPECT_EQ(c.uStateManagerDraws, 10u);
 		EXPECT_STREQ(Bgfx::GetSkipReasonName(Bgfx::SKIP_TRANSIENT), "transient");
+	}
+
+	// A draw larger than the transient memory (1 MiB here) is one "transient" skip; a draw inside
+	// a region opened inside itself is one draw of that region.
+	TEST_F(StateManagerRender, ADroppedDrawAndADrawInANestedRegionAreCountedOnce)
+	{
+		CRenderTest::TearDown();
+		FILE* fp = std::fopen("bgfx.ini", "w");
+		ASSERT_NE(fp, nullptr);
+		std::fputs("[bgfx]\nK4_BGFX_TRANSIENT_MB=1\n", fp);
+		std::fclose(fp);
+		SetUp();
+		const std::vector<SPDVertex> c_vecLarge(3 * 30000, SPDVertex{0, 0, 0.5f, 0xFFFFFFFF});
+		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
+		Bgfx::BeginPhase("Bolge");
+		const int c_iRegion = Bgfx::CurrentRegion();
+		Bgfx::EndPhase();
+		ASSERT_GE(c_iRegion, 0);
+		const uint32_t c_uBefore = Bgfx::Translator().m_auRegionDraws[c_iRegion];
+		BeginFrame();
+		STATEMANAGER.SetFVF(PD_FVF);
+		STATEMANAGER.DrawPrimitiveUP(4, 30000, c_vecLarge.data(), sizeof(SPDVertex));
+		Bgfx::BeginPhase("Bolge");
+		Bgfx::BeginPhase("Bolge");
+		STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+		Bgfx::EndPhase();
+		Bgfx::EndPhase();
+		EndFrameAndCapture();
+		EXPECT_EQ(Bgfx::GetDrawCounters().auSkips[Bgfx::SKIP_TRANSIENT], 1u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 1u);
+		EXPECT_EQ(Bgfx::Translator().m_auRegionDraws[c_iRegion] - c_uBefore, 1u);
+		std::remove("bgfx.ini");
+	}
+
+	// Indexed draws from layer buffers: indices that reach the vertex count past the base vertex
+	// would read beyond the buffer and are dropped as "buffer"; the others draw.
+	TEST_F(StateManagerRender, IndicesPastTheVertexBufferAreDroppedOnTheDevicePath)
+	{
+		const SPDVertex av[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}, {0, 0, 0.5f, 0xFFFFFFFF}};
+		const uint16_t aw[9] = {0, 1, 2, 1, 2, 3, 0, 1, 4};	// the third triangle reaches vertex 4 of 4
+		SBgfxBuffer* pkVB = SBgfxBuffer::CreateVertexBuffer(sizeof(av), PD_FVF);
+		SBgfxBuffer* pkIB = SBgfxBuffer::CreateIndexBuffer(sizeof(aw), D3DFMT_INDEX16);
+		ASSERT_TRUE(pkVB && pkIB);
+		for (const auto& c_rk : {std::pair<SBgfxBuffer*, const void*>{pkVB, av}, std::pair<SBgfxBuffer*, const void*>{pkIB, aw}})
+		{
+			void* pv = nullptr;
+			ASSERT_EQ(c_rk.first->Lock(0, c_rk.first->GetSize(), &pv), 0);
+			std::memcpy(pv, c_rk.second, c_rk.first->GetSize());
+			c_rk.first->Unlock();
+		}
+		struct SCase { uint32_t uBase, uStart; bool bDrawn; };
+		const SCase c_akCases[] = {{0, 0, true}, {0, 3, true}, {1, 0, true}, {0, 6, false}, {1, 3, false}, {3, 0, false}};
+		for (int iFrame = 0; iFrame < 2; ++iFrame)	// the second frame: the layer buffers exist and are checked as they are
+		{
+			const Bgfx::SDrawCounters c_kBefore = Bgfx::GetDrawCounters();
+			BeginFrame();
+			STATEMANAGER.SetFVF(PD_FVF);
+			STATEMANAGER.SetStreamSource(0, pkVB, sizeof(SPDVertex));
+			STATEMANAGER.SetIndices(pkIB, 0);
+			for (const SCase& c : c_akCases)
+				STATEMANAGER.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.uBase, 4, c.uStart, 1);
+			STATEMANAGER.SetStreamSource(0, nullptr, 0);
+			STATEMANAGER.SetIndices(nullptr, 0);
+			EndFrameAndCapture();
+			const Bgfx::SDrawCounters& c_rkAfter = Bgfx::GetDrawCounters();
+			EXPECT_EQ(c_rkAfter.uSubmitted - c_kBefore.uSubmitted, 3u) << iFrame;
+			EXPECT_EQ(c_rkAfter.auSkips[Bgfx::SKIP_BUFFER] - c_kBefore.auSkips[Bgfx::SKIP_BUFFER], 3u) << iFrame;
+		}
+		pkVB->Release();
+		pkIB->Release();
+	}
+
+	// With K4_BGFX_SPLITVIEWS the world, the interface and each outermost region get views of their
+	// own, in one viewport; without it they share the frame's view.
+	TEST_F(StateManagerRender, SplitViewsGiveEachPassKindAndOutermostRegionItsView)
+	{
+		const SPDVertex av[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, 0, 0.5f, 0xFFFFFFFF}};
+		SMatrix kWorldProjection = CGraphicBase::ms_kIdentity;
+		kWorldProjection.m[2][3] = 1e-9f;	// not orthographic: the world
+		for (const bool c_bSplit : {false, true})
+		{
+			SCOPED_TRACE(c_bSplit);
+			CRenderTest::TearDown();
+			FILE* fp = std::fopen("bgfx.ini", "w");
+			ASSERT_NE(fp, nullptr);
+			std::fprintf(fp, "[bgfx]\nK4_BGFX_SPLITVIEWS=%d\n", c_bSplit ? 1 : 0);
+			std::fclose(fp);
+			SetUp();
+			EXPECT_EQ(CGraphicDevice::IsSplitViewsOn(), c_bSplit);
+			BeginFrame();
+			STATEMANAGER.SetFVF(PD_FVF);
+			STATEMANAGER.SetTransform(D3DTS_PROJECTION, &kWorldProjection);
+			Bgfx::BeginPhase("dunya");
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			Bgfx::BeginPhase("icinde");	// an inner region: the same view
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			Bgfx::EndPhase();
+			Bgfx::EndPhase();
+			Bgfx::BeginPhase("efekt");
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			Bgfx::EndPhase();
+			STATEMANAGER.SetTransform(D3DTS_PROJECTION, &CGraphicBase::ms_kIdentity);
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));	// the interface
+			STATEMANAGER.DrawPrimitiveUP(4, 1, av, sizeof(SPDVertex));
+			EndFrameAndCapture();
+			// The frame's clear opens the first; split: the world in "dunya" (its inner region too),
+			// the world in "efekt", the interface.
+			EXPECT_EQ(Bgfx::GetDrawCounters().uViews, c_bSplit ? 4u : 1u);
+		}
+		std::remove("bgfx.ini");
 	}
 
 	TEST_F(StateManagerRender, DrawsOutsideAFrameAreDroppedAndCounted)

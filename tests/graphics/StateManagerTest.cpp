@@ -275,6 +275,27 @@ namespace
 		}
 	}
 
+	// A vertex constant range reaching past the 96 registers is cut at the last one, and one
+	// starting past them writes nothing: what the state keeps after the table (the FVF code, a
+	// dozen registers on) holds its value. The registers past the table are zeros, as a stray
+	// write over the texture slots that follow must not leave them pointing anywhere.
+	TEST(StateManagerCache, AVertexConstantRangePastTheTableIsCutAtItsEnd)
+	{
+		CStateManager k;
+		std::vector<float> vecData(4 * 24, 0.0f);
+		for (int i = 0; i < 6; ++i)
+			vecData[size_t(i) * 4] = float(i + 1);	// registers 90..95
+		k.SetVertexShaderConstant(90, vecData.data(), 24);
+		EXPECT_EQ(k.GetVertexShaderConstant(90)[0], 1.0f);
+		EXPECT_EQ(k.GetVertexShaderConstant(95)[0], 6.0f);
+		uint32_t dwFVF = 0;
+		k.GetFVF(&dwFVF);
+		EXPECT_EQ(dwFVF, 2u);
+		k.SetVertexShaderConstant(100, vecData.data() + 24, 16);
+		k.GetFVF(&dwFVF);
+		EXPECT_EQ(dwFVF, 2u);
+	}
+
 	TEST(StateManagerCache, LightTablesGrowZeroedAndDisabled)
 	{
 		CStateManager k;

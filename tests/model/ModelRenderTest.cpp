@@ -7,6 +7,7 @@
 
 #include "graphics/GraphicDevice.h"
 #include "graphics/GraphicImage.h"
+#include "graphics/GraphicVertexBuffer.h"
 #include "model/DynamicPNTBuffers.h"
 #include "model/GrannyModel.h"
 #include "model/GraphicThing.h"
@@ -19,13 +20,14 @@ using namespace imagetest;
 
 namespace
 {
-	class CModelRenderTest : public CImageTest
+	class CModelRenderTest : public CImageTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			CImageTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
 			STATEMANAGER.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -40,6 +42,7 @@ namespace
 				pk->Release();
 			GetSphereMapInstances()[0].Destroy();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CImageTest::TearDown();
 		}
 
@@ -71,7 +74,9 @@ namespace
 			return m_kScreen.SetEyeCamera(0, 10, 30, 0, 10, 0, 0, 1, 0);
 		}
 
-		void DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects = false);
+		// A device reset: none, before the first draw, or between the two times.
+		enum ERebuild { REBUILD_NONE, REBUILD_BEFORE_DRAWING, REBUILD_AFTER_THE_FIRST_DRAW };
+		void DrawSkinnedStripAtTwoTimes(ERebuild eRebuild = REBUILD_NONE);
 
 		CCameraManager                      m_kCameras;
 		CScreen                             m_kScreen;
@@ -102,12 +107,12 @@ namespace
 }
 
 // The scene of both skinning paths: the two-bone strip, its motion at two times.
-void CModelRenderTest::DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects)
+void CModelRenderTest::DrawSkinnedStripAtTwoTimes(ERebuild eRebuild)
 {
 	WriteBytes("strip.tga", WriteImage(Quadrants(8, 8), IMAGE_WRITE_TGA));
 	CGraphicThing* pkThing = Thing("strip.gr2", K4Model::MakeTwoBoneStrip("strip.tga"));
 	ASSERT_EQ(pkThing->GetModelCount(), 1);
-	if (bRebuildDeviceObjects)
+	if (eRebuild == REBUILD_BEFORE_DRAWING)
 	{
 		// As on a device reset: the buffers lose their device objects and are made again.
 		CGrannyModel* pkModel = pkThing->GetModelPointer(0);
@@ -131,16 +136,31 @@ void CModelRenderTest::DrawSkinnedStripAtTwoTimes(bool bRebuildDeviceObjects)
 		pk->Deform();
 		pk->Render();
 		EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), t == 0.0f ? "model_skinned_t0" : "model_skinned_t05"));
+		if (t == 0.0f && eRebuild == REBUILD_AFTER_THE_FIRST_DRAW)
+		{
+			// Drawn once, a vertex-program model's skinned vertices live in the device buffer
+			// alone: a reset keeps that buffer, the others are copied and made again.
+			CGrannyModel* pkModel = pkThing->GetModelPointer(0);
+			ASSERT_NE(pkModel->GetSkinVertexBuffer(), nullptr);
+			const SBgfxBuffer* c_pkSkin = pkModel->GetSkinVertexBuffer()->GetDeviceBuffer();
+			EXPECT_EQ(GetDeviceBufferMirror(c_pkSkin), nullptr);
+			pkThing->DestroyDeviceObjects();
+			EXPECT_EQ(pkModel->GetIndexBuffer(), nullptr);
+			ASSERT_NE(pkModel->GetSkinVertexBuffer(), nullptr);
+			EXPECT_EQ(pkModel->GetSkinVertexBuffer()->GetDeviceBuffer(), c_pkSkin);
+			ASSERT_TRUE(pkThing->CreateDeviceObjects());
+			ASSERT_NE(pkModel->GetIndexBuffer(), nullptr);
+		}
 	}
 }
 
-TEST_F(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
+TEST_P(CModelRenderTest, SkinnedTwoBoneModelAtTwoTimes)
 {
 	DrawSkinnedStripAtTwoTimes();
 }
 
 // The bone palette in the vertex shader draws what the CPU deform draws.
-TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
+TEST_P(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
 {
 	ASSERT_TRUE(CGraphicDevice::CanGpuSkin());	// llvmpipe skins on the CPU by choice, not for want of the path
 	SetModelDecisionsForTest(0, 1);
@@ -150,15 +170,21 @@ TEST_F(CModelRenderTest, GpuSkinnedDrawMatchesTheCpuSkinnedGoldens)
 }
 
 // The GPU path reads the skin source buffer, which then holds the only copy of the vertices.
-TEST_F(CModelRenderTest, RebuiltDeviceObjectsDrawTheSameModel)
+TEST_P(CModelRenderTest, RebuiltDeviceObjectsDrawTheSameModel)
 {
 	SetModelDecisionsForTest(0, 1);
-	DrawSkinnedStripAtTwoTimes(true);
+	DrawSkinnedStripAtTwoTimes(REBUILD_BEFORE_DRAWING);
 	ASSERT_EQ(m_vecInstances.size(), 1u);
 	EXPECT_TRUE(m_vecInstances[0]->GetPart(0)->GetModelInstance()->IsGpuSkinned());
 }
 
-TEST_F(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
+TEST_P(CModelRenderTest, AResetAfterTheFirstDrawKeepsTheSkinnedVerticesOfTheVertexPrograms)
+{
+	SetModelDecisionsForTest(0, 1);
+	DrawSkinnedStripAtTwoTimes(REBUILD_AFTER_THE_FIRST_DRAW);
+}
+
+TEST_P(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
 {
 	WriteBytes("red.png", WriteImage(Solid(4, 4, 0xFFC03030), IMAGE_WRITE_PNG));
 	WriteBytes("blue.png", WriteImage(Solid(4, 4, 0xFF3030C0), IMAGE_WRITE_PNG));
@@ -199,7 +225,7 @@ TEST_F(CModelRenderTest, TexturedRigidModelWithTwoSidedAndSpecularMaterials)
 	EXPECT_TRUE(rendertest::MatchesGolden(EndFrameAndCapture(), "model_rigid_materials"));
 }
 
-TEST_F(CModelRenderTest, TwoInstancesWithOneImageReplaced)
+TEST_P(CModelRenderTest, TwoInstancesWithOneImageReplaced)
 {
 	WriteBytes("strip.tga", WriteImage(Solid(4, 4, 0xFFE0E0E0), IMAGE_WRITE_TGA));
 	WriteBytes("green.tga", WriteImage(Solid(4, 4, 0xFF20C020), IMAGE_WRITE_TGA));
@@ -217,3 +243,5 @@ TEST_F(CModelRenderTest, TwoInstancesWithOneImageReplaced)
 	// The model's own material kept its image.
 	EXPECT_EQ(pkThing->GetModelPointer(0)->GetMaterialPalette().GetMaterialPointer(0)->GetImagePointer(0), Image("strip.tga"));
 }
+
+K4_ON_BOTH_SKIN_PATHS(CModelRenderTest);

@@ -108,6 +108,34 @@ namespace
 		}
 	}
 
+	// Skin instancing switched off takes the bones' texture with it: the characters are skinned on
+	// the processor even where the vertex programs were asked for, and the line names the switch.
+	TEST_F(BridgeDevice, WithoutSkinInstancingTheLineNamesTheSwitch)
+	{
+		std::FILE* fp = std::fopen("k4diag.flag", "wb");
+		ASSERT_NE(fp, nullptr);
+		std::fclose(fp);
+		OpenLogFiles(false);
+		setenv("K4_BGFX_GPU_SKIN", "1", 1);
+		setenv("K4_BGFX_NOINSTANCING", "1", 1);
+		Start();
+		EXPECT_FALSE(Bgfx::IsSkinInstancingAvailable());
+		EXPECT_FALSE(Bgfx::IsGpuSkinning());
+		unsetenv("K4_BGFX_GPU_SKIN");
+		unsetenv("K4_BGFX_NOINSTANCING");
+		std::fflush(stderr);
+		std::string strLog;
+		if (std::FILE* fpLog = std::fopen("syserr.txt", "rb"))
+		{
+			char sz[4096];
+			for (size_t n; (n = std::fread(sz, 1, sizeof(sz), fpLog)) > 0;)
+				strLog.append(sz, n);
+			std::fclose(fpLog);
+		}
+		EXPECT_NE(strLog.find("[BGFX] skin instancing kapali (K4_BGFX_NOINSTANCING=1)"), std::string::npos) << strLog;
+		EXPECT_NE(strLog.find("[BGFX] Granny skinning: CPU (K4_BGFX_NOINSTANCING=1)"), std::string::npos) << strLog;
+	}
+
 	TEST_F(BridgeDevice, PngColourKeyTurnsOpaqueMagentaTransparent)
 	{
 		const std::vector<uint8_t> vecRGBA = {255, 0, 255, 255, 255, 0, 255, 128, 10, 20, 30, 255};

@@ -3,6 +3,8 @@
 // is needed: these run on plain memory.
 #include "render_bridge/BgfxBridgeState.h"
 #include "render_bridge/BgfxBufferObject.h"
+#include "render_bridge/BgfxPostEffects.h"
+#include "render_bridge/BgfxRenderState.h"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +420,33 @@ namespace
 		EXPECT_EQ(Bgfx::GetSamplerFlagsCached(0, s.adwSamplers[0], 40, 1), dwLinear);
 		EXPECT_NE(Bgfx::GetSamplerFlagsCached(1, s.adwSamplers[0], 40, 1), dwLinear);	// stage 1 keeps its own
 		EXPECT_NE(Bgfx::GetSamplerFlagsCached(0, s.adwSamplers[0], 40, 2), dwLinear);	// a new epoch
+		Bgfx::Translator().ForgetVersionCaches();
+	}
+
+	// While the interface is drawn straight onto a back buffer of another size than the game's
+	// (the state the sharpening pass leaves when it has no upscale target), point filters are
+	// not applied, cached or not; the mip filter and the addressing stay; with the state gone
+	// the same block samples by points again.
+	TEST(BridgeVersionCaches, TheInterfaceDrawnScaledOntoTheBackBufferIsSampledLinearly)
+	{
+		Bgfx::Translator().ForgetVersionCaches();
+		Bgfx::ResetBorderPalette();
+		SLiveState s;
+		s.adwSamplers[0][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+		s.adwSamplers[0][D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+		s.adwSamplers[0][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+		const uint32_t c_dwPoint = BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT;
+		ASSERT_FALSE(Bgfx::DrawTargetPushed());
+		EXPECT_EQ(Bgfx::GetSamplerFlags(s.adwSamplers[0]) & c_dwPoint, c_dwPoint);
+		EXPECT_EQ(Bgfx::GetSamplerFlagsCached(0, s.adwSamplers[0], 41, 1) & c_dwPoint, c_dwPoint);
+		Bgfx::Bridge().m_kPost.bScaledInSharpen = true;
+		const uint32_t dwScaled = Bgfx::GetSamplerFlags(s.adwSamplers[0]);
+		EXPECT_EQ(dwScaled & c_dwPoint, 0u);
+		EXPECT_EQ(dwScaled & BGFX_SAMPLER_MIP_MASK, BGFX_SAMPLER_MIP_POINT);
+		EXPECT_EQ(dwScaled & BGFX_SAMPLER_U_MASK, BGFX_SAMPLER_U_CLAMP);
+		EXPECT_EQ(Bgfx::GetSamplerFlagsCached(0, s.adwSamplers[0], 41, 1), dwScaled);	// the kept entry too
+		Bgfx::Bridge().m_kPost.bScaledInSharpen = false;
+		EXPECT_EQ(Bgfx::GetSamplerFlagsCached(0, s.adwSamplers[0], 41, 1) & c_dwPoint, c_dwPoint);
 		Bgfx::Translator().ForgetVersionCaches();
 	}
 }

@@ -56,14 +56,15 @@ namespace
 	size_t DifferentPixels(const rendertest::SRGBImage& a, const rendertest::SRGBImage& b);
 	int    MaxChannelDifference(const rendertest::SRGBImage& a, const rendertest::SRGBImage& b);
 
-	class CPlayerRenderTest : public texttest::CTextTest
+	class CPlayerRenderTest : public texttest::CTextTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			m_uWidth = m_uHeight = 128;
 			CTextTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			CEffectMesh::RegisterResourceFactory();
 			const std::string c_strPacks = std::string(K4_BINARY_DIR) + "/data/pack/";
@@ -153,6 +154,7 @@ namespace
 			m_pkResources->__DestroyResourceMap();
 			ClearTextFileLoaderCache();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CTextTest::TearDown();
 			WipePackKeySet(m_kBuildKeys);
 		}
@@ -334,7 +336,7 @@ namespace
 	}
 }
 
-TEST_F(CPlayerRenderTest, BodyHairSwordAndNameTag)
+TEST_P(CPlayerRenderTest, BodyHairSwordAndNameTag)
 {
 	const rendertest::SRGBImage c_kImage = ThreeTimes([&] {
 		Create(c_dwSword);
@@ -364,7 +366,7 @@ TEST_F(CPlayerRenderTest, BodyHairSwordAndNameTag)
 	EXPECT_GT(DifferentPixels(c_kBow, c_kImage), 200u) << "the armour and the bow";
 }
 
-TEST_F(CPlayerRenderTest, Mounted)
+TEST_P(CPlayerRenderTest, Mounted)
 {
 	Create(c_dwSword);
 	const size_t c_uOnFoot = CoveredPixels(Frame());
@@ -378,7 +380,7 @@ TEST_F(CPlayerRenderTest, Mounted)
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kImage, "player_mounted"));
 }
 
-TEST_F(CPlayerRenderTest, WithAnAffect)
+TEST_P(CPlayerRenderTest, WithAnAffect)
 {
 	const auto Scene = [&](bool bAffect) {
 		Create(c_dwSword);
@@ -399,7 +401,7 @@ TEST_F(CPlayerRenderTest, WithAnAffect)
 	EXPECT_EQ(m_pkEffects->GetInstanceCount(), 0u) << "the effect goes with the affect";
 }
 
-TEST_F(CPlayerRenderTest, MidWalkWithDust)
+TEST_P(CPlayerRenderTest, MidWalkWithDust)
 {
 	CInstanceBase::SetDustGap(40.0f);
 	const rendertest::SRGBImage c_kImage = ThreeTimes([&] {
@@ -415,7 +417,7 @@ TEST_F(CPlayerRenderTest, MidWalkWithDust)
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kImage, "player_walk_dust"));
 }
 
-TEST_F(CPlayerRenderTest, ADamageNumberOfSevenDigits)
+TEST_P(CPlayerRenderTest, ADamageNumberOfSevenDigits)
 {
 	// Seven digits and two separators run leftwards from the character: the camera looks there.
 	const rendertest::SRGBImage c_kImage = ThreeTimes([&] {
@@ -430,7 +432,7 @@ TEST_F(CPlayerRenderTest, ADamageNumberOfSevenDigits)
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kImage, "player_damage"));
 }
 
-TEST_F(CPlayerRenderTest, TheTagUnderAChatBubble)
+TEST_P(CPlayerRenderTest, TheTagUnderAChatBubble)
 {
 	Create(c_dwSword);
 	const std::pair<int, int> c_kAlone = CoveredRows(Frame());
@@ -443,3 +445,5 @@ TEST_F(CPlayerRenderTest, TheTagUnderAChatBubble)
 	EXPECT_LT(CoveredRows(c_kImage).first, c_kAlone.first) << "the bubble stands above the tag";
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kImage, "player_chat"));
 }
+
+K4_ON_BOTH_SKIN_PATHS(CPlayerRenderTest);

@@ -33,14 +33,15 @@
 
 namespace
 {
-	class CCharacterRenderTest : public texttest::CTextTest
+	class CCharacterRenderTest : public texttest::CTextTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			m_uWidth = m_uHeight = 96;
 			CTextTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			const std::string c_strKey = std::string(K4_BINARY_DIR) + "/data/pack/monster";
 			if (!std::filesystem::exists(c_strKey + ".pck"))
@@ -85,6 +86,7 @@ namespace
 			m_pkResources->__DestroyResourceMap();
 			ClearTextFileLoaderCache();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CTextTest::TearDown();
 			WipePackKeySet(m_kBuildKeys);
 		}
@@ -172,7 +174,7 @@ namespace
 	}
 }
 
-TEST_F(CCharacterRenderTest, OnFootMountedAndWithTheDirectionLine)
+TEST_P(CCharacterRenderTest, OnFootMountedAndWithTheDirectionLine)
 {
 	Create(0);
 	const rendertest::SRGBImage c_kOnFoot = Draw();
@@ -214,7 +216,7 @@ TEST_F(CCharacterRenderTest, OnFootMountedAndWithTheDirectionLine)
 // The collision display: a box of the character's collision data that fills the view, in the
 // colour set before, and the spheres drawn over it (the green defending spheres last, over the
 // yellow bounding sphere where they meet).
-TEST_F(CCharacterRenderTest, TheCollisionDisplayDrawsTheShapesBeforeTheSpheres)
+TEST_P(CCharacterRenderTest, TheCollisionDisplayDrawsTheShapesBeforeTheSpheres)
 {
 	Create(0);
 	Draw();
@@ -251,7 +253,7 @@ TEST_F(CCharacterRenderTest, TheCollisionDisplayDrawsTheShapesBeforeTheSpheres)
 	rkActor.ClearCollisionData();
 }
 
-TEST_F(CCharacterRenderTest, TheWolfWithItsNameTag)
+TEST_P(CCharacterRenderTest, TheWolfWithItsNameTag)
 {
 	m_kTails.Initialize();
 	m_kTails.EnablePKTitle(true);	// levels are shown
@@ -267,10 +269,11 @@ TEST_F(CCharacterRenderTest, TheWolfWithItsNameTag)
 }
 
 // A crowd skinned on the processor: from PARALLEL_MINIMUM entries the posing workers skin the
-// vertices as well and the main thread only hands them to the device buffers. The crowd drawn
+// vertices as well and the main thread only hands them to the device buffers (on the vertex
+// programs' path they build the bone palettes). The crowd drawn
 // after the pool's pass is the crowd the main thread skins itself for the same moment, and it
 // moves from frame to frame (the hand-over is not a stale copy).
-TEST_F(CCharacterRenderTest, ACrowdSkinnedOnThePosingWorkersDrawsWhatTheMainThreadSkins)
+TEST_P(CCharacterRenderTest, ACrowdSkinnedOnThePosingWorkersDrawsWhatTheMainThreadSkins)
 {
 	std::ofstream("bgfx.ini") << "[bgfx]\nK4_DEFORM_THREADS=2\n";
 	platform::SetProcessorCountOverride(8);
@@ -313,8 +316,10 @@ TEST_F(CCharacterRenderTest, ACrowdSkinnedOnThePosingWorkersDrawsWhatTheMainThre
 
 	Step();
 	ASSERT_EQ(kPool.GetLastReport().iPosed, CCharacterWorkerPool::PARALLEL_MINIMUM + 1);
-	EXPECT_EQ(kPool.GetLastReport().iSkinAheadEntries, CCharacterWorkerPool::PARALLEL_MINIMUM + 1) << "skinned by the job";
-	EXPECT_EQ(kPool.GetLastReport().iPaletteEntries, 0);
+	// On the vertex programs' path the job builds the bone palettes instead.
+	const int c_iEntries = CCharacterWorkerPool::PARALLEL_MINIMUM + 1;
+	EXPECT_EQ(kPool.GetLastReport().iSkinAheadEntries, GetParam() ? 0 : c_iEntries) << "skinned by the job";
+	EXPECT_EQ(kPool.GetLastReport().iPaletteEntries, GetParam() ? c_iEntries : 0);
 	const rendertest::SRGBImage c_kFirst = Picture();
 	EXPECT_GT(CoveredPixels(c_kFirst), 300u) << "the crowd is in view";
 	for (int i = 0; i < 30; ++i)
@@ -332,3 +337,5 @@ TEST_F(CCharacterRenderTest, ACrowdSkinnedOnThePosingWorkersDrawsWhatTheMainThre
 	platform::SetProcessorCountOverride(0);
 	std::remove("bgfx.ini");
 }
+
+K4_ON_BOTH_SKIN_PATHS(CCharacterRenderTest);

@@ -24,13 +24,14 @@ using namespace areatest;
 
 namespace
 {
-	class CAreaRenderTest : public CImageTest
+	class CAreaRenderTest : public CImageTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			CImageTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			CAttributeData::RegisterResourceFactory();
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
@@ -44,6 +45,7 @@ namespace
 			DestroyCollisionInstancePools();
 			m_kProperties.Clear();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CImageTest::TearDown();
 		}
 
@@ -53,7 +55,7 @@ namespace
 	};
 }
 
-TEST_F(CAreaRenderTest, BuildingAndDungeonBlockOfOneBlock)
+TEST_P(CAreaRenderTest, BuildingAndDungeonBlockOfOneBlock)
 {
 	WriteBytes("red.png", WriteImage(Solid(4, 4, 0xFFC03030), IMAGE_WRITE_PNG));
 	WriteBytes("dungeon/quadrants.png", WriteImage(Quadrants(8, 8), IMAGE_WRITE_PNG));	// beside its model
@@ -93,7 +95,7 @@ TEST_F(CAreaRenderTest, BuildingAndDungeonBlockOfOneBlock)
 
 // A building whose model holds an ordinary mesh and a two-texture one: the opaque pass draws
 // the ordinary mesh, the blended pass the two-texture mesh, each once.
-TEST_F(CAreaRenderTest, ABuildingWithATwoTextureMeshDrawsEachMeshInThePassOfItsMaterial)
+TEST_P(CAreaRenderTest, ABuildingWithATwoTextureMeshDrawsEachMeshInThePassOfItsMaterial)
 {
 	WriteBytes("red.png", WriteImage(Solid(4, 4, 0xFFC03030), IMAGE_WRITE_PNG));
 	WriteBytes("green.png", WriteImage(Solid(4, 4, 0xFF30C030), IMAGE_WRITE_PNG));
@@ -149,7 +151,7 @@ TEST_F(CAreaRenderTest, ABuildingWithATwoTextureMeshDrawsEachMeshInThePassOfItsM
 // A dungeon room whose walls carry a lightmap (a two-texture material, the second coordinate
 // set in the vertices): drawn with its image and lightmap on stages 0 and 1, after a frame's
 // update has advanced its model.
-TEST_F(CAreaRenderTest, ALightmappedDungeonBlockIsDrawnWithItsLightmap)
+TEST_P(CAreaRenderTest, ALightmappedDungeonBlockIsDrawnWithItsLightmap)
 {
 	WriteBytes("dungeon/wall.png", WriteImage(Solid(4, 4, 0xFFE0E0E0), IMAGE_WRITE_PNG));
 	WriteBytes("dungeon/light.png", WriteImage(Solid(4, 4, 0xFF808040), IMAGE_WRITE_PNG));
@@ -187,3 +189,5 @@ TEST_F(CAreaRenderTest, ALightmappedDungeonBlockIsDrawnWithItsLightmap)
 	EXPECT_TRUE(rendertest::MatchesGolden(c_kShot, "area_dungeon_lightmapped"));
 	CArea::Delete(pkArea);
 }
+
+K4_ON_BOTH_SKIN_PATHS(CAreaRenderTest);

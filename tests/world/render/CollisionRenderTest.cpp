@@ -58,14 +58,15 @@ namespace
 		return k;
 	}
 
-	class CollisionRender : public rendertest::CRenderTest
+	class CollisionRender : public rendertest::CRenderTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		CollisionRender() { m_uWidth = m_uHeight = 96; }
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			rendertest::CRenderTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			// Block (0, 1) holds our two buildings only, in the drawing frame (y negated).
 			K4Map::SAreaFile kArea;
 			K4Map::SAreaObject kShapes, kPlain;
@@ -118,6 +119,7 @@ namespace
 			DestroyDynamicPNTBuffers();
 			DestroyCollisionInstancePools();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			rendertest::CRenderTest::TearDown();
 		}
 
@@ -143,7 +145,7 @@ namespace
 	};
 }
 
-TEST_F(CollisionRender, TheShapesOfTheSampleAreaDrawnByTheManager)
+TEST_P(CollisionRender, TheShapesOfTheSampleAreaDrawnByTheManager)
 {
 	ASSERT_EQ(ShapeTypes(), (std::vector<uint32_t>{COLLISION_TYPE_PLANE, COLLISION_TYPE_SPHERE, COLLISION_TYPE_CYLINDER,
 	                                              COLLISION_TYPE_AABB, COLLISION_TYPE_OBB}))
@@ -173,3 +175,5 @@ TEST_F(CollisionRender, TheShapesOfTheSampleAreaDrawnByTheManager)
 	EXPECT_EQ(CGraphicDevice::GetDrawCounts().uStateManagerDraws, c_uDraws) << "nothing of hidden buildings";
 	EndFrameAndCapture();
 }
+
+K4_ON_BOTH_SKIN_PATHS(CollisionRender);

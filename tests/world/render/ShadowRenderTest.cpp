@@ -49,13 +49,14 @@ namespace
 
 	int Luma(const uint8_t* c_p) { return (int(c_p[0]) + int(c_p[1]) + int(c_p[2])) / 3; }
 
-	class ShadowRender : public CImageTest
+	class ShadowRender : public CImageTest, public ::testing::WithParamInterface<int>
 	{
 	protected:
 		void SetUp() override
 		{
+			rendertest::UseSkinPath(GetParam());
 			CImageTest::SetUp();
-			SetModelDecisionsForTest(0, 0);
+			SetModelDecisionsForTest(0, GetParam());
 			RegisterGraphicThingFactory(*m_pkResources);
 			CAttributeData::RegisterResourceFactory();
 			STATEMANAGER.SetRenderState(D3DRS_LIGHTING, 0);
@@ -72,6 +73,7 @@ namespace
 			DestroyCollisionInstancePools();
 			m_kProperties.Clear();
 			SetModelDecisionsForTest(-1, -1);
+			rendertest::UseSkinPath(0);
 			CImageTest::TearDown();
 		}
 
@@ -191,7 +193,7 @@ namespace
 	};
 }
 
-TEST_F(ShadowTerrainRender, ACasterThrowsItsShadowOnTheTerrain)
+TEST_P(ShadowTerrainRender, ACasterThrowsItsShadowOnTheTerrain)
 {
 	const float    c_fGround = m_pkBlock->GetHeightAt(38400, 38400);
 	const SVector3 c_kTarget(38400.0f, -38400.0f, c_fGround);
@@ -209,7 +211,7 @@ TEST_F(ShadowTerrainRender, ACasterThrowsItsShadowOnTheTerrain)
 	EXPECT_LT(Luma(k.At(50, 46)), Luma(k.At(8, 80)) * 2 / 3);
 }
 
-TEST_F(ShadowTerrainRender, AShadowLeavesTheGroundWhenItsCasterLeavesTheLightBox)
+TEST_P(ShadowTerrainRender, AShadowLeavesTheGroundWhenItsCasterLeavesTheLightBox)
 {
 	// Frame by frame: a caster, then none twice (the first clears the target, the second finds
 	// it clear and leaves it as it is), then the caster again.
@@ -241,7 +243,7 @@ TEST_F(ShadowTerrainRender, AShadowLeavesTheGroundWhenItsCasterLeavesTheLightBox
 	}
 }
 
-TEST_F(ShadowRender, ACasterThrowsItsShadowOnADungeonBlock)
+TEST_P(ShadowRender, ACasterThrowsItsShadowOnADungeonBlock)
 {
 	WriteBytes("dungeon/quadrants.png", WriteImage(Quadrants(8, 8), IMAGE_WRITE_PNG));
 	WriteBytes("dungeon/room.gr2", K4Model::WriteContainer(QuadModel(-600, -600, 600, 600, "quadrants.png")));
@@ -286,7 +288,7 @@ TEST_F(ShadowRender, ACasterThrowsItsShadowOnADungeonBlock)
 	CArea::Delete(pkArea);
 }
 
-TEST_F(ShadowRender, ABuildingBetweenCameraAndPlayerFades)
+TEST_P(ShadowRender, ABuildingBetweenCameraAndPlayerFades)
 {
 	// The blocker image: clear in the middle, opaque towards the rim.
 	SRGBAImage kAlpha(16, 16);
@@ -335,3 +337,6 @@ TEST_F(ShadowRender, ABuildingBetweenCameraAndPlayerFades)
 	EXPECT_GT(k.At(2, 18)[0], 0xB0);
 	CArea::Delete(pkArea);
 }
+
+K4_ON_BOTH_SKIN_PATHS(ShadowRender);
+K4_ON_BOTH_SKIN_PATHS(ShadowTerrainRender);
