@@ -372,17 +372,18 @@ bool CArea::ParseObjectLine(const std::vector<std::string>& c_rkTokens, SObjectD
 	}
 	if (c_rkTokens.size() > 5)
 		kData.fHeightBias = ReadFloat(c_rkTokens[5]);
-	// Portal numbers are bytes 1..255: another value is refused, not wrapped into a byte.
-	size_t uPortal = 0;
+	// Each portal token keeps its place: a 0 is no portal there (the object's portal list ends
+	// at it, the instance still stores the numbers after it at their own places). Numbers are
+	// bytes 1..255: another value is refused (its place left 0), not wrapped into a byte.
 	for (size_t i = 6; i < c_rkTokens.size() && i < 6 + PORTAL_ID_MAX_NUM; ++i)
 	{
 		const int64_t c_i64Portal = ReadInteger(c_rkTokens[i]);
-		if (c_i64Portal < 1 || c_i64Portal > 255)
+		if (c_i64Portal < 0 || c_i64Portal > 255)
 		{
 			TraceError("CArea::__LoadObject - portal number %s out of 1..255, refused", c_rkTokens[i].c_str());
 			continue;
 		}
-		kData.abyPortalID[uPortal++] = uint8_t(c_i64Portal);
+		kData.abyPortalID[i - 6] = uint8_t(c_i64Portal);
 	}
 	*pkOut = kData;
 	return true;

@@ -198,7 +198,6 @@ bool CMapOutdoor::Initialize()
 	CMapBase::Clear();
 	__DestroyMapEffects();
 	m_bDungeonMap = m_bEnablePortal = false;
-	m_uShadowTextureSize = 512;
 	m_bEnableHeightCache = false;
 	m_kTreeEnvironment   = STreeEnvironment();
 	return true;

@@ -180,8 +180,10 @@ public:
 	void SetDrawCharacterShadow(bool bOn)        { m_bDrawChrShadow = bOn; }
 	bool IsDrawShadow() const                    { return m_bDrawShadow; }
 	bool IsDrawCharacterShadow() const           { return m_bDrawChrShadow; }
-	void SetShadowTextureSize(uint32_t uSize)    { m_uShadowTextureSize = uSize; }
-	uint32_t GetShadowTextureSize() const        { return m_uShadowTextureSize; }
+	// The character-shadow target's size: one the map does not have yet is traced and asks for a
+	// new target at the next shadow pass (also after a target that could not be made at all).
+	void     SetShadowTextureSize(uint32_t uSize);
+	uint32_t GetShadowTextureSize() const;
 	const float* GetShadowParams() const         { return m_afShadowParams; }
 
 	// ---- guild areas, monster areas ----
@@ -309,7 +311,6 @@ protected:
 	bool        m_bEnablePortal = false;
 	bool        m_bTransparentTree = true;
 	bool        m_bDrawShadow = false, m_bDrawChrShadow = false;
-	uint32_t    m_uShadowTextureSize = 512;
 	float       m_afShadowParams[15];
 
 	bool        m_bEnableHeightCache = false;

@@ -78,11 +78,18 @@ void CMapOutdoor::ReleaseShadowTexture()
 	m_pkTerrainPass->SetCharacterShadowTexture(nullptr);
 }
 
+void CMapOutdoor::SetShadowTextureSize(uint32_t uSize) { m_pkTerrainPass->SetShadowTextureSize(uSize); }
+
+uint32_t CMapOutdoor::GetShadowTextureSize() const { return m_pkTerrainPass->GetShadowTextureSize(); }
+
+// The sizes this tries (the option's minimum, the halvings of a failed size) are its own: they
+// ask for no other attempt afterwards.
 bool CMapOutdoor::CreateCharacterShadowTexture()
 {
 	ReleaseShadowTexture();
 	if (GetGraphicsOptionFlag())
 		SetShadowTextureSize(c_dwShadowMinSize);
+	bool bMade = false;
 	while (GetShadowTextureSize() > c_dwShadowMinSize)
 	{
 		const uint32_t c_dwSize = GetShadowTextureSize();
@@ -92,15 +99,15 @@ bool CMapOutdoor::CreateCharacterShadowTexture()
 			m_bShadowTargetClear = false;
 			m_pkCharacterShadowTexture = std::move(pkTarget);
 			m_pkTerrainPass->SetCharacterShadowTexture(m_pkCharacterShadowTexture->GetBridgeTexture());
-			return true;
+			bMade = true;
+			break;
 		}
 		TraceError("CMapOutdoor::CreateCharacterShadowTexture - failed at size %u (hr=0x%08x), falling back", unsigned(c_dwSize), 0x8007000Eu);
 		pkTarget->ReleaseTextures();
-		const uint32_t c_dwHalf = c_dwSize / 2;
-		Tracenf("ShadowTextureSize changed %u -> %u", unsigned(c_dwSize), unsigned(c_dwHalf));
-		SetShadowTextureSize(c_dwHalf);
+		SetShadowTextureSize(c_dwSize / 2);
 	}
-	return false;
+	m_pkTerrainPass->TakeShadowTextureRecreate();
+	return bMade;
 }
 
 void CMapOutdoor::__UpdateCharacterShadowForFrame()

@@ -283,11 +283,7 @@ bool CPythonBackground::SetShadowLevel(int iLevel)
 		m_pkMap->SetDrawCharacterShadow(true);
 	static const uint32_t sc_auSize[] = {512, 512, 1024, 1024, 2048, 4096};
 	const uint32_t c_uSize = sc_auSize[iLevel];
-	if (m_pkMap->GetShadowTextureSize() != c_uSize)
-	{
-		Tracenf("ShadowTextureSize changed %d -> %d", int(m_pkMap->GetShadowTextureSize()), int(c_uSize));
-		m_pkMap->SetShadowTextureSize(c_uSize);
-	}
+	m_pkMap->SetShadowTextureSize(c_uSize);	// a new size is traced and asks for a new target
 	return true;
 }
 

@@ -304,6 +304,8 @@ void CTerrainPass::Initialize()
 	m_fFogFar         = 10000.0f;
 	m_vecDrawnTextures.clear();
 	m_bMarkedStarted = false;
+	m_uShadowTextureSize     = 512;
+	m_bShadowTextureRecreate = false;
 }
 
 void CTerrainPass::Destroy()

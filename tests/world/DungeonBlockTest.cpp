@@ -59,7 +59,7 @@ TEST(DungeonBlock, AnAreaPlacesItWithPortalsAndListsIt)
 	kObject.afPosition[0] = 100.0f;
 	kObject.bHeightBias   = true;
 	kObject.fHeightBias   = 20.0f;
-	kObject.vecPortals    = {3, 0, 7};	// the 0 is refused, so 7 follows 3
+	kObject.vecPortals    = {3, 0, 7};	// the block keeps 7 at its place; the area's list ends at the 0
 	kFile.vecObjects = {kObject};
 	kWorld.AddFile("d/000000/AreaData.txt", K4Map::WriteAreaData(kFile));
 	ASSERT_TRUE(kWorld.Seal());
@@ -69,7 +69,8 @@ TEST(DungeonBlock, AnAreaPlacesItWithPortalsAndListsIt)
 	ASSERT_EQ(kArea.GetDungeonList().size(), 1u);
 	CDungeonBlock* pkBlock = kArea.GetDungeonList()[0];
 	EXPECT_EQ(pkBlock->GetPortal(0), 3);
-	EXPECT_EQ(pkBlock->GetPortal(1), 7);
+	EXPECT_EQ(pkBlock->GetPortal(1), 0);
+	EXPECT_EQ(pkBlock->GetPortal(2), 7);
 	EXPECT_FLOAT_EQ(pkBlock->GetPosition().z, 20.0f);
 	EXPECT_FLOAT_EQ(pkBlock->GetLocalSphereRadius(), 400.0f);
 	const CArea::SObjectInstance* c_pk = nullptr;
@@ -78,7 +79,11 @@ TEST(DungeonBlock, AnAreaPlacesItWithPortalsAndListsIt)
 	EXPECT_EQ(c_pk->pAttributeInstance, nullptr);	// no attribute file and no stand-in box for blocks
 
 	kArea.EnablePortal(true);
-	kArea.AddShowingPortalID(7);
+	kArea.AddShowingPortalID(7);	// past the 0: not the block's portal for the area's filter
+	kArea.RefreshPortal();
+	EXPECT_TRUE(kArea.GetDungeonList().empty());
+	kArea.ClearPortal();
+	kArea.AddShowingPortalID(3);
 	kArea.RefreshPortal();
 	EXPECT_EQ(kArea.GetDungeonList().size(), 1u);
 	kArea.ClearPortal();

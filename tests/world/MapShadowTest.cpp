@@ -302,6 +302,18 @@ TEST_F(MapShadow, TheShadowTargetHalvesDownToNoneWhenItCannotBeMade)
 		EXPECT_EQ(kState.GetRenderState(D3DRS_TEXTUREFACTOR), 0xFF102030u);
 		m_kMap.EndRenderCharacterShadowToTexture();	// an end without a begin changes nothing either
 		EXPECT_EQ(kState.GetVersionCounter(), c_uBefore);
+
+		// A size chosen afterwards (a shadow level) asks for the target again at the next pass,
+		// once: the pass after it tries nothing more.
+		m_kMap.SetShadowTextureSize(1024);
+		std::string strRetry = maptest::ErrorsOf([&] { EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture()); });
+		EXPECT_NE(strRetry.find("failed at size 1024 "), std::string::npos) << strRetry;
+		EXPECT_EQ(m_kMap.GetShadowTextureSize(), 128u);
+		strRetry = maptest::ErrorsOf([&] { EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture()); });
+		EXPECT_EQ(strRetry.find("failed"), std::string::npos) << strRetry;
+		m_kMap.SetShadowTextureSize(128);	// the size it has: no new attempt
+		strRetry = maptest::ErrorsOf([&] { EXPECT_FALSE(m_kMap.BeginRenderCharacterShadowToTexture()); });
+		EXPECT_EQ(strRetry.find("failed"), std::string::npos) << strRetry;
 	}
 
 	// The graphics option asks for none at all: nothing is tried.

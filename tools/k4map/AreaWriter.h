@@ -19,7 +19,7 @@ namespace K4Map
 		int               aiRotation[3] = {0, 0, 0};	// ROTATION_Z writes the third alone
 		bool              bHeightBias   = false;		// written when true or when portals follow
 		float             fHeightBias   = 0.0f;
-		std::vector<long> vecPortals;					// written as given (the client refuses values outside 1..255)
+		std::vector<long> vecPortals;					// written as given (the client refuses values outside 0..255; 0 is no portal)
 		std::string       strRawLine;					// when set, the whole value text instead of the fields
 	};
 
