@@ -170,6 +170,10 @@ bool CTextFileLoader::__LoadGroup(SGroupNode* pkNode, uint32_t dwLevel)
 			continue;	// the loop steps past the list's '}' line
 		}
 
+		// A "group" or "list" line without exactly one name is no key line: it is skipped.
+		if (rstrKey == "group" || rstrKey == "list")
+			continue;
+
 		if (kTokens.size() < 2)
 		{
 			TraceError("CTextFileLoader::LoadGroup : must have a value (filename: %s line: %d key: %s)",

@@ -76,13 +76,9 @@ bool CUldaPackManager::RegisterPack(const char* c_szKey, const char* /*c_szPrefi
 	auto pkPack = std::make_unique<CPackFile>();
 	if (!pkPack->Load(strPath.c_str()))
 		return false;
-	// A name keeps the archive registered first; inside one archive, the record FindEntry gives
-	// (the later one, should a name be listed twice).
+	// A name keeps the archive registered first and, inside one archive, its first record.
 	for (const SPackEntry& c_rkEntry : pkPack->GetEntries())
-	{
-		if (!m_kFiles.count(c_rkEntry.strName))
-			m_kFiles.emplace(c_rkEntry.strName, SFileRef{pkPack.get(), pkPack->FindEntry(c_rkEntry.strName)});
-	}
+		m_kFiles.try_emplace(c_rkEntry.strName, SFileRef{pkPack.get(), &c_rkEntry});
 	m_kPacks.emplace(c_szKey, std::move(pkPack));
 	return true;
 }

@@ -249,6 +249,36 @@ TEST(TextFileLoader, LoadReadsThroughThePackManager)
 	EXPECT_EQ(Values(kLoader, "color"), (TStrings{"1", "2", "3"}));
 }
 
+// "group" and "list" lines without exactly one name are skipped: they are no key lines, so they
+// neither store a key "group" or "list" nor end the group as a key without a value would.
+TEST(TextFileLoader, GroupAndListLinesWithoutOneNameAreSkipped)
+{
+	CUldaPackManager kManager;
+	WriteTestFile("skip.txt",
+	              "group\n"
+	              "list\n"
+	              "GROUP a b\n"
+	              "List x y\n"
+	              "top 1\n"
+	              "group g\n"
+	              "{\n"
+	              "\tgroup\n"
+	              "\tlist\n"
+	              "\tinner 2\n"
+	              "}\n");
+	CaptureStderr();
+	CTextFileLoader kLoader;
+	ASSERT_TRUE(kLoader.Load("skip.txt"));
+	EXPECT_EQ(GetCapturedStderr(), "") << "skipped lines write nothing";
+	EXPECT_EQ(Values(kLoader, "group"), TStrings{"<missing>"});
+	EXPECT_EQ(Values(kLoader, "list"), TStrings{"<missing>"});
+	EXPECT_EQ(Values(kLoader, "top"), TStrings{"1"}) << "reading goes on after the skipped lines";
+	ASSERT_EQ(kLoader.GetChildNodeCount(), 1u);
+	ASSERT_TRUE(kLoader.SetChildNode("g"));
+	EXPECT_EQ(Values(kLoader, "inner"), TStrings{"2"});
+	EXPECT_EQ(kLoader.GetChildNodeCount(), 0u);
+}
+
 TEST(TextFileLoaderCache, ReloadsUntilKeptThenReuses)
 {
 	CUldaPackManager kManager;
