@@ -827,9 +827,12 @@ void CPythonPlayer::OnCameraRotationButton(int iState)
 
 	if (iState == 1)
 	{
+		// The drag is fed client pixels (the application's mouse moves): it starts from the
+		// pointer in client pixels too, not from its UI position, which differs whenever the
+		// interface is drawn at another size than the window.
 		int32_t iX = 0, iY = 0;
 		if (UI::CWindowManager::IsInstance())
-			UI::CWindowManager::Instance().GetMousePosition(iX, iY);
+			UI::CWindowManager::Instance().GetMouseClientPosition(iX, iY);
 		pkCamera->BeginDrag(iX, iY);
 		if (!c_bMapReady)
 			return;

@@ -203,6 +203,12 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(const SNetwor
 	if (c_dwElapsed < c_rkRecord.m_dwDuration)
 		pkNew->PushCommand(c_rkRecord.m_dwServerSrcTime + c_dwElapsed, SVector3(float(c_rkRecord.m_lDstX), float(c_rkRecord.m_lDstY), 0.0f),
 		                   c_rkRecord.m_fRot, 1, 0);
+	// The walk mode and a stun the server sent while the character was out of view (a dead
+	// one came with bit 0 of its state flags and lies where it fell).
+	if (c_rkRecord.m_isWalkMode)
+		pkNew->GetActorInstanceRef().SetWalkMode();
+	if (c_rkRecord.m_isStunned && !(c_rkRecord.m_dwStateFlags & 1u))
+		StunCharacter(*pkNew);
 	return pkNew;
 }
 
@@ -397,6 +403,34 @@ void CNetworkActorManager::UpdateActor(const SActorUpdateRecord& c_rkUpdate)
 	// The killer and party bits the character reads from its state flags at creation.
 	const uint32_t c_dwStateBits = (1u << 3) | (1u << 4);
 	rkRecord.m_dwStateFlags = (rkRecord.m_dwStateFlags & ~c_dwStateBits) | (uint32_t(c_rkUpdate.m_byExtraStateBits) & c_dwStateBits);
+}
+
+void CNetworkActorManager::SetActorWalkMode(uint32_t dwVID, bool isWalk)
+{
+	const auto it = m_kActorMap.find(dwVID);
+	if (it != m_kActorMap.end())
+		it->second.m_isWalkMode = isWalk ? 1 : 0;
+}
+
+void CNetworkActorManager::MarkActorStunned(uint32_t dwVID)
+{
+	const auto it = m_kActorMap.find(dwVID);
+	if (it != m_kActorMap.end())
+		it->second.m_isStunned = 1;
+}
+
+void CNetworkActorManager::MarkActorDead(uint32_t dwVID)
+{
+	const auto it = m_kActorMap.find(dwVID);
+	if (it != m_kActorMap.end())
+		it->second.m_dwStateFlags |= 1u;
+}
+
+void CNetworkActorManager::StunCharacter(CInstanceBase& rkInstance)
+{
+	rkInstance.EndWalking();
+	rkInstance.GetActorInstanceRef().SetStun(true);
+	rkInstance.AttachSpecialEffect(CInstanceBase::EFFECT_STUN);
 }
 
 void CNetworkActorManager::SetActorValue(uint32_t dwValue, uint32_t dwVID)

@@ -61,6 +61,10 @@ struct SNetworkActorRecord
 	uint8_t              m_byPKMode      = 0;
 	uint8_t              m_byVerified    = 0;	// the name-tail marker flag
 	uint32_t             m_dwNetworkValue = 0;	// the per-actor value of the server's last header 62
+	// Walking (header 111) and stunned (header 13) as the server last said; a death (header 14)
+	// is bit 0 of the state flags, as the add packet tells it.
+	uint8_t              m_isWalkMode    = 0;
+	uint8_t              m_isStunned     = 0;
 	CAffectFlagContainer m_kAffectFlags;
 	std::string          m_stName;
 };
@@ -152,6 +156,15 @@ public:
 	void UpdateActor(const SActorUpdateRecord& c_rkUpdate);
 	// The per-actor value of header 62, kept in the record and handed to the character's actor.
 	void SetActorValue(uint32_t dwValue, uint32_t dwVID);
+	// What headers 111, 13 and 14 change of a character, kept in its record for the character
+	// made later (the handlers change a character in view themselves). An unknown VID changes
+	// nothing.
+	void SetActorWalkMode(uint32_t dwVID, bool isWalk);
+	void MarkActorStunned(uint32_t dwVID);
+	void MarkActorDead(uint32_t dwVID);
+	// The character side of a stun: the walk stops, the actor is marked stunned and wears the
+	// stun effect.
+	static void StunCharacter(CInstanceBase& rkInstance);
 
 	const TActorMap&           GetActorMap() const { return m_kActorMap; }
 	const SNetworkActorRecord* FindActor(uint32_t dwVID) const;

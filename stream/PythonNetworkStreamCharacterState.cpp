@@ -43,15 +43,6 @@ namespace
 
 	CPythonPlayer* Player() { return CPythonPlayer::IsInstance() ? &CPythonPlayer::Instance() : nullptr; }
 
-	// The character side of the stun: the walk stops, the actor is marked stunned and wears the
-	// stun effect.
-	void StunInstance(CInstanceBase& rkInstance)
-	{
-		rkInstance.EndWalking();
-		rkInstance.GetActorInstanceRef().SetStun(true);
-		rkInstance.AttachSpecialEffect(CInstanceBase::EFFECT_STUN);
-	}
-
 	void RefreshTextTailOf(uint32_t dwVID)
 	{
 		if (CInstanceBase* pkInstance = FindInstance(dwVID))
@@ -96,13 +87,18 @@ bool CPythonNetworkStream::RecvStunPacket(CByteReader& rkPacket)
 		Tracen("CPythonNetworkStream::RecvStunPacket Error");
 		return false;
 	}
+	// The record keeps it for a character out of view: the main one's stun is its death.
+	if (m_kNetworkActorManager.IsMainVID(dwVID))
+		m_kNetworkActorManager.MarkActorDead(dwVID);
+	else
+		m_kNetworkActorManager.MarkActorStunned(dwVID);
 	CInstanceBase* pkInstance = FindInstance(dwVID);
 	if (!pkInstance)
 		return true;
 	if (pkInstance == MainInstance())
 		pkInstance->Die();
 	else
-		StunInstance(*pkInstance);
+		CNetworkActorManager::StunCharacter(*pkInstance);
 	return true;
 }
 
@@ -114,6 +110,7 @@ bool CPythonNetworkStream::RecvDeadPacket(CByteReader& rkPacket)
 		Tracen("CPythonNetworkStream::RecvDeadPacket Error");
 		return false;
 	}
+	m_kNetworkActorManager.MarkActorDead(dwVID);	// a character out of view comes lying dead
 	CInstanceBase* pkInstance = FindInstance(dwVID);
 	if (!pkInstance)
 		return true;

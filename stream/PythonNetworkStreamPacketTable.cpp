@@ -97,6 +97,9 @@ const SPacketRow CPythonNetworkStream::ms_akLoginPacketRows[] = {
 };
 
 const SPacketRow CPythonNetworkStream::ms_akSelectPacketRows[] = {
+	// The server sends the account's characters again in Select (back from the game, say).
+	{HEADER_GC_LOGIN_SUCCESS3,     "LOGIN_SUCCESS3",     Fixed(309), [](S& s, uint8_t, CByteReader& r) { return s.__RecvLoginSuccessPacket(r, 3); }},
+	{HEADER_GC_LOGIN_SUCCESS4,     "LOGIN_SUCCESS4",     Fixed(409), [](S& s, uint8_t, CByteReader& r) { return s.__RecvLoginSuccessPacket(r, 4); }},
 	{HEADER_GC_PLAYER_CREATE_OK,   "PLAYER_CREATE_OK",   Fixed(77), &RowRecv<&S::__RecvPlayerCreateSuccessPacket>},
 	{HEADER_GC_PLAYER_CREATE_FAIL, "PLAYER_CREATE_FAIL", Fixed(2),  &RowRecv<&S::__RecvPlayerCreateFailurePacket>},
 	{HEADER_GC_PLAYER_DELETE_OK,   "PLAYER_DELETE_OK",   Fixed(2),  &RowRecv<&S::__RecvPlayerDestroySuccessPacket>},

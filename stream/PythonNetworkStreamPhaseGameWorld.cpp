@@ -325,6 +325,7 @@ bool CPythonNetworkStream::RecvWalkModePacket(CByteReader& rkPacket)
 	uint8_t  byWalk = 0;
 	if (!rkPacket.Skip(1) || !rkPacket.ReadU32(&dwVID) || !rkPacket.ReadU8(&byWalk))
 		return false;
+	m_kNetworkActorManager.SetActorWalkMode(dwVID, byWalk != 0);	// for a character made later
 	if (CInstanceBase* pkInstance = FindInstance(dwVID))
 	{
 		if (byWalk)

@@ -368,6 +368,8 @@ namespace UI
 
 	void CWindowManager::SetMousePosition(int32_t x, int32_t y)
 	{
+		m_lClientMouseX = x;
+		m_lClientMouseY = y;
 		if (m_lClientWidth == 0)
 			return;
 		m_lMouseX = static_cast<int32_t>(int64_t(x) * m_lWidth / m_lClientWidth);

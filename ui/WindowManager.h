@@ -76,6 +76,9 @@ namespace UI
 		float GetAspect() const;							// client width / height; 4/3 until known
 		void  SetMousePosition(int32_t x, int32_t y);		// client coordinates
 		void  GetMousePosition(int32_t& x, int32_t& y) const { x = m_lMouseX; y = m_lMouseY; }
+		// The pointer as the window system gave it (client pixels), before the conversion to UI
+		// pixels: the space of the camera drag, which the application feeds client points.
+		void  GetMouseClientPosition(int32_t& x, int32_t& y) const { x = m_lClientMouseX; y = m_lClientMouseY; }
 		// UI pixels per client pixel on each axis, 1 while a size is unknown (SetMousePosition's
 		// conversion, for points that are not the pointer).
 		void  GetClientToScreenScale(float* pfX, float* pfY) const;
@@ -183,6 +186,7 @@ namespace UI
 		int32_t  m_lClientWidth = 0, m_lClientHeight = 0;
 		bool     m_bScreenSizeSet = false;
 		int32_t  m_lMouseX = 0, m_lMouseY = 0;
+		int32_t  m_lClientMouseX = 0, m_lClientMouseY = 0;	// the same pointer in client pixels
 		int32_t  m_lDragX = 0, m_lDragY = 0;
 		int32_t  m_lPickedX = 0, m_lPickedY = 0;
 		bool     m_bOnceIgnoreMouseLeftButtonUpEvent = false;

@@ -444,6 +444,45 @@ TEST_F(CGameCharactersTest, WhatChangesOutOfViewReachesTheCharacterMadeLater)
 	}
 }
 
+// The walk mode (111), a stun (13) and a death (14) of a monster out of view: the character made
+// when it walks into view walks, stands stunned or lies dead as the server said.
+TEST_F(CGameCharactersTest, WalkStunAndDeathOutOfViewReachTheCharacterMadeLater)
+{
+	enum { AWAY = 90000, VID = 31 };
+	struct SCase
+	{
+		const char*                       szName;
+		std::vector<std::vector<uint8_t>> kWhileAway;
+		bool                              isWalk, isStun, isDead;
+	};
+	const SCase c_akCases[] = {
+		{"nothing", {}, false, false, false},
+		{"walking", {fake::WalkMode(VID, true)}, true, false, false},
+		{"walking, then running", {fake::WalkMode(VID, true), fake::WalkMode(VID, false)}, false, false, false},
+		{"stunned", {fake::Stun(VID)}, false, true, false},
+		{"dead", {fake::Dead(VID)}, false, false, true},
+		{"stunned, then dead", {fake::Stun(VID), fake::Dead(VID)}, false, false, true},
+	};
+	for (const SCase& c_rk : c_akCases)
+	{
+		SCOPED_TRACE(c_rk.szName);
+		Feed(fake::CharacterAdd(Monster(VID, AWAY)));
+		ASSERT_EQ(Character(VID), nullptr) << "out of view";
+		for (const std::vector<uint8_t>& c_rkPacket : c_rk.kWhileAway)
+			Feed(c_rkPacket);
+		ASSERT_EQ(Character(VID), nullptr);
+		Feed(fake::CharacterMove(1, 0, 0, VID, 400, 0, 9000, 10));
+		CInstanceBase* pkCharacter = Character(VID);
+		ASSERT_NE(pkCharacter, nullptr) << "the move into view makes the character";
+		EXPECT_EQ(pkCharacter->GetGraphicThingInstancePtr()->IsWalkMode(), c_rk.isWalk);
+		EXPECT_EQ(pkCharacter->GetActorInstanceRef().IsStun(), c_rk.isStun);
+		EXPECT_EQ(pkCharacter->IsDead(), c_rk.isDead);
+		Feed(fake::CharacterDelete(VID));
+		m_kWorld.Manager().__DeleteDeadInstances();
+		Calls();
+	}
+}
+
 // Header 130's areas: the main character's guild owns the areas of its id; an area of id 0 has
 // no owner, and a main character without a guild (id 0) owns none of them.
 TEST_F(CGameCharactersTest, OnlyAGuildOwnsAGuildArea)

@@ -113,6 +113,28 @@ TEST_F(CameraRotation, DragStartsAtTheMousePosition)
 	EXPECT_TRUE(Camera()->EndDrag()) << "a drag of 1 or more was a turn, not a click";
 }
 
+// The interface drawn at 800 x 600 in a 1920 x 1080 window: the press takes the pointer in the
+// client pixels the drag is fed, so a drag that has not moved turns nothing.
+TEST_F(CameraRotation, DragStartsWhereThePointerIsInClientPixels)
+{
+	Install(true, 0);
+	m_kWindows.SetScreenSize(800, 600);
+	m_kWindows.SetClientSize(1920, 1080);
+	m_kWindows.HandleMouseMove(960, 540);
+	int32_t iUiX = 0, iUiY = 0;
+	m_kWindows.GetMousePosition(iUiX, iUiY);
+	ASSERT_EQ(iUiX, 400);
+	ASSERT_EQ(iUiY, 300);
+	m_kPlayer.OnCameraRotationButton(1);
+	int iAnchorX = 0, iAnchorY = 0;
+	ASSERT_TRUE(Camera()->ProcessDragInput(960, 540, &iAnchorX, &iAnchorY));
+	EXPECT_EQ(Camera()->GetRollVelocity(), 0.0f) << "no jump at the first move";
+	EXPECT_EQ(Camera()->GetPitchVelocity(), 0.0f);
+	EXPECT_EQ(iAnchorX, 960);
+	EXPECT_EQ(iAnchorY, 540);
+	EXPECT_FALSE(Camera()->EndDrag()) << "a press and release in place is a click";
+}
+
 TEST_F(CameraRotation, NoCameraNoApplicationNothing)
 {
 	// Without an application: no cursor changes, no map, the drag still works.

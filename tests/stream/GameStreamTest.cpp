@@ -187,6 +187,30 @@ TEST(GameStreamSlots, LoginSuccessFillsSlotsAndThreeLeaveTheFourth)
 	EXPECT_EQ(s.kStream.GetSlotGuildID(3), 8u);
 }
 
+// In Select the server may send the account's characters again: both forms fill the slots and
+// refresh the selection, as in Login.
+TEST(GameStreamSlots, LoginSuccessInSelectRefreshesTheSlots)
+{
+	SStream s;
+	s.Feed(fake::Phase(3));
+	s.Calls();
+	SFakeCharacterSlot kA;
+	kA.dwID    = 21;
+	kA.strName = "secilen";
+	StartErrors();
+	s.Feed(fake::LoginSuccess({kA, SFakeCharacterSlot(), SFakeCharacterSlot(), kA}, {3, 0, 0, 4}, {"g", "", "", "h"}, 5, 6));
+	EXPECT_EQ(s.Calls(), "select.Refresh");
+	EXPECT_EQ(s.kStream.GetSlot(0).strName, "secilen");
+	EXPECT_EQ(s.kStream.GetSlotGuildName(3), "h");
+	EXPECT_EQ(s.kStream.GetMarkHandle(), 5u);
+	s.Feed(fake::LoginSuccess({SFakeCharacterSlot(), kA, SFakeCharacterSlot()}, {}, {}, 7, 8));
+	EXPECT_EQ(s.Calls(), "select.Refresh");
+	EXPECT_EQ(s.kStream.GetSlot(0).dwID, 0u);
+	EXPECT_EQ(s.kStream.GetSlot(1).dwID, 21u);
+	EXPECT_EQ(s.kStream.GetSlotGuildName(3), "h") << "three slots leave slot 3 as it was";
+	EXPECT_EQ(Errors().find("does not handle"), std::string::npos) << Errors();
+}
+
 TEST(GameStreamSlots, SelectPacketsCreateDeleteAndRename)
 {
 	SStream s;
