@@ -271,13 +271,14 @@ namespace Bgfx
 		return t;
 	}
 
-	void FlushPendingTextures()
+	namespace
 	{
-		for (SBgfxTextureObject* t : Bridge().m_vecPendingTextures)
+		// The texture's rows written since its last upload (and its regenerated levels) go to
+		// the layer.
+		void UploadPendingPixels(SBgfxTextureObject* t)
 		{
-			t->m_bQueued = false;
 			if (!t->HasHandle())
-				continue;
+				return;
 			const SBgfxTextureFormat& f = *t->m_c_pkFormat;
 			const bgfx::TextureHandle h{t->m_wHandle};
 			for (uint32_t i = 0; i < t->m_vecDirtyRects.size() && i < t->m_vecMirrors.size(); ++i)
@@ -329,7 +330,27 @@ namespace Bgfx
 				FreeMirrors(t);
 			}
 		}
+	}
+
+	void FlushPendingTextures()
+	{
+		for (SBgfxTextureObject* t : Bridge().m_vecPendingTextures)
+		{
+			t->m_bQueued = false;
+			UploadPendingPixels(t);
+		}
 		Bridge().m_vecPendingTextures.clear();
+	}
+
+	namespace
+	{
+		void UploadPendingTextureNow(SBgfxTextureObject* t)
+		{
+			std::vector<SBgfxTextureObject*>& vec = Bridge().m_vecPendingTextures;
+			vec.erase(std::remove(vec.begin(), vec.end(), t), vec.end());
+			t->m_bQueued = false;
+			UploadPendingPixels(t);
+		}
 	}
 
 	namespace
@@ -379,6 +400,10 @@ using namespace Bgfx;
 
 SBgfxTextureObject::~SBgfxTextureObject()
 {
+	// Released during a frame: the draws already made with it are drawn at the frame's end, so its
+	// pixels not yet sent go now (the layer applies a frame's uploads before its draws).
+	if (m_bQueued && State().bInitialised && State().bInFrame && m_wFrameBuffer == 0xFFFF)
+		UploadPendingTextureNow(this);
 	if (m_bQueued)
 		Bridge().m_vecPendingTextures.erase(std::remove(Bridge().m_vecPendingTextures.begin(), Bridge().m_vecPendingTextures.end(), this), Bridge().m_vecPendingTextures.end());
 	if (m_wFrameBuffer != 0xFFFF)

@@ -414,6 +414,33 @@ namespace
 		}
 	}
 
+	// A texture made, drawn with and released within one frame, before any frame end has sent
+	// its pixels: the draw shows its pixels all the same.
+	TEST_F(SkinRender, ATextureMadeAndReleasedWithinAFrameIsDrawnWithItsPixels)
+	{
+		for (const char* c_szIni : {"", "K4_XLAT_THREAD=0\n"})
+		{
+			SCOPED_TRACE(c_szIni);
+			Start(c_szIni);
+			MakeMesh();
+			BeginFrame(0xFF101010);
+			SBgfxTexture* pkGreen = SolidTexture(0xFF20FF20);
+			ASSERT_NE(pkGreen, nullptr);
+			DrawMember(0, pkGreen);
+			DrawMember(1, pkGreen);
+			STATEMANAGER.SetTexture(0, m_pkRed);
+			EXPECT_EQ(pkGreen->Release(), 0u);
+			const SRGBImage kImage = EndFrameAndCapture();
+			EXPECT_FALSE(Bgfx::HasFailed());
+			for (uint32_t x : {6u, 16u})
+			{
+				EXPECT_EQ(kImage.At(x, 57)[0], 0x20) << x;
+				EXPECT_EQ(kImage.At(x, 57)[1], 0xFF) << x;
+			}
+			TearDown();
+		}
+	}
+
 	// Ctrl+Shift+6 counts every blended draw, those a batch takes by its fast path too.
 	bool g_abSkinKeys[256] = {};
 	bool SkinKeyDown(uint8_t by) { return g_abSkinKeys[by]; }
