@@ -46,12 +46,17 @@ int CEffectThreadPool::ComputeWorkerCount(int iEnabled, int iThreads, int iProce
 	return std::min(iCount, int(MAX_WORKERS));
 }
 
-CEffectThreadPool::~CEffectThreadPool()
+CEffectThreadPool::~CEffectThreadPool() { Stop(); }
+
+void CEffectThreadPool::Stop()
 {
-	m_kShare.Stop();
+	m_pkShare->Stop();
 	for (std::thread& rkThread : m_vecThreads)
 		if (rkThread.joinable())
 			rkThread.join();
+	m_vecThreads.clear();
+	m_pkShare  = std::make_unique<platform::CWorkShare>();
+	m_bStarted = false;
 }
 
 int CEffectThreadPool::Start()
@@ -73,7 +78,7 @@ int CEffectThreadPool::Start()
 		if (pfnStarter(&kThread, this, uint32_t(i)) && kThread.joinable())
 			m_vecThreads.push_back(std::move(kThread));
 	}
-	m_kShare.SetWorkerCount(uint32_t(m_vecThreads.size()));
+	m_pkShare->SetWorkerCount(uint32_t(m_vecThreads.size()));
 	TraceDebugError("[BGFX] paralel efekt guncellemesi: %d yardimci thread (bgfx.ini K4_EFFECT_MT, K4_EFFECT_THREADS)", GetWorkerCount());
 	return GetWorkerCount();
 }
@@ -89,11 +94,11 @@ void CEffectThreadPool::ParallelFor(size_t n, uint32_t uBlock, TJob pfnJob, void
 		return;
 	}
 	m_bBusy.store(true, std::memory_order_release);
-	m_kShare.Run(n, uBlock, pfnJob, pvContext);	// the same signature: no call in between
+	m_pkShare->Run(n, uBlock, pfnJob, pvContext);	// the same signature: no call in between
 	m_bBusy.store(false, std::memory_order_release);
 }
 
-void CEffectThreadPool::__WorkerMain() { m_kShare.WorkerLoop(); }
+void CEffectThreadPool::__WorkerMain() { m_pkShare->WorkerLoop(); }
 
 void EffectParallelFor(size_t n, CEffectThreadPool::TJob pfnJob, void* pvContext)
 {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -42,10 +43,13 @@ public:
 	// The first call reads K4_EFFECT_MT and K4_EFFECT_THREADS from "bgfx.ini", starts the
 	// workers and writes the diagnostic line; every call returns the number of running workers.
 	int  Start();
+	// Stops, wakes and joins the workers; the next Start reads the settings again and starts anew
+	// (a test program that runs its cases in one process, each with its own settings).
+	void Stop();
 	int  GetWorkerCount() const { return int(m_vecThreads.size()); }
 	bool IsBusy() const { return m_bBusy.load(std::memory_order_acquire); }
 	// The last job of the calling (posting) thread was handed over to the workers (benchmarks).
-	bool WasLastJobHandedOver() const { return m_kShare.GetLastReport().bWoken; }
+	bool WasLastJobHandedOver() const { return m_pkShare->GetLastReport().bWoken; }
 
 	// fn(context, i) for every i below n on the workers and this thread; a call from inside a job
 	// runs serially on its own thread. Only one thread starts jobs.
@@ -59,7 +63,7 @@ private:
 	bool                     m_bStarted = false;
 	std::vector<std::thread> m_vecThreads;
 	std::atomic<bool>        m_bBusy{false};
-	platform::CWorkShare     m_kShare;
+	std::unique_ptr<platform::CWorkShare> m_pkShare = std::make_unique<platform::CWorkShare>();	// one-way Stop: a new one per start
 };
 
 // A parallel-for on the process's pool when n > 1 and it has workers, else a loop in index order.

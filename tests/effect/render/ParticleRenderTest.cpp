@@ -77,6 +77,8 @@ namespace
 			CSceneRenderTest::SetUp();
 			if (HasFatalFailure())
 				return;
+			CEffectThreadPool::Instance().Stop();	// the case's own bgfx.ini and processor count start the workers
+			GetParticleDrawCounters() = SParticleDrawCounters();	// the process's: the case counts from its start
 			m_pkEnvironment = std::make_unique<effecttest::CEnvironment>();
 			m_pkManager     = std::make_unique<CEffectManager>();
 			AddTexture("arrow.png", 255, 160, 40, true);
@@ -86,6 +88,7 @@ namespace
 		{
 			m_pkManager.reset();
 			m_pkEnvironment.reset();
+			CEffectThreadPool::Instance().Stop();
 			CSceneRenderTest::TearDown();
 			platform::SetProcessorCountOverride(0);
 		}
