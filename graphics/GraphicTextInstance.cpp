@@ -391,8 +391,12 @@ void CTextLayoutBuilder::__LayRun(const char16_t* c_pwText, int iCount, ERunKind
 				strLink.clear();
 				break;
 			case TEXT_TAG_HYPERLINK_END:
-				if (eLink == LINK_DATA)
+				// Inside right-to-left text "|h" pairs up: one without link data before it starts
+				// a visible part of its own (empty data) instead of recording a stale range.
+				if (eLink == LINK_DATA || (!c_bAllTags && eLink == LINK_NONE))
 				{
+					if (eLink == LINK_NONE)
+						strLink.clear();
 					eLink         = LINK_VISIBLE;
 					iLinkStart    = m_iPenX;
 					iVisibleWidth = 0;

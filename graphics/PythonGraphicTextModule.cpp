@@ -101,7 +101,8 @@ namespace
 		const char* c_szName = nullptr;
 		if (!Text(poArgs, &pk) || !__GetTupleStringArgument(poArgs, 1, &c_szName))
 			return K4Py_BuildException();
-		if (CResourceManager::IsInstance() && *c_szName)
+		// An empty name is the font ".fnt": the fall-back face at the default size.
+		if (CResourceManager::IsInstance())
 			pk->SetFont(CResourceManager::Instance().GetResourcePointer((std::string(c_szName) + ".fnt").c_str()));
 		return K4Py_BuildNone();
 	}

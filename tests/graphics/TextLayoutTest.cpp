@@ -277,6 +277,25 @@ TEST_F(TextLayoutTest, RightToLeftHyperlinksAreMeasuredFromTheEnd)
 	EXPECT_EQ(rk.GetHyperlinks()[0].strText, u"x");
 }
 
+TEST_F(TextLayoutTest, RightToLeftBarHWithoutLinkDataStartsAVisiblePart)
+{
+	SetTextCodePage(1256);
+	const float c_fBehs = Advance(u" \uFE90\uFE91", 1256);
+	// After a finished link, a "|h" without "|H" starts a visible part of its own: it gets no
+	// range of the finished link's width, and it records nothing until its closing "|h".
+	CGraphicTextInstance& rkOpen = Layout("\xC8\xC8 |Hx|hab|hcd|h");
+	ASSERT_EQ(rkOpen.GetHyperlinks().size(), 1u);
+	EXPECT_EQ(rkOpen.GetHyperlinks()[0].strText, u"x");
+	EXPECT_EQ(rkOpen.GetHyperlinks()[0].sx, uint16_t(c_fBehs + Advance(u"cd", 1256)));
+	EXPECT_EQ(rkOpen.GetHyperlinks()[0].ex, uint16_t(c_fBehs + Advance(u"cdab", 1256)));
+	// Closed, it covers its own visible part, with empty data.
+	CGraphicTextInstance& rkClosed = Layout("\xC8\xC8 |Hx|hab|h|hcd|h");
+	ASSERT_EQ(rkClosed.GetHyperlinks().size(), 2u);
+	EXPECT_EQ(rkClosed.GetHyperlinks()[1].strText, u"");
+	EXPECT_EQ(rkClosed.GetHyperlinks()[1].sx, uint16_t(c_fBehs));
+	EXPECT_EQ(rkClosed.GetHyperlinks()[1].ex, uint16_t(c_fBehs + Advance(u"cd", 1256)));
+}
+
 namespace
 {
 	class TextWrapTest : public TextLayoutTest

@@ -51,6 +51,18 @@ call("Update", other)
 check("secret GetText", call("GetText", other), "abc")
 check_that("secret GetSize", call("GetSize", other)[0] > 0)
 
+# An empty font name is the font ".fnt": the fall-back face at the default size, not the old font.
+empty_font = call("Generate")
+call("SetFontName", empty_font, "Arial:14")
+call("SetText", empty_font, "Hello")
+call("Update", empty_font)
+check("font before the empty name", call("GetSize", empty_font)[1], 15)
+check("SetFontName empty", call("SetFontName", empty_font, ""), None)
+call("SetText", empty_font, "Hello again")
+call("Update", empty_font)
+check_that("SetFontName empty takes the default size", call("GetSize", empty_font)[1] not in (0, 15), repr(call("GetSize", empty_font)))
+call("Destroy", empty_font)
+
 # Three arguments to SetFontColor change nothing.
 bad("SetFontColor", text, 1.0, 0.5)
 bad("SetFontColor", text)
