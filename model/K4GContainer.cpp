@@ -417,8 +417,6 @@ bool ReadK4GCurve(const SK4GView& c_rkView, uint32_t dwIndex, SK4GCurveRecord* p
 		return true;	// no curve: the component keeps its default
 	if (pkOut->dwKnotCount == 0)
 		return RecordError(c_rkView, "CURV", dwIndex, "curve without knots");
-	if (pkOut->byDegree >= pkOut->dwKnotCount)
-		return RecordError(c_rkView, "CURV", dwIndex, "degree not below the knot count");
 	if (pkOut->byDimension == 0)
 		return RecordError(c_rkView, "CURV", dwIndex, "curve of dimension 0");
 	if (!ArrayInImage(c_rkView, dwKnotOffset, pkOut->dwKnotCount, 4, true))

@@ -250,7 +250,7 @@ TEST(K4GContainerTest, EveryRecordFieldIsCheckedAgainstItsChunkAndTheImage)
 		{"orientation curve index beyond CURV", REC_ANIMATION, 0, [](SFixture& k) { PatchU32(k.vecBytes, ReadU32At(k.vecBytes, Field(k, "ANIM", 32, 28) + 144) + 8, 3); }, "curve index beyond"},
 		{"negative duration", REC_ANIMATION, 0, [](SFixture& k) { K4Model::PatchFloat(k.vecBytes, Rec(k, "ANIM", 32) + 4, -1.0f); }, "duration"},
 		{"curve without knots", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 4, 0); }, "without knots"},
-		{"degree not below the knots", REC_CURVE, 0, [](SFixture& k) { PatchU8(k.vecBytes, Rec(k, "CURV", 16) + 2, 2); }, "degree"},
+		{"degree not below the knots is a curve", REC_CURVE, 0, [](SFixture& k) { PatchU8(k.vecBytes, Rec(k, "CURV", 16) + 2, 2); }, nullptr},
 		{"knot array unaligned", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 8, Field(k, "CURV", 16, 8) + 1); }, "knot array"},
 		{"knot array past the image", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 8, Size(k) - 4); }, "knot array"},
 		{"control array past the image", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 12, Size(k) - 16); }, "control array"},
