@@ -486,8 +486,9 @@ bool LogK4GContainerStats(const SK4GView& c_rkView)
 		if (kCurve.dwKnotCount >= 2)
 		{
 			bool bConstant = true;
+			// Equal as numbers (a negative zero equals zero); the content counts below stay byte-exact.
 			for (uint32_t k = 1; k < kCurve.dwKnotCount && bConstant; ++k)
-				bConstant = std::memcmp(kCurve.c_pfControls, kCurve.c_pfControls + k * c_uDim, c_uDim * 4) == 0;
+				bConstant = std::equal(kCurve.c_pfControls, kCurve.c_pfControls + c_uDim, kCurve.c_pfControls + k * c_uDim);
 			s.u64Constant += bConstant ? 1 : 0;
 		}
 		const uint64_t c_u64KnotBytes = 4ull * kCurve.dwKnotCount, c_u64ControlBytes = 4ull * kCurve.dwKnotCount * c_uDim;

@@ -309,6 +309,27 @@ TEST(K4GContainerTest, StatisticsLineAfterTheFirstAndSecondContainer)
 	SetK4GStatsEnabledForTest(-1);
 }
 
+// A constant curve is one whose controls all equal the first as numbers: a negative zero equals
+// zero, though its bytes differ.
+TEST(K4GContainerTest, StatisticsCountConstantCurvesByValue)
+{
+	SetK4GStatsEnabledForTest(1);
+	K4Model::SContainer kStrip = K4Model::MakeTwoBoneStrip("s.tga");
+	K4Model::SCurve kHeld;
+	kHeld.byDimension = 4;
+	kHeld.vecKnots = {0.0f, 1.0f};
+	kHeld.vecControls = {0.0f, 0.0f, 0.0f, 1.0f, -0.0f, 0.0f, 0.0f, 1.0f};
+	kStrip.vecCurves.push_back(kHeld);
+	const std::vector<uint8_t> c_vec = K4Model::WriteContainer(kStrip);
+	SK4GView kView;
+	ASSERT_TRUE(ValidateK4GImage("c.gr2", c_vec.data(), c_vec.size(), &kView));
+	CaptureStderr();
+	EXPECT_TRUE(LogK4GContainerStats(kView));
+	const std::string c_strErr = GetCapturedStderr();
+	EXPECT_NE(c_strErr.find("egri 3 (sabit 1)"), std::string::npos) << c_strErr;
+	SetK4GStatsEnabledForTest(-1);
+}
+
 namespace
 {
 	// Little-endian values appended to a byte list, for a container written out byte by byte.
