@@ -417,8 +417,6 @@ bool ReadK4GCurve(const SK4GView& c_rkView, uint32_t dwIndex, SK4GCurveRecord* p
 		return true;	// no curve: the component keeps its default
 	if (pkOut->dwKnotCount == 0)
 		return RecordError(c_rkView, "CURV", dwIndex, "curve without knots");
-	if (pkOut->byDegree >= pkOut->dwKnotCount)
-		return RecordError(c_rkView, "CURV", dwIndex, "degree not below the knot count");
 	if (pkOut->byDimension == 0)
 		return RecordError(c_rkView, "CURV", dwIndex, "curve of dimension 0");
 	if (!ArrayInImage(c_rkView, dwKnotOffset, pkOut->dwKnotCount, 4, true))
@@ -488,8 +486,9 @@ bool LogK4GContainerStats(const SK4GView& c_rkView)
 		if (kCurve.dwKnotCount >= 2)
 		{
 			bool bConstant = true;
+			// Equal as numbers (a negative zero equals zero); the content counts below stay byte-exact.
 			for (uint32_t k = 1; k < kCurve.dwKnotCount && bConstant; ++k)
-				bConstant = std::memcmp(kCurve.c_pfControls, kCurve.c_pfControls + k * c_uDim, c_uDim * 4) == 0;
+				bConstant = std::equal(kCurve.c_pfControls, kCurve.c_pfControls + c_uDim, kCurve.c_pfControls + k * c_uDim);
 			s.u64Constant += bConstant ? 1 : 0;
 		}
 		const uint64_t c_u64KnotBytes = 4ull * kCurve.dwKnotCount, c_u64ControlBytes = 4ull * kCurve.dwKnotCount * c_uDim;

@@ -268,3 +268,31 @@ TEST_F(CInstanceTest, UpdateTransformWithoutASkeletonLogs)
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("CGrannyModelIstance::UpdateTransform - model instance yok"), std::string::npos);
 	EXPECT_EQ(k, SMatrix());
 }
+
+// A curve whose degree reaches its knot count samples through the window of its end values: a
+// one-knot position curve of degree 1 holds its single value, and the motion still plays.
+TEST(GrannyModelInstanceCurveTest, ADegreeAtOrAboveTheKnotCountStillPlays)
+{
+	SDecisions kDecisions{0, 0};
+	for (uint8_t byDegree : {uint8_t(1), uint8_t(3)})
+	{
+		SCOPED_TRACE(int(byDegree));
+		K4Model::SContainer kStrip = K4Model::MakeTwoBoneStrip("strip.tga");
+		kStrip.vecCurves[1].byDegree = byDegree;	// the tip's position: one knot
+		kStrip.vecCurves[0].byDegree = byDegree;	// the tip's turn: two knots
+		std::unique_ptr<CGraphicThing> pkThing = LoadThing("strip.gr2", K4Model::WriteContainer(kStrip));
+		ASSERT_EQ(pkThing->GetModelCount(), 1);
+		ASSERT_EQ(pkThing->GetMotionCount(), 1);
+		CGrannyModelInstance kInstance;
+		kInstance.SetLinkedModelPointer(pkThing->GetModelPointer(0), nullptr, nullptr);
+		kInstance.ChangeMotion(pkThing->GetMotionPointer(0), 0.0f, 1, 1.0f);
+		ASSERT_EQ(kInstance.GetControlCount(), 1u);
+		kInstance.AddElapsed(1.5f);	// past the end of a single loop: the last turn holds
+		kInstance.AdvanceTime(120);
+		kInstance.UpdateWorldPose(SMatrix());
+		EXPECT_NEAR(kInstance.GetBoneMatrixPointer(1)->m[0][1], 1.0f, 1e-4f);
+		EXPECT_NEAR(kInstance.GetBoneMatrixPointer(1)->m[3][1], 10.0f, 1e-4f);
+		kInstance.Clear();
+		GetThreadDeformContext() = SThreadDeformContext();
+	}
+}

@@ -250,7 +250,7 @@ TEST(K4GContainerTest, EveryRecordFieldIsCheckedAgainstItsChunkAndTheImage)
 		{"orientation curve index beyond CURV", REC_ANIMATION, 0, [](SFixture& k) { PatchU32(k.vecBytes, ReadU32At(k.vecBytes, Field(k, "ANIM", 32, 28) + 144) + 8, 3); }, "curve index beyond"},
 		{"negative duration", REC_ANIMATION, 0, [](SFixture& k) { K4Model::PatchFloat(k.vecBytes, Rec(k, "ANIM", 32) + 4, -1.0f); }, "duration"},
 		{"curve without knots", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 4, 0); }, "without knots"},
-		{"degree not below the knots", REC_CURVE, 0, [](SFixture& k) { PatchU8(k.vecBytes, Rec(k, "CURV", 16) + 2, 2); }, "degree"},
+		{"degree not below the knots is a curve", REC_CURVE, 0, [](SFixture& k) { PatchU8(k.vecBytes, Rec(k, "CURV", 16) + 2, 2); }, nullptr},
 		{"knot array unaligned", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 8, Field(k, "CURV", 16, 8) + 1); }, "knot array"},
 		{"knot array past the image", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 8, Size(k) - 4); }, "knot array"},
 		{"control array past the image", REC_CURVE, 0, [](SFixture& k) { PatchU32(k.vecBytes, Rec(k, "CURV", 16) + 12, Size(k) - 16); }, "control array"},
@@ -306,6 +306,27 @@ TEST(K4GContainerTest, StatisticsLineAfterTheFirstAndSecondContainer)
 	SetK4GStatsEnabledForTest(0);
 	ASSERT_TRUE(ValidateK4GImage("a.gr2", k.vecBytes.data(), k.vecBytes.size(), &kView));
 	EXPECT_FALSE(LogK4GContainerStats(kView));
+	SetK4GStatsEnabledForTest(-1);
+}
+
+// A constant curve is one whose controls all equal the first as numbers: a negative zero equals
+// zero, though its bytes differ.
+TEST(K4GContainerTest, StatisticsCountConstantCurvesByValue)
+{
+	SetK4GStatsEnabledForTest(1);
+	K4Model::SContainer kStrip = K4Model::MakeTwoBoneStrip("s.tga");
+	K4Model::SCurve kHeld;
+	kHeld.byDimension = 4;
+	kHeld.vecKnots = {0.0f, 1.0f};
+	kHeld.vecControls = {0.0f, 0.0f, 0.0f, 1.0f, -0.0f, 0.0f, 0.0f, 1.0f};
+	kStrip.vecCurves.push_back(kHeld);
+	const std::vector<uint8_t> c_vec = K4Model::WriteContainer(kStrip);
+	SK4GView kView;
+	ASSERT_TRUE(ValidateK4GImage("c.gr2", c_vec.data(), c_vec.size(), &kView));
+	CaptureStderr();
+	EXPECT_TRUE(LogK4GContainerStats(kView));
+	const std::string c_strErr = GetCapturedStderr();
+	EXPECT_NE(c_strErr.find("egri 3 (sabit 1)"), std::string::npos) << c_strErr;
 	SetK4GStatsEnabledForTest(-1);
 }
 
