@@ -22,6 +22,8 @@
 #include "base/Random.h"
 #include "base/UldaPackManager.h"
 #include "graphics/AsyncTextureLoader.h"
+#include "graphics/GraphicDevice.h"
+#include "net/DeviceInfo.h"
 #include "platform/CommandLine.h"
 #include "platform/CrashHandler.h"
 #include "platform/File.h"
@@ -209,6 +211,12 @@ int RunApplication(const std::string& c_strCommandLine)
 		const std::string c_strDocuments = platform::GetDocumentsFolder();
 		RemoveStaleSaveFiles(c_strDocuments.empty() ? std::string() : c_strDocuments + "/RUVAK2");
 	}
+
+	// The device text is built when the loading phase first reports it, after the device has
+	// started: its adapter entry is the one the renderer runs on.
+	SDeviceInfoSources kDeviceSources;
+	kDeviceSources.fnAdapterName = [] { return CGraphicDevice::GetAdapterName(); };
+	SetDeviceInfoSources(kDeviceSources);
 
 	auto pkApp      = std::make_unique<CPythonApplication>();
 	auto pkLauncher = std::make_unique<CPythonLauncher>();

@@ -252,6 +252,7 @@ bool     CGraphicDevice::IsReady() { return Bgfx::IsInitialized(); }
 void     CGraphicDevice::BeginFrame() { Bgfx::BeginFrame(); }
 void     CGraphicDevice::PresentFrame(void* pvGraphic) { Bgfx::Frame(pvGraphic, 0); }
 uint32_t CGraphicDevice::GetFrameCounter() { return Bgfx::GetFrameCounter(); }
+std::string CGraphicDevice::GetAdapterName() { return Bgfx::GetAdapterName(); }
 
 bool     CGraphicDevice::IsGpuSkinning() { return Bgfx::IsGpuSkinning(); }
 bool     CGraphicDevice::CanGpuSkin() { return Bgfx::IsSkinInstancingAvailable(); }

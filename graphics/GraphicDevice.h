@@ -58,6 +58,7 @@ public:
 	static void     BeginFrame();					// draws are taken only inside a frame
 	static void     PresentFrame(void* pvGraphic);	// ends the frame and presents it
 	static uint32_t GetFrameCounter();				// frames ended so far
+	static std::string GetAdapterName();			// the graphics adapter as its driver names it; empty before the start
 
 	// ---- capability questions (answered once and kept, unless noted) ----
 	static bool     IsGpuSkinning();				// models are skinned on the graphics processor

@@ -5,6 +5,7 @@
 #include "render_bridge/XlatDrawCommand.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SBgfxTexture;
@@ -35,6 +36,8 @@ namespace Bgfx
 	bool IsCpuStepsOn();													// K4_CPU_STEPS, read at Init
 	int  GetGameWidth();
 	uint32_t GetFrameCounter();
+	// The graphics adapter the device runs on, as its driver names it; empty before Init.
+	std::string GetAdapterName();
 
 	// A fatal report of the layer marks the bridge failed (later calls do nothing) and raises this
 	// hook once; the frame loop connects it to its quit request. The message for the user is kept

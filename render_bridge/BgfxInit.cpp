@@ -48,6 +48,12 @@ namespace Bgfx
 	int  GetGameWidth() { return State().iGameWidth; }
 	uint32_t GetFrameCounter() { return State().uFrameCounter; }
 
+	std::string GetAdapterName()
+	{
+		const bgfx::Caps* c_pkCaps = IsInitialized() ? bgfx::getCaps() : nullptr;
+		return c_pkCaps && c_pkCaps->deviceName ? std::string(c_pkCaps->deviceName) : std::string();
+	}
+
 	void LogRenderers()
 	{
 		bgfx::RendererType::Enum aeTypes[bgfx::RendererType::Count];

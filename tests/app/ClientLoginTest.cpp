@@ -132,6 +132,14 @@ TEST(ClientLogin, SampleFlowLogsInAndPlaysTheGameWorldOfTheTestServerProgram)
 	EXPECT_EQ(c_strServer.substr(c_uFirst),
 	          ReadText(Golden("login_flow_packets.txt").string()) + "game scenario fefe030a00002f7175697400\nPASS\n");
 	EXPECT_NE(c_strOut.find("map: sample_a1 opened at (6000, 36200)"), std::string::npos) << c_strOut;
+	// The device report names the adapter the client draws on, between the processor and the
+	// memory (the tests draw on the software rasteriser).
+	const std::string c_strDevice = ServerLine("DEVICE");
+	const size_t      c_uGpu      = c_strDevice.find(";gpu=");
+	ASSERT_NE(c_uGpu, std::string::npos) << c_strDevice;
+	EXPECT_EQ(c_strDevice.compare(c_uGpu + 5, 8, "llvmpipe"), 0) << c_strDevice;
+	EXPECT_LT(c_strDevice.find(";cpu="), c_uGpu) << c_strDevice;
+	EXPECT_GT(c_strDevice.find(";ram_mb="), c_uGpu) << c_strDevice;
 	// Entering the selection downloaded the marks: guild 1's mark (id 0) in image 0's top left.
 	std::vector<uint32_t> kPage;
 	uint32_t dwWidth = 0, dwHeight = 0;

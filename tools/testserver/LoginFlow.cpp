@@ -423,6 +423,7 @@ void CLoginFlowServers::Pump()
 		{
 			const std::string c_strText = fake::TextField(k, 1, 512);
 			m_kTranscript.push_back("game 232 " + c_strText.substr(0, c_strText.find(';')));
+			m_strDeviceText = c_strText;
 			if (c_strText.rfind("plat=", 0) != 0 || k[512] != 0)
 				return __Fail("device report: " + c_strText);
 			m_iStep = STEP_GAME_ENTER;

@@ -95,6 +95,8 @@ public:
 	// "account 255 ..." / "game 232 ..." lines: the side, the header and the packet in hex
 	// (random bytes as "rr", the device text as its first entry).
 	const std::vector<std::string>& GetTranscript() const { return m_kTranscript; }
+	// The whole device text of the game side's report; empty until it came.
+	const std::string& GetDeviceText() const { return m_strDeviceText; }
 
 private:
 	enum
@@ -132,6 +134,7 @@ private:
 	std::vector<uint8_t>     m_kGameIn;
 	std::vector<uint8_t>     m_kRandom;
 	std::vector<std::string> m_kTranscript;
+	std::string              m_strDeviceText;
 	std::string              m_strError;
 	CTestServer              m_kStatus;				// the world's channel states
 	bool                     m_bStatusAnswered = false;

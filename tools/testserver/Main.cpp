@@ -159,6 +159,8 @@ namespace
 				Serve();
 			kLockstep.Turn(Serve);
 		}
+		if (!kServers.GetDeviceText().empty())
+			std::printf("DEVICE %s\n", kServers.GetDeviceText().c_str());
 		if (kMarks.Stats().iConnections > 0)
 			std::printf("mark %d connections, %d index lists, %d blocks, %d uploads\n", kMarks.Stats().iConnections,
 			            kMarks.Stats().iIndexLists, kMarks.Stats().iBlocksSent, kMarks.Stats().iMarkUploads + kMarks.Stats().iSymbolUploads);
