@@ -179,6 +179,37 @@ TEST(CharacterAffect, TheClearTakesTheSwordAuraWithTheOtherAffects)
 	EXPECT_FLOAT_EQ(pk->GetActorInstanceRef().GetAttackRangeFactor(), 1.5f);
 }
 
+// The game master's reveal clears a stealthed, invisible player's affects: the stealth's fade
+// is undone with its bit, so the player shows (and stays shown when the server drops the bit).
+TEST(CharacterAffect, TheRevealUndoesTheStealthItClears)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	auto kMain = CCharacterWorld::Record(1);
+	kMain.m_isMain = 1;
+	CInstanceBase* pkMain = kWorld.Spawn(kMain);
+	CInstanceBase* pk     = kWorld.Spawn(CCharacterWorld::Record(2));
+	ASSERT_TRUE(pkMain && pk);
+	ASSERT_TRUE(kWorld.Manager().SetMainInstance(1));
+	Flip(*pkMain, CInstanceBase::AFFECT_GAME_MASTER, true);
+	ASSERT_TRUE(pkMain->IsGameMaster());
+
+	Flip(*pk, CInstanceBase::AFFECT_EUNHYEONG, true);
+	Flip(*pk, CInstanceBase::AFFECT_INVISIBILITY, true);
+	CHarness kHarness(kWorld);
+	kHarness.Add("stealthed", *pk);
+	kHarness.Run(70);	// more than the 1 s fade
+	ASSERT_LT(pk->GetActorInstanceRef().GetAlpha(), 0.01f);
+
+	kWorld.Manager().ShowAllPlayers();
+	EXPECT_FALSE(pk->IsAffect(CInstanceBase::AFFECT_EUNHYEONG));
+	kHarness.Run(70);
+	EXPECT_GT(pk->GetActorInstanceRef().GetAlpha(), 0.99f) << "revealed but still faded out";
+	Flip(*pk, CInstanceBase::AFFECT_EUNHYEONG, false);
+	kHarness.Run(70);
+	EXPECT_GT(pk->GetActorInstanceRef().GetAlpha(), 0.99f);
+}
+
 TEST(CharacterAffect, EmoticonsWaitASecond)
 {
 	CCharacterWorld kWorld;
