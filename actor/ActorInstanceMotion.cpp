@@ -480,7 +480,11 @@ void CActorInstance::ProcessMotionEvents(bool)
 void CActorInstance::__RewindLoop(float fLoopStartTime)
 {
 	m_kCurMotion.dwcurFrame = FrameCountOf(fLoopStartTime);
-	SetLocalTime(m_kCurMotion.fStartTime + fLoopStartTime);
+	// The local clock goes back to the loop's start: an alpha fade measured on it moves back
+	// with it, so it keeps its own pace instead of running backwards past its start.
+	const float c_fRewound = m_kCurMotion.fStartTime + fLoopStartTime;
+	m_fFadeStartTime += c_fRewound - GetLocalTime();
+	SetLocalTime(c_fRewound);
 }
 
 void CActorInstance::__ProcessMotionEnd()

@@ -441,6 +441,13 @@ void CInstanceBase::ClearAffectEffects()
 		}
 		for (uint32_t i = 0; i < 4; ++i)
 			m_adwColorSwapMarkA[i] = m_adwColorSwapMarkB[i] = 0;
+		// Affect 15 keeps its aura outside the slots, with the longer reach: both go with the
+		// bit, or no later flags (without it) would ever take them away.
+		__SetAffect15(false);
+		// The stealth's fade and its hidden effects likewise: with the bit gone, no later flags
+		// would bring the character back.
+		if (IsAffect(AFFECT_EUNHYEONG) || IsAffect(AFFECT_REVIVE_HIDDEN))
+			__SetTransparency(false);
 		m_kAffectFlagContainer.Clear();
 	}
 	m_pkActor->SendEventClearAffects();

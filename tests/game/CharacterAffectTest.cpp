@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace chartest;
 
 namespace
@@ -141,6 +143,71 @@ TEST(CharacterAffect, SpecialAffects)
 	pk->ClearAffectEffects();
 	for (uint32_t i = 0; i < CInstanceBase::AFFECT_NUM; ++i)
 		EXPECT_EQ(pk->GetAffectEffect(i), 0u) << i;
+}
+
+// Death, a shape change and the game master's reveal clear every affect at once: the sword
+// aura of affect 15 (its own effect and the longer reach) goes with the others, so a later
+// packet that no longer carries the bit finds nothing left over.
+TEST(CharacterAffect, TheClearTakesTheSwordAuraWithTheOtherAffects)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	auto kMain = CCharacterWorld::Record(1);
+	kMain.m_isMain = 1;
+	ASSERT_TRUE(kWorld.Spawn(kMain));
+	CInstanceBase* pk = kWorld.Spawn(CCharacterWorld::Record(2));
+	ASSERT_TRUE(pk);
+
+	Flip(*pk, CInstanceBase::AFFECT_GEOMGYEONG, true);
+	const uint32_t c_dwAura = pk->GetAffect15Effect();
+	ASSERT_NE(c_dwAura, 0u);
+	kWorld.Recorder().Clear();
+
+	pk->Die();
+	const std::vector<std::string> c_vecNotes = kWorld.Recorder().Take(2);
+	EXPECT_FALSE(pk->IsAffect(CInstanceBase::AFFECT_GEOMGYEONG));
+	EXPECT_EQ(pk->GetAffect15Effect(), 0u);
+	EXPECT_NE(std::find(c_vecNotes.begin(), c_vecNotes.end(), "detach #" + std::to_string(c_dwAura)), c_vecNotes.end())
+	    << "the aura stays on the body";
+	EXPECT_FLOAT_EQ(pk->GetActorInstanceRef().GetAttackRangeFactor(), 1.0f);
+
+	// The server's next flags without the bit change nothing; with it the aura comes back once.
+	Flip(*pk, CInstanceBase::AFFECT_GEOMGYEONG, false);
+	EXPECT_EQ(pk->GetAffect15Effect(), 0u);
+	Flip(*pk, CInstanceBase::AFFECT_GEOMGYEONG, true);
+	EXPECT_NE(pk->GetAffect15Effect(), 0u);
+	EXPECT_FLOAT_EQ(pk->GetActorInstanceRef().GetAttackRangeFactor(), 1.5f);
+}
+
+// The game master's reveal clears a stealthed, invisible player's affects: the stealth's fade
+// is undone with its bit, so the player shows (and stays shown when the server drops the bit).
+TEST(CharacterAffect, TheRevealUndoesTheStealthItClears)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	auto kMain = CCharacterWorld::Record(1);
+	kMain.m_isMain = 1;
+	CInstanceBase* pkMain = kWorld.Spawn(kMain);
+	CInstanceBase* pk     = kWorld.Spawn(CCharacterWorld::Record(2));
+	ASSERT_TRUE(pkMain && pk);
+	ASSERT_TRUE(kWorld.Manager().SetMainInstance(1));
+	Flip(*pkMain, CInstanceBase::AFFECT_GAME_MASTER, true);
+	ASSERT_TRUE(pkMain->IsGameMaster());
+
+	Flip(*pk, CInstanceBase::AFFECT_EUNHYEONG, true);
+	Flip(*pk, CInstanceBase::AFFECT_INVISIBILITY, true);
+	CHarness kHarness(kWorld);
+	kHarness.Add("stealthed", *pk);
+	kHarness.Run(70);	// more than the 1 s fade
+	ASSERT_LT(pk->GetActorInstanceRef().GetAlpha(), 0.01f);
+
+	kWorld.Manager().ShowAllPlayers();
+	EXPECT_FALSE(pk->IsAffect(CInstanceBase::AFFECT_EUNHYEONG));
+	kHarness.Run(70);
+	EXPECT_GT(pk->GetActorInstanceRef().GetAlpha(), 0.99f) << "revealed but still faded out";
+	Flip(*pk, CInstanceBase::AFFECT_EUNHYEONG, false);
+	kHarness.Run(70);
+	EXPECT_GT(pk->GetActorInstanceRef().GetAlpha(), 0.99f);
 }
 
 TEST(CharacterAffect, EmoticonsWaitASecond)
