@@ -128,6 +128,42 @@ TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
+// After a game (its chat line focused once) and the way back through the selection, Tab on the
+// login screen still goes from the ID to the password: "h", Tab, "i" fill both lines, and
+// Shift+Tab goes back to the ID.
+TEST(SampleScreens, TabGoesBetweenTheLoginLinesAfterAGame)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strLines = "\"note('id %s password %s' % (wndMgr.GetText(screens().login.idLine.hWnd), "
+	                               "wndMgr.GetText(screens().login.passwordLine.hWnd)))\"";
+	const std::string c_strSteps = std::string() +
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: 'key(" + c_szEnter + ")', "
+		"16: 'key(" + c_szEnter + ")', "
+		"80: 'key(" + c_szEnter + ")', "	// the chat's input line, then Escape closes it
+		"84: 'key(" + c_szEscape + ")', "
+		"88: 'key(" + c_szEscape + ")', "	// the system menu's "Selection"
+		"92: 'click(512, 466)', "
+		"100: \"note('back in the selection %d' % (screens().current is screens().select))\", "
+		"102: 'key(" + c_szEscape + ")', "
+		"106: \"screens().login.idLine.SetText(''); screens().login.passwordLine.SetText('')\", "
+		"108: \"k4test.push('text', 0, 0, 0, 'h')\", "
+		"110: 'key(" + c_szTab + ")', "
+		"112: \"k4test.push('text', 0, 0, 0, 'i')\", "
+		"114: " + c_strLines + ", "
+		"116: \"k4test.push('key', 0, 0, 42)\", "	// Shift held, then Tab
+		"118: 'key(" + c_szTab + ")', "
+		"120: \"k4test.push('keyup', 0, 0, 42)\", "
+		"122: \"k4test.push('text', 0, 0, 0, 'j')\", "
+		"124: " + c_strLines + ", "
+		"126: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "back in the selection 1\nid h password i\nid hj password i\n") << SampleFlowLog();
+}
+
 // A window size of the settings ("ruvak2.cfg" WIDTH 800, HEIGHT 600): the screens are laid out
 // for it, the picture is drawn at it and a press lands where its field is drawn (the password
 // field's middle at that size takes the focus).

@@ -43,7 +43,7 @@ WEAPON_CELL = player.EQUIPMENT_SLOT_START + 4
 WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
 QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
 WINDOW_KEYS = {app.DIK_C: "characterwindow", app.DIK_K: "skillwindow"}
-# I shows and hides the inventory with the equipment, Q the quest list under the quest box.
+# I shows and hides the inventory with the equipment, Q the quest list (under the quest box, or alone without one).
 ITEM_KEY, QUEST_LIST_KEY = app.DIK_I, app.DIK_Q
 
 # The run by itself, counted in frames from the map's opening (its own picture is taken at 40).
@@ -106,8 +106,8 @@ class GameWindow:
 			Part(WINDOW_KEYS[key]).Toggle()
 		elif key == ITEM_KEY and Part("inventorywindow"):
 			Part("inventorywindow").ToggleItemWindows()
-		elif key == QUEST_LIST_KEY and Part("questwindow"):
-			Part("questwindow").ToggleQuestList()
+		elif key == QUEST_LIST_KEY and Part("quests"):
+			Part("quests").ToggleQuestList()
 		else:
 			return 0
 		return 1
