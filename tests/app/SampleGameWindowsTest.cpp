@@ -594,3 +594,20 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 	}
 }
 #endif
+// Looking into the low sun from the offline start (the camera turned back towards the house):
+// the lens flare's veil and rings stay faint, so the ground, the house and the characters keep
+// their colours and the name tags read on the sand. The whole picture against its golden.
+TEST(SampleGameWindows, LookingIntoTheSunTheSceneKeepsItsColours)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"70: 'app.SetCamera(1500.0, 10.0, 0.0, 150.0)', "
+		"74: \"shot('sun')\", "
+		"76: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
+	const std::string c_strShot = ShotNamed("sun");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_into_the_sun", 8)) << SampleFlowLog();
+}
