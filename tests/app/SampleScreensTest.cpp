@@ -188,6 +188,24 @@ TEST(SampleScreens, TheSettingsWindowSizeIsTheScreensPictureAndPointer)
 	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 220, 190, 360, 220, "sample_login_800", 8)) << SampleFlowLog();
 }
 
+// At another size than 1024 x 768 ("ruvak2.cfg" 800 x 600 here; the test's desktop is 1024 x 768)
+// the item windows keep their places against the screen's right edge (the inventory 208 from it)
+// and the refine and cube windows theirs about the middle and above the bottom: none lies off it.
+TEST(SampleScreens, TheItemWindowsFollowTheScreensSize)
+{
+	fs::create_directories("run");
+	WriteText("run/ruvak2.cfg", "WIDTH\t800\nHEIGHT\t600\nWINDOWED\t1\n");
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"70: \"note('%r' % [(n, wndMgr.GetWindowGlobalPosition(sys.modules['inventory'].windows[n].hWnd)) "
+		"for n in ('equipment', 'inventory', 'refine', 'cube')])\", "
+		"72: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"[('equipment', (408, 150)), ('inventory', (592, 150)), ('refine', (408, 292)), ('cube', (168, 262))]\n") << SampleFlowLog();
+}
+
 // The edit lines through the window manager's input path: a press puts the caret at the
 // character under the pointer, one right of the text at the end, one low in the field by its x
 // alone; each line keeps its own caret while the other has the focus (typing after Tab and Tab
