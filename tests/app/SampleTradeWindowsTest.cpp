@@ -175,7 +175,7 @@ TEST(SampleTradeWindows, ATradeAskedForIsAQuestionAndEscapeLeavesItThroughTheSer
 		"escape: shown [], menu 0\n"
 		"escape again: shown [], menu 1\n") << SampleFlowLog();
 	const std::string c_strLog = SampleFlowLog();
-	for (const char* c_szLine : {"trade: Tuccar asks for a trade", "Escape closes Ticaret", "trade: leaving the trade"})
+	for (const char* c_szLine : {"trade: Tuccar asks for a trade", "Escape on Ticaret: it stays until the server's answer", "trade: leaving the trade"})
 		EXPECT_NE(c_strLog.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strLog;
 }
 #endif

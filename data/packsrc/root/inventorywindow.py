@@ -356,8 +356,13 @@ class Board:
 		chatwindow = sys.modules.get("chatwindow")
 		if chatwindow and chatwindow.IsTyping():
 			return 0
-		Note("Escape closes %s" % self.title)
 		self.Escape()
+		# The note says what Escape did: a board that waits for the server's answer (the trade)
+		# is still shown.
+		if self.shown:
+			Note("Escape on %s: it stays until the server's answer" % self.title)
+		else:
+			Note("Escape closes %s" % self.title)
 		return 1
 
 	# A text at (x, y) of the board, left-aligned or centred at x.
