@@ -12,7 +12,8 @@
 #   "d:/vesk work/effect/pc/"   the dust, hit, damage-number, miss and affect effects.
 # Every model is a few boxes with a one-colour texture (body.txt, armour.txt, hair.txt, horse.txt
 # here; the sword and the bow are the locale archive's item models). Each motion file is a copy
-# of its model's container, which carries the model's one animation.
+# of its model's container, which carries the model's one animation; the player races' walk, run
+# and attack are copies with their own arm curves (below).
 set(root "d:/vesk work/")
 set(race "${OUT}/${root}pc/sample")
 set(horse "${OUT}/${root}npc/horse")
@@ -52,28 +53,63 @@ endforeach()
 # Walking and running carry the character forward by their motion's root motion: their track
 # group has the accumulation mark and the way one play of the motion goes (forward is -y), the
 # walk 160 units a second, the run 450. The other motions stand.
+#
+# Each of walk, run and attack has its own arm curves in place of the body's (the right arm's
+# orientations are curve00, the left's curve07; rotations about x, a negative angle brings the
+# arm's lower end forward): the walk swings the arms against each other 30 degrees each way, the
+# run 45, and the attack draws the right arm back 50 degrees, strikes it forward to 90 and brings
+# it back. Wait, damage and die are the body's own animation (the right arm's slow swing).
+set(Q0 "0 0 0 1")
+set(FORE30 "-0.258819 0 0 0.965926")
+set(BACK30 "0.258819 0 0 0.965926")
+set(FORE45 "-0.382683 0 0 0.923880")
+set(BACK45 "0.382683 0 0 0.923880")
+set(BACK50 "0.422618 0 0 0.906308")
+set(FORE90 "-0.707107 0 0 0.707107")
+# The body's text with curve NAME as a linear curve through KNOTS and CONTROLS.
+function(pc_curve variable name knots controls)
+  set(text "${${variable}}")
+  string(REGEX REPLACE "group ${name}\n\\{[^}]*\\}[^}]*\\}\n\\}"
+         "group ${name}\n{\n\tdimension 4\n\tdegree 1\n\tlist knots\n\t{\n\t\t${knots}\n\t}\n\tlist controls\n\t{\n\t\t${controls}\n\t}\n}" moved "${text}")
+  if(moved STREQUAL text)
+    message(FATAL_ERROR "body.txt: no ${name} to give its motion")
+  endif()
+  set(${variable} "${moved}" PARENT_SCOPE)
+endfunction()
 set(moving "${OUT}.moving")
 file(REMOVE_RECURSE "${moving}")
 file(MAKE_DIRECTORY "${moving}")
 file(READ "${SOURCE}/body.txt" body)
-foreach(pair walk=-160 run=-360)
+foreach(pair walk=-160 run=-360 attack=0)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 motion)
   list(GET pair 1 way)
-  string(REPLACE "\t\tname body\n\t\tlist tracks" "\t\tname body\n\t\tflags 1\n\t\tlooptranslation 0 ${way} 0\n\t\tlist tracks"
-         moved "${body}")
-  if(moved STREQUAL body)
-    message(FATAL_ERROR "body.txt: no track group named body to give the ${motion} its way")
+  set(moved "${body}")
+  if(NOT way EQUAL 0)
+    string(REPLACE "\t\tname body\n\t\tlist tracks" "\t\tname body\n\t\tflags 1\n\t\tlooptranslation 0 ${way} 0\n\t\tlist tracks"
+           moved "${body}")
+    if(moved STREQUAL body)
+      message(FATAL_ERROR "body.txt: no track group named body to give the ${motion} its way")
+    endif()
+  endif()
+  if(motion STREQUAL "walk")
+    pc_curve(moved curve00 "0 0.25 0.5 0.75 1" "${Q0}  ${FORE30}  ${Q0}  ${BACK30}  ${Q0}")
+    pc_curve(moved curve07 "0 0.25 0.5 0.75 1" "${Q0}  ${BACK30}  ${Q0}  ${FORE30}  ${Q0}")
+  elseif(motion STREQUAL "run")
+    pc_curve(moved curve00 "0 0.25 0.5 0.75 1" "${Q0}  ${FORE45}  ${Q0}  ${BACK45}  ${Q0}")
+    pc_curve(moved curve07 "0 0.25 0.5 0.75 1" "${Q0}  ${BACK45}  ${Q0}  ${FORE45}  ${Q0}")
+  else()
+    pc_curve(moved curve00 "0 0.3 0.5 0.7 1" "${Q0}  ${BACK50}  ${FORE90}  ${FORE90}  ${Q0}")
   endif()
   file(WRITE "${moving}/${motion}.txt" "${moved}")
   run(${K4MODEL} build "${moving}/${motion}.txt" "${moving}/${motion}.gr2")
 endforeach()
 set(list)
 foreach(mode "" onehand_ horse_)
-  foreach(motion wait attack damage die)
+  foreach(motion wait damage die)
     file(COPY_FILE "${race}/body.gr2" "${race}/${mode}${motion}.msa")
   endforeach()
-  foreach(motion walk run)
+  foreach(motion walk run attack)
     file(COPY_FILE "${moving}/${motion}.gr2" "${race}/${mode}${motion}.msa")
   endforeach()
   run(${K4ACTOR} motion "${race}/${mode}wait.msd" "${path}${mode}wait.msa" 2.0 --loop 0.0 2.0)

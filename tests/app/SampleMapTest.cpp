@@ -85,6 +85,10 @@ void ExpectTheSampleFlowWithCharacters(bool bItems)
 	// line shows it) and uses the skill of the quick bar's first slot; its picture, taken while the
 	// skill cools down, shows the quick bar's shade and seconds, the target line, the chat window's
 	// lines, the smith's words over his head and his whisper in the whisper box.
+	// A frame after the map part's picture, on its way to the wolf, the main character's arms are
+	// out of the standing pose: walk, run and attack are motions of their own.
+	EXPECT_NE(c_strOut.find("game walk screen shot: "), std::string::npos) << Log();
+	EXPECT_TRUE(ShotMatchesGolden("game-walk-", "sample_walking_pose", 4)) << Log();
 	EXPECT_NE(c_strOut.find("game player screen shot: "), std::string::npos) << Log();
 	EXPECT_TRUE(ShotMatchesGolden("game-player-", "sample_player", 4)) << Log();
 	if (!bItems)

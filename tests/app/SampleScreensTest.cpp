@@ -128,6 +128,42 @@ TEST(SampleScreens, SyntheticInputGoesFromLoginToSelectionAndOut)
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 
+// After a game (its chat line focused once) and the way back through the selection, Tab on the
+// login screen still goes from the ID to the password: "h", Tab, "i" fill both lines, and
+// Shift+Tab goes back to the ID.
+TEST(SampleScreens, TabGoesBetweenTheLoginLinesAfterAGame)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strLines = "\"note('id %s password %s' % (wndMgr.GetText(screens().login.idLine.hWnd), "
+	                               "wndMgr.GetText(screens().login.passwordLine.hWnd)))\"";
+	const std::string c_strSteps = std::string() +
+		"4: 'click(500, 344)', "
+		"6: \"k4test.push('text', 0, 0, 0, 'hero')\", "
+		"8: 'key(" + c_szTab + ")', "
+		"10: \"k4test.push('text', 0, 0, 0, 'secret')\", "
+		"12: 'key(" + c_szEnter + ")', "
+		"16: 'key(" + c_szEnter + ")', "
+		"80: 'key(" + c_szEnter + ")', "	// the chat's input line, then Escape closes it
+		"84: 'key(" + c_szEscape + ")', "
+		"88: 'key(" + c_szEscape + ")', "	// the system menu's "Selection"
+		"92: 'click(512, 466)', "
+		"100: \"note('back in the selection %d' % (screens().current is screens().select))\", "
+		"102: 'key(" + c_szEscape + ")', "
+		"106: \"screens().login.idLine.SetText(''); screens().login.passwordLine.SetText('')\", "
+		"108: \"k4test.push('text', 0, 0, 0, 'h')\", "
+		"110: 'key(" + c_szTab + ")', "
+		"112: \"k4test.push('text', 0, 0, 0, 'i')\", "
+		"114: " + c_strLines + ", "
+		"116: \"k4test.push('key', 0, 0, 42)\", "	// Shift held, then Tab
+		"118: 'key(" + c_szTab + ")', "
+		"120: \"k4test.push('keyup', 0, 0, 42)\", "
+		"122: \"k4test.push('text', 0, 0, 0, 'j')\", "
+		"124: " + c_strLines + ", "
+		"126: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "back in the selection 1\nid h password i\nid hj password i\n") << SampleFlowLog();
+}
+
 // A window size of the settings ("ruvak2.cfg" WIDTH 800, HEIGHT 600): the screens are laid out
 // for it, the picture is drawn at it and a press lands where its field is drawn (the password
 // field's middle at that size takes the focus).
@@ -150,6 +186,24 @@ TEST(SampleScreens, TheSettingsWindowSizeIsTheScreensPictureAndPointer)
 	ASSERT_FALSE(strShot.empty()) << SampleFlowLog();
 	// The login board in the middle of the 800 x 600 picture (220..580 x 190..410).
 	EXPECT_TRUE(ShotRectMatchesGolden(strShot, 220, 190, 360, 220, "sample_login_800", 8)) << SampleFlowLog();
+}
+
+// At another size than 1024 x 768 ("ruvak2.cfg" 800 x 600 here; the test's desktop is 1024 x 768)
+// the item windows keep their places against the screen's right edge (the inventory 208 from it)
+// and the refine and cube windows theirs about the middle and above the bottom: none lies off it.
+TEST(SampleScreens, TheItemWindowsFollowTheScreensSize)
+{
+	fs::create_directories("run");
+	WriteText("run/ruvak2.cfg", "WIDTH\t800\nHEIGHT\t600\nWINDOWED\t1\n");
+	const std::string c_strSteps = std::string() +
+		"4: 'screens().OpenSelection()', "
+		"6: 'screens().select.Start()', "
+		"70: \"note('%r' % [(n, wndMgr.GetWindowGlobalPosition(sys.modules['inventory'].windows[n].hWnd)) "
+		"for n in ('equipment', 'inventory', 'refine', 'cube')])\", "
+		"72: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"),
+		"[('equipment', (408, 150)), ('inventory', (592, 150)), ('refine', (408, 292)), ('cube', (168, 262))]\n") << SampleFlowLog();
 }
 
 // The edit lines through the window manager's input path: a press puts the caret at the

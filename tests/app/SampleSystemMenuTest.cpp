@@ -178,3 +178,26 @@ TEST(SampleSystemMenu, TheGraphicsSettingsAreTheSystemSettingsAndAreSaved)
 	EXPECT_EQ(client_test::OtherErrorLines(s_strErrors), "");
 }
 #endif
+// Back to the selection and into the game again: the game's frame (the world and the name tags)
+// stays under the system menu, whose board was made in the first game. The second game's picture
+// with the menu open against its golden: the world through the board, no tag over it ("Ayla" and
+// "Kurt" stood over its Sound line when the second game made a new frame window over the board).
+TEST(SampleSystemMenu, InALaterGameTheNameTagsStayUnderTheMenu)
+{
+	const SFixedFrameRun kFixedFrames;
+	const std::string c_strSteps = std::string() +
+		"2: 'KeepItemWindowsClosed()', "
+		"4: 'screens().OpenSelection()', "
+		"6: \"screens().select.Start()\", "
+		"40: 'key(" + c_szEscape + ")', "
+		"46: 'click(*SELECTION)', "
+		"54: 'key(" + c_szEnter + ")', "
+		"90: 'key(" + c_szEscape + ")', "
+		"94: \"note(menu()); shot('second')\", "
+		"96: 'app.Exit()'";
+	EXPECT_EQ(RunSampleFlow(c_strSteps, c_szMenuPrelude, true), 0) << SampleFlowLog();
+	EXPECT_EQ(ReadText("screens.txt"), "menu 1\nshot second 1\n") << SampleFlowLog();
+	const std::string c_strShot = ShotNamed("second");
+	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_menu_later_game", 8)) << SampleFlowLog();
+}

@@ -118,6 +118,17 @@ TEST(SampleTradeWindows, ATradeAskedForIsAQuestionAndEscapeLeavesItThroughTheSer
 		"def Shown():\n"
 		"\tboards = part('tradewindow').windows\n"
 		"\treturn 'shown %s, menu %d' % (sorted(n for n, w in boards.items() if w.shown), part('systemmenu').IsOpen())\n"
+		// Every text line's text as the window manager gets it: a str with a letter outside ASCII
+		// would be drawn as its UTF-8 bytes read in the code page.
+		"LABELS = []\n"
+		"setText = wndMgr.SetText\n"
+		"def RecordedSetText(hWnd, text):\n"
+		"\tLABELS.append(text)\n"
+		"\treturn setText(hWnd, text)\n"
+		"wndMgr.SetText = RecordedSetText\n"
+		"def Labels():\n"
+		"\toutside = [t for t in LABELS if isinstance(t, str) and any(ord(c) > 127 for c in t)]\n"
+		"\treturn 'labels outside the code page %r, converted Hayir %d' % (outside, b'Hay\\xfdr' in LABELS)\n"
 		"def Login():\n"
 		"\tlogin = screens().login\n"
 		"\tlogin.idLine.SetText('hero_id')\n"
@@ -126,7 +137,7 @@ TEST(SampleTradeWindows, ATradeAskedForIsAQuestionAndEscapeLeavesItThroughTheSer
 		"SEQUENCE = [\n"
 		"\t(2, Login),\n"
 		"\t(lambda: screens().current is screens().select and screens().select.characters, lambda: screens().select.Start()),\n"
-		"\t(lambda: 'question' in part('tradewindow').windows, lambda: note('asked: ' + Shown())),\n"
+		"\t(lambda: 'question' in part('tradewindow').windows, lambda: (note('asked: ' + Shown()), note(Labels()))),\n"
 		"\t(4, lambda: click(452, 378)),\n"		// "Evet"
 		"\t(4, lambda: note('yes: ' + Shown())),\n"
 		"\t(1, lambda: key(" + std::string(c_szEscape) + ")),\n"
@@ -159,11 +170,12 @@ TEST(SampleTradeWindows, ATradeAskedForIsAQuestionAndEscapeLeavesItThroughTheSer
 	EXPECT_NE(c_strServer.find("\nPASS\n"), std::string::npos) << c_strServer << SampleFlowLog();
 	EXPECT_EQ(ReadText("screens.txt"),
 		"asked: shown ['question'], menu 0\n"
+		"labels outside the code page [], converted Hayir 1\n"
 		"yes: shown ['trade'], menu 0\n"
 		"escape: shown [], menu 0\n"
 		"escape again: shown [], menu 1\n") << SampleFlowLog();
 	const std::string c_strLog = SampleFlowLog();
-	for (const char* c_szLine : {"trade: Tuccar asks for a trade", "Escape closes Ticaret", "trade: leaving the trade"})
+	for (const char* c_szLine : {"trade: Tuccar asks for a trade", "Escape on Ticaret: it stays until the server's answer", "trade: leaving the trade"})
 		EXPECT_NE(c_strLog.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strLog;
 }
 #endif

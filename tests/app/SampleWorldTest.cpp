@@ -261,6 +261,12 @@ namespace
 		"\t(InGame, lambda: note('in the game as ' + player.GetName())),\n"
 		"\t(60, lambda: (note('gauges %r' % Part('quickbar').GetGauges()), note('character: ' + ', '.join('%s %s' % row for row in "
 		"Part('characterwindow').Rows() if row[1] is not None)), shot('game'))),\n"
+		// Q with no quest box open: the quest list alone, with the quest the server sent; Q hides it.
+		"\t(1, lambda: key(16)),\n"
+		"\t(2, lambda: note('quest list alone: %r, %d texts drawn' % (Part('questwindow').QuestListLines(), "
+		"sum(w.used for w in Part('quests').listAlone)))),\n"
+		"\t(1, lambda: key(16)),\n"
+		"\t(2, lambda: note('quest list alone %d' % len(Part('quests').listAlone))),\n"
 		"\t(1, lambda: ItemWindows(False)),\n"
 		"\t(1, lambda: k4test.push('key', 0, 0, UP)),\n"
 		"\t(16, lambda: k4test.push('keyup', 0, 0, UP)),\n"
@@ -406,20 +412,27 @@ TEST(SampleWorld, TheFailureVariantsEndAtTheLoginScreenWithTheirLine)
 		"\t(2, lambda: click(360, 230)),\n"
 		"] + Login(PASSWORD) + [\n"
 		"\t(lambda: Notice() != '', lambda: note('login screen: ' + Notice())),\n"
-		"\t(2, lambda: click(360, 206)),\n"
+		"\t(2, lambda: click(420, 206)),\n"	// the first channel's name
 		"\t(2, lambda: note('picked ' + Part('login').PickedChannelName())),\n"
 		"\t(2, lambda: key(ENTER)),\n") + c_szNoticeThenClose;
+	// The dropped link's trade question goes with the game: no trade window is left to press.
 	const std::string c_strDrop = std::string("SEQUENCE = Login(PASSWORD) + [\n"
 		"\t(lambda: screens().current is screens().select, lambda: key(ENTER)),\n"
 		"\t(InGame, lambda: note('in the game')),\n"
+		"\t(lambda: Part('tradewindow').windows, lambda: note('asked for a trade')),\n"
 		"\t(2, lambda: k4test.push('key', 0, 0, UP)),\n"
-		"\t(10, lambda: k4test.push('keyup', 0, 0, UP)),\n") + c_szNoticeThenClose;
+		"\t(10, lambda: k4test.push('keyup', 0, 0, UP)),\n"
+		"\t(lambda: Notice() not in ('', 'Connecting...') and screens().current is screens().login, lambda: note('login screen: ' + Notice())),\n"
+		"\t(1, lambda: note('trade windows %r' % sorted(Part('tradewindow').windows))),\n"
+		"\t(4, lambda: k4test.push('close', 0, 0)),\n"
+		"]\n");
 	const SCase c_akCases[] = {
 		{"sample_world_password", "wrong", c_strRefused.c_str(), "login screen: The password is wrong.\n"},
 		{"sample_world_full", "secret", c_strFull.c_str(),
 		 "channels: Channel 1   normal, Channel 2   full\nlogin screen: Channel 2 is full. Pick another channel.\npicked Channel 1\n"
 		 "login screen: The server is full. Try again later.\n"},
-		{"sample_world_drop", "secret", c_strDrop.c_str(), "in the game\nlogin screen: The connection to the server was closed.\n"},
+		{"sample_world_drop", "secret", c_strDrop.c_str(),
+		 "in the game\nasked for a trade\nlogin screen: The connection to the server was closed.\ntrade windows []\n"},
 	};
 	for (const SCase& c_rk : c_akCases)
 	{

@@ -815,3 +815,29 @@ TEST(TestServerLoginFlow, TheKeyFilesHelloBuildIsExpected)
 	}
 	WipePackKeySet(kKeys);
 }
+
+// For a person the login flow has no time limit and no end of its own: it serves until its
+// standard input ends (the run closes it once the client ended), then says what was played and
+// exits 0; without a client that is no login at all.
+TEST(TestServerLoginFlow, ForAPersonItServesUntilItsInputEndsAndSaysWhatWasPlayed)
+{
+	ASSERT_GE(sodium_init(), 0);
+	SPackKeySet kKeys;
+	ASSERT_TRUE(GeneratePackKeySet(kKeys));
+	randombytes_buf(kKeys.abyServerSeed, sizeof(kKeys.abyServerSeed));
+	uint8_t abSecret[64];
+	crypto_sign_seed_keypair(kKeys.abyServerKey, abSecret, kKeys.abyServerSeed);
+	kKeys.bHasServerSeed = kKeys.bHasServerKey = true;
+	std::ofstream("person.keys") << FormatPackKeyFile(kKeys, true);
+	const std::string c_strCommand = std::string(K4_BINARY_DIR) +
+	                                 "/tools/testserver/k4_testserver --login-flow person.keys --account-port 0 --timeout-ms 0 --person < /dev/null";
+	FILE* pkPipe = popen(c_strCommand.c_str(), "r");
+	ASSERT_NE(pkPipe, nullptr);
+	std::string strOutput;
+	char        szLine[512];
+	while (std::fgets(szLine, sizeof(szLine), pkPipe))
+		strOutput += szLine;
+	EXPECT_EQ(pclose(pkPipe), 0) << strOutput;
+	EXPECT_NE(strOutput.find("\nPLAYED logins 0, refused 0, game entries 0\n"), std::string::npos) << strOutput;
+	EXPECT_EQ(strOutput.find("FAIL"), std::string::npos) << strOutput;
+}

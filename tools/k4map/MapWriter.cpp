@@ -244,7 +244,7 @@ namespace MapWriter
 		rkSky.Floats("CloudColor", Values(c_rk.afCloudColor, 8));
 
 		SGroup& rkFlare = kRoot.Group("LensFlare");
-		rkFlare.Key("Enable", {c_rk.bLensFlare ? "1" : "0"}).Floats("BrightnessColor", {1, 1, 0.9f, 1}).Floats("MaxBrightness", {0.8f});
+		rkFlare.Key("Enable", {c_rk.bLensFlare ? "1" : "0"}).Floats("BrightnessColor", {1, 1, 0.9f, 1}).Floats("MaxBrightness", {c_rk.fFlareMaxBrightness});
 		rkFlare.Key("MainFlareEnable", {c_rk.bMainFlare ? "1" : "0"});
 		if (!c_rk.strMainFlareImage.empty())
 			rkFlare.Key("MainFlareTextureFileName", {c_rk.strMainFlareImage});

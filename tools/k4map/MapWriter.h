@@ -105,6 +105,9 @@ namespace MapWriter
 		float afCloudSpeed[2]  = {0.001f, 0.001f};
 		float afCloudColor[8]  = {1, 1, 1, 1, 0.8f, 0.8f, 0.8f, 1};	// the far edge's, then the near edge's
 		float fMainFlareSize   = 0.3f;	// half-size of the main flare, of the screen width
+		// The lens flare's strongest veil over the screen and flare elements' alpha (looking
+		// straight into the sun).
+		float fFlareMaxBrightness = 0.8f;
 	};
 	SGroup      EnvironmentGroups(const SEnvironment& c_rkEnvironment);
 	std::string EnvironmentText(const SEnvironment& c_rkEnvironment);

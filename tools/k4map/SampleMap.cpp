@@ -267,6 +267,9 @@ namespace MapWriter
 		kEnvironment.bMainFlare        = true;
 		kEnvironment.strMainFlareImage = std::string(c_szSkyFolder) + "sun.png";
 		kEnvironment.fMainFlareSize    = 0.08f;
+		// Looking into the sun the veil and the flare's rings stay faint: the ground, the house and
+		// the characters keep their colours and the name tags read on the sand.
+		kEnvironment.fFlareMaxBrightness = 0.25f;
 		// A low sun ahead of the sample flow's camera (which looks along the drawing frame's +y,
 		// 10 degrees down), 8 degrees right of its view and 2 above the horizon: right of the
 		// house and above it, clear of the trees, so that its picture shows the flare. The light

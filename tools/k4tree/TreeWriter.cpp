@@ -573,17 +573,21 @@ STreeDescription TreeWriter::PineTree()
 	k.kFronds.iBlades     = 3;
 	k.kFronds.iLods       = 3;
 	k.kFronds.afRegion[0] = 0.5f, k.kFronds.afRegion[1] = 0.0f, k.kFronds.afRegion[2] = 1.0f, k.kFronds.afRegion[3] = 0.5f;
-	k.kFronds.afColour[0] = 0.7f, k.kFronds.afColour[1] = 0.85f, k.kFronds.afColour[2] = 0.7f;
+	k.kFronds.afColour[0] = 1.0f, k.kFronds.afColour[1] = 1.0f, k.kFronds.afColour[2] = 1.0f;
 	k.kFronds.strTexture  = "pine_needles";
+	// The crown's shaded side not much darker than its lit one, as bright as the lit ground.
+	k.kFrondMaterial.afAmbient[0] = 0.8f, k.kFrondMaterial.afAmbient[1] = 0.8f, k.kFrondMaterial.afAmbient[2] = 0.8f;
+	k.kLeafMaterial.afAmbient[0]  = 0.8f, k.kLeafMaterial.afAmbient[1]  = 0.8f, k.kLeafMaterial.afAmbient[2]  = 0.8f;
 
 	k.kLeaves.bEnabled        = true;
 	k.kLeaves.iLevel          = 1;
 	k.kLeaves.kCount          = {2.0f, 1.0f};
-	k.kLeaves.fWidth          = 70.0f;
-	k.kLeaves.fHeight         = 70.0f;
+	// Small tufts close on the boughs, inside the fronds, not cards floating beside them.
+	k.kLeaves.fWidth          = 40.0f;
+	k.kLeaves.fHeight         = 40.0f;
 	k.kLeaves.fSizeVariance   = 0.2f;
-	k.kLeaves.fSpread         = 30.0f;
-	k.kLeaves.afColour[0]     = 0.5f, k.kLeaves.afColour[1] = 0.7f, k.kLeaves.afColour[2] = 0.5f;
+	k.kLeaves.fSpread         = 8.0f;
+	k.kLeaves.afColour[0]     = 0.8f, k.kLeaves.afColour[1] = 0.95f, k.kLeaves.afColour[2] = 0.8f;
 	k.kLeaves.fColourVariance = 0.1f;
 	k.kLeaves.iLods           = 2;
 	STreeLeafCluster kTuft;

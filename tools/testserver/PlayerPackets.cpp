@@ -179,13 +179,13 @@ namespace
 
 	const SScenarioPacketType c_akPlayerTypes[] = {
 		// The 255 points by their numbers: the level (1), experience and the next level's (3, 4), HP
-		// and SP with their maxima (5 to 8), gold (11), the four stats (12 to 15), evasion (18), the
-		// defence and magic grades (20, 22, 23), the stat points (26) and the attack (29, 30); the
-		// others 0 (the speeds among them: the client's own).
+		// and SP with their maxima (5 to 8), gold (11), the four stats (12 to 15), the attack speed
+		// (17), evasion (18), the move speed (19), the defence grade (20), the cast speed (21), the
+		// magic grades (22, 23), the stat points (26) and the attack (29, 30); the others 0.
 		{"points", 16, false,
 		 {{"", ZEROS, 4}, {"level", I32}, {"", ZEROS, 4}, {"exp", I32}, {"next_exp", I32}, {"hp", I32}, {"max_hp", I32}, {"sp", I32},
-		  {"max_sp", I32}, {"", ZEROS, 8}, {"gold", I32}, {"st", I32}, {"ht", I32}, {"dx", I32}, {"iq", I32}, {"", ZEROS, 8},
-		  {"evade_rate", I32}, {"", ZEROS, 4}, {"def_grade", I32}, {"", ZEROS, 4}, {"mag_att", I32}, {"mag_def", I32},
+		  {"max_sp", I32}, {"", ZEROS, 8}, {"gold", I32}, {"st", I32}, {"ht", I32}, {"dx", I32}, {"iq", I32}, {"", ZEROS, 4},
+		  {"att_speed", I32}, {"evade_rate", I32}, {"move_speed", I32}, {"def_grade", I32}, {"cast_speed", I32}, {"mag_att", I32}, {"mag_def", I32},
 		  {"", ZEROS, 8}, {"stat", I32}, {"", ZEROS, 8}, {"att_min", I32}, {"att_max", I32}, {"", ZEROS, 4 * 224}}},
 		{"point_change", 17, false, {{"", ZEROS, 3}, {"vid", U32}, {"type", U8}, {"amount", I32}, {"value", I32}}},
 		{"item_set", 20, false,

@@ -53,7 +53,7 @@ struct SScenarioField
 
 struct SScenarioPacketType
 {
-	enum { FIELD_MAX = 28 };
+	enum { FIELD_MAX = 32 };
 	const char*    c_szName  = nullptr;
 	uint8_t        byHeader  = 0;
 	bool           isDynamic = false;	// a 16-bit total size after the header

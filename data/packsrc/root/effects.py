@@ -29,7 +29,7 @@ def Update():
 		DrawAsWindow()
 
 def Render():
-	if not frameWindow:
+	if not frameShown:
 		RenderFrame()
 
 # The game's frame as the bottom window of the interface (the window manager draws the windows made
@@ -43,24 +43,32 @@ class FrameWindow:
 		grp.SetInterfaceRenderState()
 
 frameWindow = None
+frameShown = False
 frameHandler = FrameWindow()	# the window manager borrows its windows' handlers
 
+# A later game shows the same window again: made once, it stays under every window made after it
+# (the system menu, the item windows), whose places a new window would take over.
 def DrawAsWindow():
-	global frameWindow
+	global frameWindow, frameShown
 	if frameWindow:
+		if not frameShown:
+			wndMgr.SetWindowSize(frameWindow, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+			wndMgr.Show(frameWindow)
+			frameShown = True
 		return
+	frameShown = True
 	frameWindow = wndMgr.Register(frameHandler, "UI")
 	wndMgr.SetWindowSize(frameWindow, wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
 	wndMgr.AddFlag(frameWindow, "not_pick")
 	wndMgr.Show(frameWindow)
 
-# Leaving the game: the screens are drawn without the game's frame under them; the next game's
-# windows make the frame's window again.
+# Leaving the game: the screens are drawn without the game's frame under them (its window hidden);
+# the next game shows it again.
 def Leave():
-	global frameWindow
+	global frameShown
 	if frameWindow:
-		wndMgr.Destroy(frameWindow)
-		frameWindow = None
+		wndMgr.Hide(frameWindow)
+	frameShown = False
 
 def RenderFrame():
 	app.RenderGame()
@@ -75,10 +83,11 @@ def RenderFrame():
 	grp.PopState()
 
 def Close():
-	global ringIndex, frameWindow
+	global ringIndex, frameWindow, frameShown
 	if frameWindow:
 		wndMgr.Destroy(frameWindow)
 		frameWindow = None
+	frameShown = False
 	if ringIndex:
 		effect.DeleteEffect(ringIndex)
 		ringIndex = 0

@@ -11,7 +11,8 @@
 # shows the skill slots), and a run with a frame limit plays by itself once the map is open: it walks up by
 # the arrow key, presses on the wolf (the player walks to it and attacks), uses the melee skill
 # through the quick bar (it waits until the wolf is within its reach) and saves a picture mid
-# cool-down ("game-player-...jpg", after the map part's own).
+# cool-down ("game-player-...jpg", after the map part's own); just after the map part's picture it
+# saves one of the main character's swung arms ("game-walk-...jpg").
 # The trade windows (tradewindow.py) go with the game window: it loads them and hands them its frames.
 # C opens and closes the character window (characterwindow.py), K the skill window (skillwindow.py),
 # I the inventory and the equipment, Q the quest list. Escape reaches this window after the shown
@@ -43,11 +44,11 @@ WEAPON_CELL = player.EQUIPMENT_SLOT_START + 4
 WALK_KEYS = (app.DIK_UP, app.DIK_DOWN, app.DIK_LEFT, app.DIK_RIGHT, app.DIK_LCONTROL, app.DIK_RCONTROL)
 QUICK_KEYS = dict((app.DIK_1 + number, number) for number in range(8))
 WINDOW_KEYS = {app.DIK_C: "characterwindow", app.DIK_K: "skillwindow"}
-# I shows and hides the inventory with the equipment, Q the quest list under the quest box.
+# I shows and hides the inventory with the equipment, Q the quest list (under the quest box, or alone without one).
 ITEM_KEY, QUEST_LIST_KEY = app.DIK_I, app.DIK_Q
 
 # The run by itself, counted in frames from the map's opening (its own picture is taken at 40).
-AUTO_STEPS = ((6, "walk"), (18, "stop"), (20, "press wolf"), (22, "release"), (30, "skill"), (44, "picture"))
+AUTO_STEPS = ((6, "walk"), (18, "stop"), (20, "press wolf"), (22, "release"), (30, "skill"), (41, "walk picture"), (44, "picture"))
 
 NOTES = []
 
@@ -106,8 +107,8 @@ class GameWindow:
 			Part(WINDOW_KEYS[key]).Toggle()
 		elif key == ITEM_KEY and Part("inventorywindow"):
 			Part("inventorywindow").ToggleItemWindows()
-		elif key == QUEST_LIST_KEY and Part("questwindow"):
-			Part("questwindow").ToggleQuestList()
+		elif key == QUEST_LIST_KEY and Part("quests"):
+			Part("quests").ToggleQuestList()
 		else:
 			return 0
 		return 1
@@ -229,6 +230,10 @@ def Step(step):
 		quickbar = Part("quickbar")
 		if quickbar:
 			quickbar.Use(0)
+	elif step == "walk picture":
+		success, path = grp.SaveScreenShotToPath("game-walk-")
+		if success:
+			print("game walk screen shot: %s" % path, flush=True)
 	elif step == "picture":
 		success, path = grp.SaveScreenShotToPath("game-player-")
 		if success:

@@ -365,6 +365,14 @@ def PlayGuild():
 		window.Accept()
 	Leave()
 
+# The game phase ended (the way back, a lost link): the guild's windows and the atlas go.
+def EndGame():
+	for window in windows.values():
+		window.Destroy()
+	windows.clear()
+	if miniMap.isShowAtlas():
+		miniMap.HideAtlas()
+
 def Close():
 	messenger.SetMessengerHandler(None)
 	for window in windows.values():

@@ -15,6 +15,7 @@
 # run with a frame limit) and then picks up the item lying beside the character (the close one,
 # then the list of the close ones) and makes the first recipe.
 import sys
+import wndMgr
 import dbg
 import grp
 import item
@@ -48,10 +49,14 @@ def MakeWindows():
 	effects = sys.modules.get("effects")
 	if effects and hasattr(effects, "DrawAsWindow"):
 		effects.DrawAsWindow()
-	windows["equipment"] = inventorywindow.EquipmentWindow(632, 150)
-	windows["inventory"] = inventorywindow.InventoryWindow(816, 150)
-	windows["refine"] = refinewindow.RefineWindow(520, 460)
-	windows["cube"] = cubewindow.CubeWindow(280, 430)
+	# Their places on a 1024 x 768 screen; a wider one keeps the equipment and the inventory at
+	# its right edge and the refine and cube windows about its middle, a taller one the refine
+	# and cube windows as far from its bottom.
+	dx, dy = wndMgr.GetScreenWidth() - 1024, wndMgr.GetScreenHeight() - 768
+	windows["equipment"] = inventorywindow.EquipmentWindow(632 + dx, 150)
+	windows["inventory"] = inventorywindow.InventoryWindow(816 + dx, 150)
+	windows["refine"] = refinewindow.RefineWindow(520 + dx // 2, 460 + dy)
+	windows["cube"] = cubewindow.CubeWindow(280 + dx // 2, 430 + dy)
 
 # The windows made (hidden: I shows the inventory with the equipment) and the sample's drop
 # counted from here; a run that plays by itself shows all four at once for its picture.

@@ -187,7 +187,7 @@ class Button:
 		wndMgr.AddFlag(self.label, "not_pick")	# a press on the label is the button's
 		wndMgr.SetFontName(self.label, FONT)
 		wndMgr.SetFontColor(self.label, 0xFFF0D070)
-		wndMgr.SetText(self.label, label)
+		wndMgr.SetText(self.label, Bytes(label))
 		wndMgr.SetWindowHorizontalAlign(self.label, wndMgr.HORIZONTAL_ALIGN_CENTER)
 		wndMgr.SetHorizontalAlign(self.label, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
 		wndMgr.SetWindowPosition(self.label, 0, 5)
@@ -233,9 +233,20 @@ def ShowItem(window, slot, vnum, count=1):
 		wndMgr.SetSlotCount(window, slot, count if count > 1 else 0)
 	wndMgr.RefreshSlot(window)
 
-# Encodes a text for grpText: code page 1254, unknown letters replaced.
+# Encodes a text for grpText and the window manager's text lines (the boards' texts and their
+# buttons' labels): code page 1254, unknown letters replaced.
 def Bytes(text):
 	return text if isinstance(text, bytes) else text.encode("cp1254", "replace")
+
+# The width in pixels of a line in the boards' font (one text instance measures them all).
+measured = []
+def TextWidth(line):
+	if not measured:
+		measured.append(grpText.Generate())
+		grpText.SetFontName(measured[0], FONT)
+	grpText.SetText(measured[0], Bytes(line))
+	grpText.Update(measured[0])
+	return grpText.GetSize(measured[0])[0]
 
 class TooltipWindow:
 	# One window of the top layer, over the boards and their slots' icons: it draws the tooltip
@@ -345,8 +356,13 @@ class Board:
 		chatwindow = sys.modules.get("chatwindow")
 		if chatwindow and chatwindow.IsTyping():
 			return 0
-		Note("Escape closes %s" % self.title)
 		self.Escape()
+		# The note says what Escape did: a board that waits for the server's answer (the trade)
+		# is still shown.
+		if self.shown:
+			Note("Escape on %s: it stays until the server's answer" % self.title)
+		else:
+			Note("Escape closes %s" % self.title)
 		return 1
 
 	# A text at (x, y) of the board, left-aligned or centred at x.
@@ -422,7 +438,9 @@ class Board:
 		if not lines:
 			return
 		x, y = wndMgr.GetMousePosition()
-		width, height = TOOLTIP_WIDTH, 8 + TOOLTIP_ROW * len(lines)
+		# As wide as its widest line (at least TOOLTIP_WIDTH), so that no line runs past the box.
+		width = min(wndMgr.GetScreenWidth(), max([TOOLTIP_WIDTH] + [TextWidth(line) + 16 for line in lines]))
+		height = 8 + TOOLTIP_ROW * len(lines)
 		x = min(x + 16, wndMgr.GetScreenWidth() - width)
 		y = min(y + 16, wndMgr.GetScreenHeight() - height)
 		grp.SetColor(grp.GenerateColor(0.02, 0.02, 0.04, 0.92))

@@ -52,6 +52,25 @@ def Open():
 	interface = Interface()
 	event.SetInterfaceWindow(interface)
 
+# Q in the game: with a quest box open its list under it shows or hides; with none the list
+# shows alone at the box's place (or goes again).
+listAlone = []
+
+def ToggleQuestList():
+	if boxes:
+		questwindow.ToggleQuestList()
+		return
+	if listAlone:
+		CloseQuestList()
+		return
+	listAlone.append(questwindow.QuestList(BOX[0], BOX[1], BOX[2]))
+	Note("the quest list shown: %r" % questwindow.QuestListLines())
+
+def CloseQuestList():
+	for window in listAlone:
+		window.Close()
+	del listAlone[:]
+
 def OpenBox(index):
 	box = questwindow.QuestWindow(index, *BOX)
 	box.input = INPUT_ANSWER
@@ -137,6 +156,11 @@ def SaveShot(prefix):
 def Render():
 	for box in boxes:
 		box.Render()
+	for window in listAlone:
+		if window.closed or boxes:
+			CloseQuestList()	# its close button, or a dialog with its own list came
+		elif OnScreen():
+			window.Render()
 	if not OnScreen():
 		return
 	if packDialog and packDialog[0] >= 0:
@@ -153,7 +177,15 @@ def Render():
 			box.waitShot = True
 			SaveShot("quest-wait-")
 
+# The game phase ended: the quest boxes go (the quest list comes with the next game's quests).
+def EndGame():
+	CloseQuestList()
+	for box in boxes:
+		box.Close()
+	del boxes[:]
+
 def Close():
+	CloseQuestList()
 	for box in boxes:
 		box.Close()
 	del boxes[:]

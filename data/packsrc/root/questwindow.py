@@ -181,10 +181,21 @@ class QuestWindow:
 		for number, answer in enumerate(self.answers):
 			self.__Text(self.x + 20, bottom - 24 - ANSWER_STEP * (len(self.answers) - 1 - number), b"%d. " % (number + 1) + answer.encode("cp1254", "replace"),
 				0xFF90D0FF)
-		# The quest list under the box, on a bar of its own: the icon, title, counter and the
-		# clock's seconds left.
-		count = min(quest.GetQuestCount(), quest.QUEST_MAX_NUM) if listShown[0] else 0
-		self.PlaceList(2 + LIST_ROW * count + 6 if count else 0)
+		if listShown[0]:
+			self.RenderList(bottom)
+		else:
+			self.PlaceList(0)
+
+	# The quest list under the box, on a bar of its own: the icon, title, counter and the clock's
+	# seconds left; with no quest (a list shown alone) the bar says so.
+	def RenderList(self, bottom, empty=b""):
+		count = min(quest.GetQuestCount(), quest.QUEST_MAX_NUM)
+		rows = count or (1 if empty else 0)
+		self.PlaceList(2 + LIST_ROW * rows + 6 if rows else 0)
+		if not count and empty:
+			grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 1.0))
+			grp.RenderBar(self.x, bottom + 2, self.width, LIST_ROW + 6)
+			self.__Text(self.x + 8, bottom + 6, empty, 0xFFA0A0A0)
 		if count:
 			grp.SetColor(grp.GenerateColor(0.05, 0.07, 0.12, 1.0))
 			grp.RenderBar(self.x, bottom + 2, self.width, LIST_ROW * count + 6)
@@ -220,6 +231,50 @@ class QuestWindow:
 			grpImage.Delete(image)
 		self.icons = {}
 		event.ClearEventSet(self.index)
+
+# The quest list alone (Q in the game while no quest box is open): the list's bar at the box's
+# place, over the game, its close button or Q again hiding it.
+class QuestList(QuestWindow):
+	EMPTY = b"G\xf6rev yok"	# "no quest" in the sample's code page
+
+	def __init__(self, x, y, width):
+		self.index = -1
+		self.x, self.y, self.width, self.height = x, y, width, 0
+		self.button = None
+		self.answers = []
+		self.done = self.closed = False
+		self.texts, self.used, self.icons = [], 0, {}
+		self.area = PressArea(self)
+		self.listHeight = -1
+		self.PlaceList(0)
+
+	def Update(self):
+		pass
+
+	def IsWaiting(self):
+		return False
+
+	def Press(self, x, y):
+		left, top = self.CloseButton()
+		if left <= x < left + CLOSE_SIZE and top <= y < top + CLOSE_SIZE:
+			dbg.Tracen("quest window: the quest list closed")
+			self.closed = True
+
+	def Render(self):
+		self.used = 0
+		grp.SetInterfaceRenderState()
+		self.RenderList(self.y, self.EMPTY)
+
+	def Close(self):
+		if self.area:
+			self.area.Destroy()
+			self.area = None
+		for text in self.texts:
+			grpText.Destroy(text)
+		self.texts = []
+		for image in self.icons.values():
+			grpImage.Delete(image)
+		self.icons = {}
 
 # The quest list as lines of text (the sample flow prints it).
 def QuestListLines():

@@ -37,6 +37,11 @@ FONT = "Arial:16"
 # distance the plain field of view of 10 degrees shows the whole character.
 PREVIEW_TARGET = 180
 
+# The one conversion of every text the sample shows: the locale's code page 1254 (locale.cfg),
+# a letter outside it replaced. Bytes (the server's texts, the packs') are taken as they are.
+def Bytes(text):
+	return text if isinstance(text, bytes) else text.encode("cp1254", "replace")
+
 # ---- the window classes: each object is the handler of its window ------------------------------
 
 class Window:
@@ -88,10 +93,10 @@ class Text(Window):
 		Window.__init__(self, wndMgr.RegisterTextLine, parent)
 		wndMgr.SetFontName(self.hWnd, FONT)
 		wndMgr.SetFontColor(self.hWnd, color)
-		wndMgr.SetText(self.hWnd, text)
+		wndMgr.SetText(self.hWnd, Bytes(text))
 
 	def SetText(self, text):
-		wndMgr.SetText(self.hWnd, text)
+		wndMgr.SetText(self.hWnd, Bytes(text))
 
 def IsShiftDown():
 	return app.IsPressed(app.DIK_LSHIFT) or app.IsPressed(app.DIK_RSHIFT)
@@ -152,11 +157,14 @@ class EditLine(Text):
 	def OnIMEUpdate(self):
 		wndMgr.SetText(self.hWnd, ime.GetText())
 
-	# Not taken without Shift: the window manager hands the focus on.
+	# Tab and Shift+Tab go along the screen's own order of its lines: the window manager's focus
+	# history also keeps the lines of an earlier game (the chat's, the whispers'), which its Tab
+	# would reach. A screen without an order leaves Tab to the window manager.
 	def OnIMETab(self):
-		if not IsShiftDown():
+		step = getattr(self.screen, "PreviousLine" if IsShiftDown() else "NextLine", None)
+		if not step:
 			return 0
-		self.screen.PreviousLine(self)
+		step(self)
 		return 1
 
 	# The IME's Enter is left to the key: the key that goes on to the selection must not reach
@@ -316,6 +324,11 @@ class LoginScreen(Screen):
 		self.line = lines[(lines.index(line) - 1) % len(lines)]
 		self.line.Focus()
 
+	def NextLine(self, line):
+		lines = self.Lines()
+		self.line = lines[(lines.index(line) + 1) % len(lines)]
+		self.line.Focus()
+
 	def SetNotice(self, text):
 		self.notice.SetText(text)
 		self.connecting = False
@@ -372,6 +385,26 @@ SHAPES = ((0, "Shape 1"), (1, "Shape 2"))
 NEW_CHARACTER_STATS = (5, 5, 5, 5)
 SLOTS = 4
 
+class PickText(Text):
+	# A radio button's name: a press on it picks as a press on the button does (the line takes
+	# the size of its text, so that the pointer finds it).
+	def __init__(self, parent, text, onPress):
+		Text.__init__(self, parent, text)
+		self.onPress = onPress
+		self.Fit()
+
+	def SetText(self, text):
+		Text.SetText(self, text)
+		self.Fit()
+
+	def Fit(self):
+		width, height = wndMgr.GetTextSize(self.hWnd)
+		wndMgr.SetWindowSize(self.hWnd, width, height)
+
+	def OnMouseLeftButtonDown(self):
+		self.onPress()
+		return 1
+
 class RadioRow:
 	# Radio buttons in a row (or a column, by the step dx, dy); the pressed one is the choice, or
 	# with onSelect the pressed one's place goes there and Show puts the choice down.
@@ -383,7 +416,7 @@ class RadioRow:
 			radio = keep(Button(parent, "", lambda i=index: (onSelect or self.Select)(i), wndMgr.RegisterRadioButton,
 				SELECT + "radio.sub", SELECT + "radio_over.sub", SELECT + "radio_down.sub"))
 			radio.Place(x + dx * index, y + dy * index)
-			self.labels.append(keep(Text(parent, name)).Place(x + dx * index + 30, y + dy * index + 4))
+			self.labels.append(keep(PickText(parent, name, lambda i=index: (onSelect or self.Select)(i))).Place(x + dx * index + 30, y + dy * index + 4))
 			self.buttons.append(radio)
 		self.Select(0)
 
@@ -559,7 +592,12 @@ class SelectScreen(Screen):
 			return
 		self.flow.StartGame(character)
 
+	# Back to the login screen: with a server the game link goes (the next login is a new one).
 	def Back(self):
+		login = sys.modules.get("login")
+		if login and login.server:
+			import net
+			net.Disconnect()
 		self.flow.OpenLogin()
 
 	# The up and left arrows pick the character before, the down and right arrows the one after

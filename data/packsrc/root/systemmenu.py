@@ -316,6 +316,11 @@ def LeaveGame():
 		leave = getattr(part, "Leave", None) or getattr(part, "Close", None)
 		if leave:
 			leave()
+	# The windows the game's calls opened: the trades, the guild's, the whispers, the quest boxes.
+	for name in ("tradewindow", "guildwindow", "whisperwindow", "quests"):
+		endGame = getattr(Part(name), "EndGame", None)
+		if endGame:
+			endGame()
 	# The item windows the sample opened over the game.
 	inventory = Part("inventory")
 	for window in getattr(inventory, "windows", {}).values():

@@ -94,6 +94,10 @@ class ShopWindow(inventorywindow.Board):
 	def TabCount(self):
 		return max(1, min(3, shop.GetTabCount()))
 
+	# The tooltip's item: the shown tab's item at the slot.
+	def ItemAt(self, name, slot):
+		return shop.GetItemID(self.tab * self.COLUMNS * self.ROWS + slot)
+
 	# The shown tab's 40 items; the shop's positions count tab by tab.
 	def Refresh(self):
 		base = self.tab * self.COLUMNS * self.ROWS
@@ -200,8 +204,8 @@ class StorageWindow(inventorywindow.Board):
 		self.grid = self.SlotWindow(wndMgr.RegisterGridSlotWindow, self.LEFT, TOP, CELL * self.COLUMNS, CELL * self.rows)
 		wndMgr.ArrangeSlot(self.grid, 0, self.COLUMNS, self.rows, CELL, CELL, 0, 0)
 		if not mall:
-			self.AddButton(6, "Yatır", self.SaveMoney)
-			self.AddButton(self.width - 86, "Çek", self.WithdrawMoney)
+			self.AddButton(6, "Yat\u0131r", self.SaveMoney)
+			self.AddButton(self.width - 86, "\u00c7ek", self.WithdrawMoney)
 
 	def Item(self, slot):
 		if self.mall:
@@ -365,7 +369,7 @@ class TradeQuestion(inventorywindow.Board):
 	def __init__(self, x, y):
 		inventorywindow.Board.__init__(self, "Ticaret", x, y, self.WIDTH, self.HEIGHT)
 		self.AddButton(30, "Evet", lambda: Answer(True))
-		self.AddButton(self.WIDTH - 110, "Hayır", lambda: Answer(False))
+		self.AddButton(self.WIDTH - 110, "Hay\u0131r", lambda: Answer(False))
 
 	def Escape(self):
 		Answer(False)
@@ -601,3 +605,7 @@ def Close():
 	windows.clear()
 	steps.clear()
 	done.clear()
+
+# The game phase ended (the way back, a lost link): every trade window goes, as at the end.
+def EndGame():
+	Close()

@@ -286,5 +286,9 @@ def CloseAll():
 	del closing[:]
 	newest = ""
 
+# The game phase ended: every conversation's window goes.
+def EndGame():
+	CloseAll()
+
 def Close():
 	CloseAll()
