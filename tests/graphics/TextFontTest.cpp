@@ -83,8 +83,11 @@ TEST_F(FontTest, NoFileAnywhereFailsWithDosyasiYok)
 
 TEST_F(FontTest, FilesThatDoNotOpenFailWithAcilamadi)
 {
+	// The face's own file opens as no font and neither fall-back is there. (Damaged arial.ttf and
+	// tahoma.ttf would not do in one process: a font file's bytes are read once per path for the
+	// whole run, and other cases mount the real ones.)
 	UseInstalledFonts(false);
-	MountPack({{"arial.ttf", "not a font"}, {"tahoma.ttf", std::string(64, 'x')}});
+	MountPack({{"unopened.ttf", std::string(64, 'x')}});
 	CaptureStderr();
 	EXPECT_EQ(Font("unopened:12.fnt"), nullptr);	// a face no other case names (the fonts are the process's)
 	const std::string c_strErrors = GetCapturedStderr();
