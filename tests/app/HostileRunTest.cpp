@@ -891,3 +891,34 @@ TEST(HostileRun, WhatSavesLeaveAndName)
 	};
 	RunCases(c_akCases);
 }
+
+#ifdef K4_SAMPLE_PACKS
+namespace
+{
+	// The bundled sample's packs and locale, its root archive rebuilt (signed with the build's keys)
+	// with c_rkRootFiles written over its sources first.
+	void SampleWithRootFiles(const std::vector<std::pair<std::string, std::string>>& c_rkRootFiles)
+	{
+		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+		fs::copy(std::string(K4_SOURCE_DIR) + "/data/packsrc/root", "rootsrc", fs::copy_options::recursive);
+		for (const auto& c_rkFile : c_rkRootFiles)
+			WriteText("rootsrc/" + c_rkFile.first, c_rkFile.second);
+		ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck rootsrc"), 0) << ReadText("run.out");
+		fs::remove_all("rootsrc");
+		fs::remove("run.out");
+	}
+}
+
+// The sample itself over damaged data: each run ends by itself with its lines.
+TEST(HostileRun, TheSampleOverDamagedData)
+{
+	const std::vector<SRunCase> c_akCases = {
+		// Its parts raise every frame: the frame limit still ends the run.
+		{"a signed empty login part",
+			[]() { SampleWithRootFiles({{"login.py", ""}}); },
+			"$P --frames 90", EXIT_NONZERO, {"AttributeError: module 'login' has no attribute"}, {}, {}, {}, nullptr},
+	};
+	RunCases(c_akCases);
+}
+#endif
