@@ -392,6 +392,22 @@ TEST(HostileRun, EndingsAndSizes)
 				const std::string c_strSaved = ReadText("ruvak2.cfg");
 				EXPECT_EQ(c_strSaved.find("nan"), std::string::npos) << c_strSaved;
 			}},
+		{"values a key cannot take as written are replaced, each with a line",
+			packs(FramesScript(3), std::string("WIDTH 800\nHEIGHT 600\nTOAST_MASK -1\nANTI_ALIAS -7\nOUTLINE 1e999\nGAMMA 0x10\n"
+			                                   "PICKUP 2\nTOAST_MASK_VER 4\nSAVE_ID hero") + std::string("\0secret\n", 8)),
+			"$P", 0,
+			{"ruvak2.cfg: TOAST_MASK -1 is outside 0..4095: 4095 used", "ruvak2.cfg: ANTI_ALIAS -7 is not 0, 2 or 4: 0 used",
+			 "ruvak2.cfg: OUTLINE 1e999 is not a whole number: 1 used", "ruvak2.cfg: GAMMA 0x10 is not a whole number: 0 used",
+			 "ruvak2.cfg: PICKUP 2 is neither 0 nor 1: 0 used", "ruvak2.cfg: SAVE_ID is cut at a NUL byte: hero used"},
+			{"TOAST_MASK_VER", "WIDTH 800", "HEIGHT 600"}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				for (const char* c_szLine : {"TOAST_MASK\t\t\t4095\n", "ANTI_ALIAS\t\t\t0\n", "OUTLINE\t\t\t\t1\n", "GAMMA\t\t\t\t\t\t0\n",
+				                             "PICKUP\t\t\t\t0\n", "SAVE_ID\t\t\t\t\thero\n"})
+					EXPECT_NE(c_strSaved.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strSaved;
+				EXPECT_EQ(c_strSaved.find("secret"), std::string::npos) << c_strSaved;
+			}},
 		{"random bytes for the settings file",
 			[packs]()
 			{
