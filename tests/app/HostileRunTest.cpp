@@ -214,7 +214,7 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"listed archive that is not there (a development layout)",
 			[packs]() { packs(); WriteText("pack/Index", "PACK\n*\nnothere\n"); },
-			"$P", 0, {}, {"damaged"}, {}, {"grafik_kontrol.tmp"},
+			"$P", 0, {"pack/nothere.pck: Pack file does not exist (listed in pack/Index)"}, {"damaged", "nothere_texcache"}, {}, {"grafik_kontrol.tmp"},
 			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
 		{"pack list with blank lines between the pairs",
 			[]()
@@ -232,15 +232,15 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 		// missing stops the start, whatever lies loose in the working folder.
 		{"empty pack list beside a loose main script",
 			[looseSystem]() { looseSystem(); WriteText("pack/Index", ""); },
-			"$P", EXIT_NONZERO, {"FATAL ERROR! File is empty: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {"File not exist"},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File is empty: pack/Index"}, {"File not exist", "root.pck"},
 			{{"ruvak2.cfg", c_szSettings}, {"system", "open('ran.txt', 'w').write('loose')\n"}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
 		{"no pack list beside a loose main script",
 			[looseSystem]() { looseSystem(); fs::remove("pack/Index"); },
-			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index"}, {"root.pck"},
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
 		{"pack folder moved away",
 			[looseSystem]() { looseSystem(); fs::rename("pack", "pack.old"); },
-			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index"}, {"root.pck"},
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"no root archive beside a loose main script",
 			[looseSystem]() { looseSystem(); fs::remove("pack/root.pck"); },
@@ -934,6 +934,11 @@ TEST(HostileRun, TheSampleOverDamagedData)
 		{"a signed empty login part",
 			[]() { SampleWithRootFiles({{"login.py", ""}}); },
 			"$P --frames 90", EXIT_NONZERO, {"AttributeError: module 'login' has no attribute"}, {}, {}, {}, nullptr},
+		// The locale's archive is listed but gone: the start says so, the tables stay empty.
+		{"no locale archive",
+			[]() { SampleWithRootFiles({}); fs::remove("pack/locale.pck"); },
+			"$P --frames 90", 0, {"pack/locale.pck: Pack file does not exist (listed in pack/Index)",
+			                     "locale: locale/vesk: no game tables in the packs; the locale is not loaded"}, {}, {}, {}, nullptr},
 	};
 	RunCases(c_akCases);
 }
