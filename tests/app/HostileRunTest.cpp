@@ -934,6 +934,17 @@ TEST(HostileRun, TheSampleOverDamagedData)
 		{"a signed empty login part",
 			[]() { SampleWithRootFiles({{"login.py", ""}}); },
 			"$P --frames 90", EXIT_NONZERO, {"AttributeError: module 'login' has no attribute"}, {}, {}, {}, nullptr},
+		// A stop signal in the game frame: the tails the shutdown cleared are not missed.
+		{"a stop signal in the game frame",
+			[]()
+			{
+				const std::string c_strPart = ReadText(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/framerate.py");
+				SampleWithRootFiles({{"framerate.py", c_strPart + "\nimport os\nstopFrames = 0\nrenderShown = Render\n"
+				                                                  "def Render():\n\tglobal stopFrames\n\tstopFrames += 1\n"
+				                                                  "\tif stopFrames == 150:\n\t\tos.kill(os.getpid(), 15)\n\trenderShown()\n"}});
+			},
+			"$P --frames 200", 128 + 15, {"items screen shot: game-items-", "signal 15: the client stopped on request"},
+			{"DeleteCharacterTextTail", "DeleteItemTextTail"}, {}, {}, nullptr},
 		// The locale's archive is listed but gone: the start says so, the tables stay empty.
 		{"no locale archive",
 			[]() { SampleWithRootFiles({}); fs::remove("pack/locale.pck"); },
