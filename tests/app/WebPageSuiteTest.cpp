@@ -4,7 +4,8 @@
 // The page shows at its rectangle (the X screen and the snapshot of the test switch), then where
 // MoveWebPage put it; a clicked same-site link loads; a clicked new-window link loads in the same
 // view; an off-site link, an off-site redirect and an address without "://" are refused with
-// their lines and never fetched; a download is cancelled with its line; hide and show reuse the
+// their lines and never fetched; a download is cancelled with its line; a page whose server
+// refuses or never answers gets its line; hide and show reuse the
 // view's window; while the page shows the wheel never reaches the game (before and after it does); the page
 // takes the focus only at a press on it; the game stays active while the page has the focus (a
 // flash of the taskbar then does not happen, while with another program's window in front it
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -379,6 +384,36 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadText("syserr.txt"), "WebBrowser: izinsiz adres engellendi: http://127.0.0.1\n") >= 1; }))
 		<< ReadText("syserr.txt");
 	EXPECT_EQ(fetched("/news"), 1) << "the page of an address without \"://\" was fetched";
+
+	// A page whose server refuses the connection, and one whose server takes it and never
+	// answers: each says so in a line.
+	const int c_iRefusing = socket(AF_INET, SOCK_STREAM, 0), c_iSilent = socket(AF_INET, SOCK_STREAM, 0);
+	ASSERT_GE(c_iRefusing, 0);
+	ASSERT_GE(c_iSilent, 0);
+	auto fnPort = [](int iSocket, bool bListen)
+	{
+		sockaddr_in kAddress{};
+		kAddress.sin_family      = AF_INET;
+		kAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t uLength        = sizeof(kAddress);
+		if (bind(iSocket, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0 || (bListen && listen(iSocket, 4) != 0) ||
+		    getsockname(iSocket, reinterpret_cast<sockaddr*>(&kAddress), &uLength) != 0)
+			return 0;
+		return static_cast<int>(ntohs(kAddress.sin_port));
+	};
+	const int c_iRefusingPort = fnPort(c_iRefusing, false), c_iSilentPort = fnPort(c_iSilent, true);
+	close(c_iRefusing);	// nobody listens there now
+	ASSERT_NE(c_iRefusingPort, 0);
+	ASSERT_NE(c_iSilentPort, 0);
+	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
+	EXPECT_EQ(kRun.Command("address http://127.0.0.1:" + std::to_string(c_iRefusingPort) + "/news " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
+	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page cannot be loaded: http://127.0.0.1") != std::string::npos; }))
+		<< ReadText("syserr.txt");
+	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
+	EXPECT_EQ(kRun.Command("address http://127.0.0.1:" + std::to_string(c_iSilentPort) + "/news " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
+	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page has not answered within 10000 ms: http://127.0.0.1\n") != std::string::npos; }))
+		<< ReadText("syserr.txt");
+	close(c_iSilent);
 
 	// Another program's window takes the focus: now the flash happens.
 	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
