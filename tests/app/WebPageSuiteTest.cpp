@@ -15,14 +15,11 @@
 #include "tools/testserver/HttpTestServer.h"
 
 #include "platform/File.h"
+#include "platform/Socket.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -387,22 +384,13 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 
 	// A page whose server refuses the connection, and one whose server takes it and never
 	// answers: each says so in a line.
-	const int c_iRefusing = socket(AF_INET, SOCK_STREAM, 0), c_iSilent = socket(AF_INET, SOCK_STREAM, 0);
-	ASSERT_GE(c_iRefusing, 0);
-	ASSERT_GE(c_iSilent, 0);
-	auto fnPort = [](int iSocket, bool bListen)
-	{
-		sockaddr_in kAddress{};
-		kAddress.sin_family      = AF_INET;
-		kAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t uLength        = sizeof(kAddress);
-		if (bind(iSocket, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0 || (bListen && listen(iSocket, 4) != 0) ||
-		    getsockname(iSocket, reinterpret_cast<sockaddr*>(&kAddress), &uLength) != 0)
-			return 0;
-		return static_cast<int>(ntohs(kAddress.sin_port));
-	};
-	const int c_iRefusingPort = fnPort(c_iRefusing, false), c_iSilentPort = fnPort(c_iSilent, true);
-	close(c_iRefusing);	// nobody listens there now
+	// The refusing port was taken and given back: nobody listens there now. The silent one
+	// listens and never accepts.
+	const platform::TSocket c_hRefusing = platform::ListenLoopback(0), c_hSilent = platform::ListenLoopback(0);
+	ASSERT_NE(c_hRefusing, platform::INVALID_SOCKET_HANDLE);
+	ASSERT_NE(c_hSilent, platform::INVALID_SOCKET_HANDLE);
+	const int c_iRefusingPort = platform::GetSocketPort(c_hRefusing), c_iSilentPort = platform::GetSocketPort(c_hSilent);
+	platform::CloseSocket(c_hRefusing);
 	ASSERT_NE(c_iRefusingPort, 0);
 	ASSERT_NE(c_iSilentPort, 0);
 	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
@@ -413,7 +401,7 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_EQ(kRun.Command("address http://127.0.0.1:" + std::to_string(c_iSilentPort) + "/news " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
 	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page has not answered within 10000 ms: http://127.0.0.1\n") != std::string::npos; }))
 		<< ReadText("syserr.txt");
-	close(c_iSilent);
+	platform::CloseSocket(c_hSilent);
 
 	// Another program's window takes the focus: now the flash happens.
 	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");

@@ -242,18 +242,14 @@ TEST(MappedFile, AFileCutWhileItIsHeldOrReadFailsTheReadNotTheClient)
 			std::filesystem::resize_file("flap.bin", 1 << 20, ec);
 		}
 	});
-	int iCut = 0;
 	CaptureStderr();
 	for (int i = 0; i < c_iRounds; ++i)
 	{
 		const uint32_t c_dwCRC = GetFileCRC32("flap.bin");
 		EXPECT_TRUE(c_dwCRC == c_dwWhole || c_dwCRC == 0) << c_dwCRC;
-		iCut += c_dwCRC == 0;
 	}
 	kCutter.join();
+	// A read the cut caught names the file (a file found empty is 0 with no line).
 	const std::string c_strCrcErr = GetCapturedStderr();
-	if (iCut)
-	{
-		EXPECT_NE(c_strCrcErr.find("GetFileCRC32 - flap.bin: "), std::string::npos) << c_strCrcErr;
-	}
+	EXPECT_EQ(c_strCrcErr.find("GetFileCRC32 - flap.bin: ") == std::string::npos, c_strCrcErr.empty()) << c_strCrcErr;
 }
