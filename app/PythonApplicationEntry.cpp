@@ -91,6 +91,12 @@ namespace
 		CUldaPackManager& rkPacks = CUldaPackManager::Instance();
 		if (!rkPacks.HasRootPack())
 		{
+			// Without a pack list (missing or empty) the root archive is not looked for: the
+			// list's own line says why the start stops.
+			uint64_t qwIndexSize = 0;
+			const platform::EFileKind c_eIndex = platform::GetFileKind("pack/Index", &qwIndexSize);
+			if (c_eIndex == platform::FILE_KIND_MISSING || (c_eIndex == platform::FILE_KIND_REGULAR && qwIndexSize == 0))
+				return false;
 			LogBox("pack/root.pck is missing or cannot be loaded: the client starts only from its signed archives; reinstall the game");
 			return false;
 		}

@@ -131,6 +131,18 @@ namespace
 		return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 	}
 
+	// True for a whole decimal number: an optional sign and digits, nothing else.
+	bool IsWholeNumber(const std::string& c_rstrValue)
+	{
+		size_t pos = c_rstrValue.empty() || (c_rstrValue[0] != '-' && c_rstrValue[0] != '+') ? 0 : 1;
+		if (pos >= c_rstrValue.size())
+			return false;
+		for (; pos < c_rstrValue.size(); ++pos)
+			if (c_rstrValue[pos] < '0' || c_rstrValue[pos] > '9')
+				return false;
+		return true;
+	}
+
 	// A decimal fraction in the C locale whatever the process locale is; 0 when none.
 	float ReadFraction(const std::string& c_rstrValue)
 	{
@@ -339,6 +351,9 @@ void CPythonSystem::LoadConfigText(const char* c_pcText, size_t uSize)
 		if (key.empty())
 			continue;
 		token(value);
+		// A NUL byte ends the value: what follows it on the line is not read.
+		if (p < lineEnd && c_pcText[p] == '\0')
+			TraceError("%s: %s is cut at a NUL byte: %s used", c_szConfigFile, key.substr(0, 32).c_str(), value.substr(0, 32).c_str());
 		++uLines;
 		if (__ApplySetting(key, value, &toastVersion, &rankSeen))
 			++uKnown;
@@ -375,19 +390,44 @@ bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 	SConfig& c = m_kConfig;
 	const char* key = c_rstrKey.c_str();
 	int32_t n = ReadInt(c_rstrValue);
+	const int32_t c_iRead = n;
+	bool bNoted = false;	// a line already names what this value became
 	for (const SSettingRange& k : c_akSettingRanges)
 		if (EqualsNoCase(key, k.c_szName))
 		{
 			// The character view keys take 0 for what is outside their range; the others the end.
 			const bool c_bZero = EqualsNoCase(key, "CHAR_VIEW_RANGE") || EqualsNoCase(key, "CHAR_VIEW_MAX");
 			n = CheckedSetting(key, n, k.iMin, k.iMax, c_bZero ? 0 : Clamp(n, k.iMin, k.iMax));
+			bNoted = n != c_iRead;
 			break;
 		}
 	if (EqualsNoCase(key, "BPP") && n != 16 && n != 32)
 	{
 		TraceError("%s: BPP %d is neither 16 nor 32: 32 used", c_szConfigFile, n);
 		n = 32;
+		bNoted = true;
 	}
+
+	// Every whole-number key ends here with the value it now holds: a value that was not a whole
+	// number (read up to its first non-digit), or that the key could not hold as read, is named
+	// in a line with the value used.
+	int32_t     iUsed   = n;
+	const char* c_szWhy = nullptr;	// why a whole number read was not used as it stands
+	auto fnUsed = [&]()
+	{
+		const std::string c_strShown = c_rstrValue.substr(0, 32);
+		if (!IsWholeNumber(c_rstrValue) && !bNoted)
+			TraceError("%s: %s %s is not a whole number: %d used", c_szConfigFile, key, c_strShown.c_str(), iUsed);
+		else if (!bNoted && iUsed != n && c_szWhy)
+			TraceError("%s: %s %s %s: %d used", c_szConfigFile, key, c_strShown.c_str(), c_szWhy, iUsed);
+		return true;
+	};
+	auto fnFlag = [&](bool bOn)
+	{
+		iUsed   = bOn ? 1 : 0;
+		c_szWhy = "is neither 0 nor 1";
+		return bOn;
+	};
 
 	struct SIntKey  { const char* c_szName; int32_t SConfig::* pkField; };
 	struct SUIntKey { const char* c_szName; uint32_t SConfig::* pkField; };
@@ -411,22 +451,22 @@ bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 		{"SOFTWARE_TILING", &SConfig::bySoftwareTiling}, {"shop_range", &SConfig::byShopRange}};
 
 	for (const SUIntKey& k : c_akUInt)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint32_t>(n); return true; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint32_t>(n); return fnUsed(); }
 	for (const SIntKey& k : c_akInt)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n; return true; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n; return fnUsed(); }
 	for (const SBoolKey& k : c_akNonZero)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n != 0; return true; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = fnFlag(n != 0); return fnUsed(); }
 	for (const SBoolKey& k : c_akEqualsOne)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = n == 1; return true; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = fnFlag(n == 1); return fnUsed(); }
 	for (const SByteKey& k : c_akByte)
-		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint8_t>(n & 0xFF); return true; }
+		if (EqualsNoCase(key, k.c_szName)) { c.*k.pkField = static_cast<uint8_t>(n & 0xFF); return fnUsed(); }
 	for (int i = 0; i < EFFECT_FLAG_COUNT; ++i)
 		if (EqualsNoCase(key, c_aszEffectKeys[i]))
 		{
-			c.abEffect[i] = n == 1;
+			c.abEffect[i] = fnFlag(n == 1);
 			if (i == EFFECT_RANK)
 				*pbRankSeen = true;
-			return true;
+			return fnUsed();
 		}
 
 	int32_t iMax = 0;
@@ -455,32 +495,66 @@ bool CPythonSystem::__ApplySetting(const std::string& c_rstrKey, const std::stri
 		size_t len = std::min<size_t>(c_rstrValue.size(), SAVE_ID_MAX);
 		std::memcpy(c.szSaveID, c_rstrValue.data(), len);
 		c.szSaveID[len] = '\0';
+		if (len < c_rstrValue.size())
+			TraceError("%s: SAVE_ID is longer than %d characters: %s used", c_szConfigFile, static_cast<int>(SAVE_ID_MAX), c.szSaveID);
 	}
 	else if (EqualsNoCase(key, "PRE_LOADING_DELAY_TIME"))
+	{
 		s_iPreLoadingDelayTime = n;
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "ANTI_ALIAS"))
 	{
 		c.iAntiAlias = n >= 4 ? 4 : n >= 2 ? 2 : 0;
 		c.bAntiAliasChosen = true;
+		iUsed   = c.iAntiAlias;
+		c_szWhy = "is not 0, 2 or 4";
+		return fnUsed();
 	}
 	else if (int32_t* field = FindExtendedKey(key, &iMax))
+	{
 		*field = CheckedSetting(key, n, 0, iMax, Clamp(n, 0, iMax));
+		bNoted = *field != n;
+		iUsed  = *field;
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "TOAST_MASK"))
+	{
 		c.dwToastMask = static_cast<uint32_t>(n) & 0xFFFu;
+		iUsed   = static_cast<int32_t>(c.dwToastMask);
+		c_szWhy = "is outside 0..4095";
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "TOAST_MASK_VER"))
+	{
 		*piToastVersion = n;
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "FOG_LEVEL"))
+	{
 		c.iFogLevel = Clamp(n, 0, 2);
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "EFFECT_RANGE"))
+	{
 		c.iEffectRange = Clamp(n, 0, 200);
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "CHAR_VIEW_RANGE"))
+	{
 		c.byCharViewRange = CharViewValue(n);
+		return fnUsed();
+	}
 	else if (EqualsNoCase(key, "CHAR_VIEW_MAX"))
+	{
 		c.byCharViewMax = CharViewValue(n);
+		return fnUsed();
+	}
 	else
 		return false;
 	return true;
 }
+
 
 void CPythonSystem::__ClampToDisplay()
 {

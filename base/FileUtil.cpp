@@ -13,36 +13,40 @@ uint32_t GetFileSizeOfPath(const char* c_szFileName)
 	return dwSize;
 }
 
+namespace
+{
+	// Reads the whole file into memory, never through a mapping: a file another program cuts
+	// while its CRC is taken fails this read (with a line) instead of ending the client on the
+	// lost pages.
+	uint32_t CrcOfOpenFile(platform::SFile* pkFile, const char* c_szFileName)
+	{
+		const uint64_t c_uSize = platform::GetFileSize(pkFile);
+		if (c_uSize == 0 || c_uSize > SIZE_MAX)
+			return 0;
+		std::vector<uint8_t> kBytes(static_cast<size_t>(c_uSize));
+		if (!platform::ReadFileAt(pkFile, 0, kBytes.data(), kBytes.size()))
+		{
+			TraceError("GetFileCRC32 - %s: %llu bytes could not be read (error %d)", c_szFileName,
+			           static_cast<unsigned long long>(c_uSize), platform::GetLastErrorCode());
+			return 0;
+		}
+		return GetCRC32(kBytes.data(), kBytes.size());
+	}
+}
+
 uint32_t GetFileCRC32(const char* c_szFileName)
 {
 	platform::SFile* pkFile = platform::OpenFile(c_szFileName, false);
 	if (!pkFile)
 		return 0;
-	uint32_t dwCRC = GetFileCRC32FromHandle(pkFile);
+	uint32_t dwCRC = CrcOfOpenFile(pkFile, c_szFileName);
 	platform::CloseFile(pkFile);
 	return dwCRC;
 }
 
 uint32_t GetFileCRC32FromHandle(platform::SFile* pkFile)
 {
-	const uint64_t c_uSize = platform::GetFileSize(pkFile);
-	if (c_uSize == 0 || c_uSize > SIZE_MAX)
-		return 0;
-	platform::SMapping* pkMapping = platform::CreateFileMapping(pkFile, c_uSize);
-	if (!pkMapping)
-		return 0;
-
-	void*       pvBase    = nullptr;
-	size_t      uLength   = 0;
-	const void* c_pvBytes = MapFileView(pkMapping, 0, static_cast<size_t>(c_uSize), &pvBase, &uLength);
-	uint32_t    dwCRC     = 0;
-	if (c_pvBytes)
-	{
-		dwCRC = GetCRC32(c_pvBytes, static_cast<size_t>(c_uSize));
-		platform::UnmapView(pvBase, uLength);
-	}
-	platform::CloseFileMapping(pkMapping);
-	return dwCRC;
+	return CrcOfOpenFile(pkFile, "(open file)");
 }
 
 ESmallFileRead ReadSmallFile(const char* c_szFileName, std::vector<uint8_t>& rkOut)

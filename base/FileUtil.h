@@ -7,7 +7,7 @@
 
 uint32_t GetFileSizeOfPath(const char* c_szFileName);	// low 32 bits; 0 when it cannot be opened
 uint32_t GetFileCRC32(const char* c_szFileName);			// 0 when it cannot be opened or is empty
-uint32_t GetFileCRC32FromHandle(platform::SFile* pkFile);	// CRC-32 of the whole file; 0 when it cannot be mapped
+uint32_t GetFileCRC32FromHandle(platform::SFile* pkFile);	// CRC-32 of the whole file; 0 when it cannot be read (a line)
 
 // Settings and marker files are read whole, so each is held to a size a real one never reaches.
 constexpr uint64_t SMALL_FILE_MAX_SIZE = 1u << 20;

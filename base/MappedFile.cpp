@@ -58,9 +58,19 @@ bool CMappedFile::Open(const char* c_szFileName)
 
 uint32_t CMappedFile::Map(const void** ppvData, uint32_t dwOffset, uint32_t dwSize)
 {
-	// A second Map replaces the first view instead of leaking it.
+	// A second Map replaces the first bytes instead of leaking them.
 	if (m_pvViewBase)
 		Unmap(m_pvViewBase);
+	if (m_pvMapData)
+	{
+		if (m_pbData == m_pvMapData)
+		{
+			m_pbData     = nullptr;
+			m_dwDataSize = 0;
+		}
+		m_pvMapData = nullptr;
+	}
+	std::vector<uint8_t>().swap(m_kReadBytes);
 	if (m_pkMapping)
 	{
 		platform::CloseFileMapping(m_pkMapping);
@@ -80,20 +90,29 @@ uint32_t CMappedFile::Map(const void** ppvData, uint32_t dwOffset, uint32_t dwSi
 
 	const uint64_t c_uEnd = static_cast<uint64_t>(dwOffset) + dwSize;	// no 32-bit wrap
 	if (c_uFileSize < c_uEnd)
-		return 0;
-
-	// No debugger channel here: a failed mapping is reported by the result alone.
-	m_pkMapping = platform::CreateFileMapping(m_pkFile, c_uEnd);
-	if (!m_pkMapping)
-		return 0;
-
-	const void* c_pvData = MapFileView(m_pkMapping, dwOffset, dwSize, &m_pvViewBase, &m_uViewLength);
-	if (!c_pvData)
 	{
-		TraceError("CMappedFile::Map !m_lpMapData %lu", static_cast<unsigned long>(platform::GetLastErrorCode()));
+		// A file cut since it was opened (a patcher rewriting it, a full disk) says so; a range
+		// asked for past the end of an unchanged file is the caller's and fails quietly.
+		if (c_uFileSize < m_dwSize)
+			TraceError("CMappedFile::Map - %s is %llu bytes, %u when it was opened: not read", m_szFileName,
+			           static_cast<unsigned long long>(c_uFileSize), m_dwSize);
 		return 0;
 	}
 
+	// The bytes are read into memory the object owns, never read through a mapping: a file that
+	// shrinks while a loader still reads it would end the client on the first lost page. A file
+	// cut during this read fails it with a line.
+	std::vector<uint8_t> kBytes(dwSize);
+	if (dwSize && !platform::ReadFileAt(m_pkFile, dwOffset, kBytes.data(), dwSize))
+	{
+		TraceError("CMappedFile::Map - %s: %u bytes at %u could not be read (error %d)", m_szFileName, dwSize, dwOffset,
+		           platform::GetLastErrorCode());
+		return 0;
+	}
+	m_kReadBytes.swap(kBytes);
+
+	static const uint8_t s_abEmpty[1] = {0};
+	const void* c_pvData = m_kReadBytes.empty() ? s_abEmpty : m_kReadBytes.data();
 	m_pvMapData      = c_pvData;
 	m_dwSeekPosition = 0;
 	m_pbData         = static_cast<const uint8_t*>(c_pvData);
@@ -137,6 +156,8 @@ void CMappedFile::Close()
 		platform::CloseFileMapping(m_pkMapping);
 		m_pkMapping = nullptr;
 	}
+	std::vector<uint8_t>().swap(m_kReadBytes);
+	m_pvMapData      = nullptr;
 	m_pbData         = nullptr;
 	m_dwDataSize     = 0;
 	m_dwSeekPosition = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A read-only view of bytes with a read position: every file a loader reads reaches it as a
-// CMappedFile, filled either by a memory-mapped view of a disk file (Create) or by the pack
-// reader, which hands over a buffer the object then owns (SetPackBuffer).
+// CMappedFile, filled either by the bytes of a disk file read into memory it owns (Create; read,
+// not mapped, so that a file cut while it is read fails the read instead of the process) or by the
+// pack reader, which hands over a buffer the object then owns (SetPackBuffer).
 #include "base/FileBase.h"
 
 #include <cstddef>
@@ -20,8 +21,9 @@ public:
 	// what was opened until Close.
 	bool     Create(const char* c_szFileName, const void** ppvData, uint32_t dwOffset = 0, uint32_t dwSize = 0);
 	bool     Open(const char* c_szFileName);	// Close, then the read-only CFileBase::Create
-	// Maps dwSize bytes from dwOffset (0 bytes: the whole file) and makes them the data.
-	// Returns the mapped size, 0 when the range lies outside the file or mapping fails.
+	// Reads dwSize bytes from dwOffset (0 bytes: the whole file) and makes them the data.
+	// Returns the size read, 0 when the range lies outside the file or the read fails (a line
+	// for a read that fails and for a file cut since it was opened).
 	uint32_t Map(const void** ppvData, uint32_t dwOffset = 0, uint32_t dwSize = 0);
 	void     Unmap(void* pvViewBase);	// releases the current view (error line when refused)
 	void     Close();	// releases the pack buffer, the view and the mapping; empties the data
@@ -53,6 +55,7 @@ private:
 	size_t                m_uViewLength;	// bytes mapped from m_pvViewBase
 	const void*           m_pvMapData;
 	LZObject*             m_pkPackBuffer;
+	std::vector<uint8_t>  m_kReadBytes;	// what Map read
 };
 
 // Maps uSize bytes of a mapping from uOffset. The view starts at the offset rounded down to the

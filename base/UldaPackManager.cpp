@@ -295,8 +295,17 @@ bool ReadPackIndexText(const char* c_szDirectory, const void* c_pvData, uint32_t
 		}
 		const std::string c_strKey = strDirectory + "/" + c_rstrName;
 		for (const std::string& c_rstrKey : {c_strKey, c_strKey + "_texcache"})
-			if (!rkManager.RegisterPack(c_rstrKey.c_str(), c_rstrPrefix.c_str()) && IsDamagedArchive(c_rstrKey))
+		{
+			if (rkManager.RegisterPack(c_rstrKey.c_str(), c_rstrPrefix.c_str()))
+				continue;
+			if (IsDamagedArchive(c_rstrKey))
 				return false;
+			// A listed archive that is not there says so (a development layout reads its files
+			// loose); the texture cache beside it is optional.
+			if (c_rstrKey == c_strKey)
+				TraceError("%s.pck: Pack file does not exist (listed in %s/Index); its files are read loose, if at all",
+				           c_strKey.c_str(), strDirectory.c_str());
+		}
 	}
 	const std::string c_strRoot = strDirectory + "/root";
 	if (!rkManager.RegisterRootPack(c_strRoot.c_str()))

@@ -235,6 +235,10 @@ void CPythonTextTail::Initialize() { s_bNoFontTraced = false; }
 
 void CPythonTextTail::Clear()
 {
+	for (const auto& c_rkPair : m_CharacterTextTailMap)
+		m_kClearedCharacterVIDs.insert(c_rkPair.first);
+	for (const auto& c_rkPair : m_ItemTextTailMap)
+		m_kClearedItemVIDs.insert(c_rkPair.first);
 	for (TTextTailMap* pkMap : {&m_CharacterTextTailMap, &m_ItemTextTailMap, &m_ChatTailMap})
 	{
 		for (auto& rkPair : *pkMap)
@@ -323,6 +327,7 @@ void CPythonTextTail::RegisterCharacterTextTail(uint32_t dwGuildID, uint32_t dwV
 
 	STextTail* pTail = __NewTextTail(dwVirtualID, pInstance->GetNameString().c_str(), pActor, c_fHeight, c_pfColor);
 	m_CharacterTextTailMap[dwVirtualID] = pTail;
+	m_kClearedCharacterVIDs.erase(dwVirtualID);
 	if (pInstance->IsVerified())
 		__SetVerifiedBadge(pTail, true);
 	__SetGuild(pTail, dwGuildID);
@@ -334,6 +339,7 @@ void CPythonTextTail::RegisterItemTextTail(uint32_t dwVirtualID, const char* c_s
 	if (m_ItemTextTailMap.count(dwVirtualID))
 		return;
 	m_ItemTextTailMap[dwVirtualID] = __NewTextTail(dwVirtualID, c_szText, pOwner, -10.0f, c_afWhite);
+	m_kClearedItemVIDs.erase(dwVirtualID);
 }
 
 void CPythonTextTail::SetItemTextTailOwner(uint32_t dwVirtualID, const char* c_szName)
@@ -414,7 +420,10 @@ void CPythonTextTail::DeleteCharacterTextTail(uint32_t dwVirtualID)
 {
 	const auto it = m_CharacterTextTailMap.find(dwVirtualID);
 	if (it == m_CharacterTextTailMap.end())
-		TraceError("CPythonTextTail::DeleteCharacterTextTail - Find VID[%u] Error", dwVirtualID);
+	{
+		if (!m_kClearedCharacterVIDs.erase(dwVirtualID))	// a tail Clear took is gone already
+			TraceError("CPythonTextTail::DeleteCharacterTextTail - Find VID[%u] Error", dwVirtualID);
+	}
 	else
 	{
 		m_CharacterTextTailList.remove(it->second);
@@ -435,7 +444,8 @@ void CPythonTextTail::DeleteItemTextTail(uint32_t dwVirtualID)
 	const auto it = m_ItemTextTailMap.find(dwVirtualID);
 	if (it == m_ItemTextTailMap.end())
 	{
-		TraceError(" CPythonTextTail::DeleteItemTextTail - None Item Text Tail\n");
+		if (!m_kClearedItemVIDs.erase(dwVirtualID))	// a tail Clear took is gone already
+			TraceError(" CPythonTextTail::DeleteItemTextTail - None Item Text Tail\n");
 		return;
 	}
 	m_ItemTextTailList.remove(it->second);

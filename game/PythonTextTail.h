@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,10 @@ private:
 	uint32_t                 m_dwFrameStamp = 1;
 	CDynamicPool<STextTail>  m_TextTailPool;
 	std::vector<STextTail*>  m_vecDepthSorted;	// the tournament map's drawing order, reused
+	// The VIDs whose character and item tails Clear took (the shutdown clears the tails before
+	// the characters and items go): deleting one of them later is no error.
+	std::set<uint32_t>       m_kClearedCharacterVIDs;
+	std::set<uint32_t>       m_kClearedItemVIDs;
 };
 
 // The three map names the tails compare with, exactly.

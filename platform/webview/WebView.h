@@ -25,6 +25,8 @@ namespace platform
 		virtual void OnNavigationRefused(const std::string& c_strUri) = 0;
 		virtual void OnDownloadRefused() = 0;
 		virtual void OnPageLoaded(const std::string& c_strUri) = 0;	// a load finished
+		// A load failed (refused, unreachable, a bad answer): the address and the engine's reason.
+		virtual void OnPageFailed(const std::string& /*c_strUri*/, const std::string& /*c_strWhy*/) {}
 	};
 
 	// Shows the page at the rectangle (client pixels of the window, physical) and loads the

@@ -214,7 +214,7 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"listed archive that is not there (a development layout)",
 			[packs]() { packs(); WriteText("pack/Index", "PACK\n*\nnothere\n"); },
-			"$P", 0, {}, {"damaged"}, {}, {"grafik_kontrol.tmp"},
+			"$P", 0, {"pack/nothere.pck: Pack file does not exist (listed in pack/Index)"}, {"damaged", "nothere_texcache"}, {}, {"grafik_kontrol.tmp"},
 			[](const std::string&) { EXPECT_EQ(ReadText("ran.txt"), "signed"); }},
 		{"pack list with blank lines between the pairs",
 			[]()
@@ -232,15 +232,15 @@ TEST(HostileRun, DamagedAndSpecialFiles)
 		// missing stops the start, whatever lies loose in the working folder.
 		{"empty pack list beside a loose main script",
 			[looseSystem]() { looseSystem(); WriteText("pack/Index", ""); },
-			"$P", EXIT_NONZERO, {"FATAL ERROR! File is empty: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {"File not exist"},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File is empty: pack/Index"}, {"File not exist", "root.pck"},
 			{{"ruvak2.cfg", c_szSettings}, {"system", "open('ran.txt', 'w').write('loose')\n"}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
 		{"no pack list beside a loose main script",
 			[looseSystem]() { looseSystem(); fs::remove("pack/Index"); },
-			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index"}, {"root.pck"},
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt", "grafik_kontrol.tmp"}, nullptr},
 		{"pack folder moved away",
 			[looseSystem]() { looseSystem(); fs::rename("pack", "pack.old"); },
-			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index", "pack/root.pck is missing or cannot be loaded"}, {},
+			"$P", EXIT_NONZERO, {"FATAL ERROR! File not exist: pack/Index"}, {"root.pck"},
 			{{"ruvak2.cfg", c_szSettings}}, {"ran.txt"}, nullptr},
 		{"no root archive beside a loose main script",
 			[looseSystem]() { looseSystem(); fs::remove("pack/root.pck"); },
@@ -391,6 +391,22 @@ TEST(HostileRun, EndingsAndSizes)
 			{
 				const std::string c_strSaved = ReadText("ruvak2.cfg");
 				EXPECT_EQ(c_strSaved.find("nan"), std::string::npos) << c_strSaved;
+			}},
+		{"values a key cannot take as written are replaced, each with a line",
+			packs(FramesScript(3), std::string("WIDTH 800\nHEIGHT 600\nTOAST_MASK -1\nANTI_ALIAS -7\nOUTLINE 1e999\nGAMMA 0x10\n"
+			                                   "PICKUP 2\nTOAST_MASK_VER 4\nSAVE_ID hero") + std::string("\0secret\n", 8)),
+			"$P", 0,
+			{"ruvak2.cfg: TOAST_MASK -1 is outside 0..4095: 4095 used", "ruvak2.cfg: ANTI_ALIAS -7 is not 0, 2 or 4: 0 used",
+			 "ruvak2.cfg: OUTLINE 1e999 is not a whole number: 1 used", "ruvak2.cfg: GAMMA 0x10 is not a whole number: 0 used",
+			 "ruvak2.cfg: PICKUP 2 is neither 0 nor 1: 0 used", "ruvak2.cfg: SAVE_ID is cut at a NUL byte: hero used"},
+			{"TOAST_MASK_VER", "WIDTH 800", "HEIGHT 600"}, {}, {},
+			[](const std::string&)
+			{
+				const std::string c_strSaved = ReadText("ruvak2.cfg");
+				for (const char* c_szLine : {"TOAST_MASK\t\t\t4095\n", "ANTI_ALIAS\t\t\t0\n", "OUTLINE\t\t\t\t1\n", "GAMMA\t\t\t\t\t\t0\n",
+				                             "PICKUP\t\t\t\t0\n", "SAVE_ID\t\t\t\t\thero\n"})
+					EXPECT_NE(c_strSaved.find(c_szLine), std::string::npos) << c_szLine << "\n" << c_strSaved;
+				EXPECT_EQ(c_strSaved.find("secret"), std::string::npos) << c_strSaved;
 			}},
 		{"random bytes for the settings file",
 			[packs]()
@@ -891,3 +907,50 @@ TEST(HostileRun, WhatSavesLeaveAndName)
 	};
 	RunCases(c_akCases);
 }
+
+#ifdef K4_SAMPLE_PACKS
+namespace
+{
+	// The bundled sample's packs and locale, its root archive rebuilt (signed with the build's keys)
+	// with c_rkRootFiles written over its sources first.
+	void SampleWithRootFiles(const std::vector<std::pair<std::string, std::string>>& c_rkRootFiles)
+	{
+		fs::copy(K4_SAMPLE_PACKS, "pack", fs::copy_options::recursive);
+		fs::copy_file(K4_SAMPLE_LOCALE, "locale.cfg");
+		fs::copy(std::string(K4_SOURCE_DIR) + "/data/packsrc/root", "rootsrc", fs::copy_options::recursive);
+		for (const auto& c_rkFile : c_rkRootFiles)
+			WriteText("rootsrc/" + c_rkFile.first, c_rkFile.second);
+		ASSERT_EQ(RunCommand(std::string(K4_PACKTOOL) + " build --keys " + K4_PACK_KEYS + " pack/root.pck rootsrc"), 0) << ReadText("run.out");
+		fs::remove_all("rootsrc");
+		fs::remove("run.out");
+	}
+}
+
+// The sample itself over damaged data: each run ends by itself with its lines.
+TEST(HostileRun, TheSampleOverDamagedData)
+{
+	const std::vector<SRunCase> c_akCases = {
+		// Its parts raise every frame: the frame limit still ends the run.
+		{"a signed empty login part",
+			[]() { SampleWithRootFiles({{"login.py", ""}}); },
+			"$P --frames 90", EXIT_NONZERO, {"AttributeError: module 'login' has no attribute"}, {}, {}, {}, nullptr},
+		// A stop signal in the game frame: the tails the shutdown cleared are not missed.
+		{"a stop signal in the game frame",
+			[]()
+			{
+				const std::string c_strPart = ReadText(std::string(K4_SOURCE_DIR) + "/data/packsrc/root/framerate.py");
+				SampleWithRootFiles({{"framerate.py", c_strPart + "\nimport os\nstopFrames = 0\nrenderShown = Render\n"
+				                                                  "def Render():\n\tglobal stopFrames\n\tstopFrames += 1\n"
+				                                                  "\tif stopFrames == 150:\n\t\tos.kill(os.getpid(), 15)\n\trenderShown()\n"}});
+			},
+			"$P --frames 200", 128 + 15, {"items screen shot: game-items-", "signal 15: the client stopped on request"},
+			{"DeleteCharacterTextTail", "DeleteItemTextTail"}, {}, {}, nullptr},
+		// The locale's archive is listed but gone: the start says so, the tables stay empty.
+		{"no locale archive",
+			[]() { SampleWithRootFiles({}); fs::remove("pack/locale.pck"); },
+			"$P --frames 90", 0, {"pack/locale.pck: Pack file does not exist (listed in pack/Index)",
+			                     "locale: locale/vesk: no game tables in the packs; the locale is not loaded"}, {}, {}, {}, nullptr},
+	};
+	RunCases(c_akCases);
+}
+#endif

@@ -210,6 +210,10 @@ namespace client_test
 		for (const char* c_szArchive : {"etc.pck", "ui.pck", "sound.pck", "model.pck", "effect.pck", "Index"})
 			fs::copy_file(std::string(K4_SAMPLE_PACKS) + "/" + c_szArchive, std::string("pack/") + c_szArchive,
 			              fs::copy_options::overwrite_existing);
+		// A run over part of the sample lists only the archives it has (a listed archive that is
+		// not there gets a line).
+		if (!bWholeSample)
+			WriteText("pack/Index", "PACK\n*\netc\n*\nsound\n*\nui\n*\nmodel\n*\neffect\n");
 #if defined(K4_SAMPLE_LOCALE)
 		if (bWholeSample)
 		{

@@ -4,7 +4,8 @@
 // The page shows at its rectangle (the X screen and the snapshot of the test switch), then where
 // MoveWebPage put it; a clicked same-site link loads; a clicked new-window link loads in the same
 // view; an off-site link, an off-site redirect and an address without "://" are refused with
-// their lines and never fetched; a download is cancelled with its line; hide and show reuse the
+// their lines and never fetched; a download is cancelled with its line; a page whose server
+// refuses or never answers gets its line; hide and show reuse the
 // view's window; while the page shows the wheel never reaches the game (before and after it does); the page
 // takes the focus only at a press on it; the game stays active while the page has the focus (a
 // flash of the taskbar then does not happen, while with another program's window in front it
@@ -14,6 +15,7 @@
 #include "tools/testserver/HttpTestServer.h"
 
 #include "platform/File.h"
+#include "platform/Socket.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +381,27 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 	EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadText("syserr.txt"), "WebBrowser: izinsiz adres engellendi: http://127.0.0.1\n") >= 1; }))
 		<< ReadText("syserr.txt");
 	EXPECT_EQ(fetched("/news"), 1) << "the page of an address without \"://\" was fetched";
+
+	// A page whose server refuses the connection, and one whose server takes it and never
+	// answers: each says so in a line.
+	// The refusing port was taken and given back: nobody listens there now. The silent one
+	// listens and never accepts.
+	const platform::TSocket c_hRefusing = platform::ListenLoopback(0), c_hSilent = platform::ListenLoopback(0);
+	ASSERT_NE(c_hRefusing, platform::INVALID_SOCKET_HANDLE);
+	ASSERT_NE(c_hSilent, platform::INVALID_SOCKET_HANDLE);
+	const int c_iRefusingPort = platform::GetSocketPort(c_hRefusing), c_iSilentPort = platform::GetSocketPort(c_hSilent);
+	platform::CloseSocket(c_hRefusing);
+	ASSERT_NE(c_iRefusingPort, 0);
+	ASSERT_NE(c_iSilentPort, 0);
+	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
+	EXPECT_EQ(kRun.Command("address http://127.0.0.1:" + std::to_string(c_iRefusingPort) + "/news " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
+	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page cannot be loaded: http://127.0.0.1") != std::string::npos; }))
+		<< ReadText("syserr.txt");
+	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
+	EXPECT_EQ(kRun.Command("address http://127.0.0.1:" + std::to_string(c_iSilentPort) + "/news " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
+	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page has not answered within 10000 ms: http://127.0.0.1\n") != std::string::npos; }))
+		<< ReadText("syserr.txt");
+	platform::CloseSocket(c_hSilent);
 
 	// Another program's window takes the focus: now the flash happens.
 	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
 
 namespace
 {
@@ -197,4 +201,55 @@ TEST(FileUtil, SizeAndCRCOfPaths)
 	EXPECT_EQ(GetFileCRC32FromHandle(pkFile), c_dwZlib);
 	platform::CloseFile(pkFile);
 	EXPECT_EQ(GetFileCRC32FromHandle(nullptr), 0u);
+}
+
+// A file another program cuts (a patcher rewriting it, a full disk) while the client holds or
+// reads it: the bytes already loaded stay readable, a load after the cut fails with a line naming
+// the file, and a CRC taken meanwhile is the whole file's or 0; nothing faults.
+TEST(MappedFile, AFileCutWhileItIsHeldOrReadFailsTheReadNotTheClient)
+{
+	const std::string c_strBytes = MakePatternBytes(300000);
+	WriteTestFile("cut.bin", c_strBytes);
+	CMappedFile kHeld;
+	const void* c_pvHeld = nullptr;
+	ASSERT_TRUE(kHeld.Create("cut.bin", &c_pvHeld, 0, 0));
+
+	CMappedFile kOpened;
+	ASSERT_TRUE(kOpened.Open("cut.bin"));
+	std::filesystem::resize_file("cut.bin", 1000);
+
+	EXPECT_EQ(std::memcmp(c_pvHeld, c_strBytes.data(), c_strBytes.size()), 0) << "the loaded bytes outlive the cut";
+	const void* c_pvData = nullptr;
+	CaptureStderr();
+	EXPECT_EQ(kOpened.Map(&c_pvData, 0, 0), 0u);
+	EXPECT_EQ(kOpened.Map(&c_pvData, 200000, 10), 0u);
+	const std::string c_strErr = GetCapturedStderr();
+	EXPECT_NE(c_strErr.find("CMappedFile::Map - cut.bin is 1000 bytes, 300000 when it was opened: not read"), std::string::npos) << c_strErr;
+	EXPECT_EQ(kOpened.Size(), 0u);
+	EXPECT_EQ(kOpened.Map(&c_pvData, 0, 1000), 1000u) << "what is still there reads";
+	EXPECT_EQ(std::memcmp(c_pvData, c_strBytes.data(), 1000), 0);
+
+	// A file cut and grown back over and over while its CRC is taken.
+	WriteTestFile("flap.bin", std::string(1 << 20, '\0'));
+	const uint32_t c_dwWhole = GetFileCRC32("flap.bin");
+	ASSERT_NE(c_dwWhole, 0u);
+	constexpr int c_iRounds = 400;
+	std::thread kCutter([] {
+		for (int i = 0; i < c_iRounds; ++i)
+		{
+			std::error_code ec;
+			std::filesystem::resize_file("flap.bin", 0, ec);
+			std::filesystem::resize_file("flap.bin", 1 << 20, ec);
+		}
+	});
+	CaptureStderr();
+	for (int i = 0; i < c_iRounds; ++i)
+	{
+		const uint32_t c_dwCRC = GetFileCRC32("flap.bin");
+		EXPECT_TRUE(c_dwCRC == c_dwWhole || c_dwCRC == 0) << c_dwCRC;
+	}
+	kCutter.join();
+	// A read the cut caught names the file (a file found empty is 0 with no line).
+	const std::string c_strCrcErr = GetCapturedStderr();
+	EXPECT_EQ(c_strCrcErr.find("GetFileCRC32 - flap.bin: ") == std::string::npos, c_strCrcErr.empty()) << c_strCrcErr;
 }

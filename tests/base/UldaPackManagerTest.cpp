@@ -296,7 +296,7 @@ TEST_F(CUldaPackManagerTest, PackListCases)
 		{"empty list", "", true, 0, "FATAL ERROR! File is empty: pack/Index", nullptr, "r.txt"},
 		{"blank lines between the pairs", "PACK\n\n*\n \r\netc\n\n", true, 1, nullptr, "etc/t.dds", nullptr},
 		{"blank first line", "\nPACK\n*\netc\n", false, 0, "Pack/Index has invalid syntax", nullptr, "etc/a.txt"},
-		{"missing archive", "PACK\n*\nnothing\n*\netc\n", true, 1, nullptr, "etc/a.txt", nullptr},
+		{"missing archive", "PACK\n*\nnothing\n*\netc\n", true, 1, "pack/nothing.pck: Pack file does not exist (listed in pack/Index)", "etc/a.txt", nullptr},
 		{"name leaving the folder", "PACK\n*\n../pack/etc\n", true, 1, "Pack/Index: refused archive name ../pack/etc", "r.txt", "etc/a.txt"},
 		{"no list", nullptr, true, 0, "FATAL ERROR! File not exist: pack/Index", nullptr, "r.txt"},
 	};

@@ -37,7 +37,14 @@ class Handler:
 		CallParts(self.parts, "Update")
 
 	def Render(self):
-		CallParts(self.parts, "Render")
+		# The frame counts even when a part raises (its error is written each frame): a frame
+		# limit still ends the run.
+		try:
+			CallParts(self.parts, "Render")
+		finally:
+			self.CountFrame()
+
+	def CountFrame(self):
 		self.frames += 1
 		# A screenshot asked for now is taken by a later frame: the parts hear of the end early.
 		if self.frameLimit and self.frames == max(1, self.frameLimit - 3):

@@ -163,6 +163,19 @@ namespace platform
 			s_kWeb.pkSink->OnPageLoaded(c_szUri ? c_szUri : "");
 		}
 
+		// A load that is stopped on purpose (a refused navigation, a cancelled download, a new
+		// load) is no failure of the page.
+		gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* szFailingUri, GError* pkError, gpointer)
+		{
+			if (!s_kWeb.pkSink || !pkError)
+				return FALSE;
+			if (pkError->domain == WEBKIT_POLICY_ERROR || g_error_matches(pkError, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+			    g_error_matches(pkError, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+				return FALSE;
+			s_kWeb.pkSink->OnPageFailed(szFailingUri ? szFailingUri : "", pkError->message ? pkError->message : "");
+			return FALSE;
+		}
+
 		gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
 		{
 			return TRUE;	// no context menu
@@ -242,6 +255,7 @@ namespace platform
 			g_signal_connect(s_kWeb.pkView, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
 			g_signal_connect(s_kWeb.pkView, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
 			g_signal_connect(s_kWeb.pkView, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+			g_signal_connect(s_kWeb.pkView, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
 
 			s_kWeb.pkWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
 			gtk_window_set_title(GTK_WINDOW(s_kWeb.pkWindow), "k4WebBrowser");

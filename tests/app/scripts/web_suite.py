@@ -84,6 +84,9 @@ def Show(address, rect):
 def Run(verb, words):
 	if verb == "show":
 		Show(SITE + words[0], Rect(words[1:]))
+	elif verb == "address":
+		# A whole address (another port of the site's host).
+		Show(words[0], Rect(words[1:]))
 	elif verb == "raw":
 		# An address without "://": the page shows, but its site is none.
 		Show(SITE.replace("://", ":") + words[0], Rect(words[1:]))
