@@ -101,6 +101,12 @@ void CActorInstance::Initialize()
 	m_dwVirtualID = 0;
 	m_dwLastAttackerVID = 0;
 	m_pEventHandler = nullptr;
+	// A pooled character comes back as another VID: it must not report its launches to the
+	// handler of the player it was, nor aim at that player's targets.
+	m_pFlyEventHandler = nullptr;
+	ClearFlyTarget();
+	for (uint32_t& rdw : m_adwPartItemID)
+		rdw = 0;
 	m_kPhysics.Initialize();
 	m_pkAttributeInstance = nullptr;
 	m_kFishingEffectPosition = SVector3(0.0f, 0.0f, 0.0f);

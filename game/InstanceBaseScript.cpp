@@ -19,6 +19,7 @@ void CInstanceBase::Revive()
 	m_isGoing = 0;
 	m_pkActor->SetResistKnockBack(false);
 	m_pkActor->ResetPush();
+	m_pkActor->SetStun(false);
 	m_pkActor->SetStunAffect(false);
 	m_pkActor->SetSleepAffect(false);
 	m_pkActor->SetCollisionDisabled(false);

@@ -538,6 +538,20 @@ TEST_F(CGameCharactersTest, StunAndDeathByCharacterAndDuelState)
 	EXPECT_TRUE(Character(MAIN_VID)->IsDead());
 }
 
+// The server's stun ends with the revival: the revived character can act and move again.
+TEST_F(CGameCharactersTest, ARevivedCharacterIsNoLongerStunned)
+{
+	Feed(fake::CharacterAdd(Monster(10, 300)));
+	Feed(fake::Stun(10));
+	CActorInstance& rkActor = Character(10)->GetActorInstanceRef();
+	ASSERT_TRUE(rkActor.IsStun());
+	EXPECT_TRUE(rkActor.IsUnableToMove());
+	Character(10)->Revive();
+	EXPECT_FALSE(rkActor.IsStun());
+	EXPECT_TRUE(rkActor.IsUsingSkillOrKnockDown()) << "it can act";
+	EXPECT_FALSE(rkActor.IsUnableToMove());
+}
+
 // The main character's death packet: the character dies first, then the player's reset finds
 // it dead and switches its toggle skills off at once; another character's death leaves them on.
 TEST_F(CGameCharactersTest, TheMainCharactersDeathSwitchesItsTogglesOff)

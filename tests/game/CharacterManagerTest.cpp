@@ -2,7 +2,8 @@
 // walk, fading beside a live instance of the same VID, far removal, the display limit, the
 // pick and its select mark, the draw order, the point effects, the game-master tools, the push
 // against buildings, the seams it answers, and the instances that leave the map while they are
-// main, selected or picked.
+// main, selected or picked, and the pooled instance that comes back without its last life's aim.
+#include "actor/FlyEventHandler.h"
 #include "actor/ObjectManager.h"
 #include "base/Profiler.h"
 #include "effect/EffectCategory.h"
@@ -148,6 +149,31 @@ TEST(CharacterManager, ASecondCreationOfALiveVIDIsRefusedAndAFailedBuildGoesBack
 	CInstanceBase* pkMain = kWorld.Manager().CreateInstance(kRecord);
 	ASSERT_TRUE(pkMain);
 	EXPECT_EQ(kWorld.Manager().GetSelectedInstancePtr(), pkMain);
+}
+
+TEST(CharacterManager, AnInstanceBackFromThePoolForgetsThePlayersFlyHandlerAndTargets)
+{
+	CCharacterWorld kWorld;
+	K4_NEED_CHARACTER_SAMPLE(kWorld);
+	CInstanceBase* pkMain = CreateMain(kWorld, 3);
+	ASSERT_TRUE(pkMain);
+	// The player's bow handler and an aim, as a bow attack leaves them on the main actor.
+	IFlyEventHandler kBowHandler;
+	CActorInstance&  rkActor = pkMain->GetActorInstanceRef();
+	rkActor.SetFlyEventHandler(&kBowHandler);
+	rkActor.AddFlyTarget(CFlyTarget(SVector3(500.0f, -600.0f, 10.0f)));
+	rkActor.AddFlyTarget(CFlyTarget(SVector3(700.0f, -600.0f, 10.0f)));
+	kWorld.Manager().DeleteCharacterInstance(3);
+
+	// The same object comes back from the pool as a monster: its launches are its own.
+	CInstanceBase* pkWolf = Create(kWorld, 9, 0, 0);
+	ASSERT_EQ(pkWolf, pkMain) << "the pool hands back the instance just freed";
+	CActorInstance& rkWolf = pkWolf->GetActorInstanceRef();
+	EXPECT_EQ(rkWolf.GetFlyEventHandler(), nullptr);
+	const SVector3 c_kAim = rkWolf.GetFlyTargetPosition();
+	EXPECT_TRUE(c_kAim.x == 0.0f && c_kAim.y == 0.0f && c_kAim.z == 0.0f) << "no aim of the player's is left";
+	rkWolf.AddFlyTarget(CFlyTarget(SVector3(1.0f, 2.0f, 3.0f)));
+	EXPECT_EQ(rkWolf.GetFlyTargetPosition().x, 1.0f) << "its first aim is its own, not one queued behind the old";
 }
 
 TEST(CharacterManager, LookupByVIDByNameAndTheOrderedWalk)
