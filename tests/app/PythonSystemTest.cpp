@@ -856,4 +856,5 @@ TEST_F(PythonSystemTest, TheOutlineSettingReachesTheTextTails)
 		EXPECT_EQ(c_pkTail->pTextInstance->IsOutline(), c_bOutline) << c_bOutline;
 		kTails.Clear();
 	}
+	CGraphicTextInstance::DestroyPool();
 }

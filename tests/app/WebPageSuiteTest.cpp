@@ -49,9 +49,9 @@ namespace
 	}
 
 	// Polls until the condition holds (a bound for a stuck client, not a measurement).
-	bool WaitUntil(const std::function<bool()>& c_rkDone)
+	bool WaitUntil(const std::function<bool()>& c_rkDone, int iTries = 400)
 	{
-		for (int i = 0; i < 400; ++i)
+		for (int i = 0; i < iTries; ++i)
 		{
 			if (c_rkDone())
 				return true;
@@ -399,7 +399,8 @@ TEST(WebPageSuite, TheClientsPageStaysOnItsSiteInTheTestsOwnDisplay)
 		<< ReadText("syserr.txt");
 	EXPECT_EQ(kRun.Command("hide").substr(0, 7), "page=0 ");
 	EXPECT_EQ(kRun.Command("address http://127.0.0.1:" + std::to_string(c_iSilentPort) + "/news " + RectWords(c_aiRect)).substr(0, 7), "page=1 ");
-	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page has not answered within 10000 ms: http://127.0.0.1\n") != std::string::npos; }))
+	// The client counts its 10 s in frames of its own clock; a sanitized build draws them slowly.
+	EXPECT_TRUE(WaitUntil([] { return ReadText("syserr.txt").find("WebBrowser: the web page has not answered within 10000 ms: http://127.0.0.1\n") != std::string::npos; }, 3600))
 		<< ReadText("syserr.txt");
 	platform::CloseSocket(c_hSilent);
 
