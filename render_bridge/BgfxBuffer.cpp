@@ -340,33 +340,30 @@ bool SBgfxBufferObject::IsMirrorReleasedForDraw() const
 	return true;
 }
 
-namespace
+uint32_t Bgfx::LargestIndex(const uint8_t* c_pby, uint32_t uCount, uint32_t uIndexSize)
 {
-	uint32_t LargestIndex(const uint8_t* c_pby, uint32_t uCount, uint32_t uIndexSize)
+	uint32_t m = 0;
+	for (uint32_t i = 0; i < uCount; ++i)
 	{
-		uint32_t m = 0;
-		for (uint32_t i = 0; i < uCount; ++i)
+		uint32_t v = 0;
+		if (uIndexSize == 4)
+			std::memcpy(&v, c_pby + size_t(i) * 4, 4);
+		else
 		{
-			uint32_t v = 0;
-			if (uIndexSize == 4)
-				std::memcpy(&v, c_pby + size_t(i) * 4, 4);
-			else
-			{
-				uint16_t w;
-				std::memcpy(&w, c_pby + size_t(i) * 2, 2);
-				v = w;
-			}
-			m = std::max(m, v);
+			uint16_t w;
+			std::memcpy(&w, c_pby + size_t(i) * 2, 2);
+			v = w;
 		}
-		return m;
+		m = std::max(m, v);
 	}
+	return m;
 }
 
 void SBgfxBufferObject::LearnMaxIndex()
 {
 	if (!m_bIsIndex || m_bMaxIndexKnown || m_bMirrorReleased || (m_uStride != 2 && m_uStride != 4))
 		return;
-	m_uMaxIndex = LargestIndex(m_vecMirror.data(), uint32_t(m_vecMirror.size() / m_uStride), m_uStride);
+	m_uMaxIndex = Bgfx::LargestIndex(m_vecMirror.data(), uint32_t(m_vecMirror.size() / m_uStride), m_uStride);
 	m_bMaxIndexKnown = true;
 }
 
@@ -381,7 +378,7 @@ bool SBgfxBufferObject::IndicesBelow(uint32_t uFirst, uint32_t uCount, uint32_t 
 			return m_akRanges[i].uMax < uLimit;
 	if (m_bMirrorReleased || (m_uStride != 2 && m_uStride != 4) || (uint64_t(uFirst) + uCount) * m_uStride > m_vecMirror.size())
 		return false;	// nothing left to look at: not drawn
-	const uint32_t uMax = LargestIndex(m_vecMirror.data() + size_t(uFirst) * m_uStride, uCount, m_uStride);
+	const uint32_t uMax = Bgfx::LargestIndex(m_vecMirror.data() + size_t(uFirst) * m_uStride, uCount, m_uStride);
 	m_akRanges[m_uRangeNext++ % 4] = SIndexRange{uFirst, uCount, uMax};
 	m_uRangeCount = std::min<uint32_t>(m_uRangeCount + 1, 4);
 	return uMax < uLimit;

@@ -62,4 +62,7 @@ namespace Bgfx
 {
 	inline SBgfxBufferObject*       Obj(SBgfxBuffer* p)       { return static_cast<SBgfxBufferObject*>(p); }
 	inline const SBgfxBufferObject* Obj(const SBgfxBuffer* p) { return static_cast<const SBgfxBufferObject*>(p); }
+
+	// The largest of uCount indices of uIndexSize bytes (2 or 4) at c_pby.
+	uint32_t LargestIndex(const uint8_t* c_pby, uint32_t uCount, uint32_t uIndexSize);
 }

@@ -24,25 +24,6 @@ namespace Bgfx
 			return qwBytes == 0 || *puOut != 0;
 		}
 
-		uint32_t MaxIndexOf(const uint8_t* c_p, uint32_t uCount, uint32_t uSize)
-		{
-			uint32_t m = 0;
-			for (uint32_t i = 0; i < uCount; ++i)
-			{
-				uint32_t v = 0;
-				if (uSize == 4)
-					std::memcpy(&v, c_p + size_t(i) * 4, 4);
-				else
-				{
-					uint16_t w;
-					std::memcpy(&w, c_p + size_t(i) * 2, 2);
-					v = w;
-				}
-				m = std::max(m, v);
-			}
-			return m;
-		}
-
 		// A draw from a copy-on-record buffer becomes a user-pointer draw of a copy of its range.
 		void ConvertCopyOnRecord(const SXlatDrawCommand& c, CFrameArena& rkArena, SXlatSlotDraw* d)
 		{
@@ -77,7 +58,7 @@ namespace Bgfx
 			    (uint64_t(c.uStartIndex) + qwIndices) * uIndexSize > ib->m_vecMirror.size())
 				return;
 			const uint8_t* c_pIdx = ib->m_vecMirror.data() + size_t(c.uStartIndex) * uIndexSize;
-			const uint64_t m = MaxIndexOf(c_pIdx, uint32_t(qwIndices), uIndexSize);
+			const uint64_t m = Bgfx::LargestIndex(c_pIdx, uint32_t(qwIndices), uIndexSize);
 			const uint64_t qwStart = uint64_t(c.uBaseVertex) * qwStride, qwBytes = (m + 1) * qwStride;
 			if (qwStart + qwBytes > qwMirror)
 				return;

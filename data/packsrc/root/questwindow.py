@@ -221,6 +221,11 @@ class QuestWindow:
 		grpImage.Render(self.icons[icon])
 
 	def Close(self):
+		self.ReleaseDrawn()
+		event.ClearEventSet(self.index)
+
+	# The press area, the texts and the icons the box made.
+	def ReleaseDrawn(self):
 		if self.area:
 			self.area.Destroy()
 			self.area = None
@@ -230,7 +235,6 @@ class QuestWindow:
 		for image in self.icons.values():
 			grpImage.Delete(image)
 		self.icons = {}
-		event.ClearEventSet(self.index)
 
 # The quest list alone (Q in the game while no quest box is open): the list's bar at the box's
 # place, over the game, its close button or Q again hiding it.
@@ -266,15 +270,7 @@ class QuestList(QuestWindow):
 		self.RenderList(self.y, self.EMPTY)
 
 	def Close(self):
-		if self.area:
-			self.area.Destroy()
-			self.area = None
-		for text in self.texts:
-			grpText.Destroy(text)
-		self.texts = []
-		for image in self.icons.values():
-			grpImage.Delete(image)
-		self.icons = {}
+		self.ReleaseDrawn()
 
 # The quest list as lines of text (the sample flow prints it).
 def QuestListLines():
