@@ -198,15 +198,28 @@ std::string BuildDeviceInfoText(const SDeviceInfoSources& c_rkSources)
 	return strText;
 }
 
+namespace
+{
+	// The text is built once from the sources; new sources drop it, so the next call builds again.
+	std::mutex  s_kDeviceTextLock;
+	std::string s_strDeviceText;
+	bool        s_bDeviceTextBuilt = false;
+}
+
 void SetDeviceInfoSources(const SDeviceInfoSources& c_rkSources)
 {
-	Sources() = c_rkSources;
+	std::lock_guard<std::mutex> kLock(s_kDeviceTextLock);
+	Sources()          = c_rkSources;
+	s_bDeviceTextBuilt = false;
 }
 
 const std::string& GetDeviceInfoText()
 {
-	static std::once_flag s_kOnce;
-	static std::string    s_strText;
-	std::call_once(s_kOnce, [] { s_strText = BuildDeviceInfoText(Sources()); });
-	return s_strText;
+	std::lock_guard<std::mutex> kLock(s_kDeviceTextLock);
+	if (!s_bDeviceTextBuilt)
+	{
+		s_strDeviceText    = BuildDeviceInfoText(Sources());
+		s_bDeviceTextBuilt = true;
+	}
+	return s_strDeviceText;
 }

@@ -36,5 +36,5 @@ SSmbiosStrings ParseSmbiosTable(const uint8_t* c_pbData, size_t uSize);
 void LimitDeviceInfoText(std::string& rstrText);
 
 std::string        BuildDeviceInfoText(const SDeviceInfoSources& c_rkSources);	// not cached
-const std::string& GetDeviceInfoText();								// built on the first call, thread-safe
-void               SetDeviceInfoSources(const SDeviceInfoSources& c_rkSources);	// before the first GetDeviceInfoText
+const std::string& GetDeviceInfoText();								// built on the first call after the sources were set, thread-safe
+void               SetDeviceInfoSources(const SDeviceInfoSources& c_rkSources);	// the next GetDeviceInfoText builds from these

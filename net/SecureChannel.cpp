@@ -44,6 +44,12 @@ void SetHelloBuildConstant(uint32_t dwBuild)
 	s_bBuildConstantSet = true;
 }
 
+void ResetHelloBuildConstant()
+{
+	s_dwBuildConstant   = SECURE_DEFAULT_BUILD_CONSTANT;
+	s_bBuildConstantSet = false;
+}
+
 uint32_t GetHelloBuildConstant()
 {
 	uint32_t dwBuild = 0;

@@ -33,6 +33,7 @@ void     SetServerPublicKey(const uint8_t (&c_rabKey)[SECURE_KEY_SIZE]);
 void     GetServerPublicKey(uint8_t (&rabKeyOut)[SECURE_KEY_SIZE]);
 void     ResetServerPublicKey();					// back to the key source's value
 void     SetHelloBuildConstant(uint32_t dwBuild);
+void     ResetHelloBuildConstant();					// back to the key file's line or the default
 uint32_t GetHelloBuildConstant();
 
 class CSecureChannel

@@ -419,7 +419,7 @@ TEST(NetworkStream, BuildConstantIsASetting)
 			EXPECT_FALSE(k.kClient.Has("remote"));
 			EXPECT_EQ(k.kServer.GetError(), "bad hello");
 		}
-		SetHelloBuildConstant(SECURE_DEFAULT_BUILD_CONSTANT);
+		ResetHelloBuildConstant();
 	}
 }
 

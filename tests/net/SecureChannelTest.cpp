@@ -260,7 +260,7 @@ TEST(SecureChannelSettings, KeyAndBuildConstantAreSettings)
 	EXPECT_EQ(GetHelloBuildConstant(), uint32_t(SECURE_DEFAULT_BUILD_CONSTANT));
 	SetHelloBuildConstant(99);
 	EXPECT_EQ(GetHelloBuildConstant(), 99u);
-	SetHelloBuildConstant(SECURE_DEFAULT_BUILD_CONSTANT);
+	ResetHelloBuildConstant();
 }
 
 // The key file's "server" and "hellobuild" lines are the channel's defaults; a setter wins over
@@ -284,6 +284,7 @@ TEST(SecureChannelSettings, KeyFileLinesAreTheDefaultsAndSettersWin)
 	SetPackKeySource(&kRead);
 
 	ResetServerPublicKey();
+	ResetHelloBuildConstant();
 	uint8_t abKey[32];
 	GetServerPublicKey(abKey);
 	EXPECT_EQ(std::memcmp(abKey, kKeys.abyServerKey, 32), 0);

@@ -809,7 +809,7 @@ TEST(TestServerLoginFlow, TheKeyFilesHelloBuildIsExpected)
 		while (std::fgets(szLine, sizeof(szLine), pkPipe))
 			strOutput += szLine;
 		pclose(pkPipe);
-		SetHelloBuildConstant(SECURE_DEFAULT_BUILD_CONSTANT);
+		ResetHelloBuildConstant();
 		ResetServerPublicKey();
 		EXPECT_EQ(strOutput.find("bad hello") != std::string::npos, !c_bMatch) << strOutput;
 	}

@@ -5,6 +5,7 @@
 
 #include "stream/NetworkSettings.h"
 #include "stream/PythonNetworkStream.h"
+#include "base/Locale.h"
 #include "base/Timer.h"
 #include "game/PythonPlayer.h"
 #include "net/AccountConnector.h"
@@ -347,6 +348,7 @@ TEST(GameStreamSenders, AFullBufferTakesNothingOfTheRecord)
 
 TEST(GameStreamReports, MainCharacterSendsTheReportsByConsent)
 {
+	ResetLocaleState();	// the report's header follows the locale, which other cases change
 	SDeviceInfoSources kSources;
 	kSources.strRoot         = "devroot";
 	kSources.fnProcessorName = [] { return std::string("Test CPU"); };
@@ -376,6 +378,7 @@ TEST(GameStreamReports, MainCharacterSendsTheReportsByConsent)
 	t.Feed(fake::Phase(4));
 	t.Feed(fake::MainCharacter(1, 1, "x", 0, 0, 1, 0));
 	EXPECT_EQ(t.Sent().size(), 67u + 513u) << "consent 0: two reports";
+	SetDeviceInfoSources(SDeviceInfoSources());
 }
 
 TEST(GameStreamSettings, ReleaseAndTableSettingsHaveSettersAndParsers)
@@ -398,6 +401,7 @@ TEST(GameStreamSettings, ReleaseAndTableSettingsHaveSettersAndParsers)
 	EXPECT_EQ(kRows[0].strImageKey, "srvlogo");
 	SetAccountPortList({1, 2});
 	EXPECT_EQ(GetAccountPortList(), (std::vector<uint16_t>{1, 2}));
+	SetAccountPortList(std::vector<uint16_t>(10, 12142));
 }
 
 // Direct entry to a slot's server: the login and selection script steps are left out, Select

@@ -2,9 +2,12 @@
 #include "stream/PythonNetworkStream.h"
 
 #include "base/UldaPackManager.h"
+#include "platform/File.h"
+#include "platform/Spawn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -23,6 +26,16 @@ namespace
 	}
 
 	using TWords = std::vector<std::string>;
+
+	// Set in the child the case below starts of this program.
+	const char c_szNoPacksChild[] = "K4_INSULT_LIST_NO_PACKS_CHILD";
+
+	bool ReadsNothingWithoutAPackManager()
+	{
+		CPythonNetworkStream kStream;
+		WriteText("insult.txt", "first\nsecond");
+		return !CUldaPackManager::IsInstance() && !kStream.LoadInsultList("insult.txt") && kStream.GetInsultList().empty();
+	}
 }
 
 TEST(InsultList, EveryNonEmptyLineBecomesAWord)
@@ -53,11 +66,19 @@ TEST(InsultList, EveryNonEmptyLineBecomesAWord)
 
 TEST(InsultList, UnreadableFileKeepsTheCurrentList)
 {
+	if (std::getenv(c_szNoPacksChild))
+		platform::ExitProcessNow(ReadsNothingWithoutAPackManager() ? 0 : 1);
+	// Without a pack manager nothing is read. The script host of this program publishes one for
+	// the rest of the process once a case ran a script, so a fresh start of the program shows it.
+	setenv(c_szNoPacksChild, "1", 1);
+	const int c_iChild = platform::SpawnProgram(platform::GetExecutablePath(),
+		{"k4_stream_tests", "--gtest_filter=InsultList.UnreadableFileKeepsTheCurrentList"});
+	unsetenv(c_szNoPacksChild);
+	ASSERT_GT(c_iChild, 0);
+	EXPECT_EQ(platform::WaitProgram(c_iChild), 0) << "a stream without a pack manager read the list";
+
 	CPythonNetworkStream kStream;
 	WriteText("insult.txt", "first\nsecond");
-	EXPECT_FALSE(kStream.LoadInsultList("insult.txt"));	// no pack manager yet
-	EXPECT_TRUE(kStream.GetInsultList().empty());
-
 	CUldaPackManager kPacks;
 	ASSERT_TRUE(kStream.LoadInsultList("insult.txt"));
 	for (const char* c_szName : {"missing.txt", "../insult.txt", "/etc/passwd", ""})
