@@ -30,18 +30,21 @@ namespace
 		return CTimer::IsInstance() ? CTimer::Instance().GetMilliseconds() : ElapsedMSec();
 	}
 
-	// One clock for all actors; the first line always goes out.
+	// One clock for all actors; the first line always goes out, and the first on a clock started
+	// or set back since (the time kept is of the clock before).
 	struct SLogGate
 	{
-		bool     isUsed = false;
-		uint32_t dwTime = 0;
+		bool     isUsed       = false;
+		uint32_t dwTime       = 0;
+		uint32_t dwGeneration = 0;
 
 		bool Pass(uint32_t dwNow, int32_t iPeriod)
 		{
-			if (isUsed && int32_t(dwNow - dwTime) < iPeriod)
+			if (isUsed && dwGeneration == CTimer::GetGeneration() && int32_t(dwNow - dwTime) < iPeriod)
 				return false;
-			isUsed = true;
-			dwTime = dwNow;
+			isUsed       = true;
+			dwTime       = dwNow;
+			dwGeneration = CTimer::GetGeneration();
 			return true;
 		}
 	};

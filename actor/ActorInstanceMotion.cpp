@@ -31,17 +31,20 @@ namespace
 	public:
 		bool Allow()
 		{
+			// A clock started or set back since the last line begins a new period.
 			const uint32_t c_dwNow = NowMs();
-			if (m_isStarted && int32_t(c_dwNow - m_dwLast) < 2000)
+			if (m_isStarted && m_dwGeneration == CTimer::GetGeneration() && int32_t(c_dwNow - m_dwLast) < 2000)
 				return false;
-			m_isStarted = true;
-			m_dwLast = c_dwNow;
+			m_isStarted    = true;
+			m_dwLast       = c_dwNow;
+			m_dwGeneration = CTimer::GetGeneration();
 			return true;
 		}
 
 	private:
-		bool     m_isStarted = false;
-		uint32_t m_dwLast    = 0;
+		bool     m_isStarted    = false;
+		uint32_t m_dwLast       = 0;
+		uint32_t m_dwGeneration = 0;
 	};
 	CLogThrottle s_kRefuseLog;
 	CLogThrottle s_kOverstayLog;

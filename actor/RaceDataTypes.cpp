@@ -4,6 +4,7 @@
 #include "base/TextFileLoader.h"
 #include "effect/EffectManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,12 +73,12 @@ namespace NRaceData
 		if (!rkLoader.GetTokenDoubleWord("attachingdatacount", &dwCount))
 			return false;
 		ClearAttachingData(*pkVector);
-		// Each element is a child group of its own: a count beyond the children fails as the
-		// first missing child would, before anything is sized by it.
-		if (dwCount > rkLoader.GetChildNodeCount())
-			return false;
-		pkVector->resize(dwCount);
-		for (uint32_t i = 0; i < dwCount; ++i)
+		// Each element is a child group of its own: a count above the children sizes nothing
+		// beyond them; those that exist are read and kept, and the load reports the missing ones.
+		const uint32_t c_dwChildren = uint32_t(rkLoader.GetChildNodeCount());
+		const uint32_t c_dwRecords  = std::min(dwCount, c_dwChildren);
+		pkVector->resize(c_dwRecords);
+		for (uint32_t i = 0; i < c_dwRecords; ++i)
 		{
 			if (!EnterNumbered(rkLoader, "attachingdata", i))
 				return false;
@@ -112,7 +113,7 @@ namespace NRaceData
 					break;
 			}
 		}
-		return true;
+		return dwCount <= c_dwChildren;
 	}
 
 	bool LoadCollisionData(CTextFileLoader& rkLoader, SCollisionData* pkData)
@@ -123,10 +124,10 @@ namespace NRaceData
 		if (!rkLoader.GetTokenDoubleWord("spheredatacount", &dwCount))
 			return false;
 		pkData->SphereDataVector.clear();
-		if (dwCount > rkLoader.GetChildNodeCount())
-			return false;
-		pkData->SphereDataVector.resize(dwCount);
-		for (uint32_t i = 0; i < dwCount; ++i)
+		const uint32_t c_dwChildren = uint32_t(rkLoader.GetChildNodeCount());
+		const uint32_t c_dwRecords  = std::min(dwCount, c_dwChildren);
+		pkData->SphereDataVector.resize(c_dwRecords);
+		for (uint32_t i = 0; i < c_dwRecords; ++i)
 		{
 			if (!EnterNumbered(rkLoader, "spheredata", i))
 				return false;
@@ -139,7 +140,7 @@ namespace NRaceData
 				return false;
 			rkSphere.m_v3Center = ToVector(afPosition);
 		}
-		return true;
+		return dwCount <= c_dwChildren;
 	}
 
 	bool LoadEffectData(CTextFileLoader& rkLoader, SAttachingEffectData* pkData)
@@ -191,10 +192,10 @@ namespace NRaceData
 			return LoadHitData(rkLoader, &pkData->HitDataContainer[0]);
 		}
 		// The hit data are the group's first children, whatever their names.
-		if (dwCount > rkLoader.GetChildNodeCount())
-			return false;
-		pkData->HitDataContainer.resize(dwCount);
-		for (uint32_t i = 0; i < dwCount; ++i)
+		const uint32_t c_dwChildren = uint32_t(rkLoader.GetChildNodeCount());
+		const uint32_t c_dwRecords  = std::min(dwCount, c_dwChildren);
+		pkData->HitDataContainer.resize(c_dwRecords);
+		for (uint32_t i = 0; i < c_dwRecords; ++i)
 		{
 			if (!rkLoader.SetChildNodeByIndex(i))
 				return false;
@@ -202,7 +203,7 @@ namespace NRaceData
 			if (!LoadHitData(rkLoader, &pkData->HitDataContainer[i]))
 				return false;
 		}
-		return true;
+		return dwCount <= c_dwChildren;
 	}
 
 	bool LoadHitData(CTextFileLoader& rkLoader, SHitData* pkData)

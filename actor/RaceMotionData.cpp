@@ -4,6 +4,8 @@
 #include "base/Pool.h"
 #include "base/TextFileLoader.h"
 
+#include <algorithm>
+
 namespace
 {
 	CDynamicPool<CRaceMotionData>& GetPool()
@@ -178,12 +180,13 @@ bool CRaceMotionData::__LoadMotionEventData(CTextFileLoader& rkLoader)
 	if (!rkLoader.GetTokenDoubleWord("motioneventdatacount", &dwCount))
 		return true;
 	m_MotionEventDataVector.clear();
-	// Every event is a child group: a count beyond the children fails as a missing child does,
-	// before the list is sized by it.
-	if (dwCount > rkLoader.GetChildNodeCount())
-		return false;
-	m_MotionEventDataVector.reserve(dwCount);
-	for (uint32_t j = 0; j < dwCount; ++j)
+	// Every event is a child group: a count above the children (two billion in a damaged file)
+	// sizes nothing beyond them; the events that exist are read and kept, and the load reports
+	// the missing ones.
+	const uint32_t c_dwChildren = uint32_t(rkLoader.GetChildNodeCount());
+	const uint32_t c_dwRecords  = std::min(dwCount, c_dwChildren);
+	m_MotionEventDataVector.reserve(c_dwRecords);
+	for (uint32_t j = 0; j < c_dwRecords; ++j)
 	{
 		if (!rkLoader.SetChildNodeNumbered("event", j))
 			return false;
@@ -205,7 +208,7 @@ bool CRaceMotionData::__LoadMotionEventData(CTextFileLoader& rkLoader)
 			return false;
 		pkKept->iStartingFrame = NMotionEvent::StartingFrameOfTime(pkKept->fStartingTime);
 	}
-	return true;
+	return dwCount <= c_dwChildren;
 }
 
 void CRaceMotionData::__LoadSoundScript(const std::string& c_rstrMotionDataFileName)

@@ -121,13 +121,19 @@ const std::vector<uint8_t>* LoadFontFileBytes(const char* c_szPath)
 		return nullptr;
 	if (!MemoryFace().strName.empty() && c_szPath == c_szMemoryPrefix + MemoryFace().strName)
 		return &MemoryFace().kBytes;	// never cached: the next face replaces it
-	auto it = s_kCache.find(c_szPath);
+	// A relative file name names a file of the current folder: the bytes are kept under that
+	// folder, so a later folder's file of the same name is read anew.
+	const size_t uPrefix = sizeof(c_szPackPrefix) - 1;
+	const bool   c_bPack = std::string_view(c_szPath).substr(0, uPrefix) == c_szPackPrefix;
+	std::string  strKey  = c_szPath;
+	if (!c_bPack && c_szPath[0] != '/')
+		strKey = platform::GetCurrentDirectory() + "/" + strKey;
+	auto it = s_kCache.find(strKey);
 	if (it != s_kCache.end())
 		return &it->second;
 
 	std::vector<uint8_t> kBytes;
-	const size_t uPrefix = sizeof(c_szPackPrefix) - 1;
-	if (std::string_view(c_szPath).substr(0, uPrefix) == c_szPackPrefix)
+	if (c_bPack)
 	{
 		if (!CUldaPackManager::IsInstance())
 			return nullptr;
@@ -140,7 +146,7 @@ const std::vector<uint8_t>* LoadFontFileBytes(const char* c_szPath)
 	}
 	else if (!platform::ReadWholeFile(c_szPath, kBytes, FONT_FILE_MAX_SIZE))
 		return nullptr;
-	return &s_kCache.emplace(c_szPath, std::move(kBytes)).first->second;
+	return &s_kCache.emplace(std::move(strKey), std::move(kBytes)).first->second;
 }
 
 bool IsFontFaceAvailable(const char* c_szFaceName, uint32_t dwCodePage)

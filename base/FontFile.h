@@ -13,8 +13,8 @@ bool ResolveFontFacePath(const char* c_szFaceName, std::string& rstrPath, int* p
 // An installed font whose family names hold the face name (UTF-8), ignoring letter case; with
 // bBold a bold face of the family is preferred.
 bool FindInstalledFontFile(const char* c_szFaceName, bool bBold, std::string& rstrPath, int* piFaceIndex = nullptr);
-// The bytes of a font file, read once per path and kept for the whole run; null when it cannot
-// be read (nothing is kept then). Paths from ResolveFontFacePath.
+// The bytes of a font file, read once per path (a relative one within its folder) and kept for
+// the whole run; null when it cannot be read (nothing is kept then). Paths from ResolveFontFacePath.
 const std::vector<uint8_t>* LoadFontFileBytes(const char* c_szPath);
 
 // A face held in memory under a name of its own, for fuzzing the font readers without files:

@@ -55,9 +55,12 @@ uint32_t GetServerFrameMillisecond()
 	return s_dwFrameSample + s_dwServerTime - s_dwServerSync;
 }
 
+uint32_t CTimer::ms_dwGeneration = 0;
+
 CTimer::CTimer()
 {
 	SetTimerBase();
+	++ms_dwGeneration;
 }
 
 void CTimer::Advance()
@@ -86,6 +89,7 @@ void CTimer::SetFixedStep()
 void CTimer::ResetTime()
 {
 	m_dwCurrentTime = 0;
+	++ms_dwGeneration;
 }
 
 void CTimer::AdjustTime(uint32_t dwMilliseconds)

@@ -24,6 +24,9 @@ public:
 	void     ResetTime();				// current milliseconds back to 0
 	void     AdjustTime(uint32_t dwMilliseconds);
 	bool     IsRealTime() const { return m_bUseRealTime; }
+	// Changes whenever a clock starts or is set back: a time kept from before names no moment of
+	// the clock now running.
+	static uint32_t GetGeneration() { return ms_dwGeneration; }
 
 	uint32_t GetMilliseconds() const;
 	float    GetSeconds() const;
@@ -36,4 +39,6 @@ private:
 	float    m_fCurrentTime       = 0.0f;
 	uint32_t m_dwElapsedTime      = 0;
 	int32_t  m_index              = 0;
+
+	static uint32_t ms_dwGeneration;
 };

@@ -89,6 +89,8 @@ void CPythonPlayer::Clear()
 		rk = SQuickSlot();
 	for (int32_t& rl : m_alPoint)
 		rl = 0;
+	// The last NPC click is a time on the clock of the session being cleared: a new one starts free.
+	ms_dwLastNPCClickTime = 0;
 	m_isSanalEvrenMode = 0;
 	__ClearSkillSlots(true);
 	m_dwMovementLock = 0;

@@ -235,12 +235,13 @@ TEST_F(RaceDataTest, AttachingDataOfEveryType)
 
 TEST_F(RaceDataTest, AttachingCountsBeyondTheirGroupsFail)
 {
-	struct SCase { const char* c_szName; int iAttachingCount; int iSphereCount; const char* c_szBone; };
+	// The load fails; the entries and spheres the file does hold are kept.
+	struct SCase { const char* c_szName; int iAttachingCount; int iSphereCount; const char* c_szBone; uint32_t dwKept; size_t uSpheres; };
 	const SCase c_akCases[] = {
-		{"attaching count beyond children", 4000000, -1, "bone"},
-		{"attaching count of -1", -2, -1, "bone"},	// -2 leaves the override; see below
-		{"sphere count beyond children", -1, 100000, "bone"},
-		{"missing bone name", -1, -1, ""},
+		{"attaching count beyond children", 4000000, -1, "bone", 1, 1},
+		{"attaching count of -1", -2, -1, "bone", 1, 1},	// -2 leaves the override; see below
+		{"sphere count beyond children", -1, 100000, "bone", 1, 1},
+		{"missing bone name", -1, -1, "", 1, 0},	// fails before its collision data
 	};
 	for (const SCase& c : c_akCases)
 	{
@@ -265,6 +266,10 @@ TEST_F(RaceDataTest, AttachingCountsBeyondTheirGroupsFail)
 		CRaceData* pkRace = CRaceData::New();
 		const std::string c_strName = std::string("bad") + std::to_string(&c - c_akCases) + ".msm";
 		EXPECT_FALSE(pkRace->LoadRaceData((c_strRoot + c_strName).c_str())) << c.c_szName;
+		ASSERT_EQ(pkRace->GetAttachingDataCount(), c.dwKept) << c.c_szName;
+		const NRaceData::SAttachingData* c_pkKept = pkRace->GetAttachingDataEntry(0);
+		ASSERT_NE(c_pkKept, nullptr) << c.c_szName;
+		EXPECT_EQ(c_pkKept->pCollisionData ? c_pkKept->pCollisionData->SphereDataVector.size() : 0u, c.uSpheres) << c.c_szName;
 		CRaceData::Delete(pkRace);
 	}
 }

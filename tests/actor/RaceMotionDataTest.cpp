@@ -174,7 +174,8 @@ TEST_F(MotionDataTest, ComboLoopAndAttackingGroups)
 	pk = Load("hits.msd");
 	EXPECT_EQ(pk->GetLoopCount(), 3);
 	EXPECT_EQ(pk->GetMotionAttackDataReference().HitDataContainer.size(), 2u);
-	Load("hits_beyond.msd", false);
+	// A hit count above the hits written: the load fails and the hits that are there are kept.
+	EXPECT_EQ(Load("hits_beyond.msd", false)->GetMotionAttackDataReference().HitDataContainer.size(), 2u);
 	Load("no_type.msd", false);
 	EXPECT_EQ(Load("attackingtype.msd")->GetMotionAttackDataReference().iMotionType, 8);
 	Load("loop_no_end.msd", false);
@@ -216,8 +217,8 @@ TEST_F(MotionDataTest, EventTypesCountsAndIncompleteEvents)
 		{"type3.msd", 3, -1, true, false, 0},		// no class for type 3
 		{"type11.msd", 11, -1, true, false, 0},
 		{"type7.msd", 7, -1, true, true, 1},		// no keys of its own
-		{"count.msd", 7, 2, true, false, 0},		// a count beyond the events
-		{"hugecount.msd", 7, 2000000000, true, false, 0},
+		{"count.msd", 7, 2, true, false, 1},		// a count beyond the events: the events there are kept
+		{"hugecount.msd", 7, 2000000000, true, false, 1},
 		{"notime.msd", 8, -1, false, false, 1},	// startingtime is required
 	};
 	for (const SCase& c : c_akCases)
@@ -238,10 +239,7 @@ TEST_F(MotionDataTest, EventTypesCountsAndIncompleteEvents)
 	for (const SCase& c : c_akCases)
 	{
 		CRaceMotionData* pk = Load(c.c_szName, c.bLoads);
-		if (c.bLoads)
-		{
-			EXPECT_EQ(pk->GetMotionEvents().size(), c.uEvents) << c.c_szName;
-		}
+		EXPECT_EQ(pk->GetMotionEvents().size(), c.uEvents) << c.c_szName;
 	}
 	CRaceMotionData* pk = Load("partial.msd");
 	ASSERT_EQ(pk->GetMotionEvents().size(), 1u);

@@ -81,6 +81,8 @@ TEST(WeaponTraceAlpha, TipAlphaByAge)
 
 TEST_F(CWeaponTraceTest, PoolReusesTheLastFreedTraceCleared)
 {
+	// The created count runs over the pool's whole life; this case counts from its own start.
+	const uint32_t c_dwCreatedBefore = CWeaponTrace::GetPool().GetCreatedCount();
 	CWeaponTrace* pkTrace = BoundTrace();
 	pkTrace->UseTexture();
 	Frame(*pkTrace, 0, 0);
@@ -97,7 +99,7 @@ TEST_F(CWeaponTraceTest, PoolReusesTheLastFreedTraceCleared)
 	EXPECT_FLOAT_EQ(pkAgain->GetLength(), c_fLength);	// the length survives the reset
 	CWeaponTrace* pkNew = CWeaponTrace::New();
 	EXPECT_NE(pkNew, pkAgain);
-	EXPECT_EQ(CWeaponTrace::GetPool().GetCreatedCount(), 2u);
+	EXPECT_EQ(CWeaponTrace::GetPool().GetCreatedCount(), c_dwCreatedBefore + 2u);
 	CWeaponTrace::Delete(pkAgain);
 	CWeaponTrace::Delete(pkNew);
 	CWeaponTrace::Delete(nullptr);

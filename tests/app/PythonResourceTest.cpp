@@ -28,6 +28,8 @@ namespace
 
 TEST(PythonResource, DestroyClearsQueuedResourcesThenDeletesAll)
 {
+	s_iCleared = 0;	// the counts are the program's; this case counts its own resources
+	s_iDeleted = 0;
 	CUldaPackManager packs;
 	std::fclose(std::fopen("held.png", "wb"));
 	std::fclose(std::fopen("queued.png", "wb"));
