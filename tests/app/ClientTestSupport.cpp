@@ -3,6 +3,7 @@
 #include "base/ImageFile.h"
 #include "platform/Env.h"
 #include "platform/Spawn.h"
+#include "ui/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,58 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace client_test
 {
 	namespace
 	{
+		// The shared launcher; null before the first use and after a case finalised the interpreter.
+		std::unique_ptr<CPythonLauncher>& SharedLauncher()
+		{
+			static std::unique_ptr<CPythonLauncher> s_pkLauncher;
+			return s_pkLauncher;
+		}
+
+		unsigned s_uInterpreterStarts = 0;
+
 		class CInterpreterEnvironment : public testing::Environment
 		{
 		public:
-			void TearDown() override { FinalizeScriptInterpreter(); }
+			void TearDown() override { ReleaseInterpreter(); }
 		};
 		testing::Environment* const s_pkInterpreterEnv = testing::AddGlobalTestEnvironment(new CInterpreterEnvironment);
 	}
 
 	CPythonLauncher& Interpreter()
 	{
-		// Kept for the whole run: the interpreter outlives every object holding a script object.
-		static CPythonLauncher* s_pkLauncher = []()
+		// Kept from case to case: the interpreter outlives every object holding a script object.
+		// A case that ran a whole program finalised it; the next use starts a fresh one.
+		std::unique_ptr<CPythonLauncher>& rpkLauncher = SharedLauncher();
+		if (rpkLauncher && !Py_IsInitialized())
+			rpkLauncher.reset();
+		if (!rpkLauncher)
 		{
-			CPythonLauncher* pkLauncher = new CPythonLauncher;
-			pkLauncher->Create("");
-			return pkLauncher;
-		}();
-		return *s_pkLauncher;
+			rpkLauncher = std::make_unique<CPythonLauncher>();
+			rpkLauncher->Create("");
+			++s_uInterpreterStarts;
+		}
+		return *rpkLauncher;
+	}
+
+	unsigned InterpreterStarts()
+	{
+		return s_uInterpreterStarts;
+	}
+
+	void ReleaseInterpreter()
+	{
+		// Script objects the windows still hold go while their interpreter runs.
+		if (Py_IsInitialized() && UI::CWindowManager::IsInstance())
+			UI::CWindowManager::Instance().ReleaseScriptObjects();
+		SharedLauncher().reset();
+		FinalizeScriptInterpreter();
 	}
 
 	void WriteText(const std::string& c_strName, const std::string& c_strText)
