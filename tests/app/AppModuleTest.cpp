@@ -87,16 +87,18 @@ namespace
 	// where no window ever holds the input focus.
 	const std::string c_strHeadlessClient = std::string("SDL_VIDEODRIVER=offscreen ") + K4_CLIENT_PROGRAM;
 
-	// This program's interpreter with the client's built-in modules, registered once.
+	// This program's interpreter with the client's built-in modules, registered once for each
+	// start of it.
 	CPythonLauncher& InterpreterWithModules()
 	{
-		static CPythonLauncher& s_rkLauncher = []() -> CPythonLauncher&
+		static unsigned s_uRegisteredFor = 0;
+		CPythonLauncher& rkLauncher = Interpreter();
+		if (s_uRegisteredFor != InterpreterStarts())
 		{
-			CPythonLauncher& rkLauncher = Interpreter();
 			RegisterBuiltinModules();
-			return rkLauncher;
-		}();
-		return s_rkLauncher;
+			s_uRegisteredFor = InterpreterStarts();
+		}
+		return rkLauncher;
 	}
 
 	// repr() of what a script expression gives in __main__, or the name of what it raised.

@@ -3,6 +3,7 @@
 #include "base/ImageFile.h"
 #include "platform/Env.h"
 #include "platform/Spawn.h"
+#include "ui/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,107 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace client_test
 {
 	namespace
 	{
+		// The shared launcher; null before the first use and after a case finalised the interpreter.
+		std::unique_ptr<CPythonLauncher>& SharedLauncher()
+		{
+			static std::unique_ptr<CPythonLauncher> s_pkLauncher;
+			return s_pkLauncher;
+		}
+
+		unsigned s_uInterpreterStarts = 0;
+
+		// Every case starts with the environment the one before it started with: a case that
+		// switches the video driver or a folder for its own run leaves no trace in the next.
+		class CEnvironmentRestore : public testing::EmptyTestEventListener
+		{
+		public:
+			void OnTestStart(const testing::TestInfo&) override { m_kSaved = Current(); }
+			void OnTestEnd(const testing::TestInfo&) override
+			{
+				for (const auto& c_rkNow : Current())
+					if (m_kSaved.find(c_rkNow.first) == m_kSaved.end())
+						unsetenv(c_rkNow.first.c_str());
+				for (const auto& c_rkWas : m_kSaved)
+					setenv(c_rkWas.first.c_str(), c_rkWas.second.c_str(), 1);
+			}
+
+		private:
+			static std::map<std::string, std::string> Current()
+			{
+				std::map<std::string, std::string> kVars;
+				for (char** ppszVar = environ; ppszVar && *ppszVar; ++ppszVar)
+				{
+					const std::string c_strVar = *ppszVar;
+					const size_t      c_uAt    = c_strVar.find('=');
+					if (c_uAt != std::string::npos)
+						kVars[c_strVar.substr(0, c_uAt)] = c_strVar.substr(c_uAt + 1);
+				}
+				return kVars;
+			}
+
+			std::map<std::string, std::string> m_kSaved;
+		};
+		const bool s_bEnvironmentRestore = []()
+		{
+			testing::UnitTest::GetInstance()->listeners().Append(new CEnvironmentRestore);
+			return true;
+		}();
+
 		class CInterpreterEnvironment : public testing::Environment
 		{
 		public:
-			void TearDown() override { FinalizeScriptInterpreter(); }
+			void TearDown() override { ReleaseInterpreter(); }
 		};
 		testing::Environment* const s_pkInterpreterEnv = testing::AddGlobalTestEnvironment(new CInterpreterEnvironment);
 	}
 
 	CPythonLauncher& Interpreter()
 	{
-		// Kept for the whole run: the interpreter outlives every object holding a script object.
-		static CPythonLauncher* s_pkLauncher = []()
+		// Kept from case to case: the interpreter outlives every object holding a script object.
+		// A case that ran a whole program finalised it; the next use starts a fresh one.
+		// The mark in sys tells whether the running interpreter is the one this launcher set up
+		// (another case may have finalised it and started one of its own).
+		static const char c_szMark[] = "k4_client_test_launcher";
+		std::unique_ptr<CPythonLauncher>& rpkLauncher = SharedLauncher();
+		if (rpkLauncher && (!Py_IsInitialized() || !PySys_GetObject(c_szMark)))
 		{
-			CPythonLauncher* pkLauncher = new CPythonLauncher;
-			pkLauncher->Create("");
-			return pkLauncher;
-		}();
-		return *s_pkLauncher;
+			if (Py_IsInitialized())
+				(void)rpkLauncher.release();	// its end would finalise the interpreter another set up
+			else
+				rpkLauncher.reset();
+		}
+		if (!rpkLauncher)
+		{
+			rpkLauncher = std::make_unique<CPythonLauncher>();
+			if (rpkLauncher->Create(""))
+				PySys_SetObject(c_szMark, Py_True);
+			++s_uInterpreterStarts;
+		}
+		return *rpkLauncher;
+	}
+
+	unsigned InterpreterStarts()
+	{
+		return s_uInterpreterStarts;
+	}
+
+	void ReleaseInterpreter()
+	{
+		// Script objects the windows still hold go while their interpreter runs.
+		if (Py_IsInitialized() && UI::CWindowManager::IsInstance())
+			UI::CWindowManager::Instance().ReleaseScriptObjects();
+		SharedLauncher().reset();
+		FinalizeScriptInterpreter();
 	}
 
 	void WriteText(const std::string& c_strName, const std::string& c_strText)

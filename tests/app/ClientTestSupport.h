@@ -33,9 +33,15 @@ namespace client_test
 	bool        BuildPacks(const std::string& c_strSystemScript);
 	// The same with further files of the root archive: (name, content) pairs.
 	bool        BuildPacks(const std::string& c_strSystemScript, const std::vector<std::pair<std::string, std::string>>& c_rkFiles);
-	// The interpreter, started on first use with __main__ ready and finalised when the test
-	// program ends.
+	// The interpreter, started on first use with __main__ ready, started again on the next use
+	// after a case finalised it, and finalised when the test program ends.
 	CPythonLauncher& Interpreter();
+	// How many times Interpreter() started one: what a case put into an earlier interpreter
+	// (modules, names) is gone once this changed.
+	unsigned         InterpreterStarts();
+	// Finalises the shared interpreter (with the windows' script objects) for a case that starts
+	// one of its own; the next Interpreter() starts a fresh one.
+	void             ReleaseInterpreter();
 	// Every error line of a log except the render bridge's report of the graphics adapter, which
 	// every start writes.
 	std::string OtherErrorLines(const std::string& c_strLog);

@@ -232,6 +232,9 @@ namespace client_test
 		{
 			auto pkPacks = std::make_unique<CUldaPackManager>();
 			EXPECT_TRUE(ReadPackIndexFile("pack"));
+			// The run starts its own interpreter, as the program does, and ends it: the shared
+			// one of the other cases goes first and starts again on their next use.
+			ReleaseInterpreter();
 			auto pkApp      = std::make_unique<CPythonApplication>();
 			auto pkLauncher = std::make_unique<CPythonLauncher>();
 			auto pkSender   = std::make_unique<CPythonExceptionSender>();

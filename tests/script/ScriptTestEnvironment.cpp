@@ -22,9 +22,27 @@ namespace k4test
 			~SHost() { SetExceptionSender(nullptr); }
 		};
 
+		// The mark in sys tells whether the running interpreter is the one the host set up.
+		const char c_szHostMark[] = "k4_script_host";
+
 		SHost& Host()
 		{
-			static SHost* s_pkHost = new SHost;	// finalised by the environment below
+			// Finalised by the environment below. A case that finalised it (a whole program's
+			// run) leaves it for a fresh host on the next use; one that another launcher started
+			// is taken over (the old host's end would finalise it).
+			static SHost* s_pkHost = nullptr;
+			if (s_pkHost && (!Py_IsInitialized() || !PySys_GetObject(c_szHostMark)))
+			{
+				if (!Py_IsInitialized())
+					delete s_pkHost;
+				s_pkHost = nullptr;
+			}
+			if (!s_pkHost)
+			{
+				s_pkHost = new SHost;
+				if (Py_IsInitialized())
+					PySys_SetObject(c_szHostMark, Py_True);
+			}
 			return *s_pkHost;
 		}
 
