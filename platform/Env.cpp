@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>	// environ
 
 namespace platform
 {
@@ -25,5 +26,17 @@ namespace platform
 		if (!c_szName)
 			return false;
 		return (c_szValue ? setenv(c_szName, c_szValue, 1) : unsetenv(c_szName)) == 0;
+	}
+
+	std::map<std::string, std::string> ListEnv()
+	{
+		std::map<std::string, std::string> kVars;
+		for (char** ppszVar = environ; ppszVar && *ppszVar; ++ppszVar)
+		{
+			const char* c_pszAt = std::strchr(*ppszVar, '=');
+			if (c_pszAt)
+				kVars[std::string(*ppszVar, size_t(c_pszAt - *ppszVar))] = c_pszAt + 1;
+		}
+		return kVars;
 	}
 }

@@ -16,7 +16,6 @@
 #include <memory>
 #include <sstream>
 
-#include <unistd.h>
 
 namespace client_test
 {
@@ -36,30 +35,17 @@ namespace client_test
 		class CEnvironmentRestore : public testing::EmptyTestEventListener
 		{
 		public:
-			void OnTestStart(const testing::TestInfo&) override { m_kSaved = Current(); }
+			void OnTestStart(const testing::TestInfo&) override { m_kSaved = platform::ListEnv(); }
 			void OnTestEnd(const testing::TestInfo&) override
 			{
-				for (const auto& c_rkNow : Current())
+				for (const auto& c_rkNow : platform::ListEnv())
 					if (m_kSaved.find(c_rkNow.first) == m_kSaved.end())
-						unsetenv(c_rkNow.first.c_str());
+						platform::SetEnv(c_rkNow.first.c_str(), nullptr);
 				for (const auto& c_rkWas : m_kSaved)
-					setenv(c_rkWas.first.c_str(), c_rkWas.second.c_str(), 1);
+					platform::SetEnv(c_rkWas.first.c_str(), c_rkWas.second.c_str());
 			}
 
 		private:
-			static std::map<std::string, std::string> Current()
-			{
-				std::map<std::string, std::string> kVars;
-				for (char** ppszVar = environ; ppszVar && *ppszVar; ++ppszVar)
-				{
-					const std::string c_strVar = *ppszVar;
-					const size_t      c_uAt    = c_strVar.find('=');
-					if (c_uAt != std::string::npos)
-						kVars[c_strVar.substr(0, c_uAt)] = c_strVar.substr(c_uAt + 1);
-				}
-				return kVars;
-			}
-
 			std::map<std::string, std::string> m_kSaved;
 		};
 		const bool s_bEnvironmentRestore = []()
