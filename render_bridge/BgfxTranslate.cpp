@@ -106,25 +106,6 @@ namespace Bgfx
 			return true;
 		}
 
-		uint32_t MaxIndex(const uint8_t* c_pIndices, uint32_t uCount, bool bIs32)
-		{
-			uint32_t m = 0;
-			for (uint32_t i = 0; i < uCount; ++i)
-			{
-				uint32_t v;
-				if (bIs32)
-					std::memcpy(&v, c_pIndices + size_t(i) * 4, 4);
-				else
-				{
-					uint16_t w;
-					std::memcpy(&w, c_pIndices + size_t(i) * 2, 2);
-					v = w;
-				}
-				m = std::max(m, v);
-			}
-			return m;
-		}
-
 		// Returns -1 on success, else the skip reason; a stride mismatch is logged as "fvf".
 		int BindGeometry(const SXlatDrawCommand& c, uint32_t dwFVF, const SLayoutEntry& e, uint32_t uVertexCount, uint32_t uIndexCount)
 		{
@@ -204,7 +185,7 @@ namespace Bgfx
 				const uint8_t* c_pIdx = ib->m_vecMirror.data() + size_t(c.uStartIndex) * uIndexSize;
 				if (bVTransient)
 				{
-					const uint32_t m = MaxIndex(c_pIdx, uIndexCount, uIndexSize == 4);
+					const uint32_t m = Bgfx::LargestIndex(c_pIdx, uIndexCount, uIndexSize);
 					if (uint64_t(c.uBaseVertex) + m + 1 > V)
 						return SKIP_BUFFER;
 					if (!CopyVertices(vb->m_vecMirror.data() + size_t(c.uBaseVertex) * uStride, m + 1, e.kLayout))
@@ -255,7 +236,7 @@ namespace Bgfx
 					}
 				}
 				// Indices past the vertices the caller declared would read beyond its array.
-				if (MaxIndex(static_cast<const uint8_t*>(c.pIndexData), uIndexCount, bIs32) >= n)
+				if (Bgfx::LargestIndex(static_cast<const uint8_t*>(c.pIndexData), uIndexCount, bIs32 ? 4 : 2) >= n)
 					return SKIP_BUFFER;
 				if (!CheckTransientSpace(bgfx::getAvailTransientVertexBuffer(n, e.kLayout), n) ||
 				    !CheckTransientSpace(bgfx::getAvailTransientIndexBuffer(uIndexCount, bIs32), uIndexCount))
