@@ -92,6 +92,7 @@ namespace
 			Bgfx::SetStatisticsClock(nullptr);
 			Bgfx::SetLayerStatisticsSource(nullptr);
 			Bgfx::SetDiagnosticKeyReader(nullptr, nullptr);
+			Bgfx::SetCharacterCounts(0, 0, -1);	// as a start has them: none reported
 		}
 		// The settings, and the error log ("syserr.txt") with diagnostic lines when asked.
 		static void Settings(const char* c_szLines, bool bDiagnostics)
