@@ -514,6 +514,10 @@ namespace
 		Settings("K4_BGFX_NOHUD=0\n", false);
 		Bgfx::SetLayerStatisticsSource(PinnedLayerStatistics);
 		ASSERT_TRUE(Bgfx::Init(nullptr, 1024, 176, false));
+		// The upload, queued-tail and error counts run for the whole process: the picture shows this case's own.
+		Bgfx::Bridge().m_kTextureCounters.uUpdates = 0;
+		Bgfx::Bridge().m_kTextureCounters.uQueueTail = 0;
+		Bgfx::Bridge().m_kTextureCounters.uErrors = 0;
 		SBgfxTexture* pkTexture = Bgfx::CreateLockableTexture(64, 64, 1, 21);
 		ASSERT_NE(pkTexture, nullptr);
 		Frame(20.0);
