@@ -326,6 +326,8 @@ void CLogFile::Write(const char* c_szText)
 
 void OpenLogFiles(bool bOpenTraceLog)
 {
+	// The marker of this start's working folder decides: a folder without it has no diagnostic lines.
+	s_bDiagnostics = false;
 	if (FILE* fp = platform::OpenFileStream(c_szDiagnosticsMarker, false))
 	{
 		s_bDiagnostics = true;

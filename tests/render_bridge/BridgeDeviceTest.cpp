@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -482,6 +485,9 @@ namespace
 		ASSERT_NE(fp, nullptr);
 		std::fputs("[bgfx]\nK4_DIAG_KEYS=1\n", fp);
 		std::fclose(fp);
+		// No key held from an earlier case: a key still down would toggle its switch at the first frame.
+		std::fill(std::begin(g_abKeys), std::end(g_abKeys), false);
+		g_bForeground = true;
 		Start();
 		Bgfx::SetDiagnosticKeyReader(KeyDown, Foreground);
 		auto Frame = [] {
@@ -513,6 +519,7 @@ namespace
 		Frame();
 		EXPECT_FALSE(Bgfx::IsDiagnosticSwitchOn(Bgfx::DIAG_DEPTH_TEST_OFF));
 		Bgfx::SetDiagnosticKeyReader(nullptr, nullptr);
+		std::fill(std::begin(g_abKeys), std::end(g_abKeys), false);
 	}
 
 	// A stream draw of n triangles from a buffer, recorded as the state cache would.
@@ -533,6 +540,7 @@ namespace
 	TEST_F(BridgeDevice, BuffersUploadTheirMirrorAndMayReleaseIt)
 	{
 		Start();
+		Bgfx::Front().m_bMirrorRelockLogged = false;	// the line is written once per run: this case's run starts here
 		uint32_t adwRS[256];
 		for (uint32_t& v : adwRS) v = XLAT_STATE_UNSET;
 		SBgfxBuffer* a = SBgfxBuffer::CreateVertexBuffer(48, 0x42);
@@ -545,9 +553,10 @@ namespace
 		ASSERT_EQ(b->Lock(0, 0, &pv), 0);
 		b->Unlock();
 		Bgfx::BeginFrame();
+		const uint32_t c_uSubmittedBefore = Bgfx::GetDrawCounters().uSubmitted;	// the counters run for the whole process
 		DrawFromBuffer(a, adwRS);
 		DrawFromBuffer(b, adwRS);
-		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted, 2u);
+		EXPECT_EQ(Bgfx::GetDrawCounters().uSubmitted - c_uSubmittedBefore, 2u);
 		EXPECT_TRUE(Bgfx::Obj(a)->HasDeviceBuffer());
 		EXPECT_TRUE(Bgfx::Obj(a)->m_bMirrorReleased);	// the whole buffer went up once
 		EXPECT_TRUE(Bgfx::Obj(a)->m_vecMirror.empty());

@@ -92,6 +92,7 @@ namespace
 			Bgfx::SetStatisticsClock(nullptr);
 			Bgfx::SetLayerStatisticsSource(nullptr);
 			Bgfx::SetDiagnosticKeyReader(nullptr, nullptr);
+			Bgfx::SetCharacterCounts(0, 0, -1);	// as a start has them: none reported
 		}
 		// The settings, and the error log ("syserr.txt") with diagnostic lines when asked.
 		static void Settings(const char* c_szLines, bool bDiagnostics)
@@ -513,6 +514,10 @@ namespace
 		Settings("K4_BGFX_NOHUD=0\n", false);
 		Bgfx::SetLayerStatisticsSource(PinnedLayerStatistics);
 		ASSERT_TRUE(Bgfx::Init(nullptr, 1024, 176, false));
+		// The upload, queued-tail and error counts run for the whole process: the picture shows this case's own.
+		Bgfx::Bridge().m_kTextureCounters.uUpdates = 0;
+		Bgfx::Bridge().m_kTextureCounters.uQueueTail = 0;
+		Bgfx::Bridge().m_kTextureCounters.uErrors = 0;
 		SBgfxTexture* pkTexture = Bgfx::CreateLockableTexture(64, 64, 1, 21);
 		ASSERT_NE(pkTexture, nullptr);
 		Frame(20.0);

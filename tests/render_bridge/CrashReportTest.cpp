@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -189,21 +192,42 @@ namespace
 	}
 
 	// Runs pfnBody in a child with the crash line and the report installed; its log and end.
-	std::string CrashChild(void (*pfnBody)(), int* piSignal)
+	// The child starts this program afresh on the running case alone: a fault handler, or a
+	// reporter an earlier case's device installed, must not come over with fork. In that start
+	// the case runs only the body it was asked for and ends by its signal.
+	std::string CrashChild(const char* c_szCase, void (*pfnBody)(), int* piSignal)
 	{
-		const pid_t c_pid = fork();
-		if (c_pid == 0)
+		const ::testing::TestInfo* c_pkTest = ::testing::UnitTest::GetInstance()->current_test_info();
+		const std::string c_strTest = std::string(c_pkTest->test_suite_name()) + "." + c_pkTest->name();
+		const std::string c_strCase = c_strTest + "/" + c_szCase;
+		if (const char* c_szAsked = std::getenv("K4_CRASH_CHILD_CASE"))
 		{
-			const int c_iFd = open("crash.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (c_strCase != c_szAsked)
+				return std::string();	// another case's start: only the asked one runs
+			const int c_iFd = open(std::getenv("K4_CRASH_CHILD_LOG"), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			platform::InstallCrashHandler(c_iFd);
 			Bgfx::InstallCrashReport();
 			pfnBody();
 			_exit(0);
 		}
+		const std::string c_strLog = (std::filesystem::current_path() / "crash.txt").string();
+		std::remove(c_strLog.c_str());
+		const std::string c_strFilter = "--gtest_filter=" + c_strTest;
+		const pid_t c_pid = fork();
+		if (c_pid == 0)
+		{
+			setenv("K4_CRASH_CHILD_CASE", c_strCase.c_str(), 1);
+			setenv("K4_CRASH_CHILD_LOG", c_strLog.c_str(), 1);
+			unsetenv("K4_TEST_FORK_CASES");
+			const int c_iNull = open("/dev/null", O_WRONLY);
+			dup2(c_iNull, 1);	// the child start's own case report says nothing here
+			execl("/proc/self/exe", "/proc/self/exe", c_strFilter.c_str(), static_cast<char*>(nullptr));
+			_exit(127);
+		}
 		int iStatus = 0;
 		waitpid(c_pid, &iStatus, 0);
 		*piSignal = WIFSIGNALED(iStatus) ? WTERMSIG(iStatus) : 0;
-		return ReadFile("crash.txt");
+		return ReadFile(c_strLog.c_str());
 	}
 
 	TEST(BridgeCrashReport, MainThreadFaultIsReportedBeforeTheCrashLine)
@@ -211,7 +235,7 @@ namespace
 		if (!platform::IsCrashHandlerAvailable())
 			GTEST_SKIP() << "the sanitizer reports crashes in this build";
 		int iSignal = 0;
-		const std::string c_strLog = CrashChild(NullWrite, &iSignal);
+		const std::string c_strLog = CrashChild("main_thread_null_write", NullWrite, &iSignal);
 		EXPECT_EQ(iSignal, SIGSEGV);
 		const size_t c_uFirst = c_strLog.find("SYSERR: [BGFX] erisim ihlali #1 kod=0x0000000b: k4_render_bridge_tests+0x");
 		const size_t c_uScan = c_strLog.find("SYSERR: [BGFX] erisim ihlali #1 yigin taramasi (exe ofsetleri, addr2sym ile): ");
@@ -238,7 +262,7 @@ namespace
 		{
 			SCOPED_TRACE(c.c_szName);
 			int iSignal = 0;
-			const std::string c_strLog = CrashChild(c.pfnBody, &iSignal);
+			const std::string c_strLog = CrashChild(c.c_szName, c.pfnBody, &iSignal);
 			EXPECT_EQ(iSignal, c.iSignal);
 			EXPECT_EQ(c_strLog.find("[BGFX]") != std::string::npos, c.bReported) << c_strLog;
 			EXPECT_NE(c_strLog.find("SYSERR: the client crashed: SIG"), std::string::npos) << c_strLog;
@@ -270,7 +294,7 @@ namespace
 		{
 			SCOPED_TRACE(c.c_szName);
 			int iSignal = 0;
-			const std::string c_strLog = CrashChild(c.pfnBody, &iSignal);
+			const std::string c_strLog = CrashChild(c.c_szName, c.pfnBody, &iSignal);
 			EXPECT_EQ(iSignal, SIGSEGV);
 			EXPECT_EQ(c_strLog.find("SYSERR: [BGFX] erisim ihlali #1 kod=0x0000000b") != std::string::npos, c.bReported) << c_strLog;
 			EXPECT_EQ(c_strLog.find("SYSERR: the client crashed: SIGSEGV") != std::string::npos, c.bReported) << c_strLog;
