@@ -1,6 +1,7 @@
 #include "ClientTestSupport.h"
 
 #include "base/ImageFile.h"
+#include "graphics/Camera.h"
 #include "platform/Env.h"
 #include "platform/Spawn.h"
 #include "ui/WindowManager.h"
@@ -32,12 +33,19 @@ namespace client_test
 
 		// Every case starts with the environment the one before it started with: a case that
 		// switches the video driver or a folder for its own run leaves no trace in the next.
+		// The camera's farthest distance is the process's own, set by the game's map script:
+		// a case that entered a game puts it back as well.
 		class CEnvironmentRestore : public testing::EmptyTestEventListener
 		{
 		public:
-			void OnTestStart(const testing::TestInfo&) override { m_kSaved = platform::ListEnv(); }
+			void OnTestStart(const testing::TestInfo&) override
+			{
+				m_kSaved = platform::ListEnv();
+				m_fCameraMaxDistance = GetCameraMaxDistance();
+			}
 			void OnTestEnd(const testing::TestInfo&) override
 			{
+				SetCameraMaxDistance(m_fCameraMaxDistance);
 				for (const auto& c_rkNow : platform::ListEnv())
 					if (m_kSaved.find(c_rkNow.first) == m_kSaved.end())
 						platform::SetEnv(c_rkNow.first.c_str(), nullptr);
@@ -47,6 +55,7 @@ namespace client_test
 
 		private:
 			std::map<std::string, std::string> m_kSaved;
+			float m_fCameraMaxDistance = 0.0f;
 		};
 		const bool s_bEnvironmentRestore = []()
 		{

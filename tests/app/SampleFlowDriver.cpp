@@ -8,6 +8,7 @@
 #include "app/PythonBuiltinModules.h"
 #include "base/ImageFile.h"
 #include "base/Profiler.h"
+#include "base/Random.h"
 #include "base/UldaPackManager.h"
 #include "game/PythonItem.h"
 #include "graphics/AsyncTextureLoader.h"
@@ -235,6 +236,10 @@ namespace client_test
 			// The run starts its own interpreter, as the program does, and ends it: the shared
 			// one of the other cases goes first and starts again on their next use.
 			ReleaseInterpreter();
+			// The random numbers start where they start in a fresh process: every run draws the
+			// same ones, whatever an earlier run in this process drew.
+			SetRandomSeed(1);
+			std::srand(1);
 			auto pkApp      = std::make_unique<CPythonApplication>();
 			auto pkLauncher = std::make_unique<CPythonLauncher>();
 			auto pkSender   = std::make_unique<CPythonExceptionSender>();
