@@ -30,6 +30,7 @@ void CMSWindow::Destroy()
 {
 	if (m_kWindow.IsCreated())
 		m_kWindow.Destroy();
+	m_bActive  = false;
 	m_bVisible = false;
 }
 

@@ -22,7 +22,7 @@ public:
 	// Any previous window goes first. iWidth x iHeight: the logical client size; dwStyle: the
 	// platform::CWindow styles. False when the window system refuses (the reason is logged).
 	bool Create(const char* c_szTitle, int32_t iWidth, int32_t iHeight, uint32_t dwStyle);
-	void Destroy();							// the window, when it still exists; clears the visible flag
+	void Destroy();							// the window, when it still exists; clears both flags
 	bool IsCreated() const { return m_kWindow.IsCreated(); }
 
 	void Show();

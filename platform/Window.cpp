@@ -235,6 +235,11 @@ namespace platform
 					rkOut.iWheel = c_rkIn.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -c_rkIn.wheel.y : c_rkIn.wheel.y;
 					break;
 				case SDL_WINDOWEVENT:
+					// What a window already destroyed still queued says nothing about the current one
+					// (pushed events carry no window).
+					if (c_rkIn.window.windowID != 0
+					    && (!g_pkMainWindow || c_rkIn.window.windowID != SDL_GetWindowID(g_pkMainWindow)))
+						break;
 					TranslateWindowEvent(c_rkIn.window, rkOut);
 					break;
 				case SDL_FINGERDOWN:

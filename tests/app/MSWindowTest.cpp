@@ -104,6 +104,28 @@ namespace
 		EXPECT_FALSE(m_kApp.IsVisible());
 	}
 
+	TEST_F(MSWindowTest, AnEarlierWindowsEventsDoNotReachTheNextOne)
+	{
+		// The event queue outlives the window, as once anything pushed an event with no window.
+		m_kApp.Destroy();
+		Push(platform::WINDOW_EVENT_FOCUS_LOST);
+		Drain();
+		ASSERT_TRUE(m_kApp.Create("k4 test", 640, 480, platform::CWindow::STYLE_HIDDEN));
+		m_kApp.Show();
+		Drain();
+		for (platform::EWindowEventType eType : { platform::WINDOW_EVENT_FOCUS_GAINED, platform::WINDOW_EVENT_MINIMIZED,
+		                                          platform::WINDOW_EVENT_RESTORED, platform::WINDOW_EVENT_HIDDEN })
+		{
+			Push(eType);
+			EXPECT_TRUE(m_kApp.PumpOneMessage());
+		}
+		m_kApp.Destroy();	// what it still queued waits
+		ASSERT_TRUE(m_kApp.Create("k4 test", 640, 480, platform::CWindow::STYLE_HIDDEN));
+		Drain();
+		EXPECT_FALSE(m_kApp.IsVisible());
+		EXPECT_FALSE(m_kApp.IsActive());
+	}
+
 	TEST_F(MSWindowTest, OneEventIsTakenPerTurn)
 	{
 		Push(platform::WINDOW_EVENT_FOCUS_GAINED);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,7 +22,9 @@ namespace
 		return kText.str().find("/" + c_strLibrary) != std::string::npos;
 	}
 
-	TEST(LazyLibraries, CurlNotifyAndGioAreMappedOnlyAfterTheirFirstUse)
+	// What one process maps stays mapped: the checks run in a fresh copy of the program that runs
+	// this case alone, whatever the other cases of this process loaded before.
+	void CheckLibrariesAreMappedOnFirstUse()
 	{
 		for (const char* c_szLibrary : {"libcurl.so", "libnotify.so", "libgio-2.0.so", "libssl.so", "libldap", "libgssapi_krb5.so"})
 			EXPECT_FALSE(IsMapped(c_szLibrary)) << c_szLibrary;
@@ -38,5 +42,18 @@ namespace
 		EXPECT_TRUE(strBody.empty());
 		EXPECT_TRUE(IsMapped("libcurl.so"));
 		platform::ShutdownHttp();
+	}
+
+	TEST(LazyLibraries, CurlNotifyAndGioAreMappedOnlyAfterTheirFirstUse)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				CheckLibrariesAreMappedOnFirstUse();
+				std::fflush(stdout);
+				std::fflush(stderr);
+				std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+			},
+			testing::ExitedWithCode(0), "");
 	}
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -28,7 +29,9 @@ namespace
 
 	// The peak resident set is the child's own: a child that touches 64 MiB reports at least that,
 	// a bare shell far less; a signal gives -1; a process that is no child gives -1 and 0 bytes.
-	TEST(Spawn, WaitProgramPeakMemoryGivesTheChildsExitAndPeak)
+	// A spawned child starts as a copy of this process, so its peak counts what this process had
+	// grown to: the readings are taken from a fresh copy of the program that runs this case alone.
+	void CheckPeakMemoryReadings()
 	{
 		uint64_t qwSmall = 0, qwLarge = 0;
 		const int c_iSmall = platform::SpawnProgram("/bin/sh", {"sh", "-c", "exit 4"});
@@ -49,5 +52,18 @@ namespace
 		uint64_t qwNone = 1;	// waited for already: no child of that number
 		EXPECT_EQ(platform::WaitProgramPeakMemory(c_iKilled, &qwNone), -1);
 		EXPECT_EQ(qwNone, 0u);
+	}
+
+	TEST(Spawn, WaitProgramPeakMemoryGivesTheChildsExitAndPeak)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				CheckPeakMemoryReadings();
+				std::fflush(stdout);
+				std::fflush(stderr);
+				std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+			},
+			testing::ExitedWithCode(0), "");
 	}
 }

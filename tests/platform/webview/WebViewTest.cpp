@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -109,7 +112,7 @@ namespace
 	// The web engine is a module loaded with the first page: a missing module, or a library
 	// that is not one, fails the show with one line naming the cause, and the other calls do
 	// nothing; once the module is found the next show loads it and the page opens.
-	TEST(WebViewTest, WithoutTheEngineModuleTheShowSaysSoInOneLine)
+	void RunWithoutTheEngineModuleTheShowSaysSoInOneLine()
 	{
 		if (!desktop_test::ProgramExists("/usr/bin/Xvfb"))
 			GTEST_SKIP() << "Xvfb is not installed";
@@ -156,7 +159,22 @@ namespace
 		EXPECT_FALSE(platform::WebView_Exists());
 	}
 
-	TEST(WebViewTest, ThePageStaysOnItsSiteInTheTestsOwnDisplay)
+	// The web engine stays loaded and tied to its first display for the life of a process, and
+	// the case changes the environment: it runs in a fresh copy of the program that runs it alone.
+	TEST(WebViewTest, WithoutTheEngineModuleTheShowSaysSoInOneLine)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				RunWithoutTheEngineModuleTheShowSaysSoInOneLine();
+				std::fflush(stdout);
+				std::fflush(stderr);
+				std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+			},
+			testing::ExitedWithCode(0), "");
+	}
+
+	void RunThePageStaysOnItsSiteInTheTestsOwnDisplay()
 	{
 		if (!desktop_test::ProgramExists("/usr/bin/Xvfb") || !desktop_test::ProgramExists("/usr/bin/xdotool"))
 			GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -250,5 +268,20 @@ namespace
 		for (const std::string& c_strPath : kServer.GetRequests())
 			EXPECT_TRUE(c_strPath != "/elsewhere?token=1" && c_strPath != "/redirected") << c_strPath;
 		EXPECT_TRUE(kServer.GetOtherSiteRequests().empty()) << kServer.GetOtherSiteRequests().front();
+	}
+
+	// The web engine stays loaded and tied to its first display for the life of a process, and
+	// the case changes the environment: it runs in a fresh copy of the program that runs it alone.
+	TEST(WebViewTest, ThePageStaysOnItsSiteInTheTestsOwnDisplay)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				RunThePageStaysOnItsSiteInTheTestsOwnDisplay();
+				std::fflush(stdout);
+				std::fflush(stderr);
+				std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+			},
+			testing::ExitedWithCode(0), "");
 	}
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -22,7 +25,7 @@ namespace
 		return strIds.substr(0, strIds.find('\n'));
 	}
 
-	TEST(WindowAttentionTest, TheFlashIsTheUrgencyHintAndTheIconIsTheWindowsOwn)
+	void RunTheFlashIsTheUrgencyHintAndTheIconIsTheWindowsOwn()
 	{
 		if (!desktop_test::ProgramExists("/usr/bin/Xvfb") || !desktop_test::ProgramExists("/usr/bin/xprop") ||
 		    !desktop_test::ProgramExists("/usr/bin/xdotool"))
@@ -82,5 +85,20 @@ namespace
 		EXPECT_EQ(strHints.find("urgency"), std::string::npos) << strHints;
 		platform::CWindow kNone;
 		EXPECT_FALSE(platform::FlashWindowUntilFocused(kNone));
+	}
+
+	// The case changes the environment and the video driver for its own display: it runs in a
+	// fresh copy of the program that runs it alone.
+	TEST(WindowAttentionTest, TheFlashIsTheUrgencyHintAndTheIconIsTheWindowsOwn)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				RunTheFlashIsTheUrgencyHintAndTheIconIsTheWindowsOwn();
+				std::fflush(stdout);
+				std::fflush(stderr);
+				std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+			},
+			testing::ExitedWithCode(0), "");
 	}
 }
