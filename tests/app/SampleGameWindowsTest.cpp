@@ -609,39 +609,39 @@ TEST(SampleGameWindows, TheWindowsTakeThePointersPressesDragsAndWheel)
 	}
 }
 #endif
+namespace
+{
+	// The offline start into the sample map, c_szScene's steps from frame 66 on (the camera set at
+	// 70), a shot named c_szShot at frame 74: the whole picture against its golden.
+	void ExpectSceneShotMatchesGolden(const char* c_szScene, const char* c_szShot, const char* c_szGolden)
+	{
+		const SFixedFrameRun kFixedFrames;
+		const std::string c_strSteps = std::string() +
+			"4: 'screens().OpenSelection()', "
+			"6: 'screens().select.Start()', " + c_szScene +
+			"74: \"shot('" + c_szShot + "')\", "
+			"76: 'app.Exit()'";
+		EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
+		const std::string c_strShot = ShotNamed(c_szShot);
+		ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
+		EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, c_szGolden, 8)) << SampleFlowLog();
+	}
+}
 // Looking into the low sun from the offline start (the camera turned back towards the house):
 // the lens flare's veil and rings stay faint, so the ground, the house and the characters keep
-// their colours and the name tags read on the sand. The whole picture against its golden.
+// their colours and the name tags read on the sand.
 TEST(SampleGameWindows, LookingIntoTheSunTheSceneKeepsItsColours)
 {
-	const SFixedFrameRun kFixedFrames;
-	const std::string c_strSteps = std::string() +
-		"4: 'screens().OpenSelection()', "
-		"6: 'screens().select.Start()', "
-		"70: 'app.SetCamera(1500.0, 10.0, 0.0, 150.0)', "
-		"74: \"shot('sun')\", "
-		"76: 'app.Exit()'";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
-	const std::string c_strShot = ShotNamed("sun");
-	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
-	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_into_the_sun", 8)) << SampleFlowLog();
+	ExpectSceneShotMatchesGolden("70: 'app.SetCamera(1500.0, 10.0, 0.0, 150.0)', ", "sun", "sample_into_the_sun");
 }
 // A pine close up (the main character set down 800 before the first pine, the camera behind it):
 // the needle tufts sit small on the boughs inside the fronds instead of floating beside them as
-// cards, and the crown is about as bright as the lit ground. The whole picture against its golden.
+// cards, and the crown is about as bright as the lit ground.
 TEST(SampleGameWindows, APineCloseUpKeepsItsTuftsOnTheBoughsAndALitCrown)
 {
-	const SFixedFrameRun kFixedFrames;
-	const std::string c_strSteps = std::string() +
-		"4: 'screens().OpenSelection()', "
-		"6: 'screens().select.Start()', "
+	ExpectSceneShotMatchesGolden(
 		"66: \"import chr, player, background; chr.SelectInstance(player.GetMainCharacterIndex()); chr.SetPixelPosition(7600, 31300); "
 		"sys.modules['map'].position = (7600.0, 31300.0, background.GetHeight(7600.0, 31300.0))\", "
-		"70: 'app.SetCamera(700.0, 4.0, 0.0, 150.0)', "
-		"74: \"shot('pine')\", "
-		"76: 'app.Exit()'";
-	EXPECT_EQ(RunSampleFlow(c_strSteps, "", true), 0) << SampleFlowLog();
-	const std::string c_strShot = ShotNamed("pine");
-	ASSERT_FALSE(c_strShot.empty()) << SampleFlowLog();
-	EXPECT_TRUE(QuarterShotMatchesGolden(c_strShot, "sample_pine_close", 8)) << SampleFlowLog();
+		"70: 'app.SetCamera(700.0, 4.0, 0.0, 150.0)', ",
+		"pine", "sample_pine_close");
 }
